@@ -1,0 +1,38 @@
+#include "core/async/Async.h"
+
+#include "core/logging/LogCategories.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+namespace pellum::async {
+
+Future<void> delay(std::chrono::milliseconds duration)
+{
+    auto completer = std::make_shared<Completer<void>>();
+    QTimer::singleShot(duration, QCoreApplication::instance(), [completer]() { completer->complete(); });
+    return completer->future();
+}
+
+void logDetachedFailure(const std::string& what, const std::exception_ptr& error)
+{
+    qCWarning(lcAsync).noquote() << QString::fromStdString(what) << "failed:"
+                                 << QString::fromStdString(errorText(error));
+}
+
+Future<void> whenAll(std::vector<Future<void>> futures)
+{
+    std::exception_ptr firstError;
+    for (auto& f : futures) {
+        try {
+            co_await f;
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+} // namespace pellum::async

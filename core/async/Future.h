@@ -1,0 +1,322 @@
+#pragma once
+
+//! \file
+//! The project's one asynchronous result type.
+//!
+//! Rules that every caller relies on:
+//! - A coroutine that returns `Future<T>` starts eagerly: it runs inside the call, up to
+//!   its first suspension, before the call returns.
+//! - A pending result may have any number of waiters; each receives a copy of the value,
+//!   or the same error rethrown.
+//! - Resume order: completing a result never runs a waiter inline. Its waiters are
+//!   appended, in the order they started waiting, to the UI thread's FIFO queue
+//!   (`Scheduler`), which the event loop drains. Awaiting a result that is already
+//!   complete does not suspend at all.
+//! - Errors are exceptions: a coroutine that throws completes its future with the error.
+//! - Everything here is used on the UI thread only; worker threads hand results back
+//!   through `runOnWorker` (see Async.h).
+
+#include "core/async/Scheduler.h"
+#include "core/async/TaskLocal.h"
+#include "core/errors/Errors.h"
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace pellum::async {
+
+template<typename T>
+class Future;
+template<typename T>
+class Completer;
+
+namespace detail {
+
+struct Unit
+{
+};
+
+template<typename T>
+using ValueOf = std::conditional_t<std::is_void_v<T>, Unit, T>;
+
+template<typename V>
+class State
+{
+public:
+    bool isReady() const { return m_value.has_value() || m_error != nullptr; }
+    bool hasError() const { return m_error != nullptr; }
+
+    void setValue(V value)
+    {
+        ensurePending();
+        m_value.emplace(std::move(value));
+        fire();
+    }
+
+    void setError(std::exception_ptr error)
+    {
+        ensurePending();
+        m_error = std::move(error);
+        fire();
+    }
+
+    //! \a waiter runs from the scheduler queue once the result is complete.
+    void addWaiter(std::function<void()> waiter)
+    {
+        if (isReady())
+            Scheduler::post(std::move(waiter));
+        else
+            m_waiters.push_back(std::move(waiter));
+    }
+
+    const V& value() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return *m_value;
+    }
+
+    const std::exception_ptr& error() const { return m_error; }
+
+private:
+    void ensurePending() const
+    {
+        if (isReady())
+            throw StateError("Future already completed");
+    }
+
+    void fire()
+    {
+        auto waiters = std::move(m_waiters);
+        m_waiters.clear();
+        for (auto& w : waiters)
+            Scheduler::post(std::move(w));
+    }
+
+    std::optional<V> m_value;
+    std::exception_ptr m_error;
+    std::vector<std::function<void()>> m_waiters;
+};
+
+//! Task-local bookkeeping shared by every promise type of ours.
+struct PromiseBase
+{
+    //! The values the coroutine sees: inherited from the task that started it.
+    LocalSetPtr locals = currentLocals();
+    //! The values of whoever resumed the coroutine last; restored when it suspends.
+    LocalSetPtr resumer = currentLocals();
+
+    std::suspend_never initial_suspend() noexcept { return {}; }
+
+    auto final_suspend() noexcept
+    {
+        struct FinalAwaiter
+        {
+            PromiseBase* promise;
+            bool await_ready() noexcept
+            {
+                setCurrentLocals(promise->resumer);
+                return true;
+            }
+            void await_suspend(std::coroutine_handle<>) noexcept {}
+            void await_resume() noexcept {}
+        };
+        return FinalAwaiter{this};
+    }
+};
+
+template<typename V>
+struct Awaiter
+{
+    std::shared_ptr<State<V>> state;
+
+    bool await_ready() const noexcept { return state->isReady(); }
+
+    template<typename P>
+    void await_suspend(std::coroutine_handle<P> handle)
+    {
+        PromiseBase* base = nullptr;
+        if constexpr (std::is_base_of_v<PromiseBase, P>)
+            base = &handle.promise();
+        state->addWaiter([handle, mine = currentLocals(), base]() {
+            LocalSetPtr saved = currentLocals();
+            setCurrentLocals(mine);
+            if (base)
+                base->resumer = saved;
+            handle.resume();
+            setCurrentLocals(saved);
+        });
+        // Control goes back to whoever ran us; give them their own task values back.
+        if (base)
+            setCurrentLocals(base->resumer);
+    }
+
+    V await_resume() const { return state->value(); }
+};
+
+template<typename T>
+struct Promise;
+
+} // namespace detail
+
+//! \brief A result that arrives later: a value of type T, or an error.
+template<typename T>
+class [[nodiscard]] Future
+{
+public:
+    using promise_type = detail::Promise<T>;
+    using Value = detail::ValueOf<T>;
+
+    Future() = default;
+
+    //! A future that is already complete.
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    static Future ready(U value)
+    {
+        auto s = std::make_shared<detail::State<Value>>();
+        s->setValue(std::move(value));
+        return Future(std::move(s));
+    }
+    template<typename U = T>
+        requires std::is_void_v<U>
+    static Future ready()
+    {
+        auto s = std::make_shared<detail::State<Value>>();
+        s->setValue(detail::Unit{});
+        return Future(std::move(s));
+    }
+    static Future failed(std::exception_ptr error)
+    {
+        auto s = std::make_shared<detail::State<Value>>();
+        s->setError(std::move(error));
+        return Future(std::move(s));
+    }
+
+    bool isValid() const { return m_state != nullptr; }
+    bool isReady() const { return m_state && m_state->isReady(); }
+    bool hasError() const { return m_state && m_state->hasError(); }
+    std::exception_ptr error() const { return m_state ? m_state->error() : nullptr; }
+
+    //! The value of a complete future; rethrows its error. For tests and for code that
+    //! has checked isReady().
+    T result() const
+    {
+        if constexpr (std::is_void_v<T>)
+            (void)m_state->value();
+        else
+            return m_state->value();
+    }
+
+    //! Runs \a callback from the scheduler queue once this future is complete.
+    void onComplete(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
+
+    auto operator co_await() const
+    {
+        struct VoidAwaiter : detail::Awaiter<Value>
+        {
+            void await_resume() const { (void)this->state->value(); }
+        };
+        if constexpr (std::is_void_v<T>)
+            return VoidAwaiter{{m_state}};
+        else
+            return detail::Awaiter<Value>{m_state};
+    }
+
+    bool sameAs(const Future& other) const { return m_state == other.m_state; }
+
+private:
+    friend class Completer<T>;
+    friend struct detail::Promise<T>;
+    explicit Future(std::shared_ptr<detail::State<Value>> state) : m_state(std::move(state)) {}
+
+    std::shared_ptr<detail::State<Value>> m_state;
+};
+
+//! \brief The writing side of a Future.
+template<typename T>
+class Completer
+{
+public:
+    using Value = detail::ValueOf<T>;
+
+    Completer() : m_state(std::make_shared<detail::State<Value>>()) {}
+
+    Future<T> future() const { return Future<T>(m_state); }
+    bool isCompleted() const { return m_state->isReady(); }
+
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    void complete(U value)
+    {
+        m_state->setValue(std::move(value));
+    }
+    template<typename U = T>
+        requires std::is_void_v<U>
+    void complete()
+    {
+        m_state->setValue(detail::Unit{});
+    }
+
+    void completeError(std::exception_ptr error) { m_state->setError(std::move(error)); }
+
+    template<typename E>
+        requires std::is_base_of_v<std::exception, E>
+    void completeError(E error)
+    {
+        m_state->setError(std::make_exception_ptr(std::move(error)));
+    }
+
+    //! Completes with whatever \a other completes with, once it does.
+    void completeWith(Future<T> other)
+    {
+        auto state = m_state;
+        auto source = other.m_state;
+        source->addWaiter([state, source]() {
+            if (source->hasError())
+                state->setError(source->error());
+            else
+                state->setValue(source->value());
+        });
+    }
+
+private:
+    std::shared_ptr<detail::State<Value>> m_state;
+};
+
+namespace detail {
+
+template<typename T>
+struct Promise : PromiseBase
+{
+    std::shared_ptr<State<T>> state = std::make_shared<State<T>>();
+
+    Future<T> get_return_object() { return Future<T>(state); }
+    void return_value(T value) { state->setValue(std::move(value)); }
+    void unhandled_exception() { state->setError(std::current_exception()); }
+};
+
+template<>
+struct Promise<void> : PromiseBase
+{
+    std::shared_ptr<State<Unit>> state = std::make_shared<State<Unit>>();
+
+    Future<void> get_return_object() { return Future<void>(state); }
+    void return_void() { state->setValue(Unit{}); }
+    void unhandled_exception() { state->setError(std::current_exception()); }
+};
+
+} // namespace detail
+
+} // namespace pellum::async
+
+namespace pellum {
+using async::Completer;
+using async::Future;
+} // namespace pellum

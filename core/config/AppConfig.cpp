@@ -1,0 +1,101 @@
+#include "core/config/AppConfig.h"
+
+#include <array>
+#include <utility>
+
+#ifndef PELLUM_INFERENCE_MODE
+#define PELLUM_INFERENCE_MODE "routing"
+#endif
+#ifndef PELLUM_SUPABASE_URL
+#define PELLUM_SUPABASE_URL "http://127.0.0.1:54321"
+#endif
+#ifndef PELLUM_SUPABASE_ANON_KEY
+#define PELLUM_SUPABASE_ANON_KEY ""
+#endif
+#ifndef PELLUM_POSTHOG_KEY
+#define PELLUM_POSTHOG_KEY ""
+#endif
+
+namespace pellum::config {
+
+namespace {
+
+constexpr std::array<std::pair<InferenceMode, std::string_view>, 4> kModes{{
+    {InferenceMode::routing, "routing"},
+    {InferenceMode::live, "live"},
+    {InferenceMode::cloud, "cloud"},
+    {InferenceMode::local, "local"},
+}};
+
+std::function<std::optional<std::string>()>& liveKeyProvider()
+{
+    static std::function<std::optional<std::string>()> provider;
+    return provider;
+}
+
+} // namespace
+
+std::string toString(InferenceMode mode)
+{
+    for (const auto& [m, name] : kModes)
+        if (m == mode)
+            return "InferenceMode." + std::string(name);
+    return "InferenceMode.routing";
+}
+
+std::string toString(ApiStatus status)
+{
+    switch (status) {
+    case ApiStatus::initial:
+        return "ApiStatus.initial";
+    case ApiStatus::loading:
+        return "ApiStatus.loading";
+    case ApiStatus::success:
+        return "ApiStatus.success";
+    case ApiStatus::error:
+        return "ApiStatus.error";
+    }
+    return "ApiStatus.initial";
+}
+
+InferenceMode AppConfig::inferenceModeFor(std::string_view setting)
+{
+    for (const auto& [mode, name] : kModes)
+        if (name == setting)
+            return mode;
+    return InferenceMode::routing;
+}
+
+InferenceMode AppConfig::inferenceMode()
+{
+    return inferenceModeFor(PELLUM_INFERENCE_MODE);
+}
+
+std::string AppConfig::supabaseUrl()
+{
+    return PELLUM_SUPABASE_URL;
+}
+
+std::string AppConfig::supabaseAnonKey()
+{
+    return PELLUM_SUPABASE_ANON_KEY;
+}
+
+std::string AppConfig::posthogApiKey()
+{
+    return PELLUM_POSTHOG_KEY;
+}
+
+std::optional<std::string> AppConfig::liveApiKey()
+{
+    if (const auto& provider = liveKeyProvider())
+        return provider();
+    return std::nullopt;
+}
+
+void AppConfig::setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider)
+{
+    liveKeyProvider() = std::move(provider);
+}
+
+} // namespace pellum::config

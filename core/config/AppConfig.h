@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellum::config {
+
+//! How the AI layer reaches language models.
+enum class InferenceMode { routing = 0, live = 1, cloud = 2, local = 3 };
+
+//! The status of a request that a screen controller runs.
+enum class ApiStatus { initial, loading, success, error };
+
+//! "InferenceMode.routing", "InferenceMode.live", ...
+std::string toString(InferenceMode mode);
+//! "ApiStatus.initial", "ApiStatus.loading", ...
+std::string toString(ApiStatus status);
+
+//! \brief Settings fixed when the program is built (CMake cache values, passed as
+//! compile definitions). Nothing is read from a file at run time.
+//!
+//! The backend's client key and the analytics key are public by design and are build
+//! settings. The live model endpoint's key is never compiled in: the user provides it,
+//! and whoever holds it (the secure settings store) registers a provider here.
+class AppConfig
+{
+public:
+    static InferenceMode inferenceMode();
+    //! The mode whose name equals \a setting; `routing` for anything else.
+    static InferenceMode inferenceModeFor(std::string_view setting);
+
+    static std::string supabaseUrl();
+    static std::string supabaseAnonKey();
+    static std::string posthogApiKey();
+
+    //! The live endpoint's key as the user gave it, or nothing.
+    static std::optional<std::string> liveApiKey();
+    static void setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider);
+};
+
+} // namespace pellum::config

@@ -1,0 +1,5 @@
+#include "core/logging/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcAsync, "core.async", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcLifecycle, "core.lifecycle", QtDebugMsg)
+Q_LOGGING_CATEGORY(lcApp, "app", QtDebugMsg)

@@ -1,0 +1,10 @@
+#pragma once
+
+//! \file
+//! Every logging category of the program, in one place. Ids follow folders.
+
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAsync)     // core.async
+Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
+Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds the project into build/ (or $PELLUM_BUILD_DIR).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${PELLUM_BUILD_DIR:-$root/build}"
+bash "$root/scripts/setup.sh"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja ${PELLUM_CMAKE_ARGS:-} >/dev/null
+fi
+cmake --build "$build" -j "${PELLUM_JOBS:-$(nproc)}" "$@"

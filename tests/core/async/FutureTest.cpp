@@ -1,0 +1,212 @@
+#include "core/async/Async.h"
+#include "core/async/Future.h"
+
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
+
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace pellum;
+using namespace std::chrono_literals;
+
+namespace {
+
+Future<int> addAfter(Future<int> input, int add, std::vector<std::string>* trace)
+{
+    trace->push_back("started");
+    int v = co_await input;
+    trace->push_back("resumed");
+    co_return v + add;
+}
+
+Future<int> throwsAfter(Future<int> input)
+{
+    co_await input;
+    throw FormatError("bad shape");
+}
+
+Future<void> recordAfter(Future<void> input, std::vector<int>* order, int id)
+{
+    co_await input;
+    order->push_back(id);
+}
+
+} // namespace
+
+TEST(Future, CoroutineStartsEagerlyAndRunsToFirstWait)
+{
+    std::vector<std::string> trace;
+    Completer<int> input;
+    auto result = addAfter(input.future(), 1, &trace);
+    ASSERT_EQ(trace, std::vector<std::string>{"started"});
+    EXPECT_FALSE(result.isReady());
+    input.complete(41);
+    // Completion never resumes inline.
+    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(test::await(result), 42);
+    EXPECT_EQ(trace.back(), "resumed");
+}
+
+TEST(Future, AwaitingACompletedFutureDoesNotSuspend)
+{
+    std::vector<std::string> trace;
+    auto result = addAfter(Future<int>::ready(1), 2, &trace);
+    EXPECT_TRUE(result.isReady());
+    EXPECT_EQ(result.result(), 3);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST(Future, EveryWaiterGetsTheValue)
+{
+    std::vector<std::string> trace;
+    Completer<int> input;
+    std::vector<Future<int>> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.push_back(addAfter(input.future(), i, &trace));
+    input.complete(10);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(test::await(waiters[i]), 10 + i);
+}
+
+TEST(Future, EveryWaiterGetsTheSameError)
+{
+    Completer<int> input;
+    auto a = throwsAfter(input.future());
+    std::vector<std::string> trace;
+    Completer<int> failing;
+    auto b = addAfter(failing.future(), 1, &trace);
+    auto c = addAfter(failing.future(), 2, &trace);
+    failing.completeError(BackendError("backend down", 503));
+    input.complete(1);
+    EXPECT_THROW(test::await(a), FormatError);
+    for (auto* f : {&b, &c}) {
+        try {
+            test::await(*f);
+            FAIL() << "expected an error";
+        } catch (const BackendError& e) {
+            EXPECT_STREQ(e.what(), "backend down");
+            EXPECT_EQ(e.status(), 503);
+        }
+    }
+}
+
+TEST(Future, WaitersResumeInTheOrderTheyStartedWaiting)
+{
+    Completer<void> gate;
+    std::vector<int> order;
+    std::vector<Future<void>> all;
+    for (int id : {1, 2, 3, 4})
+        all.push_back(recordAfter(gate.future(), &order, id));
+    gate.complete();
+    test::await(async::whenAll(all));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(Future, CompletingTwiceIsAStateError)
+{
+    Completer<int> c;
+    c.complete(1);
+    EXPECT_THROW(c.complete(2), StateError);
+    EXPECT_THROW(c.completeError(FormatError("x")), StateError);
+}
+
+TEST(Future, CompleteWithForwardsValueAndError)
+{
+    Completer<int> source;
+    Completer<int> target;
+    target.completeWith(source.future());
+    source.complete(7);
+    EXPECT_EQ(test::await(target.future()), 7);
+
+    Completer<int> failing;
+    Completer<int> target2;
+    target2.completeWith(failing.future());
+    failing.completeError(TimeoutError("late"));
+    EXPECT_THROW(test::await(target2.future()), TimeoutError);
+}
+
+TEST(Async, DelayCompletesAfterTheEventLoopRuns)
+{
+    auto d = async::delay(1ms);
+    EXPECT_FALSE(d.isReady());
+    EXPECT_NO_THROW(test::await(d));
+}
+
+TEST(Async, TimeoutStopsWaitingButNotTheWork)
+{
+    Completer<int> slow;
+    auto limited = async::withTimeout(slow.future(), 5ms, "too slow");
+    try {
+        test::await(limited);
+        FAIL() << "expected a time-out";
+    } catch (const TimeoutError& e) {
+        EXPECT_STREQ(e.what(), "too slow");
+    }
+    // The work itself is untouched and can still finish.
+    EXPECT_FALSE(slow.isCompleted());
+    slow.complete(3);
+    EXPECT_EQ(test::await(slow.future()), 3);
+}
+
+TEST(Async, TimeoutPassesAnEarlyResultThrough)
+{
+    Completer<int> fast;
+    auto limited = async::withTimeout(fast.future(), 1000ms);
+    fast.complete(9);
+    EXPECT_EQ(test::await(limited), 9);
+}
+
+TEST(Async, WhenAllKeepsOrderAndReportsTheFirstFailure)
+{
+    Completer<int> a, b, c;
+    auto all = async::whenAll(std::vector<Future<int>>{a.future(), b.future(), c.future()});
+    c.complete(3);
+    a.complete(1);
+    b.complete(2);
+    EXPECT_EQ(test::await(all), (std::vector<int>{1, 2, 3}));
+
+    Completer<int> x, y;
+    auto failing = async::whenAll(std::vector<Future<int>>{x.future(), y.future()});
+    y.completeError(FormatError("second"));
+    x.completeError(FormatError("first"));
+    try {
+        test::await(failing);
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+}
+
+TEST(Async, DetachedFailureIsLogged)
+{
+    test::LogCapture logs;
+    Completer<void> c;
+    async::detach(c.future(), "background refresh");
+    c.completeError(FormatError("broken"));
+    test::settle();
+    EXPECT_TRUE(logs.contains("background refresh failed: broken")) << logs.lines().join("|").toStdString();
+}
+
+TEST(Async, WorkerResultArrivesOnTheUiThread)
+{
+    QThread* ui = QThread::currentThread();
+    QThread* workerThread = nullptr;
+    auto f = async::runOnWorker([&workerThread] {
+        workerThread = QThread::currentThread();
+        return std::string("done");
+    });
+    bool resumedOnUi = false;
+    f.onComplete([&] { resumedOnUi = QThread::currentThread() == ui; });
+    EXPECT_EQ(test::await(f), "done");
+    test::settle();
+    EXPECT_TRUE(resumedOnUi);
+    EXPECT_NE(workerThread, ui);
+
+    auto failing = async::runOnWorker([]() -> int { throw FormatError("worker failed"); });
+    EXPECT_THROW(test::await(failing), FormatError);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/async/Future.h"
+
+#include <chrono>
+#include <functional>
+
+namespace pellum::test {
+
+//! Spins the event loop until \a done returns true or \a limit passes; true when done.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+//! Spins the event loop until every queued resumption and zero-time timer has run.
+void settle();
+
+//! Waits (bounded) for \a future and returns its value; rethrows its error. Fails the
+//! test with a TimeoutError when the future does not complete in time.
+template<typename T>
+T await(const Future<T>& future, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    if (!spinUntil([&] { return future.isReady(); }, limit))
+        throw TimeoutError("future did not complete within the test limit");
+    return future.result();
+}
+
+} // namespace pellum::test

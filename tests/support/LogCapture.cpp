@@ -1,0 +1,57 @@
+#include "tests/support/LogCapture.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QtGlobal>
+
+namespace pellum::test {
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+
+void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker locker(&g_mutex);
+    g_lines.append(message);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("core.lifecycle.debug=true\napp.debug=true"));
+    clear();
+    g_previous = qInstallMessageHandler(handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(g_previous);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker locker(&g_mutex);
+    return g_lines;
+}
+
+bool LogCapture::contains(const QString& line) const
+{
+    return lines().contains(line);
+}
+
+int LogCapture::count(const QString& line) const
+{
+    return static_cast<int>(lines().count(line));
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker locker(&g_mutex);
+    g_lines.clear();
+}
+
+} // namespace pellum::test
