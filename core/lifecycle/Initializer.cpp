@@ -39,10 +39,11 @@ Future<void> Initializer::initialize()
     m_initialization = completer;
     std::exception_ptr failure;
     try {
-        if (auto* lock = initializationLock())
-            co_await lock->run([this]() { return onInitialize(); });
-        else
-            co_await onInitialize();
+        // The operation is built outside the co_await expression: g++ 12 destroys
+        // temporaries of a co_await inside a try block twice.
+        auto* lock = initializationLock();
+        Future<void> work = lock ? lock->run([this]() { return onInitialize(); }) : onInitialize();
+        co_await work;
     } catch (...) {
         failure = std::current_exception();
     }

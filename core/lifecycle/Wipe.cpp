@@ -26,7 +26,8 @@ Future<void> Wipe::runWipe(std::optional<Future<void>> hold, Completer<bool> rem
     bool outcome = true;
     std::exception_ptr failure;
     try {
-        co_await onWipe();
+        Future<void> work = onWipe(); // named: see Initializer::initialize
+        co_await work;
     } catch (...) {
         failure = std::current_exception();
     }
