@@ -71,8 +71,9 @@ Value readColumn(const SQLite::Column& column)
 
 struct Session::Impl
 {
+    // One handle per worker thread and never shared, so SQLite's own mutexes are not needed.
     explicit Impl(const std::string& file)
-        : path(file), db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX)
+        : path(file), db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
     {
     }
 
@@ -194,11 +195,16 @@ void Session::executeMany(const std::string& sql, const std::vector<std::vector<
 {
     try {
         auto& statement = m_impl->prepare(sql);
+        Impl::ResetGuard guard{statement};
         for (const auto& args : argLists) {
-            Impl::ResetGuard guard{statement};
+            // Every parameter is bound again for each row, so only a shorter list needs
+            // the old bindings cleared.
+            if (static_cast<int>(args.size()) < statement.getBindParameterCount())
+                statement.clearBindings();
             bindAll(statement, args);
             while (statement.executeStep()) {
             }
+            (void)statement.tryReset();
         }
     } catch (const SQLite::Exception& e) {
         rethrowAsDatabaseError(e);
