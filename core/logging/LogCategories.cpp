@@ -3,3 +3,4 @@
 Q_LOGGING_CATEGORY(lcAsync, "core.async", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLifecycle, "core.lifecycle", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcApp, "app", QtDebugMsg)
+Q_LOGGING_CATEGORY(lcBridge, "bridge.core", QtInfoMsg)

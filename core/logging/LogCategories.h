@@ -8,3 +8,4 @@
 Q_DECLARE_LOGGING_CATEGORY(lcAsync)     // core.async
 Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
+Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
