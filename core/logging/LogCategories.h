@@ -10,3 +10,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)     // core.utils
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // services.database
+Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core

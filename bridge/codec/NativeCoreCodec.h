@@ -1,0 +1,55 @@
+#pragma once
+
+#include "bridge/chat/MediaContent.h"
+#include "bridge/chat/MessageSegment.h"
+#include "bridge/chat/SyncUpdate.h"
+#include "bridge/codec/WireReader.h"
+#include "bridge/codec/WireWriter.h"
+#include "bridge/crypto/VerificationEvent.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pellum::bridge {
+
+//! The first byte of every answer of the core: reply, synchronous result, stream message.
+enum class ReplyKind : uint8_t { Value = 0, Error = 1, StreamEnd = 2, Panic = 3 };
+
+//! \brief Encoders and decoders of the values that cross to the native core, and the
+//! reply frame around them.
+class NativeCoreCodec
+{
+public:
+    struct Reply
+    {
+        ReplyKind kind;
+        std::span<const uint8_t> payload;
+    };
+
+    //! Splits \a frame into kind and payload; an unknown kind fails with
+    //! "Unsupported message (action=<kind>)".
+    static Reply readReply(std::span<const uint8_t> frame);
+
+    //! The failure that an Error or Panic \a reply stands for. \a coreErrors tells whether
+    //! the call declares core errors; \a frame is the whole message, for the text of an
+    //! error reply that the call does not expect.
+    static std::exception_ptr failureOf(const Reply& reply, bool coreErrors, std::span<const uint8_t> frame);
+
+    static void encodeMessageSegment(WireWriter& w, const chat::MessageSegment& segment);
+    static void encodeMessageSegments(WireWriter& w, const std::vector<chat::MessageSegment>& segments);
+    static void encodeMediaContent(WireWriter& w, const chat::MediaContent& media);
+    static void encodeOptionalMediaContent(WireWriter& w, const std::optional<chat::MediaContent>& media);
+
+    //! Unknown tags fail with an UnimplementedError whose message is empty.
+    static chat::SyncUpdate decodeSyncUpdate(WireReader& r);
+    static crypto::VerificationEvent decodeVerificationEvent(WireReader& r);
+
+    //! "[1, 0, 255]": how raw bytes appear in error texts.
+    static std::string byteListText(std::span<const uint8_t> bytes);
+};
+
+} // namespace pellum::bridge

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "native/varnel_core/CallLog.h"
+#include "native/varnel_core/Executor.h"
+#include "native/varnel_core/RowWriter.h"
+#include "native/varnel_core/ScriptedSyncBackend.h"
+#include "native/varnel_core/SyncSession.h"
+#include "native/varnel_core/WriteTurnQueue.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel {
+
+class Reader;
+
+//! The stand-in core: its call thread, its connections, its write turn and its sync.
+class Core
+{
+public:
+    static Core& get();
+
+    void dispatchAsync(int32_t id, int64_t port, std::vector<uint8_t> request);
+    std::vector<uint8_t> dispatchSync(int32_t id, const std::vector<uint8_t>& request);
+    //! The program's runtime goes down: stop every thread and forget the post function.
+    void shutdownRuntime();
+
+    //! The sync source of later sessions; the scripted one by default.
+    void setSyncBackendFactory(std::function<std::unique_ptr<SyncBackend>()> factory);
+    void setRowWriter(std::unique_ptr<RowWriter> writer);
+
+    // Test control.
+    void reset();
+    std::atomic<uint32_t> contentHash;
+    void setDelay(int32_t id, int ms);
+    void scriptReply(int32_t id, std::vector<uint8_t> frame);
+    SyncScript& script() { return m_script; }
+    CallLog& log() { return m_log; }
+    WriteTurnQueue& turns() { return m_turns; }
+    void coreWrite(int holdMs);
+    std::vector<uint8_t> status();
+
+    struct Call
+    {
+        int32_t id;
+        const char* name;
+        bool sync;
+        //! Argument kinds in wire order: s string, o optional string, b bool, l i64,
+        //! g list of segments, m optional media.
+        const char* args;
+    };
+
+private:
+    Core();
+
+    static const Call* find(int32_t id);
+    static std::vector<std::string> decodeArgs(const Call& call, const std::vector<uint8_t>& request);
+    std::optional<std::vector<uint8_t>> takeScriptedReply(int32_t id);
+    std::chrono::milliseconds delayOf(int32_t id);
+    void logCall(const Call& call, const std::vector<uint8_t>& request);
+
+    std::vector<uint8_t> runSync(const Call& call, Reader& r);
+    void runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& request);
+    std::vector<uint8_t> start(const std::string& appPath, const std::string& matrixPath);
+    void stopLocked();
+    void startSync(int64_t replyPort, Reader& r);
+    std::string sendMessage(Reader& r);
+
+    std::mutex m_mutex;
+    bool m_started = false;
+    int m_initCount = 0;
+    std::optional<std::string> m_appPath;
+    std::optional<std::string> m_matrixPath;
+    Connections m_db;
+    std::optional<std::string> m_backendUrl;
+    std::optional<std::string> m_anonKey;
+    std::optional<std::string> m_accessToken;
+    std::optional<std::string> m_activeRoom;
+    std::unique_ptr<SyncSession> m_sync;
+    std::function<std::unique_ptr<SyncBackend>()> m_backendFactory;
+    std::unique_ptr<RowWriter> m_rows;
+    uint64_t m_txnCounter = 0;
+    uint64_t m_eventCounter = 0;
+
+    std::mutex m_controlMutex;
+    std::map<int32_t, int> m_delays;
+    std::map<int32_t, std::deque<std::vector<uint8_t>>> m_replies;
+    std::vector<std::thread> m_writers;
+    std::atomic<bool> m_cancelWriters{false};
+
+    Executor m_executor;
+    WriteTurnQueue m_turns;
+    CallLog m_log;
+    SyncScript m_script;
+};
+
+} // namespace varnel

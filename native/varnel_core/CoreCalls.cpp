@@ -1,0 +1,246 @@
+// The call table of the stand-in core and the handlers of each call.
+#include "native/varnel_core/Core.h"
+
+#include "native/varnel_core/CoreWire.h"
+#include "native/varnel_core/Runtime.h"
+
+#include <random>
+
+namespace varnel {
+
+namespace {
+
+// Ids follow the alphabetical order of the call names. Calls this build does not provide
+// answer a panic, like ids the interface does not know.
+const Core::Call kCalls[] = {
+    {7, "dbWriteQueueAcquire", false, ""},
+    {8, "dbWriteQueueRelease", true, "l"},
+    {19, "init", true, "ss"},
+    {20, "initSupabase", true, "ss"},
+    {24, "redactEvent", false, "ss"},
+    {25, "refreshSupabaseToken", true, "o"},
+    {31, "sendMessage", false, "ssgsoooomo"},
+    {32, "sendReaction", false, "sss"},
+    {34, "setActiveRoom", false, "o"},
+    {35, "setReadMarker", false, "ssb"},
+    {37, "shutdown", false, ""},
+    {39, "startSync", false, "sssss"},
+    {41, "stopSync", false, ""},
+    {43, "version", true, ""},
+};
+
+std::string optText(const std::optional<std::string>& s)
+{
+    return s ? *s : "null";
+}
+
+std::string decodeOne(char kind, Reader& r)
+{
+    switch (kind) {
+    case 's':
+        return r.str();
+    case 'o':
+        return optText(r.optStr());
+    case 'b':
+        return r.boolean() ? "true" : "false";
+    case 'l':
+        return std::to_string(r.i64());
+    case 'g': {
+        const auto count = r.i32();
+        if (count < 0)
+            throw WireError("negative count");
+        std::string out = "[";
+        for (int32_t i = 0; i < count; ++i) {
+            auto text = r.str();
+            auto mention = r.optStr();
+            auto link = r.optStr();
+            out += (i ? ", " : "") + std::string("{text: ") + text + ", mentionUserId: " + optText(mention)
+                   + ", linkHref: " + optText(link) + "}";
+        }
+        return out + "]";
+    }
+    case 'm': {
+        if (!r.boolean())
+            return "null";
+        auto url = r.str();
+        auto info = r.optStr();
+        auto file = r.optStr();
+        return "{url: " + url + ", infoJson: " + optText(info) + ", fileJson: " + optText(file) + "}";
+    }
+    default:
+        throw WireError("bad argument kind");
+    }
+}
+
+std::string randomSuffix()
+{
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    for (int i = 0; i < 12; ++i)
+        out += kDigits[rng() % (sizeof kDigits - 1)];
+    return out;
+}
+
+} // namespace
+
+const Core::Call* Core::find(int32_t id)
+{
+    for (const auto& call : kCalls)
+        if (call.id == id)
+            return &call;
+    return nullptr;
+}
+
+std::vector<std::string> Core::decodeArgs(const Call& call, const std::vector<uint8_t>& request)
+{
+    Reader r(request);
+    std::vector<std::string> args;
+    for (const char* k = call.args; *k; ++k)
+        args.push_back(decodeOne(*k, r));
+    if (r.remaining() != 0)
+        throw WireError(std::to_string(r.remaining()) + " bytes after the last argument");
+    return args;
+}
+
+std::vector<uint8_t> Core::runSync(const Call& call, Reader& r)
+{
+    switch (call.id) {
+    case 8: {
+        const auto ticket = r.i64();
+        if (!m_turns.release(ticket))
+            return panicFrame("dbWriteQueueRelease: ticket " + std::to_string(ticket)
+                              + " does not hold the write turn (unknown or already released)");
+        return valueFrame();
+    }
+    case 19: {
+        auto app = r.str();
+        auto matrix = r.str();
+        return start(app, matrix);
+    }
+    case 20: {
+        std::lock_guard lock(m_mutex);
+        m_backendUrl = r.str();
+        m_anonKey = r.str();
+        return valueFrame();
+    }
+    case 25: {
+        std::lock_guard lock(m_mutex);
+        m_accessToken = r.optStr();
+        return valueFrame();
+    }
+    case 43: {
+        Writer w;
+        w.str("varnel_core stand-in 0.1.0");
+        return valueFrame(w.data());
+    }
+    default:
+        return panicFrame(std::string("no handler for ") + call.name);
+    }
+}
+
+void Core::runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& request)
+{
+    Reader r(request);
+    switch (call.id) {
+    case 7:
+        m_turns.acquire(WriteTurnQueue::Owner::Program, [port](int64_t ticket) {
+            Writer w;
+            w.i64(ticket);
+            Runtime::post(port, valueFrame(w.data()));
+        });
+        return;
+    case 24:
+    case 35:
+        Runtime::post(port, valueFrame());
+        return;
+    case 31: {
+        Writer w;
+        w.str(sendMessage(r));
+        Runtime::post(port, valueFrame(w.data()));
+        return;
+    }
+    case 32: {
+        Writer w;
+        std::lock_guard lock(m_mutex);
+        w.str("$reaction" + std::to_string(++m_eventCounter) + "_" + randomSuffix());
+        Runtime::post(port, valueFrame(w.data()));
+        return;
+    }
+    case 34: {
+        std::lock_guard lock(m_mutex);
+        m_activeRoom = r.optStr();
+        Runtime::post(port, valueFrame());
+        return;
+    }
+    case 37: {
+        std::lock_guard lock(m_mutex);
+        stopLocked();
+        Runtime::post(port, valueFrame());
+        return;
+    }
+    case 39:
+        startSync(port, r);
+        return;
+    case 41: {
+        std::lock_guard lock(m_mutex);
+        if (m_sync) {
+            m_sync->stop();
+            m_sync.reset();
+        }
+        Runtime::post(port, valueFrame());
+        return;
+    }
+    default:
+        Runtime::post(port, panicFrame(std::string("no handler for ") + call.name));
+    }
+}
+
+void Core::startSync(int64_t replyPort, Reader& r)
+{
+    SyncParams params;
+    params.userId = r.str();
+    params.deviceId = r.str();
+    params.homeserverUrl = r.str();
+    params.accessToken = r.str();
+    const auto sink = r.str();
+    int64_t streamPort = 0;
+    try {
+        streamPort = std::stoll(sink);
+    } catch (const std::exception&) {
+        Runtime::post(replyPort, panicFrame("startSync: the stream sink is not a port number: " + sink));
+        return;
+    }
+    Runtime::post(replyPort, valueFrame());
+    std::lock_guard lock(m_mutex);
+    if (m_sync) {
+        // A new start replaces the running session; its stream ends.
+        m_sync->stop();
+        m_sync.reset();
+    }
+    if (!m_started) {
+        Runtime::post(streamPort, errorFrame("sync_failed: the core has not been started; call init first"));
+        return;
+    }
+    m_sync = std::make_unique<SyncSession>(std::move(params), streamPort, m_backendFactory(), *m_rows, m_turns, m_db);
+    m_sync->start();
+}
+
+std::string Core::sendMessage(Reader& r)
+{
+    r.str(); // roomId
+    r.str(); // body
+    decodeOne('g', r);
+    r.str(); // kind
+    r.optStr(); // replyToEventId
+    r.optStr(); // editOriginalEventId
+    auto existing = r.optStr();
+    // The local echo row with this transaction id is written here once the chat tables
+    // exist; the id is what the program watches.
+    if (existing)
+        return *existing;
+    std::lock_guard lock(m_mutex);
+    return "vc" + std::to_string(++m_txnCounter) + "_" + randomSuffix();
+}
+
+} // namespace varnel

@@ -1,0 +1,61 @@
+#pragma once
+
+// The core's own reader and writer of the wire form (little-endian, i32 lengths).
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnel {
+
+class WireError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Writer
+{
+public:
+    void u8(uint8_t v) { m_bytes.push_back(v); }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void i32(int32_t v);
+    void i64(int64_t v);
+    void str(const std::string& s);
+    void bytes(const std::vector<uint8_t>& b);
+    void optStr(const std::optional<std::string>& s);
+    void raw(const uint8_t* data, std::size_t len) { m_bytes.insert(m_bytes.end(), data, data + len); }
+    std::vector<uint8_t>& data() { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+class Reader
+{
+public:
+    Reader(const uint8_t* data, std::size_t len) : m_data(data), m_len(len) {}
+    explicit Reader(const std::vector<uint8_t>& v) : Reader(v.data(), v.size()) {}
+    bool boolean() { return take(1)[0] != 0; }
+    int32_t i32();
+    int64_t i64();
+    std::string str();
+    std::optional<std::string> optStr();
+    std::size_t remaining() const { return m_len - m_pos; }
+
+private:
+    const uint8_t* take(std::size_t n);
+    const uint8_t* m_data;
+    std::size_t m_len;
+    std::size_t m_pos = 0;
+};
+
+// Reply frames.
+std::vector<uint8_t> valueFrame(const std::vector<uint8_t>& payload = {});
+std::vector<uint8_t> errorFrame(const std::string& message);
+std::vector<uint8_t> endFrame();
+std::vector<uint8_t> panicFrame(const std::string& message);
+
+} // namespace varnel

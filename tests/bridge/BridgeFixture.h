@@ -1,0 +1,50 @@
+#pragma once
+
+#include "bridge/NativeCore.h"
+#include "bridge/codec/WireBuffer.h"
+#include "bridge/codec/WireWriter.h"
+#include "tests/bridge/StandInControl.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellum::test {
+
+using Bytes = std::vector<uint8_t>;
+
+//! Bytes written by \a write into a fresh heap buffer.
+inline Bytes encoded(const std::function<void(bridge::WireWriter&)>& write)
+{
+    bridge::HeapWireBuffer buffer;
+    bridge::WireWriter w(buffer);
+    write(w);
+    return buffer.bytes();
+}
+
+//! A bridge loaded from the built stand-in (development search) and a stand-in reset to
+//! a fresh state, with two empty database files to start it on.
+class StandInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bridge::NativeCoreApi& api() const;
+    //! init on this fixture's two files.
+    void startCore() const;
+
+    StandInControl& control = StandInControl::get();
+    std::unique_ptr<bridge::NativeCore> core;
+    QTemporaryDir dir;
+    std::string appDb;
+    std::string matrixDb;
+};
+
+} // namespace pellum::test
