@@ -1,16 +1,15 @@
 #include "core/async/Async.h"
 
+#include "core/async/Clock.h"
 #include "core/logging/LogCategories.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
 
 namespace pellum::async {
 
 Future<void> delay(std::chrono::milliseconds duration)
 {
     auto completer = std::make_shared<Completer<void>>();
-    QTimer::singleShot(duration, QCoreApplication::instance(), [completer]() { completer->complete(); });
+    Clock::schedule(duration, [completer]() { completer->complete(); });
     return completer->future();
 }
 

@@ -16,7 +16,7 @@
 
 namespace pellum::async {
 
-//! Completes after \a duration, from the UI thread's event loop.
+//! Completes after \a duration, from the UI thread's event loop (or a test's FakeClock).
 Future<void> delay(std::chrono::milliseconds duration);
 
 //! Logs the failure of a detached operation. Used by detach().

@@ -1,4 +1,5 @@
 #include "core/async/Async.h"
+#include "core/async/Clock.h"
 #include "core/async/Future.h"
 
 #include "tests/support/AsyncTestUtils.h"
@@ -209,4 +210,32 @@ TEST(Async, WorkerResultArrivesOnTheUiThread)
 
     auto failing = async::runOnWorker([]() -> int { throw FormatError("worker failed"); });
     EXPECT_THROW(test::await(failing), FormatError);
+}
+
+TEST(FakeClock, TimersFireOnlyWhenAdvancedAndInOrder)
+{
+    async::FakeClock clock;
+    std::vector<int> fired;
+    async::delay(300ms).onComplete([&] { fired.push_back(3); });
+    async::delay(100ms).onComplete([&] { fired.push_back(1); });
+    async::delay(100ms).onComplete([&] { fired.push_back(2); });
+    async::Scheduler::drain();
+    EXPECT_TRUE(fired.empty());
+    clock.advance(100ms);
+    EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+    clock.advance(199ms);
+    EXPECT_EQ(fired.size(), 2u);
+    clock.advance(1ms);
+    EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(clock.now(), 300ms);
+}
+
+TEST(FakeClock, FiveSecondTimeoutTakesNoRealTime)
+{
+    async::FakeClock clock;
+    Completer<void> never;
+    auto limited = async::withTimeout(never.future(), 5000ms);
+    EXPECT_TRUE(clock.advanceUntil([&] { return limited.isReady(); }, 6000ms));
+    EXPECT_GE(clock.now(), 5000ms);
+    EXPECT_THROW(limited.result(), TimeoutError);
 }
