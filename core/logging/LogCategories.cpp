@@ -3,3 +3,5 @@
 Q_LOGGING_CATEGORY(lcAsync, "core.async", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLifecycle, "core.lifecycle", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcApp, "app", QtDebugMsg)
+Q_LOGGING_CATEGORY(lcThemes, "core.themes", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUi, "core.ui", QtInfoMsg)

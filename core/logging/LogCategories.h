@@ -8,3 +8,5 @@
 Q_DECLARE_LOGGING_CATEGORY(lcAsync)     // core.async
 Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
+Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
+Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui
