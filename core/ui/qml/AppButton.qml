@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
+import Pellum.Ui
 
 // The one labelled button. `pressHandler` is a plain callback; `asyncPressHandler` returns a
 // promise (or any thenable) and keeps the button busy until it settles; it wins when both

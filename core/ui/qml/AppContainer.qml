@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // A centred surface that never grows wider than `maximumWidth`.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // A hairline across the middle of its extent.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pellum.Ui
 
 // A card telling the user that a screen could not load its data, with an optional retry.
 // It never hides itself: the screen replaces it when its data arrives.

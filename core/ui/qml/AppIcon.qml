@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // A Material Icons glyph by name. The font draws names through its ligatures; the rounded
 // variants are not in the installed font, so they fall back to the regular glyph.

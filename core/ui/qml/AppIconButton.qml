@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pellum.Ui
 
 // The icon-only button: a squircle (smooth-cornered square) unless `isCircle` is set and no
 // `borderRadius` is given.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pellum.Ui
 
 // The page frame: the body above an optional bottom bar on the page background.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // Text in one of the theme's styles, with its fixed line height.
 Text {

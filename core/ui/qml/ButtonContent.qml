@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pellum.Ui
 
 // The inside of an AppButton: spinner while loading, else glyph, label and trailing icon.
 Item {
@@ -43,12 +44,17 @@ Item {
         }
         AppText {
             objectName: "label"
+            id: label
+            // The natural width comes from the font metrics (which count letter spacing), so
+            // eliding never feeds back into the width the row asks for.
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: Math.ceil(metrics.advanceWidth)
+            Layout.maximumWidth: Math.ceil(metrics.advanceWidth)
+            Layout.minimumWidth: 0
             text: root.button.text
             textStyle: Theme.typography.standard("labelMedium")
             color: root.button.labelColor
-            elide: Text.ElideRight
+            elide: width < Math.ceil(metrics.advanceWidth) ? Text.ElideRight : Text.ElideNone
             maximumLineCount: 1
             wrapMode: Text.NoWrap
         }
@@ -64,6 +70,12 @@ Item {
             visible: active
             sourceComponent: root.button.trailingIcon
         }
+    }
+
+    TextMetrics {
+        id: metrics
+        font: label.font
+        text: label.text
     }
 
     Component {

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Pellum.Ui
 
 // Clips its content (typically an image) to a smooth-cornered rectangle through an
 // antialiased mask. Layers cost memory: use it where a rectangle clip will not do.

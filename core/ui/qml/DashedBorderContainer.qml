@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Pellum.Ui
 
 // A drop-zone box: a dashed rounded outline behind content clipped to the same shape.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pellum.Ui
 
 // Every shared control in the current theme, laid out for the window's width class. For
 // development builds: `pellum --gallery`.

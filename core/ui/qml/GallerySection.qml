@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pellum.Ui
 
 // A heading with a hairline, for the gallery.
 ColumnLayout {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // The network failure card with a retry button.
 AppErrorUI {

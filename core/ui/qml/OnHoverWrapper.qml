@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // Tells its content whether the pointer is over it. On lg and wider windows it tracks the
 // pointer and leaves "hovered" only 120 ms after the pointer left, so hover-only controls

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pellum.Ui
 
 // The page for a location that matches no route: a way home and a way back.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // The narrow layout on xs windows, the wide one on every larger class. The class follows the
 // window, not the space this item is given.

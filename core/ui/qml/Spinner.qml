@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Pellum.Ui
 
 // An indeterminate circular progress ring.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pellum.Ui
 
 // Shows its content only on the smallest window class, and only when `xs` is set; takes no
 // space otherwise.
