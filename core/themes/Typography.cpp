@@ -12,8 +12,10 @@ TextStyle TextStyle::make(const QString& family, int pixelSize, int weight, qrea
     style.font.setFamily(family);
     style.font.setPixelSize(pixelSize);
     style.font.setWeight(QFont::Weight(weight));
-    if (letterSpacing >= 0)
+    if (letterSpacing >= 0) {
         style.font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+        style.spacing = letterSpacing;
+    }
     style.lineHeight = lineHeightFactor > 0 ? pixelSize * lineHeightFactor : 0;
     return style;
 }

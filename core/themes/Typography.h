@@ -22,10 +22,12 @@ struct TextStyle
 public:
     QFont font;
     qreal lineHeight = 0;
+    //! The designed spacing; QFont keeps it only to 1/64 px.
+    qreal spacing = 0;
 
     qreal pixelSize() const { return font.pixelSize(); }
     int weight() const { return int(font.weight()); }
-    qreal letterSpacing() const { return font.letterSpacing(); }
+    qreal letterSpacing() const { return spacing; }
     QString family() const { return font.family(); }
 
     //! \a letterSpacing < 0 keeps the inherited spacing; \a lineHeightFactor 0 keeps the
