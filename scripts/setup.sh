@@ -20,6 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
+  # typefaces of the design system
+  fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
 )
 
 missing=()

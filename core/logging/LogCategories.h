@@ -11,3 +11,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)     // core.utils
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // services.database
 Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
+Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
+Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui

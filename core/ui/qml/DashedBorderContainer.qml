@@ -1,0 +1,48 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Pellum.Ui
+
+// A drop-zone box: a dashed rounded outline behind content clipped to the same shape.
+Item {
+    id: root
+
+    default property alias content: source.data
+    property color color: Theme.colors.onSurface
+    property real radius: Theme.metrics.dashedRadius
+    property real dashLength: Theme.metrics.dashLength
+    property real dashGap: Theme.metrics.dashGap
+    property real strokeWidth: 1
+    readonly property alias outline: outline
+
+    DashedBorder {
+        id: outline
+        anchors.fill: parent
+        color: root.color
+        radius: root.radius
+        dashLength: root.dashLength
+        dashGap: root.dashGap
+        strokeWidth: root.strokeWidth
+    }
+
+    Item {
+        id: source
+        anchors.fill: parent
+        visible: false
+        layer.enabled: true
+    }
+
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: root.radius
+        visible: false
+        layer.enabled: true
+        color: "black"
+    }
+
+    OpacityMask {
+        anchors.fill: parent
+        source: source
+        maskSource: mask
+    }
+}

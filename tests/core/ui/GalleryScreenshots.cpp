@@ -1,0 +1,81 @@
+// Renders the control gallery to PNG files in light and dark at an xs and an lg width, so
+// the controls can be looked at without a display. Usage: gallery_screenshots [out-dir]
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+
+namespace {
+
+struct Shot
+{
+    const char* name;
+    int width;
+    int height;
+    bool dark;
+};
+
+bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
+{
+    theme.setDark(shot.dark);
+    QQuickView view(&engine, nullptr);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(shot.width, shot.height);
+    // Importing the module by name loads its C++ types as a feature would.
+    QQmlComponent component(&engine);
+    component.setData("import Pellum.Ui\nGalleryPage {}\n", QUrl(QStringLiteral("qrc:/gallery-shot.qml")));
+    auto* page = qobject_cast<QQuickItem*>(component.create());
+    if (!page) {
+        for (const QQmlError& error : component.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return false;
+    }
+    view.setContent(QUrl(), &component, page);
+    view.show();
+    // Let layouts, loaders and layers settle before grabbing.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    const QImage image = view.grabWindow();
+    const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    QDir().mkpath(out.path());
+    pellum::themes::Theme theme;
+    theme.setAnimated(false);
+    pellum::ui::ThemeForeign::setInstance(&theme);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const Shot shots[] = {{"gallery-xs-light", 420, 2600, false},
+                          {"gallery-xs-dark", 420, 2600, true},
+                          {"gallery-lg-light", 1280, 1500, false},
+                          {"gallery-lg-dark", 1280, 1500, true}};
+    bool ok = true;
+    for (const Shot& shot : shots)
+        ok = render(engine, theme, shot, out) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+// Qt Quick Test runner for the Pellum.Ui module.
+#include "core/themes/FontLoader.h"
+#include "core/ui/Navigator.h"
+
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+
+//! A router stand-in that records where pages send the user.
+class FakeNavigator : public pellum::ui::Navigator
+{
+    Q_OBJECT
+    Q_PROPERTY(int depth MEMBER m_depth NOTIFY changed)
+    Q_PROPERTY(QStringList visited MEMBER m_visited NOTIFY changed)
+    Q_PROPERTY(int pops MEMBER m_pops NOTIFY changed)
+
+public:
+    bool canPop() const override { return m_depth > 0; }
+    void pop() override
+    {
+        --m_depth;
+        ++m_pops;
+        emit changed();
+    }
+    void go(const QString& location) override
+    {
+        m_visited << location;
+        emit changed();
+    }
+
+signals:
+    void changed();
+
+private:
+    int m_depth = 0;
+    int m_pops = 0;
+    QStringList m_visited;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        qmlRegisterType<FakeNavigator>("Pellum.Test", 1, 0, "FakeNavigator");
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(ui_qml_tests, Setup)
+
+#include "UiQmlTestMain.moc"
