@@ -20,6 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
+  # HTML parsing of link previews; clang for the fuzz targets
+  libgumbo-dev clang libclang-rt-14-dev
 )
 
 missing=()
