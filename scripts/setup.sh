@@ -22,6 +22,8 @@ packages=(
   xvfb xauth x11-apps
   # typefaces of the design system
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
+  # HTML parsing of link previews
+  libgumbo-dev
 )
 
 missing=()
