@@ -1,6 +1,5 @@
 #include "services/database/convert/EpochMillisConverter.h"
 
-#include <QtCore/QTimeZone>
 
 #include <stdexcept>
 #include <string>
@@ -11,7 +10,7 @@ QDateTime EpochMillisConverter::fromSql(std::int64_t millis)
 {
     if (millis > kMaxMillis || millis < -kMaxMillis)
         throw std::out_of_range("Stored time " + std::to_string(millis) + " ms is outside the range of a date-time");
-    return QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC);
 }
 
 } // namespace pellum::database
