@@ -1,0 +1,194 @@
+#include "services/app/service/AppService.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+
+#include <QtCore/QDebug>
+
+namespace pellum::app {
+
+using config::AppLogger;
+
+namespace {
+
+AppService::Dependencies& defaultDependencies()
+{
+    static AppService::Dependencies deps;
+    return deps;
+}
+
+std::unique_ptr<AppService>& currentInstance()
+{
+    static std::unique_ptr<AppService> instance;
+    return instance;
+}
+
+// A dropped instance may still have operations running on its lock; it is kept until
+// the process ends instead of being destroyed under them.
+std::vector<std::unique_ptr<AppService>>& retiredInstances()
+{
+    static std::vector<std::unique_ptr<AppService>> retired;
+    return retired;
+}
+
+} // namespace
+
+AppService& AppService::instance()
+{
+    auto& current = currentInstance();
+    if (!current)
+        current = std::make_unique<AppService>(defaultDependencies());
+    return *current;
+}
+
+void AppService::setDefaultDependencies(Dependencies dependencies)
+{
+    defaultDependencies() = std::move(dependencies);
+}
+
+AppService::AppService(Dependencies dependencies) : Wipe("AppService"), m_deps(std::move(dependencies)) {}
+
+std::vector<lifecycle::Initializer*> AppService::servicesEssential() const
+{
+    return m_deps.registry->servicesByPriority(ServicePriority::essential);
+}
+
+std::vector<lifecycle::Initializer*> AppService::servicesCore() const
+{
+    return m_deps.registry->servicesByPriority(ServicePriority::core);
+}
+
+std::vector<lifecycle::Initializer*> AppService::servicesUserRelated() const
+{
+    return m_deps.registry->servicesByPriority(ServicePriority::userRelated);
+}
+
+std::vector<lifecycle::Initializer*> AppService::servicesData() const
+{
+    return m_deps.registry->servicesByPriority(ServicePriority::data);
+}
+
+std::vector<lifecycle::Initializer*> AppService::servicesOptional() const
+{
+    return m_deps.registry->servicesByPriority(ServicePriority::optional);
+}
+
+std::optional<AuthUser> AppService::user() const
+{
+    if (m_cachedUser)
+        return m_cachedUser;
+    return m_deps.auth->sessionUser();
+}
+
+std::optional<std::string> AppService::currentOrganisation() const
+{
+    return m_deps.settings->currentOrganisation();
+}
+
+Future<void> AppService::setCurrentOrganisation(std::optional<std::string> uid)
+{
+    return m_deps.settings->setCurrentOrganisation(std::move(uid));
+}
+
+bool AppService::aiTermsAccepted() const
+{
+    return m_deps.settings->aiTermsAccepted();
+}
+
+Future<void> AppService::acceptAiTerms()
+{
+    return m_deps.settings->setAiTermsAccepted();
+}
+
+void AppService::setDeviceVerified(bool verified)
+{
+    if (m_deviceVerified == verified)
+        return;
+    m_deviceVerified = verified;
+}
+
+Future<void> AppService::onInitialize()
+{
+    if (m_deps.neighbours.nativeCoreVersion)
+        qInfo().noquote() << "APP SERVICE: Native core version" << QString::fromStdString(m_deps.neighbours.nativeCoreVersion());
+    if (auto* connectivity = m_deps.neighbours.connectivity) {
+        Future<void> started = connectivity->initialize();
+        co_await started;
+    }
+    Future<void> both = async::whenAll(std::vector<Future<void>>{
+        m_deps.auth->holder().initialize(),
+        m_deps.settings->repository().initialize(),
+    });
+    co_await both;
+    Future<void> validated = validateLogin();
+    co_await validated;
+}
+
+Future<void> AppService::validateLogin()
+{
+    if (!m_deps.auth->hasSession())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        Future<AuthUser> request = m_deps.auth->getUser();
+        m_cachedUser = co_await request;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+
+    std::string code;
+    const std::string text = errorText(failure);
+    switch (m_deps.auth->classify(failure, &code)) {
+    case AuthFailureKind::weakPassword:
+        AppLogger::log("APP SERVICE: Weak password error: " + text);
+        break;
+    case AuthFailureKind::unknownAuth:
+        AppLogger::log("APP SERVICE: Unknown auth error: " + text);
+        break;
+    case AuthFailureKind::authApi:
+        AppLogger::log("APP SERVICE: Auth API error: " + text);
+        if (code == "refresh_token_not_found") {
+            m_cachedUser.reset();
+            Future<void> cleared = setCurrentOrganisation(std::nullopt);
+            co_await cleared;
+            // The backend no longer knows this session: end it here too, so start-up
+            // goes to sign-in instead of carrying on with a session every call refuses.
+            try {
+                Future<void> local = m_deps.auth->signOutLocally();
+                co_await local;
+            } catch (...) {
+                AppLogger::error("APP SERVICE: Could not end the stale session", std::current_exception());
+            }
+        }
+        break;
+    case AuthFailureKind::retryableFetch:
+        AppLogger::log("APP SERVICE: Retryable auth error: " + text);
+        break;
+    case AuthFailureKind::sessionMissing:
+        AppLogger::log("APP SERVICE: Session missing: " + text);
+        break;
+    case AuthFailureKind::other:
+        AppLogger::log("APP SERVICE: Unexpected login validation error: " + text);
+        break;
+    }
+}
+
+Future<void> AppService::onWipe()
+{
+    Future<bool> wiped = m_deps.settings->repository().wipe();
+    co_await wiped;
+    reset();
+}
+
+void AppService::reset()
+{
+    m_deps.settings->resetRepository();
+    m_deviceVerified.reset();
+    auto& current = currentInstance();
+    if (current.get() == this)
+        retiredInstances().push_back(std::move(current));
+}
+
+} // namespace pellum::app

@@ -1,0 +1,187 @@
+// Sign-out and the workspace-switch reset: the two walks over the registry that clear
+// user state, all wipes of one walk under one hold.
+#include "services/app/service/AppService.h"
+
+#include "core/async/Async.h"
+#include "core/async/Clock.h"
+#include "core/config/AppLogger.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace pellum::app {
+
+using config::AppLogger;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kFlushLimit = 5000ms;
+constexpr auto kSignOutLimit = 5000ms;
+
+// Data services that keep their state when the user switches workspaces.
+constexpr std::array<std::string_view, 4> kKeptOnSwitch{"FileService", "ChatService", "PushService", "MessageNotifier"};
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty())
+            out += ",";
+        out += p;
+    }
+    return out;
+}
+
+Future<void> wipeIgnoringOutcome(lifecycle::Wipe* service)
+{
+    Future<bool> outcome = service->wipe();
+    co_await outcome;
+}
+
+Future<void> orNothing(const std::function<Future<void>()>& hook)
+{
+    if (!hook)
+        return Future<void>::ready();
+    return hook();
+}
+
+} // namespace
+
+Future<void> AppService::flushOrganisation(std::optional<std::string> uid)
+{
+    if (!uid)
+        co_return;
+    const auto& n = m_deps.neighbours;
+    std::vector<Future<void>> flushes;
+    if (n.flushCollections)
+        flushes.push_back(n.flushCollections(*uid));
+    if (n.flushExtraction)
+        flushes.push_back(n.flushExtraction(*uid));
+    try {
+        Future<void> limited = async::withTimeout(async::whenAll(std::move(flushes)), kFlushLimit);
+        co_await limited;
+    } catch (...) {
+        AppLogger::error("APP SERVICE: Could not flush " + *uid + " before leaving it", std::current_exception());
+    }
+}
+
+Future<std::vector<std::string>> AppService::wipeRegistryForLogout(Future<void> hold)
+{
+    std::vector<std::string> failed;
+    const auto& entries = m_deps.registry->entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->className == "AppAnalyticsService")
+            continue;
+        auto* service = dynamic_cast<lifecycle::Wipe*>(it->factory());
+        if (!service)
+            continue;
+        Future<bool> outcome = service->wipe(hold);
+        if (!co_await outcome)
+            failed.push_back(it->className);
+    }
+    co_return failed;
+}
+
+Future<bool> AppService::signOutOfBackend()
+{
+    try {
+        Future<void> limited = async::withTimeout(m_deps.auth->signOut(), kSignOutLimit);
+        co_await limited;
+        co_return true;
+    } catch (...) {
+        AppLogger::error("APP SERVICE: Sign-out request failed", std::current_exception());
+        co_return false;
+    }
+}
+
+Future<void> AppService::logout()
+{
+    const auto started = async::Clock::now();
+    const auto& n = m_deps.neighbours;
+    // Everything below refers to registry services, not to this object: the walk wipes
+    // and resets this instance half-way, so copy what is needed after that.
+    ServiceRegistry* registry = m_deps.registry;
+    const SignOutNeighbours neighbours = n;
+
+    std::vector<Future<void>> first;
+    first.push_back(flushOrganisation(currentOrganisation()));
+    first.push_back(orNothing(n.stopChatForLogout));
+    for (const auto& e : registry->entries()) {
+        if (e.className != "ExtractionScheduler")
+            continue;
+        if (auto* scheduler = dynamic_cast<lifecycle::Wipe*>(e.factory()))
+            first.push_back(wipeIgnoringOutcome(scheduler));
+    }
+    Future<void> firstSteps = async::whenAll(std::move(first));
+    co_await firstSteps;
+
+    if (n.resetAssistant)
+        n.resetAssistant();
+
+    std::vector<std::string> failed;
+    Completer<void> hold;
+    if (n.initialisedAiFacade) {
+        if (lifecycle::Wipe* facade = n.initialisedAiFacade()) {
+            Future<bool> outcome = facade->wipe(hold.future());
+            if (!co_await outcome)
+                failed.push_back("DorvikService");
+        }
+    }
+    Future<std::vector<std::string>> walk = wipeRegistryForLogout(hold.future());
+    for (auto& name : co_await walk)
+        failed.push_back(std::move(name));
+    hold.complete();
+
+    Future<void> files = orNothing(neighbours.deleteUserFiles);
+    co_await files;
+
+    Future<bool> signedOut = signOutOfBackend();
+    const bool signedOutOnServer = co_await signedOut;
+
+    m_cachedUser.reset();
+    reset();
+
+    QVariantMap properties;
+    properties.insert(QStringLiteral("duration_ms"),
+                      static_cast<qint64>((async::Clock::now() - started).count()));
+    properties.insert(QStringLiteral("failed_step_count"), static_cast<int>(failed.size()));
+    if (!failed.empty())
+        properties.insert(QStringLiteral("failed_steps"), QString::fromStdString(joined(failed)));
+    properties.insert(QStringLiteral("signed_out_on_server"), signedOutOnServer);
+    if (neighbours.track) {
+        Future<bool> tracked = neighbours.track("user_sign_out_finished", properties);
+        co_await tracked;
+    }
+
+    for (const auto& e : registry->entries()) {
+        if (e.className != "AppAnalyticsService")
+            continue;
+        if (auto* analytics = dynamic_cast<lifecycle::Wipe*>(e.factory())) {
+            Future<bool> wiped = analytics->wipe();
+            co_await wiped;
+        }
+    }
+}
+
+Future<void> AppService::resetDataServicesForOrganisationSwitch()
+{
+    if (m_deps.neighbours.resetAssistant)
+        m_deps.neighbours.resetAssistant();
+    Completer<void> hold;
+    for (const auto& e : m_deps.registry->entries()) {
+        if (e.priority != ServicePriority::data)
+            continue;
+        if (std::find(kKeptOnSwitch.begin(), kKeptOnSwitch.end(), e.className) != kKeptOnSwitch.end())
+            continue;
+        auto* service = dynamic_cast<lifecycle::Wipe*>(e.factory());
+        if (!service)
+            continue;
+        Future<bool> outcome = service->wipe(hold.future());
+        co_await outcome;
+    }
+    hold.complete();
+}
+
+} // namespace pellum::app

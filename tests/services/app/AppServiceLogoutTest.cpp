@@ -1,0 +1,170 @@
+#include "tests/services/app/FakeAppNeighbours.h"
+
+#include "core/async/Clock.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellum;
+using namespace std::chrono_literals;
+using pellum::test::RegistryFixture;
+
+namespace {
+
+struct Recorded
+{
+    std::vector<std::string> calls;
+    std::vector<std::string> flushed;
+    QVariantMap event;
+    std::optional<Completer<void>> flushGate; // never completed: offline
+};
+
+app::SignOutNeighbours neighboursFor(Recorded* r)
+{
+    app::SignOutNeighbours n;
+    n.flushCollections = [r](const std::string& uid) {
+        r->flushed.push_back("collections " + uid);
+        return r->flushGate ? r->flushGate->future() : Future<void>::ready();
+    };
+    n.flushExtraction = [r](const std::string& uid) {
+        r->flushed.push_back("extraction " + uid);
+        return Future<void>::ready();
+    };
+    n.stopChatForLogout = [r] {
+        r->calls.push_back("stopChat");
+        return Future<void>::ready();
+    };
+    n.resetAssistant = [r] { r->calls.push_back("resetAssistant"); };
+    n.deleteUserFiles = [r] {
+        r->calls.push_back("deleteFiles");
+        return Future<void>::ready();
+    };
+    n.track = [r](const std::string& name, const QVariantMap& props) {
+        r->calls.push_back("track " + name);
+        r->event = props;
+        return Future<bool>::ready(true);
+    };
+    return n;
+}
+
+const std::vector<std::string> kSignOutWalk = {
+    "ChatUsageService", "FileService", "PushService", "MessageNotifier", "ChatService", "ReviewService",
+    "ExtractionScheduler", "ExtractionService", "ContactService", "CollectionService", "SubscriptionService",
+    "UserService", "OrganisationService", "AppService", "DatabaseService", "SentryService",
+};
+
+} // namespace
+
+TEST(Logout, WipesInReverseRegistryOrderWithAnalyticsLast)
+{
+    Recorded r;
+    RegistryFixture f(neighboursFor(&r));
+    f.settings.organisation = "org-1";
+    f.auth.session = true;
+    test::await(f.appService->logout());
+
+    std::vector<std::string> expected = {"ExtractionScheduler"}; // first, without a hold
+    for (const auto& name : kSignOutWalk)
+        expected.push_back(name == "AppService" ? "AppRepository" : name);
+    expected.push_back("AppAnalyticsService");
+    EXPECT_EQ(f.wipes(), expected);
+    EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"stopChat", "resetAssistant", "deleteFiles",
+                                                 "track user_sign_out_finished"}));
+    EXPECT_EQ(r.event.value("failed_step_count").toInt(), 0);
+    EXPECT_FALSE(r.event.contains("failed_steps"));
+    EXPECT_TRUE(r.event.value("signed_out_on_server").toBool());
+    EXPECT_TRUE(r.event.contains("duration_ms"));
+    EXPECT_FALSE(f.auth.session);
+}
+
+TEST(Logout, AFailingWipeIsListedAndTheRestGoesOn)
+{
+    Recorded r;
+    RegistryFixture f(neighboursFor(&r));
+    f.recording("ContactService").failWipe = true;
+    f.recording("UserService").failWipe = true;
+    test::await(f.appService->logout());
+    EXPECT_EQ(r.event.value("failed_step_count").toInt(), 2);
+    EXPECT_EQ(r.event.value("failed_steps").toString(), "ContactService,UserService");
+    EXPECT_EQ(f.wipes().back(), "AppAnalyticsService");
+}
+
+TEST(Logout, NoCurrentWorkspaceMeansNoFlush)
+{
+    Recorded r;
+    RegistryFixture f(neighboursFor(&r));
+    test::await(f.appService->logout());
+    EXPECT_TRUE(r.flushed.empty());
+    EXPECT_EQ(r.calls.back(), "track user_sign_out_finished");
+}
+
+TEST(Logout, OfflineBothLimitsPassAndLocalStateIsClearedAllTheSame)
+{
+    async::FakeClock clock;
+    test::LogCapture logs;
+    Recorded r;
+    r.flushGate.emplace();
+    RegistryFixture f(neighboursFor(&r));
+    f.settings.organisation = "org-1";
+    f.auth.signOutGate.emplace();
+    auto done = f.appService->logout();
+    ASSERT_TRUE(clock.advanceUntil([&] { return done.isReady(); }, 20000ms));
+    EXPECT_NO_THROW(done.result());
+    EXPECT_GE(clock.now(), 10000ms) << "two 5-second limits";
+    EXPECT_LT(clock.now(), 10100ms);
+    EXPECT_TRUE(logs.contains("APP SERVICE: Could not flush org-1 before leaving it - Future not completed"));
+    EXPECT_TRUE(logs.contains("APP SERVICE: Sign-out request failed - Future not completed"));
+    EXPECT_FALSE(r.event.value("signed_out_on_server").toBool());
+    EXPECT_EQ(r.event.value("duration_ms").toLongLong(), clock.now().count());
+    EXPECT_EQ(f.wipes().back(), "AppAnalyticsService");
+}
+
+TEST(Logout, WipedServicesStayClosedUntilTheWalkEnds)
+{
+    Recorded r;
+    RegistryFixture f(neighboursFor(&r));
+    auto& sentry = f.recording("SentryService");
+    sentry.wipeGate.emplace();
+    auto done = f.appService->logout();
+    test::spinUntil([&] { return !f.wipes().empty() && f.wipes().back() == "SentryService"; });
+    // ChatUsageService was wiped long ago, but its lock is held until the walk ends.
+    auto& usage = f.recording("ChatUsageService");
+    bool ran = false;
+    auto queued = usage.lock().run([&ran]() -> Future<void> {
+        ran = true;
+        return Future<void>::ready();
+    });
+    test::settle();
+    EXPECT_FALSE(ran);
+    sentry.wipeGate->complete();
+    test::await(queued);
+    EXPECT_TRUE(ran);
+    test::await(done);
+}
+
+TEST(WorkspaceSwitch, WipesExactlyTheFiveDataServicesUnderOneHold)
+{
+    Recorded r;
+    RegistryFixture f(neighboursFor(&r));
+    auto& review = f.recording("ReviewService");
+    review.wipeGate.emplace();
+    auto done = f.appService->resetDataServicesForOrganisationSwitch();
+    test::spinUntil([&] { return !f.wipes().empty() && f.wipes().back() == "ReviewService"; });
+    auto& collections = f.recording("CollectionService");
+    bool ran = false;
+    auto queued = collections.lock().run([&ran]() -> Future<void> {
+        ran = true;
+        return Future<void>::ready();
+    });
+    test::settle();
+    EXPECT_FALSE(ran) << "held until the last wipe of the switch";
+    review.wipeGate->complete();
+    test::await(done);
+    test::await(queued);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(f.wipes(), (std::vector<std::string>{"CollectionService", "ContactService", "ExtractionService",
+                                                   "ExtractionScheduler", "ReviewService"}));
+    EXPECT_EQ(r.calls, std::vector<std::string>{"resetAssistant"});
+}
