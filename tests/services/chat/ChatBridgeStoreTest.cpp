@@ -65,9 +65,9 @@ TEST_F(ChatBridgeStoreTest, ASyncRemovesLoginsTheBridgeNoLongerReports)
     EXPECT_EQ(ids, (std::vector<QString>{"L2", "L3", "N"}));
     EXPECT_EQ(await(bridges->getByNetwork("telegram")).size(), 1u);
     const auto fresh = await(bridges->getByNetwork("whatsapp"));
-    for (const auto& r : fresh)
-        if (r.id == "L3")
-            EXPECT_EQ(r.createdAt.toMSecsSinceEpoch() % 1000, 0) << "the default applies to a new row";
+    const auto added = std::find_if(fresh.begin(), fresh.end(), [](const auto& r) { return r.id == "L3"; });
+    ASSERT_NE(added, fresh.end());
+    EXPECT_EQ(added->createdAt.toMSecsSinceEpoch() % 1000, 0) << "the default applies to a new row";
 
     await(bridges->syncNetwork("whatsapp", {}));
     EXPECT_EQ(await(bridges->getByNetwork("whatsapp")).size(), 1u) << "only the row without a bridge id";
