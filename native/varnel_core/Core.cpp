@@ -57,7 +57,7 @@ Core& Core::get()
     return core;
 }
 
-Core::Core() : contentHash(VC_INTERFACE_HASH), m_rows(std::make_unique<NoRowWriter>())
+Core::Core() : contentHash(VC_INTERFACE_HASH), m_rows(std::make_unique<SqlRowWriter>())
 {
     m_backendFactory = [this] { return std::make_unique<ScriptedSyncBackend>(m_script); };
 }
@@ -230,6 +230,23 @@ void Core::coreWrite(int holdMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         m_turns.release(*ticket);
     });
+}
+
+std::string Core::coreExec(const std::string& appSql)
+{
+    std::atomic<bool> never{false};
+    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, never);
+    if (!ticket)
+        return "no write turn";
+    std::string failure;
+    try {
+        std::lock_guard lock(m_mutex);
+        writeRows(m_db.app, appSql);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    m_turns.release(*ticket);
+    return failure;
 }
 
 std::vector<uint8_t> Core::status()

@@ -46,6 +46,8 @@ public:
     CallLog& log() { return m_log; }
     WriteTurnQueue& turns() { return m_turns; }
     void coreWrite(int holdMs);
+    //! Writes rows as sync would, under the core's own turn; the error text, or "" on success.
+    std::string coreExec(const std::string& appSql);
     std::vector<uint8_t> status();
 
     struct Call

@@ -2,6 +2,8 @@
 
 #include "native/varnel_core/SyncBackend.h"
 
+#include <string>
+
 struct sqlite3;
 
 namespace varnel {
@@ -21,11 +23,14 @@ public:
     virtual void write(const SyncChange& change, const Connections& db) = 0;
 };
 
-//! Until the chat tables exist there is nothing to write.
-class NoRowWriter : public RowWriter
+//! Runs the change's SQL on the core's own app.sqlite connection, all or nothing.
+class SqlRowWriter : public RowWriter
 {
 public:
-    void write(const SyncChange&, const Connections&) override {}
+    void write(const SyncChange& change, const Connections& db) override;
 };
+
+//! Runs \a sql on \a db in one transaction; throws std::runtime_error with SQLite's message.
+void writeRows(sqlite3* db, const std::string& sql);
 
 } // namespace varnel

@@ -18,6 +18,7 @@ public:
     {
         enum class Kind { Item, Error, Panic, End } kind;
         std::vector<uint8_t> item;
+        //! Error and panic: the message. Item: the SQL that writes its rows.
         std::string text;
     };
 

@@ -19,6 +19,8 @@ struct SyncParams
 struct SyncChange
 {
     std::vector<uint8_t> update;
+    //! SQL that writes the change's rows into app.sqlite; empty when it has none.
+    std::string appRows;
 };
 
 //! What a sync back-end reports to; the session behind it writes rows and posts frames.

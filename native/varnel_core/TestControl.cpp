@@ -15,6 +15,8 @@ namespace varnel {
 namespace {
 
 std::atomic<int64_t> s_nextCallId{1};
+std::mutex s_execErrorMutex;
+std::string s_execError;
 
 const char* codeWord(int32_t code)
 {
@@ -68,6 +70,27 @@ void vc_test_sync_push_item(const uint8_t* update, int32_t len)
 {
     using Step = varnel::SyncScript::Step;
     Core::get().script().push({Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)), {}});
+}
+
+void vc_test_sync_push_rows(const uint8_t* update, int32_t len, const char* app_rows)
+{
+    using Step = varnel::SyncScript::Step;
+    Core::get().script().push(
+        {Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)), app_rows ? app_rows : ""});
+}
+
+int32_t vc_test_core_exec(const char* app_rows)
+{
+    auto error = Core::get().coreExec(app_rows ? app_rows : "");
+    std::lock_guard lock(varnel::s_execErrorMutex);
+    varnel::s_execError = error;
+    return error.empty() ? 0 : 1;
+}
+
+vc_buf vc_test_last_exec_error(void)
+{
+    std::lock_guard lock(varnel::s_execErrorMutex);
+    return varnel::toBuf(std::vector<uint8_t>(varnel::s_execError.begin(), varnel::s_execError.end()));
 }
 
 void vc_test_sync_push_error(int32_t code, const char* text)

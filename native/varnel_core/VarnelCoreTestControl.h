@@ -34,6 +34,13 @@ VC_EXPORT void vc_test_script_reply(int32_t func_id, const uint8_t* frame, int32
  * an encoded SyncUpdate (tag and fields); it is announced after its rows are written
  * under the core's own write turn. An error or an end finishes the session. */
 VC_EXPORT void vc_test_sync_push_item(const uint8_t* update, int32_t len);
+/* As vc_test_sync_push_item; before the item is announced the core runs app_rows (SQL,
+ * one transaction) on its own app.sqlite connection. A failing write ends the stream. */
+VC_EXPORT void vc_test_sync_push_rows(const uint8_t* update, int32_t len, const char* app_rows);
+/* Runs app_rows on the core's app.sqlite connection under the core's own write turn, now.
+ * Returns 0 on success; otherwise SQLite's message is kept for vc_test_last_exec_error. */
+VC_EXPORT int32_t vc_test_core_exec(const char* app_rows);
+VC_EXPORT vc_buf vc_test_last_exec_error(void);
 VC_EXPORT void vc_test_sync_push_error(int32_t code, const char* text);
 VC_EXPORT void vc_test_sync_push_panic(const char* text);
 VC_EXPORT void vc_test_sync_push_end(void);

@@ -1,0 +1,58 @@
+#include "services/chat/data/tables/ChatRoomStore.h"
+
+#include "services/chat/data/tables/ChatStoreIo.h"
+#include "services/chat/data/tables/TableStatements.h"
+
+#include <memory>
+
+namespace pellum::chat {
+
+namespace {
+
+Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes)
+{
+    Future<int> pending = io::executeCounted(connection, std::move(statement));
+    *changes = co_await pending;
+}
+
+} // namespace
+
+Future<bool> ChatRoomStore::runUpdate(ChatRoomsCompanion change)
+{
+    auto statement = statements::update(change);
+    auto changes = std::make_shared<int>(0);
+    database::Connection* app = &m_app;
+    Future<void> done = m_turn.run([app, statement, changes]() { return countInto(app, statement, changes); });
+    co_await done;
+    co_return *changes > 0;
+}
+
+Future<bool> ChatRoomStore::recordOwnMessage(QString roomId, QDateTime at, QString eventId, QString senderUserId)
+{
+    ChatRoomsCompanion change = ChatRoomsCompanion::insert(roomId);
+    change.set(&ChatRoomRow::lastActivity, at);
+    change.set(&ChatRoomRow::latestEventId, std::optional<QString>(eventId));
+    change.set(&ChatRoomRow::lastMessageSender, std::optional<QString>(senderUserId));
+    Future<bool> done = runUpdate(std::move(change));
+    co_return co_await done;
+}
+
+Future<bool> ChatRoomStore::markManagementRoom(QString roomId)
+{
+    ChatRoomsCompanion change = ChatRoomsCompanion::insert(roomId);
+    change.set(&ChatRoomRow::type, std::optional<QString>(QStringLiteral("management_room")));
+    Future<bool> done = runUpdate(std::move(change));
+    co_return co_await done;
+}
+
+Future<std::optional<ChatRoomRow>> ChatRoomStore::byId(QString roomId)
+{
+    Future<std::vector<ChatRoomRow>> pending =
+        io::read<ChatRoomRow>(&m_app, "SELECT * FROM chat_rooms WHERE room_id = ?", {database::Value(roomId)});
+    auto rows = co_await pending;
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return rows.front();
+}
+
+} // namespace pellum::chat
