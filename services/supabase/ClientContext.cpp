@@ -17,7 +17,9 @@ void ClientContext::addAuthHeaders(HttpRequest& request) const
 {
     const std::optional<std::string> token = accessToken ? accessToken() : std::nullopt;
     request.headers.emplace_back("apikey", QByteArray::fromStdString(anonKey));
-    request.headers.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(token.value_or(anonKey)));
+    const std::string bearer = token.value_or(anonKey);
+    if (!bearer.empty())
+        request.headers.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(bearer));
 }
 
 QByteArray encodeComponent(const std::string& text)

@@ -1,7 +1,10 @@
 #include "services/supabase/FunctionsClient.h"
 
-#include "services/supabase/PostgrestClient.h"
+#include "core/errors/Errors.h"
 #include "services/supabase/SupabaseErrors.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace pellum::supabase {
 
@@ -10,7 +13,11 @@ namespace {
 HttpRequest functionRequest(const ClientContext& context, const std::string& name, const nlohmann::json& body,
                             std::chrono::milliseconds timeout)
 {
-    detail::checkIdentifier(name);
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+    if (!plain)
+        throw ArgumentError("Not a function name: " + name);
     HttpRequest request;
     request.method = "POST";
     request.url = context.url("/functions/v1/" + encodeComponent(name));

@@ -49,8 +49,12 @@ SupabaseService::~SupabaseService()
 
 Future<void> SupabaseService::onInitialize()
 {
-    std::shared_ptr<SupabaseClient> client = co_await SupabaseClient::create(
-        {m_dependencies.url, m_dependencies.anonKey, m_dependencies.secretStore, "supabase.session"});
+    SupabaseClient::Options options;
+    options.url = m_dependencies.url;
+    options.anonKey = m_dependencies.anonKey;
+    options.secretStore = m_dependencies.secretStore;
+    Future<std::shared_ptr<SupabaseClient>> creation = SupabaseClient::create(std::move(options));
+    std::shared_ptr<SupabaseClient> client = co_await creation;
     const std::shared_ptr<NativeCoreAuthSink> core = m_dependencies.nativeCore;
     if (!core)
         throw StateError("Native core not loaded");

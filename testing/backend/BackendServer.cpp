@@ -140,6 +140,8 @@ int BackendServer::start()
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
     });
+    // Short keep-alive, so that stopping (and going offline) does not wait on idle clients.
+    server->set_keep_alive_timeout(1);
     routes(*server);
     const int bound = m_port == 0 ? server->bind_to_any_port(m_options.host)
                                   : (server->bind_to_port(m_options.host, m_port) ? m_port : -1);

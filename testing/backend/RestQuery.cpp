@@ -12,7 +12,8 @@ void SqlPart::andWith(const SqlPart& other)
 {
     if (other.sql.empty())
         return;
-    sql = sql.empty() ? "(" + other.sql + ")" : sql + " AND (" + other.sql + ")";
+    // Both sides in parentheses: a rule "a OR b" must not bind to the filter that follows.
+    sql = sql.empty() ? "(" + other.sql + ")" : "(" + sql + ") AND (" + other.sql + ")";
     binds.insert(binds.end(), other.binds.begin(), other.binds.end());
 }
 

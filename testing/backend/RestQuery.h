@@ -23,7 +23,7 @@ struct SqlPart
     std::string sql;
     std::vector<SqlValue> binds;
 
-    //! Joins "(this) <joiner> (other)".
+    //! Becomes "(this) AND (other)".
     void andWith(const SqlPart& other);
 };
 
