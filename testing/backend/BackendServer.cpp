@@ -150,6 +150,9 @@ int BackendServer::start()
     m_port = bound;
     m_server = std::move(server);
     m_thread = std::thread([server = m_server.get()]() { server->listen_after_bind(); });
+    // A stop that comes before the accept loop runs would be lost; wait for the loop.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return m_port;
 }
 
