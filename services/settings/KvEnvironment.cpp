@@ -1,6 +1,7 @@
 #include "services/settings/KvEnvironment.h"
 
-#include "core/errors/Errors.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/database/service/WriteQueue.h"
 
 namespace pellum::settings {
 
@@ -14,12 +15,12 @@ KvEnvironment& override()
 
 KvEnvironment programEnvironment()
 {
+    using database::DatabaseService;
     KvEnvironment e;
-    e.initializeDatabase = []() -> Future<void> { throw StateError("No database service in this build"); };
-    e.appConnection = []() -> std::shared_ptr<database::Connection> {
-        throw StateError("No database service in this build");
-    };
-    e.writeTurn = [](std::function<Future<void>()> body) { return body(); };
+    e.initializeDatabase = [] { return DatabaseService::instance().initialize(); };
+    // Looked up per operation: every open of the service builds new database objects.
+    e.appConnection = [] { return DatabaseService::instance().appConnection()(); };
+    e.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     return e;
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/database/AppDatabase.h"
+#include "services/database/MatrixDatabase.h"
+#include "services/database/service/NativeCoreLink.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace pellum::database {
+
+//! Hands a data access the connection it works on, per operation. The holder keeps the
+//! database object alive while its operation runs.
+using ConnectionProvider = std::function<std::shared_ptr<Connection>()>;
+
+//! \brief Owns the two database files the program shares with the native core, and
+//! starts and stops the core around them.
+//!
+//! An open builds a new AppDatabase, opens app.sqlite with a probe (creating or
+//! upgrading its schema), then the same for MatrixDatabase and matrix.sqlite, and only
+//! then starts the core on both paths: the core never sees a file whose tables are not
+//! in place. `shutdown` stops the core before closing app.sqlite and then matrix.sqlite.
+//! A wipe is a shutdown and a new open: rows stay, connections and core are fresh.
+//!
+//! Every open replaces the database objects. Data accesses therefore hold a
+//! `ConnectionProvider` from `appConnection()`, never a database object, so that they
+//! reach the current connection after a resume or a wipe.
+class DatabaseService : public lifecycle::Wipe
+{
+public:
+    using DirectoryLookup = std::function<Future<QString>()>;
+
+    //! \a directory names the folder of both files (DatabaseDirectory::get in the program).
+    DatabaseService(NativeCoreLink& core, DirectoryLookup directory);
+
+    //! The program's instance: the bridge's core in the platform's directory.
+    static DatabaseService& instance();
+
+    //! The application database of the current open. StateError before the first open.
+    AppDatabase& database() const;
+    //! The crypto-store database of the current open. StateError before the first open.
+    MatrixDatabase& matrixDatabase() const;
+
+    //! The current application connection, looked up on each call.
+    ConnectionProvider appConnection();
+    //! The current crypto-store connection, looked up on each call.
+    ConnectionProvider matrixConnection();
+
+    //! Stops the core, then closes app.sqlite, then matrix.sqlite. A failed core stop
+    //! fails this before anything is closed.
+    Future<void> shutdown();
+
+    //! Opens both files and starts the core. Runs once through `initialize` at start-up,
+    //! and is called directly when the application comes back after a `shutdown`.
+    Future<void> onInitialize() override;
+
+protected:
+    Future<void> onWipe() override;
+
+private:
+    Future<void> open();
+    Future<void> close();
+
+    NativeCoreLink& m_core;
+    DirectoryLookup m_directory;
+    std::shared_ptr<AppDatabase> m_database;
+    std::shared_ptr<MatrixDatabase> m_matrixDatabase;
+};
+
+} // namespace pellum::database

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "core/async/TaskLocal.h"
+#include "services/database/service/NativeCoreLink.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace pellum::database {
+
+namespace detail {
+template<typename>
+struct FutureResult;
+template<typename T>
+struct FutureResult<Future<T>>
+{
+    using Type = T;
+};
+} // namespace detail
+
+//! \brief Every write of the program to app.sqlite or matrix.sqlite runs inside `run`,
+//! so that it holds the write turn that the native core grants to one writer of either
+//! side at a time.
+//!
+//! The outermost `run` of a task takes a turn, runs its body with a task-local marker
+//! set, and gives the turn back exactly once, whether the body succeeded or failed.
+//! Any `run` reached from inside the body, however deep and across any number of
+//! awaits, sees the marker and runs at once inside that turn: asking the core again
+//! would wait forever for the turn that the caller itself holds.
+//!
+//! The marker names the turn it belongs to and counts only while that turn is held: a
+//! task started inside a body that is still writing after the turn was given back
+//! takes a turn of its own instead of writing unguarded.
+//!
+//! Reads take no turn. UI thread only.
+class WriteQueue
+{
+public:
+    //! Runs \a body (() -> Future<T>) inside a write turn and returns its result.
+    template<typename F>
+    static auto run(F body) -> std::invoke_result_t<F&>
+    {
+        using T = typename detail::FutureResult<std::invoke_result_t<F&>>::Type;
+        if (callerAlreadyHoldsTurn())
+            return body();
+        return acquireThenRun<T>(std::function<Future<T>()>(std::move(body)));
+    }
+
+    //! True exactly when the running task is inside a turn that is still held.
+    static bool callerAlreadyHoldsTurn();
+
+    //! The core that grants the turns; the bridge unless a test put another one in.
+    static NativeCoreLink& core();
+    //! Replaces the core for the rest of the process (nullptr: the bridge again).
+    static void setCore(NativeCoreLink* core);
+
+private:
+    struct Turn
+    {
+        bool held = true;
+    };
+    using Marker = async::TaskLocal<std::shared_ptr<Turn>>;
+    static const Marker s_varnelDbWriteQueue;
+
+    template<typename T>
+    static Future<T> acquireThenRun(std::function<Future<T>()> body);
+};
+
+template<typename T>
+Future<T> WriteQueue::acquireThenRun(std::function<Future<T>()> body)
+{
+    NativeCoreLink& link = core();
+    Future<int64_t> acquire = link.dbWriteQueueAcquire();
+    const int64_t ticket = co_await acquire; // nothing is held when this fails
+    auto turn = std::make_shared<Turn>();
+    std::exception_ptr failure;
+    std::optional<async::detail::ValueOf<T>> result;
+    {
+        auto marked = s_varnelDbWriteQueue.set(turn);
+        try {
+            Future<T> work = body();
+            if constexpr (std::is_void_v<T>) {
+                co_await work;
+                result.emplace();
+            } else {
+                result.emplace(co_await work);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    turn->held = false;
+    link.dbWriteQueueRelease(ticket);
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result);
+}
+
+} // namespace pellum::database
