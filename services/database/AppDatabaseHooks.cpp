@@ -1,10 +1,8 @@
 #include "services/database/AppDatabaseHooks.h"
 
-#include "core/errors/Errors.h"
 #include "services/database/Session.h"
+#include "services/database/migration/AppMigration.h"
 #include "services/database/schema/AppSchema.h"
-
-#include <string>
 
 namespace pellum::database {
 
@@ -15,20 +13,37 @@ int AppDatabaseHooks::schemaVersion() const
 
 void AppDatabaseHooks::onCreate(Session& session)
 {
-    AppSchema::current().create([&session](const std::string& sql) { session.execute(sql); });
+    MigrationSession db(session, m_probe);
+    SchemaMigrator(db, AppSchema::current()).createAll();
 }
 
 void AppDatabaseHooks::onUpgrade(Session& session, int from, int to)
 {
-    (void)session;
-    throw UnimplementedError("AppDatabase has no migration from " + std::to_string(from) + " to "
-                             + std::to_string(to));
+    MigrationSession db(session, m_probe);
+    SchemaMigrator current(db, AppSchema::current());
+    AppMigration(db).upgrade(current, from, to);
+}
+
+void AppDatabaseHooks::beforeSchemaStep(Session& session, const OpenDetails& details)
+{
+    // A pragma that changes foreign-key enforcement does nothing inside a transaction,
+    // so it is issued before the step's transaction begins and after it ends.
+    if (!details.wasCreated())
+        session.executeScript("PRAGMA foreign_keys = OFF");
+}
+
+void AppDatabaseHooks::afterSchemaStep(Session& session, const OpenDetails& details)
+{
+    if (!details.wasCreated())
+        session.executeScript("PRAGMA foreign_keys = ON");
 }
 
 void AppDatabaseHooks::beforeOpen(Session& session, const OpenDetails& details)
 {
     (void)details;
     session.executeScript("PRAGMA foreign_keys = ON");
+    MigrationSession db(session, m_probe);
+    AppMigration(db).restoreDroppedIndexes();
 }
 
 } // namespace pellum::database

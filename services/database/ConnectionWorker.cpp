@@ -99,14 +99,25 @@ void ConnectionWorker::openHandle()
         details.versionBefore = session->userVersion();
         details.versionNow = hooks->schemaVersion();
         if (details.versionBefore != details.versionNow) {
-            // The step and the new version commit together or not at all.
-            session->transaction([&](Session& s) {
-                if (details.versionBefore == 0)
-                    hooks->onCreate(s);
-                else
-                    hooks->onUpgrade(s, details.versionBefore, details.versionNow);
-                s.setUserVersion(details.versionNow);
-            });
+            hooks->beforeSchemaStep(*session, details);
+            try {
+                // The step and the new version commit together or not at all.
+                session->transaction([&](Session& s) {
+                    if (details.versionBefore == 0)
+                        hooks->onCreate(s);
+                    else
+                        hooks->onUpgrade(s, details.versionBefore, details.versionNow);
+                    s.setUserVersion(details.versionNow);
+                });
+            } catch (...) {
+                try {
+                    hooks->afterSchemaStep(*session, details);
+                } catch (...) {
+                    // The step's own failure is the one to report.
+                }
+                throw;
+            }
+            hooks->afterSchemaStep(*session, details);
             qCInfo(lcDatabase) << "Database" << m_options.name.c_str()
                                << (details.versionBefore == 0 ? "created at version" : "upgraded to version")
                                << details.versionNow;

@@ -34,6 +34,19 @@ public:
     virtual int schemaVersion() const = 0;
     virtual void onCreate(Session& session) = 0;
     virtual void onUpgrade(Session& session, int from, int to) = 0;
+    //! Runs before the creation or upgrade transaction begins, for what cannot run inside
+    //! one (the foreign_keys pragma).
+    virtual void beforeSchemaStep(Session& session, const OpenDetails& details)
+    {
+        (void)session;
+        (void)details;
+    }
+    //! Runs after that transaction has ended, whether it committed or rolled back.
+    virtual void afterSchemaStep(Session& session, const OpenDetails& details)
+    {
+        (void)session;
+        (void)details;
+    }
     virtual void beforeOpen(Session& session, const OpenDetails& details)
     {
         (void)session;
