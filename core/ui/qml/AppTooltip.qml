@@ -106,10 +106,8 @@ Item {
             id: label
             objectName: "tooltipText"
             text: d.message
+            // Body small is the 12-pixel style.
             textStyle: Theme.typography.bodySmall
-            font.pixelSize: 12
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
             color: Theme.colors.onSurface
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

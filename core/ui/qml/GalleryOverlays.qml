@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Pellum.Ui
 
 // Gallery sections for the floating controls: tooltip, hover card and sheets. The
@@ -24,7 +25,6 @@ ColumnLayout {
                 color: Theme.colors.secondaryContainer
                 AppText { id: tipLabel; anchors.centerIn: parent; text: "Tap for a tooltip" }
             }
-            Component.onCompleted: show()
         }
         HoverCardAnchor {
             id: hover
@@ -47,7 +47,16 @@ ColumnLayout {
                 color: Theme.colors.primaryContainer
                 AppText { id: chipLabel; anchors.centerIn: parent; text: "Hover a contact" }
             }
-            Component.onCompleted: hoverState.anchorTapped()
+        }
+    }
+
+    // Opened once the page is in its window (a popup needs one).
+    Timer {
+        interval: 50
+        running: root.Window.window !== null
+        onTriggered: {
+            tip.show()
+            hover.hoverState.anchorTapped()
         }
     }
 
