@@ -198,6 +198,8 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Theme.metrics.notFoundCardWidth + Theme.spaceXXL * 2
             }
+
+            GalleryOverlays { Layout.fillWidth: true }
         }
     }
 

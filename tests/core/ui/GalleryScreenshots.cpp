@@ -24,7 +24,15 @@ struct Shot
     int width;
     int height;
     bool dark;
+    // The page to render; the whole gallery when null.
+    const char* page = nullptr;
 };
+
+// The floating controls on a page of their own, so they are not cut off by the gallery's length.
+constexpr const char* kOverlaysPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryOverlays { x: 16; y: 16; width: parent.width - 32 } }\n";
 
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
@@ -34,7 +42,7 @@ bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, 
     view.resize(shot.width, shot.height);
     // Importing the module by name loads its C++ types as a feature would.
     QQmlComponent component(&engine);
-    component.setData("import Pellum.Ui\nGalleryPage {}\n", QUrl(QStringLiteral("qrc:/gallery-shot.qml")));
+    component.setData(shot.page ? shot.page : "import Pellum.Ui\nGalleryPage {}\n", QUrl(QStringLiteral("qrc:/gallery-shot.qml")));
     auto* page = qobject_cast<QQuickItem*>(component.create());
     if (!page) {
         for (const QQmlError& error : component.errors())
@@ -73,7 +81,9 @@ int main(int argc, char* argv[])
     const Shot shots[] = {{"gallery-xs-light", 420, 2600, false},
                           {"gallery-xs-dark", 420, 2600, true},
                           {"gallery-lg-light", 1280, 1500, false},
-                          {"gallery-lg-dark", 1280, 1500, true}};
+                          {"gallery-lg-dark", 1280, 1500, true},
+                          {"overlays-xs-light", 420, 800, false, kOverlaysPage},
+                          {"overlays-lg-dark", 1280, 800, true, kOverlaysPage}};
     bool ok = true;
     for (const Shot& shot : shots)
         ok = render(engine, theme, shot, out) && ok;
