@@ -78,14 +78,14 @@ public:
     //! none clears the field, no holder keeps it.
     struct Changes
     {
-        std::optional<ChatContentType> contentType;
-        std::optional<bool> isForwarded;
-        std::optional<QJsonObject> metadata;
-        std::optional<QList<ChatReaction>> reactions;
-        std::optional<ChatEventPtr> replyToEvent;
-        std::optional<std::optional<QString>> sendError;
-        std::optional<ChatSendStatus> sendStatus;
-        ChatRoomMemberPtr senderMember;
+        std::optional<ChatContentType> contentType{};
+        std::optional<bool> isForwarded{};
+        std::optional<QJsonObject> metadata{};
+        std::optional<QList<ChatReaction>> reactions{};
+        std::optional<ChatEventPtr> replyToEvent{};
+        std::optional<std::optional<QString>> sendError{};
+        std::optional<ChatSendStatus> sendStatus{};
+        ChatRoomMemberPtr senderMember{};
     };
     ChatEvent copyWith(const Changes& changes) const;
 

@@ -93,10 +93,10 @@ public:
     //! `latestEvent` stays as it is even when `latestEventId` changes.
     struct Changes
     {
-        std::optional<QDateTime> lastActivity;
-        std::optional<QString> lastMessageSender;
-        std::optional<QString> latestEventId;
-        std::optional<QString> type;
+        std::optional<QDateTime> lastActivity{};
+        std::optional<QString> lastMessageSender{};
+        std::optional<QString> latestEventId{};
+        std::optional<QString> type{};
     };
     ChatRoom copyWith(const Changes& changes) const;
     ChatRoom copyWith() const;

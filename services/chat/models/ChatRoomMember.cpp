@@ -24,8 +24,13 @@ std::shared_ptr<const ChatRoomMember> ChatRoomMember::fromRow(const ChatRoomMemb
     f.lastReadEventId = row.lastReadEventId;
     f.lastReadTs = row.lastReadTs;
     f.lastReadIsPrivate = row.lastReadIsPrivate;
-    if (!identifiers.isEmpty())
-        f.identifiers = std::move(identifiers);
+    // Joins with the contact books repeat identifiers; each is kept once, in first order.
+    QList<ChatMemberIdentifier> distinct;
+    for (auto& identifier : identifiers)
+        if (!distinct.contains(identifier))
+            distinct.append(std::move(identifier));
+    if (!distinct.isEmpty())
+        f.identifiers = std::move(distinct);
     f.resolvedName = std::move(resolvedName);
     f.contactId = contactId;
     f.dmRoomId = std::move(dmRoomId);
