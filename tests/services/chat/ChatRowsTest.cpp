@@ -86,19 +86,27 @@ TEST_F(ChatRowsTest, EventColumnsTravelThroughTheirConverters)
     EXPECT_EQ(e.toJson().value("sendStatus").toString(), "delivered");
 }
 
-TEST_F(ChatRowsTest, AnUnknownSendStatusOrBrokenJsonFailsTheRead)
+TEST_F(ChatRowsTest, AnUnknownSendStatusFailsTheReadButBrokenJsonReadsAsAbsent)
 {
     struct Case
     {
         const char* sendStatus;
         const char* mediaInfo;
+        bool readable;
     };
-    for (const auto& c : {Case{"Sent", "{}"}, Case{"sent", "[1]"}, Case{"sent", "{broken"}}) {
+    for (const auto& c : {Case{"Sent", "{}", false}, Case{"sent", "[1]", true}, Case{"sent", "{broken", true}}) {
         coreWrites("DELETE FROM chat_events");
         coreWrites(std::string("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, "
                                "send_status, media_info) VALUES ('$e', '!a', '@b', '', 'text', 0, '")
                    + c.sendStatus + "', '" + c.mediaInfo + "')");
-        EXPECT_ANY_THROW(readAll<ChatEventRow>(app->connection())) << c.sendStatus << " " << c.mediaInfo;
+        if (!c.readable) {
+            EXPECT_ANY_THROW(readAll<ChatEventRow>(app->connection())) << c.sendStatus << " " << c.mediaInfo;
+            continue;
+        }
+        // Media information that another program left unreadable must not hide the message.
+        const auto rows = readAll<ChatEventRow>(app->connection());
+        ASSERT_EQ(rows.size(), 1u) << c.mediaInfo;
+        EXPECT_FALSE(rows[0].mediaInfo) << c.mediaInfo;
     }
 }
 

@@ -77,12 +77,12 @@ struct ChatEventRow
             field<codecs::Bool>(&ChatEventRow::isEdited, "is_edited", "isEdited"),
             field<codecs::Opt<codecs::Millis>>(&ChatEventRow::editedTs, "edited_ts", "editedTs"),
             field<codecs::Bool>(&ChatEventRow::isForwarded, "is_forwarded", "isForwarded"),
-            field<codecs::Opt<codecs::StringList>>(&ChatEventRow::mentions, "mentions", "mentions"),
+            field<codecs::Lenient<codecs::StringList>>(&ChatEventRow::mentions, "mentions", "mentions"),
             field<codecs::Opt<codecs::Text>>(&ChatEventRow::mediaUrl, "media_url", "mediaUrl"),
-            field<codecs::Opt<codecs::JsonMap>>(&ChatEventRow::mediaInfo, "media_info", "mediaInfo"),
-            field<codecs::Opt<codecs::MapList>>(&ChatEventRow::linkPreviews, "link_previews", "linkPreviews"),
+            field<codecs::Lenient<codecs::JsonMap>>(&ChatEventRow::mediaInfo, "media_info", "mediaInfo"),
+            field<codecs::Lenient<codecs::MapList>>(&ChatEventRow::linkPreviews, "link_previews", "linkPreviews"),
             field<codecs::Opt<codecs::Text>>(&ChatEventRow::formattedBody, "formatted_body", "formattedBody"),
-            field<codecs::Opt<codecs::JsonMap>>(&ChatEventRow::metadata, "metadata", "metadata"),
+            field<codecs::Lenient<codecs::JsonMap>>(&ChatEventRow::metadata, "metadata", "metadata"),
             field<codecs::Opt<codecs::Integer>>(&ChatEventRow::expirationTs, "expiration_ts", "expirationTs"));
         return kFields;
     }

@@ -1,5 +1,6 @@
 #include "services/chat/data/tables/ColumnCodecs.h"
 
+#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 
 #include <QtCore/QJsonArray>
@@ -91,6 +92,11 @@ QStringList StringList::fromValue(const Value& v)
 QJsonValue StringList::toJson(const T& v)
 {
     return QJsonArray::fromStringList(v);
+}
+
+void reportUnreadableJson(const char* error)
+{
+    config::AppLogger::warn(std::string("CHAT EVENTS: unreadable JSON column read as absent - ") + error);
 }
 
 Value JsonMap::toValue(const T& v)

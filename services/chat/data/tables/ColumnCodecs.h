@@ -165,6 +165,26 @@ struct Opt
     static std::size_t hash(const T& v) { return v ? combine(1, C::hash(*v)) : 0; }
 };
 
+//! Writes the warning line for a JSON column that could not be read.
+void reportUnreadableJson(const char* error);
+
+//! The nullable form of a JSON codec for columns that another program fills: text that
+//! does not decode, or decodes to the wrong shape, reads as no value with a warning line,
+//! so that one foreign row cannot fail a whole query.
+template<class C>
+struct Lenient : Opt<C>
+{
+    static typename Opt<C>::T fromValue(const Value& v)
+    {
+        try {
+            return Opt<C>::fromValue(v);
+        } catch (const std::exception& e) {
+            reportUnreadableJson(e.what());
+            return std::nullopt;
+        }
+    }
+};
+
 template<class C>
 constexpr bool isNullable()
 {
