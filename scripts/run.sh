@@ -12,4 +12,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   export DISPLAY=:99
   sleep 1
 fi
+# The local backend stand-in: started in the background on the port the build points the
+# application at (PELLUM_SUPABASE_URL, default http://127.0.0.1:54321); its one-time codes
+# are printed here.
+bash "$root/scripts/build.sh" --target pellum-backend
+if ! (exec 3<>/dev/tcp/127.0.0.1/54321) 2>/dev/null; then
+  "$build/testing/backend/pellum-backend" --port 54321 --data "${PELLUM_BACKEND_DATA:-$build/backend-data}" --test-endpoints &
+  backend_pid=$!
+  trap 'kill $backend_pid 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
+  sleep 0.5
+fi
 "$build/app/pellum" "$@"

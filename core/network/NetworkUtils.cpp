@@ -1,0 +1,93 @@
+#include "core/network/NetworkUtils.h"
+
+#include "core/async/Scheduler.h"
+#include "core/config/AppLogger.h"
+#include "core/network/QtConnectivitySource.h"
+
+namespace pellum::network {
+
+using config::AppLogger;
+
+namespace {
+
+ConnectionKind firstKind(const std::vector<ConnectionKind>& kinds)
+{
+    return kinds.empty() ? ConnectionKind::none : kinds.front();
+}
+
+} // namespace
+
+NetworkUtils& NetworkUtils::instance()
+{
+    static NetworkUtils* s_instance = new NetworkUtils(std::make_shared<QtConnectivitySource>());
+    return *s_instance;
+}
+
+NetworkUtils::NetworkUtils(std::shared_ptr<ConnectivitySource> source) : m_source(std::move(source)) {}
+
+NetworkUtils::~NetworkUtils()
+{
+    *m_alive = false;
+    m_source->setChangeHandler({});
+}
+
+bool NetworkUtils::isConnectedFor(const std::vector<ConnectionKind>& kinds)
+{
+    return firstKind(kinds) != ConnectionKind::none;
+}
+
+void NetworkUtils::post(bool value)
+{
+    // Listeners hear of a change after it has happened, never from inside the update.
+    async::Scheduler::post([this, alive = std::weak_ptr<bool>(m_alive), value]() {
+        if (auto a = alive.lock(); a && *a)
+            emit connectionChanged(value);
+    });
+}
+
+void NetworkUtils::updateConnectionStatus(ConnectionKind kind)
+{
+    const bool previous = m_connected;
+    m_connected = kind != ConnectionKind::none;
+    if (m_connected != previous) {
+        post(m_connected);
+        AppLogger::info("Connection status changed: " + std::string(m_connected ? "true" : "false"));
+    }
+}
+
+Future<bool> NetworkUtils::checkConnectivity()
+{
+    std::vector<ConnectionKind> kinds;
+    try {
+        kinds = co_await m_source->checkConnectivity();
+    } catch (...) {
+        AppLogger::error("Error checking connectivity", std::current_exception());
+        m_connected = false;
+        post(false);
+        co_return false;
+    }
+    updateConnectionStatus(firstKind(kinds));
+    co_return m_connected;
+}
+
+Future<void> NetworkUtils::initialize()
+{
+    if (m_initialized) {
+        AppLogger::info("NetworkUtils already initialized");
+        co_return;
+    }
+    AppLogger::info("Initializing NetworkUtils");
+    try {
+        co_await checkConnectivity();
+        m_source->setChangeHandler([this](const std::vector<ConnectionKind>& kinds) {
+            updateConnectionStatus(firstKind(kinds));
+        });
+        AppLogger::info("Connectivity listener set up");
+        m_initialized = true;
+        AppLogger::info("NetworkUtils initialized with status: " + std::string(m_connected ? "true" : "false"));
+    } catch (...) {
+        AppLogger::error("Error initializing NetworkUtils", std::current_exception());
+    }
+}
+
+} // namespace pellum::network

@@ -1,0 +1,67 @@
+#include "services/supabase/HttpClient.h"
+
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace pellum::supabase {
+
+QByteArray HttpResponse::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    m_manager->setProxy(QNetworkProxy::NoProxy);
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+Future<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    for (const auto& [name, value] : request.headers)
+        req.setRawHeader(name, value);
+
+    QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
+        ? m_manager->get(req)
+        : m_manager->sendCustomRequest(req, request.method, request.body);
+
+    Completer<HttpResponse> completer;
+    auto onChunk = std::move(request.onChunk);
+    if (onChunk) {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, onChunk]() {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // Error bodies are kept whole so that the caller can read the message.
+            if (status >= 200 && status < 300)
+                onChunk(reply->readAll());
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, onChunk]() mutable {
+        HttpResponse response;
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.body = reply->readAll();
+        if (onChunk && response.ok()) {
+            if (!response.body.isEmpty())
+                onChunk(response.body);
+            response.body.clear();
+        }
+        for (const auto& pair : reply->rawHeaderPairs())
+            response.headers.emplace_back(pair.first, pair.second);
+        if (response.status == 0)
+            response.networkError = reply->errorString();
+        reply->deleteLater();
+        completer.complete(std::move(response));
+    });
+    return completer.future();
+}
+
+} // namespace pellum::supabase

@@ -1,0 +1,115 @@
+#include "testing/backend/BackendSchema.h"
+
+#include <SQLiteCpp/Database.h>
+
+namespace pellum::backend {
+
+const ColumnInfo* TableInfo::column(const std::string& name) const
+{
+    for (const auto& c : columns)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+BackendSchema::BackendSchema()
+{
+    using T = ColumnType;
+    m_tables = {
+        {"organisations", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"name", T::text}, {"country", T::text}, {"logo", T::json},
+          {"superadmin_uid", T::text}, {"created_by", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}, {"addresses", T::json}, {"phone_numbers", T::json},
+          {"whatsapp_numbers", T::json}, {"emails", T::json}, {"context_codes", T::json},
+          {"affiliates_code", T::text}, {"ai_business_context", T::text}}},
+        {"user_invites", "id",
+         {{"id", T::integer}, {"organisation_uid", T::text}, {"invited_by_uid", T::text}, {"email", T::text},
+          {"role", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}, {"sent_at", T::timestamp},
+          {"accepted_at", T::timestamp}, {"expires_at", T::timestamp}, {"designation", T::text},
+          {"full_name", T::text}, {"role_id", T::text}}},
+        {"user_orgs", "id",
+         {{"id", T::integer}, {"user", T::text}, {"organisation", T::text}, {"designation", T::text},
+          {"permissions", T::json}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}, {"role", T::text},
+          {"superadmin", T::boolean}}},
+        {"users", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"full_name", T::text}, {"email", T::text}, {"phone", T::text},
+          {"username", T::text}, {"country", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"profile_pic", T::json}}},
+        {"sync_deletions", "id",
+         {{"id", T::integer}, {"table", T::text}, {"record", T::text}, {"created_at", T::timestamp}}},
+    };
+    m_relations = {
+        {"user_invites", "invited_by_uid", "users", "uid"},
+        {"user_invites", "organisation_uid", "organisations", "uid"},
+        {"user_orgs", "user", "users", "uid"},
+        {"user_orgs", "organisation", "organisations", "uid"},
+    };
+}
+
+const BackendSchema& BackendSchema::instance()
+{
+    static const BackendSchema s_schema;
+    return s_schema;
+}
+
+bool BackendSchema::knowsSchema(const std::string& schema) const
+{
+    return schema == "public" || schema == "config" || schema == "ai";
+}
+
+const TableInfo* BackendSchema::table(const std::string& schema, const std::string& name) const
+{
+    if (schema != "public")
+        return nullptr;
+    for (const auto& t : m_tables)
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+void BackendSchema::create(SQLite::Database& db)
+{
+    db.exec(R"SQL(
+CREATE TABLE IF NOT EXISTS organisations (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, country TEXT NOT NULL,
+  logo TEXT, superadmin_uid TEXT NOT NULL, created_by TEXT, created_at TEXT NOT NULL, updated_at TEXT,
+  addresses TEXT, phone_numbers TEXT, whatsapp_numbers TEXT, emails TEXT, context_codes TEXT NOT NULL DEFAULT '{}',
+  affiliates_code TEXT, ai_business_context TEXT);
+CREATE TABLE IF NOT EXISTS user_invites (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, organisation_uid TEXT NOT NULL, invited_by_uid TEXT, email TEXT, role TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT, sent_at TEXT, accepted_at TEXT, expires_at TEXT, designation TEXT,
+  full_name TEXT, role_id TEXT);
+CREATE TABLE IF NOT EXISTS user_orgs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, "user" TEXT NOT NULL, organisation TEXT NOT NULL, designation TEXT,
+  permissions TEXT, created_at TEXT NOT NULL, updated_at TEXT, role TEXT, superadmin INTEGER NOT NULL DEFAULT 0,
+  UNIQUE("user", organisation));
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT UNIQUE, full_name TEXT, email TEXT, phone TEXT, username TEXT UNIQUE,
+  country TEXT, created_at TEXT NOT NULL, updated_at TEXT, profile_pic TEXT);
+CREATE TABLE IF NOT EXISTS sync_deletions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, "table" TEXT NOT NULL, record TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_users (
+  id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, email_confirmed_at TEXT, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_sessions (
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_refresh_tokens (
+  token TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS auth_codes (
+  email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
+  sent_at INTEGER NOT NULL);
+)SQL");
+}
+
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace pellum::backend

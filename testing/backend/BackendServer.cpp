@@ -1,0 +1,405 @@
+#include "testing/backend/BackendServer.h"
+
+#include "testing/backend/BackendSchema.h"
+#include "testing/backend/Procedures.h"
+#include "testing/backend/RestEngine.h"
+#include "testing/backend/StorageEngine.h"
+
+#include <SQLiteCpp/Database.h>
+#include <httplib.h>
+
+#include <cctype>
+#include <iostream>
+#include <sstream>
+
+namespace pellum::backend {
+
+using nlohmann::json;
+
+struct BackendServer::Engines
+{
+    explicit Engines(const BackendOptions& o)
+        : db(o.inMemory ? std::string(":memory:") : (std::filesystem::create_directories(o.dataDir), (o.dataDir / "backend.sqlite").string()),
+             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX),
+          auth((BackendSchema::create(db), db), o.auth), rest(db), storage(db, o.dataDir / "storage")
+    {
+        db.exec("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");
+        addAccountProcedures(procedures);
+    }
+    SQLite::Database db;
+    AuthEngine auth;
+    RestEngine rest;
+    StorageEngine storage;
+    ProcedureRegistry procedures;
+};
+
+namespace {
+
+json errorBody(int status, const std::string& code, const std::string& message, const std::string& details,
+               int area)
+{
+    switch (area) {
+    case 0: return {{"code", status}, {"error_code", code}, {"msg", message}};
+    case 2: return {{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}};
+    default: return {{"code", code}, {"message", message}, {"details", details.empty() ? json() : json(details)}, {"hint", nullptr}};
+    }
+}
+
+void reshape(json& value, bool shape, bool fields)
+{
+    if (fields) {
+        if (value.is_number())
+            value = value.dump();
+        else if (value.is_string())
+            value = 42;
+        else if (value.is_structured())
+            for (auto& child : value)
+                reshape(child, false, true);
+    }
+    if (shape) {
+        if (value.is_array())
+            value = json{{"rows", value}};
+        else if (value.is_object())
+            value = json::array({value});
+    }
+}
+
+json parseBody(const httplib::Request& req)
+{
+    if (req.body.empty())
+        return json::object();
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded())
+        throw HttpError(400, "validation_failed", "Request body is not JSON");
+    return body;
+}
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+//! The parameters of the address only: a form body must not add filters.
+std::vector<std::pair<std::string, std::string>> queryParams(const httplib::Request& req)
+{
+    std::vector<std::pair<std::string, std::string>> params;
+    const auto q = req.target.find('?');
+    if (q == std::string::npos)
+        return params;
+    std::stringstream in(req.target.substr(q + 1));
+    for (std::string pair; std::getline(in, pair, '&');) {
+        if (pair.empty())
+            continue;
+        const auto eq = pair.find('=');
+        params.emplace_back(percentDecode(pair.substr(0, eq)),
+                            eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1)));
+    }
+    return params;
+}
+
+void sendJson(httplib::Response& res, int status, const json& body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+} // namespace
+
+BackendServer::BackendServer(BackendOptions options)
+    : m_options(std::move(options)), m_engines(std::make_unique<Engines>(m_options)), m_port(m_options.port)
+{
+}
+
+BackendServer::~BackendServer()
+{
+    stop();
+}
+
+std::string BackendServer::url() const
+{
+    return "http://" + m_options.host + ":" + std::to_string(m_port);
+}
+
+int BackendServer::start()
+{
+    if (m_server)
+        return m_port;
+    auto server = std::make_unique<httplib::Server>();
+    // Address reuse only: a second stand-in on a taken port must fail, not share it.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
+    // Short keep-alive, so that stopping (and going offline) does not wait on idle clients.
+    server->set_keep_alive_timeout(1);
+    routes(*server);
+    const int bound = m_port == 0 ? server->bind_to_any_port(m_options.host)
+                                  : (server->bind_to_port(m_options.host, m_port) ? m_port : -1);
+    if (bound < 0)
+        throw std::runtime_error("pellum-backend: cannot listen on " + m_options.host + ":" + std::to_string(m_port));
+    m_port = bound;
+    m_server = std::move(server);
+    m_thread = std::thread([server = m_server.get()]() { server->listen_after_bind(); });
+    // A stop that comes before the accept loop runs would be lost; wait for the loop.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_port;
+}
+
+void BackendServer::stop()
+{
+    if (!m_server)
+        return;
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+}
+
+void BackendServer::setOffline(bool offline)
+{
+    if (offline)
+        stop();
+    else
+        start();
+}
+
+void BackendServer::addFault(Fault fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(std::move(fault));
+}
+
+void BackendServer::clearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+std::optional<std::string> BackendServer::codeFor(const std::string& email)
+{
+    std::lock_guard lock(m_mutex);
+    return m_engines->auth.codeFor(email);
+}
+
+std::optional<Fault> BackendServer::takeFault(const httplib::Request& req)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (req.path.compare(0, it->pathPrefix.size(), it->pathPrefix) != 0
+            || (!it->method.empty() && it->method != req.method))
+            continue;
+        Fault hit = *it;
+        if (it->remaining > 0 && --it->remaining == 0)
+            m_faults.erase(it);
+        return hit;
+    }
+    return std::nullopt;
+}
+
+BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
+{
+    return [this, area, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        const int areaCode = area == Area::auth ? 0 : area == Area::storage ? 2 : 1;
+        const std::optional<Fault> fault = area == Area::test ? std::nullopt : takeFault(req);
+        if (fault && fault->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+        try {
+            if (fault && fault->status > 0)
+                throw HttpError(fault->status, "injected_fault", "Injected fault");
+            if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
+                throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+            if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
+                throw HttpError(401, "invalid_api_key", "Invalid API key");
+            std::lock_guard lock(m_mutex);
+            handler(req, res);
+        } catch (const HttpError& e) {
+            sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), areaCode));
+        } catch (const std::exception& e) {
+            std::cerr << "pellum-backend: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
+            sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, areaCode));
+        }
+        if (fault && (fault->wrongShape || fault->wrongFieldTypes) && res.status < 300) {
+            json body = json::parse(res.body, nullptr, false);
+            if (!body.is_discarded()) {
+                reshape(body, fault->wrongShape, fault->wrongFieldTypes);
+                res.set_content(body.dump(), "application/json");
+            }
+        }
+    };
+}
+
+Caller BackendServer::caller(const httplib::Request& req)
+{
+    return m_engines->auth.authenticate(req.get_header_value("Authorization"), m_options.anonKey);
+}
+
+void BackendServer::routes(httplib::Server& server)
+{
+    authRoutes(server);
+    restRoutes(server);
+    storageRoutes(server);
+    functionRoutes(server);
+    if (m_options.testEndpoints)
+        testRoutes(server);
+}
+
+void BackendServer::authRoutes(httplib::Server& server)
+{
+    auto& auth = m_engines->auth;
+    server.Post("/auth/v1/otp", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+                    auth.countRequest(req.remote_addr);
+                    sendJson(res, 200, auth.sendCode(parseBody(req)));
+                }));
+    server.Post("/auth/v1/verify", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+                    auth.countRequest(req.remote_addr);
+                    sendJson(res, 200, auth.verify(parseBody(req)));
+                }));
+    server.Post("/auth/v1/token", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+                    auth.countRequest(req.remote_addr);
+                    if (req.get_param_value("grant_type") != "refresh_token")
+                        throw HttpError(400, "unsupported_grant_type", "Unsupported grant type");
+                    sendJson(res, 200, auth.refresh(parseBody(req)));
+                }));
+    server.Get("/auth/v1/user", guarded(Area::auth, [this, &auth](const auto& req, auto& res) {
+                   sendJson(res, 200, auth.user(caller(req)));
+               }));
+    server.Post("/auth/v1/logout", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+                    auth.logout(req.get_header_value("Authorization"));
+                    res.status = 204;
+                }));
+}
+
+void BackendServer::restRoutes(httplib::Server& server)
+{
+    auto table = [this](const httplib::Request& req, httplib::Response& res) {
+        RestRequest r;
+        r.method = req.method;
+        r.table = req.matches[1];
+        const std::string profile =
+            req.get_header_value(req.method == "GET" ? "Accept-Profile" : "Content-Profile");
+        if (!profile.empty())
+            r.schema = profile;
+        r.params = queryParams(req);
+        r.body = req.body;
+        r.singleObject = req.get_header_value("Accept") == "application/vnd.pgrst.object+json";
+        const std::string prefer = req.get_header_value("Prefer");
+        r.returnRows = prefer.find("return=representation") != std::string::npos;
+        r.mergeDuplicates = prefer.find("resolution=merge-duplicates") != std::string::npos;
+        const RestResult result = m_engines->rest.handle(r, caller(req));
+        res.status = result.status;
+        if (result.body)
+            res.set_content(result.body->dump(), "application/json");
+    };
+    server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", guarded(Area::rest, [this](const auto& req, auto& res) {
+                    const Caller who = caller(req);
+                    std::string schema = req.get_header_value("Content-Profile");
+                    if (schema.empty())
+                        schema = "public";
+                    json params = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+                    ProcedureContext context{m_engines->db, m_engines->rest, who};
+                    json answer = m_engines->procedures.call(schema, req.matches[1], context, params);
+                    if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
+                        answer = singleObject(answer);
+                    sendJson(res, 200, answer);
+                }));
+    const char* path = R"(/rest/v1/([A-Za-z0-9_]+))";
+    server.Get(path, guarded(Area::rest, table));
+    server.Post(path, guarded(Area::rest, table));
+    server.Patch(path, guarded(Area::rest, table));
+    server.Delete(path, guarded(Area::rest, table));
+}
+
+void BackendServer::storageRoutes(httplib::Server& server)
+{
+    auto& storage = m_engines->storage;
+    server.Post("/storage/v1/object/move", guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
+                    storage.move(parseBody(req), caller(req));
+                    sendJson(res, 200, {{"message", "Successfully moved"}});
+                }));
+    const char* object = R"(/storage/v1/object/([^/]+)/(.+))";
+    auto upload = [this, &storage](const httplib::Request& req, httplib::Response& res) {
+        const bool upsert = req.method == "PUT" || req.get_header_value("x-upsert") == "true";
+        sendJson(res, 200, storage.upload(req.matches[1], req.matches[2], req.body, upsert, caller(req)));
+    };
+    server.Post(object, guarded(Area::storage, upload));
+    server.Put(object, guarded(Area::storage, upload));
+    server.Get(object, guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
+                   res.set_content(storage.download(req.matches[1], req.matches[2], caller(req)),
+                                   "application/octet-stream");
+               }));
+    server.Delete(R"(/storage/v1/object/([^/]+))", guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
+                      sendJson(res, 200, storage.remove(req.matches[1], parseBody(req), caller(req)));
+                  }));
+}
+
+void BackendServer::functionRoutes(httplib::Server& server)
+{
+    // Diagnostic functions: "echo" answers its body, "echo-stream" sends each element
+    // of the body's "chunks" as its own piece of a chunked answer.
+    server.Post("/functions/v1/echo", guarded(Area::functions, [this](const auto& req, auto& res) {
+                    (void)caller(req);
+                    res.set_content(req.body, "application/json");
+                }));
+    server.Post("/functions/v1/echo-stream", guarded(Area::functions, [this](const auto& req, auto& res) {
+                    (void)caller(req);
+                    const json body = parseBody(req);
+                    auto chunks = std::make_shared<std::vector<std::string>>();
+                    if (body.contains("chunks") && body["chunks"].is_array())
+                        for (const auto& c : body["chunks"])
+                            chunks->push_back(c.is_string() ? c.get<std::string>() : c.dump());
+                    res.set_chunked_content_provider("text/event-stream",
+                                                     [chunks, next = std::size_t(0)](std::size_t, httplib::DataSink& sink) mutable {
+                                                         if (next < chunks->size()) {
+                                                             const std::string& c = (*chunks)[next++];
+                                                             sink.write(c.data(), c.size());
+                                                         } else {
+                                                             sink.done();
+                                                         }
+                                                         return true;
+                                                     });
+                }));
+    server.Post(R"(/functions/v1/([A-Za-z0-9_-]+))", guarded(Area::functions, [](const auto& req, auto&) {
+                    throw HttpError(404, "not_found", "Function not found: " + std::string(req.matches[1]));
+                }));
+}
+
+void BackendServer::testRoutes(httplib::Server& server)
+{
+    server.Get("/__test/otp", guarded(Area::test, [this](const auto& req, auto& res) {
+                   const auto code = m_engines->auth.codeFor(req.get_param_value("email"));
+                   if (!code)
+                       throw HttpError(404, "not_found", "No code for this address");
+                   sendJson(res, 200, {{"code", *code}});
+               }));
+    server.Post("/__test/faults", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    Fault f;
+                    f.pathPrefix = b.value("path_prefix", std::string());
+                    f.method = b.value("method", std::string());
+                    f.status = b.value("status", 0);
+                    f.delayMs = b.value("delay_ms", 0);
+                    f.wrongShape = b.value("wrong_shape", false);
+                    f.wrongFieldTypes = b.value("wrong_field_types", false);
+                    f.refreshTokenNotFound = b.value("refresh_token_not_found", false);
+                    f.remaining = b.value("count", -1);
+                    m_faults.push_back(f);
+                    sendJson(res, 200, json::object());
+                }));
+    server.Delete("/__test/faults", guarded(Area::test, [this](const auto&, auto& res) {
+                      m_faults.clear();
+                      res.status = 204;
+                  }));
+}
+
+} // namespace pellum::backend

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "testing/backend/AuthEngine.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace pellum::backend {
+
+//! The development default of the token secret; a setting (--jwt-secret or
+//! PELLUM_BACKEND_JWT_SECRET) replaces it.
+inline constexpr const char* kDevelopmentJwtSecret = "pellum-local-development-secret";
+
+struct BackendOptions
+{
+    //! Loopback only: the stand-in is for development and tests on this machine.
+    std::string host = "127.0.0.1";
+    //! 0 picks a free port.
+    int port = 54321;
+    //! Holds backend.sqlite and the storage folders.
+    std::filesystem::path dataDir = "pellum-backend-data";
+    //! Keeps the tables in memory (files still go to dataDir).
+    bool inMemory = false;
+    //! When not empty, every request must carry it as "apikey".
+    std::string anonKey;
+    AuthSettings auth{kDevelopmentJwtSecret};
+    //! Enables /__test/ (read codes, inject faults).
+    bool testEndpoints = false;
+};
+
+//! A fault injected for matching requests.
+struct Fault
+{
+    //! Requests whose path starts with this ("" matches every path).
+    std::string pathPrefix;
+    //! "" matches every method.
+    std::string method;
+    //! Answer with this status instead (0: answer normally).
+    int status = 0;
+    int delayMs = 0;
+    //! Arrays become objects and objects arrays.
+    bool wrongShape = false;
+    //! Numbers become text and text numbers, inside the answer.
+    bool wrongFieldTypes = false;
+    //! The refresh grant answers "refresh_token_not_found".
+    bool refreshTokenNotFound = false;
+    //! How many requests it hits; -1 until cleared.
+    int remaining = -1;
+};
+
+//! \brief A local stand-in for the hosted backend: auth, the table and procedure API,
+//! storage and edge functions, on a loopback port.
+class BackendServer
+{
+public:
+    explicit BackendServer(BackendOptions options);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    //! Starts serving on a background thread; returns the port.
+    int start();
+    void stop();
+    int port() const { return m_port; }
+    std::string url() const;
+
+    //! Offline closes the port (connections are refused) until set back.
+    void setOffline(bool offline);
+    void addFault(Fault fault);
+    void clearFaults();
+    std::optional<std::string> codeFor(const std::string& email);
+
+private:
+    enum class Area { auth, rest, storage, functions, test };
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    void routes(httplib::Server& server);
+    void authRoutes(httplib::Server& server);
+    void restRoutes(httplib::Server& server);
+    void storageRoutes(httplib::Server& server);
+    void functionRoutes(httplib::Server& server);
+    void testRoutes(httplib::Server& server);
+    Handler guarded(Area area, Handler handler);
+    std::optional<Fault> takeFault(const httplib::Request& request);
+    Caller caller(const httplib::Request& request);
+
+    struct Engines;
+    BackendOptions m_options;
+    std::unique_ptr<Engines> m_engines;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::vector<Fault> m_faults;
+    std::recursive_mutex m_mutex;
+};
+
+} // namespace pellum::backend

@@ -1,0 +1,172 @@
+#include "testing/backend/Procedures.h"
+
+#include "testing/backend/RestEngine.h"
+#include "testing/backend/TimeText.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <cctype>
+
+namespace pellum::backend {
+
+using nlohmann::json;
+
+void ProcedureRegistry::add(const std::string& schema, const std::string& name, Procedure procedure)
+{
+    m_procedures[schema + "." + name] = std::move(procedure);
+}
+
+json ProcedureRegistry::call(const std::string& schema, const std::string& name, ProcedureContext& context,
+                             const json& params) const
+{
+    auto it = m_procedures.find(schema + "." + name);
+    if (it == m_procedures.end())
+        throw HttpError(404, "PGRST202", "Could not find the function " + schema + "." + name + " in the schema cache");
+    if (!params.is_object())
+        throw HttpError(400, "PGRST102", "Procedure parameters must be a JSON object");
+    for (const auto& [key, value] : params.items())
+        if (key.rfind("p_", 0) != 0)
+            throw HttpError(404, "PGRST202", "Could not find the function " + schema + "." + name + "(" + key + ")");
+    return it->second(context, params);
+}
+
+namespace {
+
+void requireSignedIn(const ProcedureContext& c)
+{
+    if (!c.caller.signedIn())
+        throw HttpError(401, "42501", "permission denied: sign-in required");
+}
+
+bool usernameTaken(SQLite::Database& db, const std::string& name)
+{
+    SQLite::Statement q(db, "SELECT 1 FROM users WHERE username = ?");
+    q.bind(1, name);
+    return q.executeStep();
+}
+
+std::string slug(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c))
+            out += static_cast<char>(std::tolower(c));
+        else if ((c == ' ' || c == '.' || c == '_' || c == '-') && !out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out.substr(0, 24);
+}
+
+std::string freeUsername(SQLite::Database& db, const std::string& base)
+{
+    const std::string root = base.empty() ? "user" : base;
+    if (!usernameTaken(db, root))
+        return root;
+    for (int n = 1;; ++n) {
+        const std::string candidate = root + std::to_string(n);
+        if (!usernameTaken(db, candidate))
+            return candidate;
+    }
+}
+
+json generateUniqueUsername(ProcedureContext& c, const json& params)
+{
+    requireSignedIn(c);
+    std::vector<std::string> bases;
+    auto addBase = [&](const char* key, bool localPart) {
+        if (!params.contains(key) || !params[key].is_string())
+            return;
+        std::string text = params[key].get<std::string>();
+        if (localPart)
+            text = text.substr(0, text.find('@'));
+        const std::string s = slug(text);
+        if (!s.empty() && std::find(bases.begin(), bases.end(), s) == bases.end())
+            bases.push_back(s);
+    };
+    addBase("p_username", false);
+    addBase("p_name", false);
+    addBase("p_email", true);
+    if (bases.empty())
+        bases.push_back("user");
+    json names = json::array();
+    for (const auto& base : bases)
+        names.push_back(freeUsername(c.db, base));
+    return names;
+}
+
+json currentUser(ProcedureContext& c, const json&)
+{
+    requireSignedIn(c);
+    const TableInfo& users = *BackendSchema::instance().table("public", "users");
+    return c.rest.fetch(users, {R"("uid" = ?)", {c.caller.userId}}, restquery::parseSelect("*"), c.caller);
+}
+
+json acceptUserInvite(ProcedureContext& c, const json& params)
+{
+    requireSignedIn(c);
+    if (!params.contains("p_invite_id") || !params["p_invite_id"].is_number_integer())
+        throw HttpError(400, "22023", "p_invite_id must be an integer");
+    SQLite::Transaction transaction(c.db);
+    SQLite::Statement q(c.db, R"(SELECT organisation_uid, lower(email), accepted_at, expires_at, role, designation
+                                 FROM user_invites WHERE id = ?)");
+    q.bind(1, static_cast<std::int64_t>(params["p_invite_id"].get<std::int64_t>()));
+    // The invite must be addressed to the signed-in account's verified address, never to
+    // whatever the profile row says; someone else's invite looks like no invite at all.
+    if (!q.executeStep() || q.getColumn(1).getString() != c.caller.email)
+        throw HttpError(404, "P0002", "Invite not found");
+    if (!q.getColumn(2).isNull())
+        throw HttpError(409, "P0001", "Invite already accepted");
+    if (!q.getColumn(3).isNull() && q.getColumn(3).getString() <= timetext::now())
+        throw HttpError(410, "P0001", "Invite expired");
+    const std::string organisation = q.getColumn(0).getString();
+    const std::string role = q.getColumn(4).isNull() ? "member" : q.getColumn(4).getString();
+    const json designation = q.getColumn(5).isNull() ? json() : json(q.getColumn(5).getString());
+    const std::string now = timetext::now();
+
+    SQLite::Statement profile(c.db, "SELECT 1 FROM users WHERE uid = ?");
+    profile.bind(1, c.caller.userId);
+    if (!profile.executeStep()) {
+        std::string wanted;
+        if (params.contains("p_username") && params["p_username"].is_string())
+            wanted = slug(params["p_username"].get<std::string>());
+        SQLite::Statement create(c.db, "INSERT INTO users (uid, email, username, created_at) VALUES (?, ?, ?, ?)");
+        create.bind(1, c.caller.userId);
+        create.bind(2, c.caller.email);
+        create.bind(3, freeUsername(c.db, wanted.empty() ? slug(c.caller.email.substr(0, c.caller.email.find('@'))) : wanted));
+        create.bind(4, now);
+        create.exec();
+    }
+    SQLite::Statement member(c.db, R"(INSERT OR IGNORE INTO user_orgs ("user", organisation, role, superadmin, designation, created_at)
+                                      VALUES (?, ?, ?, 0, ?, ?))");
+    member.bind(1, c.caller.userId);
+    member.bind(2, organisation);
+    member.bind(3, role);
+    if (designation.is_string())
+        member.bind(4, designation.get<std::string>());
+    else
+        member.bind(4);
+    member.bind(5, now);
+    member.exec();
+    SQLite::Statement accept(c.db, "UPDATE user_invites SET accepted_at = ?, updated_at = ? WHERE id = ?");
+    accept.bind(1, now);
+    accept.bind(2, now);
+    accept.bind(3, static_cast<std::int64_t>(params["p_invite_id"].get<std::int64_t>()));
+    accept.exec();
+    transaction.commit();
+    return {{"success", true}, {"organisation_uid", organisation}, {"role", role}};
+}
+
+} // namespace
+
+void addAccountProcedures(ProcedureRegistry& registry)
+{
+    registry.add("public", "accept_user_invite", acceptUserInvite);
+    registry.add("public", "users_get_current_user", currentUser);
+    registry.add("public", "generate_unique_username", generateUniqueUsername);
+}
+
+} // namespace pellum::backend

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "testing/backend/HttpError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace SQLite {
+class Database;
+}
+
+namespace pellum::backend {
+
+class RestEngine;
+
+struct ProcedureContext
+{
+    SQLite::Database& db;
+    RestEngine& rest;
+    const Caller& caller;
+};
+
+//! \brief The remote procedures, by schema and name. A procedure gets its named
+//! parameters as a JSON object and answers JSON; failures are HttpError.
+class ProcedureRegistry
+{
+public:
+    using Procedure = std::function<nlohmann::json(ProcedureContext&, const nlohmann::json& params)>;
+
+    void add(const std::string& schema, const std::string& name, Procedure procedure);
+    //! Fails with 404 for an unknown procedure.
+    nlohmann::json call(const std::string& schema, const std::string& name, ProcedureContext& context,
+                        const nlohmann::json& params) const;
+
+private:
+    std::map<std::string, Procedure> m_procedures;
+};
+
+//! accept_user_invite, users_get_current_user, generate_unique_username.
+void addAccountProcedures(ProcedureRegistry& registry);
+
+} // namespace pellum::backend

@@ -1,0 +1,346 @@
+#include "testing/backend/RestEngine.h"
+
+#include "testing/backend/AccessRules.h"
+#include "testing/backend/TimeText.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+namespace pellum::backend {
+
+using nlohmann::json;
+
+namespace {
+
+std::string columnList(const TableInfo& table)
+{
+    std::string out = "rowid";
+    for (const auto& c : table.columns)
+        out += ", " + quoteIdentifier(c.name);
+    return out;
+}
+
+std::optional<int> intParam(const std::string& text, const char* name)
+{
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used == text.size() && v >= 0)
+            return v;
+    } catch (const std::exception&) {
+    }
+    throw HttpError(400, "PGRST100", std::string("failed to parse ") + name);
+}
+
+const RelationInfo& findRelation(const std::string& from, const SelectItem& item, bool& manyToOne)
+{
+    const RelationInfo* found = nullptr;
+    int count = 0;
+    for (const auto& r : BackendSchema::instance().relations()) {
+        const bool forward = r.table == from && r.target == item.name && (item.hint.empty() || r.column == item.hint);
+        const bool backward = r.target == from && r.table == item.name && (item.hint.empty() || r.column == item.hint);
+        if (forward || backward) {
+            found = &r;
+            manyToOne = forward;
+            ++count;
+        }
+    }
+    if (count == 0)
+        throw HttpError(400, "PGRST200", "Could not find a relationship between '" + from + "' and '" + item.name + "'");
+    if (count > 1)
+        throw HttpError(300, "PGRST201", "More than one relationship was found for '" + from + "' and '" + item.name + "'");
+    return *found;
+}
+
+} // namespace
+
+json singleObject(const json& rows)
+{
+    if (!rows.is_array() || rows.size() != 1)
+        throw HttpError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                        "The result contains " + std::to_string(rows.is_array() ? rows.size() : 0) + " rows");
+    return rows[0];
+}
+
+RestEngine::Parsed RestEngine::parse(const TableInfo& table, const RestRequest& request) const
+{
+    Parsed p;
+    p.select = restquery::parseSelect("*");
+    for (const auto& [key, value] : request.params) {
+        if (key == "select")
+            p.select = restquery::parseSelect(value);
+        else if (key == "order")
+            p.order = restquery::orderBy(table, value);
+        else if (key == "limit")
+            p.limit = intParam(value, "limit");
+        else if (key == "offset")
+            p.offset = intParam(value, "offset");
+        else if (key == "on_conflict")
+            p.onConflict = restquery::requireColumn(table, value).name;
+        else if (key == "or")
+            p.where.andWith(restquery::orFilter(table, value));
+        else
+            p.where.andWith(restquery::filter(table, key, value));
+    }
+    return p;
+}
+
+std::vector<std::pair<std::int64_t, json>> RestEngine::matching(const TableInfo& table, const SqlPart& where)
+{
+    SQLite::Statement q(m_db, "SELECT " + columnList(table) + " FROM " + quoteIdentifier(table.name)
+                                  + (where.sql.empty() ? "" : " WHERE " + where.sql));
+    restquery::bindAll(q, where.binds);
+    std::vector<std::pair<std::int64_t, json>> rows;
+    while (q.executeStep()) {
+        json row = json::object();
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            row[table.columns[i].name] = restquery::readValue(q, static_cast<int>(i + 1), table.columns[i]);
+        rows.emplace_back(q.getColumn(0).getInt64(), std::move(row));
+    }
+    return rows;
+}
+
+json RestEngine::project(const TableInfo& table, const json& row, const std::vector<SelectItem>& select,
+                         const Caller& caller)
+{
+    json out = json::object();
+    for (const auto& item : select) {
+        if (item.star) {
+            for (const auto& c : table.columns)
+                out[c.name] = row[c.name];
+        } else if (!item.embed) {
+            out[item.alias] = row[restquery::requireColumn(table, item.name).name];
+        } else {
+            bool manyToOne = false;
+            const RelationInfo& r = findRelation(table.name, item, manyToOne);
+            const TableInfo& target = *BackendSchema::instance().table("public", item.name);
+            const std::string localColumn = manyToOne ? r.column : r.targetColumn;
+            const std::string remoteColumn = manyToOne ? r.targetColumn : r.column;
+            const json& value = row[localColumn];
+            if (value.is_null()) {
+                out[item.alias] = manyToOne ? json() : json::array();
+                continue;
+            }
+            SqlPart where{quoteIdentifier(remoteColumn) + " = ?",
+                          {restquery::bindJson(target, restquery::requireColumn(target, remoteColumn), value)}};
+            json related = fetch(target, where, item.children, caller);
+            out[item.alias] = manyToOne ? (related.empty() ? json() : related[0]) : related;
+        }
+    }
+    return out;
+}
+
+json RestEngine::fetch(const TableInfo& table, SqlPart where, const std::vector<SelectItem>& select,
+                       const Caller& caller, const std::string& order, std::optional<int> limit,
+                       std::optional<int> offset)
+{
+    SqlPart rule = access::readRule(table.name, caller);
+    rule.andWith(where);
+    std::string sql = "SELECT " + columnList(table) + " FROM " + quoteIdentifier(table.name) + " WHERE " + rule.sql;
+    sql += " ORDER BY " + (order.empty() ? std::string("rowid") : order);
+    if (limit || offset)
+        sql += " LIMIT " + std::to_string(limit.value_or(-1)) + " OFFSET " + std::to_string(offset.value_or(0));
+    SQLite::Statement q(m_db, sql);
+    restquery::bindAll(q, rule.binds);
+    json rows = json::array();
+    std::vector<json> raw;
+    while (q.executeStep()) {
+        json row = json::object();
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            row[table.columns[i].name] = restquery::readValue(q, static_cast<int>(i + 1), table.columns[i]);
+        raw.push_back(std::move(row));
+    }
+    for (const auto& row : raw)
+        rows.push_back(project(table, row, select, caller));
+    return rows;
+}
+
+json RestEngine::byRowIds(const TableInfo& table, const std::vector<std::int64_t>& ids,
+                          const std::vector<SelectItem>& select, const Caller& caller, bool mustBeReadable)
+{
+    if (ids.empty())
+        return json::array();
+    SqlPart where{"rowid IN (", {}};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        where.sql += i ? ",?" : "?";
+        where.binds.emplace_back(ids[i]);
+    }
+    where.sql += ")";
+    json rows = fetch(table, where, select, caller);
+    if (mustBeReadable && rows.size() != ids.size())
+        throw HttpError(403, "42501", "new row violates row-level security policy for table \"" + table.name + "\"");
+    return rows;
+}
+
+void RestEngine::recordDeletion(const TableInfo& table, const std::string& key)
+{
+    SQLite::Statement q(m_db, R"(INSERT INTO "sync_deletions" ("table", "record", "created_at") VALUES (?, ?, ?))");
+    q.bind(1, "public." + table.name);
+    q.bind(2, key);
+    q.bind(3, timetext::now());
+    q.exec();
+}
+
+std::int64_t RestEngine::insertRow(const TableInfo& table, json row, const Caller& caller)
+{
+    if (!row.is_object())
+        throw HttpError(400, "PGRST102", "All object keys must match");
+    for (const auto& [key, value] : row.items())
+        if (!table.column(key))
+            throw HttpError(400, "PGRST204", "Could not find the '" + key + "' column of '" + table.name
+                                                 + "' in the schema cache");
+    access::prepareInsert(m_db, table.name, row, caller);
+    row.erase("id");
+    if (table.column("created_at") && (!row.contains("created_at") || row["created_at"].is_null()))
+        row["created_at"] = timetext::now();
+    std::string columns, marks;
+    std::vector<SqlValue> binds;
+    for (const auto& [key, value] : row.items()) {
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(key);
+        marks += marks.empty() ? "?" : ", ?";
+        binds.push_back(restquery::bindJson(table, *table.column(key), value));
+    }
+    SQLite::Statement q(m_db, "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + marks + ")");
+    restquery::bindAll(q, binds);
+    try {
+        q.exec();
+    } catch (const SQLite::Exception& e) {
+        if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE || e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw HttpError(409, "23505", "duplicate key value violates unique constraint");
+        throw HttpError(400, "23502", e.what());
+    }
+    const std::int64_t id = m_db.getLastInsertRowid();
+    access::afterInsert(m_db, table.name, row, caller);
+    return id;
+}
+
+RestResult RestEngine::insert(const TableInfo& table, const RestRequest& request, const Parsed& parsed,
+                              const Caller& caller)
+{
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !(body.is_object() || body.is_array()))
+        throw HttpError(400, "PGRST102", "Empty or invalid json");
+    if (body.is_object())
+        body = json::array({body});
+    std::vector<std::int64_t> ids;
+    for (const auto& row : body) {
+        if (request.mergeDuplicates && !parsed.onConflict.empty() && row.is_object() && row.contains(parsed.onConflict)) {
+            const ColumnInfo& c = *table.column(parsed.onConflict);
+            SqlPart where{quoteIdentifier(c.name) + " = ?", {restquery::bindJson(table, c, row[c.name])}};
+            if (!matching(table, where).empty()) {
+                const auto updated = updateRows(table, row, where, caller);
+                if (updated.empty())
+                    throw HttpError(403, "42501", "new row violates row-level security policy for table \"" + table.name + "\"");
+                ids.insert(ids.end(), updated.begin(), updated.end());
+                continue;
+            }
+        }
+        ids.push_back(insertRow(table, row, caller));
+    }
+    if (!request.returnRows)
+        return {201, std::nullopt};
+    return {201, byRowIds(table, ids, parsed.select, caller, true)};
+}
+
+std::vector<std::int64_t> RestEngine::updateRows(const TableInfo& table, const json& values, const SqlPart& where,
+                                                 const Caller& caller)
+{
+    SqlPart rule = access::writeRule(table.name, false, caller);
+    rule.andWith(where);
+    const auto rows = matching(table, rule);
+    const auto immutable = access::immutableColumns(table.name);
+    std::vector<std::int64_t> ids;
+    for (const auto& [rowid, current] : rows) {
+        std::string sets;
+        std::vector<SqlValue> binds;
+        for (const auto& [key, value] : values.items()) {
+            const ColumnInfo& c = restquery::requireColumn(table, key);
+            const bool locked = std::find(immutable.begin(), immutable.end(), key) != immutable.end();
+            if (locked) {
+                // Sending the stored value back is harmless; changing it is not allowed here.
+                if (restquery::bindJson(table, c, value) != restquery::bindJson(table, c, current[key]))
+                    throw HttpError(403, "42501", "column \"" + key + "\" of \"" + table.name + "\" cannot be changed");
+                continue;
+            }
+            sets += (sets.empty() ? "" : ", ") + quoteIdentifier(key) + " = ?";
+            binds.push_back(restquery::bindJson(table, c, value));
+        }
+        if (!sets.empty()) {
+            SQLite::Statement q(m_db, "UPDATE " + quoteIdentifier(table.name) + " SET " + sets + " WHERE rowid = ?");
+            binds.emplace_back(rowid);
+            restquery::bindAll(q, binds);
+            q.exec();
+        }
+        ids.push_back(rowid);
+    }
+    return ids;
+}
+
+RestResult RestEngine::update(const TableInfo& table, const json& values, const Parsed& parsed,
+                              const Caller& caller, bool returnRows)
+{
+    if (!values.is_object())
+        throw HttpError(400, "PGRST102", "Empty or invalid json");
+    const auto ids = updateRows(table, values, parsed.where, caller);
+    if (!returnRows)
+        return {204, std::nullopt};
+    return {200, byRowIds(table, ids, parsed.select, caller, false)};
+}
+
+RestResult RestEngine::remove(const TableInfo& table, const Parsed& parsed, const Caller& caller, bool returnRows)
+{
+    SqlPart rule = access::writeRule(table.name, true, caller);
+    rule.andWith(parsed.where);
+    const auto rows = matching(table, rule);
+    std::vector<std::int64_t> ids;
+    for (const auto& r : rows)
+        ids.push_back(r.first);
+    json returned = returnRows ? byRowIds(table, ids, parsed.select, caller, false) : json();
+    for (const auto& [rowid, row] : rows) {
+        SQLite::Statement q(m_db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?");
+        q.bind(1, static_cast<std::int64_t>(rowid));
+        q.exec();
+        const json& key = row[table.key];
+        recordDeletion(table, key.is_string() ? key.get<std::string>() : key.dump());
+    }
+    if (!returnRows)
+        return {204, std::nullopt};
+    return {200, returned};
+}
+
+RestResult RestEngine::handle(const RestRequest& request, const Caller& caller)
+{
+    const BackendSchema& schema = BackendSchema::instance();
+    if (!schema.knowsSchema(request.schema))
+        throw HttpError(406, "PGRST106", "The schema must be one of the following: public, config, ai");
+    const TableInfo* table = schema.table(request.schema, request.table);
+    if (!table)
+        throw HttpError(404, "42P01", "relation \"" + request.schema + "." + request.table + "\" does not exist");
+    const Parsed parsed = parse(*table, request);
+
+    RestResult result;
+    if (request.method == "GET") {
+        result.body = fetch(*table, parsed.where, parsed.select, caller, parsed.order, parsed.limit, parsed.offset);
+    } else {
+        SQLite::Transaction transaction(m_db);
+        if (request.method == "POST")
+            result = insert(*table, request, parsed, caller);
+        else if (request.method == "PATCH")
+            result = update(*table, json::parse(request.body, nullptr, false), parsed, caller, request.returnRows);
+        else if (request.method == "DELETE")
+            result = remove(*table, parsed, caller, request.returnRows);
+        else
+            throw HttpError(405, "PGRST117", "Unsupported HTTP method: " + request.method);
+        if (request.singleObject && result.body)
+            result.body = singleObject(*result.body);
+        transaction.commit();
+        return result;
+    }
+    if (request.singleObject)
+        result.body = singleObject(*result.body);
+    return result;
+}
+
+} // namespace pellum::backend

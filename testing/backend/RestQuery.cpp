@@ -1,0 +1,305 @@
+#include "testing/backend/RestQuery.h"
+
+#include "testing/backend/HttpError.h"
+#include "testing/backend/TimeText.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace pellum::backend {
+
+void SqlPart::andWith(const SqlPart& other)
+{
+    if (other.sql.empty())
+        return;
+    // Both sides in parentheses: a rule "a OR b" must not bind to the filter that follows.
+    sql = sql.empty() ? "(" + other.sql + ")" : "(" + sql + ") AND (" + other.sql + ")";
+    binds.insert(binds.end(), other.binds.begin(), other.binds.end());
+}
+
+namespace restquery {
+
+namespace {
+
+[[noreturn]] void parseError(const std::string& what)
+{
+    throw HttpError(400, "PGRST100", "failed to parse " + what);
+}
+
+//! Splits at commas outside quotes and parentheses.
+std::vector<std::string> splitTop(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            current += c;
+            if (c == '\\' && i + 1 < text.size())
+                current += text[++i];
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        if (c == ',' && depth == 0) {
+            parts.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (quoted || depth != 0)
+        parseError("list: unbalanced quotes or parentheses");
+    parts.push_back(current);
+    return parts;
+}
+
+//! A value of a list: "text" with \" and \\ escapes, or bare text.
+std::string unquote(const std::string& value)
+{
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return value;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+SqlPart comparison(const TableInfo& table, const std::string& columnName, const std::string& op,
+                   const std::string& value, bool quotedValues)
+{
+    const ColumnInfo& column = requireColumn(table, columnName);
+    const std::string col = quoteIdentifier(column.name);
+    const std::string v = quotedValues ? unquote(value) : value;
+    static const std::vector<std::pair<std::string, std::string>> kCompare = {
+        {"eq", "="}, {"neq", "<>"}, {"gt", ">"}, {"gte", ">="}, {"lt", "<"}, {"lte", "<="}};
+    for (const auto& [name, sqlOp] : kCompare)
+        if (op == name)
+            return {col + " " + sqlOp + " ?", {bindText(column, v)}};
+    if (op == "like" || op == "ilike") {
+        std::string pattern = v;
+        for (char& c : pattern)
+            if (c == '*')
+                c = '%';
+        if (op == "like")
+            return {col + " LIKE ? ESCAPE '\\'", {pattern}};
+        return {"lower(" + col + ") LIKE lower(?) ESCAPE '\\'", {pattern}};
+    }
+    if (op == "is") {
+        if (value == "null")
+            return {col + " IS NULL", {}};
+        if (value == "true" || value == "false")
+            return {col + " = ?", {std::int64_t(value == "true" ? 1 : 0)}};
+        parseError("is: expects null, true or false");
+    }
+    if (op == "in") {
+        if (value.size() < 2 || value.front() != '(' || value.back() != ')')
+            parseError("in: expects a list in parentheses");
+        SqlPart part{col + " IN (", {}};
+        const std::string inner = value.substr(1, value.size() - 2);
+        if (!inner.empty()) {
+            bool first = true;
+            for (const auto& item : splitTop(inner)) {
+                part.sql += first ? "?" : ",?";
+                part.binds.push_back(bindText(column, unquote(item)));
+                first = false;
+            }
+        }
+        part.sql += ")";
+        return part;
+    }
+    parseError("filter: unknown operator " + op);
+}
+
+} // namespace
+
+const ColumnInfo& requireColumn(const TableInfo& table, const std::string& name)
+{
+    if (const ColumnInfo* column = table.column(name))
+        return *column;
+    throw HttpError(400, "42703", "column " + table.name + "." + name + " does not exist");
+}
+
+std::vector<SelectItem> parseSelect(const std::string& text)
+{
+    std::vector<SelectItem> items;
+    for (std::string part : splitTop(text)) {
+        if (part.empty())
+            parseError("select: empty item");
+        SelectItem item;
+        const auto paren = part.find('(');
+        std::string head = paren == std::string::npos ? part : part.substr(0, paren);
+        if (const auto colon = head.find(':'); colon != std::string::npos) {
+            item.alias = head.substr(0, colon);
+            head = head.substr(colon + 1);
+        }
+        if (paren != std::string::npos) {
+            if (part.back() != ')')
+                parseError("select: embedded resource");
+            item.embed = true;
+            item.children = parseSelect(part.substr(paren + 1, part.size() - paren - 2));
+            if (const auto bang = head.find('!'); bang != std::string::npos) {
+                item.hint = head.substr(bang + 1);
+                head = head.substr(0, bang);
+            }
+        }
+        item.star = head == "*";
+        item.name = head;
+        if (item.alias.empty())
+            item.alias = head;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue)
+{
+    const auto dot = opValue.find('.');
+    if (dot == std::string::npos)
+        parseError("filter: " + column);
+    return comparison(table, column, opValue.substr(0, dot), opValue.substr(dot + 1), false);
+}
+
+SqlPart orFilter(const TableInfo& table, const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+        parseError("or: expects a list in parentheses");
+    SqlPart result;
+    for (const auto& item : splitTop(text.substr(1, text.size() - 2))) {
+        const auto first = item.find('.');
+        const auto second = first == std::string::npos ? first : item.find('.', first + 1);
+        if (second == std::string::npos)
+            parseError("or: condition " + item);
+        const SqlPart part = comparison(table, item.substr(0, first), item.substr(first + 1, second - first - 1),
+                                        item.substr(second + 1), true);
+        result.sql += (result.sql.empty() ? "(" : " OR (") + part.sql + ")";
+        result.binds.insert(result.binds.end(), part.binds.begin(), part.binds.end());
+    }
+    return result;
+}
+
+std::string orderBy(const TableInfo& table, const std::string& text)
+{
+    std::string sql;
+    for (const auto& item : splitTop(text)) {
+        std::vector<std::string> pieces;
+        std::size_t start = 0;
+        while (true) {
+            const auto dot = item.find('.', start);
+            pieces.push_back(item.substr(start, dot - start));
+            if (dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        std::string clause = quoteIdentifier(requireColumn(table, pieces[0]).name);
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            if (pieces[i] == "asc" || pieces[i] == "desc")
+                clause += pieces[i] == "asc" ? " ASC" : " DESC";
+            else if (pieces[i] == "nullsfirst" || pieces[i] == "nullslast")
+                clause += pieces[i] == "nullsfirst" ? " NULLS FIRST" : " NULLS LAST";
+            else
+                parseError("order: " + item);
+        }
+        sql += (sql.empty() ? "" : ", ") + clause;
+    }
+    return sql;
+}
+
+SqlValue bindText(const ColumnInfo& column, const std::string& text)
+{
+    switch (column.type) {
+    case ColumnType::timestamp:
+        if (auto canonical = timetext::canonical(text))
+            return *canonical;
+        throw HttpError(400, "22007", "invalid input syntax for type timestamp with time zone: \"" + text + "\"");
+    case ColumnType::boolean:
+        if (text == "true" || text == "false")
+            return std::int64_t(text == "true" ? 1 : 0);
+        throw HttpError(400, "22P02", "invalid input syntax for type boolean: \"" + text + "\"");
+    case ColumnType::integer:
+        try {
+            std::size_t used = 0;
+            const long long v = std::stoll(text, &used);
+            if (used == text.size())
+                return std::int64_t(v);
+        } catch (const std::exception&) {
+        }
+        throw HttpError(400, "22P02", "invalid input syntax for type bigint: \"" + text + "\"");
+    default:
+        return text;
+    }
+}
+
+SqlValue bindJson(const TableInfo& table, const ColumnInfo& column, const nlohmann::json& value)
+{
+    if (value.is_null())
+        return std::monostate{};
+    auto wrongType = [&]() -> HttpError {
+        return HttpError(400, "22P02", "invalid value for column " + table.name + "." + column.name);
+    };
+    switch (column.type) {
+    case ColumnType::integer:
+        if (!value.is_number_integer())
+            throw wrongType();
+        return value.get<std::int64_t>();
+    case ColumnType::boolean:
+        if (!value.is_boolean())
+            throw wrongType();
+        return std::int64_t(value.get<bool>() ? 1 : 0);
+    case ColumnType::timestamp:
+        if (!value.is_string())
+            throw wrongType();
+        return bindText(column, value.get<std::string>());
+    case ColumnType::json:
+        return value.dump();
+    case ColumnType::text:
+        if (!value.is_string())
+            throw wrongType();
+        return value.get<std::string>();
+    }
+    throw wrongType();
+}
+
+nlohmann::json readValue(SQLite::Statement& statement, int index, const ColumnInfo& column)
+{
+    SQLite::Column value = statement.getColumn(index);
+    if (value.isNull())
+        return nullptr;
+    switch (column.type) {
+    case ColumnType::integer: return value.getInt64();
+    case ColumnType::boolean: return value.getInt64() != 0;
+    case ColumnType::json: return nlohmann::json::parse(value.getString(), nullptr, false);
+    default: return value.getString();
+    }
+}
+
+void bindAll(SQLite::Statement& statement, const std::vector<SqlValue>& binds)
+{
+    int index = 1;
+    for (const auto& b : binds) {
+        if (std::holds_alternative<std::monostate>(b))
+            statement.bind(index);
+        else if (const auto* i = std::get_if<std::int64_t>(&b))
+            statement.bind(index, static_cast<std::int64_t>(*i));
+        else if (const auto* d = std::get_if<double>(&b))
+            statement.bind(index, *d);
+        else
+            statement.bind(index, std::get<std::string>(b));
+        ++index;
+    }
+}
+
+} // namespace restquery
+
+} // namespace pellum::backend

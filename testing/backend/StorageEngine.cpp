@@ -1,0 +1,122 @@
+#include "testing/backend/StorageEngine.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace pellum::backend {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+StorageEngine::StorageEngine(SQLite::Database& db, fs::path root) : m_db(db), m_root(std::move(root))
+{
+    for (const char* bucket : {"organisations", "users"})
+        fs::create_directories(m_root / bucket);
+    m_root = fs::canonical(m_root);
+}
+
+fs::path StorageEngine::resolve(const std::string& bucket, const std::string& path, const Caller& caller,
+                                bool forWrite)
+{
+    if (bucket != "organisations" && bucket != "users")
+        throw HttpError(404, "Bucket not found", "Bucket not found");
+    if (!caller.signedIn())
+        throw HttpError(403, "Unauthorized", "new row violates row-level security policy");
+    std::vector<std::string> segments;
+    std::stringstream in(path);
+    for (std::string segment; std::getline(in, segment, '/');)
+        segments.push_back(segment);
+    if (segments.size() < 2 || path.back() == '/')
+        throw HttpError(400, "InvalidKey", "Invalid key: " + path);
+    for (const auto& s : segments)
+        if (s.empty() || s == "." || s == ".." || s.find_first_of(std::string("\\\0", 2)) != std::string::npos
+            || s.size() > 255)
+            throw HttpError(400, "InvalidKey", "Invalid key: " + path);
+
+    const std::string& owner = segments.front();
+    bool allowed = false;
+    if (bucket == "users") {
+        allowed = !forWrite || owner == caller.userId;
+    } else {
+        SQLite::Statement q(m_db, R"(SELECT 1 FROM user_orgs WHERE "user" = ? AND organisation = ?)");
+        q.bind(1, caller.userId);
+        q.bind(2, owner);
+        allowed = q.executeStep();
+    }
+    if (!allowed)
+        throw HttpError(403, "Unauthorized", "new row violates row-level security policy");
+
+    const fs::path bucketRoot = m_root / bucket;
+    fs::path file = bucketRoot;
+    for (const auto& s : segments)
+        file /= s;
+    // Belt and braces against links placed inside the data directory.
+    const fs::path normal = fs::weakly_canonical(file);
+    const std::string rootText = bucketRoot.string() + "/";
+    if (normal.string().compare(0, rootText.size(), rootText) != 0)
+        throw HttpError(400, "InvalidKey", "Invalid key: " + path);
+    return normal;
+}
+
+json StorageEngine::upload(const std::string& bucket, const std::string& path, const std::string& data, bool upsert,
+                           const Caller& caller)
+{
+    const fs::path file = resolve(bucket, path, caller, true);
+    if (fs::exists(file) && !upsert)
+        throw HttpError(409, "Duplicate", "The resource already exists");
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out)
+        throw HttpError(500, "InternalError", "Could not store the file");
+    return {{"Key", bucket + "/" + path}};
+}
+
+std::string StorageEngine::download(const std::string& bucket, const std::string& path, const Caller& caller)
+{
+    const fs::path file = resolve(bucket, path, caller, false);
+    std::ifstream in(file, std::ios::binary);
+    if (!in || fs::is_directory(file))
+        throw HttpError(404, "not_found", "Object not found");
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+json StorageEngine::remove(const std::string& bucket, const json& body, const Caller& caller)
+{
+    if (!body.is_object() || !body.contains("prefixes") || !body["prefixes"].is_array())
+        throw HttpError(400, "InvalidRequest", "prefixes must be a list of paths");
+    json removed = json::array();
+    for (const auto& p : body["prefixes"]) {
+        if (!p.is_string())
+            throw HttpError(400, "InvalidRequest", "prefixes must be a list of paths");
+        const fs::path file = resolve(bucket, p.get<std::string>(), caller, true);
+        if (fs::is_regular_file(file) && fs::remove(file))
+            removed.push_back({{"name", p.get<std::string>()}, {"bucket_id", bucket}});
+    }
+    return removed;
+}
+
+void StorageEngine::move(const json& body, const Caller& caller)
+{
+    auto text = [&](const char* key) {
+        if (!body.is_object() || !body.contains(key) || !body[key].is_string())
+            throw HttpError(400, "InvalidRequest", std::string("missing ") + key);
+        return body[key].get<std::string>();
+    };
+    const std::string bucket = text("bucketId");
+    const fs::path from = resolve(bucket, text("sourceKey"), caller, true);
+    const fs::path to = resolve(bucket, text("destinationKey"), caller, true);
+    if (!fs::is_regular_file(from))
+        throw HttpError(404, "not_found", "Object not found");
+    if (fs::exists(to))
+        throw HttpError(409, "Duplicate", "The resource already exists");
+    fs::create_directories(to.parent_path());
+    fs::rename(from, to);
+}
+
+} // namespace pellum::backend

@@ -1,0 +1,91 @@
+// pellum-backend: the local stand-in for the hosted backend.
+#include "testing/backend/BackendServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::cout << "usage: pellum-backend [--port N] [--data DIR] [--memory] [--anon-key KEY] [--jwt-secret S]\n"
+                 "                      [--access-ttl SECONDS] [--refresh-ttl SECONDS] [--code-interval SECONDS]\n"
+                 "                      [--auth-rate PER_MINUTE] [--test-endpoints]\n"
+                 "The token secret may also come from PELLUM_BACKEND_JWT_SECRET.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using pellum::backend::BackendOptions;
+    BackendOptions options;
+    if (const char* secret = std::getenv("PELLUM_BACKEND_JWT_SECRET"))
+        options.auth.jwtSecret = secret;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "pellum-backend: " << arg << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        try {
+            if (arg == "--port")
+                options.port = std::stoi(value());
+            else if (arg == "--data")
+                options.dataDir = value();
+            else if (arg == "--memory")
+                options.inMemory = true;
+            else if (arg == "--anon-key")
+                options.anonKey = value();
+            else if (arg == "--jwt-secret")
+                options.auth.jwtSecret = value();
+            else if (arg == "--access-ttl")
+                options.auth.accessTtlSeconds = std::stoll(value());
+            else if (arg == "--refresh-ttl")
+                options.auth.refreshTtlSeconds = std::stoll(value());
+            else if (arg == "--code-interval")
+                options.auth.codeIntervalSeconds = std::stoll(value());
+            else if (arg == "--auth-rate")
+                options.auth.requestsPerMinute = std::stoi(value());
+            else if (arg == "--test-endpoints")
+                options.testEndpoints = true;
+            else if (arg == "--help" || arg == "-h") {
+                usage();
+                return 0;
+            } else {
+                std::cerr << "pellum-backend: unknown option " << arg << "\n";
+                usage();
+                return 2;
+            }
+        } catch (const std::exception&) {
+            std::cerr << "pellum-backend: bad value for " << arg << "\n";
+            return 2;
+        }
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        pellum::backend::BackendServer server(options);
+        server.start();
+        if (options.auth.jwtSecret == pellum::backend::kDevelopmentJwtSecret)
+            std::cout << "pellum-backend: using the development token secret\n";
+        std::cout << "pellum-backend: listening on " << server.url() << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        std::cout << "pellum-backend: stopping" << std::endl;
+        server.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "pellum-backend: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
