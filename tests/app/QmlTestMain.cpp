@@ -4,6 +4,8 @@
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 
 class Setup : public QObject
 {

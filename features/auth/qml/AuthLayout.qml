@@ -5,16 +5,19 @@ import Pellum.Ui
 
 // The frame of both sign-in screens: the brand above the content on compact windows, the
 // brand beside a card on wide ones.
-AppScaffold {
+Item {
     id: root
 
     default property alias content: holder.data
     property bool showBackButton: false
-    property var onBack: null
+    property var backAction: null
     readonly property bool compact: Responsive.isMobile
     readonly property color tint: Theme.dark ? Theme.colors.surfaceContainerLow : Theme.colors.surfaceContainerHigh
 
-    backgroundColor: tint
+    AppScaffold {
+        anchors.fill: parent
+        backgroundColor: root.tint
+    }
 
     Item {
         id: holder
@@ -86,7 +89,7 @@ AppScaffold {
                     buttonSize: 32
                     color: Theme.colors.onSurface
                     backgroundColor: Theme.colors.surfaceDim
-                    pressHandler: function () { if (typeof root.onBack === "function") root.onBack() }
+                    pressHandler: function () { if (typeof root.backAction === "function") root.backAction() }
                 }
             }
         }

@@ -11,7 +11,7 @@ Column {
     property bool submitted: false
     property string validationText
     property alias text: field.text
-    property var onSubmit: null
+    signal submitRequested(string address)
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real controlWidth: windowWidth > 1024 ? Math.min(windowWidth * 0.4, 500) : width
 
@@ -22,8 +22,7 @@ Column {
         submitted = true
         validationText = AuthValidation.emailError(field.text)
         if (validationText.length === 0) {
-            if (typeof onSubmit === "function")
-                onSubmit(field.text.trim().toLowerCase())
+            submitRequested(field.text.trim().toLowerCase())
         } else {
             Snackbars.showError(AuthTexts.t(validationText))
         }

@@ -10,8 +10,8 @@ Column {
     property bool isLoading: false
     property bool edited: false
     property string validationText
-    property var onSubmit: null
-    property var onResend: null
+    signal codeSubmitted(string code)
+    signal resendRequested()
     property alias code: otp.text
     property alias countdown: countdown
     readonly property bool canResend: countdown.secondsLeft <= 0 && !isLoading
@@ -22,14 +22,13 @@ Column {
         focusNode.unfocus()
         const trimmed = otp.text.trim()
         validationText = AuthValidation.codeError(trimmed)
-        if (validationText.length === 0 && typeof onSubmit === "function")
-            onSubmit(trimmed)
+        if (validationText.length === 0)
+            codeSubmitted(trimmed)
     }
     function resend() {
         if (!canResend)
             return
-        if (typeof onResend === "function")
-            onResend()
+        resendRequested()
     }
     // Called by the page once the backend has sent the new code.
     function resendSucceeded() {

@@ -43,7 +43,7 @@ AuthLayout {
             id: emailForm
             width: parent.width - 16
             isLoading: controller.loading
-            onSubmit: function (address) { controller.requestCode(address) }
+            onSubmitRequested: function (address) { controller.requestCode(address) }
         }
         Item { width: 1; height: 8 }
         AppText {

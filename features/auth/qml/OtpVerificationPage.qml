@@ -14,7 +14,7 @@ AuthLayout {
     property bool resendPending: false
 
     showBackButton: true
-    onBack: function () { if (root.navigator) root.navigator.pop() }
+    backAction: function () { if (root.navigator) root.navigator.pop() }
 
     AuthController {
         id: controller
@@ -56,8 +56,8 @@ AuthLayout {
             id: otpForm
             width: parent.width - 16
             isLoading: controller.loading
-            onSubmit: function (code) { controller.verifyCode(code, root.email) }
-            onResend: function () {
+            onCodeSubmitted: function (code) { controller.verifyCode(code, root.email) }
+            onResendRequested: function () {
                 root.resendPending = true
                 controller.resendCode(root.email)
             }
