@@ -13,7 +13,8 @@ Column {
     property alias text: field.text
     signal submitRequested(string address)
     readonly property real windowWidth: Window.window ? Window.window.width : width
-    readonly property real controlWidth: windowWidth > 1024 ? Math.min(windowWidth * 0.4, 500) : width
+    // Never wider than the card it sits in: 40 % of a wide window can exceed the card.
+    readonly property real controlWidth: windowWidth > 1024 ? Math.min(windowWidth * 0.4, 500, width) : width
 
     function submit() {
         if (isLoading)
