@@ -13,3 +13,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // services.database
 Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
 Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui
+Q_DECLARE_LOGGING_CATEGORY(lcAuth)      // features.auth

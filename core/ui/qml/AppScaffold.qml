@@ -7,7 +7,8 @@ Rectangle {
     id: root
 
     default property alias body: bodyHolder.data
-    property Item bottom: null
+    // Not "bottom": that name is the anchor line every Item already has (and may not be redeclared).
+    property Item bottomBar: null
     property color backgroundColor: Theme.colors.pageBackground
 
     color: backgroundColor
@@ -24,11 +25,11 @@ Rectangle {
         Item {
             id: bottomHolder
             Layout.fillWidth: true
-            implicitHeight: root.bottom ? root.bottom.implicitHeight : 0
-            visible: root.bottom !== null
+            implicitHeight: root.bottomBar ? root.bottomBar.implicitHeight : 0
+            visible: root.bottomBar !== null
         }
     }
 
-    onBottomChanged: if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
-    Component.onCompleted: if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
+    onBottomBarChanged: if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
+    Component.onCompleted: if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
 }

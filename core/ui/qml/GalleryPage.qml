@@ -112,6 +112,43 @@ Rectangle {
                 AppIconButton { icon: "star"; backgroundColor: Theme.colors.primaryContainer; color: Theme.colors.onPrimaryContainer; pressHandler: function () {} }
             }
 
+            GallerySection { title: "Input fields" }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: root.width > 700 ? 2 : 1
+                columnSpacing: Theme.spaceL
+                rowSpacing: Theme.spaceM
+                AppInputField { Layout.fillWidth: true; label: "Full name"; isRequired: true; hintText: "Enter your name" }
+                AppInputField { Layout.fillWidth: true; label: "Email address"; fieldType: InputStyle.Email; text: "not-an-address"; errorText: "Please enter a valid email address" }
+                AppInputField { Layout.fillWidth: true; label: "Password"; fieldType: InputStyle.Password; text: "secret"; density: InputStyle.Normal }
+                AppInputField { Layout.fillWidth: true; label: "Outline"; type: InputStyle.Outline; hintText: "Outlined field" }
+                AppInputField { Layout.fillWidth: true; label: "Disabled"; enabled: false; text: "Read only" }
+                AppInputField { Layout.fillWidth: true; label: "Digits only"; hintText: "Letters are dropped"; inputFilter: TextFilter { allowed: "[0-9]" } }
+            }
+
+            GallerySection { title: "One-time code" }
+            AppOtpField { Layout.fillWidth: true; Layout.maximumWidth: 420; text: "123" }
+            AppOtpField { Layout.fillWidth: true; Layout.maximumWidth: 420; text: "123456"; hasError: true; errorText: "OTP code must be 6 digits" }
+
+            GallerySection { title: "Snackbars and dialogs" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: Theme.spaceS
+                AppButton { text: "Info"; type: AppButton.Outlined; pressHandler: function () { Snackbars.showInfo("Item declined", "Undo", function () {}, 5000) } }
+                AppButton { text: "Success"; type: AppButton.Outlined; pressHandler: function () { Snackbars.showSuccess("Saved") } }
+                AppButton { text: "Warning"; type: AppButton.Outlined; pressHandler: function () { Snackbars.showWarning("Refresh failed", "Retry", function () {}) } }
+                AppButton { text: "Error"; type: AppButton.Outlined; pressHandler: function () { Snackbars.showError("Could not save") } }
+                AppButton {
+                    text: "Confirm"
+                    type: AppButton.Outlined
+                    pressHandler: function () {
+                        AppDialog.showConfirmationDialog(root, { title: "Delete this message?", message: "This cannot be undone.",
+                                                                  confirmButtonText: "Delete", cancelButtonText: "Cancel",
+                                                                  icon: "delete", isDestructive: true })
+                    }
+                }
+            }
+
             GallerySection { title: "Layout primitives" }
             Flow {
                 Layout.fillWidth: true
@@ -202,6 +239,8 @@ Rectangle {
             GalleryOverlays { Layout.fillWidth: true }
         }
     }
+
+    SnackbarHost {}
 
     Timer {
         id: asyncTimer

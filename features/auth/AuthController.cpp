@@ -1,0 +1,283 @@
+#include "features/auth/AuthController.h"
+
+#include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "services/supabase/SupabaseErrors.h"
+
+#include <QtCore/QDebug>
+
+namespace pellum::auth {
+
+namespace {
+
+const char* kRequestStep = "request_code";
+const char* kVerifyStep = "verify_code";
+
+std::string errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::optional<std::string> authCode(const std::exception_ptr& error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const supabase::AuthException& e) {
+        return e.code().empty() ? std::nullopt : std::optional<std::string>(e.code());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AuthEnvironment& AuthEnvironment::current()
+{
+    static AuthEnvironment s_environment;
+    return s_environment;
+}
+
+void AuthEnvironment::install(AuthEnvironment environment) { current() = std::move(environment); }
+
+AuthController::AuthController(QObject* parent) : AuthController(AuthEnvironment::current(), parent) {}
+
+AuthController::AuthController(AuthEnvironment environment, QObject* parent)
+    : QObject(parent), Initializer("AuthController"), m_env(std::move(environment))
+{
+}
+
+AuthController::~AuthController() { *m_alive = false; }
+
+QString AuthController::normalizeEmail(const QString& email) { return email.trimmed().toLower(); }
+
+void AuthController::resetLastCodeRequest() { s_lastCodeRequestedAt.reset(); }
+
+std::string AuthController::signInErrorType(const std::exception_ptr& error)
+{
+    if (!error)
+        return "unknown";
+    try {
+        std::rethrow_exception(error);
+    } catch (const supabase::BackendNetworkError&) {
+        return "network";
+    } catch (const TimeoutError&) {
+        return "network";
+    } catch (const supabase::AuthRetryableFetchException&) {
+        return "network";
+    } catch (const supabase::AuthException& e) {
+        const std::string& code = e.code();
+        if (code == "otp_expired" || code == "invalid_credentials")
+            return "code_rejected";
+        if (code == "over_email_send_rate_limit" || code == "over_request_rate_limit")
+            return "rate_limited";
+        if (code == "email_address_invalid" || code == "validation_failed")
+            return "invalid_email";
+        if (e.status() == 429)
+            return "rate_limited";
+        return "unknown";
+    } catch (...) {
+        return "unknown";
+    }
+}
+
+Future<void> AuthController::onInitialize()
+{
+    const std::optional<SignedInUser> user = m_env.backend ? m_env.backend->currentUser() : std::nullopt;
+    if (user) {
+        m_status = Authenticated;
+        m_email = QString::fromStdString(user->email);
+    } else {
+        m_status = Initial;
+    }
+    emit changed();
+    co_return;
+}
+
+Future<void> AuthController::onInitializeError(std::exception_ptr error)
+{
+    qCWarning(lcAuth) << "AuthController init failed";
+    setError(QString::fromStdString(errorText(error)));
+    co_return;
+}
+
+void AuthController::setLoading()
+{
+    m_status = Loading;
+    m_errorMessage.clear();
+    emit changed();
+}
+
+void AuthController::setError(const QString& message)
+{
+    m_status = Error;
+    m_errorMessage = message;
+    emit changed();
+}
+
+void AuthController::track(const std::string& event, const QVariantMap& properties)
+{
+    if (!m_env.analytics)
+        return;
+    QVariantMap kept;
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        if (!it.value().isNull())
+            kept.insert(it.key(), it.value());
+    m_env.analytics->track(event, kept);
+}
+
+void AuthController::trackFailure(const char* step, const std::exception_ptr& error, std::optional<bool> isResend)
+{
+    const std::optional<std::string> code = authCode(error);
+    track("user_sign_in_failed",
+          {{QStringLiteral("step"), QString::fromLatin1(step)},
+           {QStringLiteral("error_type"), QString::fromStdString(signInErrorType(error))},
+           {QStringLiteral("error_code"), code ? QVariant(QString::fromStdString(*code)) : QVariant()},
+           {QStringLiteral("is_resend"), isResend ? QVariant(*isResend) : QVariant()}});
+}
+
+Future<void> AuthController::signInWithEmail(QString email)
+{
+    // No loading guard: the e-mail form disables its button while a request runs.
+    return requestCodeFor(std::move(email), false);
+}
+
+Future<void> AuthController::resendOtp(QString email)
+{
+    if (m_status == Loading)
+        return Future<void>::ready();
+    return requestCodeFor(std::move(email), true);
+}
+
+Future<void> AuthController::requestCodeFor(QString email, bool isResend)
+{
+    const QString normalized = normalizeEmail(email);
+    std::weak_ptr<bool> alive = m_alive;
+    setLoading();
+    std::exception_ptr failure;
+    try {
+        if (!m_env.backend)
+            throw StateError("no authentication backend installed");
+        Future<void> request = m_env.backend->requestCode(normalized.toStdString());
+        co_await request;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCDebug(lcAuth).noquote() << (isResend ? "resend failed " : "send otp failed ")
+                                  << QString::fromStdString(errorText(failure));
+        if (!alive.lock())
+            co_return;
+        trackFailure(kRequestStep, failure, isResend);
+        setError(isResend ? QStringLiteral("Failed to resend code") : QStringLiteral("Failed to send verification code"));
+        co_return;
+    }
+    const std::optional<async::Clock::Duration> previous = s_lastCodeRequestedAt;
+    s_lastCodeRequestedAt = async::Clock::now();
+    if (!alive.lock())
+        co_return;
+    QVariantMap properties{{QStringLiteral("is_resend"), isResend}};
+    if (isResend)
+        properties.insert(QStringLiteral("wait_ms"), previous ? QVariant(qint64((*s_lastCodeRequestedAt - *previous).count()))
+                                                              : QVariant());
+    track("sign_in_code_requested", properties);
+    m_email = normalized;
+    m_status = OtpSent;
+    emit changed();
+}
+
+Future<void> AuthController::verifyOtp(QString code, QString email)
+{
+    if (m_status == Loading)
+        co_return;
+    const QString normalized = normalizeEmail(email);
+    std::weak_ptr<bool> alive = m_alive;
+    setLoading();
+    std::exception_ptr failure;
+    std::optional<SignedInUser> user;
+    try {
+        if (!m_env.backend)
+            throw StateError("no authentication backend installed");
+        Future<std::optional<SignedInUser>> check = m_env.backend->verifyCode(normalized.toStdString(), code.trimmed().toStdString());
+        user = co_await check;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.lock())
+        co_return;
+    if (failure) {
+        qCDebug(lcAuth).noquote() << "verify otp failed " << QString::fromStdString(errorText(failure));
+        trackFailure(kVerifyStep, failure, std::nullopt);
+        setError(QStringLiteral("Verification failed"));
+        co_return;
+    }
+    if (!user) {
+        trackFailure(kVerifyStep, nullptr, std::nullopt);
+        setError(QStringLiteral("Could not authenticate"));
+        co_return;
+    }
+    if (m_env.analytics)
+        async::detach(m_env.analytics->identify(normalized.toStdString(), user->id, std::nullopt), "identify");
+    Future<void> startUp = postSignIn(*user);
+    co_await startUp;
+    if (!alive.lock())
+        co_return;
+    const std::optional<bool> isNew = m_env.isNewUser ? m_env.isNewUser() : std::nullopt;
+    track("user_signed_in", {{QStringLiteral("method"), QStringLiteral("email_otp")},
+                             {QStringLiteral("is_new_user"), isNew ? QVariant(*isNew) : QVariant()}});
+    m_email = normalized;
+    m_status = Authenticated;
+    emit changed();
+}
+
+Future<void> AuthController::postSignIn(SignedInUser user)
+{
+    // A failure here does not undo the sign-in: the user is in with whatever started.
+    try {
+        if (m_env.startUserServices) {
+            Future<void> services = m_env.startUserServices();
+            co_await services;
+        }
+        Future<void> device = resolveDeviceVerification();
+        co_await device;
+    } catch (...) {
+        qCDebug(lcAuth).noquote() << "post auth init failed " << QString::fromStdString(errorText(std::current_exception()));
+    }
+    Q_UNUSED(user);
+}
+
+Future<void> AuthController::resolveDeviceVerification()
+{
+    bool verified = false;
+    try {
+        if (m_env.deviceVerified) {
+            Future<bool> answer = async::withTimeout(m_env.deviceVerified(), m_env.deviceWait, "encryption not ready");
+            verified = co_await answer;
+        }
+    } catch (...) {
+        verified = false;
+    }
+    if (m_env.setDeviceVerified)
+        m_env.setDeviceVerified(verified);
+}
+
+void AuthController::start() { async::detach(initialize(), "AuthController initialize"); }
+
+void AuthController::requestCode(const QString& email) { async::detach(signInWithEmail(email), "sign in"); }
+
+void AuthController::resendCode(const QString& email) { async::detach(resendOtp(email), "resend code"); }
+
+void AuthController::verifyCode(const QString& code, const QString& email)
+{
+    async::detach(verifyOtp(code, email), "verify code");
+}
+
+} // namespace pellum::auth

@@ -1,0 +1,187 @@
+// Signs in through the real window against the local backend stand-in: types an address,
+// reads the code the stand-in sent, types it, and checks the landing. Each screen is
+// written as a PNG, in a compact and a wide window. Usage: signin_walkthrough [out-dir]
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "features/auth/AuthBackend.h"
+#include "features/auth/SupabaseAuthBackend.h"
+#include "services/supabase/SupabaseClient.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QTcpSocket>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+
+namespace {
+
+bool spin(const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void typeText(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+void settle() { spin([] { return false; }, 600); }
+
+// Pages pushed on the stack have no QObject parent, so search the visual tree.
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* find(QQuickWindow* window, const char* name)
+{
+    return findIn(window->contentItem(), QString::fromLatin1(name));
+}
+
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "walkthrough: %s\n", what);
+    return false;
+}
+
+bool shot(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    settle();
+    const QString path = out.filePath(name + QStringLiteral(".png"));
+    if (!window->grabWindow().save(path))
+        return fail("could not write a screenshot");
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QString codeFor(const QString& base, const QString& email)
+{
+    QNetworkAccessManager network;
+    QUrl url(base + QStringLiteral("/__test/otp"));
+    url.setQuery(QUrlQuery{{QStringLiteral("email"), email}});
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    spin([reply] { return reply->isFinished(); });
+    const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
+    reply->deleteLater();
+    return code;
+}
+
+bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* size, int width, const QString& typed,
+          const QString& normalized)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    if (!window) {
+        for (const QQmlError& e : component.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return fail("the window did not load");
+    }
+    window->resize(width, 800);
+    window->show();
+    if (!spin([&] { return find(window, "getStartedButton") != nullptr; }))
+        return fail("no e-mail screen");
+    settle();
+    QQuickItem* field = find(window, "emailField");
+    QMetaObject::invokeMethod(field, "forceFieldFocus");
+    typeText(window, typed);
+    const QString prefix = QStringLiteral("signin-") + QString::fromLatin1(size);
+    if (!shot(window, out, prefix + QStringLiteral("-1-email")))
+        return false;
+    QMetaObject::invokeMethod(find(window, "getStartedButton"), "press");
+    if (!spin([&] { return find(window, "otpField") != nullptr; }))
+        return fail("the code screen did not open");
+    const QString code = codeFor(base, normalized);
+    if (code.size() != 6)
+        return fail("the stand-in has no code for the normalised address");
+    if (!shot(window, out, prefix + QStringLiteral("-2-code")))
+        return false;
+    typeText(window, code.left(5));
+    if (!shot(window, out, prefix + QStringLiteral("-3-code-typing")))
+        return false;
+    typeText(window, code.right(1)); // the sixth digit submits
+    if (!spin([&] { return find(window, "landingPage") != nullptr; }))
+        return fail("no landing after the code");
+    if (!shot(window, out, prefix + QStringLiteral("-4-landing")))
+        return false;
+    delete window;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    QDir().mkpath(out.path());
+    const int port = 54400 + static_cast<int>(QCoreApplication::applicationPid() % 500);
+    QProcess backend;
+    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    backend.start(QStringLiteral(PELLUM_BACKEND_BIN),
+                  {QStringLiteral("--port"), QString::number(port), QStringLiteral("--memory"),
+                   QStringLiteral("--test-endpoints")});
+    const bool up = spin([port] {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        return socket.waitForConnected(100);
+    });
+    if (!up)
+        return fail("the backend stand-in did not start"), 1;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    pellum::supabase::SupabaseClient::Options options;
+    options.url = base.toStdString();
+    options.secretStore = std::make_shared<pellum::supabase::InMemorySecretStore>();
+    auto client = pellum::supabase::SupabaseClient::create(options);
+    spin([&] { return client.isReady(); });
+    if (client.hasError())
+        return fail("the backend client did not start"), 1;
+    pellum::auth::AuthEnvironment environment;
+    environment.backend = std::make_shared<pellum::auth::SupabaseAuthBackend>(client.result()->authHandle());
+    pellum::auth::AuthEnvironment::install(environment);
+
+    pellum::themes::Theme theme;
+    theme.setAnimated(false);
+    pellum::ui::ThemeForeign::setInstance(&theme);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    bool ok = walk(engine, base, out, "compact", 420, QStringLiteral("  Walk.Through@Example.COM "),
+                   QStringLiteral("walk.through@example.com"));
+    client.result()->auth().signOut().onComplete([] {});
+    ok = ok && walk(engine, base, out, "wide", 1280, QStringLiteral("wide@example.com"), QStringLiteral("wide@example.com"));
+    backend.terminate();
+    backend.waitForFinished(3000);
+    return ok ? 0 : 1;
+}
