@@ -200,6 +200,7 @@ Rectangle {
             }
 
             GalleryOverlays { Layout.fillWidth: true }
+            GalleryMedia { Layout.fillWidth: true }
         }
     }
 
