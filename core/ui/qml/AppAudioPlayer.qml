@@ -8,7 +8,8 @@ Item {
     id: root
 
     required property string filePath
-    required property string id
+    // The clip's identity in the shared player (`id` is taken by QML itself).
+    required property string clipId
     property var color: undefined
     property var waveformColor: undefined
     property var controlColor: undefined
@@ -28,7 +29,7 @@ Item {
 
     AudioPlayerState {
         id: state_
-        clipId: root.id
+        clipId: root.clipId
         filePath: root.filePath
         durationMs: root.durationMs
         bubble: root.bubble
@@ -41,7 +42,7 @@ Item {
             id: bars
             objectName: "waveform"
             anchors.fill: parent
-            clipId: root.id
+            clipId: root.clipId
             levels: root.waveform
             color: root.barColor
             bubble: root.bubble
@@ -80,7 +81,6 @@ Item {
             text: state_.timeText
             color: root.buttonColor
             textStyle: Theme.typography.bodySmall
-            font.features: { "tnum": 1 }
             Layout.minimumWidth: 30
             Layout.maximumWidth: 60
         }
@@ -106,7 +106,6 @@ Item {
                     text: state_.timeText
                     color: Qt.rgba(root.buttonColor.r, root.buttonColor.g, root.buttonColor.b, 0.8)
                     textStyle: Theme.typography.bodySmall
-                    font.features: { "tnum": 1 }
                     Layout.minimumWidth: 30
                     Layout.maximumWidth: 60
                 }

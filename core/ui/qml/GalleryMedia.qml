@@ -55,4 +55,43 @@ ColumnLayout {
             AppText { text: "Not downloaded"; color: Theme.colors.onSurfaceVariant }
         }
     }
+
+    GallerySection { title: "Voice notes" }
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.maximumWidth: 360
+        spacing: Theme.spaceL
+        AppAudioPlayer {
+            Layout.fillWidth: true
+            clipId: "gallery-idle"
+            filePath: ""
+            durationMs: 225000
+            waveform: [12, 30, 55, 80, 64, 40, 22, 10, 35, 70, 90, 60, 30, 15, 5, 0, 20, 45]
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: bubblePlayer.implicitHeight + 2 * Theme.spaceM
+            radius: Theme.radiusL
+            color: Theme.colors.primaryContainer
+            AppAudioPlayer {
+                id: bubblePlayer
+                x: Theme.spaceM
+                y: Theme.spaceM
+                width: parent.width - 2 * Theme.spaceM
+                clipId: "gallery-voice"
+                filePath: ""
+                durationMs: 42000
+                color: Theme.colors.onPrimaryContainer
+                statusMeta: Component {
+                    AppText { text: "12:04 ✓✓"; textStyle: Theme.typography.bodySmall; color: Theme.colors.onPrimaryContainer }
+                }
+            }
+        }
+        AppLiveWaveform {
+            Layout.fillWidth: true
+            amplitude: 70
+            seconds: 83.4
+            color: Theme.colors.error
+        }
+    }
 }
