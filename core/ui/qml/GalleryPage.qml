@@ -237,6 +237,7 @@ Rectangle {
             }
 
             GalleryOverlays { Layout.fillWidth: true }
+            GalleryMedia { Layout.fillWidth: true }
         }
     }
 

@@ -2,6 +2,7 @@
 // the controls can be looked at without a display. Usage: gallery_screenshots [out-dir]
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "tests/core/ui/GalleryMediaFakes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QThread>
@@ -33,6 +34,12 @@ constexpr const char* kOverlaysPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryOverlays { x: 16; y: 16; width: parent.width - 32 } }\n";
+
+// The media views with example files behind them.
+constexpr const char* kMediaPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryMedia { x: 16; y: 16; width: parent.width - 32 } }\n";
 
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
@@ -83,7 +90,10 @@ int main(int argc, char* argv[])
                           {"gallery-lg-light", 1280, 1500, false},
                           {"gallery-lg-dark", 1280, 1500, true},
                           {"overlays-xs-light", 420, 800, false, kOverlaysPage},
-                          {"overlays-lg-dark", 1280, 800, true, kOverlaysPage}};
+                          {"overlays-lg-dark", 1280, 800, true, kOverlaysPage},
+                          {"media-lg-light", 1280, 800, false, kMediaPage},
+                          {"media-xs-dark", 420, 1200, true, kMediaPage}};
+    pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)
         ok = render(engine, theme, shot, out) && ok;

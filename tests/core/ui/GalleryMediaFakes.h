@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ui/ChatMediaFiles.h"
+#include "core/ui/ImageFileState.h"
+#include "core/ui/VoiceNotePlayer.h"
+
+#include <QtCore/QTemporaryDir>
+
+namespace pellum::test {
+
+//! Example files behind the gallery's media views, so a screenshot shows each state.
+class GalleryMediaFakes : public ui::ChatMediaFiles, public ui::RemoteFiles, public ui::VoiceNotePlayer
+{
+public:
+    GalleryMediaFakes();
+    ~GalleryMediaFakes() override;
+
+    std::optional<QString> locallyCached(const ui::ChatMediaFile& file) const override;
+    PathFuture cachedChatMedia(const ui::ChatMediaFile& file) override;
+    PathFuture resolveChatMedia(const ui::ChatMediaFile& file) override;
+
+    std::optional<QString> existingPath(const QString& fileId) const override;
+    async::Future<void> download(const QString& fileId) override;
+
+    QString currentId() const override { return QStringLiteral("gallery-voice"); }
+    State state() const override { return State::Playing; }
+    double position() const override { return 17; }
+    double duration() const override { return 42; }
+    void play(const QString&, const QString&, bool) override {}
+    void seek(double) override {}
+
+private:
+    QTemporaryDir m_dir;
+    QString m_picture;
+};
+
+} // namespace pellum::test
