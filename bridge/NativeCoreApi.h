@@ -3,10 +3,15 @@
 #include "bridge/chat/MediaContent.h"
 #include "bridge/chat/MessageSegment.h"
 #include "bridge/chat/SyncUpdate.h"
+#include "bridge/contact/PhonebookContact.h"
+#include "bridge/crypto/CryptoRecords.h"
+#include "bridge/crypto/VerificationEvent.h"
+#include "bridge/notify/PushRecords.h"
 #include "bridge/runtime/NativeStream.h"
 #include "core/async/Future.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +66,56 @@ public:
     virtual Future<void> redactEvent(const std::string& roomId, const std::string& eventId) = 0;
     virtual Future<void> setReadMarker(const std::string& roomId, const std::string& eventId, bool readReceipts) = 0;
     virtual Future<void> setActiveRoom(const std::optional<std::string>& roomId) = 0;
+
+    // crypto: secret storage and key backup
+    virtual Future<bool> hasSecretStorage() = 0;
+    //! Completes with the new recovery key. Marker codes: ExistingBackupFound (\a force
+    //! false), CrossSigningResetUnsupported (\a force true).
+    virtual Future<std::string> setupSecretStorage(bool force) = 0;
+    virtual Future<void> restoreSecretStorage(const std::string& recoveryKey) = 0;
+    //! Absent when the core holds no backup key.
+    virtual Future<std::optional<std::string>> getBackupDecryptionKey() = 0;
+    //! Completes with how many room keys were uploaded.
+    virtual Future<uint32_t> flushBackupKeys() = 0;
+    virtual Future<void> retryDecryption() = 0;
+    // crypto: devices
+    virtual Future<bool> isOwnDeviceVerified() = 0;
+    virtual Future<std::vector<crypto::DeviceInfo>> getDevicesForUser(const std::string& userId) = 0;
+    // crypto: attachments
+    virtual Future<crypto::EncryptedBytesResult> encryptAttachmentBytes(const std::vector<uint8_t>& bytes) = 0;
+    //! The plain file exists at \a outputPath when the operation succeeds.
+    virtual Future<void> decryptFile(const std::string& encryptedPath, const std::string& outputPath,
+                                     const std::string& fileJson) = 0;
+    // crypto: bridge preparation
+    virtual Future<void> ensureKeysUploaded() = 0;
+    virtual Future<void> ensureSessionForUser(const std::string& userId) = 0;
+    // crypto: verification
+    //! The stream comes back at once; a failed call fails the stream.
+    virtual NativeStream<crypto::VerificationEvent> createVerificationStream() = 0;
+    //! Completes with the new flow's id.
+    virtual Future<std::string> startVerification(const std::string& userId, const std::string& deviceId) = 0;
+    virtual Future<void> acceptVerification(const std::string& userId, const std::string& flowId) = 0;
+    virtual Future<void> cancelVerification(const std::string& userId, const std::string& flowId) = 0;
+    virtual Future<void> confirmVerification(const std::string& userId, const std::string& flowId) = 0;
+    //! One emoji per element, in display order.
+    virtual Future<std::vector<std::string>> getVerificationEmojis(const std::string& userId,
+                                                                   const std::string& flowId) = 0;
+
+    // contact
+    //! The device contacts, or absent when the phone book is unavailable (not the same
+    //! as an empty one). A failure goes back to the core as an error output.
+    using PhonebookPuller = std::function<Future<std::optional<std::vector<contact::PhonebookContact>>>()>;
+    //! E.164 form, or absent when the number cannot be normalised. Synchronous.
+    virtual std::optional<std::string> normalisePhoneE164(const std::string& phone, const std::string& region) = 0;
+    //! True when anything changed in the local contact tables.
+    virtual Future<bool> syncContacts(const std::string& organisationUid, const std::string& region) = 0;
+    //! The core keeps \a puller and may invoke it any number of times.
+    virtual Future<void> registerPhonebookPuller(PhonebookPuller puller) = 0;
+
+    // notify
+    //! Absent when the core has nothing to say about the event.
+    virtual Future<std::optional<notify::PushNotification>> renderNotification(const std::string& eventId,
+                                                                               const notify::PushLabels& labels) = 0;
 };
 
 } // namespace pellum::bridge

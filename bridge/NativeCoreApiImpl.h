@@ -43,6 +43,33 @@ public:
     Future<void> setReadMarker(const std::string& roomId, const std::string& eventId, bool readReceipts) override;
     Future<void> setActiveRoom(const std::optional<std::string>& roomId) override;
 
+    Future<bool> hasSecretStorage() override;
+    Future<std::string> setupSecretStorage(bool force) override;
+    Future<void> restoreSecretStorage(const std::string& recoveryKey) override;
+    Future<std::optional<std::string>> getBackupDecryptionKey() override;
+    Future<uint32_t> flushBackupKeys() override;
+    Future<void> retryDecryption() override;
+    Future<bool> isOwnDeviceVerified() override;
+    Future<std::vector<crypto::DeviceInfo>> getDevicesForUser(const std::string& userId) override;
+    Future<crypto::EncryptedBytesResult> encryptAttachmentBytes(const std::vector<uint8_t>& bytes) override;
+    Future<void> decryptFile(const std::string& encryptedPath, const std::string& outputPath,
+                             const std::string& fileJson) override;
+    Future<void> ensureKeysUploaded() override;
+    Future<void> ensureSessionForUser(const std::string& userId) override;
+    NativeStream<crypto::VerificationEvent> createVerificationStream() override;
+    Future<std::string> startVerification(const std::string& userId, const std::string& deviceId) override;
+    Future<void> acceptVerification(const std::string& userId, const std::string& flowId) override;
+    Future<void> cancelVerification(const std::string& userId, const std::string& flowId) override;
+    Future<void> confirmVerification(const std::string& userId, const std::string& flowId) override;
+    Future<std::vector<std::string>> getVerificationEmojis(const std::string& userId,
+                                                           const std::string& flowId) override;
+
+    std::optional<std::string> normalisePhoneE164(const std::string& phone, const std::string& region) override;
+    Future<bool> syncContacts(const std::string& organisationUid, const std::string& region) override;
+    Future<void> registerPhonebookPuller(PhonebookPuller puller) override;
+    Future<std::optional<notify::PushNotification>> renderNotification(const std::string& eventId,
+                                                                       const notify::PushLabels& labels) override;
+
     NativeCallHandler& handler() { return m_handler; }
     CallbackPortManager& callbacks() { return m_callbacks; }
 

@@ -16,7 +16,8 @@ NativeCoreErrorCode NativeCoreException::codeOf(const std::string& message)
     if (end == std::string::npos)
         return NativeCoreErrorCode::Unknown;
     const std::string_view word(message.data(), end);
-    for (auto code : {NativeCoreErrorCode::CryptoStoreOtherUser, NativeCoreErrorCode::CryptoStoreOtherDevice}) {
+    for (auto code : {NativeCoreErrorCode::CryptoStoreOtherUser, NativeCoreErrorCode::CryptoStoreOtherDevice,
+                      NativeCoreErrorCode::ExistingBackupFound, NativeCoreErrorCode::CrossSigningResetUnsupported}) {
         if (word == codeWord(code))
             return code;
     }
@@ -30,6 +31,10 @@ const char* NativeCoreException::codeWord(NativeCoreErrorCode code)
         return "crypto_store_other_user";
     case NativeCoreErrorCode::CryptoStoreOtherDevice:
         return "crypto_store_other_device";
+    case NativeCoreErrorCode::ExistingBackupFound:
+        return "EXISTING_BACKUP_FOUND";
+    case NativeCoreErrorCode::CrossSigningResetUnsupported:
+        return "CROSS_SIGNING_RESET_UNSUPPORTED";
     case NativeCoreErrorCode::Unknown:
         break;
     }

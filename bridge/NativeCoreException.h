@@ -15,6 +15,11 @@ enum class NativeCoreErrorCode {
     CryptoStoreOtherUser,
     //! The crypto store was created by another login of this user: rebuild it.
     CryptoStoreOtherDevice,
+    //! setupSecretStorage without force: the server has a key backup but no secret
+    //! storage; ask the user for the recovery key instead.
+    ExistingBackupFound,
+    //! setupSecretStorage with force: this account type cannot reset cross-signing.
+    CrossSigningResetUnsupported,
 };
 
 //! \brief An error that the native core returned for a call, a stream or a callback.
@@ -31,7 +36,7 @@ public:
 
     //! The code word that opens \a message, or Unknown.
     static NativeCoreErrorCode codeOf(const std::string& message);
-    //! "crypto_store_other_user", ...; empty for Unknown.
+    //! "crypto_store_other_user", "EXISTING_BACKUP_FOUND", ...; empty for Unknown.
     static const char* codeWord(NativeCoreErrorCode code);
 
 private:

@@ -24,6 +24,8 @@ packages=(
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
   # HTML parsing of link previews
   libgumbo-dev
+  # phone number normalisation in the stand-in core
+  libphonenumber-dev
 )
 
 missing=()

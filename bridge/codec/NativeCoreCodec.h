@@ -4,6 +4,9 @@
 #include "bridge/chat/MessageSegment.h"
 #include "bridge/chat/SyncUpdate.h"
 #include "bridge/codec/WireReader.h"
+#include "bridge/contact/PhonebookContact.h"
+#include "bridge/crypto/CryptoRecords.h"
+#include "bridge/notify/PushRecords.h"
 #include "bridge/codec/WireWriter.h"
 #include "bridge/crypto/VerificationEvent.h"
 
@@ -47,6 +50,18 @@ public:
     //! Unknown tags fail with an UnimplementedError whose message is empty.
     static chat::SyncUpdate decodeSyncUpdate(WireReader& r);
     static crypto::VerificationEvent decodeVerificationEvent(WireReader& r);
+
+    static crypto::DeviceInfo decodeDeviceInfo(WireReader& r);
+    static std::vector<crypto::DeviceInfo> decodeDeviceInfoList(WireReader& r);
+    static crypto::EncryptedBytesResult decodeEncryptedBytesResult(WireReader& r);
+    static notify::PushNotification decodePushNotification(WireReader& r);
+    static std::optional<notify::PushNotification> decodeOptionalPushNotification(WireReader& r);
+    static void encodePushLabels(WireWriter& w, const notify::PushLabels& labels);
+    static void encodePhonebookPhones(WireWriter& w, const std::vector<contact::PhonebookPhone>& phones);
+    static void encodePhonebookContact(WireWriter& w, const contact::PhonebookContact& contact);
+    //! Absent (the phone book is unavailable) differs from an empty list.
+    static void encodeOptionalPhonebookContacts(WireWriter& w,
+                                                const std::optional<std::vector<contact::PhonebookContact>>& contacts);
 
     //! "[1, 0, 255]": how raw bytes appear in error texts.
     static std::string byteListText(std::span<const uint8_t> bytes);

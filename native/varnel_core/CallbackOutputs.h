@@ -2,6 +2,7 @@
 
 #include "native/varnel_core/VarnelCoreAbi.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,8 +14,12 @@ namespace varnel {
 struct CallbackOutputs
 {
     std::mutex mutex;
+    std::condition_variable delivered;
     std::map<int64_t, std::vector<uint8_t>> outputs;
 };
+
+//! A fresh id for one callback invocation.
+int64_t nextCallId();
 
 CallbackOutputs& callbackOutputs();
 //! A malloc'ed copy, freed by vc_free_result.

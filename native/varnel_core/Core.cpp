@@ -104,7 +104,10 @@ std::vector<uint8_t> Core::dispatchSync(int32_t id, const std::vector<uint8_t>& 
 
 void Core::logCall(const Call& call, const std::vector<uint8_t>& request)
 {
-    m_log.add({call.id, call.name, request, decodeArgs(call, request)});
+    auto args = decodeArgs(call, request);
+    // A secret argument stays out of the log, in its raw form too.
+    const bool secret = std::string_view(call.args).find('k') != std::string_view::npos;
+    m_log.add({call.id, call.name, secret ? std::vector<uint8_t>{} : request, std::move(args)});
 }
 
 std::optional<std::vector<uint8_t>> Core::takeScriptedReply(int32_t id)
@@ -177,7 +180,10 @@ void Core::shutdownRuntime()
 
 void Core::reset()
 {
+    m_contacts.cancel();
     m_executor.stop();
+    m_crypto.reset();
+    m_contacts.reset();
     {
         std::lock_guard lock(m_mutex);
         stopLocked();
@@ -188,6 +194,7 @@ void Core::reset()
         m_anonKey.reset();
         m_accessToken.reset();
         m_activeRoom.reset();
+        m_ownUserId.clear();
     }
     m_cancelWriters = true;
     m_turns.wake();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "native/varnel_core/CallLog.h"
+#include "native/varnel_core/ContactSync.h"
+#include "native/varnel_core/CryptoState.h"
 #include "native/varnel_core/Executor.h"
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/ScriptedSyncBackend.h"
@@ -45,6 +47,8 @@ public:
     SyncScript& script() { return m_script; }
     CallLog& log() { return m_log; }
     WriteTurnQueue& turns() { return m_turns; }
+    CryptoState& crypto() { return m_crypto; }
+    ContactSync& contacts() { return m_contacts; }
     void coreWrite(int holdMs);
     //! Writes rows as sync would, under the core's own turn; the error text, or "" on success.
     std::string coreExec(const std::string& appSql);
@@ -56,7 +60,8 @@ public:
         const char* name;
         bool sync;
         //! Argument kinds in wire order: s string, o optional string, b bool, l i64,
-        //! g list of segments, m optional media.
+        //! g list of segments, m optional media, y byte list, p push labels, k a secret
+        //! string (never logged).
         const char* args;
     };
 
@@ -75,6 +80,8 @@ private:
     void stopLocked();
     void startSync(int64_t replyPort, Reader& r);
     std::string sendMessage(Reader& r);
+    //! The crypto, contact and notify calls; nullopt for other ids.
+    std::optional<std::vector<uint8_t>> runModuleCall(const Call& call, Reader& r);
 
     std::mutex m_mutex;
     bool m_started = false;
@@ -86,6 +93,7 @@ private:
     std::optional<std::string> m_anonKey;
     std::optional<std::string> m_accessToken;
     std::optional<std::string> m_activeRoom;
+    std::string m_ownUserId;
     std::unique_ptr<SyncSession> m_sync;
     std::function<std::unique_ptr<SyncBackend>()> m_backendFactory;
     std::unique_ptr<RowWriter> m_rows;
@@ -102,6 +110,8 @@ private:
     WriteTurnQueue m_turns;
     CallLog m_log;
     SyncScript m_script;
+    CryptoState m_crypto;
+    ContactSync m_contacts;
 };
 
 } // namespace varnel

@@ -2,6 +2,7 @@
 #include "native/varnel_core/Core.h"
 
 #include "native/varnel_core/CoreWire.h"
+#include "native/varnel_core/PhoneNumbers.h"
 #include "native/varnel_core/Runtime.h"
 
 #include <random>
@@ -13,19 +14,42 @@ namespace {
 // Ids follow the alphabetical order of the call names. Calls this build does not provide
 // answer a panic, like ids the interface does not know.
 const Core::Call kCalls[] = {
+    {1, "acceptVerification", false, "ss"},
+    {2, "cancelVerification", false, "ss"},
+    {4, "confirmVerification", false, "ss"},
+    {6, "createVerificationStream", false, "s"},
     {7, "dbWriteQueueAcquire", false, ""},
     {8, "dbWriteQueueRelease", true, "l"},
+    // The encrypted-file object holds the attachment's key.
+    {9, "decryptFile", false, "ssk"},
+    {10, "encryptAttachmentBytes", false, "y"},
+    {11, "ensureKeysUploaded", false, ""},
+    {12, "ensureSessionForUser", false, "s"},
+    {13, "flushBackupKeys", false, ""},
+    {14, "getBackupDecryptionKey", false, ""},
+    {16, "getDevicesForUser", false, "s"},
+    {17, "getVerificationEmojis", false, "ss"},
+    {18, "hasSecretStorage", false, ""},
     {19, "init", true, "ss"},
     {20, "initSupabase", true, "ss"},
+    {21, "isOwnDeviceVerified", false, ""},
+    {22, "normalisePhoneE164", true, "ss"},
     {24, "redactEvent", false, "ss"},
     {25, "refreshSupabaseToken", true, "o"},
+    {26, "registerPhonebookPuller", false, "l"},
+    {28, "renderNotification", false, "sp"},
+    {29, "restoreSecretStorage", false, "k"},
+    {30, "retryDecryption", false, ""},
     {31, "sendMessage", false, "ssgsoooomo"},
     {32, "sendReaction", false, "sss"},
     {34, "setActiveRoom", false, "o"},
     {35, "setReadMarker", false, "ssb"},
+    {36, "setupSecretStorage", false, "b"},
     {37, "shutdown", false, ""},
     {39, "startSync", false, "sssss"},
+    {40, "startVerification", false, "ss"},
     {41, "stopSync", false, ""},
+    {42, "syncContacts", false, "ss"},
     {43, "version", true, ""},
 };
 
@@ -45,6 +69,17 @@ std::string decodeOne(char kind, Reader& r)
         return r.boolean() ? "true" : "false";
     case 'l':
         return std::to_string(r.i64());
+    case 'k':
+        r.str();
+        return "<redacted>";
+    case 'y':
+        return "<" + std::to_string(r.bytes().size()) + " bytes>";
+    case 'p': {
+        std::string out = "{";
+        for (int i = 0; i < 7; ++i)
+            out += (i ? ", " : "") + r.str();
+        return out + "}";
+    }
     case 'g': {
         const auto count = r.i32();
         if (count < 0)
@@ -134,6 +169,13 @@ std::vector<uint8_t> Core::runSync(const Call& call, Reader& r)
         w.str("varnel_core stand-in 0.1.0");
         return valueFrame(w.data());
     }
+    case 22: {
+        auto phone = r.str();
+        auto region = r.str();
+        Writer w;
+        w.optStr(normaliseE164(phone, region));
+        return valueFrame(w.data());
+    }
     default:
         return panicFrame(std::string("no handler for ") + call.name);
     }
@@ -192,8 +234,12 @@ void Core::runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& 
         return;
     }
     default:
-        Runtime::post(port, panicFrame(std::string("no handler for ") + call.name));
+        break;
     }
+    if (auto frame = runModuleCall(call, r))
+        Runtime::post(port, *frame);
+    else
+        Runtime::post(port, panicFrame(std::string("no handler for ") + call.name));
 }
 
 void Core::startSync(int64_t replyPort, Reader& r)
@@ -203,6 +249,10 @@ void Core::startSync(int64_t replyPort, Reader& r)
     params.deviceId = r.str();
     params.homeserverUrl = r.str();
     params.accessToken = r.str();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ownUserId = params.userId;
+    }
     const auto sink = r.str();
     int64_t streamPort = 0;
     try {

@@ -71,6 +71,15 @@ std::string Reader::str()
     return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)};
 }
 
+std::vector<uint8_t> Reader::bytes()
+{
+    const auto n = i32();
+    if (n < 0)
+        throw WireError("negative length");
+    const auto* p = take(static_cast<std::size_t>(n));
+    return {p, p + n};
+}
+
 std::optional<std::string> Reader::optStr()
 {
     if (!boolean())

@@ -42,6 +42,7 @@ public:
     int32_t i32();
     int64_t i64();
     std::string str();
+    std::vector<uint8_t> bytes();
     std::optional<std::string> optStr();
     std::size_t remaining() const { return m_len - m_pos; }
 

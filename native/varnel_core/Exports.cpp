@@ -7,6 +7,7 @@
 #include "native/varnel_core/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +22,12 @@ CallbackOutputs& callbackOutputs()
 {
     static CallbackOutputs outputs;
     return outputs;
+}
+
+int64_t nextCallId()
+{
+    static std::atomic<int64_t> s_next{1};
+    return s_next++;
 }
 
 vc_buf toBuf(const std::vector<uint8_t>& bytes)
@@ -142,6 +149,7 @@ void vc_deliver_callback_output(int64_t call_id, uint8_t* ptr, int32_t, int32_t 
     auto& outputs = varnel::callbackOutputs();
     std::lock_guard lock(outputs.mutex);
     outputs.outputs[call_id] = std::move(output);
+    outputs.delivered.notify_all();
 }
 
 } // extern "C"

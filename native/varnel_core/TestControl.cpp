@@ -14,7 +14,6 @@ namespace varnel {
 
 namespace {
 
-std::atomic<int64_t> s_nextCallId{1};
 std::mutex s_execErrorMutex;
 std::string s_execError;
 
@@ -31,6 +30,11 @@ const char* codeWord(int32_t code)
 }
 
 } // namespace
+
+std::optional<std::string> optionalText(const char* text)
+{
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
 
 } // namespace varnel
 
@@ -159,7 +163,7 @@ void vc_test_core_write(int32_t hold_ms)
 
 int64_t vc_test_invoke_callback(int64_t handle, const uint8_t* inputs, int32_t len)
 {
-    const auto callId = varnel::s_nextCallId++;
+    const auto callId = varnel::nextCallId();
     const auto port = varnel::Runtime::portOf(handle);
     if (!port)
         return -1;
@@ -202,6 +206,82 @@ int32_t vc_test_live_handles(void)
 vc_buf vc_test_status(void)
 {
     return varnel::toBuf(Core::get().status());
+}
+
+void vc_test_crypto_set_account(const char* user_id, int32_t has_secret_storage, int32_t has_key_backup,
+                                int32_t reset_supported, const char* recovery_key)
+{
+    Core::get().crypto().setAccount(user_id ? user_id : "", has_secret_storage != 0, has_key_backup != 0,
+                                    reset_supported != 0, varnel::optionalText(recovery_key));
+}
+
+void vc_test_crypto_set_local_key(const char* recovery_key)
+{
+    Core::get().crypto().setLocalKey(varnel::optionalText(recovery_key));
+}
+
+void vc_test_crypto_set_verified(int32_t verified)
+{
+    Core::get().crypto().setVerified(verified != 0);
+}
+
+void vc_test_crypto_set_pending_keys(int32_t count)
+{
+    Core::get().crypto().setPendingKeys(static_cast<uint32_t>(count < 0 ? 0 : count));
+}
+
+void vc_test_crypto_add_device(const char* user_id, const char* device_id, const char* display_name,
+                               int32_t verified, int32_t cross_signed)
+{
+    Core::get().crypto().addDevice({user_id ? user_id : "", device_id ? device_id : "",
+                                    varnel::optionalText(display_name), verified != 0, cross_signed != 0});
+}
+
+vc_buf vc_test_crypto_status(void)
+{
+    const auto s = Core::get().crypto().status();
+    varnel::Writer w;
+    w.boolean(s.secretStorage);
+    w.boolean(s.serverBackup);
+    w.optStr(s.localKey);
+    w.boolean(s.verified);
+    w.i32(static_cast<int32_t>(s.pendingKeys));
+    w.i32(s.retries);
+    w.boolean(s.keysUploaded);
+    w.i32(static_cast<int32_t>(s.sessions.size()));
+    for (const auto& session : s.sessions)
+        w.str(session);
+    return varnel::toBuf(w.data());
+}
+
+vc_buf vc_test_verification_request(const char* user_id, const char* device_id)
+{
+    const auto flow = Core::get().crypto().incomingRequest(user_id ? user_id : "", device_id ? device_id : "");
+    return varnel::toBuf(std::vector<uint8_t>(flow.begin(), flow.end()));
+}
+
+int32_t vc_test_verification_peer(const char* flow_id, int32_t action, const char* reason)
+{
+    using Action = varnel::CryptoState::PeerAction;
+    if (action < VC_PEER_ACCEPT || action > VC_PEER_CANCEL)
+        return 0;
+    return Core::get().crypto().peer(flow_id ? flow_id : "", static_cast<Action>(action), reason ? reason : "") ? 1
+                                                                                                            : 0;
+}
+
+int64_t vc_test_phonebook_puller(void)
+{
+    return Core::get().contacts().puller().value_or(-1);
+}
+
+vc_buf vc_test_synced_contacts(const char* organisation_uid)
+{
+    const auto lines = Core::get().contacts().synced(organisation_uid ? organisation_uid : "");
+    varnel::Writer w;
+    w.i32(static_cast<int32_t>(lines.size()));
+    for (const auto& line : lines)
+        w.str(line);
+    return varnel::toBuf(w.data());
 }
 
 } // extern "C"

@@ -69,6 +69,35 @@ VC_EXPORT int32_t vc_test_live_handles(void);
  * mode of the core's app connection. */
 VC_EXPORT vc_buf vc_test_status(void);
 
+/* Encryption account: the server side of secret storage and key backup. recovery_key
+ * (letters and digits count, NULL for none) is the key that opens both. */
+VC_EXPORT void vc_test_crypto_set_account(const char* user_id, int32_t has_secret_storage, int32_t has_key_backup,
+                                          int32_t reset_supported, const char* recovery_key);
+/* The backup key this device holds (NULL: none), whether it counts as verified, and how
+ * many room keys wait for the backup. */
+VC_EXPORT void vc_test_crypto_set_local_key(const char* recovery_key);
+VC_EXPORT void vc_test_crypto_set_verified(int32_t verified);
+VC_EXPORT void vc_test_crypto_set_pending_keys(int32_t count);
+VC_EXPORT void vc_test_crypto_add_device(const char* user_id, const char* device_id, const char* display_name,
+                                         int32_t verified, int32_t cross_signed);
+/* Crypto status: bool secret storage, bool key backup, opt string local key, bool
+ * verified, i32 pending keys, i32 decryption retries, bool keys uploaded, list of
+ * strings sessions. */
+VC_EXPORT vc_buf vc_test_crypto_status(void);
+
+/* The other device of a verification. A request from it answers the new flow id (text). */
+#define VC_PEER_ACCEPT 0
+#define VC_PEER_CONFIRM 1
+#define VC_PEER_CANCEL 2
+VC_EXPORT vc_buf vc_test_verification_request(const char* user_id, const char* device_id);
+/* 1 when the action applied; 0 for an unknown flow or an action out of turn. */
+VC_EXPORT int32_t vc_test_verification_peer(const char* flow_id, int32_t action, const char* reason);
+
+/* The registered phone-book callback handle, -1 when none; the contacts the last sync of
+ * a workspace merged (list of strings "id|name|numbers...|emails..."). */
+VC_EXPORT int64_t vc_test_phonebook_puller(void);
+VC_EXPORT vc_buf vc_test_synced_contacts(const char* organisation_uid);
+
 #ifdef __cplusplus
 }
 #endif
