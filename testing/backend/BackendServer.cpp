@@ -192,6 +192,12 @@ std::optional<std::string> BackendServer::codeFor(const std::string& email)
     return m_engines->auth.codeFor(email);
 }
 
+void BackendServer::seed(const std::string& sql)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->db.exec(sql);
+}
+
 std::optional<Fault> BackendServer::takeFault(const httplib::Request& req)
 {
     std::lock_guard lock(m_mutex);

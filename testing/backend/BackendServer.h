@@ -80,6 +80,9 @@ public:
     void addFault(Fault fault);
     void clearFaults();
     std::optional<std::string> codeFor(const std::string& email);
+    //! Runs \a sql on the backend's tables directly, past every access rule: for
+    //! in-process tests that need rows the API would not let a client write.
+    void seed(const std::string& sql);
 
 private:
     enum class Area { auth, rest, storage, functions, test };

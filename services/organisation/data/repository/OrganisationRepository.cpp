@@ -1,0 +1,240 @@
+#include "services/organisation/data/repository/OrganisationRepository.h"
+
+#include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "services/organisation/data/repository/LocalOrganisationRepository.h"
+#include "services/organisation/data/repository/RemoteOrganisationRepository.h"
+#include "services/user/data/repository/RetiringSingleton.h"
+#include "services/user/models/RecordJson.h"
+
+#include <exception>
+
+namespace pellum::organisation {
+
+using Holder = user::RetiringSingleton<OrganisationRepository>;
+
+namespace {
+
+Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
+{
+    *into = co_await answer;
+}
+
+//! Waits for \a a, then \a b, and only then fails with the first failure: a pull never
+//! writes while one of its requests is still out.
+template<typename A, typename B>
+Future<std::pair<A, B>> bothOrFail(Future<A> a, Future<B> b)
+{
+    std::exception_ptr failure;
+    A first{};
+    B second{};
+    try {
+        first = co_await a;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        second = co_await b;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::pair<A, B>{std::move(first), std::move(second)};
+}
+
+} // namespace
+
+OrganisationRepository::OrganisationRepository(RefreshCallback refresh)
+    : Wipe("OrganisationRepository"), m_refresh(std::move(refresh))
+{
+}
+
+OrganisationRepository& OrganisationRepository::instance(RefreshCallback refresh)
+{
+    return Holder::get([&refresh] { return new OrganisationRepository(std::move(refresh)); });
+}
+
+void OrganisationRepository::reset()
+{
+    RemoteOrganisationRepository::resetInstance();
+    LocalOrganisationRepository::resetInstance();
+    Holder::retire(this);
+}
+
+Future<void> OrganisationRepository::onInitialize()
+{
+    async::detach(RemoteOrganisationRepository::instance().initialize(), "RemoteOrganisationRepository start");
+    Future<void> local = LocalOrganisationRepository::instance().initialize();
+    co_await local;
+}
+
+Future<void> OrganisationRepository::onWipe()
+{
+    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    Future<void> started = local.initialize();
+    co_await started;
+    Future<bool> wiped = local.wipe();
+    co_await wiped;
+    reset();
+}
+
+Future<bool> OrganisationRepository::sync()
+{
+    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
+    co_await remote;
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run(
+        [this, result]() -> Future<void> { return keep(m_syncLock.run([this] { return runSync(); }), result); });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> OrganisationRepository::runSync()
+{
+    Future<bool> organisations = pullOrganisations();
+    const bool organisationsChanged = co_await organisations;
+    Future<bool> invites = pullInvites();
+    const bool invitesChanged = co_await invites;
+    if (invitesChanged && m_refresh) {
+        Future<void> refreshed = m_refresh();
+        co_await refreshed;
+    }
+    co_return organisationsChanged || invitesChanged;
+}
+
+Future<bool> OrganisationRepository::syncOrganisations()
+{
+    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
+    co_await remote;
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run([this, result]() -> Future<void> {
+        return keep(m_syncOrganisationsLock.run([this] { return pullOrganisations(); }), result);
+    });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> OrganisationRepository::syncInvites()
+{
+    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
+    co_await remote;
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run([this, result]() -> Future<void> {
+        return keep(m_syncInvitesLock.run([this] { return pullInvites(); }), result);
+    });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> OrganisationRepository::pullOrganisations()
+{
+    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    RemoteOrganisationRepository& remote = RemoteOrganisationRepository::instance();
+    Future<std::optional<QDateTime>> newest = local.organisations().lastUpdatedTimestamp();
+    const std::optional<QDateTime> since = co_await newest;
+    Future<std::pair<std::vector<Organisation>, std::vector<QJsonObject>>> both =
+        bothOrFail(remote.getOrganisations(since), remote.getOrganisationDeleteEvents(since));
+    auto [fetched, events] = co_await both;
+    const bool any = !fetched.empty() || !events.empty();
+    Future<void> applied = local.organisations().transaction(
+        [fetched = std::move(fetched), events = std::move(events)](auto&) {
+            return applyOrganisations(fetched, events);
+        });
+    co_await applied;
+    co_return any;
+}
+
+Future<void> OrganisationRepository::applyOrganisations(std::vector<Organisation> fetched,
+                                                        std::vector<QJsonObject> events)
+{
+    OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
+    for (Organisation& organisation : fetched) {
+        Future<std::optional<Organisation>> read = table.select(organisation.uid);
+        std::optional<Organisation> stored = co_await read;
+        if (!stored) {
+            Future<int64_t> inserted = table.insert(organisation);
+            co_await inserted;
+            continue;
+        }
+        const QString storedName = stored->logo ? stored->logo->name : QString();
+        const QString fetchedName = organisation.logo ? organisation.logo->name : QString();
+        if (storedName != fetchedName && stored->logo && stored->logo->localFile)
+            stored->logo->deleteLocal();
+        // An update in place: replacing the row would cascade into every table that
+        // belongs to the workspace.
+        Future<int> updated = table.update(organisation);
+        co_await updated;
+    }
+    for (const QJsonObject& event : events) {
+        const QJsonValue record = event.value(QLatin1String("record"));
+        if (!record.isString())
+            continue;
+        const QString uid = record.toString();
+        Future<std::optional<Organisation>> read = table.select(uid);
+        std::optional<Organisation> stored = co_await read;
+        if (!stored)
+            continue;
+        if (stored->logo)
+            stored->logo->deleteLocal();
+        Future<int> removed = table.deleteByPrimaryKey(uid);
+        co_await removed;
+    }
+}
+
+Future<bool> OrganisationRepository::pullInvites()
+{
+    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    RemoteOrganisationRepository& remote = RemoteOrganisationRepository::instance();
+    Future<std::optional<QDateTime>> newest = local.invites().lastUpdatedTimestamp();
+    const std::optional<QDateTime> since = co_await newest;
+    Future<std::pair<std::vector<OrganisationInvite>, std::vector<QJsonObject>>> both =
+        bothOrFail(remote.getInvites(since), remote.getInviteDeleteEvents(since));
+    auto [fetched, events] = co_await both;
+    const bool any = !fetched.empty() || !events.empty();
+    Future<void> applied = local.invites().transaction(
+        [fetched = std::move(fetched), events = std::move(events)](auto&) { return applyInvites(fetched, events); });
+    co_await applied;
+    co_return any;
+}
+
+Future<void> OrganisationRepository::applyInvites(std::vector<OrganisationInvite> fetched,
+                                                  std::vector<QJsonObject> events)
+{
+    OrganisationInviteDataAccess& table = LocalOrganisationRepository::instance().invites();
+    for (OrganisationInvite& invite : fetched) {
+        if (!invite.id)
+            throw FormatError("user_invites: a fetched invite has no id");
+        Future<std::optional<OrganisationInvite>> read = table.select(*invite.id);
+        std::optional<OrganisationInvite> stored = co_await read;
+        if (!stored) {
+            Future<int64_t> inserted = table.insert(invite);
+            co_await inserted;
+        } else {
+            Future<int> updated = table.update(invite);
+            co_await updated;
+        }
+    }
+    for (const QJsonObject& event : events) {
+        const QJsonValue record = event.value(QLatin1String("record"));
+        if (!record.isString())
+            throw FormatError("sync_deletions: an invite deletion has no record");
+        bool numeric = false;
+        const qlonglong id = record.toString().toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QDateTime deletedAt = user::recordjson::time(event, "created_at");
+        Future<std::optional<OrganisationInvite>> read = table.select(static_cast<std::int64_t>(id));
+        std::optional<OrganisationInvite> stored = co_await read;
+        if (!stored)
+            continue;
+        const std::optional<QDateTime> changedAt = stored->updatedAt ? stored->updatedAt : stored->createdAt;
+        if (changedAt && deletedAt < *changedAt)
+            continue; // the local row is newer than the deletion
+        Future<int> removed = table.deleteByPrimaryKey(static_cast<std::int64_t>(id));
+        co_await removed;
+    }
+}
+
+} // namespace pellum::organisation

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pellum::database {
+class DatabaseService;
+}
+namespace pellum::supabase {
+class SupabaseService;
+}
+
+namespace pellum::user {
+
+//! The signed-in user as the session knows it (the authentication user, not the profile).
+struct SignedInUser
+{
+    std::string id;
+    std::optional<std::string> email;
+    std::optional<std::string> phone;
+};
+
+//! \brief What the account repositories need of the rest of the program: the database
+//! service, the backend client holder, the signed-in user, the current workspace and the
+//! preferred-country setting.
+//!
+//! The defaults are the program's own services (the signed-in user of the backend
+//! session, the stored current workspace); the composition root or a test replaces
+//! parts of it. A part left empty in `set` keeps its default.
+struct AccountsEnvironment
+{
+    std::function<database::DatabaseService&()> database;
+    std::function<supabase::SupabaseService&()> backend;
+    std::function<std::optional<SignedInUser>()> signedInUser;
+    //! uid of the current workspace, none when no workspace is selected.
+    std::function<std::optional<QString>()> currentOrganisation;
+    std::function<void(const QString&)> setPreferredCountry;
+
+    static const AccountsEnvironment& current();
+    static void set(AccountsEnvironment environment);
+};
+
+} // namespace pellum::user

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/user/data/tables/OrganisationUserDataAccess.h"
+#include "services/user/data/tables/UserDataAccess.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::user {
+
+//! \brief The local tables "users" and "organisation_users" of the signed-in account.
+class LocalUserRepository : public lifecycle::Wipe, public lifecycle::Reset
+{
+public:
+    static LocalUserRepository& instance();
+    //! Retires the current instance without building one.
+    static void resetInstance();
+
+    //! StateError before `initialize`.
+    UserDataAccess& users() const;
+    OrganisationUserDataAccess& organisationUsers() const;
+
+    //! The members of the workspace \a organisationUid with their profiles.
+    Future<std::vector<OrganisationUser>> getUsers(QString organisationUid);
+    //! The newest member time of the workspace \a organisationUid (whole seconds), or
+    //! none when no member of it is held. Only that workspace's members count: a
+    //! workspace visited for the first time is pulled in full.
+    Future<std::optional<QDateTime>> userLastUpdatedAt(QString organisationUid);
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    LocalUserRepository();
+
+    std::unique_ptr<UserDataAccess> m_users;
+    std::unique_ptr<OrganisationUserDataAccess> m_organisationUsers;
+};
+
+} // namespace pellum::user

@@ -1,0 +1,120 @@
+#include "services/user/data/repository/RemoteUserRepository.h"
+
+#include "core/errors/Errors.h"
+#include "services/supabase/SupabaseService.h"
+#include "services/user/AccountsEnvironment.h"
+#include "services/user/data/repository/BackendRows_p.h"
+#include "services/user/data/repository/RetiringSingleton.h"
+#include "services/user/models/RecordJson.h"
+
+namespace pellum::user {
+
+using Holder = RetiringSingleton<RemoteUserRepository>;
+using nlohmann::json;
+
+RemoteUserRepository::RemoteUserRepository() : Initializer("RemoteUserRepository") {}
+
+RemoteUserRepository& RemoteUserRepository::instance()
+{
+    return Holder::get([] { return new RemoteUserRepository(); });
+}
+
+void RemoteUserRepository::resetInstance()
+{
+    Holder::retireCurrent();
+}
+
+void RemoteUserRepository::reset()
+{
+    Holder::retire(this);
+}
+
+Future<void> RemoteUserRepository::onInitialize()
+{
+    co_return;
+}
+
+std::optional<QString> RemoteUserRepository::currentAuthUid() const
+{
+    auto user = AccountsEnvironment::current().signedInUser();
+    if (!user)
+        return std::nullopt;
+    return QString::fromStdString(user->id);
+}
+
+Future<User> RemoteUserRepository::getCurrentUser()
+{
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    Future<json> answer = db.rpc("users_get_current_user", json::object(), true);
+    json row = co_await answer;
+    co_return User::fromJson(backendrows::toObject(row));
+}
+
+Future<std::vector<OrganisationUser>> RemoteUserRepository::getUsersByOrganisation(QString organisationUid,
+                                                                                   std::optional<QDateTime> since)
+{
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    supabase::QueryBuilder query = db.from("user_orgs");
+    query.select("*, users(*)").eq("organisation", organisationUid.toStdString());
+    if (since)
+        backendrows::changedSince(query, *since);
+    Future<json> answer = query.execute();
+    json rows = co_await answer;
+    std::vector<OrganisationUser> members;
+    for (const QJsonObject& row : backendrows::toObjects(rows))
+        members.push_back(OrganisationUser::fromJson(row));
+    co_return members;
+}
+
+Future<User> RemoteUserRepository::updateCurrentUser(std::optional<QString> country, std::optional<QString> email,
+                                                     std::optional<QString> fullName, QString username)
+{
+    const auto signedIn = AccountsEnvironment::current().signedInUser();
+    if (!signedIn)
+        throw RecoverableError("No authenticated user found");
+    User form;
+    form.fullName = fullName;
+    form.email = email;
+    json payload = backendrows::fromObject(form.toRemoteJson());
+    if (signedIn->phone && !signedIn->phone->empty())
+        payload["phone"] = *signedIn->phone;
+    payload["username"] = username.toStdString();
+    if (country && !country->trimmed().isEmpty())
+        payload["country"] = country->trimmed().toUpper().toStdString();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    supabase::QueryBuilder query = db.from("users");
+    query.update(payload).eq("uid", signedIn->id).single();
+    Future<json> answer = query.execute();
+    json row = co_await answer;
+    co_return User::fromJson(backendrows::toObject(row));
+}
+
+Future<QStringList> RemoteUserRepository::generateUniqueUsername(std::optional<QString> email, QString name,
+                                                                 QString username)
+{
+    json params = json::object();
+    if (email && !email->isEmpty())
+        params["p_email"] = email->toStdString();
+    if (!name.isEmpty())
+        params["p_name"] = name.toStdString();
+    if (!username.isEmpty())
+        params["p_username"] = username.toStdString();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    Future<json> answer = db.rpc("generate_unique_username", params);
+    json names = co_await answer;
+    if (!names.is_array())
+        throw FormatError("generate_unique_username did not answer a list");
+    QStringList out;
+    for (const auto& n : names) {
+        if (!n.is_string())
+            throw FormatError("generate_unique_username answered a name that is not text");
+        out << QString::fromStdString(n.get<std::string>());
+    }
+    co_return out;
+}
+
+} // namespace pellum::user

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/lifecycle/Initializer.h"
+#include "core/lifecycle/Reset.h"
+#include "services/user/models/OrganisationUser.h"
+#include "services/user/models/User.h"
+
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace pellum::user {
+
+//! \brief The backend side of profiles and memberships (schema "public"). Holds nothing;
+//! every call goes through the backend client holder, started on first use.
+class RemoteUserRepository : public lifecycle::Initializer, public lifecycle::Reset
+{
+public:
+    static RemoteUserRepository& instance();
+    static void resetInstance();
+
+    //! The id of the signed-in authentication user, or none.
+    std::optional<QString> currentAuthUid() const;
+    //! The signed-in user's profile ("users_get_current_user"); fails unless exactly one.
+    Future<User> getCurrentUser();
+    //! Members of \a organisationUid, each with its profile; only those created or
+    //! updated after \a since when it is set.
+    Future<std::vector<OrganisationUser>> getUsersByOrganisation(QString organisationUid,
+                                                                std::optional<QDateTime> since);
+    //! Writes the signed-in user's profile form; answers the stored row. Fails with
+    //! "No authenticated user found" before any request when nobody is signed in.
+    Future<User> updateCurrentUser(std::optional<QString> country, std::optional<QString> email,
+                                   std::optional<QString> fullName, QString username);
+    //! Free user names the backend proposes.
+    Future<QStringList> generateUniqueUsername(std::optional<QString> email, QString name, QString username);
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+
+private:
+    RemoteUserRepository();
+};
+
+} // namespace pellum::user

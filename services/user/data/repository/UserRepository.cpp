@@ -1,0 +1,215 @@
+#include "services/user/data/repository/UserRepository.h"
+
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "services/user/AccountsEnvironment.h"
+#include "services/user/data/repository/LocalUserRepository.h"
+#include "services/user/data/repository/RemoteUserRepository.h"
+#include "services/user/data/repository/RetiringSingleton.h"
+
+namespace pellum::user {
+
+using Holder = RetiringSingleton<UserRepository>;
+
+namespace {
+
+QString currentOrganisationOrFail()
+{
+    auto uid = AccountsEnvironment::current().currentOrganisation();
+    if (!uid)
+        throw StateError("No organisation is currently selected");
+    return *uid;
+}
+
+std::string errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The answer of an operation run on the lifecycle lock, which carries no value.
+Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
+{
+    *into = co_await answer;
+}
+
+} // namespace
+
+UserRepository::UserRepository() : Wipe("UserRepository") {}
+
+UserRepository& UserRepository::instance()
+{
+    return Holder::get([] { return new UserRepository(); });
+}
+
+void UserRepository::reset()
+{
+    RemoteUserRepository::resetInstance();
+    LocalUserRepository::resetInstance();
+    Holder::retire(this);
+}
+
+Future<void> UserRepository::onInitialize()
+{
+    std::vector<Future<void>> parts;
+    parts.push_back(RemoteUserRepository::instance().initialize());
+    parts.push_back(LocalUserRepository::instance().initialize());
+    Future<void> both = async::whenAll(std::move(parts));
+    co_await both;
+}
+
+Future<void> UserRepository::onWipe()
+{
+    LocalUserRepository& local = LocalUserRepository::instance();
+    Future<void> started = local.initialize();
+    co_await started;
+    Future<bool> wiped = local.wipe();
+    co_await wiped;
+    reset();
+}
+
+Future<bool> UserRepository::sync()
+{
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run([this, result]() -> Future<void> {
+        return keep(m_syncLock.run([this] { return runSync(); }), result);
+    });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> UserRepository::syncCurrentUser()
+{
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run([this, result]() -> Future<void> {
+        return keep(m_syncCurrentUserLock.run([this] { return pullCurrentUser(); }), result);
+    });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> UserRepository::runSync()
+{
+    bool changed = false;
+    if (AccountsEnvironment::current().currentOrganisation()) {
+        Future<bool> members = pullMembers();
+        changed = co_await members;
+    }
+    if (!changed) {
+        Future<bool> profile = pullCurrentUser();
+        changed = co_await profile;
+    }
+    co_return changed;
+}
+
+Future<bool> UserRepository::pullMembers()
+{
+    LocalUserRepository& local = LocalUserRepository::instance();
+    QString organisation = currentOrganisationOrFail();
+    Future<std::optional<QDateTime>> newest = local.userLastUpdatedAt(organisation);
+    std::optional<QDateTime> since = co_await newest;
+    const QString requested = currentOrganisationOrFail();
+    if (requested != organisation) {
+        // Switched meanwhile: the cut-off must belong to the workspace actually asked for.
+        Future<std::optional<QDateTime>> again = local.userLastUpdatedAt(requested);
+        since = co_await again;
+    }
+    Future<std::vector<OrganisationUser>> fetched =
+        RemoteUserRepository::instance().getUsersByOrganisation(requested, since);
+    std::vector<OrganisationUser> members = co_await fetched;
+    const bool any = !members.empty();
+    Future<void> stored = local.organisationUsers().transaction(
+        [this, members = std::move(members)](auto&) { return storeMembers(members); });
+    co_await stored;
+    co_return any;
+}
+
+Future<void> UserRepository::storeMembers(std::vector<OrganisationUser> members)
+{
+    for (OrganisationUser& member : members) {
+        Future<void> one = storeMember(std::move(member));
+        co_await one;
+    }
+}
+
+Future<void> UserRepository::storeMember(OrganisationUser member)
+{
+    LocalUserRepository& local = LocalUserRepository::instance();
+    rememberCountry(member.users);
+    std::optional<OrganisationUser> existing;
+    try {
+        Future<std::optional<OrganisationUser>> read = local.organisationUsers().select(member.id);
+        existing = co_await read;
+    } catch (const TimeoutError&) {
+        throw;
+    } catch (...) {
+        existing.reset(); // an unreadable row counts as absent; the insert then says why
+    }
+    if (!existing) {
+        Future<int64_t> inserted = local.organisationUsers().insert(member);
+        co_await inserted;
+        Future<int64_t> profile = local.users().insert(member.users, true);
+        co_await profile;
+        co_return;
+    }
+    Future<int> updated = local.organisationUsers().update(member);
+    co_await updated;
+    Future<int> profile = local.users().update(member.users);
+    if (co_await profile == 0) {
+        // A member must never be left without its profile row: reads join it.
+        Future<int64_t> inserted = local.users().insert(member.users, true);
+        co_await inserted;
+    }
+}
+
+Future<bool> UserRepository::pullCurrentUser()
+{
+    Future<User> fetched = RemoteUserRepository::instance().getCurrentUser();
+    User profile = co_await fetched;
+    rememberCountry(profile);
+    Future<int64_t> stored = LocalUserRepository::instance().users().insert(profile, true);
+    co_await stored;
+    co_return true;
+}
+
+void UserRepository::rememberCountry(const User& profile) const
+{
+    if (!profile.country)
+        return;
+    const QString code = profile.country->trimmed().toUpper();
+    if (code.isEmpty())
+        return;
+    if (!profile.uid || profile.uid != RemoteUserRepository::instance().currentAuthUid())
+        return;
+    try {
+        AccountsEnvironment::current().setPreferredCountry(code);
+    } catch (...) {
+        config::AppLogger::log("UserRepository: could not store preferred country " + errorText(std::current_exception()));
+    }
+}
+
+Future<std::vector<OrganisationUser>> UserRepository::getCurrentOrganisationUsers()
+{
+    auto organisation = AccountsEnvironment::current().currentOrganisation();
+    if (!organisation)
+        return Future<std::vector<OrganisationUser>>::ready({});
+    return LocalUserRepository::instance().getUsers(*organisation);
+}
+
+Future<User> UserRepository::updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
+                                               QString username, std::optional<QString> country)
+{
+    Future<User> written = RemoteUserRepository::instance().updateCurrentUser(country, email, fullName, username);
+    User profile = co_await written;
+    rememberCountry(profile);
+    Future<int64_t> stored = LocalUserRepository::instance().users().insert(profile, true);
+    co_await stored;
+    co_return profile;
+}
+
+} // namespace pellum::user

@@ -1,0 +1,45 @@
+#include "services/users/data/repository/UsersRepository.h"
+
+#include "core/config/AppLogger.h"
+#include "services/supabase/SupabaseService.h"
+#include "services/users/service/LegacyUserService.h"
+
+namespace pellum::users {
+
+UsersRepository::UsersRepository(SessionUserId sessionUserId) : m_sessionUserId(std::move(sessionUserId))
+{
+    if (!m_sessionUserId) {
+        m_sessionUserId = []() -> std::optional<std::string> {
+            auto& backend = supabase::SupabaseService::instance();
+            if (!backend.isInitialized())
+                return std::nullopt;
+            return backend.currentUserId();
+        };
+    }
+}
+
+Future<DeleteUserResult> UsersRepository::deleteAccount()
+{
+    config::AppLogger::log("USERS REPO: Initiating account deletion");
+    try {
+        const std::optional<std::string> id = m_sessionUserId();
+        if (!id || id->empty()) {
+            config::AppLogger::error("USERS REPO: No current user found");
+            co_return DeleteUserResult::notLoggedIn;
+        }
+        LegacyUserService legacy;
+        Future<bool> owner = legacy.isSuperAdminAnyOrganisation();
+        if (co_await owner) {
+            config::AppLogger::error("USERS REPO: Super Admin accounts cannot be deleted");
+            co_return DeleteUserResult::isSuperAdmin;
+        }
+        Future<bool> deleted = m_remote.deleteUserByUid(QString::fromStdString(*id));
+        co_await deleted;
+        co_return DeleteUserResult::success;
+    } catch (...) {
+        config::AppLogger::error("USERS REPO: Account deletion failed", std::current_exception());
+    }
+    co_return DeleteUserResult::failure;
+}
+
+} // namespace pellum::users
