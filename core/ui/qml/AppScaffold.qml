@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
 
-// The page frame: the body above an optional bottom bar on the page background.
+// The page frame: the body above an optional bottom bar on the page background. (Items
+// already have a final "bottom" anchor line, hence "bottomBar".)
 Rectangle {
     id: root
 
     default property alias body: bodyHolder.data
-    property Item bottom: null
+    property Item bottomBar: null
     property color backgroundColor: Theme.colors.pageBackground
 
     color: backgroundColor
@@ -24,11 +25,11 @@ Rectangle {
         Item {
             id: bottomHolder
             Layout.fillWidth: true
-            implicitHeight: root.bottom ? root.bottom.implicitHeight : 0
-            visible: root.bottom !== null
+            implicitHeight: root.bottomBar ? root.bottomBar.implicitHeight : 0
+            visible: root.bottomBar !== null
         }
     }
 
-    onBottomChanged: if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
-    Component.onCompleted: if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
+    onBottomBarChanged: if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
+    Component.onCompleted: if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
 }
