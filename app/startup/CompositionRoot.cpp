@@ -9,6 +9,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
+#include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
 
@@ -155,6 +156,12 @@ CompositionRoot::CompositionRoot()
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
+#ifndef PELLUM_SHIPPED
+    // Development runs on machines without a keystore (a bare X server) keep the session
+    // in memory for the run when asked to; shipped builds always use the system keystore.
+    if (qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
+        backend.secretStore = std::make_shared<supabase::InMemorySecretStore>();
+#endif
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
