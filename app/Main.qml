@@ -1,60 +1,111 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
-import Pellum.App
 
+// The root view: every page is a route of the router; the window service sizes and
+// shows the window once the essential services are up.
 Window {
     id: root
 
-    property alias navigator: navigator
-    property alias stack: stack
+    readonly property var router: typeof appRouter !== "undefined" ? appRouter : null
+    readonly property string page: router ? router.page : "splash"
+    property bool shellVisited: false
 
-    title: "Pellum"
-    width: 1280
-    height: 800
-    minimumWidth: 480
-    minimumHeight: 360
-    visible: true
-    color: Theme.colors.pageBackground
+    onPageChanged: if (page === "shell") shellVisited = true
 
-    StackNavigator {
-        id: navigator
-        depth: stack.depth
-        onPushRequested: function (path, query) { stack.push(root.pageFor(path, query)) }
-        onReplaceRequested: function (path, query) { stack.clear(); stack.push(root.pageFor(path, query)) }
-        onPopRequested: stack.pop()
+    function componentFor(page) {
+        switch (page) {
+        case "splash": return splashPage
+        case "notFound": return notFoundPage
+        case "shell": return null
+        case "login": return loginPage
+        case "loginOtp": return otpPage
+        default: return placeholderPage
+        }
     }
 
-    function pageFor(path, query) {
-        if (path === "/login")
-            return loginPage.createObject(null, { navigator: navigator })
-        if (path === "/login/otp")
-            return otpPage.createObject(null, { navigator: navigator, email: query.email || query.phone || "" })
-        return landingPage.createObject(null, { location: path })
-    }
-
-    Component { id: loginPage; LoginPage {} }
-    Component { id: otpPage; OtpVerificationPage {} }
-    Component {
-        id: landingPage
-        AppScaffold {
-            objectName: "landingPage"
-            property string location
-            AppText {
-                anchors.centerIn: parent
-                text: "Signed in"
-                textStyle: Theme.typography.headlineSmall
+    // Each showing of the splash is a fresh page (and a fresh start-up run); other pages
+    // are replaced when the page kind changes and read the router's inputs otherwise.
+    Connections {
+        target: root.router
+        function onChanged() {
+            const next = root.componentFor(root.page)
+            if (next === splashPage || next !== topPage.sourceComponent) {
+                topPage.sourceComponent = null
+                topPage.sourceComponent = next
             }
         }
     }
 
-    StackView {
-        id: stack
+    title: "Pellum"
+    width: 800
+    height: 600
+    visible: false
+    color: Theme.colors.pageBackground
+
+    FocusScope {
         anchors.fill: parent
-        Component.onCompleted: navigator.go("/login")
+        focus: true
+
+        Loader {
+            id: topPage
+            objectName: "topPage"
+            anchors.fill: parent
+            visible: root.page !== "shell"
+            sourceComponent: splashPage
+        }
+
+        // The desktop shell: one page per branch, each kept alive once visited.
+        Loader {
+            id: shell
+            objectName: "shell"
+            anchors.fill: parent
+            active: root.shellVisited
+            visible: root.page === "shell"
+            sourceComponent: shellComponent
+        }
     }
 
-    SnackbarHost {}
+    Component {
+        id: splashPage
+        SplashPage { router: root.router }
+    }
+    Component {
+        id: notFoundPage
+        PageNotFoundPage { navigator: root.router }
+    }
+    Component {
+        id: loginPage
+        LoginPage { navigator: root.router }
+    }
+    Component {
+        id: otpPage
+        OtpVerificationPage {
+            navigator: root.router
+            email: root.router ? (root.router.query.email || root.router.query.phone || "") : ""
+        }
+    }
+    Component {
+        id: placeholderPage
+        PlaceholderPage { router: root.router }
+    }
+    Component {
+        id: shellComponent
+        StackLayout {
+            currentIndex: root.router && root.router.branch >= 0 ? root.router.branch : 0
+            Repeater {
+                model: 5
+                Loader {
+                    required property int index
+                    readonly property bool shown: root.router !== null && root.router.branch === index && root.page === "shell"
+                    property bool visited: false
+                    onShownChanged: if (shown) visited = true
+                    active: shown || visited
+                    sourceComponent: PlaceholderPage { router: root.router; branchIndex: index }
+                }
+            }
+        }
+    }
 }

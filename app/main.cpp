@@ -1,63 +1,103 @@
-#include <QtCore/QUrl>
-#include <QtGui/QGuiApplication>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
-
-#include "core/config/AppConfig.h"
-#include "core/logging/LogCategories.h"
+#include "app/errors/SentryService.h"
+#include "app/localization/LocalizationService.h"
+#include "app/root/AppLifecycle.h"
+#include "app/root/RootView.h"
+#include "app/router/Router.h"
+#include "app/startup/CompositionRoot.h"
+#include "app/window/WindowService.h"
+#include "bridge/NativeCore.h"
+#include "core/async/Async.h"
+#include "core/errors/ErrorReporting.h"
+#include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
-#include "services/supabase/SupabaseClient.h"
+#include "services/app/service/AppService.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/supabase/SupabaseService.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 
+using namespace pellum;
+
 namespace {
 
-//! Builds the backend client and gives sign-in its authentication API, then calls \a ready.
-//! Without a client the sign-in screens still show and report that no code could be sent.
-void startBackend(std::function<void()> ready)
+//! Runs the event loop until \a future completes, then gives its result (or throws).
+void wait(Future<void> future)
 {
-    using namespace pellum;
-    supabase::SupabaseClient::Options options;
-    options.url = config::AppConfig::supabaseUrl();
-    options.anonKey = config::AppConfig::supabaseAnonKey();
-    // Sessions last for the run until a keystore that works without a desktop session is wired.
-    options.secretStore = std::make_shared<supabase::InMemorySecretStore>();
-    Future<std::shared_ptr<supabase::SupabaseClient>> client = supabase::SupabaseClient::create(options);
-    client.onComplete([client, ready = std::move(ready)] {
-        auth::AuthEnvironment environment;
-        if (client.hasError())
-            qCWarning(lcAuth) << "backend client could not start; sign-in is unavailable";
-        else
-            environment.backend = std::make_shared<auth::SupabaseAuthBackend>(client.result()->authHandle());
-        auth::AuthEnvironment::install(std::move(environment));
-        ready();
-    });
+    QEventLoop loop;
+    while (!future.isReady())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (future.hasError())
+        std::rethrow_exception(future.error());
+}
+
+//! The "pellum:" link the program was started with, if any.
+std::optional<QUrl> launchLink()
+{
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QUrl url(args[i]);
+        if (url.scheme() == QLatin1String("pellum"))
+            return url;
+    }
+    return std::nullopt;
+}
+
+app::AppLifecycle::Hooks lifecycleHooks()
+{
+    app::AppLifecycle::Hooks hooks;
+    hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
+    hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
+    hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
+    return hooks;
+}
+
+//! Gives the sign-in screens the backend's authentication once the backend client has
+//! started (the core phase of start-up starts it before any sign-in page shows).
+void installSignInBackend()
+{
+    if (auth::AuthEnvironment::current().backend)
+        return;
+    auto& backend = supabase::SupabaseService::instance();
+    if (!backend.isInitialized())
+        return;
+    auth::AuthEnvironment environment;
+    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(backend.client().authHandle());
+    environment.setDeviceVerified = [](bool v) { app::AppService::instance().setDeviceVerified(v); };
+    auth::AuthEnvironment::install(std::move(environment));
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
+    QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PELLUM_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellum"));
 
-    pellum::themes::FontLoader::loadApplicationFonts();
-    pellum::themes::Theme theme;
-    pellum::ui::ThemeForeign::setInstance(&theme);
+    themes::FontLoader::loadApplicationFonts();
+    themes::Theme theme;
+    ui::ThemeForeign::setInstance(&theme);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
 #ifndef PELLUM_SHIPPED
     // Development builds: `pellum --gallery` shows every shared control instead of the app.
     if (QCoreApplication::arguments().contains(QStringLiteral("--gallery"))) {
@@ -66,6 +106,48 @@ int main(int argc, char* argv[])
         return QGuiApplication::exec();
     }
 #endif
-    startBackend([&engine] { engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml"))); });
+
+    app::CompositionRoot root;
+    app::RouteGuard guard(root.guardState());
+    app::Router router(guard);
+    QObject::connect(&router, &app::Router::changed, &application, [] { installSignInBackend(); });
+    app::AppLifecycle lifecycle(lifecycleHooks());
+    splash::SplashCubit::Dependencies splashDeps;
+    splashDeps.registry = &root.registry();
+    splashDeps.user = [] { return app::AppService::instance().user(); };
+    splashDeps.profile = &root.profileState();
+    splashDeps.tracking = &app::SentryService::instance();
+    splashDeps.setDeviceVerified = [](bool v) { app::AppService::instance().setDeviceVerified(v); };
+    app::RootView rootView(router, splashDeps, lifecycle);
+    app::TextLookup texts(app::LocalizationService::instance());
+
+    try {
+        wait(bridge::NativeCore::instance().init());
+        engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
+        engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), &rootView);
+        engine.rootContext()->setContextProperty(QStringLiteral("appTexts"), &texts);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+        app::WindowService::instance().setWindow(window);
+        std::vector<Future<void>> essentials;
+        for (auto* service : app::AppService::instance().servicesEssential())
+            essentials.push_back(service->initialize());
+        wait(async::whenAll(std::move(essentials)));
+        QObject::connect(&application, &QGuiApplication::aboutToQuit, &rootView, [&rootView, window] {
+            if (window)
+                app::WindowService::saveGeometry(*window);
+            rootView.aboutToQuit();
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Pellum could not start: %s\n", e.what());
+        return 1;
+    }
+
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &rootView,
+                     &app::RootView::applicationStateChanged);
+    if (const auto link = launchLink())
+        rootView.handleDeepLink(*link);
     return QGuiApplication::exec();
 }

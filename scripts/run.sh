@@ -10,6 +10,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=:99
+  # A bare X server has no keystore: keep the session in memory for this run.
+  export PELLUM_SECRET_STORE="${PELLUM_SECRET_STORE:-memory}"
   sleep 1
 fi
 # The local backend stand-in: started in the background on the port the build points the

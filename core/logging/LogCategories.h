@@ -14,3 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
 Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)      // features.auth
+Q_DECLARE_LOGGING_CATEGORY(lcRouter)    // app.router
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // app.startup
+Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization

@@ -67,6 +67,9 @@ public:
     Future<Session> refreshSession();
     //! Ends the session here and, as far as it can be reached, on the backend.
     Future<void> signOut();
+    //! Ends the session on this device only: the stored session is dropped without a
+    //! request to the backend (for a session the backend no longer knows).
+    Future<void> signOutLocally() { return dropSession(); }
 
     const std::optional<Session>& currentSession() const { return m_session; }
     std::optional<User> currentUser() const;

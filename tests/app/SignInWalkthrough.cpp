@@ -101,7 +101,7 @@ QString codeFor(const QString& base, const QString& email)
 bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* size, int width, const QString& typed,
           const QString& normalized)
 {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/SignInWindow.qml")));
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (!window) {
         for (const QQmlError& e : component.errors())

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
 
-// The page frame: the body above an optional bottom bar on the page background.
+// The page frame: the body above an optional bottom bar on the page background. (Items
+// already have a final "bottom" anchor line, hence "bottomBar".)
 Rectangle {
     id: root
 

@@ -9,7 +9,7 @@ TestCase {
     name: "SignIn"
     when: windowShown
 
-    Component { id: mainComponent; Main { width: 1280; height: 800 } }
+    Component { id: mainComponent; SignInWindow { width: 1280; height: 800 } }
 
     function test_email_code_landing_with_resend() {
         FakeAuth.reset()

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+
+// The first route: runs start-up and, once it knows where the user belongs, lets the
+// brand settle and goes there.
+AppScaffold {
+    id: root
+
+    property var router: null
+    property bool leaving: false
+    property string target: ""
+    readonly property var cubit: typeof appStartup !== "undefined" ? appStartup.newSplash() : null
+    readonly property string redirect: router && router.query.redirect ? router.query.redirect : ""
+
+    function leaveFor(route) {
+        target = route
+        leaving = true
+        leaveTimer.restart()
+    }
+
+    function react() {
+        if (!cubit || leaving)
+            return
+        if (cubit.state === "SplashComplete")
+            leaveFor(cubit.route)
+        else if (cubit.state === "SplashError") {
+            console.warn("Splash initialization failed: " + cubit.message)
+            leaveFor("/login")
+        }
+    }
+
+    // Start-up may already be over when the page is made (every service was up).
+    Component.onCompleted: react()
+    Connections {
+        target: root.cubit
+        function onStateChanged() { root.react() }
+    }
+    Timer {
+        id: leaveTimer
+        interval: 500
+        onTriggered: if (root.visible && root.router) root.router.go(root.target)
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(520, root.width - 32)
+        spacing: 24
+
+        Rectangle {
+            objectName: "brandLogo"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: root.width < 600 ? 80 : root.width < 840 ? 96 : 104
+            implicitHeight: implicitWidth
+            radius: implicitWidth * 0.28
+            color: Theme.colors.primary
+            AppText {
+                anchors.centerIn: parent
+                text: "P"
+                color: Theme.colors.onPrimary
+                font.pixelSize: parent.width * 0.55
+                font.weight: Font.Black
+            }
+        }
+        AppText {
+            objectName: "wordmark"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Pellum"
+            font.pixelSize: root.width < 600 ? 32 : 34
+            font.weight: Font.Bold
+            opacity: root.leaving ? 0 : 1
+            scale: root.leaving ? 0.8 : 1
+            Behavior on opacity { NumberAnimation { duration: 400 } }
+            Behavior on scale { NumberAnimation { duration: 400 } }
+        }
+    }
+}

@@ -1,0 +1,185 @@
+#include "app/startup/CompositionRoot.h"
+
+#include "app/errors/SentryService.h"
+#include "app/localization/LocalizationService.h"
+#include "app/window/WindowService.h"
+#include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
+#include "services/app/service/AppService.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/settings/AppRepository.h"
+#include "services/settings/LocalAppRepository.h"
+#include "services/supabase/SecretStore.h"
+#include "services/supabase/SupabaseErrors.h"
+#include "services/supabase/SupabaseService.h"
+
+namespace pellum::app {
+
+namespace {
+
+class BridgeAuthSink : public supabase::NativeCoreAuthSink
+{
+public:
+    void initSupabase(const std::string& url, const std::string& anonKey) override
+    {
+        bridge::NativeCore::instance().api().initSupabase(url, anonKey);
+    }
+    void refreshSupabaseToken(const std::optional<std::string>& accessToken) override
+    {
+        bridge::NativeCore::instance().api().refreshSupabaseToken(accessToken);
+    }
+};
+
+AuthUser toAuthUser(const supabase::User& user)
+{
+    return {user.id, user.email.value_or(std::string())};
+}
+
+class SupabaseAuthPort : public AuthPort
+{
+public:
+    lifecycle::Initializer& holder() override { return supabase::SupabaseService::instance(); }
+    bool hasSession() const override { return ready() && supabase::SupabaseService::instance().session().has_value(); }
+    std::optional<AuthUser> sessionUser() const override
+    {
+        if (!ready())
+            return std::nullopt;
+        const auto user = supabase::SupabaseService::instance().currentUser();
+        return user ? std::optional<AuthUser>(toAuthUser(*user)) : std::nullopt;
+    }
+    Future<AuthUser> getUser() override
+    {
+        Future<supabase::User> request = supabase::SupabaseService::instance().auth().getUser();
+        supabase::User user = co_await request;
+        co_return toAuthUser(user);
+    }
+    Future<void> signOut() override { return supabase::SupabaseService::instance().auth().signOut(); }
+    Future<void> signOutLocally() override { return supabase::SupabaseService::instance().auth().signOutLocally(); }
+    AuthFailureKind classify(const std::exception_ptr& error, std::string* code) const override
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const supabase::AuthWeakPasswordException&) {
+            return AuthFailureKind::weakPassword;
+        } catch (const supabase::AuthUnknownException&) {
+            return AuthFailureKind::unknownAuth;
+        } catch (const supabase::AuthApiException& e) {
+            if (code)
+                *code = e.code();
+            return AuthFailureKind::authApi;
+        } catch (const supabase::AuthRetryableFetchException&) {
+            return AuthFailureKind::retryableFetch;
+        } catch (const supabase::AuthSessionMissingException&) {
+            return AuthFailureKind::sessionMissing;
+        } catch (...) {
+            return AuthFailureKind::other;
+        }
+    }
+
+private:
+    static bool ready() { return supabase::SupabaseService::instance().isInitialized(); }
+};
+
+class LocalSettingsPort : public SettingsPort
+{
+public:
+    lifecycle::Wipe& repository() override { return settings::AppRepository::instance(); }
+    void resetRepository() override { settings::AppRepository::instance().reset(); }
+    std::optional<std::string> currentOrganisation() const override
+    {
+        auto& local = settings::LocalAppRepository::instance();
+        if (!local.isInitialized())
+            return std::nullopt;
+        const auto uid = local.currentOrganisation();
+        return uid ? std::optional<std::string>(uid->toStdString()) : std::nullopt;
+    }
+    Future<void> setCurrentOrganisation(std::optional<std::string> uid) override
+    {
+        settings::LocalAppRepository::instance().setCurrentOrganisation(
+            uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt);
+        return Future<void>::ready();
+    }
+    bool aiTermsAccepted() const override
+    {
+        auto& local = settings::LocalAppRepository::instance();
+        return local.isInitialized() && local.aiTermsAccepted();
+    }
+    Future<void> setAiTermsAccepted() override
+    {
+        settings::LocalAppRepository::instance().markAiTermsAccepted();
+        return Future<void>::ready();
+    }
+};
+
+} // namespace
+
+bool SettingsProfileState::userDataIncomplete() const
+{
+    return false;
+}
+
+bool SettingsProfileState::hasCurrentOrganisation() const
+{
+    return AppService::instance().currentOrganisation().has_value();
+}
+
+splash::ProfileIdentity SettingsProfileState::identity() const
+{
+    splash::ProfileIdentity who;
+    if (const auto user = AppService::instance().user()) {
+        who.uid = QString::fromStdString(user->id);
+        if (!user->email.empty())
+            who.email = QString::fromStdString(user->email);
+    }
+    return who;
+}
+
+bool RegistryGuardState::coreReady() const
+{
+    return m_registry.allInitialized(ServicePriority::core);
+}
+
+bool RegistryGuardState::userServicesReady() const
+{
+    return m_registry.allInitialized(ServicePriority::userRelated);
+}
+
+bool RegistryGuardState::signedIn() const
+{
+    return AppService::instance().isAuthenticated();
+}
+
+CompositionRoot::CompositionRoot()
+    : m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
+      m_profile(std::make_unique<SettingsProfileState>()),
+      m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile))
+{
+    supabase::SupabaseService::Dependencies backend;
+    backend.nativeCore = std::make_shared<BridgeAuthSink>();
+#ifndef PELLUM_SHIPPED
+    // Development runs on machines without a keystore (a bare X server) keep the session
+    // in memory for the run when asked to; shipped builds always use the system keystore.
+    if (qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
+        backend.secretStore = std::make_shared<supabase::InMemorySecretStore>();
+#endif
+    supabase::SupabaseService::setDefaultDependencies(std::move(backend));
+    AppService::Dependencies app;
+    app.registry = &m_registry;
+    app.auth = m_auth.get();
+    app.settings = m_settings.get();
+    app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
+    AppService::setDefaultDependencies(std::move(app));
+
+    using P = ServicePriority;
+    m_registry.add(P::essential, "SentryService", [] { return &SentryService::instance(); })
+        .add(P::essential, "WindowService", [] { return &WindowService::instance(); })
+        .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
+        .add(P::essential, "RouterService", [] { return &RouterService::instance(); })
+        .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
+        .add(P::core, "AppService", [] { return &AppService::instance(); })
+        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); });
+}
+
+CompositionRoot::~CompositionRoot() = default;
+
+} // namespace pellum::app

@@ -1,0 +1,194 @@
+#include "app/errors/SentryService.h"
+#include "core/async/Clock.h"
+#include <QtCore/QJsonArray>
+#include "core/errors/Errors.h"
+#include "features/splash/SplashCubit.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+
+using app::ServicePriority;
+using splash::SplashCubit;
+
+namespace {
+
+class Service : public lifecycle::Initializer
+{
+public:
+    Service(std::string name, std::vector<std::string>* log) : Initializer(name), m_name(std::move(name)), m_log(log) {}
+    bool fail = false;
+
+protected:
+    Future<void> onInitialize() override
+    {
+        m_log->push_back(m_name);
+        if (fail)
+            throw BackendError("down");
+        co_return;
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+struct Profile : splash::ProfileState
+{
+    bool incomplete = false, workspace = true;
+    bool userDataIncomplete() const override { return incomplete; }
+    bool hasCurrentOrganisation() const override { return workspace; }
+    splash::ProfileIdentity identity() const override { return {QStringLiteral("a@b.c"), QStringLiteral("u1"), {}, {}}; }
+};
+
+struct Fixture
+{
+    std::vector<std::string> log;
+    Service db{"DatabaseService", &log}, appService{"AppService", &log};
+    Service org{"OrganisationService", &log}, user{"UserService", &log};
+    Service chat{"ChatService", &log}, analytics{"ChatUsageService", &log};
+    app::ServiceRegistry registry;
+    Profile profile;
+    std::optional<app::AuthUser> signedIn = app::AuthUser{"u1", "a@b.c"};
+    std::optional<bool> verified;
+    std::function<Future<bool>()> verification;
+
+    Fixture()
+    {
+        registry.add(ServicePriority::core, "DatabaseService", [this] { return &db; })
+            .add(ServicePriority::core, "AppService", [this] { return &appService; })
+            .add(ServicePriority::userRelated, "OrganisationService", [this] { return &org; })
+            .add(ServicePriority::userRelated, "UserService", [this] { return &user; })
+            .add(ServicePriority::data, "ChatService", [this] { return &chat; })
+            .add(ServicePriority::optional, "ChatUsageService", [this] { return &analytics; });
+    }
+    SplashCubit::Dependencies deps()
+    {
+        SplashCubit::Dependencies d;
+        d.registry = &registry;
+        d.user = [this] { return signedIn; };
+        d.profile = &profile;
+        d.deviceVerification = verification;
+        d.setDeviceVerified = [this](bool v) { verified = v; };
+        return d;
+    }
+    bool started(const std::string& name) const { return std::find(log.begin(), log.end(), name) != log.end(); }
+};
+
+struct StartCase
+{
+    const char* name;
+    bool signedIn, incomplete, workspace;
+    const char* route;
+    QStringList states;
+    bool userServices, dataServices;
+};
+
+} // namespace
+
+TEST(SplashTest, StartCases)
+{
+    const QStringList toLogin{"SplashInitial", "SplashCheckingAuthentication", "SplashComplete"};
+    const QStringList toHome{"SplashInitial", "SplashCheckingAuthentication", "SplashStartingSync", "SplashComplete"};
+    const StartCase cases[] = {
+        {"no user", false, false, false, "/login", toLogin, false, false},
+        {"incomplete profile", true, true, true, "/set-up/create-user", toLogin, true, false},
+        {"no workspace", true, false, false, "/set-up/create-organization-setup", toLogin, true, false},
+        {"complete", true, false, true, "/home/chat", toHome, true, true},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        if (!c.signedIn)
+            f.signedIn.reset();
+        f.profile.incomplete = c.incomplete;
+        f.profile.workspace = c.workspace;
+        SplashCubit cubit(f.deps());
+        await(cubit.initialize());
+        settle();
+        EXPECT_EQ(cubit.route(), QString::fromUtf8(c.route)) << c.name;
+        EXPECT_EQ(cubit.history(), c.states) << c.name;
+        EXPECT_TRUE(f.started("DatabaseService") && f.started("AppService")) << c.name;
+        EXPECT_EQ(f.started("UserService"), c.userServices) << c.name;
+        EXPECT_EQ(f.started("ChatService"), c.dataServices) << c.name;
+        EXPECT_EQ(f.started("ChatUsageService"), c.dataServices) << c.name;
+    }
+}
+
+TEST(SplashTest, CoreFailureEndsInTheErrorState)
+{
+    Fixture f;
+    f.db.fail = true;
+    SplashCubit cubit(f.deps());
+    Future<void> started = cubit.initialize();
+    EXPECT_TRUE(spinUntil([&] { return cubit.state() == SplashCubit::State::error; }));
+    EXPECT_TRUE(started.hasError());
+    EXPECT_EQ(cubit.message(), QStringLiteral("Initialization error occurred"));
+    EXPECT_EQ(cubit.code(), QStringLiteral("initialization"));
+    EXPECT_FALSE(f.started("UserService"));
+    // the next splash retries the failed service; the one that started stays started
+    f.db.fail = false;
+    f.log.clear();
+    SplashCubit again(f.deps());
+    await(again.initialize());
+    EXPECT_EQ(again.route(), QStringLiteral("/home/chat"));
+    EXPECT_TRUE(f.started("DatabaseService"));
+    EXPECT_FALSE(f.started("AppService"));
+    settle();
+}
+
+TEST(SplashTest, DeviceVerificationRecordsTheAnswerOrFalseAfterFifteenSeconds)
+{
+    async::FakeClock clock;
+    {
+        Fixture f;
+        Completer<bool> ready;
+        f.verification = [&] { return ready.future(); };
+        SplashCubit cubit(f.deps());
+        await(cubit.initialize());
+        EXPECT_EQ(cubit.route(), QStringLiteral("/home/chat")) << "the route does not wait for encryption";
+        EXPECT_FALSE(f.verified.has_value());
+        ready.complete(true);
+        settle();
+        EXPECT_EQ(f.verified, true);
+    }
+    {
+        Fixture f;
+        Completer<bool> never;
+        f.verification = [&] { return never.future(); };
+        SplashCubit cubit(f.deps());
+        await(cubit.initialize());
+        clock.advance(std::chrono::milliseconds(14000));
+        settle();
+        EXPECT_FALSE(f.verified.has_value());
+        clock.advance(std::chrono::milliseconds(2000));
+        settle();
+        EXPECT_EQ(f.verified, false);
+        never.complete(true);
+        settle();
+    }
+}
+
+TEST(SplashTest, StartUpIsTracedWithOneSpanPerPhase)
+{
+    std::vector<QJsonObject> sent;
+    app::SentryService tracking(QStringLiteral("https://k@errors.example/1"), QStringLiteral("pellum@0+1"),
+                                [&](const QJsonObject& e) { sent.push_back(e); });
+    await(tracking.initialize());
+    Fixture f;
+    auto d = f.deps();
+    d.tracking = &tracking;
+    SplashCubit cubit(d);
+    await(cubit.initialize());
+    settle();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value("transaction").toString(), QStringLiteral("app_startup"));
+    EXPECT_EQ(sent[0].value("status").toString(), QStringLiteral("ok"));
+    QStringList ops;
+    for (const auto& s : sent[0].value("spans").toArray())
+        ops << s.toObject().value("op").toString();
+    EXPECT_EQ(ops, (QStringList{"phase1_core", "phase2_user", "phase3_data"}));
+    EXPECT_EQ(tracking.userId(), QStringLiteral("u1"));
+}
+
+} // namespace pellum::test
