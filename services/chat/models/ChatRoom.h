@@ -21,9 +21,9 @@ struct ChatRoomRow;
 class ChatBridge;
 
 //! \brief One room as the chat list, the chat window and the message actions see it.
-//! Immutable value; copies share the spec, power levels, bridge, member and events.
+//! Immutable value; copies share the room spec, power levels, bridge, member and events.
 //!
-//! Equality runs over 38 properties; the spec, power levels, bridge and DM member compare
+//! Equality runs over 38 properties; the room spec, power levels, bridge and DM member compare
 //! as the same objects, events and reactions by value.
 class ChatRoom
 {

@@ -70,7 +70,7 @@ public:
     //! or a key holds a value of another type than the document format allows (a required
     //! "file", "formatting" or "max_size" missing included).
     static std::shared_ptr<const RoomSpec> fromJsonText(const QString& roomId, const QString& text);
-    //! The spec of a room: the parsed document, or the fallback spec when there is none,
+    //! A room's room spec: the parsed document, or the fallback when there is none,
     //! it is empty, or it does not parse (with a warning line).
     static std::shared_ptr<const RoomSpec> forRoom(const QString& roomId, const std::optional<QString>& text);
     //! The rules of an ordinary room: everything supported, edits for 7 days, deletes for
