@@ -1,5 +1,6 @@
 #include "services/settings/LocalAppRepository.h"
 
+#include "core/lifecycle/RetiringSingleton.h"
 #include "services/settings/KvEnvironment.h"
 
 #include <vector>
@@ -25,36 +26,21 @@ const char* kCollectionsReportedDay = "collections_reported_day";
 const char* kSkippedUpdateVersion = "skipped_update_version";
 const char* kChatImports = "chat_imports";
 
-std::unique_ptr<LocalAppRepository>& current()
-{
-    static std::unique_ptr<LocalAppRepository> s_instance;
-    return s_instance;
-}
-
-// Operations queued on a retired instance's lock may still run, so it is kept.
-std::vector<std::unique_ptr<LocalAppRepository>>& retired()
-{
-    static std::vector<std::unique_ptr<LocalAppRepository>> s_retired;
-    return s_retired;
-}
-
 } // namespace
 
 LocalAppRepository::LocalAppRepository() : Wipe("LocalAppRepository") {}
 
+// Operations queued on a retired instance's lock may still run, so it is kept.
+using Holder = lifecycle::RetiringSingleton<LocalAppRepository>;
+
 LocalAppRepository& LocalAppRepository::instance()
 {
-    auto& instance = current();
-    if (!instance)
-        instance.reset(new LocalAppRepository());
-    return *instance;
+    return Holder::get([] { return new LocalAppRepository(); });
 }
 
 void LocalAppRepository::reset()
 {
-    auto& instance = current();
-    if (instance.get() == this)
-        retired().push_back(std::move(instance));
+    Holder::retire(this);
 }
 
 Future<void> LocalAppRepository::onInitialize()

@@ -2,12 +2,15 @@
 
 #include "core/async/Async.h"
 #include "core/config/AppLogger.h"
+#include "core/lifecycle/RetiringSingleton.h"
 
 #include <QtCore/QDebug>
 
 namespace pellum::app {
 
 using config::AppLogger;
+// A dropped instance may still have operations running on its lock: it is retired, not destroyed.
+using Holder = lifecycle::RetiringSingleton<AppService>;
 
 namespace {
 
@@ -17,28 +20,11 @@ AppService::Dependencies& defaultDependencies()
     return deps;
 }
 
-std::unique_ptr<AppService>& currentInstance()
-{
-    static std::unique_ptr<AppService> instance;
-    return instance;
-}
-
-// A dropped instance may still have operations running on its lock; it is kept until
-// the process ends instead of being destroyed under them.
-std::vector<std::unique_ptr<AppService>>& retiredInstances()
-{
-    static std::vector<std::unique_ptr<AppService>> retired;
-    return retired;
-}
-
 } // namespace
 
 AppService& AppService::instance()
 {
-    auto& current = currentInstance();
-    if (!current)
-        current = std::make_unique<AppService>(defaultDependencies());
-    return *current;
+    return Holder::get([] { return new AppService(defaultDependencies()); });
 }
 
 void AppService::setDefaultDependencies(Dependencies dependencies)
@@ -186,9 +172,7 @@ void AppService::reset()
 {
     m_deps.settings->resetRepository();
     m_deviceVerified.reset();
-    auto& current = currentInstance();
-    if (current.get() == this)
-        retiredInstances().push_back(std::move(current));
+    Holder::retire(this);
 }
 
 } // namespace pellum::app

@@ -3,11 +3,11 @@
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 
 namespace pellum::organisation {
 
-using Holder = user::RetiringSingleton<LocalOrganisationRepository>;
+using Holder = lifecycle::RetiringSingleton<LocalOrganisationRepository>;
 using user::AccountsEnvironment;
 
 LocalOrganisationRepository::LocalOrganisationRepository() : Wipe("LocalOrganisationRepository") {}

@@ -4,14 +4,14 @@
 #include "core/errors/Errors.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
 #include "services/organisation/data/repository/RemoteOrganisationRepository.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 #include "services/user/models/RecordJson.h"
 
 #include <exception>
 
 namespace pellum::organisation {
 
-using Holder = user::RetiringSingleton<OrganisationRepository>;
+using Holder = lifecycle::RetiringSingleton<OrganisationRepository>;
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include "core/errors/Errors.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 #include "services/user/models/RecordJson.h"
 
 
 namespace pellum::organisation {
 
-using Holder = user::RetiringSingleton<RemoteOrganisationRepository>;
+using Holder = lifecycle::RetiringSingleton<RemoteOrganisationRepository>;
 using nlohmann::json;
 namespace backendrows = user::backendrows;
 

@@ -3,11 +3,11 @@
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 
 namespace pellum::user {
 
-using Holder = RetiringSingleton<LocalUserRepository>;
+using Holder = lifecycle::RetiringSingleton<LocalUserRepository>;
 
 LocalUserRepository::LocalUserRepository() : Wipe("LocalUserRepository") {}
 

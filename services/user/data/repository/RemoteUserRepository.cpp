@@ -4,12 +4,12 @@
 #include "services/supabase/SupabaseService.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/BackendRows_p.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 #include "services/user/models/RecordJson.h"
 
 namespace pellum::user {
 
-using Holder = RetiringSingleton<RemoteUserRepository>;
+using Holder = lifecycle::RetiringSingleton<RemoteUserRepository>;
 using nlohmann::json;
 
 RemoteUserRepository::RemoteUserRepository() : Initializer("RemoteUserRepository") {}

@@ -5,11 +5,11 @@
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/data/repository/RemoteUserRepository.h"
-#include "services/user/data/repository/RetiringSingleton.h"
+#include "core/lifecycle/RetiringSingleton.h"
 
 namespace pellum::user {
 
-using Holder = RetiringSingleton<UserRepository>;
+using Holder = lifecycle::RetiringSingleton<UserRepository>;
 
 namespace {
 

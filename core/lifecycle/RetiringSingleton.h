@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace pellum::user {
+namespace pellum::lifecycle {
 
 //! \brief The holder of a process-wide repository. A reset retires the instance rather
 //! than destroying it: operations queued on its lock may still be running, so it stays
@@ -49,4 +49,4 @@ private:
     }
 };
 
-} // namespace pellum::user
+} // namespace pellum::lifecycle
