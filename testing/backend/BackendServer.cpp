@@ -6,6 +6,7 @@
 #include "testing/backend/StorageEngine.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <httplib.h>
 
 #include <cctype>
@@ -196,6 +197,15 @@ void BackendServer::seed(const std::string& sql)
 {
     std::lock_guard lock(m_mutex);
     m_engines->db.exec(sql);
+}
+
+std::optional<std::string> BackendServer::scalar(const std::string& sql)
+{
+    std::lock_guard lock(m_mutex);
+    SQLite::Statement q(m_engines->db, sql);
+    if (!q.executeStep() || q.getColumn(0).isNull())
+        return std::nullopt;
+    return q.getColumn(0).getString();
 }
 
 std::optional<Fault> BackendServer::takeFault(const httplib::Request& req)

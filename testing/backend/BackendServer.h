@@ -83,6 +83,9 @@ public:
     //! Runs \a sql on the backend's tables directly, past every access rule: for
     //! in-process tests that need rows the API would not let a client write.
     void seed(const std::string& sql);
+    //! The first column of the first row of \a sql, as text; none without a row or for
+    //! NULL. Past every access rule, like `seed`.
+    std::optional<std::string> scalar(const std::string& sql);
 
 private:
     enum class Area { auth, rest, storage, functions, test };

@@ -3,9 +3,11 @@
 #include "core/errors/Errors.h"
 #include "services/user/models/RecordJson.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QHashFunctions>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUuid>
 
 namespace pellum::organisation {
 
@@ -75,6 +77,19 @@ Organisation Organisation::copyWith(const QString& newName) const
     Organisation copy = *this;
     copy.name = newName;
     return copy;
+}
+
+void Organisation::setLogo(const QString& imagePath)
+{
+    files::RemoteFile file;
+    file.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+    file.path = uid + QLatin1Char('/') + file.name;
+    file.bucket = QStringLiteral("organisations");
+    file.fileType = QStringLiteral("image");
+    file.mimeType = QStringLiteral("image/png");
+    file.size = QFileInfo(imagePath).size();
+    file.localFile = imagePath;
+    logo = std::move(file);
 }
 
 QString Organisation::toString() const

@@ -40,6 +40,9 @@ public:
     //! The creation payload: "uid", "name", "country", and "affiliates_code" when set.
     QJsonObject toJson() const;
     Organisation copyWith(const QString& newName) const;
+    //! Replaces the logo by the image at \a imagePath, to be stored as
+    //! "<uid>/<new uuid>.png" in bucket "organisations"; not uploaded yet.
+    void setLogo(const QString& imagePath);
     //! "Organisation(id: 1, uid: …, name: …)".
     QString toString() const;
 

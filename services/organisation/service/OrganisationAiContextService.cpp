@@ -1,0 +1,97 @@
+#include "services/organisation/service/OrganisationAiContextService.h"
+
+#include "core/config/AppLogger.h"
+#include "services/supabase/PostgrestClient.h"
+#include "services/user/data/repository/BackendRows_p.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pellum::organisation {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kColumn = "ai_business_context";
+
+std::string errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
+OrganisationAiContextService& OrganisationAiContextService::instance()
+{
+    static OrganisationAiContextService s_instance;
+    return s_instance;
+}
+
+QString OrganisationAiContextService::cut(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    int end = limit;
+    // Keeping a lone high surrogate would send invalid text.
+    if (end > 0 && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
+}
+
+Future<std::optional<QString>> OrganisationAiContextService::load(QString organisationUid)
+{
+    if (const auto it = m_cache.find(organisationUid); it != m_cache.end())
+        co_return it->second;
+    std::exception_ptr failure;
+    std::optional<QString> note;
+    try {
+        Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+        supabase::PostgrestClient db = co_await handle;
+        supabase::QueryBuilder query = db.from("organisations");
+        query.select(kColumn).eq("uid", organisationUid.toStdString()).maybeSingle();
+        Future<json> answer = query.execute();
+        const json row = co_await answer;
+        if (row.is_object() && row.contains(kColumn) && row[kColumn].is_string()) {
+            const QString text = QString::fromStdString(row[kColumn].get<std::string>()).trimmed();
+            if (!text.isEmpty())
+                note = text;
+        } else if (!row.is_null() && !row.is_object()) {
+            throw FormatError("the backend answered a note row that is not an object");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        config::AppLogger::warning("ORGANISATION AI CONTEXT: reading " + organisationUid.toStdString() + " failed: "
+                                   + errorText(failure));
+        const auto it = m_cache.find(organisationUid);
+        co_return it == m_cache.end() ? std::nullopt : it->second;
+    }
+    m_cache[organisationUid] = note;
+    co_return note;
+}
+
+Future<bool> OrganisationAiContextService::save(QString organisationUid, QString text)
+{
+    const QString note = cut(text.trimmed());
+    if (note.isEmpty())
+        co_return false;
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    supabase::QueryBuilder query = db.from("organisations");
+    query.update(json{{kColumn, note.toStdString()}}).eq("uid", organisationUid.toStdString()).select("uid");
+    Future<json> answer = query.execute();
+    const json rows = co_await answer;
+    if (!rows.is_array() || rows.empty())
+        co_return false;
+    m_cache[organisationUid] = note;
+    co_return true;
+}
+
+} // namespace pellum::organisation

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Syncable.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/organisation/models/Organisation.h"
+#include "services/organisation/models/OrganisationInvite.h"
+#include "services/organisation/service/LogoFiles.h"
+
+#include <QtCore/QJsonObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::organisation {
+
+class OrganisationRepository;
+
+//! \brief What the workspace service needs of the app service: the stored current
+//! workspace, the flush of a workspace being left, the data-service reset of a switch,
+//! and analytics. The defaults go to `app::AppService`; tests give recording fakes.
+struct OrganisationServiceDependencies
+{
+    //! Started together with the repository before the first load; may be null.
+    std::function<lifecycle::Initializer*()> appService;
+    std::function<std::optional<QString>()> storedCurrent;
+    std::function<Future<void>(std::optional<QString>)> storeCurrent;
+    std::function<Future<void>(QString)> flush;
+    std::function<Future<void>()> resetDataServices;
+    //! Told of every workspace made current; not waited for.
+    std::function<void(const Organisation&)> tellAnalytics;
+    std::shared_ptr<LogoFiles> logoFiles;
+};
+
+//! \brief The signed-in user's workspaces, the invites addressed to them, and the
+//! current workspace, the one whose data every data service shows.
+//!
+//! Lists come from the local tables and are reloaded after every pull; the current
+//! workspace is repaired after each reload and stored through the app service. Named
+//! callbacks hear of changes: plain ones after pulls and a decline, awaited ones (and the
+//! plain ones) when the current workspace changes or a workspace is updated, deleted or
+//! joined. `reset` drops the instance: the next `instance()` has no callbacks.
+class OrganisationService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
+{
+public:
+    using Callback = std::function<Future<void>()>;
+
+    static OrganisationService& instance();
+    //! Used by the next instance built.
+    static void setDefaultDependencies(OrganisationServiceDependencies dependencies);
+
+    //! StateError "No organisation is currently selected" when there is none.
+    const Organisation& currentOrganisation() const;
+    bool hasCurrentOrganisation() const { return m_current.has_value(); }
+    //! The loaded workspaces in loaded order, without those the user is only invited to.
+    std::vector<Organisation> organisations() const;
+    //! The open invites addressed to the signed-in user.
+    const std::vector<OrganisationInvite>& invites() const { return m_invites; }
+
+    //! A present name keeps its place and gets the new callback.
+    void setCallback(const std::string& name, Callback callback, bool awaited = false);
+    void setCallback(const std::string& name, std::function<void()> callback, bool awaited = false);
+    void disposeCallback(const std::string& name);
+
+    //! Pull, reload, repair; true when the pull fetched anything.
+    Future<bool> sync() override;
+    Future<bool> syncOrganisations();
+    Future<bool> syncInvites();
+
+    //! Makes a listed workspace current and waits for every callback. StateError
+    //! "No element" when \a organisation is not listed.
+    Future<void> setCurrentOrganisation(Organisation organisation);
+    //! Leaves the current workspace for \a organisation and resets the data services;
+    //! nothing happens when it already is current. The caller restarts start-up.
+    Future<void> switchToOrganisation(Organisation organisation);
+
+    //! The workspace as the backend stored it (without its logo), made current.
+    Future<Organisation> createOrganisation(Organisation organisation);
+    //! New name and/or logo (set with `Organisation::setLogo`).
+    Future<void> updateOrganisation(Organisation organisation);
+    Future<void> deleteOrganisation(Organisation organisation);
+    //! None when the backend has no such row for the user.
+    Future<std::optional<Organisation>> fetchOrganisationByUid(QString uid);
+    Future<void> createInvite(OrganisationInvite invite);
+    //! Withdraws an invite; its local row goes with the backend's deletion event.
+    Future<void> deleteInvite(std::int64_t inviteId, QString organisationUid);
+    //! Joins the invite's workspace; answers the backend's reply.
+    Future<QJsonObject> acceptUserInvite(std::int64_t inviteId);
+    Future<void> declineUserInvite(std::int64_t inviteId);
+    //! The stored, not accepted invites of a workspace, expired ones included.
+    Future<std::vector<OrganisationInvite>> getInvitesByOrgUid(QString organisationUid);
+    std::optional<OrganisationInvite> getInviteById(std::int64_t inviteId) const;
+    std::optional<QString> getPendingInviteOrganisationName(std::int64_t inviteId) const;
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit OrganisationService(OrganisationServiceDependencies dependencies);
+
+    struct Entry
+    {
+        std::string name;
+        bool awaited = false;
+        Callback callback;
+    };
+
+    OrganisationRepository& repository();
+    Future<void> refreshData();
+    Future<void> loadLists();
+    void reconcileCurrentOrganisation();
+    Future<void> callCallbacks(bool wait = false);
+    void fireCallbacks();
+    void makeCurrent(std::optional<Organisation> organisation, bool tellAnalytics = true);
+    Future<void> storeCurrent(std::optional<QString> uid);
+    Future<bool> afterPull(bool changed);
+    Future<void> updateInRepository(Organisation organisation);
+    Future<void> storeFetched(Organisation fetched);
+    std::optional<Organisation> oldestVisible() const;
+
+    OrganisationServiceDependencies m_deps;
+    std::vector<Organisation> m_organisations;
+    std::vector<OrganisationInvite> m_invites;
+    std::optional<Organisation> m_current;
+    std::vector<Entry> m_callbacks;
+    async::SequentialLock<void> m_refreshLock;
+};
+
+} // namespace pellum::organisation
