@@ -1,0 +1,197 @@
+// The user service: the profile and its completeness, the own membership, reloads and
+// their callbacks.
+#include "core/errors/Errors.h"
+#include "services/user/data/repository/LocalUserRepository.h"
+#include "services/user/data/repository/UserRepository.h"
+#include "services/users/service/UserService.h"
+#include "tests/services/accounts/AccountsFixture.h"
+
+namespace pellum::test {
+namespace {
+
+using user::User;
+using users::UserService;
+
+class UserServiceTest : public AccountsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        UserService::setDefaultDependencies(
+            {[]() -> lifecycle::Initializer* { return nullptr; }, [this] { return m_currentOrganisation.has_value(); }});
+    }
+    void TearDown() override
+    {
+        settle();
+        UserService::instance().reset();
+        UserService::setDefaultDependencies({});
+        AccountsTest::TearDown();
+    }
+    static UserService& service() { return UserService::instance(); }
+    void storeProfile(std::optional<QString> fullName, std::optional<QString> email, std::optional<QString> username)
+    {
+        User u;
+        u.id = 9;
+        u.uid = QString::fromStdString(m_userId);
+        u.fullName = std::move(fullName);
+        u.email = std::move(email);
+        u.username = std::move(username);
+        u.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        await(user::LocalUserRepository::instance().users().insert(u, true));
+    }
+    static std::string stateErrorOf(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const StateError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+struct CompletenessCase
+{
+    const char* name;
+    bool stored;
+    std::optional<QString> fullName;
+    std::optional<QString> email;
+    std::optional<QString> username;
+    bool incomplete;
+};
+
+class CompletenessTest : public UserServiceTest, public ::testing::WithParamInterface<CompletenessCase>
+{
+};
+
+TEST_P(CompletenessTest, ProfileCompleteness)
+{
+    const CompletenessCase& c = GetParam();
+    if (c.stored)
+        storeProfile(c.fullName, c.email, c.username);
+    await(service().reload());
+    EXPECT_EQ(service().userDataIncomplete(), c.incomplete);
+    if (!c.stored) {
+        EXPECT_EQ(stateErrorOf([] { (void)service().userData(); }),
+                  "User Service must be initialised to access userData.");
+    }
+}
+
+const QString kName = QStringLiteral("Ann");
+const QString kMail = QStringLiteral("ann@example.com");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompletenessTest,
+    ::testing::Values(CompletenessCase{"NoProfile", false, {}, {}, {}, true},
+                      CompletenessCase{"BlankUsername", true, kName, kMail, QStringLiteral("   "), true},
+                      CompletenessCase{"NoUsername", true, kName, kMail, std::nullopt, true},
+                      CompletenessCase{"NoFullName", true, std::nullopt, kMail, QStringLiteral("ann"), true},
+                      CompletenessCase{"NoEmail", true, kName, std::nullopt, QStringLiteral("ann"), true},
+                      CompletenessCase{"EmptyFullNameCounts", true, QString(), kMail, QStringLiteral("ann"), false}),
+    [](const ::testing::TestParamInfo<CompletenessCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UserServiceTest, OwnMembershipFailsWithThreeMessagesInOrder)
+{
+    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+              "User Service must be initialised to access orgUserData.");
+
+    seedProfile(1, m_userId, "2024-01-01T00:00:00+00:00");
+    await(service().initialize()); // no local member: waits for the pull of the own profile
+    EXPECT_TRUE(service().hasUserData());
+    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+              "Current organisation must be selected to get orgUserData.");
+
+    seedOrganisation("org-a", "2024-01-01T00:00:00+00:00");
+    seedProfile(2, "someone", "2024-01-01T00:00:00+00:00");
+    seedMember(1, m_userId, "org-a", "2024-01-01T00:00:00+00:00");
+    m_server->seed("INSERT INTO user_orgs (id, \"user\", organisation, role, superadmin, created_at) "
+                   "VALUES (2, 'someone', 'org-a', 'member', 0, '2024-01-01T00:00:00+00:00')");
+    m_currentOrganisation = QStringLiteral("org-a");
+    EXPECT_TRUE(await(service().sync()));
+    EXPECT_EQ(service().orgUserData().user, QString::fromStdString(m_userId));
+    EXPECT_EQ(service().users().size(), 2u);
+
+    m_server->seed("DELETE FROM user_orgs WHERE id = 1");
+    await(user::LocalUserRepository::instance().organisationUsers().deleteByPrimaryKey(std::int64_t{1}));
+    await(service().reload());
+    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+              "Unknown error. Could not access org related details of user.");
+}
+
+TEST_F(UserServiceTest, UsersAnswersACopy)
+{
+    seedProfile(1, m_userId, "2024-01-01T00:00:00+00:00");
+    seedOrganisation("org-a", "2024-01-01T00:00:00+00:00");
+    seedMember(1, m_userId, "org-a", "2024-01-01T00:00:00+00:00");
+    m_currentOrganisation = QStringLiteral("org-a");
+    await(service().initialize());
+    const auto before = service().users();
+    ASSERT_EQ(before.size(), 1u);
+    m_currentOrganisation.reset();
+    await(service().reload());
+    EXPECT_TRUE(service().users().empty());
+    EXPECT_EQ(before.size(), 1u);
+}
+
+TEST_F(UserServiceTest, CallbacksRunAfterEveryReloadAndReRegisteringKeepsOne)
+{
+    seedProfile(1, m_userId, "2024-01-01T00:00:00+00:00");
+    std::vector<std::string> calls;
+    service().setCallback("settings", [&] { calls.push_back("settings-1"); });
+    service().setCallback("app_shell_user", [&] { calls.push_back("shell"); });
+    service().setCallback("settings", [&] { calls.push_back("settings-2"); });
+
+    EXPECT_TRUE(await(service().sync()));
+    EXPECT_TRUE(await(service().syncCurrentUser()));
+    EXPECT_EQ(calls, (std::vector<std::string>{"settings-2", "shell", "settings-2", "shell"}));
+
+    service().disposeCallback("settings");
+    calls.clear();
+    await(service().reload());
+    EXPECT_EQ(calls, std::vector<std::string>{"shell"});
+}
+
+TEST_F(UserServiceTest, BurstOfReloadsCollapsesToTheRunningAndTheNewest)
+{
+    int reloads = 0;
+    service().setCallback("count", [&] { ++reloads; });
+    std::vector<Future<void>> burst;
+    for (int i = 0; i < 5; ++i)
+        burst.push_back(service().reload());
+    for (auto& f : burst)
+        await(f);
+    EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(UserServiceTest, AfterSignOutTheNextServiceIsFresh)
+{
+    seedProfile(1, m_userId, "2024-01-01T00:00:00+00:00");
+    seedOrganisation("org-a", "2024-01-01T00:00:00+00:00");
+    seedMember(1, m_userId, "org-a", "2024-01-01T00:00:00+00:00");
+    m_currentOrganisation = QStringLiteral("org-a");
+    await(service().initialize());
+    int calls = 0;
+    service().setCallback("settings", [&] { ++calls; });
+    UserService* before = &service();
+
+    EXPECT_TRUE(await(service().wipe()));
+    settle();
+
+    EXPECT_NE(&service(), before);
+    EXPECT_FALSE(service().isInitialized());
+    EXPECT_TRUE(service().users().empty());
+    EXPECT_FALSE(service().hasUserData());
+    await(user::UserRepository::instance().initialize());
+    await(service().reload());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ProfileStatusText, NamesEachValue)
+{
+    EXPECT_EQ(users::toString(users::ProfileStatus::initial), QStringLiteral("ProfileStatus.initial"));
+    EXPECT_EQ(users::toString(users::ProfileStatus::error), QStringLiteral("ProfileStatus.error"));
+}
+
+} // namespace
+} // namespace pellum::test

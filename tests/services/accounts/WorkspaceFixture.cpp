@@ -1,0 +1,92 @@
+#include "tests/services/accounts/WorkspaceFixture.h"
+
+#include "services/organisation/data/repository/OrganisationRepository.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QUuid>
+#include <QtGui/QImage>
+
+namespace pellum::test {
+
+using organisation::Organisation;
+
+void WorkspaceTest::SetUp()
+{
+    AccountsTest::SetUp();
+    ASSERT_TRUE(m_files.isValid());
+    // The service builds the repository with its own reload hook.
+    organisation::OrganisationRepository::instance().reset();
+    organisation::OrganisationServiceDependencies d;
+    d.appService = []() -> lifecycle::Initializer* { return nullptr; };
+    d.storedCurrent = [this] { return m_currentOrganisation; };
+    d.storeCurrent = [this](std::optional<QString> uid) {
+        m_stored.push_back(uid);
+        m_currentOrganisation = uid;
+        return Future<void>::ready();
+    };
+    d.flush = [this](QString uid) {
+        m_flushed.push_back(uid);
+        return Future<void>::ready();
+    };
+    d.resetDataServices = [this] {
+        ++m_resets;
+        return Future<void>::ready();
+    };
+    d.tellAnalytics = [this](const Organisation& o) { m_analytics.push_back(o.uid); };
+    d.logoFiles = std::make_shared<organisation::LogoFiles>(m_files.path(), m_files.filePath(QStringLiteral("tmp")));
+    organisation::OrganisationService::setDefaultDependencies(std::move(d));
+}
+
+void WorkspaceTest::TearDown()
+{
+    // A start with local workspaces leaves a pull running; it must end before the
+    // database and the backend client go away. A new pull waits for it.
+    if (service().isInitialized()) {
+        try {
+            await(service().sync());
+        } catch (...) {
+        }
+    }
+    settle();
+    organisation::OrganisationService::instance().reset();
+    organisation::OrganisationService::setDefaultDependencies({});
+    settle();
+    AccountsTest::TearDown();
+}
+
+void WorkspaceTest::seedMemberOrganisation(int memberId, const std::string& uid, const std::string& createdAt)
+{
+    seedOrganisation(uid, createdAt);
+    seedMember(memberId, m_userId, uid, createdAt);
+}
+
+void WorkspaceTest::preloadLocal()
+{
+    // Built here without the service's reload hook; every service operation reloads
+    // after its pull anyway.
+    auto& repository = organisation::OrganisationRepository::instance();
+    await(repository.initialize());
+    await(repository.syncOrganisations());
+    await(repository.syncInvites());
+}
+
+std::vector<QString> WorkspaceTest::visibleUids()
+{
+    std::vector<QString> out;
+    for (const Organisation& o : service().organisations())
+        out.push_back(o.uid);
+    return out;
+}
+
+QString WorkspaceTest::writeImage(const char* format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = QDir(m_files.path())
+                             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
+                                       + QString::fromLatin1(format).toLower());
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+}
+
+} // namespace pellum::test
