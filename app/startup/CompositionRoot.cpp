@@ -7,11 +7,13 @@
 #include "bridge/NativeCoreApi.h"
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/organisation/service/OrganisationService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
+#include "services/users/service/UserService.h"
 
 namespace pellum::app {
 
@@ -113,17 +115,17 @@ public:
 
 } // namespace
 
-bool SettingsProfileState::userDataIncomplete() const
+bool AccountsProfileState::userDataIncomplete() const
 {
-    return false;
+    return users::UserService::instance().userDataIncomplete();
 }
 
-bool SettingsProfileState::hasCurrentOrganisation() const
+bool AccountsProfileState::hasCurrentOrganisation() const
 {
-    return AppService::instance().currentOrganisation().has_value();
+    return organisation::OrganisationService::instance().hasCurrentOrganisation();
 }
 
-splash::ProfileIdentity SettingsProfileState::identity() const
+splash::ProfileIdentity AccountsProfileState::identity() const
 {
     splash::ProfileIdentity who;
     if (const auto user = AppService::instance().user()) {
@@ -131,6 +133,12 @@ splash::ProfileIdentity SettingsProfileState::identity() const
         if (!user->email.empty())
             who.email = QString::fromStdString(user->email);
     }
+    const auto& profiles = users::UserService::instance();
+    if (profiles.hasUserData())
+        who.fullName = profiles.userData().fullName;
+    const auto& workspaces = organisation::OrganisationService::instance();
+    if (workspaces.hasCurrentOrganisation())
+        who.workspaceName = workspaces.currentOrganisation().name;
     return who;
 }
 
@@ -151,7 +159,7 @@ bool RegistryGuardState::signedIn() const
 
 CompositionRoot::CompositionRoot()
     : m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<SettingsProfileState>()),
+      m_profile(std::make_unique<AccountsProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile))
 {
     supabase::SupabaseService::Dependencies backend;
@@ -177,7 +185,9 @@ CompositionRoot::CompositionRoot()
         .add(P::essential, "RouterService", [] { return &RouterService::instance(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
-        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); });
+        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
+        .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
+        .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); });
 }
 
 CompositionRoot::~CompositionRoot() = default;

@@ -30,9 +30,9 @@ private:
     std::unique_ptr<GuardState> m_guardState;
 };
 
-//! \brief The profile answers while there are no account services: a signed-in user
-//! counts as complete, and the workspace is the one stored in the settings.
-class SettingsProfileState : public splash::ProfileState
+//! \brief The profile and workspace as the user and workspace services hold them;
+//! meaningful once the user-related services have started.
+class AccountsProfileState : public splash::ProfileState
 {
 public:
     bool userDataIncomplete() const override;
