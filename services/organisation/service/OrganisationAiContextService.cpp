@@ -1,6 +1,7 @@
 #include "services/organisation/service/OrganisationAiContextService.h"
 
 #include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
@@ -13,17 +14,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kColumn = "ai_business_context";
-
-std::string errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 } // namespace
 

@@ -115,7 +115,7 @@ std::vector<Organisation> OrganisationService::organisations() const
     return visible;
 }
 
-void OrganisationService::setCallback(const std::string& name, Callback callback, bool awaited)
+void OrganisationService::storeCallback(const std::string& name, bool awaited, Callback callback)
 {
     for (Entry& e : m_callbacks) {
         if (e.name == name) {
@@ -125,17 +125,6 @@ void OrganisationService::setCallback(const std::string& name, Callback callback
         }
     }
     m_callbacks.push_back(Entry{name, awaited, std::move(callback)});
-}
-
-void OrganisationService::setCallback(const std::string& name, std::function<void()> callback, bool awaited)
-{
-    setCallback(
-        name,
-        Callback([cb = std::move(callback)] {
-            cb();
-            return Future<void>::ready();
-        }),
-        awaited);
 }
 
 void OrganisationService::disposeCallback(const std::string& name)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pellum::organisation {
@@ -61,9 +62,20 @@ public:
     //! The open invites addressed to the signed-in user.
     const std::vector<OrganisationInvite>& invites() const { return m_invites; }
 
-    //! A present name keeps its place and gets the new callback.
-    void setCallback(const std::string& name, Callback callback, bool awaited = false);
-    void setCallback(const std::string& name, std::function<void()> callback, bool awaited = false);
+    //! A present name keeps its place and gets the new callback. \a callback returns
+    //! void or Future<void>; only an awaited one's future is waited for.
+    template<typename F>
+    void setCallback(const std::string& name, F callback, bool awaited = false)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            storeCallback(name, awaited, Callback([cb = std::move(callback)]() mutable {
+                              cb();
+                              return Future<void>::ready();
+                          }));
+        } else {
+            storeCallback(name, awaited, Callback(std::move(callback)));
+        }
+    }
     void disposeCallback(const std::string& name);
 
     //! Pull, reload, repair; true when the pull fetched anything.
@@ -112,6 +124,7 @@ private:
         Callback callback;
     };
 
+    void storeCallback(const std::string& name, bool awaited, Callback callback);
     OrganisationRepository& repository();
     Future<void> refreshData();
     Future<void> loadLists();
