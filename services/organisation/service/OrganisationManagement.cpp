@@ -110,22 +110,8 @@ Future<void> OrganisationService::deleteOrganisation(Organisation organisation)
 Future<void> OrganisationService::storeFetched(Organisation fetched)
 {
     OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
-    Future<void> applied = table.transaction([fetched](auto& access) -> Future<void> {
-        return [](OrganisationDataAccess& t, Organisation row) -> Future<void> {
-            Future<std::optional<Organisation>> read = t.select(row.uid);
-            std::optional<Organisation> stored = co_await read;
-            if (!stored) {
-                Future<int64_t> inserted = t.insert(row);
-                co_await inserted;
-                co_return;
-            }
-            const QString fetchedName = row.logo ? row.logo->name : QString();
-            if (stored->logo && stored->logo->name != fetchedName && stored->logo->localFile)
-                stored->logo->deleteLocal();
-            Future<int> updated = t.update(row);
-            co_await updated;
-        }(static_cast<OrganisationDataAccess&>(access), fetched);
-    });
+    Future<void> applied =
+        table.transaction([fetched](auto&) { return OrganisationRepository::storeFetched(fetched); });
     co_await applied;
 }
 

@@ -218,17 +218,13 @@ Future<bool> OrganisationService::sync()
 {
     Future<bool> pulled = repository().sync();
     const bool changed = co_await pulled;
-    Future<void> reloaded = refreshData();
-    co_await reloaded;
-    reconcileCurrentOrganisation();
-    if (changed)
-        fireCallbacks();
-    co_return changed;
+    Future<bool> done = afterPull(changed, true);
+    co_return co_await done;
 }
 
-Future<bool> OrganisationService::afterPull(bool changed)
+Future<bool> OrganisationService::afterPull(bool changed, bool alwaysReload)
 {
-    if (changed) {
+    if (changed || alwaysReload) {
         Future<void> reloaded = refreshData();
         co_await reloaded;
     }

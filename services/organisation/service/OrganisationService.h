@@ -133,7 +133,7 @@ private:
     void fireCallbacks();
     void makeCurrent(std::optional<Organisation> organisation, bool tellAnalytics = true);
     Future<void> storeCurrent(std::optional<QString> uid);
-    Future<bool> afterPull(bool changed);
+    Future<bool> afterPull(bool changed, bool alwaysReload = false);
     Future<void> updateInRepository(Organisation organisation);
     Future<void> storeFetched(Organisation fetched);
     std::optional<Organisation> oldestVisible() const;

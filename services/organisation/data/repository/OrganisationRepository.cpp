@@ -146,26 +146,33 @@ Future<bool> OrganisationRepository::pullOrganisations()
     co_return any;
 }
 
+Future<void> OrganisationRepository::storeFetched(Organisation organisation)
+{
+    OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
+    Future<std::optional<Organisation>> read = table.select(organisation.uid);
+    std::optional<Organisation> stored = co_await read;
+    if (!stored) {
+        Future<int64_t> inserted = table.insert(organisation);
+        co_await inserted;
+        co_return;
+    }
+    const QString storedName = stored->logo ? stored->logo->name : QString();
+    const QString fetchedName = organisation.logo ? organisation.logo->name : QString();
+    if (storedName != fetchedName && stored->logo && stored->logo->localFile)
+        stored->logo->deleteLocal();
+    // An update in place: replacing the row would cascade into every table that
+    // belongs to the workspace.
+    Future<int> updated = table.update(organisation);
+    co_await updated;
+}
+
 Future<void> OrganisationRepository::applyOrganisations(std::vector<Organisation> fetched,
                                                         std::vector<QJsonObject> events)
 {
     OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
     for (Organisation& organisation : fetched) {
-        Future<std::optional<Organisation>> read = table.select(organisation.uid);
-        std::optional<Organisation> stored = co_await read;
-        if (!stored) {
-            Future<int64_t> inserted = table.insert(organisation);
-            co_await inserted;
-            continue;
-        }
-        const QString storedName = stored->logo ? stored->logo->name : QString();
-        const QString fetchedName = organisation.logo ? organisation.logo->name : QString();
-        if (storedName != fetchedName && stored->logo && stored->logo->localFile)
-            stored->logo->deleteLocal();
-        // An update in place: replacing the row would cascade into every table that
-        // belongs to the workspace.
-        Future<int> updated = table.update(organisation);
-        co_await updated;
+        Future<void> stored = storeFetched(std::move(organisation));
+        co_await stored;
     }
     for (const QJsonObject& event : events) {
         const QJsonValue record = event.value(QLatin1String("record"));

@@ -34,6 +34,11 @@ public:
     Future<bool> syncOrganisations();
     Future<bool> syncInvites();
 
+    //! Stores one workspace read from the backend: inserted when new, else updated in
+    //! place (a local logo file whose name changed is deleted). Joins the caller's
+    //! transaction.
+    static Future<void> storeFetched(Organisation organisation);
+
     //! Retires this repository and its local and remote parts.
     void reset() override;
 
