@@ -144,8 +144,13 @@ void MapTileView::componentComplete()
 
 void MapTileView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // Before the base class announces the new size, so bindings that place markers see it.
     m_viewport.size = newGeometry.size();
+    if (newGeometry.size() != oldGeometry.size()) {
+        ++m_revision;
+        emit cameraChanged();
+    }
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     updateTiles();
     if (m_complete && !m_ready && !newGeometry.size().isEmpty()) {
         m_ready = true;

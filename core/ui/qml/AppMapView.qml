@@ -86,10 +86,11 @@ Item {
     TapHandler {
         objectName: "mapTap"
         enabled: root.dynamic || root.tapAction !== null
-        onSingleTapped: (eventPoint, button) => root.handleMapTap(eventPoint.position.x, eventPoint.position.y)
-        onDoubleTapped: (eventPoint, button) => {
-            if (root.dynamic)
+        onTapped: (eventPoint, button) => {
+            if (tapCount === 2 && root.dynamic)
                 tiles.zoomAround(1, eventPoint.position.x, eventPoint.position.y)
+            else if (tapCount === 1)
+                root.handleMapTap(eventPoint.position.x, eventPoint.position.y)
         }
     }
 
@@ -115,8 +116,6 @@ Item {
             readonly property real iconSize: modelData.iconSize > 0 ? modelData.iconSize : 24
             readonly property point at: {
                 tiles.revision
-                tiles.width
-                tiles.height
                 return tiles.pointOf(modelData.lat, modelData.lng)
             }
             objectName: "marker-" + modelData.id
@@ -143,7 +142,9 @@ Item {
                 scale: 2
                 color: marker.modelData.color || Theme.colors.primary
             }
+            // Takes the tap, so a marker tap never reaches the map underneath.
             TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: root.handleMarkerTap()
             }
         }
