@@ -26,6 +26,8 @@ packages=(
   libgumbo-dev
   # phone number normalisation in the stand-in core
   libphonenumber-dev
+  # video stills of chat videos; test videos are made with the ffmpeg tool
+  libmpv-dev ffmpeg
 )
 
 missing=()

@@ -2,6 +2,9 @@
 
 #include "core/async/Future.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 
 #include <optional>
@@ -14,6 +17,14 @@ struct ChatMediaFile
     QString contentUri; //!< "mxc://server/id"; empty while the message is being sent
     QString name;
     std::optional<qint64> size;
+    bool encrypted = false; //!< the file of an encrypted room: it must be downloaded to be read
+};
+
+//! \brief An authenticated download of a chat file: the address and the headers to send.
+struct ChatMediaRequest
+{
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 //! \brief The chat file store as the media views see it: the local copy of a chat file,
@@ -34,6 +45,13 @@ public:
     virtual PathFuture cachedChatMedia(const ChatMediaFile& file) = 0;
     //! The local copy, downloading and decrypting it when needed; none on failure.
     virtual PathFuture resolveChatMedia(const ChatMediaFile& file) = 0;
+    //! The homeserver request that downloads \a file, for players that stream it; none when
+    //! the file has no valid content address or no one is signed in.
+    virtual std::optional<ChatMediaRequest> downloadRequest(const ChatMediaFile& file) const
+    {
+        Q_UNUSED(file);
+        return std::nullopt;
+    }
 
     static ChatMediaFiles* instance() { return s_instance; }
     //! Not owned; pass nullptr before the store goes away.

@@ -6,6 +6,12 @@
 
 #include <QtCore/QTemporaryDir>
 
+#include <memory>
+
+namespace pellum::ui {
+class MapTileStore;
+}
+
 namespace pellum::test {
 
 //! Example files behind the gallery's media views, so a screenshot shows each state.
@@ -30,8 +36,13 @@ public:
     void seek(double) override {}
 
 private:
+    void makeVideoStill();
+    void makeTiles();
+
     QTemporaryDir m_dir;
     QString m_picture;
+    QString m_videoStill;
+    std::unique_ptr<ui::MapTileStore> m_tiles;
 };
 
 } // namespace pellum::test

@@ -1,5 +1,6 @@
 // Qt Quick Test runner for the Pellum.Ui module.
 #include "core/themes/FontLoader.h"
+#include "core/ui/MapTileStore.h"
 #include "core/ui/Navigator.h"
 
 #include <QtQml/QQmlEngine>
@@ -47,6 +48,11 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         qmlRegisterType<FakeNavigator>("Pellum.Test", 1, 0, "FakeNavigator");
+        // Maps in these tests ask a source that cannot be reached, never a public tile server.
+        pellum::ui::MapTileSettings tiles = pellum::ui::MapTileSettings::defaults();
+        tiles.standardTiles = tiles.terrainTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+        static pellum::ui::MapTileStore store(tiles, QString());
+        pellum::ui::MapTileStore::setShared(&store);
     }
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "core/ui/ChatMediaFiles.h"
+#include "core/ui/ThumbnailMemoryCache.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace pellum::ui {
+
+//! \brief The native media library's frame extraction, as the video views use it. The media
+//! service installs it; until then there is no extraction and encrypted videos get no still.
+class VideoFrameExtractor
+{
+public:
+    virtual ~VideoFrameExtractor() = default;
+    //! Writes a JPEG frame of \a input at \a positionMs, scaled to fit \a maxWidth (and
+    //! \a maxHeight unless 0), to \a output; 0 on success. Runs off the UI thread.
+    virtual async::Future<int> imageThumb(const QString& input, const QString& output, int positionMs, int maxWidth, int maxHeight) = 0;
+
+    static VideoFrameExtractor* instance() { return s_instance; }
+    //! Not owned; nullptr before it goes away.
+    static void setInstance(VideoFrameExtractor* extractor) { s_instance = extractor; }
+
+private:
+    static inline VideoFrameExtractor* s_instance = nullptr;
+};
+
+//! \brief What a still is made from.
+struct VideoThumbnailRequest
+{
+    QString eventId;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int maxWidth = 512;
+    QString roomId;
+    ChatMediaFile file;
+    //! The video's local path or the address it streams from.
+    QString source;
+};
+
+//! \brief Makes and keeps the stills of chat videos: a memory cache of 10, files on disk and
+//! one generation at a time for the whole process.
+class VideoThumbnailUtils
+{
+public:
+    using BytesFuture = async::Future<std::optional<QByteArray>>;
+    //! Encrypted videos above this size are not downloaded just for a still.
+    static constexpr qint64 kMaxEncryptedDownload = 26'214'400;
+    static constexpr int kPositionMs = 1000;
+
+    //! JPEG bytes of a still of the video, from memory, from its file or newly made; none
+    //! when none could be had.
+    static BytesFuture generate(const VideoThumbnailRequest& request);
+    //! A still of the local file \a input through the native frame extraction, written to \a output.
+    static BytesFuture generateWithFFmpeg(const QString& output, int maxWidth, const QString& input);
+
+    //! Digest of "source|1000|maxWidth|image/jpeg".
+    static QString generationKey(const QString& source, int maxWidth);
+    //! Digest of "input|1000|maxWidth|image/jpeg||ffmpeg".
+    static QString extractionKey(const QString& input, int maxWidth);
+    //! The room's "<event>_thumb.jpg", or "<key>.jpg" in the thumbnails folder without a room.
+    static QString thumbnailFile(const QString& eventId, const QString& roomId, const QString& key);
+
+    //! The folder that holds chat/; the application's data folder until set.
+    static QString storageRoot();
+    static void setStorageRoot(const QString& root);
+    static ThumbnailMemoryCache& memory();
+};
+
+} // namespace pellum::ui
