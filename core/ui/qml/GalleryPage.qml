@@ -238,6 +238,8 @@ Rectangle {
 
             GalleryOverlays { Layout.fillWidth: true }
             GalleryMedia { Layout.fillWidth: true }
+            GalleryDisplay { Layout.fillWidth: true }
+            GalleryPopovers { Layout.fillWidth: true }
         }
     }
 

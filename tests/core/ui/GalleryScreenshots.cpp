@@ -41,6 +41,26 @@ constexpr const char* kMediaPage =
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryMedia { x: 16; y: 16; width: parent.width - 32 } }\n";
 
+// Chips, avatars, badges, checkboxes and info cards.
+constexpr const char* kDisplayPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryDisplay { x: 16; y: 16; width: parent.width - 32 } }\n";
+
+// The popovers, each opened on a page of its own.
+constexpr const char* kSelectPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"select\" } }\n";
+constexpr const char* kMenuPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"menu\" } }\n";
+constexpr const char* kAnchoredPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"anchored\" } }\n";
+
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
     theme.setDark(shot.dark);
@@ -92,7 +112,13 @@ int main(int argc, char* argv[])
                           {"overlays-xs-light", 420, 800, false, kOverlaysPage},
                           {"overlays-lg-dark", 1280, 800, true, kOverlaysPage},
                           {"media-lg-light", 1280, 800, false, kMediaPage},
-                          {"media-xs-dark", 420, 1200, true, kMediaPage}};
+                          {"media-xs-dark", 420, 1200, true, kMediaPage},
+                          {"display-lg-light", 1280, 700, false, kDisplayPage},
+                          {"display-xs-dark", 420, 1100, true, kDisplayPage},
+                          {"select-lg-light", 1280, 700, false, kSelectPage},
+                          {"select-xs-dark", 420, 800, true, kSelectPage},
+                          {"menu-lg-light", 1280, 700, false, kMenuPage},
+                          {"anchored-lg-dark", 1280, 700, true, kAnchoredPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)
