@@ -29,12 +29,12 @@ AppPopoverBase {
             objectName: "selectContent"
             property var popoverController: null
             property var marked: root.selectedItem
-            readonly property alias search: search
-            readonly property alias searchField: searchField
+            readonly property alias search: searchModel
+            readonly property alias searchField: field
             spacing: 0
-            Component.onCompleted: Qt.callLater(() => { if (searchField.input) searchField.input.forceActiveFocus() })
+            Component.onCompleted: Qt.callLater(() => { if (field.input) field.input.forceActiveFocus() })
             implicitHeight: header.implicitHeight + fieldBox.implicitHeight
-                + (search.filteredItems.length > 0 ? list.contentHeight + 16 : 200)
+                + (searchModel.filteredItems.length > 0 ? list.contentHeight + 16 : 200)
 
             function choose(item) {
                 marked = item
@@ -44,7 +44,7 @@ AppPopoverBase {
             }
 
             SelectSearch {
-                id: search
+                id: searchModel
                 items: root.items
             }
 
@@ -73,9 +73,9 @@ AppPopoverBase {
             Item {
                 id: fieldBox
                 Layout.fillWidth: true
-                implicitHeight: searchField.implicitHeight + 8
+                implicitHeight: field.implicitHeight + 8
                 AppInputField {
-                    id: searchField
+                    id: field
                     objectName: "selectSearchField"
                     x: 12
                     width: parent.width - 24
@@ -88,30 +88,30 @@ AppPopoverBase {
                     }
                     suffixIcon: Component {
                         AppIconButton {
-                            visible: searchField.text.length > 0
+                            visible: field.text.length > 0
                             objectName: "selectClear"
                             icon: "clear"
                             buttonSize: 26
                             size: 18
                             color: Theme.colors.onSurfaceVariant
-                            pressHandler: function() { searchField.text = ""; search.search("") }
+                            pressHandler: function() { field.text = ""; searchModel.search("") }
                         }
                     }
-                    onChanged: (text) => search.search(text)
+                    onChanged: (text) => searchModel.search(text)
                 }
             }
 
             ListView {
                 id: list
                 objectName: "selectList"
-                visible: search.filteredItems.length > 0
+                visible: searchModel.filteredItems.length > 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: search.filteredItems
+                model: searchModel.filteredItems
                 delegate: Loader {
                     required property var modelData
                     required property int index
@@ -124,7 +124,7 @@ AppPopoverBase {
 
             Item {
                 objectName: "selectNoResults"
-                visible: search.filteredItems.length === 0
+                visible: searchModel.filteredItems.length === 0
                 Layout.fillWidth: true
                 implicitHeight: 200
                 Column {

@@ -104,11 +104,19 @@ ColumnLayout {
                         spacing: 8
                         Repeater {
                             model: ["👍", "❤️", "😂", "🎉"]
-                            delegate: AppButton {
+                            delegate: Rectangle {
                                 required property string modelData
-                                type: AppButton.Outlined
-                                text: modelData
-                                pressHandler: function () { popover.done(modelData) }
+                                width: 48
+                                height: 40
+                                radius: 12
+                                color: reactMouse.containsMouse ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh
+                                AppText { anchors.centerIn: parent; text: parent.modelData; font.pixelSize: 20 }
+                                MouseArea {
+                                    id: reactMouse
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    onClicked: popover.done(parent.modelData)
+                                }
                             }
                         }
                     }
