@@ -239,6 +239,8 @@ Rectangle {
             GalleryOverlays { Layout.fillWidth: true }
             GalleryMedia { Layout.fillWidth: true }
             GalleryMapsAndVideos { Layout.fillWidth: true }
+            GalleryDisplay { Layout.fillWidth: true }
+            GalleryPopovers { Layout.fillWidth: true }
         }
     }
 

@@ -46,6 +46,25 @@ constexpr const char* kMapVideoPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryMapsAndVideos { x: 16; y: 16; width: parent.width - 32 } }\n";
+// Chips, avatars, badges, checkboxes and info cards.
+constexpr const char* kDisplayPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryDisplay { x: 16; y: 16; width: parent.width - 32 } }\n";
+
+// The popovers, each opened on a page of its own.
+constexpr const char* kSelectPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"select\" } }\n";
+constexpr const char* kMenuPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"menu\" } }\n";
+constexpr const char* kAnchoredPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"anchored\" } }\n";
 
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
@@ -100,7 +119,13 @@ int main(int argc, char* argv[])
                           {"media-lg-light", 1280, 800, false, kMediaPage},
                           {"media-xs-dark", 420, 1200, true, kMediaPage},
                           {"mapvideo-lg-light", 1280, 800, false, kMapVideoPage},
-                          {"mapvideo-xs-dark", 420, 1100, true, kMapVideoPage}};
+                          {"mapvideo-xs-dark", 420, 1100, true, kMapVideoPage},
+                          {"display-lg-light", 1280, 700, false, kDisplayPage},
+                          {"display-xs-dark", 420, 1100, true, kDisplayPage},
+                          {"select-lg-light", 1280, 700, false, kSelectPage},
+                          {"select-xs-dark", 420, 800, true, kSelectPage},
+                          {"menu-lg-light", 1280, 700, false, kMenuPage},
+                          {"anchored-lg-dark", 1280, 700, true, kAnchoredPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)

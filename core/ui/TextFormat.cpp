@@ -1,0 +1,92 @@
+#include "core/ui/TextFormat.h"
+
+#include <QtCore/QLocale>
+
+#include <cmath>
+
+namespace pellum::ui {
+namespace {
+
+QLocale englishFor(const QString& countryCode)
+{
+    const QLocale::Territory territory = QLocale::codeToTerritory(countryCode);
+    if (territory != QLocale::AnyTerritory) {
+        const QLocale locale(QLocale::English, territory);
+        if (locale.language() == QLocale::English && locale.territory() == territory)
+            return locale;
+    }
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+QString grouped(const QString& digits, const QString& separator)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+QString TextFormat::toCapitalized(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+QString TextFormat::toHumanString(const QDateTime& time, const QDateTime& now, bool showTime, const DayWords& words)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDate date = time.date();
+    const QDate today = now.toLocalTime().date();
+    const qint64 days = today.daysTo(date);
+    QString text;
+    if (days == 0) {
+        text = words.today.toLower();
+    } else if (days == -1) {
+        text = words.yesterday.toLower();
+    } else if (days == 1) {
+        text = words.tomorrow.toLower();
+    } else {
+        text = QString::number(date.day()) + u' ' + english.toString(date, QStringLiteral("MMM"));
+        if (date.year() != today.year())
+            text += u' ' + QString::number(date.year());
+    }
+    text = toCapitalized(text);
+    if (showTime)
+        text += u' ' + english.toString(time.time(), QStringLiteral("h:mm AP"));
+    return text;
+}
+
+QString TextFormat::formatNumber(double value, bool alwaysGroup, const QString& countryCode)
+{
+    const QLocale locale = englishFor(countryCode);
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    const bool negative = std::signbit(value);
+    const double magnitude = std::abs(value);
+    if (std::isinf(value))
+        return (negative ? QStringLiteral("-") : QString()) + QStringLiteral("\u221E");
+    const bool group = alwaysGroup || magnitude >= 10000.0;
+    // Round once to two decimals, then drop the trailing zeros that "0.##" does not show.
+    const QString fixed = QString::number(magnitude, 'f', 2);
+    const qsizetype dot = fixed.indexOf(u'.');
+    const QString whole = fixed.left(dot);
+    QString fraction = fixed.mid(dot + 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString text = group ? grouped(whole, locale.groupSeparator()) : whole;
+    if (!fraction.isEmpty())
+        text += locale.decimalPoint() + fraction;
+    // A value that rounds to zero reads "0", never "-0".
+    if (negative && (whole != u"0" || !fraction.isEmpty()))
+        text.prepend(u'-');
+    return text;
+}
+
+} // namespace pellum::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+namespace pellum::ui {
+
+//! The words for the three nearest days, already translated.
+struct DayWords
+{
+    QString today = QStringLiteral("Today");
+    QString yesterday = QStringLiteral("Yesterday");
+    QString tomorrow = QStringLiteral("Tomorrow");
+};
+
+//! \brief Short texts for people: capitalised words, day-relative dates and record numbers.
+class TextFormat
+{
+public:
+    TextFormat() = delete;
+
+    //! \a text with its first UTF-16 unit upper-cased.
+    static QString toCapitalized(const QString& text);
+
+    //! "Today", "Yesterday", "Tomorrow", else "5 Mar" (with the year when it is not
+    //! \a now's). Days are counted between calendar dates, never as 24-hour spans, so a
+    //! daylight-saving change does not move a time to another day. With \a showTime the
+    //! time follows as "9:05 AM".
+    static QString toHumanString(const QDateTime& time, const QDateTime& now, bool showTime = false,
+                                 const DayWords& words = {});
+
+    //! Record numbers: "0.##" below 10,000 (unless \a alwaysGroup), else "#,##0.##", with
+    //! the separators of English for \a countryCode (plain English when there is none).
+    static QString formatNumber(double value, bool alwaysGroup, const QString& countryCode);
+};
+
+} // namespace pellum::ui

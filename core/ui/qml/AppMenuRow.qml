@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+
+// The look of a menu row: leading icon, label, and a trailing icon or the submenu arrow.
+MenuItem {
+    id: row
+
+    property string leadingIcon: subMenu && subMenu.leadingIcon !== undefined ? subMenu.leadingIcon : ""
+    property string trailingIcon
+    property var textColor: undefined
+
+    implicitHeight: 40
+    leftPadding: 12
+    rightPadding: 12
+    spacing: 12
+
+    contentItem: Row {
+        spacing: row.spacing
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.leadingIcon.length > 0
+            name: row.leadingIcon
+            size: 20
+            color: row.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
+        }
+        AppText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.text
+            textStyle: Theme.typography.bodyMedium
+            color: !row.enabled ? Theme.withAlpha(Theme.colors.onSurface, 97)
+                : row.textColor !== undefined ? row.textColor : Theme.colors.onSurface
+        }
+    }
+    indicator: null
+    arrow: AppIcon {
+        x: row.width - width - row.rightPadding
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.subMenu !== null || row.trailingIcon.length > 0
+        name: row.subMenu ? "chevron_right" : row.trailingIcon
+        size: 20
+        color: Theme.colors.onSurfaceVariant
+    }
+    background: Rectangle {
+        color: row.highlighted || row.hovered ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
+    }
+    rightInset: 0
+    leftInset: 0
+
+    // Room for the trailing icon or arrow next to the label.
+    implicitWidth: leftPadding + contentItem.implicitWidth + rightPadding
+        + (row.subMenu !== null || row.trailingIcon.length > 0 ? 32 : 0)
+}

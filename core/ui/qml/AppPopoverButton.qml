@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+
+// Turns its content into a trigger for an anchored panel (`AppPopover`). `anchor` "under"
+// puts the panel's top edge on the trigger's bottom edge, "over" on its top edge; the panel
+// follows the trigger when the window changes size. The owner hears `opened`, then
+// `selected(value)` or `canceled`, then `closed`.
+Item {
+    id: root
+
+    default property alias trigger: holder.data
+    property Component contentComponent: null
+    property string anchor: "under"
+    property point offset: Qt.point(0, 0)
+    property real fixedWidth: -1
+    property real maxHeight: -1
+    property real elevation: 8
+    property var backgroundColor: undefined
+    property real radius: 8
+    property bool disabled: false
+    property string tooltip
+    readonly property bool isOpen: d.open
+    readonly property alias popover: popover
+
+    signal opened()
+    signal selected(var value)
+    signal canceled()
+    signal closed()
+
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+    activeFocusOnTab: !disabled
+    Accessible.role: Accessible.Button
+    // Qt Quick 6.4 exposes no expanded state to assistive technologies; the name at least
+    // tells whether the panel is shown.
+    Accessible.name: tooltip
+
+    QtObject {
+        id: d
+        property bool open: false
+        property var lastAnchor: null
+    }
+
+    // The anchor as distances from the overlay's edges; the last good one (or the top-left
+    // corner) while the trigger cannot be measured.
+    function buildPosition(area) {
+        const overlay = popover.overlayItem
+        if (!overlay || !root.visible || !root.Window.window)
+            return d.lastAnchor ? d.lastAnchor : { left: 0, top: 0, right: area.width, bottom: area.height }
+        const shiftY = (anchor === "under" ? root.height : 0) + offset.y
+        const topLeft = root.mapToItem(overlay, offset.x, shiftY)
+        const bottomRight = root.mapToItem(overlay, root.width + offset.x, root.height + shiftY)
+        const a = { left: topLeft.x, top: topLeft.y, right: area.width - bottomRight.x, bottom: area.height - bottomRight.y }
+        d.lastAnchor = a
+        return a
+    }
+
+    function openPopover() {
+        if (disabled || d.open || !root.visible)
+            return
+        d.open = true
+        root.opened()
+        popover.open().then((value) => {
+            d.open = false
+            if (value === undefined)
+                root.canceled()
+            else
+                root.selected(value)
+            root.closed()
+        })
+    }
+
+    Item { id: holder; anchors.fill: parent }
+
+    MouseArea {
+        id: mouse
+        objectName: "popoverButtonTrigger"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: root.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onClicked: root.openPopover()
+    }
+    Keys.onReturnPressed: openPopover()
+    Keys.onSpacePressed: openPopover()
+
+    ToolTip {
+        parent: root
+        visible: root.tooltip.length > 0 && mouse.containsMouse
+        text: root.tooltip
+    }
+
+    AppPopover {
+        id: popover
+        contentComponent: root.contentComponent
+        positionBuilder: root.buildPosition
+        fixedWidth: root.fixedWidth
+        maxHeight: root.maxHeight
+        elevation: root.elevation
+        backgroundColor: root.backgroundColor
+        radius: root.radius
+    }
+}

@@ -1,0 +1,106 @@
+#include "services/app_update/AppUpdateService.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+
+namespace pellum::app_update {
+namespace {
+
+// Download addresses come from the backend row; only a secure web address is handed to
+// the browser, never another scheme (file:, custom handlers) that could start a program.
+bool isSafeDownload(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+}
+
+} // namespace
+
+AppUpdateService::AppUpdateService(AppUpdatePorts ports) : m_ports(std::move(ports)) {}
+
+Future<void> AppUpdateService::check()
+{
+    try {
+        Future<void> work = runCheck();
+        Future<void> run = async::withTimeout(work, kCheckLimit, "APP UPDATE: check timed out");
+        co_await run;
+    } catch (const std::exception&) {
+        config::AppLogger::log("APP UPDATE: check failed, continuing");
+        m_abandoned = true;
+        m_status = AppUpdateStatus::upToDate;
+    }
+}
+
+Future<void> AppUpdateService::runCheck()
+{
+    const QString installed = m_ports.installedVersion();
+    Future<std::optional<QJsonValue>> request = m_ports.fetchPolicyRow();
+    const std::optional<QJsonValue> row = co_await request;
+    // An answer after the time limit comes too late: the user has been let through.
+    if (m_abandoned)
+        co_return;
+    const std::optional<AppUpdatePolicy> policy = row ? AppUpdatePolicy::fromRow(*row, kPlatform) : std::nullopt;
+    if (!policy)
+        co_return;
+    m_installed = installed;
+    m_latest = policy->latest;
+    m_downloadUrl = policy->url;
+    m_status = policy->statusFor(installed);
+    config::AppLogger::log(("APP UPDATE: installed " + installed + ", latest " + policy->latest + ", min " + policy->min
+                            + " -> AppUpdateStatus." + statusName(m_status))
+                               .toStdString());
+    if (m_status == AppUpdateStatus::required && m_ports.track)
+        m_ports.track(QStringLiteral("update_gate_shown"), eventProperties());
+}
+
+Future<void> AppUpdateService::promptIfAvailable()
+{
+    if (m_prompted || m_status != AppUpdateStatus::available)
+        co_return;
+    m_prompted = true;
+    if (m_ports.skippedVersion && m_ports.skippedVersion() == m_latest)
+        co_return;
+    if (m_ports.track)
+        m_ports.track(QStringLiteral("update_gate_shown"), eventProperties());
+    Future<std::optional<bool>> dialog = m_ports.showDialog(m_latest);
+    const std::optional<bool> answer = co_await dialog;
+    if (answer == true) {
+        Future<void> open = openUpdate();
+        co_await open;
+        co_return;
+    }
+    if (m_ports.track)
+        m_ports.track(QStringLiteral("update_gate_acted"), eventProperties({{QStringLiteral("action"), QStringLiteral("later")}}));
+    if (m_ports.setSkippedVersion)
+        m_ports.setSkippedVersion(m_latest);
+}
+
+QUrl AppUpdateService::downloadUrl() const
+{
+    if (m_downloadUrl) {
+        const QUrl given(*m_downloadUrl);
+        if (isSafeDownload(given))
+            return given;
+        config::AppLogger::log(("APP UPDATE: ignoring download address that is not https: " + *m_downloadUrl).toStdString());
+    }
+    return QUrl(m_ports.builtInUrl);
+}
+
+Future<void> AppUpdateService::openUpdate()
+{
+    const QUrl address = downloadUrl();
+    if (m_ports.track)
+        m_ports.track(QStringLiteral("update_gate_acted"), eventProperties({{QStringLiteral("action"), QStringLiteral("update")}}));
+    if (!isSafeDownload(address) || !m_ports.openUrl || !m_ports.openUrl(address))
+        config::AppLogger::log(("APP UPDATE: could not open " + address.toString()).toStdString());
+    co_return;
+}
+
+QVariantMap AppUpdateService::eventProperties(QVariantMap extra) const
+{
+    extra.insert(QStringLiteral("kind"), statusName(m_status));
+    extra.insert(QStringLiteral("installed_version"), m_installed);
+    extra.insert(QStringLiteral("latest_version"), m_latest);
+    return extra;
+}
+
+} // namespace pellum::app_update
