@@ -26,6 +26,8 @@ packages=(
   libgumbo-dev
   # phone number normalisation in the stand-in core
   libphonenumber-dev
+  # desktop notifications over D-Bus; tests run their own private bus
+  dbus
 )
 
 missing=()
