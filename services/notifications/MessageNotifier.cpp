@@ -160,7 +160,9 @@ Future<void> MessageNotifier::show(chat::ChatRoom room, bool quiet)
     const bridge::notify::PushLabels labels = PushSharedStore::currentLabels();
     Future<std::optional<bridge::notify::PushNotification>> rendering = m.render(event->id().toStdString(), labels);
     const std::optional<bridge::notify::PushNotification> rendered = co_await rendering;
-    if (rendered && rendered->suppressed)
+    // A job still running when sign-out wiped the notifier must not show the signed-out
+    // account's message afterwards.
+    if ((rendered && rendered->suppressed) || m_wiped)
         co_return;
     m_tracked[room.id()] = Tracked{event->id(), event->fields().contentType == chat::ChatContentType::encrypted};
     const QString title = rendered && !rendered->title.empty() ? QString::fromStdString(rendered->title)
@@ -217,6 +219,7 @@ Future<void> MessageNotifier::onWipe()
     m.chat.removeIncomingMessageCallback(kListenerName);
     m.chat.removeRoomsUpdatedCallback(kListenerName);
     m.chat.removeSignedInCallback(kListenerName);
+    m_wiped = true;
     Future<QSet<QString>> listing = m.notifications.activeRooms();
     QSet<QString> rooms = co_await listing;
     for (const auto& [id, tracked] : m_tracked)

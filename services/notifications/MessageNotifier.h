@@ -83,6 +83,7 @@ private:
     Dependencies m;
     std::map<QString, Tracked> m_tracked;
     SequentialLock<void> m_work;
+    bool m_wiped = false;
 };
 
 } // namespace pellum::notifications

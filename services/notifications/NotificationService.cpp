@@ -97,15 +97,21 @@ Future<bool> NotificationService::runSetUp()
     }
 }
 
+Future<bool> NotificationService::mayShow()
+{
+    Future<bool> granted = m_permission.isGranted();
+    if (!co_await granted)
+        co_return false;
+    Future<bool> ready = setUp();
+    co_return co_await ready;
+}
+
 Future<void> NotificationService::showMessage(QString title, QString body, QString thread, int id, bool quiet,
                                               QString payload)
 {
     try {
-        Future<bool> granted = m_permission.isGranted();
-        if (!co_await granted)
-            co_return;
-        Future<bool> ready = setUp();
-        if (!co_await ready)
+        Future<bool> allowed = mayShow();
+        if (!co_await allowed)
             co_return;
         Future<void> showing = m_center.show(LocalNotification{id, title, body, payload, thread, !quiet});
         co_await showing;
@@ -118,11 +124,8 @@ Future<void> NotificationService::showMessage(QString title, QString body, QStri
 Future<void> NotificationService::showLocal(QString title, QString body, QString payload)
 {
     try {
-        Future<bool> granted = m_permission.isGranted();
-        if (!co_await granted)
-            co_return;
-        Future<bool> ready = setUp();
-        if (!co_await ready)
+        Future<bool> allowed = mayShow();
+        if (!co_await allowed)
             co_return;
         const int id = localNotificationId(title, m_epochMs());
         Future<void> showing = m_center.show(LocalNotification{id, title, body, payload, {}, false});

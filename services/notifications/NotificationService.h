@@ -59,6 +59,8 @@ public:
 
 private:
     Future<bool> setUp();
+    //! Whether the permission is granted and the desktop is set up; may throw.
+    Future<bool> mayShow();
     Future<bool> runSetUp();
     Future<void> openChatRoom(QString payload);
     //! Replacing navigation, retried while the navigator is not shown yet.

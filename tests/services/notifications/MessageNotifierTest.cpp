@@ -312,6 +312,21 @@ TEST_F(MessageNotifierTest, WipeUnregistersAndClearsEveryRoom)
     EXPECT_EQ(center.cancelled.size(), 2u);
 }
 
+TEST_F(MessageNotifierTest, JobStillRenderingAtSignOutShowsNothing)
+{
+    chat.rooms.emplace("!r:x", room("!r:x", event("$e", "@ana:x", 1000)));
+    start();
+    Completer<std::optional<PushNotification>> late;
+    pendingRenders.push_back(late);
+    chat.deliver("!r:x", "$e");
+    test::settle();
+    EXPECT_TRUE(test::await(notifier->wipe()));
+    late.complete(std::optional<PushNotification>(PushNotification{"Ana", "secret", false, false}));
+    drain();
+    EXPECT_TRUE(center.shown.empty());
+    EXPECT_TRUE(notifier->trackedRooms().empty());
+}
+
 TEST_F(MessageNotifierTest, WipeDropsTheProcessWideNotifier)
 {
     int built = 0;
