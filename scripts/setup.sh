@@ -28,6 +28,8 @@ packages=(
   libphonenumber-dev
   # video stills of chat videos; test videos are made with the ffmpeg tool
   libmpv-dev ffmpeg
+  # desktop notifications over D-Bus; tests run their own private bus
+  dbus
 )
 
 missing=()

@@ -57,6 +57,14 @@ void WindowService::prepare(QWindow& window)
     window.requestActivate();
 }
 
+void WindowService::bringForward(QWindow& window)
+{
+    if (!window.isVisible() || window.windowStates().testFlag(Qt::WindowMinimized))
+        window.showNormal();
+    window.raise();
+    window.requestActivate();
+}
+
 void WindowService::saveGeometry(const QWindow& window)
 {
     QSettings().setValue(QLatin1String(kGeometryKey), window.geometry());

@@ -34,6 +34,15 @@ public:
     void setWindow(QWindow* window) { m_window = window; }
     //! Applies the sizes, restoring the geometry saved by the last run, and shows the window.
     void prepare(QWindow& window);
+    //! Brings \a window forward: shown again when hidden or minimised, raised, and given
+    //! the focus (a notification click uses it).
+    static void bringForward(QWindow& window);
+    //! bringForward() of the prepared window, if any.
+    void bringForward()
+    {
+        if (m_window)
+            bringForward(*m_window);
+    }
     //! Remembers the window's geometry for the next run.
     static void saveGeometry(const QWindow& window);
 
