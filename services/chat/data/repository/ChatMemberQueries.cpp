@@ -89,7 +89,8 @@ Future<SeenByPreview> ChatMemberQueries::getSeenByPreview(QString roomId, QStrin
         m_members.connection().select("SELECT *" + readers + " ORDER BY last_read_ts DESC LIMIT ?", std::move(topArgs));
     database::Rows rows = co_await pending;
     Future<QList<ChatRoomMemberPtr>> built = membersOf(roomId, std::move(rows));
-    co_return SeenByPreview{co_await built, total};
+    QList<ChatRoomMemberPtr> top = co_await built;
+    co_return SeenByPreview{std::move(top), total};
 }
 
 Future<MemberPage> ChatMemberQueries::getSeenByPage(QString roomId, QString currentUserId, int offset)
@@ -105,7 +106,8 @@ Future<MemberPage> ChatMemberQueries::getSeenByPage(QString roomId, QString curr
     if (read > static_cast<std::size_t>(kPageSize))
         rows.resize(kPageSize);
     Future<QList<ChatRoomMemberPtr>> built = membersOf(roomId, std::move(rows));
-    co_return pageOf(co_await built, read);
+    QList<ChatRoomMemberPtr> shown = co_await built;
+    co_return pageOf(std::move(shown), read);
 }
 
 Future<MemberPage> ChatMemberQueries::searchMembers(int offset, QString text, QString roomId)

@@ -34,9 +34,9 @@ Future<ChatReactionDataAccess::Reactions> ChatReactionDataAccess::getByIdsAcross
         co_return Reactions{};
     std::vector<database::Value> args;
     query::appendTexts(args, {reactionIds.begin(), reactionIds.end()});
-    Future<database::Rows> pending = m_app.select("SELECT chat_reactions.* FROM chat_reactions WHERE id IN ("
-                                                      + query::placeholders(args.size()) + ") ORDER BY server_ts ASC",
-                                                  std::move(args));
+    const std::string sql = "SELECT chat_reactions.* FROM chat_reactions WHERE id IN (" + query::placeholders(args.size())
+                            + ") ORDER BY server_ts ASC";
+    Future<database::Rows> pending = m_app.select(sql, std::move(args));
     database::Rows rows = co_await pending;
     Future<Reactions> built = buildReactions(std::move(rows));
     co_return co_await built;

@@ -86,7 +86,10 @@ Future<ChatRoomDataAccess::Latest> ChatRoomDataAccess::loadLatest(const database
     }
     Future<ChatEventDataAccess::Events> eventsRead = m_siblings.events().getEventsByIdsAcrossRooms(latestIds);
     for (auto& event : co_await eventsRead)
-        latest.events.insert(event.id(), std::make_shared<const ChatEvent>(std::move(event)));
+    {
+        const QString id = event.id();
+        latest.events.insert(id, std::make_shared<const ChatEvent>(std::move(event)));
+    }
     QSet<QString> missing;
     for (const auto& id : latestIds)
         if (!latest.events.contains(id))
@@ -96,11 +99,15 @@ Future<ChatRoomDataAccess::Latest> ChatRoomDataAccess::loadLatest(const database
     for (auto& reaction : co_await reactionsRead) {
         if (!latest.events.contains(reaction.targetEventId))
             targets.insert(reaction.targetEventId);
-        latest.reactions.insert(reaction.id, std::move(reaction));
+        const QString id = reaction.id;
+        latest.reactions.insert(id, std::move(reaction));
     }
     Future<ChatEventDataAccess::Events> targetsRead = m_siblings.events().getEventsByIdsAcrossRooms(targets);
     for (auto& event : co_await targetsRead)
-        latest.events.insert(event.id(), std::make_shared<const ChatEvent>(std::move(event)));
+    {
+        const QString id = event.id();
+        latest.events.insert(id, std::make_shared<const ChatEvent>(std::move(event)));
+    }
     const auto user = m_currentUser ? m_currentUser() : std::nullopt;
     if (user && !directRooms.isEmpty()) {
         Future<ChatRoomMemberDataAccess::Members> dm = m_siblings.members().getDmMembers(directRooms, *user);
@@ -115,10 +122,9 @@ Future<std::vector<ChatRoom>> ChatRoomDataAccess::getRoomsByIds(QSet<QString> ro
         co_return std::vector<ChatRoom>{};
     std::vector<database::Value> args;
     query::appendTexts(args, {roomIds.begin(), roomIds.end()});
-    Future<database::Rows> pending =
-        m_app.select(kRoomSelect + "WHERE chat_rooms.room_id IN (" + query::placeholders(args.size()) + ") AND "
-                         + visibleRoomPredicate() + kDefaultOrder,
-                     std::move(args));
+    const std::string sql = kRoomSelect + "WHERE chat_rooms.room_id IN (" + query::placeholders(args.size()) + ") AND "
+                            + visibleRoomPredicate() + kDefaultOrder;
+    Future<database::Rows> pending = m_app.select(sql, std::move(args));
     const database::Rows rows = co_await pending;
     if (rows.empty())
         co_return std::vector<ChatRoom>{};
