@@ -32,6 +32,13 @@ std::string contactNameMatches(const std::string& pattern, const std::string& wo
            + " AND sc.org_uid = " + workspace + own + "))";
 }
 
+// The row past the page only tells that there is more.
+void trimToPage(database::Rows& rows)
+{
+    if (rows.size() > static_cast<std::size_t>(ChatMemberQueries::kPageSize))
+        rows.resize(ChatMemberQueries::kPageSize);
+}
+
 MemberPage pageOf(QList<ChatRoomMemberPtr> members, std::size_t rowsRead)
 {
     return MemberPage{rowsRead > static_cast<std::size_t>(ChatMemberQueries::kPageSize), std::move(members)};
@@ -103,8 +110,7 @@ Future<MemberPage> ChatMemberQueries::getSeenByPage(QString roomId, QString curr
     const std::size_t read = rows.size();
     if (rows.empty())
         co_return MemberPage{};
-    if (read > static_cast<std::size_t>(kPageSize))
-        rows.resize(kPageSize);
+    trimToPage(rows);
     Future<QList<ChatRoomMemberPtr>> built = membersOf(roomId, std::move(rows));
     QList<ChatRoomMemberPtr> shown = co_await built;
     co_return pageOf(std::move(shown), read);
@@ -137,8 +143,7 @@ Future<MemberPage> ChatMemberQueries::searchMembers(int offset, QString text, QS
     const std::size_t read = rows.size();
     if (rows.empty())
         co_return MemberPage{};
-    if (read > static_cast<std::size_t>(kPageSize))
-        rows.resize(kPageSize);
+    trimToPage(rows);
     // One room, so one getByIds; the search keeps each member's cached values as they are.
     QSet<QString> users;
     for (const auto& row : rows)

@@ -98,6 +98,14 @@ ChatRoomMemberPtr resolveGroup(const std::vector<const database::Row*>& group)
     return ChatRoomMember::fromRow(member, identifiers, resolvedName, contactId, dmRoomId);
 }
 
+std::map<QString, database::Rows> groupByRoom(const database::Rows& rows)
+{
+    std::map<QString, database::Rows> out;
+    for (const auto& row : rows)
+        out[row.at("room_id").toQString()].push_back(row);
+    return out;
+}
+
 } // namespace
 
 ChatRoomMemberDataAccess::ChatRoomMemberDataAccess(database::Connection& app, WorkspaceUid workspaceUid)
@@ -210,9 +218,7 @@ Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getAcrossRoo
                                              + query::placeholders(users.size()) + ")",
                                          std::move(args));
     const database::Rows rows = co_await pending;
-    std::map<QString, database::Rows> byRoom;
-    for (const auto& row : rows)
-        byRoom[row.at("room_id").toQString()].push_back(row);
+    const auto byRoom = groupByRoom(rows);
     Members out;
     for (const auto& [room, roomRows] : byRoom) {
         const Members members = resolve(roomRows);
@@ -237,9 +243,7 @@ Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getDmMembers
                                          std::move(args), "m.last_updated DESC");
     const database::Rows rows = co_await pending;
     // Resolved per room: a user who is the other party of several rooms belongs to each.
-    std::map<QString, database::Rows> byRoom;
-    for (const auto& row : rows)
-        byRoom[row.at("room_id").toQString()].push_back(row);
+    const auto byRoom = groupByRoom(rows);
     Members out;
     for (const auto& [room, roomRows] : byRoom) {
         const Members members = resolve(roomRows);
