@@ -16,18 +16,28 @@ void Connection::submit(std::function<void(Session&)> work, std::function<void(s
     m_worker->submit(std::move(work), std::move(failure));
 }
 
+void Connection::observe(const std::string& sql, const std::vector<Value>& args) const
+{
+    if (m_observer)
+        m_observer(Statement{sql, args});
+}
+
 Future<Rows> Connection::select(std::string sql, std::vector<Value> args)
 {
+    observe(sql, args);
     return run([sql = std::move(sql), args = std::move(args)](Session& s) { return s.select(sql, args); });
 }
 
 Future<ExecResult> Connection::execute(std::string sql, std::vector<Value> args)
 {
+    observe(sql, args);
     return run([sql = std::move(sql), args = std::move(args)](Session& s) { return s.execute(sql, args); });
 }
 
 Future<void> Connection::batch(std::vector<Statement> statements)
 {
+    for (const auto& statement : statements)
+        observe(statement.sql, statement.args);
     return transaction([statements = std::move(statements)](Session& s) {
         for (const auto& statement : statements)
             s.execute(statement.sql, statement.args);
@@ -36,6 +46,8 @@ Future<void> Connection::batch(std::vector<Statement> statements)
 
 Future<void> Connection::executeMany(std::string sql, std::vector<std::vector<Value>> argLists)
 {
+    for (const auto& args : argLists)
+        observe(sql, args);
     return transaction(
         [sql = std::move(sql), argLists = std::move(argLists)](Session& s) { s.executeMany(sql, argLists); });
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -52,6 +53,12 @@ public:
     //! Closes the handle once the statements queued before have run. Never fails.
     Future<void> close();
 
+    //! Sees each statement that select, execute, batch and executeMany queue, on the
+    //! calling thread, before it runs (bodies of run() and transaction() are not seen).
+    //! Tests count statements and read query plans with it; null removes it.
+    using StatementObserver = std::function<void(const Statement&)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+
     //! Runs \a body (Session& -> R) on the worker thread, on the open handle. \a body
     //! must capture only values it owns: it runs on another thread.
     template<typename F>
@@ -67,8 +74,10 @@ public:
 
 private:
     void submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> failure);
+    void observe(const std::string& sql, const std::vector<Value>& args) const;
 
     ConnectionOptions m_options;
+    StatementObserver m_observer;
     std::unique_ptr<ConnectionWorker> m_worker;
 };
 

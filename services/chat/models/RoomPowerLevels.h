@@ -48,6 +48,18 @@ public:
     //! "RoomPowerLevels(roomId: …, users: <count>)".
     QString toString() const;
 
+    //! The user's own level, else users_default.
+    std::int64_t getUserLevel(const QString& userId) const
+    {
+        return m.userPowerLevels.value(userId, m.usersDefault);
+    }
+    //! Whether \a level may redact other members' events: at least the redaction event's
+    //! level (else events_default) and at least "redact" (else 50).
+    bool canRedactOthers(std::int64_t level) const
+    {
+        return level >= m.redactionLevel.value_or(m.eventsDefault) && level >= m.redactThreshold.value_or(50);
+    }
+
     const QString& roomId() const { return m_roomId; }
     const Fields& fields() const { return m; }
     const QMap<QString, std::int64_t>& userPowerLevels() const { return m.userPowerLevels; }

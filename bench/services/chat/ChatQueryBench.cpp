@@ -1,0 +1,274 @@
+// The chat queries on a large store, each beside the same statements run on bare SQLite.
+// The store (2,000 rooms, 1,000,000 events, members with identifiers and contacts,
+// reactions, search rows) is generated once into a temporary directory.
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/repository/ChatReactionDataAccess.h"
+#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/database/AppDatabase.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace pellum;
+using namespace pellum::chat;
+
+namespace {
+
+constexpr int kRooms = 2000;
+constexpr int kEventsPerRoom = 500; // 1,000,000 events
+constexpr int kMembersPerRoom = 5;
+constexpr int kSearchRows = 200000;
+
+template<typename T>
+T wait(const Future<T>& future)
+{
+    while (!future.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return future.result();
+}
+
+QString roomId(int i) { return QStringLiteral("!room%1:x.org").arg(i); }
+QString userId(int i) { return QStringLiteral("@u%1:x.org").arg(i); }
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+//! Runs \a sql once per call of \a bind with one prepared statement.
+void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
+{
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+    for (int i = 0; i < count; ++i) {
+        bind(s, i);
+        check(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+void text(sqlite3_stmt* s, int index, const std::string& v)
+{
+    sqlite3_bind_text(s, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+void generate(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+    bulk(db, "INSERT INTO chat_rooms (room_id, name, type, last_activity, latest_event_id, unread_count) VALUES (?, ?, ?, ?, ?, 1)",
+         kRooms, [](sqlite3_stmt* s, int i) {
+             text(s, 1, roomId(i).toStdString());
+             text(s, 2, "Room " + std::to_string(i));
+             text(s, 3, i % 10 == 0 ? "direct" : "group");
+             sqlite3_bind_int64(s, 4, 1700000000000LL + i);
+             text(s, 5, "$e" + std::to_string(i) + "_" + std::to_string(kEventsPerRoom - 1));
+         });
+    bulk(db, "INSERT INTO chat_room_members (room_id, user_id, name, last_updated, last_read_ts) VALUES (?, ?, ?, ?, ?)",
+         kRooms * kMembersPerRoom, [](sqlite3_stmt* s, int i) {
+             const int room = i / kMembersPerRoom;
+             const int user = (room * 3 + i % kMembersPerRoom) % 1000;
+             text(s, 1, roomId(room).toStdString());
+             text(s, 2, userId(user).toStdString());
+             text(s, 3, "User " + std::to_string(user));
+             sqlite3_bind_int64(s, 4, i);
+             sqlite3_bind_int64(s, 5, 1700000000000LL + (i % 7) * 1000);
+         });
+    sqlite3_exec(db, "INSERT INTO chat_room_member_identifiers (room_id, user_id, scheme, value) SELECT room_id, user_id, "
+                     "'tel', '+49' || substr(user_id, 3, instr(user_id, ':') - 3) FROM chat_room_members",
+                 nullptr, nullptr, nullptr);
+    bulk(db, "INSERT INTO phonebook_contacts (id, uid, device_id, name, content_hash) VALUES (?, ?, ?, ?, '')", 1000,
+         [](sqlite3_stmt* s, int i) {
+             sqlite3_bind_int(s, 1, i + 1);
+             text(s, 2, "c" + std::to_string(i));
+             text(s, 3, "d" + std::to_string(i));
+             text(s, 4, "Contact " + std::to_string(i));
+         });
+    sqlite3_exec(db, "INSERT INTO phonebook_contact_identifiers (contact_id, scheme, value) SELECT id, 'tel', '+49' || (id - 1) "
+                     "FROM phonebook_contacts",
+                 nullptr, nullptr, nullptr);
+    bulk(db, "INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
+             "VALUES (?, ?, ?, ?, ?, ?, 'sent')",
+         kRooms * kEventsPerRoom, [](sqlite3_stmt* s, int i) {
+             const int room = i % kRooms;
+             const int n = i / kRooms;
+             text(s, 1, "$e" + std::to_string(room) + "_" + std::to_string(n));
+             text(s, 2, roomId(room).toStdString());
+             text(s, 3, userId((room * 3 + n % kMembersPerRoom) % 1000).toStdString());
+             text(s, 4, "message " + std::to_string(i) + " about topic " + std::to_string(i % 977) + " ok");
+             text(s, 5, n % 50 == 0 ? "image" : "text");
+             // Every tenth pair shares its millisecond, as bridged events do.
+             sqlite3_bind_int64(s, 6, 1600000000000LL + static_cast<long long>(n) * 60000 - (n % 10 == 1 ? 60000 : 0));
+         });
+    bulk(db, "INSERT INTO chat_reactions (id, room_id, target_event_id, sender_id, key, server_ts) VALUES (?, ?, ?, ?, '+', ?)",
+         100000, [](sqlite3_stmt* s, int i) {
+             const int room = i % kRooms;
+             const int n = kEventsPerRoom - 1 - (i / kRooms);
+             text(s, 1, "$r" + std::to_string(i));
+             text(s, 2, roomId(room).toStdString());
+             text(s, 3, "$e" + std::to_string(room) + "_" + std::to_string(n));
+             text(s, 4, userId((room * 3) % 1000).toStdString());
+             sqlite3_bind_int64(s, 5, 1700000000000LL + i);
+         });
+    sqlite3_exec(db, ("INSERT INTO message_search (event_id, room_id, server_ts, sender, content) SELECT id, room_id, "
+                      "server_ts, sender_id, content FROM chat_events WHERE rowid <= " + std::to_string(kSearchRows)).c_str(),
+                 nullptr, nullptr, nullptr);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+//! The store, the query objects, and a bare handle on the same file.
+struct Store
+{
+    QTemporaryDir dir;
+    std::unique_ptr<database::AppDatabase> app;
+    std::unique_ptr<ChatRoomMemberDataAccess> members;
+    std::unique_ptr<ChatEventDataAccess> events;
+    std::unique_ptr<ChatReactionDataAccess> reactions;
+    std::unique_ptr<ChatRoomDataAccess> rooms;
+    std::unique_ptr<ChatMemberQueries> memberQueries;
+    sqlite3* raw = nullptr;
+    std::vector<database::Statement> seen;
+
+    Store()
+    {
+        app = std::make_unique<database::AppDatabase>(dir.path());
+        wait(app->connection().select("SELECT 1"));
+        wait(app->close());
+        generate(app->connection().filePath());
+        members = std::make_unique<ChatRoomMemberDataAccess>(app->connection(), [] { return QString(); });
+        events = std::make_unique<ChatEventDataAccess>(app->connection(), [this]() -> ChatRoomMemberDataAccess& { return *members; });
+        reactions = std::make_unique<ChatReactionDataAccess>(app->connection(), [this]() -> ChatRoomMemberDataAccess& { return *members; });
+        rooms = std::make_unique<ChatRoomDataAccess>(
+            app->connection(),
+            ChatRoomDataAccess::Siblings{[this]() -> ChatRoomMemberDataAccess& { return *members; },
+                                         [this]() -> ChatEventDataAccess& { return *events; },
+                                         [this]() -> ChatReactionDataAccess& { return *reactions; }},
+            [] { return std::optional<QString>(QStringLiteral("@u0:x.org")); }, nullptr);
+        memberQueries = std::make_unique<ChatMemberQueries>(*members, [] { return QString(); });
+        app->connection().setStatementObserver([this](const database::Statement& s) { seen.push_back(s); });
+        sqlite3_open_v2(app->connection().filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Store() { sqlite3_close(raw); }
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+using Query = std::function<void(Store&)>;
+
+void runQuery(benchmark::State& state, const Query& query)
+{
+    Store& s = store();
+    for (auto _ : state) {
+        s.members->clearCache(); // every run builds its members anew
+        query(s);
+    }
+}
+
+//! The statements \a query ran, stepped to the end on the bare handle, every column read.
+void runRaw(benchmark::State& state, const Query& query)
+{
+    Store& s = store();
+    s.seen.clear();
+    s.members->clearCache();
+    query(s);
+    const auto statements = s.seen;
+    std::vector<sqlite3_stmt*> prepared;
+    for (const auto& st : statements) {
+        sqlite3_stmt* p = nullptr;
+        check(sqlite3_prepare_v2(s.raw, st.sql.c_str(), -1, &p, nullptr), s.raw);
+        prepared.push_back(p);
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            sqlite3_stmt* p = prepared[i];
+            const auto& args = statements[i].args;
+            for (std::size_t a = 0; a < args.size(); ++a) {
+                const int index = static_cast<int>(a) + 1;
+                if (args[a].type() == database::Value::Type::Integer)
+                    sqlite3_bind_int64(p, index, args[a].toInt());
+                else if (args[a].isNull())
+                    sqlite3_bind_null(p, index);
+                else
+                    sqlite3_bind_text(p, index, args[a].textIf()->c_str(), -1, SQLITE_STATIC);
+            }
+            while (sqlite3_step(p) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(p); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(p, c));
+            sqlite3_reset(p);
+        }
+    }
+    for (auto* p : prepared)
+        sqlite3_finalize(p);
+}
+
+const Query kChatList = [](Store& s) {
+    const auto ids = wait(s.rooms->getVisibleRoomIds({}));
+    QSet<QString> shown;
+    for (std::size_t i = 0; i < 30 && i < ids.size(); ++i)
+        shown.insert(ids[i]);
+    benchmark::DoNotOptimize(wait(s.rooms->getRoomsByIds(shown)));
+};
+const Query kPage = [](Store& s) {
+    benchmark::DoNotOptimize(wait(s.events->getPage(roomId(7), PageAnchor{QDateTime::fromMSecsSinceEpoch(1600000000000LL + 400LL * 60000, Qt::UTC), QStringLiteral("$e7_400")}, 31)));
+};
+const Query kNthNewest = [](Store& s) {
+    QSet<QString> ids;
+    for (int i = 0; i < 500; ++i)
+        ids.insert(roomId(i));
+    benchmark::DoNotOptimize(wait(s.events->getNthNewestTimestamps(ids, 100)));
+};
+const Query kSearchLong = [](Store& s) { benchmark::DoNotOptimize(wait(s.events->search(QStringLiteral("topic 512 ok"), 50))); };
+const Query kSearchShort = [](Store& s) { benchmark::DoNotOptimize(wait(s.events->search(QStringLiteral("51 ok"), 50))); };
+const Query kMemberSearch = [](Store& s) {
+    benchmark::DoNotOptimize(wait(s.memberQueries->searchMembers(0, QStringLiteral("ser 1"), roomId(3))));
+};
+const Query kSeenBy = [](Store& s) {
+    benchmark::DoNotOptimize(wait(s.memberQueries->getSeenByPreview(roomId(3), QStringLiteral("@u0:x.org"),
+                                                                    QDateTime::fromMSecsSinceEpoch(1700000002000LL, Qt::UTC))));
+};
+
+#define CHAT_BENCH(name, query)                                                                                        \
+    void BM_##name(benchmark::State& state) { runQuery(state, query); }                                                \
+    void BM_##name##_RawSqlite(benchmark::State& state) { runRaw(state, query); }                                      \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMicrosecond)->UseRealTime();                                                \
+    BENCHMARK(BM_##name##_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime()
+
+CHAT_BENCH(ChatList, kChatList);
+CHAT_BENCH(PageOf31, kPage);
+CHAT_BENCH(NthNewest500Rooms, kNthNewest);
+CHAT_BENCH(SearchLongTerm, kSearchLong);
+CHAT_BENCH(SearchShortTermsOnly, kSearchShort);
+CHAT_BENCH(MemberSearch, kMemberSearch);
+CHAT_BENCH(SeenByPreview, kSeenBy);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

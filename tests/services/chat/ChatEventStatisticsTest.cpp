@@ -1,0 +1,159 @@
+#include "tests/services/chat/ChatQueryFixture.h"
+
+using namespace pellum;
+using namespace pellum::test;
+
+namespace {
+
+const QString kRoom = QStringLiteral("!r:x.org");
+
+class ChatEventStatistics : public ChatQueryTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatQueryTest::SetUp();
+        room(kRoom);
+    }
+    void searchRow(const QString& eventId, const QString& roomId, qint64 ts, const QString& content)
+    {
+        exec("INSERT INTO message_search (event_id, room_id, server_ts, sender, content) VALUES (?, ?, ?, '@ann:x.org', ?)",
+             {eventId, roomId, static_cast<std::int64_t>(ts), content});
+    }
+    QStringList hitIds(const std::vector<chat::MessageSearchHit>& hits)
+    {
+        QStringList out;
+        for (const auto& h : hits)
+            out << h.eventId;
+        return out;
+    }
+};
+
+TEST_F(ChatEventStatistics, TwelveHundredRoomsRunThreeStatementsIntoOneMap)
+{
+    QSet<QString> ids;
+    std::vector<std::vector<database::Value>> roomRows;
+    std::vector<std::vector<database::Value>> eventRows;
+    for (int i = 0; i < 1200; ++i) {
+        const QString id = QStringLiteral("!room%1:x.org").arg(i);
+        ids.insert(id);
+        roomRows.push_back({id});
+        eventRows.push_back({QStringLiteral("$e%1").arg(i), id, static_cast<std::int64_t>(1000 + i)});
+    }
+    execMany("INSERT INTO chat_rooms (room_id, type) VALUES (?, 'group')", roomRows);
+    execMany("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
+             "VALUES (?, ?, '@ann:x.org', 'hi', 'text', ?, 'sent')",
+             eventRows);
+    EXPECT_EQ(await(events->getRoomSpans(ids, std::nullopt, std::nullopt)).size(), 1200);
+    EXPECT_EQ(takeStatements(), 3);
+    const auto nth = await(events->getNthNewestTimestamps(ids, 5));
+    EXPECT_EQ(takeStatements(), 3);
+    EXPECT_EQ(nth.size(), 1200);
+    EXPECT_EQ(nth.value(QStringLiteral("!room7:x.org")), ms(1007));
+    EXPECT_EQ(await(events->getSenderCounts(ids, QStringLiteral("@ann:x.org"))).size(), 1200);
+    EXPECT_EQ(takeStatements(), 3);
+    await(events->getFileCounts(ids));
+    EXPECT_EQ(takeStatements(), 3);
+    // Every bound list stays within one slice.
+    for (const auto& s : statements())
+        EXPECT_LE(s.args.size(), 501u);
+}
+
+TEST_F(ChatEventStatistics, NthNewestAndSpansLeaveNoticesOut)
+{
+    event(QStringLiteral("$1"), kRoom, 1000);
+    event(QStringLiteral("$2"), kRoom, 2000);
+    event(QStringLiteral("$3"), kRoom, 3000);
+    event(QStringLiteral("$n"), kRoom, 4000, "notice");
+    EXPECT_TRUE(await(events->getNthNewestTimestamps({kRoom}, 0)).isEmpty());
+    EXPECT_EQ(takeStatements(), 0);
+    EXPECT_EQ(await(events->getNthNewestTimestamps({kRoom}, 2)).value(kRoom), ms(2000));
+    EXPECT_EQ(await(events->getNthNewestTimestamps({kRoom}, 50)).value(kRoom), ms(1000));
+    const auto spans = await(events->getRoomSpans({kRoom, QStringLiteral("!empty:x.org")}, std::nullopt, std::nullopt));
+    EXPECT_EQ(spans.size(), 1);
+    EXPECT_EQ(spans.value(kRoom), (chat::RoomSpan{3, ms(1000), ms(3000)}));
+    EXPECT_EQ(await(events->getRoomSpans({kRoom}, ms(2000), ms(3000))).value(kRoom), (chat::RoomSpan{2, ms(2000), ms(3000)}));
+    EXPECT_TRUE(await(events->getRoomSpans({}, std::nullopt, std::nullopt)).isEmpty());
+}
+
+TEST_F(ChatEventStatistics, RangeSizeAndFileCounts)
+{
+    EXPECT_EQ(await(events->getRangeSize(kRoom, ms(0), ms(10000))), chat::RangeSize{});
+    event(QStringLiteral("$t"), kRoom, 1000, "text", QStringLiteral("@ann:x.org"), QStringLiteral("hello"));
+    event(QStringLiteral("$i"), kRoom, 1001, "image", QStringLiteral("@ann:x.org"), QStringLiteral("pic"));
+    event(QStringLiteral("$a"), kRoom, 1002, "audio", QStringLiteral("@ann:x.org"), QStringLiteral(""));
+    event(QStringLiteral("$pdf"), kRoom, 1003, "file", QStringLiteral("@ann:x.org"), QStringLiteral("a"));
+    event(QStringLiteral("$vc"), kRoom, 1004, "file", QStringLiteral("@ann:x.org"), QStringLiteral("b"));
+    event(QStringLiteral("$n"), kRoom, 1005, "notice", QStringLiteral("@ann:x.org"), QStringLiteral("ignored"));
+    exec("UPDATE chat_events SET media_info = '{\"mimetype\":\"application/PDF\"}' WHERE id = '$pdf'");
+    exec("UPDATE chat_events SET media_info = '{\"mimetype\":\"text/VCard\"}' WHERE id = '$vc'");
+    EXPECT_EQ(await(events->getRangeSize(kRoom, ms(1000), ms(1005))), (chat::RangeSize{1, 10, 5, 1, 1}));
+    const auto files = await(events->getFileCounts({kRoom}));
+    EXPECT_EQ(files.value(kRoom), (chat::RoomFileCounts{1, 1, 0, 1, 0, 1}));
+}
+
+TEST_F(ChatEventStatistics, LateArrivalsAreJudgedAtTheMillisecond)
+{
+    event(QStringLiteral("$1"), kRoom, 1000);
+    // received_ts holds seconds: 12:00:00 may mean any instant up to 12:00:00.999.
+    exec("UPDATE chat_events SET received_ts = 1700000000");
+    struct Case { qint64 processedAtMs; bool late; };
+    for (const Case c : {Case{1699999999000, true}, Case{1700000000000, true}, Case{1700000000500, true},
+                         Case{1700000000999, false}, Case{1700000001000, false}}) {
+        EXPECT_EQ(await(events->hasLateArrivals(kRoom, ms(0), ms(c.processedAtMs), ms(2000))), c.late) << c.processedAtMs;
+    }
+    EXPECT_FALSE(await(events->hasLateArrivals(kRoom, ms(1001), ms(0), ms(2000))));
+}
+
+TEST_F(ChatEventStatistics, SearchOfShortTokensOnlyScansNewestFirstWithZeroScore)
+{
+    searchRow(QStringLiteral("$1"), kRoom, 1000, QStringLiteral("ok then"));
+    searchRow(QStringLiteral("$2"), kRoom, 2000, QStringLiteral("OK 5% more"));
+    searchRow(QStringLiteral("$3"), kRoom, 3000, QStringLiteral("nothing"));
+    const auto hits = await(events->search(QStringLiteral("ok"), 10));
+    EXPECT_EQ(hitIds(hits), (QStringList{"$2", "$1"}));
+    for (const auto& h : hits)
+        EXPECT_EQ(h.score, 0.0);
+    const std::string sql = statements().back().sql;
+    EXPECT_EQ(sql.find("MATCH"), std::string::npos);
+    // "5%" searches for "5"; a token of only wildcards is dropped.
+    EXPECT_EQ(hitIds(await(events->search(QStringLiteral("5%"), 10))), QStringList{"$2"});
+    EXPECT_TRUE(await(events->search(QStringLiteral("%_ __"), 10)).empty());
+    EXPECT_TRUE(await(events->search(QStringLiteral("   "), 10)).empty());
+}
+
+TEST_F(ChatEventStatistics, LongAndShortTermsMatchThroughTheIndexRankedByBm25)
+{
+    searchRow(QStringLiteral("$1"), kRoom, 1000, QStringLiteral("meeting at noon"));
+    searchRow(QStringLiteral("$2"), kRoom, 2000, QStringLiteral("meeting meeting meeting in the park"));
+    searchRow(QStringLiteral("$3"), kRoom, 3000, QStringLiteral("no meet here"));
+    const auto hits = await(events->search(QStringLiteral("in meeting"), 10));
+    // "in" is a substring of both texts holding "meeting"; the denser match ranks first.
+    EXPECT_EQ(hitIds(hits), (QStringList{"$2", "$1"}));
+    EXPECT_LT(hits[0].score, hits[1].score);
+    EXPECT_EQ(hitIds(await(events->search(QStringLiteral("meeting"), 1))).size(), 1);
+    searchRow(QStringLiteral("$q"), kRoom, 4000, QStringLiteral("say \"hi there\" now"));
+    EXPECT_EQ(hitIds(await(events->search(QStringLiteral("\"hi"), 10))), QStringList{"$q"});
+}
+
+TEST_F(ChatEventStatistics, HoldingLeavesTheRoomOutAndStopsAtFifty)
+{
+    const QString other = QStringLiteral("!other:x.org");
+    room(other);
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("$o%1").arg(i);
+        event(id, other, 1000 + i, "text", QStringLiteral("@ann:x.org"), QStringLiteral("forwarded text here"));
+        searchRow(id, other, 1000 + i, QStringLiteral("forwarded text here"));
+    }
+    event(QStringLiteral("$mine"), kRoom, 5000, "text", QStringLiteral("@ann:x.org"), QStringLiteral("forwarded text here"));
+    searchRow(QStringLiteral("$mine"), kRoom, 5000, QStringLiteral("forwarded text here"));
+    const auto hits = await(events->holding(QStringLiteral("forwarded text"), kRoom));
+    ASSERT_EQ(hits.size(), 50u);
+    EXPECT_EQ(hits.front().eventId, QStringLiteral("$o59"));
+    for (const auto& h : hits)
+        EXPECT_EQ(h.roomId, other);
+    EXPECT_TRUE(await(events->holding(QStringLiteral("  ab  "), kRoom)).empty());
+    EXPECT_EQ(await(events->holding(QStringLiteral("for"), kRoom)).size(), 50u);
+}
+
+} // namespace
