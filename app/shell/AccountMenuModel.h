@@ -20,13 +20,15 @@ class AccountMenuModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pellum::app::AppShellState* shell READ shell WRITE setShell NOTIFY changed)
+    Q_PROPERTY(QObject* shell READ shellObject WRITE setShellObject NOTIFY changed)
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
 
 public:
     explicit AccountMenuModel(QObject* parent = nullptr);
 
     AppShellState* shell() const { return m_shell; }
+    QObject* shellObject() const { return m_shell; }
+    void setShellObject(QObject* shell) { setShell(qobject_cast<AppShellState*>(shell)); }
     void setShell(AppShellState* shell);
     QVariantList entries() const;
 

@@ -365,7 +365,8 @@ Future<void> AppShellState::refreshUnreadAsync()
         self->m_unreadChatsTotal = total;
         emit self->changed();
     } catch (const std::exception& e) {
-        qCWarning(lcShell).noquote() << "APP SHELL: unread count failed" << e.what();
+        qCWarning(lcShell) << "APP SHELL: unread count failed";
+        qCDebug(lcShell).noquote() << e.what();
     }
 }
 

@@ -137,7 +137,8 @@ Future<void> InviteModalModel::acceptAsync()
             Future<void> refresh = env().hooks.syncCurrentUser();
             co_await refresh;
         } catch (const std::exception& e) {
-            qCWarning(lcShell).noquote() << "APP SHELL: profile refresh after joining failed:" << e.what();
+            qCWarning(lcShell) << "APP SHELL: profile refresh after joining failed";
+            qCDebug(lcShell).noquote() << e.what();
         }
         if (!self)
             co_return;

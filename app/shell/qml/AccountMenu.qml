@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Pellum.Ui
+import Pellum.App.Shell
 
 // The account menu of the sidebar footer, drawn from the account-menu model's entries.
 // A fresh menu is built for each opening, so it always shows the current entries.

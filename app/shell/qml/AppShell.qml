@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.App.Shell
 
 // The desktop shell around the signed-in screens: the five branches (each kept alive
 // once visited), the sidebar, the assistant panel, the home shortcuts and the overlay

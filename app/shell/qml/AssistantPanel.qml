@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.App.Shell
 
 // The assistant docked to the window's right edge (in every text direction), with its
 // resize handle. While hidden it slides out and takes no input, but its content stays

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.App.Shell
 
 // The invitation modal over the shell: one pending invitation at a time, join or
 // decline. Closing it with Escape or the barrier is a dismissal.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.App.Shell
 
 // The sidebar layers of the shell: the sidebar itself (docked, or floating and sliding in
 // while the pointer is at the window's start edge), the reveal strip and the resize handle.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.App.Shell
 
 // One entry of the sidebar: glyph, and in expanded mode the label, badge, dot and hint.
 Rectangle {
