@@ -11,7 +11,8 @@ Popup {
 
     property InviteModalModel model: null
 
-    readonly property bool narrow: Responsive.isXs
+    // The window's smallest width class (below 600); a popup has no window of its own to ask.
+    readonly property bool narrow: parent ? parent.width < 600 : false
 
     objectName: "inviteModal"
     parent: Overlay.overlay
