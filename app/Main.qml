@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
+import Pellum.App.Shell
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -13,7 +14,26 @@ Window {
     readonly property string page: router ? router.page : "splash"
     property bool shellVisited: false
 
-    onPageChanged: if (page === "shell") shellVisited = true
+    // The shell lives while a home route is shown or the settings are pushed over it;
+    // going to any other page (sign-in, set-up, splash) removes it, so the next shell
+    // starts afresh.
+    onPageChanged: {
+        if (page === "shell")
+            shellVisited = true
+        else if (page !== "settings")
+            shellVisited = false
+    }
+
+    // The application's shortcuts, on every screen.
+    Instantiator {
+        model: ShellKeybindings.appTable()
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.sequence
+            context: Qt.ApplicationShortcut
+            onActivated: ShellKeybindings.run(modelData.action)
+        }
+    }
 
     function componentFor(page) {
         switch (page) {
@@ -93,18 +113,10 @@ Window {
     }
     Component {
         id: shellComponent
-        StackLayout {
-            currentIndex: root.router && root.router.branch >= 0 ? root.router.branch : 0
-            Repeater {
-                model: 5
-                Loader {
-                    required property int index
-                    readonly property bool shown: root.router !== null && root.router.branch === index && root.page === "shell"
-                    property bool visited: false
-                    onShownChanged: if (shown) visited = true
-                    active: shown || visited
-                    sourceComponent: PlaceholderPage { router: root.router; branchIndex: index }
-                }
+        AppShell {
+            router: root.router
+            branchPage: Component {
+                PlaceholderPage {}
             }
         }
     }

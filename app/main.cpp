@@ -3,9 +3,11 @@
 #include "app/root/AppLifecycle.h"
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
+#include "app/shell/ShellPorts.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
+#include "bridge/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 
@@ -82,6 +85,16 @@ void installSignInBackend()
     auth::AuthEnvironment::install(std::move(environment));
 }
 
+//! What the shell can reach in this build; the workspace, invitation, chat and assistant
+//! ports are bound once those services exist.
+void installShellEnvironment()
+{
+    app::ShellEnvironment shell;
+    // On Linux the window channel's hide request minimises the program's windows.
+    shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
+    app::ShellEnvironment::install(std::move(shell));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -108,6 +121,7 @@ int main(int argc, char* argv[])
 #endif
 
     app::CompositionRoot root;
+    installShellEnvironment();
     app::RouteGuard guard(root.guardState());
     app::Router router(guard);
     QObject::connect(&router, &app::Router::changed, &application, [] { installSignInBackend(); });

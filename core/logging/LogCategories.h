@@ -18,3 +18,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcRouter)    // app.router
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // app.startup
 Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug console lines)
+Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell

@@ -1,0 +1,95 @@
+#include "app/shell/AccountMenuModel.h"
+
+#include "app/router/Router.h"
+#include "app/shell/AppShellState.h"
+#include "core/async/Async.h"
+
+namespace pellum::app {
+
+namespace {
+
+const QString kWorkspacePrefix = QStringLiteral("workspace:");
+
+QVariantMap item(const QString& id, const QString& labelKey, const QString& icon, int badge = 0)
+{
+    return {{QStringLiteral("kind"), QStringLiteral("item")}, {QStringLiteral("id"), id},
+            {QStringLiteral("labelKey"), labelKey}, {QStringLiteral("icon"), icon}, {QStringLiteral("badge"), badge}};
+}
+
+Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell)
+{
+    auto workspaces = ShellEnvironment::current().workspaces;
+    Future<void> done = workspaces->switchToOrganisation(uid);
+    co_await done;
+    if (shell && shell->router())
+        static_cast<Router*>(shell->router())->go(QStringLiteral("/splash"));
+}
+
+} // namespace
+
+AccountMenuModel::AccountMenuModel(QObject* parent) : QObject(parent) {}
+
+void AccountMenuModel::setShell(AppShellState* shell)
+{
+    if (shell == m_shell)
+        return;
+    if (m_shell)
+        disconnect(m_shell, nullptr, this, nullptr);
+    m_shell = shell;
+    if (m_shell)
+        connect(m_shell, &AppShellState::changed, this, &AccountMenuModel::changed);
+    emit changed();
+}
+
+QVariantList AccountMenuModel::entries() const
+{
+    QVariantList out;
+    const auto& workspaces = ShellEnvironment::current().workspaces;
+    if (workspaces) {
+        if (const auto current = workspaces->currentOrganisation()) {
+            QVariantList children;
+            for (const auto& w : workspaces->organisations()) {
+                children.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("item")},
+                                            {QStringLiteral("id"), kWorkspacePrefix + w.uid},
+                                            {QStringLiteral("label"), w.name},
+                                            {QStringLiteral("image"), w.logoUrl},
+                                            {QStringLiteral("current"), w.uid == current->uid}});
+            }
+            out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("submenu")},
+                                   {QStringLiteral("id"), QStringLiteral("workspaces")},
+                                   {QStringLiteral("label"), current->name},
+                                   {QStringLiteral("image"), current->logoUrl},
+                                   {QStringLiteral("labelKey"), QStringLiteral("settings.nav.switch_workspace")},
+                                   {QStringLiteral("children"), children}});
+        }
+    }
+    out.append(item(QStringLiteral("settings"), QStringLiteral("settings.title"), QStringLiteral("settings")));
+    const int pending = m_shell ? m_shell->pendingInvites() : 0;
+    if (pending > 0)
+        out.append(item(QStringLiteral("pendingInvites"), QStringLiteral("settings.nav.pending_invites"), {}, pending));
+    out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("divider")}, {QStringLiteral("id"), QString()}});
+    out.append(item(QStringLiteral("help"), QStringLiteral("settings.nav.help"), QStringLiteral("help_outline")));
+    return out;
+}
+
+void AccountMenuModel::choose(const QString& id)
+{
+    if (!m_shell)
+        return;
+    if (id == QLatin1String("settings"))
+        m_shell->openSettings();
+    else if (id == QLatin1String("pendingInvites"))
+        m_shell->openSettings(QStringLiteral("account"));
+    else if (id == QLatin1String("help"))
+        m_shell->openSettings(QStringLiteral("help"));
+    else if (id.startsWith(kWorkspacePrefix)) {
+        const auto& workspaces = ShellEnvironment::current().workspaces;
+        const QString uid = id.mid(kWorkspacePrefix.size());
+        const auto current = workspaces ? workspaces->currentOrganisation() : std::nullopt;
+        if (!workspaces || (current && current->uid == uid))
+            return;
+        async::detach(switchAndRestart(uid, m_shell), "workspace switch");
+    }
+}
+
+} // namespace pellum::app

@@ -1,0 +1,413 @@
+#include "app/shell/AppShellState.h"
+
+#include "app/router/RoutePath.h"
+#include "app/router/Router.h"
+#include "core/async/Async.h"
+#include "core/logging/LogCategories.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+
+namespace pellum::app {
+
+namespace {
+
+AppShellState* s_current = nullptr;
+bool s_aiVisible = false;
+const QString kInvitesListener = QStringLiteral("app_shell_invites");
+const QString kCollectionPrefix = QStringLiteral("/home/collections/");
+
+ShellEnvironment& env()
+{
+    return ShellEnvironment::current();
+}
+
+} // namespace
+
+ShellEnvironment& ShellEnvironment::current()
+{
+    static ShellEnvironment environment;
+    return environment;
+}
+
+void ShellEnvironment::install(ShellEnvironment environment)
+{
+    current() = std::move(environment);
+}
+
+AppShellState::AppShellState(QObject* parent) : QObject(parent)
+{
+    s_current = this;
+}
+
+AppShellState::~AppShellState()
+{
+    if (s_current == this)
+        s_current = nullptr;
+    if (m_started && env().workspaces)
+        env().workspaces->removeListener(kInvitesListener);
+}
+
+AppShellState* AppShellState::current()
+{
+    return s_current;
+}
+
+bool AppShellState::aiVisibleSwitch()
+{
+    return s_aiVisible;
+}
+
+void AppShellState::setAiVisibleSwitch(bool on)
+{
+    if (s_aiVisible == on)
+        return;
+    s_aiVisible = on;
+    if (s_current)
+        s_current->onAiSwitchChanged();
+}
+
+QString AppShellState::branchRoot(int branch)
+{
+    switch (branch) {
+    case Assistant: return QStringLiteral("/home/ai");
+    case Collections: return QStringLiteral("/home/collections");
+    case Search: return QStringLiteral("/home/search");
+    case Autopilot: return QStringLiteral("/home/autopilot");
+    default: return QStringLiteral("/home/chat");
+    }
+}
+
+QObject* AppShellState::router() const
+{
+    return m_router.data();
+}
+
+void AppShellState::setRouter(QObject* router)
+{
+    auto* r = qobject_cast<Router*>(router);
+    if (r == m_router)
+        return;
+    if (m_router)
+        disconnect(m_router, nullptr, this, nullptr);
+    m_router = r;
+    if (m_router)
+        connect(m_router, &Router::changed, this, &AppShellState::onRouterChanged);
+    emit routerChanged();
+    onRouterChanged();
+}
+
+QString AppShellState::path() const
+{
+    return RoutePaths::pathOf(m_location);
+}
+
+double AppShellState::sidebarTrailingEdge() const
+{
+    return modeSidebarWidth() + (m_sidebarHidden ? 2 * SidebarMetrics::kFloatingMargin : 0);
+}
+
+QString AppShellState::assistantContext() const
+{
+    const QString p = path();
+    static const QRegularExpression chatRoom(QStringLiteral("^/home/chat/[^/]+$"));
+    static const QRegularExpression collection(QStringLiteral("^/home/collections/[^/]+$"));
+    if (chatRoom.match(p).hasMatch())
+        return QStringLiteral("chat");
+    if (p == QLatin1String("/home/collections") || p == kCollectionPrefix)
+        return QStringLiteral("collectionList");
+    if (collection.match(p).hasMatch())
+        return QStringLiteral("collection");
+    return {};
+}
+
+bool AppShellState::shouldShowAiSidebar() const
+{
+    return !assistantContext().isEmpty() && s_aiVisible;
+}
+
+bool AppShellState::aiOpen() const
+{
+    return m_branch == Assistant || shouldShowAiSidebar();
+}
+
+int AppShellState::pendingInvites() const
+{
+    if (!env().invites)
+        return 0;
+    int n = 0;
+    for (const auto& invite : env().invites->invites())
+        n += invite.id.has_value() ? 1 : 0;
+    return n;
+}
+
+QString AppShellState::userFullName() const
+{
+    return env().hooks.userFullName ? env().hooks.userFullName() : QString();
+}
+
+QString AppShellState::workspaceName() const
+{
+    if (!env().workspaces)
+        return {};
+    const auto current = env().workspaces->currentOrganisation();
+    return current ? current->name : QString();
+}
+
+void AppShellState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_mode = SidebarMode::expanded;
+    if (env().workspaces) {
+        QPointer<AppShellState> self(this);
+        env().workspaces->addListener(kInvitesListener, [self] {
+            if (self)
+                emit self->changed();
+        });
+    }
+    updateChatVisible();
+    refreshUnread();
+    emit changed();
+}
+
+void AppShellState::onRouterChanged()
+{
+    if (!m_router || m_router->page() != QLatin1String("shell"))
+        return;
+    const int previous = m_branch;
+    m_branch = m_router->branch();
+    m_location = m_router->location();
+    if (m_branch >= 0 && m_branch < kBranchCount)
+        m_branchLocations[std::size_t(m_branch)] = m_location;
+    updateChatVisible();
+    checkAiOpen(m_branch == Assistant ? QStringLiteral("nav") : QString());
+    if (aiOpen())
+        m_replyUnseen = false;
+    const bool dataBranch = m_branch == Collections || m_branch == Assistant || m_branch == Autopilot;
+    if (m_branch != previous && dataBranch && env().hooks.syncWorkspaceData)
+        env().hooks.syncWorkspaceData();
+    emit changed();
+}
+
+void AppShellState::updateChatVisible()
+{
+    if (env().hooks.setChatScreenVisible)
+        env().hooks.setChatScreenVisible(m_appActive && m_branch == Chats);
+}
+
+void AppShellState::checkAiOpen(const QString& from)
+{
+    const bool open = aiOpen();
+    if (open == m_lastAiOpen)
+        return;
+    m_lastAiOpen = open;
+    if (!open) {
+        if (env().hooks.aiSurfaceClosed)
+            env().hooks.aiSurfaceClosed();
+        return;
+    }
+    QString entry = QStringLiteral("other");
+    if (m_replyUnseen)
+        entry = QStringLiteral("unseen_dot");
+    else if (m_pendingAiOpenSource)
+        entry = *m_pendingAiOpenSource;
+    else if (!from.isEmpty())
+        entry = from;
+    m_pendingAiOpenSource.reset();
+    QVariantMap props;
+    props.insert(QStringLiteral("entry_point"), entry);
+    props.insert(QStringLiteral("surface"), m_branch == Assistant ? QStringLiteral("tab") : QStringLiteral("sidebar"));
+    props.insert(QStringLiteral("has_unseen_reply"), m_replyUnseen);
+    if (m_replyUnseen && m_replyFinishedAt)
+        props.insert(QStringLiteral("reply_waited_ms"), m_replyFinishedAt->msecsTo(QDateTime::currentDateTime()));
+    props.insert(QStringLiteral("is_running"), m_wasAssistantRunning);
+    if (env().hooks.track)
+        env().hooks.track(QStringLiteral("ai_chat_opened"), props);
+}
+
+void AppShellState::onAiSwitchChanged()
+{
+    checkAiOpen({});
+    if (aiOpen())
+        m_replyUnseen = false;
+    emit changed();
+}
+
+void AppShellState::onResizeUpdate(double dx)
+{
+    m_isResizing = true;
+    m_sidebarWidth = std::clamp(m_sidebarWidth + dx, SidebarMetrics::kCompactWidth, SidebarMetrics::kMaxWidth);
+    snapSidebarMode(false);
+    emit changed();
+}
+
+void AppShellState::onResizeEnd()
+{
+    m_isResizing = false;
+    snapSidebarMode(true);
+    emit changed();
+}
+
+void AppShellState::snapSidebarMode(bool snapWidth)
+{
+    const auto snapped = SidebarMetrics::snap(m_sidebarWidth, snapWidth);
+    m_mode = snapped.mode;
+    m_sidebarWidth = snapped.width;
+    emit changed();
+}
+
+void AppShellState::toggleSidebarMode()
+{
+    if (m_mode == SidebarMode::compact) {
+        m_mode = SidebarMode::expanded;
+        if (m_sidebarWidth < SidebarMetrics::kExpandedMinWidth)
+            m_sidebarWidth = SidebarMetrics::kDefaultExpandedWidth;
+    } else {
+        m_mode = SidebarMode::compact;
+    }
+    emit changed();
+}
+
+void AppShellState::onSidebarPointerEnter()
+{
+    if (m_sidebarHidden && !m_sidebarPeeking) {
+        m_sidebarPeeking = true;
+        emit changed();
+    }
+}
+
+void AppShellState::onSidebarPointerExit(double windowX)
+{
+    // Leaving across the window's very start edge keeps it shown: the pointer is still
+    // where it asked for the sidebar.
+    if (m_sidebarHidden && !m_isResizing && m_sidebarPeeking && windowX > 1) {
+        m_sidebarPeeking = false;
+        emit changed();
+    }
+}
+
+void AppShellState::toggleSidebarVisibility()
+{
+    m_sidebarHidden = !m_sidebarHidden;
+    m_sidebarPeeking = false;
+    emit changed();
+}
+
+void AppShellState::toggleGroup(const QString& label)
+{
+    if (!m_collapsedGroups.remove(label))
+        m_collapsedGroups.insert(label);
+    emit changed();
+}
+
+void AppShellState::onAiResizeUpdate(double dx)
+{
+    m_isResizing = true;
+    m_aiPanelWidth = std::clamp(m_aiPanelWidth - dx, AiPanelMetrics::kMinWidth, AiPanelMetrics::kMaxWidth);
+    emit changed();
+}
+
+void AppShellState::onAiResizeEnd()
+{
+    m_isResizing = false;
+    emit changed();
+}
+
+void AppShellState::toggleAi(const QString& from)
+{
+    if (!s_aiVisible && !from.isEmpty())
+        m_pendingAiOpenSource = from;
+    setAiVisibleSwitch(!s_aiVisible);
+}
+
+void AppShellState::switchBranch(int branch, bool resetOnReselect)
+{
+    if (!m_router || branch < 0 || branch >= kBranchCount)
+        return;
+    const QString& last = m_branchLocations[std::size_t(branch)];
+    const bool reset = resetOnReselect && branch == m_branch;
+    m_router->go(reset || last.isEmpty() ? branchRoot(branch) : last);
+}
+
+void AppShellState::openSettings(const QString& section)
+{
+    if (!m_router)
+        return;
+    m_router->push(section.isEmpty() ? QStringLiteral("/settings")
+                                     : RoutePaths::build(RoutePath::settings, {}, {{QStringLiteral("section"), section}}));
+}
+
+void AppShellState::openSearch()
+{
+    if (env().hooks.openSearch)
+        env().hooks.openSearch();
+}
+
+void AppShellState::refreshUnread()
+{
+    async::detach(refreshUnreadAsync(), "unread refresh");
+}
+
+Future<void> AppShellState::refreshUnreadAsync()
+{
+    if (!env().hooks.fetchTotalUnreadCount)
+        co_return;
+    QPointer<AppShellState> self(this);
+    const quint64 request = ++m_unreadRequest;
+    try {
+        Future<int> answer = env().hooks.fetchTotalUnreadCount();
+        const int total = co_await answer;
+        // An older refresh finishing after a newer one was asked for must not overwrite it.
+        if (!self || request != self->m_unreadRequest || total == self->m_unreadChatsTotal)
+            co_return;
+        self->m_unreadChatsTotal = total;
+        emit self->changed();
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "APP SHELL: unread count failed";
+        qCDebug(lcShell).noquote() << e.what();
+    }
+}
+
+void AppShellState::setApplicationActive(bool active)
+{
+    if (active == m_appActive)
+        return;
+    m_appActive = active;
+    updateChatVisible();
+    if (active) {
+        if (env().invites) {
+            QPointer<AppShellState> self(this);
+            Future<void> sync = env().invites->syncInvites();
+            sync.onComplete([self] {
+                if (self)
+                    emit self->changed();
+            });
+        }
+        refreshUnread();
+        if (env().hooks.syncWorkspaceData)
+            env().hooks.syncWorkspaceData();
+    }
+    emit changed();
+}
+
+void AppShellState::setUnreviewedTotal(int total)
+{
+    if (total == m_unreviewedTotal)
+        return;
+    m_unreviewedTotal = total;
+    emit changed();
+}
+
+void AppShellState::setAssistantRunning(bool running)
+{
+    if (m_wasAssistantRunning && !running && !aiOpen()) {
+        m_replyFinishedAt = QDateTime::currentDateTime();
+        m_replyUnseen = true;
+        emit changed();
+    }
+    m_wasAssistantRunning = running;
+}
+
+} // namespace pellum::app

@@ -1,0 +1,270 @@
+#include "app/shell/InviteModalModel.h"
+
+#include "app/router/Router.h"
+#include "core/async/Async.h"
+#include "core/config/ErrorHandler.h"
+#include "core/logging/LogCategories.h"
+
+#include <QtCore/QDebug>
+
+namespace pellum::app {
+
+namespace {
+
+ShellEnvironment& env()
+{
+    return ShellEnvironment::current();
+}
+
+QString messageOf(const std::exception_ptr& error)
+{
+    return QString::fromStdString(config::ErrorHandler::getErrorMessage(error));
+}
+
+std::optional<WorkspaceEntry> listed(const QString& uid)
+{
+    for (const auto& w : env().workspaces->organisations()) {
+        if (w.uid == uid)
+            return w;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+InviteModalModel::InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent)
+    : QObject(parent), m_invites(std::move(invites)), m_router(router)
+{
+    if (m_invites.empty())
+        throw ArgumentError("The invitation modal needs at least one invitation");
+    loadWorkspaceName();
+}
+
+InviteModalModel::~InviteModalModel()
+{
+    // Removed with the shell: whoever waits for the modal is released.
+    if (!m_closed.isCompleted())
+        m_closed.complete();
+}
+
+QString InviteModalModel::inviterName() const
+{
+    return shown().inviterName;
+}
+
+QString InviteModalModel::designation() const
+{
+    return shown().designation;
+}
+
+void InviteModalModel::loadWorkspaceName()
+{
+    const InviteEntry& invite = shown();
+    if (!invite.id)
+        return;
+    if (!invite.organisationName.isEmpty()) {
+        useName(invite.organisationName);
+        return;
+    }
+    if (env().invites) {
+        const QString known = env().invites->pendingInviteOrganisationName(*invite.id);
+        if (!known.isEmpty()) {
+            useName(known);
+            return;
+        }
+    }
+    if (!invite.organisationUid.isEmpty() && env().workspaces)
+        async::detach(fetchWorkspaceName(invite.organisationUid, m_index), "invited workspace fetch");
+}
+
+Future<void> InviteModalModel::fetchWorkspaceName(QString uid, int index)
+{
+    QPointer<InviteModalModel> self(this);
+    Future<std::optional<WorkspaceEntry>> request = env().workspaces->fetchOrganisationByUid(uid);
+    const auto workspace = co_await request;
+    // A late answer for an invitation the user has moved past is not shown.
+    if (self && workspace && !workspace->name.isEmpty() && self->m_open && self->m_index == index)
+        self->useName(workspace->name);
+}
+
+void InviteModalModel::useName(const QString& name)
+{
+    if (!m_open)
+        return;
+    m_workspaceName = name;
+    emit changed();
+}
+
+void InviteModalModel::accept()
+{
+    async::detach(acceptAsync(), "invite accept");
+}
+
+void InviteModalModel::decline()
+{
+    async::detach(declineAsync(), "invite decline");
+}
+
+Future<void> InviteModalModel::acceptAsync()
+{
+    if (!m_busy.isEmpty() || !m_open || !env().invites || !shown().id)
+        co_return;
+    QPointer<InviteModalModel> self(this);
+    const QString uid = shown().organisationUid;
+    m_busy = QStringLiteral("accept");
+    emit changed();
+    try {
+        Future<void> accepted = env().invites->acceptUserInvite(*shown().id);
+        co_await accepted;
+    } catch (...) {
+        const QString detail = messageOf(std::current_exception());
+        if (self) {
+            self->m_busy.clear();
+            emit self->changed();
+            if (self->m_open)
+                emit self->failed(QStringLiteral("auth.invitation.error_join_failed"), detail);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    track(QStringLiteral("workspace_invite_accepted"));
+    m_answered = true;
+    // The join has happened; a failed profile refresh must not put the same invitation
+    // back on screen (joining it again would fail), so it is only logged.
+    if (env().hooks.syncCurrentUser) {
+        try {
+            Future<void> refresh = env().hooks.syncCurrentUser();
+            co_await refresh;
+        } catch (const std::exception& e) {
+            qCWarning(lcShell) << "APP SHELL: profile refresh after joining failed";
+            qCDebug(lcShell).noquote() << e.what();
+        }
+        if (!self)
+            co_return;
+    }
+    m_joinedUid = uid;
+    m_busy.clear();
+    emit changed();
+    if (!m_open)
+        co_return;
+    if (m_index + 1 < count()) {
+        advance();
+        co_return;
+    }
+    Future<bool> switched = makeCurrent(uid);
+    co_await switched;
+    if (self && self->m_open) {
+        self->close(false);
+        if (self->m_router)
+            self->m_router->go(QStringLiteral("/splash"));
+    }
+}
+
+Future<void> InviteModalModel::declineAsync()
+{
+    if (!m_busy.isEmpty() || !m_open || !env().invites || !shown().id)
+        co_return;
+    QPointer<InviteModalModel> self(this);
+    m_busy = QStringLiteral("decline");
+    emit changed();
+    try {
+        Future<void> declined = env().invites->declineUserInvite(*shown().id);
+        co_await declined;
+    } catch (...) {
+        const QString detail = messageOf(std::current_exception());
+        if (self) {
+            self->m_busy.clear();
+            emit self->changed();
+            if (self->m_open)
+                emit self->failed(QStringLiteral("auth.invitation.error_decline_failed"), detail);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    track(QStringLiteral("workspace_invite_declined"));
+    m_answered = true;
+    m_busy.clear();
+    emit changed();
+    if (!m_open)
+        co_return;
+    if (m_index + 1 < count()) {
+        advance();
+        co_return;
+    }
+    bool switched = false;
+    if (!m_joinedUid.isEmpty()) {
+        Future<bool> made = makeCurrent(m_joinedUid);
+        switched = co_await made;
+    }
+    if (self && self->m_open) {
+        self->close(false);
+        if (switched && self->m_router)
+            self->m_router->go(QStringLiteral("/splash"));
+    }
+}
+
+Future<bool> InviteModalModel::makeCurrent(QString uid)
+{
+    if (!env().workspaces)
+        co_return false;
+    try {
+        auto found = listed(uid);
+        if (!found) {
+            Future<std::optional<WorkspaceEntry>> fetch = env().workspaces->fetchOrganisationByUid(uid);
+            co_await fetch;
+            found = listed(uid);
+        }
+        if (!found)
+            co_return false;
+        Future<void> switched = env().workspaces->switchToOrganisation(found->uid);
+        co_await switched;
+        co_return true;
+    } catch (const std::exception& e) {
+        // The invitation is answered; the restart at the splash loads whatever is current.
+        qCWarning(lcShell).noquote() << "APP SHELL: switching to the joined workspace failed:" << e.what();
+        co_return false;
+    }
+}
+
+void InviteModalModel::advance()
+{
+    ++m_index;
+    m_workspaceName.clear();
+    m_answered = false;
+    emit changed();
+    loadWorkspaceName();
+}
+
+void InviteModalModel::dismiss()
+{
+    if (!m_open)
+        return;
+    if (!m_answered)
+        track(QStringLiteral("workspace_invite_dismissed"));
+    close(true);
+}
+
+void InviteModalModel::close(bool dismissed)
+{
+    m_open = false;
+    m_dismissed = dismissed;
+    emit changed();
+    if (!m_closed.isCompleted())
+        m_closed.complete();
+}
+
+void InviteModalModel::track(const QString& event) const
+{
+    if (!env().hooks.track)
+        return;
+    QVariantMap props;
+    props.insert(QStringLiteral("org_uid"), shown().organisationUid);
+    if (!m_workspaceName.isEmpty())
+        props.insert(QStringLiteral("org_name"), m_workspaceName);
+    props.insert(QStringLiteral("surface"), QStringLiteral("invite_modal"));
+    env().hooks.track(event, props);
+}
+
+} // namespace pellum::app

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/shell/ShellPorts.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
+
+#include <vector>
+
+namespace pellum::app {
+
+class Router;
+
+//! \brief The invitation modal's walk through the pending invitations: one at a time,
+//! join or decline, and after the last one the switch to the last joined workspace and
+//! a restart at the splash.
+//!
+//! The list is fixed for the modal's life. `closed()` completes when the modal closes,
+//! by the last answer or by a dismissal (`dismissed()` then tells which).
+class InviteModalModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell overlay")
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
+    Q_PROPERTY(int count READ count CONSTANT)
+    Q_PROPERTY(QString workspaceName READ workspaceName NOTIFY changed)
+    Q_PROPERTY(QString inviterName READ inviterName NOTIFY changed)
+    Q_PROPERTY(QString designation READ designation NOTIFY changed)
+    Q_PROPERTY(bool answered READ answered NOTIFY changed)
+    Q_PROPERTY(QString busyAction READ busyAction NOTIFY changed)
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+
+public:
+    InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent = nullptr);
+    ~InviteModalModel() override;
+
+    int currentIndex() const { return m_index; }
+    int count() const { return int(m_invites.size()); }
+    //! Empty while unknown.
+    QString workspaceName() const { return m_workspaceName; }
+    QString inviterName() const;
+    QString designation() const;
+    bool answered() const { return m_answered; }
+    //! "accept" or "decline" while that answer is under way, else empty.
+    QString busyAction() const { return m_busy; }
+    bool isOpen() const { return m_open; }
+    bool dismissed() const { return m_dismissed; }
+    QString joinedWorkspaceUid() const { return m_joinedUid; }
+    Future<void> closed() const { return m_closed.future(); }
+
+    Q_INVOKABLE void accept();
+    Q_INVOKABLE void decline();
+    //! The user closed the modal without answering (barrier, Escape).
+    Q_INVOKABLE void dismiss();
+
+    Future<void> acceptAsync();
+    Future<void> declineAsync();
+
+signals:
+    void changed();
+    //! An answer failed: the text-table key of the message and the error's text.
+    void failed(const QString& messageKey, const QString& detail);
+
+private:
+    const InviteEntry& shown() const { return m_invites[std::size_t(m_index)]; }
+    void loadWorkspaceName();
+    Future<void> fetchWorkspaceName(QString uid, int index);
+    void useName(const QString& name);
+    void advance();
+    //! Makes the joined workspace current (fetching it when it is not listed); gives
+    //! whether it did.
+    Future<bool> makeCurrent(QString uid);
+    void close(bool dismissed);
+    void track(const QString& event) const;
+
+    std::vector<InviteEntry> m_invites;
+    QPointer<Router> m_router;
+    int m_index = 0;
+    QString m_workspaceName;
+    QString m_joinedUid;
+    bool m_answered = false;
+    QString m_busy;
+    bool m_open = true;
+    bool m_dismissed = false;
+    Completer<void> m_closed;
+};
+
+} // namespace pellum::app

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.App.Shell
+
+// The desktop shell around the signed-in screens: the five branches (each kept alive
+// once visited), the sidebar, the assistant panel, the home shortcuts and the overlay
+// that shows device approvals and invitations.
+Item {
+    id: root
+
+    property var router: null
+    //! Draws one branch's page; given `branchIndex` and `router`.
+    property Component branchPage: null
+    //! The assistant's content in the side panel.
+    property Component assistantContent: null
+
+    readonly property AppShellState shellState: shellState
+    readonly property ShellOverlay overlay: overlay
+
+    AppShellState {
+        id: shellState
+        router: root.router
+    }
+    ShellOverlay {
+        id: overlay
+        router: root.router
+    }
+    AccountMenuModel {
+        id: accountMenuModel
+        shell: shellState
+    }
+
+    Component.onCompleted: {
+        shellState.start()
+        Qt.callLater(overlay.start)
+    }
+
+    // Home shortcuts: only while the shell is on screen.
+    Instantiator {
+        model: ShellKeybindings.homeTable()
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.sequence
+            enabled: root.visible
+            context: Qt.WindowShortcut
+            onActivated: ShellKeybindings.run(modelData.action)
+        }
+    }
+
+    Connections {
+        target: overlay
+        function onDeviceConnected() {
+            Snackbars.showSuccess(ShellTexts.t("chat_config.toast_connected"), Snackbars.Bottom)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.pageBackground
+    }
+
+    // The page: squeezed, never covered, by the docked sidebar and the assistant panel.
+    Item {
+        id: content
+        objectName: "shellContent"
+        anchors.fill: parent
+        anchors.leftMargin: shellState.contentSidebarInset
+        anchors.rightMargin: shellState.shouldShowAiSidebar ? shellState.aiPanelWidth : 0
+        Behavior on anchors.leftMargin {
+            NumberAnimation { duration: shellState.isResizing ? 0 : 200; easing.type: Easing.InOutQuad }
+        }
+        Behavior on anchors.rightMargin {
+            NumberAnimation { duration: shellState.isResizing ? 0 : 200; easing.type: Easing.InOutQuad }
+        }
+
+        StackLayout {
+            anchors.fill: parent
+            currentIndex: Math.max(0, shellState.branch)
+            Repeater {
+                model: 5
+                Loader {
+                    required property int index
+                    readonly property bool shown: shellState.branch === index
+                    property bool visited: false
+                    onShownChanged: if (shown) visited = true
+                    Component.onCompleted: if (shown) visited = true
+                    active: shown || visited
+                    sourceComponent: root.branchPage
+                    onLoaded: {
+                        item.branchIndex = index
+                        item.router = root.router
+                    }
+                }
+            }
+        }
+    }
+
+    AssistantPanel {
+        anchors.fill: parent
+        shell: shellState
+        content: root.assistantContent
+    }
+
+    ShellSidebar {
+        anchors.fill: parent
+        shell: shellState
+        menuModel: accountMenuModel
+    }
+
+    InviteReceivedModal {
+        model: overlay.inviteModal
+    }
+}

@@ -1,0 +1,218 @@
+// The shell as a user sees it: offscreen pictures at three window widths with the sidebar
+// expanded, compact and hidden, and the invitation modal over it. The pictures go to
+// shell-shots/ in the test's working directory.
+#include "app/shell/AppShellState.h"
+#include "app/shell/InviteModalModel.h"
+#include "app/shell/ShellOverlay.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+
+namespace pellum::test {
+
+namespace {
+
+QString shotDir()
+{
+    const QString dir = QDir::currentPath() + QStringLiteral("/shell-shots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+const char* kShellQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.App.Shell
+Window {
+    property alias shell: shell
+    visible: true
+    AppShell {
+        id: shell
+        objectName: "appShell"
+        anchors.fill: parent
+        router: testRouter
+        branchPage: Component {
+            Rectangle {
+                property int branchIndex: -1
+                property var router: null
+                color: Theme.colors.surface
+                AppText {
+                    anchors.centerIn: parent
+                    text: "Page of branch " + parent.branchIndex
+                    textStyle: Theme.typography.titleLarge
+                }
+            }
+        }
+    }
+}
+)";
+
+struct Shot
+{
+    const char* name;
+    int width;
+    const char* mode; // expanded, compact, hidden
+};
+
+} // namespace
+
+struct ShellShotTest : ::testing::Test
+{
+    themes::Theme theme;
+    std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    std::unique_ptr<EnvironmentScope> scope;
+    TestRouter nav;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    app::AppShellState* state = nullptr;
+    app::ShellOverlay* overlay = nullptr;
+
+    void SetUp() override
+    {
+        ui::ThemeForeign::setInstance(&theme);
+        accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}}};
+        accounts->currentUid = QStringLiteral("w1");
+        app::ShellHooks hooks;
+        hooks.userFullName = [] { return QStringLiteral("Grace Hopper"); };
+        hooks.fetchTotalUnreadCount = [] { return Future<int>::ready(12); };
+        scope = std::make_unique<EnvironmentScope>(accounts, hooks);
+        app::AppShellState::setAiVisibleSwitch(false);
+        nav.router.go(QStringLiteral("/home/chat"));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &nav.router);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        ui::ThemeForeign::setInstance(nullptr);
+    }
+    void load(int width, int height = 760)
+    {
+        QQmlComponent component(&engine);
+        component.setData(kShellQml, QUrl(QStringLiteral("qrc:/shell-shot.qml")));
+        QObject* root = component.create();
+        ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow*>(root));
+        ASSERT_TRUE(window);
+        window->resize(width, height);
+        auto* shell = window->findChild<QQuickItem*>(QStringLiteral("appShell"));
+        ASSERT_NE(shell, nullptr);
+        state = shell->property("shellState").value<app::AppShellState*>();
+        overlay = shell->property("overlay").value<app::ShellOverlay*>();
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(overlay, nullptr);
+    }
+    QImage grab()
+    {
+        spinUntil([] { return false; }, std::chrono::milliseconds(450)); // animations of 200 ms settle
+        return window->grabWindow();
+    }
+    QQuickItem* item(const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(ShellShotTest, ShellAtThreeWidthsAndThreeSidebarForms)
+{
+    const Shot shots[] = {
+        {"xs-expanded", 560, "expanded"}, {"xs-compact", 560, "compact"}, {"xs-hidden", 560, "hidden"},
+        {"md-expanded", 900, "expanded"}, {"md-compact", 900, "compact"}, {"md-hidden", 900, "hidden"},
+        {"xl-expanded", 1640, "expanded"}, {"xl-compact", 1640, "compact"}, {"xl-hidden", 1640, "hidden"},
+    };
+    for (const auto& s : shots) {
+        load(s.width);
+        if (QByteArray(s.mode) == "compact")
+            state->toggleSidebarMode();
+        if (QByteArray(s.mode) == "hidden")
+            state->toggleSidebarVisibility();
+        const QImage image = grab();
+        ASSERT_FALSE(image.isNull()) << s.name;
+        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
+        auto* content = item("shellContent");
+        auto* sidebar = item("sidebar");
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(sidebar, nullptr);
+        // The page is squeezed by the docked sidebar, and slides under none when hidden.
+        const double inset = QByteArray(s.mode) == "hidden" ? 0 : (QByteArray(s.mode) == "compact" ? 48 : 185);
+        EXPECT_DOUBLE_EQ(content->x(), inset) << s.name;
+        EXPECT_DOUBLE_EQ(content->width(), s.width - inset) << s.name;
+        if (QByteArray(s.mode) == "hidden")
+            EXPECT_LT(sidebar->x() + sidebar->width(), 1) << s.name;
+        else
+            EXPECT_DOUBLE_EQ(sidebar->width(), inset) << s.name;
+        window.reset();
+    }
+}
+
+TEST_F(ShellShotTest, AssistantPanelSqueezesThePageAndKeepsItsState)
+{
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    load(1300);
+    state->toggleAi(QStringLiteral("shortcut"));
+    QImage image = grab();
+    EXPECT_TRUE(image.save(shotDir() + QStringLiteral("/assistant-panel.png")));
+    auto* content = item("shellContent");
+    auto* panel = item("assistantPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(content->width(), 1300 - 185 - 360);
+    EXPECT_DOUBLE_EQ(panel->x(), 1300 - 360);
+    auto* draft = item("assistantDraft");
+    ASSERT_NE(draft, nullptr);
+    draft->setProperty("text", QStringLiteral("half-written question"));
+    nav.router.go(QStringLiteral("/home/autopilot")); // no context: the panel hides
+    grab();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_DOUBLE_EQ(content->width(), 1300 - 185);
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    grab();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(item("assistantDraft"), draft);
+    EXPECT_EQ(draft->property("text").toString(), QStringLiteral("half-written question"));
+}
+
+TEST_F(ShellShotTest, InvitationModalAtWideAndSmallestWidths)
+{
+    const std::pair<const char*, int> sizes[] = {{"invite-modal-md", 1000}, {"invite-modal-xs", 420}};
+    for (const auto& [name, width] : sizes) {
+        accounts->pending = {invite(1, QStringLiteral("w2"), QStringLiteral("Globex Research")),
+                             invite(2, QStringLiteral("w3"), QStringLiteral("Initech"))};
+        load(width);
+        settle();
+        spinUntil([this] { return overlay->inviteModal() != nullptr; }, std::chrono::milliseconds(2000));
+        ASSERT_NE(overlay->inviteModal(), nullptr);
+        const QImage image = grab();
+        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")));
+        auto* modal = window->findChild<QObject*>(QStringLiteral("inviteModal"));
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(modal->property("visible").toBool());
+        auto* join = item("inviteJoin");
+        auto* decline = item("inviteDecline");
+        ASSERT_NE(join, nullptr);
+        ASSERT_NE(decline, nullptr);
+        if (width < 600) {
+            EXPECT_LT(join->y(), decline->y()) << "join stacks above decline on the smallest size";
+        } else {
+            EXPECT_DOUBLE_EQ(join->y(), decline->y());
+            EXPECT_GT(join->x(), decline->x());
+            EXPECT_NEAR(join->width(), 2 * decline->width(), 1);
+        }
+        window.reset();
+        settle();
+    }
+}
+
+} // namespace pellum::test

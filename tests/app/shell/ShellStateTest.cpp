@@ -1,0 +1,377 @@
+#include "app/shell/AccountMenuModel.h"
+#include "app/shell/AppShellState.h"
+#include "app/shell/ShellKeybindings.h"
+#include "app/shell/SidebarMetrics.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+
+using app::AppShellState;
+using app::SidebarMetrics;
+using app::SidebarMode;
+
+struct SnapCase
+{
+    double width;
+    bool snapWidth;
+    SidebarMode mode;
+    double result;
+};
+
+TEST(SidebarSnapTest, WidthSettlesOnAMode)
+{
+    const SnapCase cases[] = {
+        {185, false, SidebarMode::expanded, 185}, {84, false, SidebarMode::expanded, 84},
+        {83.9, false, SidebarMode::compact, 83.9}, {48, false, SidebarMode::compact, 48},
+        {100, true, SidebarMode::expanded, 120},  {84, true, SidebarMode::expanded, 120},
+        {70, true, SidebarMode::compact, 48},     {83.9, true, SidebarMode::compact, 48},
+        {150, true, SidebarMode::expanded, 150},  {240, true, SidebarMode::expanded, 240},
+        {300, true, SidebarMode::expanded, 240},
+    };
+    for (const auto& c : cases) {
+        const auto snapped = SidebarMetrics::snap(c.width, c.snapWidth);
+        EXPECT_EQ(snapped.mode, c.mode) << c.width << " snap " << c.snapWidth;
+        EXPECT_DOUBLE_EQ(snapped.width, c.result) << c.width << " snap " << c.snapWidth;
+    }
+}
+
+struct ShellFixture : ::testing::Test
+{
+    std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    QStringList events;
+    std::vector<bool> chatVisible;
+    std::deque<Completer<int>> unread;
+    app::ShellHooks hooks()
+    {
+        app::ShellHooks h;
+        h.track = [this](const QString& e, const QVariantMap& p) {
+            events << e + QLatin1Char(' ') + p.value(QStringLiteral("entry_point")).toString() + QLatin1Char(' ') +
+                          p.value(QStringLiteral("surface")).toString();
+        };
+        h.aiSurfaceClosed = [this] { events << QStringLiteral("closed"); };
+        h.setChatScreenVisible = [this](bool v) { chatVisible.push_back(v); };
+        h.fetchTotalUnreadCount = [this] {
+            unread.emplace_back();
+            return unread.back().future();
+        };
+        return h;
+    }
+    std::unique_ptr<EnvironmentScope> scope;
+    TestRouter nav;
+    std::unique_ptr<AppShellState> shell;
+
+    void SetUp() override
+    {
+        AppShellState::setAiVisibleSwitch(false);
+        scope = std::make_unique<EnvironmentScope>(accounts, hooks());
+        nav.router.go(QStringLiteral("/home/chat"));
+        shell = std::make_unique<AppShellState>();
+        shell->setRouter(&nav.router);
+        shell->start();
+    }
+    void TearDown() override
+    {
+        settle();
+        shell.reset();
+        AppShellState::setAiVisibleSwitch(false);
+    }
+    void drag(double dx) { shell->onResizeUpdate(dx); }
+};
+
+TEST_F(ShellFixture, DraggingFlipsTheModeAtTheThresholdAndSettlesOnRelease)
+{
+    EXPECT_FALSE(shell->compact());
+    EXPECT_DOUBLE_EQ(shell->sidebarWidth(), 185);
+    drag(-101); // 84
+    EXPECT_FALSE(shell->compact());
+    drag(-1); // 83
+    EXPECT_TRUE(shell->compact());
+    EXPECT_TRUE(shell->isResizing());
+    drag(1); // 84 again
+    EXPECT_FALSE(shell->compact());
+    drag(16); // 100
+    shell->onResizeEnd();
+    EXPECT_FALSE(shell->isResizing());
+    EXPECT_FALSE(shell->compact());
+    EXPECT_DOUBLE_EQ(shell->sidebarWidth(), 120);
+    drag(-50); // 70
+    shell->onResizeEnd();
+    EXPECT_TRUE(shell->compact());
+    EXPECT_DOUBLE_EQ(shell->modeSidebarWidth(), 48);
+    EXPECT_DOUBLE_EQ(shell->contentSidebarInset(), 48);
+}
+
+TEST_F(ShellFixture, DraggingStopsAtTheLimits)
+{
+    drag(500);
+    EXPECT_DOUBLE_EQ(shell->sidebarWidth(), 240);
+    drag(-1000);
+    EXPECT_DOUBLE_EQ(shell->sidebarWidth(), 48);
+}
+
+TEST_F(ShellFixture, HeaderButtonRestoresTheLastExpandedWidth)
+{
+    drag(-137);
+    shell->onResizeEnd(); // compact at 48
+    shell->toggleSidebarMode();
+    EXPECT_FALSE(shell->compact());
+    EXPECT_DOUBLE_EQ(shell->sidebarWidth(), 185);
+    drag(-35);
+    shell->onResizeEnd(); // expanded at 150
+    shell->toggleSidebarMode();
+    EXPECT_TRUE(shell->compact());
+    shell->toggleSidebarMode();
+    EXPECT_DOUBLE_EQ(shell->modeSidebarWidth(), 150);
+}
+
+TEST_F(ShellFixture, HiddenSidebarPeeksWhileThePointerIsOverIt)
+{
+    shell->toggleSidebarVisibility();
+    EXPECT_TRUE(shell->sidebarHidden());
+    EXPECT_DOUBLE_EQ(shell->contentSidebarInset(), 0);
+    EXPECT_DOUBLE_EQ(shell->sidebarTrailingEdge(), 185 + 8);
+    shell->onSidebarPointerEnter();
+    EXPECT_TRUE(shell->sidebarPeeking());
+    shell->onSidebarPointerExit(1); // across the window's start edge: stays
+    EXPECT_TRUE(shell->sidebarPeeking());
+    shell->onResizeUpdate(4); // a drag under way: leaving keeps it
+    shell->onSidebarPointerExit(300);
+    EXPECT_TRUE(shell->sidebarPeeking());
+    shell->onResizeEnd();
+    shell->onSidebarPointerExit(300);
+    EXPECT_FALSE(shell->sidebarPeeking());
+    shell->toggleSidebarVisibility();
+    shell->onSidebarPointerEnter(); // docked: no peeking
+    EXPECT_FALSE(shell->sidebarPeeking());
+}
+
+TEST_F(ShellFixture, GroupsFoldByLabelForTheShellsLife)
+{
+    const QString label = QStringLiteral("Collections");
+    EXPECT_FALSE(shell->isGroupCollapsed(label));
+    shell->toggleGroup(label);
+    EXPECT_TRUE(shell->isGroupCollapsed(label));
+    EXPECT_EQ(shell->collapsedGroups(), QStringList{label});
+    shell->toggleGroup(label);
+    EXPECT_FALSE(shell->isGroupCollapsed(label));
+    shell->toggleGroup(label);
+    AppShellState fresh;
+    EXPECT_FALSE(fresh.isGroupCollapsed(label));
+}
+
+TEST_F(ShellFixture, AssistantPanelWidthStaysBetween280And500)
+{
+    const std::pair<double, double> steps[] = {{-100, 460}, {-100, 500}, {50, 450}, {400, 280}, {-20, 300}};
+    for (const auto& [dx, width] : steps) {
+        shell->onAiResizeUpdate(dx);
+        EXPECT_DOUBLE_EQ(shell->aiPanelWidth(), width) << dx;
+        EXPECT_TRUE(shell->isResizing());
+    }
+    shell->onAiResizeEnd();
+    EXPECT_FALSE(shell->isResizing());
+}
+
+TEST_F(ShellFixture, AssistantPanelShowsOnlyWherePagesGiveItAContext)
+{
+    const std::pair<const char*, const char*> contexts[] = {
+        {"/home/chat", ""},
+        {"/home/chat/!room:example.org", "chat"},
+        {"/home/collections", "collectionList"},
+        {"/home/collections/c-1?recordId=r", "collection"},
+        {"/home/autopilot", ""},
+        {"/home/search", ""},
+    };
+    shell->toggleAi(QStringLiteral("shortcut"));
+    for (const auto& [location, context] : contexts) {
+        nav.router.go(QString::fromLatin1(location));
+        EXPECT_EQ(shell->assistantContext(), QString::fromLatin1(context)) << location;
+        EXPECT_EQ(shell->shouldShowAiSidebar(), *context != 0) << location;
+    }
+    EXPECT_TRUE(shell->aiVisible()); // the switch stays on across pages
+}
+
+TEST_F(ShellFixture, BranchesReturnToTheirLastLocation)
+{
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    shell->switchBranch(AppShellState::Collections);
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+    nav.router.go(QStringLiteral("/home/collections/c-9"));
+    shell->switchBranch(AppShellState::Chats);
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/chat/room-1"));
+    shell->switchBranch(AppShellState::Collections);
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections/c-9"));
+    shell->switchBranch(AppShellState::Collections, true);
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+}
+
+TEST_F(ShellFixture, OpeningsOfTheAssistantAreReportedWithWhereTheyCameFrom)
+{
+    chatVisible.clear();
+    nav.router.go(QStringLiteral("/home/ai"));
+    nav.router.go(QStringLiteral("/home/chat"));
+    EXPECT_EQ(chatVisible, (std::vector<bool>{false, true}));
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    shell->toggleAi(QStringLiteral("shortcut"));
+    shell->toggleAi();
+    nav.router.go(QStringLiteral("/home/autopilot"));
+    shell->toggleAi(QStringLiteral("room_header")); // nothing opens here
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("ai_chat_opened nav tab"), QStringLiteral("closed"),
+                                   QStringLiteral("ai_chat_opened shortcut sidebar"), QStringLiteral("closed"),
+                                   QStringLiteral("ai_chat_opened room_header sidebar")}));
+}
+
+TEST_F(ShellFixture, AFinishedTurnWhileClosedMarksAReplyUntilOpened)
+{
+    shell->setAssistantRunning(true);
+    shell->setAssistantRunning(false);
+    EXPECT_TRUE(shell->replyUnseen());
+    nav.router.go(QStringLiteral("/home/ai"));
+    EXPECT_FALSE(shell->replyUnseen());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), QStringLiteral("ai_chat_opened unseen_dot tab"));
+}
+
+TEST_F(ShellFixture, OnlyTheNewestUnreadAnswerIsKept)
+{
+    ASSERT_EQ(unread.size(), 1u); // the first refresh, at start
+    unread[0].complete(3);
+    settle();
+    EXPECT_EQ(shell->unreadChatsTotal(), 3);
+    shell->refreshUnread(); // older
+    shell->refreshUnread(); // newer
+    ASSERT_EQ(unread.size(), 3u);
+    unread[2].complete(7);
+    settle();
+    EXPECT_EQ(shell->unreadChatsTotal(), 7);
+    unread[1].complete(5); // finishes last, but was asked for first
+    settle();
+    EXPECT_EQ(shell->unreadChatsTotal(), 7);
+}
+
+TEST_F(ShellFixture, AFailedUnreadRefreshKeepsTheOldTotal)
+{
+    unread[0].complete(4);
+    settle();
+    LogCapture log;
+    shell->refreshUnread();
+    unread[1].completeError(BackendError("offline"));
+    settle();
+    EXPECT_EQ(shell->unreadChatsTotal(), 4);
+    EXPECT_TRUE(log.contains("APP SHELL: unread count failed"));
+}
+
+TEST_F(ShellFixture, ReturningToTheForegroundRefreshesInvitesAndCounts)
+{
+    chatVisible.clear();
+    shell->setApplicationActive(false);
+    EXPECT_EQ(chatVisible, std::vector<bool>{false});
+    const auto before = unread.size();
+    shell->setApplicationActive(true);
+    EXPECT_EQ(chatVisible.back(), true);
+    EXPECT_TRUE(accounts->calls.contains(QStringLiteral("syncInvites")));
+    EXPECT_EQ(unread.size(), before + 1);
+}
+
+TEST_F(ShellFixture, PendingInvitesCountOnlyEntriesWithAnId)
+{
+    accounts->pending = {invite(1, QStringLiteral("w1")), invite(2, QStringLiteral("w2"))};
+    accounts->pending.push_back({std::nullopt, QStringLiteral("w3"), {}, {}, {}});
+    EXPECT_EQ(shell->pendingInvites(), 2);
+}
+
+QStringList idsOf(const QVariantList& entries)
+{
+    QStringList ids;
+    for (const auto& e : entries)
+        ids << e.toMap().value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
+                   e.toMap().value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+TEST_F(ShellFixture, AccountMenuEntriesFollowTheWorkspaceAndInvites)
+{
+    app::AccountMenuModel menu;
+    menu.setShell(shell.get());
+    EXPECT_EQ(idsOf(menu.entries()), (QStringList{QStringLiteral("item:settings"), QStringLiteral("divider:"),
+                                                  QStringLiteral("item:help")}));
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex"), {}}};
+    accounts->currentUid = QStringLiteral("w2");
+    accounts->pending = {invite(9, QStringLiteral("w9"))};
+    const QVariantList entries = menu.entries();
+    EXPECT_EQ(idsOf(entries), (QStringList{QStringLiteral("submenu:workspaces"), QStringLiteral("item:settings"),
+                                           QStringLiteral("item:pendingInvites"), QStringLiteral("divider:"),
+                                           QStringLiteral("item:help")}));
+    const QVariantMap submenu = entries[0].toMap();
+    EXPECT_EQ(submenu.value(QStringLiteral("label")).toString(), QStringLiteral("Globex"));
+    const QVariantList children = submenu.value(QStringLiteral("children")).toList();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_FALSE(children[0].toMap().value(QStringLiteral("current")).toBool());
+    EXPECT_TRUE(children[1].toMap().value(QStringLiteral("current")).toBool());
+    EXPECT_EQ(entries[2].toMap().value(QStringLiteral("badge")).toInt(), 1);
+}
+
+TEST_F(ShellFixture, AccountMenuChoicesOpenSettingsOrSwitchWorkspace)
+{
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex"), {}}};
+    accounts->currentUid = QStringLiteral("w1");
+    app::AccountMenuModel menu;
+    menu.setShell(shell.get());
+    const std::pair<const char*, const char*> settings[] = {
+        {"settings", "/settings"}, {"pendingInvites", "/settings?section=account"}, {"help", "/settings?section=help"}};
+    for (const auto& [id, location] : settings) {
+        menu.choose(QString::fromLatin1(id));
+        EXPECT_EQ(nav.router.location(), QString::fromLatin1(location)) << id;
+        nav.router.pop();
+    }
+    menu.choose(QStringLiteral("workspace:w1")); // already current
+    settle();
+    EXPECT_TRUE(accounts->calls.isEmpty());
+    menu.choose(QStringLiteral("workspace:w2"));
+    settle();
+    EXPECT_EQ(accounts->calls, QStringList{QStringLiteral("switch:w2")});
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/splash"));
+}
+
+TEST_F(ShellFixture, ShortcutTableRunsTheHomeActions)
+{
+    const std::tuple<const char*, const char*> table[] = {
+        {"Ctrl+E", "toggleAi"}, {"Ctrl+S", "toggleSidebarVisibility"}, {"Ctrl+K", "openSearch"}};
+    const auto& home = app::ShellKeybindings::homeBindings();
+    ASSERT_EQ(home.size(), std::size(table));
+    for (std::size_t i = 0; i < home.size(); ++i) {
+        EXPECT_EQ(home[i].sequence, QString::fromLatin1(std::get<0>(table[i])));
+        EXPECT_EQ(home[i].action, QString::fromLatin1(std::get<1>(table[i])));
+    }
+    EXPECT_TRUE(app::ShellKeybindings::run(QStringLiteral("toggleAi")));
+    EXPECT_TRUE(shell->aiVisible());
+    EXPECT_TRUE(app::ShellKeybindings::run(QStringLiteral("toggleSidebarVisibility")));
+    EXPECT_TRUE(shell->sidebarHidden());
+    EXPECT_FALSE(app::ShellKeybindings::run(QStringLiteral("unknown")));
+}
+
+TEST(ShortcutTest, HomeShortcutsDoNothingWithoutAShellAndHideWorksEverywhere)
+{
+    ASSERT_EQ(AppShellState::current(), nullptr);
+    AppShellState::setAiVisibleSwitch(false);
+    EXPECT_FALSE(app::ShellKeybindings::run(QStringLiteral("toggleAi")));
+    EXPECT_FALSE(AppShellState::aiVisibleSwitch());
+    int hidden = 0;
+    app::ShellEnvironment env;
+    env.hooks.hideApp = [&hidden] { ++hidden; };
+    app::ShellEnvironment::install(std::move(env));
+    const auto& app = app::ShellKeybindings::appBindings();
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].sequence, QStringLiteral("Ctrl+W"));
+    EXPECT_TRUE(app::ShellKeybindings::run(app[0].action));
+    EXPECT_EQ(hidden, 1);
+    app::ShellEnvironment::install({});
+}
+
+} // namespace pellum::test
