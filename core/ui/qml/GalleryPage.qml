@@ -238,6 +238,7 @@ Rectangle {
 
             GalleryOverlays { Layout.fillWidth: true }
             GalleryMedia { Layout.fillWidth: true }
+            GalleryBuddy { Layout.fillWidth: true }
         }
     }
 

@@ -41,6 +41,12 @@ constexpr const char* kMediaPage =
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryMedia { x: 16; y: 16; width: parent.width - 32 } }\n";
 
+// The mascot in every mood, large enough to see the drawing.
+constexpr const char* kBuddyPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryBuddy { x: 16; y: 16; width: parent.width - 32 } }\n";
+
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
     theme.setDark(shot.dark);
@@ -92,7 +98,9 @@ int main(int argc, char* argv[])
                           {"overlays-xs-light", 420, 800, false, kOverlaysPage},
                           {"overlays-lg-dark", 1280, 800, true, kOverlaysPage},
                           {"media-lg-light", 1280, 800, false, kMediaPage},
-                          {"media-xs-dark", 420, 1200, true, kMediaPage}};
+                          {"media-xs-dark", 420, 1200, true, kMediaPage},
+                          {"mascot-lg-light", 1280, 300, false, kBuddyPage},
+                          {"mascot-xs-dark", 420, 700, true, kBuddyPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)
