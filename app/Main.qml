@@ -53,8 +53,14 @@ Window {
         function onChanged() {
             const next = root.componentFor(root.page)
             if (next === splashPage || next !== topPage.sourceComponent) {
+                // The brand flies from the splash to its place on the sign-in screen.
+                const brandFlies = topPage.sourceComponent === splashPage && next === loginPage
+                if (brandFlies)
+                    brandHero.capture(topPage.item)
                 topPage.sourceComponent = null
                 topPage.sourceComponent = next
+                if (brandFlies)
+                    brandHero.fly(topPage.item)
             }
         }
     }
@@ -85,6 +91,13 @@ Window {
             active: root.shellVisited
             visible: root.page === "shell"
             sourceComponent: shellComponent
+        }
+
+        BrandHeroFlight {
+            id: brandHero
+            objectName: "brandHero"
+            anchors.fill: parent
+            z: 10
         }
     }
 

@@ -47,31 +47,21 @@ AppScaffold {
         width: Math.min(520, root.width - 32)
         spacing: 24
 
-        Rectangle {
-            objectName: "brandLogo"
+        // The brand mark stands in for the logo glyph of the icon font.
+        PellumBuddy {
+            objectName: "brand-logo"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: root.width < 600 ? 80 : root.width < 840 ? 96 : 104
-            implicitHeight: implicitWidth
-            radius: implicitWidth * 0.28
-            color: Theme.colors.primary
-            AppText {
-                anchors.centerIn: parent
-                text: "P"
-                color: Theme.colors.onPrimary
-                font.pixelSize: parent.width * 0.55
-                font.weight: Font.Black
-            }
+            readonly property real glyphSize: root.width < 600 ? 80 : root.width < 840 ? 96 : 104
+            size: glyphSize * 184 / 200
+            mood: BuddyItem.Static
         }
-        AppText {
-            objectName: "wordmark"
+        PellumWordmark {
+            objectName: "brand-wordmark"
             Layout.alignment: Qt.AlignHCenter
-            text: "Pellum"
-            font.pixelSize: root.width < 600 ? 32 : 34
-            font.weight: Font.Bold
-            opacity: root.leaving ? 0 : 1
-            scale: root.leaving ? 0.8 : 1
-            Behavior on opacity { NumberAnimation { duration: 400 } }
-            Behavior on scale { NumberAnimation { duration: 400 } }
+            fontSize: root.width < 600 ? 32 : 34
+            shimmer: true
+            expandDelay: 1400
+            expanded: !root.leaving
         }
     }
 }

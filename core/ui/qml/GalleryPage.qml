@@ -241,6 +241,7 @@ Rectangle {
             GalleryMapsAndVideos { Layout.fillWidth: true }
             GalleryDisplay { Layout.fillWidth: true }
             GalleryPopovers { Layout.fillWidth: true }
+            GalleryBuddy { Layout.fillWidth: true }
         }
     }
 

@@ -1,8 +1,9 @@
 import QtQuick
 import Pellum.Ui
 
-// The logo beside the product word.
-Row {
+// The brand column of the sign-in frame: the logo above the product word. Both fly in
+// from the splash screen.
+Column {
     id: root
 
     property real logoSize: 48
@@ -11,27 +12,22 @@ Row {
 
     spacing: gap
 
-    Rectangle {
-        width: root.logoSize
-        height: root.logoSize
-        radius: root.logoSize * 0.28
-        color: Theme.colors.primary
-        anchors.verticalCenter: parent.verticalCenter
-        Text {
-            anchors.centerIn: parent
-            text: "P"
-            color: Theme.colors.onPrimary
-            font.family: "Comfortaa"
-            font.pixelSize: root.logoSize * 0.62
-            font.weight: 700
-        }
+    // The brand mark stands in for the logo glyph of the icon font.
+    PellumBuddy {
+        objectName: "brand-logo"
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: root.logoSize * 184 / 200
+        mood: BuddyItem.Static
     }
     Text {
-        text: "Pellum"
-        anchors.verticalCenter: parent.verticalCenter
-        color: Theme.colors.onSurface
+        objectName: "brand-wordmark"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "pellum"
+        color: Theme.colors.primary
         font.family: "Comfortaa"
         font.pixelSize: root.wordSize
-        font.weight: 700
+        font.weight: 600
+        font.letterSpacing: -0.5
+        lineHeight: 1.2
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QLineF>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
@@ -67,6 +68,57 @@ struct ShotCase
     const char* page;
 };
 
+// The root view over a start-up whose services are ready at once.
+struct StartRig
+{
+    StartRig(bool signedIn, bool incomplete, bool workspace)
+    {
+        world.signed_ = signedIn, world.incomplete = incomplete, world.workspace = workspace;
+    }
+
+    // The root view copies its dependencies, so they are complete before it is made.
+    splash::SplashCubit::Dependencies makeDependencies()
+    {
+        registry.add(app::ServicePriority::core, "DatabaseService", [this] { return &db; })
+            .add(app::ServicePriority::userRelated, "UserService", [this] { return &user; });
+        world.registry = &registry;
+        splash::SplashCubit::Dependencies d;
+        d.registry = &registry;
+        d.user = [this]() -> std::optional<app::AuthUser> {
+            return world.signed_ ? std::optional<app::AuthUser>(app::AuthUser{"u1", "a@b.c"}) : std::nullopt;
+        };
+        d.profile = &world;
+        return d;
+    }
+
+    //! Loads the root view and shows it; null when it did not load.
+    QQuickWindow* show()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
+        engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), &rootView);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
+        if (engine.rootObjects().isEmpty())
+            return nullptr;
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        if (!window)
+            return nullptr;
+        window->resize(1280, 800);
+        window->show();
+        return spinUntil([&] { return window->isExposed(); }) ? window : nullptr;
+    }
+
+    Ready db{"DatabaseService"}, user{"UserService"};
+    app::ServiceRegistry registry;
+    World world;
+    app::RouteGuard guard{world};
+    app::Router router{guard};
+    app::AppLifecycle lifecycle{{}};
+    splash::SplashCubit::Dependencies deps = makeDependencies();
+    app::RootView rootView{router, deps, lifecycle};
+    QQmlApplicationEngine engine;
+};
+
 TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
 {
     themes::Theme theme;
@@ -78,35 +130,10 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         {"complete", true, false, true, "/home/chat", "shell"},
     };
     for (const auto& c : cases) {
-        Ready db("DatabaseService"), user("UserService");
-        app::ServiceRegistry registry;
-        registry.add(app::ServicePriority::core, "DatabaseService", [&] { return &db; })
-            .add(app::ServicePriority::userRelated, "UserService", [&] { return &user; });
-        World world;
-        world.registry = &registry;
-        world.signed_ = c.signedIn, world.incomplete = c.incomplete, world.workspace = c.workspace;
-        app::RouteGuard guard(world);
-        app::Router router(guard);
-        app::AppLifecycle lifecycle({});
-        splash::SplashCubit::Dependencies deps;
-        deps.registry = &registry;
-        deps.user = [&]() -> std::optional<app::AuthUser> {
-            return world.signed_ ? std::optional<app::AuthUser>(app::AuthUser{"u1", "a@b.c"}) : std::nullopt;
-        };
-        deps.profile = &world;
-        app::RootView rootView(router, deps, lifecycle);
-
-        QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
-        engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), &rootView);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        StartRig rig(c.signedIn, c.incomplete, c.workspace);
+        auto& router = rig.router;
+        QQuickWindow* window = rig.show();
         ASSERT_NE(window, nullptr);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }));
         EXPECT_EQ(router.page(), QStringLiteral("splash")) << c.name;
         const QImage splash = window->grabWindow();
         ASSERT_FALSE(splash.isNull());
@@ -122,6 +149,65 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         delete window;
         settle();
     }
+}
+
+// Repeater delegates are visual children only, so walk the item tree.
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QRectF sceneBox(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
+{
+    themes::Theme theme;
+    ui::ThemeForeign::setInstance(&theme);
+    StartRig rig(false, false, false);
+    QQuickWindow* window = rig.show();
+    ASSERT_NE(window, nullptr);
+    auto* hero = window->findChild<QQuickItem*>(QStringLiteral("brandHero"));
+    ASSERT_NE(hero, nullptr);
+    hero->setProperty("duration", 2000); // slow enough to catch it mid-way
+    auto* splashLogo = window->findChild<QQuickItem*>(QStringLiteral("brand-logo"));
+    ASSERT_NE(splashLogo, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QQuickItem*>(QStringLiteral("brand-wordmark")) != nullptr; }));
+    const QRectF fromLogo = sceneBox(splashLogo);
+
+    ASSERT_TRUE(spinUntil([&] { return hero->property("progress").toDouble() >= 0.5; }, std::chrono::seconds(8)));
+    EXPECT_TRUE(hero->property("flying").toBool());
+    auto* flyingLogo = findItem(hero, QStringLiteral("flying-brand-logo"));
+    auto* flyingWord = findItem(hero, QStringLiteral("flying-brand-wordmark"));
+    ASSERT_NE(flyingLogo, nullptr);
+    ASSERT_NE(flyingWord, nullptr);
+    const QRectF midLogo = sceneBox(flyingLogo);
+    window->grabWindow().save(shotDir() + QStringLiteral("/brand-flight-midway.png"));
+
+    ASSERT_TRUE(spinUntil([&] { return !hero->property("flying").toBool(); }, std::chrono::seconds(5)));
+    settle();
+    QQuickItem* signInLogo = nullptr;
+    for (auto* item : window->findChildren<QQuickItem*>(QStringLiteral("brand-logo")))
+        if (item->isVisible() && item != splashLogo)
+            signInLogo = item;
+    ASSERT_NE(signInLogo, nullptr);
+    const QRectF toLogo = sceneBox(signInLogo);
+    // Mid-way the logo is between its two places and sizes.
+    EXPECT_GT(midLogo.width(), std::min(fromLogo.width(), toLogo.width()) - 1);
+    EXPECT_LT(midLogo.width(), std::max(fromLogo.width(), toLogo.width()) + 1);
+    EXPECT_NE(fromLogo.center().toPoint(), toLogo.center().toPoint());
+    const QPointF mid = (fromLogo.center() + toLogo.center()) / 2;
+    EXPECT_LT(QLineF(midLogo.center(), mid).length(), QLineF(fromLogo.center(), toLogo.center()).length() * 0.3);
+    window->grabWindow().save(shotDir() + QStringLiteral("/brand-flight-landed.png"));
+    delete window;
+    settle();
 }
 
 } // namespace pellum::test

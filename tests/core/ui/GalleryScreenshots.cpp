@@ -65,6 +65,11 @@ constexpr const char* kAnchoredPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"anchored\" } }\n";
+// The mascot in every mood, large enough to see the drawing.
+constexpr const char* kBuddyPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryBuddy { x: 16; y: 16; width: parent.width - 32 } }\n";
 
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
@@ -125,7 +130,9 @@ int main(int argc, char* argv[])
                           {"select-lg-light", 1280, 700, false, kSelectPage},
                           {"select-xs-dark", 420, 800, true, kSelectPage},
                           {"menu-lg-light", 1280, 700, false, kMenuPage},
-                          {"anchored-lg-dark", 1280, 700, true, kAnchoredPage}};
+                          {"anchored-lg-dark", 1280, 700, true, kAnchoredPage},
+                          {"mascot-lg-light", 1280, 300, false, kBuddyPage},
+                          {"mascot-xs-dark", 420, 700, true, kBuddyPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)

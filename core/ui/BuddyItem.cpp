@@ -1,0 +1,216 @@
+#include "core/ui/BuddyItem.h"
+
+#include "core/ui/BuddyPainter.h"
+
+#include <QtCore/QDateTime>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
+
+#include <random>
+
+namespace pellum::ui {
+
+namespace {
+
+// Routes every pointer move and press in a window to the mascots shown in it.
+class BuddyPointerHub : public QObject
+{
+public:
+    static BuddyPointerHub* forWindow(QQuickWindow* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* hub = dynamic_cast<BuddyPointerHub*>(child))
+                return hub;
+        auto* hub = new BuddyPointerHub(window);
+        window->installEventFilter(hub);
+        return hub;
+    }
+
+    void add(BuddyItem* item) { m_items.append(item); }
+    void remove(BuddyItem* item) { m_items.removeAll(item); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate: {
+            auto* pointerEvent = static_cast<QPointerEvent*>(event);
+            if (pointerEvent->pointCount() == 0)
+                break;
+            const QPointF position = pointerEvent->point(0).scenePosition();
+            const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin;
+            const auto items = m_items; // a mascot may go away while we deliver
+            for (BuddyItem* item : items)
+                item->windowPointer(position, press);
+            break;
+        }
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit BuddyPointerHub(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+    QList<BuddyItem*> m_items;
+};
+
+BuddySimulation::Random randomSource()
+{
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return [engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); };
+}
+
+} // namespace
+
+MotionPreference& MotionPreference::instance()
+{
+    static MotionPreference preference;
+    return preference;
+}
+
+void MotionPreference::setReduceMotion(bool on)
+{
+    if (on == m_reduceMotion)
+        return;
+    m_reduceMotion = on;
+    emit reduceMotionChanged();
+}
+
+BuddyItem::BuddyItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+    , m_sim(randomSource(), [] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    setAntialiasing(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+    m_ticker.setInterval(16);
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &BuddyItem::frame);
+    m_sim.changed = [this] { update(); };
+    m_sim.tickerChanged = [this](bool running) {
+        if (running) {
+            m_tickerClock.start();
+            m_ticker.start();
+        } else {
+            m_ticker.stop();
+        }
+        emit tickingChanged();
+    };
+    connect(&MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this,
+            [this] { m_sim.setReduceMotion(MotionPreference::instance().reduceMotion()); });
+}
+
+BuddyItem::~BuddyItem()
+{
+    m_sim.changed = nullptr;
+    m_sim.tickerChanged = nullptr;
+    attachToWindow(nullptr);
+}
+
+void BuddyItem::setMood(Mood mood)
+{
+    if (mood == this->mood())
+        return;
+    m_sim.setMood(static_cast<BuddyMood>(mood));
+    emit moodChanged();
+}
+
+void BuddyItem::setLogoSize(qreal size)
+{
+    if (size == m_sim.size())
+        return;
+    m_sim.setSize(size);
+    setImplicitSize(size, size * BuddyPainter::kDesignHeight / BuddyPainter::kDesignWidth);
+    emit sizeChanged();
+}
+
+void BuddyItem::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    emit colorChanged();
+}
+
+void BuddyItem::setAccentColor(const QColor& color)
+{
+    if (color == m_accent)
+        return;
+    m_accent = color;
+    update();
+    emit accentColorChanged();
+}
+
+void BuddyItem::setFollowPointer(bool on)
+{
+    if (on == m_followPointer)
+        return;
+    m_followPointer = on;
+    m_sim.setFollowPointer(on);
+    emit followPointerChanged();
+}
+
+void BuddyItem::setPointerRadius(qreal radius)
+{
+    if (radius == m_pointerRadius)
+        return;
+    m_pointerRadius = radius;
+    m_sim.setPointerRadius(radius);
+    emit pointerRadiusChanged();
+}
+
+void BuddyItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    m_sim.setReduceMotion(MotionPreference::instance().reduceMotion());
+    m_sim.show();
+    attachToWindow(window());
+}
+
+void BuddyItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange)
+        attachToWindow(value.window);
+    QQuickPaintedItem::itemChange(change, value);
+}
+
+void BuddyItem::attachToWindow(QQuickWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        BuddyPointerHub::forWindow(m_window)->remove(this);
+    m_window = window;
+    if (m_window)
+        BuddyPointerHub::forWindow(m_window)->add(this);
+}
+
+void BuddyItem::windowPointer(QPointF scenePosition, bool press)
+{
+    if (!isVisible() || width() <= 0)
+        return;
+    const QPointF local = mapFromScene(scenePosition);
+    m_sim.onPointer(local);
+    if (press && contains(local))
+        m_sim.onTapDown(local);
+}
+
+void BuddyItem::frame()
+{
+    m_sim.onTick(m_tickerClock.elapsed() / 1000.0);
+}
+
+void BuddyItem::paint(QPainter* painter)
+{
+    BuddyPainter::paint(*painter, m_sim.pose(), width(), m_color, m_accent);
+}
+
+} // namespace pellum::ui

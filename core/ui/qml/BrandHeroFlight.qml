@@ -1,0 +1,86 @@
+import QtQuick
+import Pellum.Ui
+
+// Flies the brand's logo and word from one page to the next. The leaving page's elements
+// are measured by `capture`; `fly` then draws the arriving page's elements, scaled to fit
+// and centred, in boxes that move from the old places to the new ones.
+Item {
+    id: root
+
+    property var tags: ["brand-logo", "brand-wordmark"]
+    property int duration: 400
+    property real progress: 0
+    readonly property bool flying: flight.running
+    property var _from: ({})
+    property var _flyers: []
+
+    function findTagged(item, tag) {
+        if (!item || !item.visible)
+            return null
+        if (item.objectName === tag)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findTagged(item.children[i], tag)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function boxOf(item) {
+        const p = item.mapToItem(root, 0, 0)
+        return Qt.rect(p.x, p.y, item.width, item.height)
+    }
+    function capture(page) {
+        const from = {}
+        for (const tag of tags) {
+            const item = findTagged(page, tag)
+            if (item)
+                from[tag] = boxOf(item)
+        }
+        _from = from
+    }
+    // Starts once the arriving page has been laid out.
+    function fly(page) {
+        Qt.callLater(function() { root._start(page) })
+    }
+    function _start(page) {
+        const flyers = []
+        for (const tag of tags) {
+            const to = findTagged(page, tag)
+            if (to && _from[tag] !== undefined)
+                flyers.push({ tag: tag, item: to, from: _from[tag], to: boxOf(to) })
+        }
+        _from = ({})
+        _flyers = flyers
+        if (flyers.length === 0)
+            return
+        progress = 0
+        flight.restart()
+    }
+
+    NumberAnimation {
+        id: flight
+        target: root; property: "progress"; from: 0; to: 1
+        duration: root.duration
+        easing.type: Easing.InOutCubic
+        onFinished: root._flyers = []
+    }
+
+    Repeater {
+        model: root._flyers
+        delegate: ShaderEffectSource {
+            required property var modelData
+            objectName: "flying-" + modelData.tag
+            readonly property rect box: BrandMotion.lerpRect(modelData.from, modelData.to, root.progress)
+            readonly property rect fitted: BrandMotion.fitCentred(Qt.size(modelData.item.width, modelData.item.height), box)
+            sourceItem: modelData.item
+            hideSource: true
+            live: true
+            x: fitted.x
+            y: fitted.y
+            width: fitted.width
+            height: fitted.height
+            smooth: true
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "services/permissions/PermissionRepositories.h"
+
+#include <memory>
+#include <optional>
+
+namespace pellum::permissions {
+
+//! The states after the prompts shown right after onboarding; none where asking failed.
+struct StartupPermissions
+{
+    std::optional<PermissionStatus> contacts;
+    std::optional<PermissionStatus> notification;
+};
+
+//! \brief The program's three operating-system permissions, sharing one prompt lock.
+class PermissionService
+{
+public:
+    //! \a messenger null: the process's host endpoint. \a analytics may be null.
+    explicit PermissionService(bridge::host::HostMessenger* messenger = nullptr,
+                               std::shared_ptr<PermissionAnalytics> analytics = nullptr);
+
+    //! The process-wide service, created on first use over the process's host endpoint.
+    static PermissionService& instance();
+    //! Where the process-wide service reports prompts; set at start-up before first use.
+    static void setDefaultAnalytics(std::shared_ptr<PermissionAnalytics> analytics);
+
+    ContactsPermissionRepository& contacts() { return m_contacts; }
+    MicrophonePermissionsRepository& microphone() { return m_microphone; }
+    NotificationPermissionsRepository& notification() { return m_notification; }
+
+    //! Asks for notifications, then contacts, each once and each on its own: a failure is
+    //! logged and reported and leaves that permission empty.
+    Future<StartupPermissions> requestStartupPermissions();
+
+    //! The microphone check before recording: asks every time, fails unless authorised.
+    Future<void> requireMicrophone();
+
+private:
+    std::shared_ptr<BasePermissionRepository::PromptLock> m_lock;
+    ContactsPermissionRepository m_contacts;
+    MicrophonePermissionsRepository m_microphone;
+    NotificationPermissionsRepository m_notification;
+};
+
+} // namespace pellum::permissions
