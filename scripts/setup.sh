@@ -26,6 +26,8 @@ packages=(
   libgumbo-dev
   # phone number normalisation in the stand-in core
   libphonenumber-dev
+  # colour flags of the country choosers
+  fonts-noto-color-emoji
 )
 
 missing=()

@@ -17,3 +17,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuth)      // features.auth
 Q_DECLARE_LOGGING_CATEGORY(lcRouter)    // app.router
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // app.startup
 Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
+Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding
