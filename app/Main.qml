@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
+import Pellum.Features.Onboarding
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -22,6 +23,8 @@ Window {
         case "shell": return null
         case "login": return loginPage
         case "loginOtp": return otpPage
+        case "setupCreateUser": return createUserPage
+        case "setupCreateOrganization": return createOrganizationPage
         default: return placeholderPage
         }
     }
@@ -86,6 +89,14 @@ Window {
             navigator: root.router
             email: root.router ? (root.router.query.email || root.router.query.phone || "") : ""
         }
+    }
+    Component {
+        id: createUserPage
+        CompleteProfilePage { navigator: root.router }
+    }
+    Component {
+        id: createOrganizationPage
+        CreateOrganizationPage { navigator: root.router }
     }
     Component {
         id: placeholderPage

@@ -5,6 +5,7 @@
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
 #include "bridge/NativeCoreApi.h"
+#include "features/onboarding/OnboardingState.h"
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/settings/AppRepository.h"
@@ -113,25 +114,19 @@ public:
 
 } // namespace
 
-bool SettingsProfileState::userDataIncomplete() const
+bool OnboardingProfileState::userDataIncomplete() const
 {
-    return false;
+    return onboarding::OnboardingState::instance().userDataIncomplete();
 }
 
-bool SettingsProfileState::hasCurrentOrganisation() const
+bool OnboardingProfileState::hasCurrentOrganisation() const
 {
-    return AppService::instance().currentOrganisation().has_value();
+    return onboarding::OnboardingState::instance().hasCurrentOrganisation();
 }
 
-splash::ProfileIdentity SettingsProfileState::identity() const
+splash::ProfileIdentity OnboardingProfileState::identity() const
 {
-    splash::ProfileIdentity who;
-    if (const auto user = AppService::instance().user()) {
-        who.uid = QString::fromStdString(user->id);
-        if (!user->email.empty())
-            who.email = QString::fromStdString(user->email);
-    }
-    return who;
+    return onboarding::OnboardingState::instance().identity();
 }
 
 bool RegistryGuardState::coreReady() const
@@ -151,7 +146,7 @@ bool RegistryGuardState::signedIn() const
 
 CompositionRoot::CompositionRoot()
     : m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<SettingsProfileState>()),
+      m_profile(std::make_unique<OnboardingProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile))
 {
     supabase::SupabaseService::Dependencies backend;
@@ -177,7 +172,12 @@ CompositionRoot::CompositionRoot()
         .add(P::essential, "RouterService", [] { return &RouterService::instance(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
-        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); });
+        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
+        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); });
+    onboarding::OnboardingState::setStoredWorkspaceSource([] {
+        const auto uid = AppService::instance().currentOrganisation();
+        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+    });
 }
 
 CompositionRoot::~CompositionRoot() = default;

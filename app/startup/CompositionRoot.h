@@ -30,9 +30,9 @@ private:
     std::unique_ptr<GuardState> m_guardState;
 };
 
-//! \brief The profile answers while there are no account services: a signed-in user
-//! counts as complete, and the workspace is the one stored in the settings.
-class SettingsProfileState : public splash::ProfileState
+//! \brief The profile answers of the onboarding state, read through its current instance
+//! (a sign-out replaces it).
+class OnboardingProfileState : public splash::ProfileState
 {
 public:
     bool userDataIncomplete() const override;

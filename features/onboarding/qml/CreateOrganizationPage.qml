@@ -53,7 +53,6 @@ OnboardingLayout {
         buttonColor: AppButton.ColorPrimary
         spacing: AppButton.Normal
         roundness: AppButton.Rounded
-        isFullWidth: true
         isLoading: controller.loading
         pressHandler: controller.loading ? null : function () { root.handleSubmit() }
     }

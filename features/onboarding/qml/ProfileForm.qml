@@ -50,7 +50,7 @@ Column {
         fieldType: InputStyle.Text
         autofocus: true
         validator: function (text) {
-            return root.controller && root.controller.submitted && text.trim().length === 0
+            return root.controller && root.controller.submitted && root.controller.fullName.trim().length === 0
                     ? OnboardingTexts.t("auth.complete_profile.error_name_empty") : ""
         }
         onChanged: function (text) {
@@ -86,7 +86,7 @@ Column {
         fieldType: InputStyle.Text
         inputFilter: usernameFilter
         validator: function (text) {
-            return root.controller && root.controller.submitted && text.trim().length === 0
+            return root.controller && root.controller.submitted && root.controller.username.trim().length === 0
                     ? OnboardingTexts.t("auth.complete_profile.error_username_empty") : ""
         }
         onChanged: function (text) {
