@@ -4,6 +4,7 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
 import Pellum.App.Shell
+import Pellum.Features.Onboarding
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -42,6 +43,8 @@ Window {
         case "shell": return null
         case "login": return loginPage
         case "loginOtp": return otpPage
+        case "setupCreateUser": return createUserPage
+        case "setupCreateOrganization": return createOrganizationPage
         default: return placeholderPage
         }
     }
@@ -119,6 +122,14 @@ Window {
             navigator: root.router
             email: root.router ? (root.router.query.email || root.router.query.phone || "") : ""
         }
+    }
+    Component {
+        id: createUserPage
+        CompleteProfilePage { navigator: root.router }
+    }
+    Component {
+        id: createOrganizationPage
+        CreateOrganizationPage { navigator: root.router }
     }
     Component {
         id: placeholderPage

@@ -1,10 +1,12 @@
-// The sign-in flow on its own window: e-mail, code and landing over a plain stack.
-// Tests drive it without the start-up sequence.
+// The sign-in and onboarding flow on its own window: e-mail, code, profile, first
+// workspace and landing over a plain stack. Tests drive it without the start-up sequence;
+// `redirect` (a function from a location to the one to show) stands in for the route guard.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
+import Pellum.Features.Onboarding
 import Pellum.App
 
 Window {
@@ -12,6 +14,8 @@ Window {
 
     property alias navigator: navigator
     property alias stack: stack
+    property string startLocation: "/login"
+    property var redirect: null
 
     title: "Pellum"
     width: 1280
@@ -29,25 +33,42 @@ Window {
         onPopRequested: stack.pop()
     }
 
-    function pageFor(path, query) {
+    function pageFor(location, query) {
+        const path = typeof redirect === "function" ? redirect(location) : location
         if (path === "/login")
             return loginPage.createObject(null, { navigator: navigator })
         if (path === "/login/otp")
             return otpPage.createObject(null, { navigator: navigator, email: query.email || query.phone || "" })
+        if (path === "/set-up/create-user")
+            return createUserPage.createObject(null, { navigator: navigator })
+        if (path === "/set-up/create-organization-setup")
+            return createOrganizationPage.createObject(null, { navigator: navigator })
         return landingPage.createObject(null, { location: path })
     }
 
     Component { id: loginPage; LoginPage {} }
     Component { id: otpPage; OtpVerificationPage {} }
+    Component { id: createUserPage; CompleteProfilePage {} }
+    Component { id: createOrganizationPage; CreateOrganizationPage {} }
     Component {
         id: landingPage
         AppScaffold {
             objectName: "landingPage"
             property string location
-            AppText {
+            Column {
                 anchors.centerIn: parent
-                text: "Signed in"
-                textStyle: Theme.typography.headlineSmall
+                spacing: 8
+                AppText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Signed in"
+                    textStyle: Theme.typography.headlineSmall
+                }
+                AppText {
+                    objectName: "landingLocation"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: location
+                    color: Theme.colors.onSurfaceVariant
+                }
             }
         }
     }
@@ -55,7 +76,7 @@ Window {
     StackView {
         id: stack
         anchors.fill: parent
-        Component.onCompleted: navigator.go("/login")
+        Component.onCompleted: navigator.go(root.startLocation)
     }
 
     SnackbarHost {}

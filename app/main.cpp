@@ -16,6 +16,9 @@
 #include "core/ui/QmlTypes.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
+#include "features/onboarding/OnboardingPorts.h"
+#include "features/onboarding/SupabaseOnboardingBackend.h"
+#include "services/settings/LocalAppRepository.h"
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/supabase/SupabaseService.h"
@@ -34,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
 
 using namespace pellum;
 
@@ -70,6 +74,36 @@ app::AppLifecycle::Hooks lifecycleHooks()
     return hooks;
 }
 
+//! Gives the onboarding screens the backend's tables, run as the session's user.
+void installOnboardingBackend(supabase::SupabaseService& backend)
+{
+    onboarding::OnboardingEnvironment environment;
+    auto tables = std::make_shared<onboarding::SupabaseOnboardingBackend>(
+        [] { return supabase::SupabaseService::instance().publicSchema(); },
+        []() -> std::optional<onboarding::SessionUser> {
+            const auto user = supabase::SupabaseService::instance().currentUser();
+            if (!user)
+                return std::nullopt;
+            return onboarding::SessionUser{QString::fromStdString(user->id),
+                                           QString::fromStdString(user->email.value_or(std::string()))};
+        });
+    environment.profiles = tables;
+    environment.workspaces = tables;
+    environment.session = std::make_shared<onboarding::SupabaseSession>(
+        backend.client().authHandle(), [] { return app::AppService::instance().logout(); });
+    environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
+    environment.setPreferredCountry = [](const QString& code) {
+        settings::LocalAppRepository::instance().setPreferredCountry(code);
+    };
+    environment.setCurrentWorkspace = [](const QString& uid) {
+        return app::AppService::instance().setCurrentOrganisation(uid.toStdString());
+    };
+    environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
+        async::detach(app::SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");
+    };
+    onboarding::OnboardingEnvironment::install(std::move(environment));
+}
+
 //! Gives the sign-in screens the backend's authentication once the backend client has
 //! started (the core phase of start-up starts it before any sign-in page shows).
 void installSignInBackend()
@@ -83,6 +117,7 @@ void installSignInBackend()
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(backend.client().authHandle());
     environment.setDeviceVerified = [](bool v) { app::AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
+    installOnboardingBackend(backend);
 }
 
 //! What the shell can reach in this build; the workspace, invitation, chat and assistant

@@ -30,6 +30,8 @@ packages=(
   libmpv-dev ffmpeg
   # desktop notifications over D-Bus; tests run their own private bus
   dbus
+  # colour flags of the country choosers
+  fonts-noto-color-emoji
 )
 
 missing=()

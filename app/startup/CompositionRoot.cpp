@@ -5,6 +5,7 @@
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
 #include "bridge/NativeCoreApi.h"
+#include "features/onboarding/OnboardingState.h"
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -115,31 +116,19 @@ public:
 
 } // namespace
 
-bool AccountsProfileState::userDataIncomplete() const
+bool OnboardingProfileState::userDataIncomplete() const
 {
-    return users::UserService::instance().userDataIncomplete();
+    return onboarding::OnboardingState::instance().userDataIncomplete();
 }
 
-bool AccountsProfileState::hasCurrentOrganisation() const
+bool OnboardingProfileState::hasCurrentOrganisation() const
 {
-    return organisation::OrganisationService::instance().hasCurrentOrganisation();
+    return onboarding::OnboardingState::instance().hasCurrentOrganisation();
 }
 
-splash::ProfileIdentity AccountsProfileState::identity() const
+splash::ProfileIdentity OnboardingProfileState::identity() const
 {
-    splash::ProfileIdentity who;
-    if (const auto user = AppService::instance().user()) {
-        who.uid = QString::fromStdString(user->id);
-        if (!user->email.empty())
-            who.email = QString::fromStdString(user->email);
-    }
-    const auto& profiles = users::UserService::instance();
-    if (profiles.hasUserData())
-        who.fullName = profiles.userData().fullName;
-    const auto& workspaces = organisation::OrganisationService::instance();
-    if (workspaces.hasCurrentOrganisation())
-        who.workspaceName = workspaces.currentOrganisation().name;
-    return who;
+    return onboarding::OnboardingState::instance().identity();
 }
 
 bool RegistryGuardState::coreReady() const
@@ -159,7 +148,7 @@ bool RegistryGuardState::signedIn() const
 
 CompositionRoot::CompositionRoot()
     : m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<AccountsProfileState>()),
+      m_profile(std::make_unique<OnboardingProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile))
 {
     supabase::SupabaseService::Dependencies backend;
@@ -187,7 +176,12 @@ CompositionRoot::CompositionRoot()
         .add(P::core, "AppService", [] { return &AppService::instance(); })
         .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
-        .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); });
+        .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
+        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); });
+    onboarding::OnboardingState::setStoredWorkspaceSource([] {
+        const auto uid = AppService::instance().currentOrganisation();
+        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+    });
 }
 
 CompositionRoot::~CompositionRoot() = default;

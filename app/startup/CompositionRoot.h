@@ -30,9 +30,9 @@ private:
     std::unique_ptr<GuardState> m_guardState;
 };
 
-//! \brief The profile and workspace as the user and workspace services hold them;
-//! meaningful once the user-related services have started.
-class AccountsProfileState : public splash::ProfileState
+//! \brief The profile answers of the onboarding state, read through its current instance
+//! (a sign-out replaces it).
+class OnboardingProfileState : public splash::ProfileState
 {
 public:
     bool userDataIncomplete() const override;

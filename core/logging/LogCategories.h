@@ -19,3 +19,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // app.startup
 Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug console lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell
+Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding

@@ -14,6 +14,28 @@ using nlohmann::json;
 
 namespace {
 
+//! Runs a write and answers a broken constraint as the real backend does, naming a
+//! unique key "<table>_<column>_key" so that clients can tell which value clashed.
+void execWrite(SQLite::Statement& q, const std::string& table)
+{
+    try {
+        q.exec();
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getExtendedErrorCode();
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            const std::string text = e.what();
+            const std::string marker = "failed: " + table + ".";
+            const auto at = text.find(marker);
+            std::string constraint;
+            if (at != std::string::npos)
+                constraint = table + "_" + text.substr(at + marker.size(), text.find_first_of(", ", at + marker.size()) - at - marker.size()) + "_key";
+            throw HttpError(409, "23505", "duplicate key value violates unique constraint"
+                                              + (constraint.empty() ? std::string() : " \"" + constraint + "\""));
+        }
+        throw HttpError(400, "23502", e.what());
+    }
+}
+
 std::string columnList(const TableInfo& table)
 {
     std::string out = "rowid";
@@ -204,13 +226,7 @@ std::int64_t RestEngine::insertRow(const TableInfo& table, json row, const Calle
     }
     SQLite::Statement q(m_db, "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + marks + ")");
     restquery::bindAll(q, binds);
-    try {
-        q.exec();
-    } catch (const SQLite::Exception& e) {
-        if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE || e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw HttpError(409, "23505", "duplicate key value violates unique constraint");
-        throw HttpError(400, "23502", e.what());
-    }
+    execWrite(q, table.name);
     const std::int64_t id = m_db.getLastInsertRowid();
     access::afterInsert(m_db, table.name, row, caller);
     return id;
@@ -271,7 +287,7 @@ std::vector<std::int64_t> RestEngine::updateRows(const TableInfo& table, const j
             SQLite::Statement q(m_db, "UPDATE " + quoteIdentifier(table.name) + " SET " + sets + " WHERE rowid = ?");
             binds.emplace_back(rowid);
             restquery::bindAll(q, binds);
-            q.exec();
+            execWrite(q, table.name);
         }
         ids.push_back(rowid);
     }

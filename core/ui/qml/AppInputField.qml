@@ -67,7 +67,8 @@ Column {
         if (autofocus)
             field.forceActiveFocus()
     }
-    Component.onDestruction: if (form) form.removeField(root)
+    // The registry holds fields weakly: a page torn down whole may destroy the registry
+    // before its fields, so a field does not reach back into it on destruction.
 
     Connections {
         target: root.focusNode

@@ -1,0 +1,111 @@
+import QtQuick
+import Pellum.Ui
+
+// A phone number: a country selector (flag and dial code) in front of the local number.
+// `number` is the complete number, dial code and local digits with no "+" or separator;
+// it is written on every change and split again when the caller sets another one.
+Item {
+    id: root
+
+    property string number
+    property string label
+    property string hintText
+    property bool isRequired: false
+    property bool enabled: true
+    property Component suffixIcon: null
+    property int type: InputStyle.Fill
+    readonly property alias phoneState: phone
+    readonly property string errorText: phone.errorText
+    signal numberEdited(string number)
+
+    implicitWidth: 320
+    implicitHeight: field.implicitHeight
+    onNumberChanged: phone.fullNumber = number
+
+    PhoneNumberState {
+        id: phone
+        label: root.label
+        required: root.isRequired
+        Component.onCompleted: { fullNumber = root.number; start() }
+        onFullNumberChanged: if (root.number !== fullNumber) root.number = fullNumber
+        onEdited: function (value) { root.numberEdited(value) }
+        onChanged: if (field.text !== localNumber) field.text = localNumber
+    }
+    CountryCatalog { id: catalog }
+    TextFilter { id: digits; allowed: "[0-9]"; maxLength: phone.maxLength }
+
+    AppInputField {
+        id: field
+        objectName: "phoneLocalField"
+        width: root.width
+        label: root.label
+        isRequired: root.isRequired
+        hintText: root.hintText
+        errorText: phone.errorText
+        enabled: root.enabled
+        type: root.type
+        density: InputStyle.Compact
+        fieldType: InputStyle.Number
+        inputFilter: digits
+        suffixIcon: root.suffixIcon
+        prefixIcon: Component {
+            Item {
+                objectName: "phoneCountrySelector"
+                implicitWidth: selector.implicitWidth + 4
+                implicitHeight: 32
+                Row {
+                    id: selector
+                    x: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0
+                    Item { width: 8; height: 1 }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: phone.flag.length > 0 ? phone.flag : "\u{1F3F3}\u{FE0F}"
+                        font.pixelSize: 20
+                        font.family: "Noto Color Emoji"
+                    }
+                    Item { width: 4; height: 1 }
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: phone.phoneCode.length > 0 ? phone.phoneCode : "+1"
+                        textStyle: Theme.typography.bodyMedium
+                    }
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrow_drop_down"
+                        size: 20
+                        color: Theme.withAlpha(Theme.colors.primary, 200)
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 9; height: 24
+                        color: "transparent"
+                        Rectangle { x: 4; width: 1; height: 24; color: Theme.withAlpha(Theme.colors.outline, 128) }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: root.enabled && catalog.loaded
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: Responsive.isMobile ? sheet.open() : popup.open()
+                }
+            }
+        }
+        onChanged: function (text) { phone.editLocal(text) }
+    }
+    CountrySelectPopup {
+        id: popup
+        objectName: "phoneCountryPopup"
+        y: field.height + 4
+        catalog: catalog
+        selectedCode: phone.countryCode
+        onChosen: function (country) { phone.chooseCountry(country.code) }
+    }
+    CountrySheet {
+        id: sheet
+        catalog: catalog
+        selectedCode: phone.countryCode
+        onChosen: function (country) { phone.chooseCountry(country.code) }
+    }
+}

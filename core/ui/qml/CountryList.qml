@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+
+// The searchable country list of the choosers: a search field above rows of flag,
+// "name (dial code)" and a check on the chosen one. Letter headers show while the search
+// is blank.
+Column {
+    id: root
+
+    property CountryCatalog catalog: null
+    property string selectedCode
+    property bool withHeaders: true
+    property real listHeight: 360
+    property string query
+    readonly property var rows: catalog && catalog.loaded
+                                ? (withHeaders && query.trim().length === 0 ? catalog.pickerRows() : catalog.search(query))
+                                : []
+    signal chosen(var country)
+
+    spacing: 8
+
+    AppInputField {
+        objectName: "countrySearch"
+        width: root.width
+        type: InputStyle.Fill
+        density: InputStyle.Compact
+        hintText: "Search"
+        prefixIcon: Component { AppIcon { name: "search"; size: 20; color: Theme.colors.onSurfaceVariant } }
+        onChanged: function (text) { root.query = text.trim() }
+    }
+    ListView {
+        id: list
+        objectName: "countryRows"
+        width: root.width
+        height: root.listHeight
+        clip: true
+        model: root.rows
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: Item {
+            required property var modelData
+            width: list.width
+            height: modelData.isHeader ? 32 : 44
+            AppText {
+                visible: parent.modelData.isHeader
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: parent.modelData.label
+                textStyle: Theme.typography.labelSmall
+                color: Theme.colors.onSurfaceVariant
+            }
+            Row {
+                visible: !parent.modelData.isHeader
+                x: 16
+                width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Text {
+                    text: parent.parent.modelData.flag
+                    font.pixelSize: 20
+                    font.family: "Noto Color Emoji"
+                }
+                AppText {
+                    width: parent.width - 64
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.parent.modelData.name.length > 0 ? parent.parent.modelData.label : parent.parent.modelData.code
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: parent.parent.modelData.code === root.selectedCode.trim().toUpperCase()
+                    name: "check"
+                    size: 18
+                    color: Theme.colors.primary
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: !parent.modelData.isHeader
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.chosen(parent.modelData)
+            }
+        }
+    }
+}

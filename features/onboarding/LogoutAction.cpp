@@ -1,0 +1,53 @@
+#include "features/onboarding/LogoutAction.h"
+
+#include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+
+#include <QtCore/QDebug>
+
+namespace pellum::onboarding {
+
+LogoutAction::LogoutAction(QObject* parent) : LogoutAction(OnboardingEnvironment::current(), parent) {}
+
+LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+}
+
+LogoutAction::~LogoutAction() { *m_alive = false; }
+
+void LogoutAction::start()
+{
+    if (m_running)
+        return;
+    async::detach(run(), "onboarding logout");
+}
+
+Future<void> LogoutAction::run()
+{
+    if (m_running)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_running = true;
+    emit runningChanged();
+    try {
+        if (m_env.track)
+            m_env.track(QStringLiteral("user_signed_out"),
+                        {{QStringLiteral("surface"), QStringLiteral("onboarding")}, {QStringLiteral("reason"), QStringLiteral("user")}});
+        if (!m_env.session)
+            throw StateError("no session");
+        Future<void> out = m_env.session->logout();
+        co_await out;
+        if (alive.lock())
+            emit signedOut();
+    } catch (...) {
+        qCDebug(lcOnboarding).noquote() << "Logout error: " + QString::fromStdString(errorText(std::current_exception()));
+    }
+    if (!alive.lock())
+        co_return;
+    m_running = false;
+    emit runningChanged();
+}
+
+} // namespace pellum::onboarding

@@ -1,0 +1,122 @@
+#pragma once
+
+//! \file
+//! What the onboarding screens need of the account services and the backend session, as
+//! narrow interfaces. The program binds them to the backend; tests give fakes.
+
+#include "core/async/Future.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellum::onboarding {
+
+//! The signed-in user's profile row.
+struct ProfileRow
+{
+    QString uid;
+    std::optional<QString> fullName;
+    std::optional<QString> email;
+    std::optional<QString> username;
+    std::optional<QString> country;
+};
+
+//! What a profile save writes.
+struct ProfileUpdate
+{
+    QString email;
+    QString fullName;
+    QString username;
+    QString country;
+};
+
+struct Workspace
+{
+    QString uid;
+    QString name;
+};
+
+//! A workspace to create. Owner and creator are the session's user; the backend sets
+//! them, so they are not part of the request.
+struct NewWorkspace
+{
+    QString uid;
+    QString name;
+    QString country;
+};
+
+struct SessionUser
+{
+    QString id;
+    QString email;
+};
+
+//! \brief The profile row of the signed-in user and the username proposals.
+class ProfilePort
+{
+public:
+    virtual ~ProfilePort() = default;
+    //! The row, or none when the user has none yet.
+    virtual Future<std::optional<ProfileRow>> loadProfile() = 0;
+    //! Free usernames for the given parts; absent or empty parts are left out.
+    virtual Future<QStringList> generateUniqueUsername(std::optional<QString> email, std::optional<QString> name,
+                                                       std::optional<QString> username) = 0;
+    //! Writes the row (creating it when missing) and gives the stored row.
+    virtual Future<ProfileRow> saveProfile(ProfileUpdate update) = 0;
+    //! Invitations addressed to the user that are still open.
+    virtual Future<int> pendingInvitations() = 0;
+};
+
+//! \brief The workspaces the user belongs to, and creating the first one.
+class WorkspacePort
+{
+public:
+    virtual ~WorkspacePort() = default;
+    virtual Future<QList<Workspace>> listWorkspaces() = 0;
+    //! Creates the workspace and gives the stored one. Fails with the backend's error and
+    //! then leaves nothing behind.
+    virtual Future<Workspace> createWorkspace(NewWorkspace workspace) = 0;
+};
+
+//! \brief The backend session.
+class SessionPort
+{
+public:
+    virtual ~SessionPort() = default;
+    virtual std::optional<SessionUser> user() const = 0;
+    virtual Future<void> refresh() = 0;
+    //! Signs out everywhere this program keeps the user (the app service's log-out).
+    virtual Future<void> logout() = 0;
+};
+
+//! \brief Everything the onboarding controllers talk to. The program installs one at
+//! start; tests install fakes. Unset hooks are skipped.
+struct OnboardingEnvironment
+{
+    std::shared_ptr<ProfilePort> profiles;
+    std::shared_ptr<WorkspacePort> workspaces;
+    std::shared_ptr<SessionPort> session;
+    //! The app's preferred country; may throw (counts as none).
+    std::function<std::optional<QString>()> preferredCountry;
+    std::function<void(const QString&)> setPreferredCountry;
+    //! The workspace the app works in from now on.
+    std::function<Future<void>(const QString&)> setCurrentWorkspace;
+    //! Sends an analytics event; null properties are dropped by the receiver.
+    std::function<void(const QString&, const QVariantMap&)> track;
+    //! Identifies the saved user to analytics and error reporting, with the current
+    //! workspace's name.
+    std::function<void(const ProfileRow&, const std::optional<QString>&)> identify;
+    //! Asks for the start-up permissions (not awaited).
+    std::function<void()> requestStartupPermissions;
+
+    static OnboardingEnvironment& current();
+    static void install(OnboardingEnvironment environment);
+};
+
+} // namespace pellum::onboarding

@@ -1,0 +1,139 @@
+#include "features/onboarding/OnboardingState.h"
+
+#include "core/lifecycle/RetiringSingleton.h"
+
+namespace pellum::onboarding {
+
+namespace {
+
+using Holder = lifecycle::RetiringSingleton<OnboardingState>;
+
+std::function<std::optional<QString>()>& storedWorkspace()
+{
+    static std::function<std::optional<QString>()> s_source;
+    return s_source;
+}
+
+bool filled(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
+
+} // namespace
+
+OnboardingState::OnboardingState() : Wipe("OnboardingState") {}
+
+OnboardingState& OnboardingState::instance()
+{
+    return Holder::get([] { return new OnboardingState(); });
+}
+
+void OnboardingState::setStoredWorkspaceSource(std::function<std::optional<QString>()> source)
+{
+    storedWorkspace() = std::move(source);
+}
+
+bool OnboardingState::profileComplete(const std::optional<ProfileRow>& row)
+{
+    return row && filled(row->fullName) && filled(row->email) && filled(row->username);
+}
+
+OnboardingStep OnboardingState::stepFor(const std::optional<ProfileRow>& row, bool hasWorkspace)
+{
+    if (!profileComplete(row))
+        return OnboardingStep::profile;
+    return hasWorkspace ? OnboardingStep::home : OnboardingStep::workspace;
+}
+
+QString OnboardingState::routeFor(OnboardingStep step)
+{
+    switch (step) {
+    case OnboardingStep::profile:
+        return QStringLiteral("/set-up/create-user");
+    case OnboardingStep::workspace:
+        return QStringLiteral("/set-up/create-organization-setup");
+    case OnboardingStep::home:
+        break;
+    }
+    return QStringLiteral("/home/chat");
+}
+
+Future<void> OnboardingState::onInitialize()
+{
+    Future<void> read = refresh();
+    co_await read;
+}
+
+Future<void> OnboardingState::refresh()
+{
+    const OnboardingEnvironment env = OnboardingEnvironment::current();
+    std::optional<ProfileRow> row;
+    QList<Workspace> list;
+    if (env.profiles) {
+        Future<std::optional<ProfileRow>> loading = env.profiles->loadProfile();
+        row = co_await loading;
+    }
+    if (env.workspaces) {
+        Future<QList<Workspace>> listing = env.workspaces->listWorkspaces();
+        list = co_await listing;
+    }
+    m_profile = std::move(row);
+    m_workspaces = std::move(list);
+    m_current.reset();
+    const std::optional<QString> stored = storedWorkspace() ? storedWorkspace()() : std::nullopt;
+    for (const Workspace& w : m_workspaces)
+        if (stored && w.uid == *stored)
+            m_current = w;
+    if (!m_current && !m_workspaces.isEmpty()) {
+        m_current = m_workspaces.first();
+        if (env.setCurrentWorkspace) {
+            Future<void> storing = env.setCurrentWorkspace(m_current->uid);
+            co_await storing;
+        }
+    }
+}
+
+void OnboardingState::adoptWorkspace(Workspace workspace)
+{
+    for (Workspace& w : m_workspaces) {
+        if (w.uid == workspace.uid) {
+            w = workspace;
+            m_current = workspace;
+            return;
+        }
+    }
+    m_workspaces.append(workspace);
+    m_current = std::move(workspace);
+}
+
+splash::ProfileIdentity OnboardingState::identity() const
+{
+    splash::ProfileIdentity who;
+    if (m_profile) {
+        who.uid = m_profile->uid;
+        who.email = m_profile->email;
+        who.fullName = m_profile->fullName;
+    } else if (const auto& session = OnboardingEnvironment::current().session) {
+        if (const auto user = session->user()) {
+            who.uid = user->id;
+            who.email = user->email;
+        }
+    }
+    if (m_current)
+        who.workspaceName = m_current->name;
+    return who;
+}
+
+Future<void> OnboardingState::onWipe()
+{
+    m_profile.reset();
+    m_workspaces.clear();
+    m_current.reset();
+    // The next user's services start on a fresh, uninitialised instance.
+    Holder::retire(this);
+    co_return;
+}
+
+void OnboardingState::reset()
+{
+    Holder::retire(this);
+}
+
+} // namespace pellum::onboarding

@@ -1,0 +1,172 @@
+#include "features/onboarding/OrganisationController.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "core/utils/CountryDetector.h"
+#include "features/onboarding/OnboardingState.h"
+#include "features/onboarding/OnboardingTexts.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
+
+namespace pellum::onboarding {
+
+namespace {
+
+QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+} // namespace
+
+OrganisationController::OrganisationController(QObject* parent)
+    : OrganisationController(OnboardingEnvironment::current(), parent)
+{
+}
+
+OrganisationController::OrganisationController(OnboardingEnvironment environment, QObject* parent)
+    : QObject(parent), Initializer("OrganisationController"), m_env(std::move(environment)), m_orgUid(newUid())
+{
+}
+
+OrganisationController::~OrganisationController() { *m_alive = false; }
+
+void OrganisationController::setSuggestName(bool on)
+{
+    if (on == m_suggestName)
+        return;
+    m_suggestName = on;
+    emit changed();
+}
+
+QString OrganisationController::suggestionFor(const std::optional<QString>& fullName)
+{
+    const QStringList words = fullName.value_or(QString()).trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                            Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    QString first = words.first();
+    first[0] = first[0].toUpper();
+    return first + QStringLiteral("'s workspace");
+}
+
+Future<void> OrganisationController::onInitialize()
+{
+    if (!m_suggestName || !m_name.isEmpty())
+        co_return;
+    const auto& row = OnboardingState::instance().profile();
+    if (!row)
+        throw StateError("no profile row");
+    const QString suggestion = suggestionFor(row->fullName);
+    if (suggestion.isEmpty())
+        co_return;
+    m_name = suggestion;
+    m_suggestedName = suggestion;
+    emit changed();
+}
+
+Future<void> OrganisationController::onInitializeError(std::exception_ptr error)
+{
+    config::AppLogger::error("OrganisationController init failed", error);
+    m_status = Error;
+    m_errorMessage = QString::fromStdString(errorText(error));
+    emit changed();
+    co_return;
+}
+
+void OrganisationController::start() { async::detach(initialize(), "OrganisationController initialize"); }
+
+void OrganisationController::nameChanged(const QString& text)
+{
+    m_name = text;
+    emit changed();
+}
+
+QString OrganisationController::resolveCountry() const
+{
+    QString country;
+    try {
+        if (m_env.preferredCountry)
+            country = m_env.preferredCountry().value_or(QString()).trimmed();
+    } catch (...) {
+        country.clear();
+    }
+    if (country.isEmpty())
+        country = utils::CountryDetector::getCurrentCountryCode();
+    return country.trimmed().toUpper();
+}
+
+void OrganisationController::fail(const QString& message)
+{
+    m_status = Error;
+    m_errorMessage = message;
+    emit changed();
+}
+
+void OrganisationController::requestCreate() { async::detach(createOrganisation(), "create workspace"); }
+
+Future<void> OrganisationController::createOrganisation()
+{
+    if (m_status == Loading)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_status = Loading;
+    m_errorMessage.reset();
+    emit changed();
+    const QString name = m_name.trimmed();
+    if (name.isEmpty())
+        co_return fail(OnboardingTexts::t(QStringLiteral("onboarding.create_organization.name_required")));
+    const QString country = resolveCountry();
+    if (country.size() != 2)
+        co_return fail(OnboardingTexts::t(QStringLiteral("onboarding.create_organization.country_required")));
+    const std::optional<SessionUser> user = m_env.session ? m_env.session->user() : std::nullopt;
+    if (!user || !m_env.workspaces)
+        co_return fail(OnboardingTexts::t(QStringLiteral("onboarding.create_organization.not_signed_in")));
+
+    // Owner and creator are the session's user; the backend takes them from the session.
+    const NewWorkspace request{m_orgUid, name, country};
+    Workspace created;
+    try {
+        Future<Workspace> creating = m_env.workspaces->createWorkspace(request);
+        created = co_await creating;
+        if (m_env.setCurrentWorkspace) {
+            Future<void> storing = m_env.setCurrentWorkspace(created.uid);
+            co_await storing;
+        }
+    } catch (...) {
+        config::AppLogger::error("create org failed", std::current_exception());
+        if (alive.lock())
+            fail(QString::fromStdString(errorText(std::current_exception())));
+        co_return;
+    }
+    OnboardingState::instance().adoptWorkspace(created);
+    if (m_env.track)
+        m_env.track(QStringLiteral("workspace_created"),
+                    {{QStringLiteral("org_uid"), created.uid},
+                     {QStringLiteral("org_name"), created.name},
+                     {QStringLiteral("surface"), m_suggestName ? QStringLiteral("onboarding") : QStringLiteral("settings")},
+                     {QStringLiteral("is_default_name"),
+                      m_suggestName ? QVariant(m_suggestedName && name == m_suggestedName->trimmed()) : QVariant()}});
+    if (!alive.lock())
+        co_return;
+    m_orgUid = newUid();
+    Future<void> syncing = syncAfterCreate();
+    co_await syncing;
+    if (!alive.lock())
+        co_return;
+    m_status = Success;
+    if (m_env.requestStartupPermissions)
+        m_env.requestStartupPermissions();
+    emit changed();
+}
+
+Future<void> OrganisationController::syncAfterCreate()
+{
+    try {
+        Future<void> refreshing = OnboardingState::instance().refresh();
+        co_await refreshing;
+    } catch (...) {
+        config::AppLogger::error("post create org sync failed", std::current_exception());
+    }
+}
+
+} // namespace pellum::onboarding

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "features/onboarding/OnboardingPorts.h"
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+namespace pellum::test {
+
+//! Profile and workspace ports whose answers the test controls: immediate by default,
+//! held back when `hold` is set.
+class FakeAccounts : public onboarding::ProfilePort, public onboarding::WorkspacePort
+{
+public:
+    std::optional<onboarding::ProfileRow> row;
+    QList<onboarding::Workspace> workspaces;
+    int invitations = 0;
+    std::optional<std::string> saveFailure;
+    std::optional<std::string> createFailure;
+    bool holdSuggestions = false;
+    struct Ask
+    {
+        std::optional<QString> email, name, username;
+    };
+    std::vector<Ask> asked;
+    std::deque<std::shared_ptr<Completer<QStringList>>> pendingSuggestions;
+    std::vector<onboarding::ProfileUpdate> saved;
+    std::vector<onboarding::NewWorkspace> created;
+
+    Future<std::optional<onboarding::ProfileRow>> loadProfile() override
+    {
+        return Future<std::optional<onboarding::ProfileRow>>::ready(row);
+    }
+    Future<QStringList> generateUniqueUsername(std::optional<QString> email, std::optional<QString> name,
+                                               std::optional<QString> username) override
+    {
+        asked.push_back({email, name, username});
+        pendingSuggestions.push_back(std::make_shared<Completer<QStringList>>());
+        if (!holdSuggestions)
+            pendingSuggestions.back()->complete(QStringList{name.value_or(QStringLiteral("x")).toLower() + QStringLiteral("1")});
+        return pendingSuggestions.back()->future();
+    }
+    Future<onboarding::ProfileRow> saveProfile(onboarding::ProfileUpdate update) override
+    {
+        saved.push_back(update);
+        if (saveFailure)
+            return Future<onboarding::ProfileRow>::failed(std::make_exception_ptr(std::runtime_error(*saveFailure)));
+        row = onboarding::ProfileRow{QStringLiteral("u1"), update.fullName, update.email, update.username, update.country};
+        return Future<onboarding::ProfileRow>::ready(*row);
+    }
+    Future<int> pendingInvitations() override { return Future<int>::ready(invitations); }
+    Future<QList<onboarding::Workspace>> listWorkspaces() override
+    {
+        return Future<QList<onboarding::Workspace>>::ready(workspaces);
+    }
+    Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace workspace) override
+    {
+        created.push_back(workspace);
+        if (createFailure)
+            return Future<onboarding::Workspace>::failed(std::make_exception_ptr(std::runtime_error(*createFailure)));
+        workspaces.append({workspace.uid, workspace.name});
+        return Future<onboarding::Workspace>::ready(workspaces.back());
+    }
+};
+
+class FakeSession : public onboarding::SessionPort
+{
+public:
+    std::optional<onboarding::SessionUser> signedIn =
+        onboarding::SessionUser{QStringLiteral("u1"), QStringLiteral("ada@example.com")};
+    int refreshes = 0;
+    int logouts = 0;
+    bool failLogout = false;
+    std::shared_ptr<Completer<void>> pendingLogout;
+
+    std::optional<onboarding::SessionUser> user() const override { return signedIn; }
+    Future<void> refresh() override
+    {
+        ++refreshes;
+        return Future<void>::ready();
+    }
+    Future<void> logout() override
+    {
+        ++logouts;
+        if (failLogout)
+            return Future<void>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+        pendingLogout = std::make_shared<Completer<void>>();
+        return pendingLogout->future();
+    }
+};
+
+//! An environment over the two fakes that records analytics events.
+struct FakeOnboarding
+{
+    std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+    std::optional<QString> preferred = QStringLiteral("DE");
+    std::optional<QString> current;
+    std::vector<std::pair<QString, QVariantMap>> events;
+
+    onboarding::OnboardingEnvironment environment()
+    {
+        onboarding::OnboardingEnvironment env;
+        env.profiles = accounts;
+        env.workspaces = accounts;
+        env.session = session;
+        env.preferredCountry = [this] { return preferred; };
+        env.setPreferredCountry = [this](const QString& c) { preferred = c; };
+        env.setCurrentWorkspace = [this](const QString& uid) {
+            current = uid;
+            return Future<void>::ready();
+        };
+        env.track = [this](const QString& e, const QVariantMap& p) { events.emplace_back(e, p); };
+        return env;
+    }
+    const QVariantMap* event(const QString& name) const
+    {
+        for (const auto& [e, p] : events)
+            if (e == name)
+                return &p;
+        return nullptr;
+    }
+};
+
+} // namespace pellum::test

@@ -1,0 +1,136 @@
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "features/onboarding/LogoutAction.h"
+#include "tests/features/onboarding/OnboardingFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+
+namespace {
+
+using namespace pellum;
+using onboarding::LogoutAction;
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+TEST(LogoutActionTest, OneLogoutAtATimeThenSignIn)
+{
+    test::FakeOnboarding fake;
+    LogoutAction action(fake.environment());
+    QSignalSpy out(&action, &LogoutAction::signedOut);
+    action.start();
+    EXPECT_TRUE(action.running());
+    action.start();
+    EXPECT_EQ(fake.session->logouts, 1);
+    fake.session->pendingLogout->complete();
+    test::spinUntil([&] { return !action.running(); });
+    EXPECT_EQ(out.count(), 1);
+    const QVariantMap* event = fake.event(QStringLiteral("user_signed_out"));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->value(QStringLiteral("surface")), QStringLiteral("onboarding"));
+    EXPECT_EQ(event->value(QStringLiteral("reason")), QStringLiteral("user"));
+}
+
+TEST(LogoutActionTest, AFailedLogoutStaysAndCanBeTriedAgain)
+{
+    test::FakeOnboarding fake;
+    fake.session->failLogout = true;
+    LogoutAction action(fake.environment());
+    QSignalSpy out(&action, &LogoutAction::signedOut);
+    test::await(action.run());
+    EXPECT_FALSE(action.running());
+    EXPECT_EQ(out.count(), 0);
+    test::await(action.run());
+    EXPECT_EQ(fake.session->logouts, 2);
+}
+
+class OnboardingLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        theme.setAnimated(false);
+        ui::ThemeForeign::setInstance(&theme);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    std::unique_ptr<QQuickWindow> show(int width)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Pellum.Ui\nimport Pellum.Features.Onboarding\n"
+                          "Window { width: " + QByteArray::number(width) + "; height: 700; visible: true\n"
+                          " OnboardingLayout { anchors.fill: parent; title: \"auth.create_organization.title\"\n"
+                          "  subtitle: \"auth.create_organization.subtitle\"; progress: 0.9; showBackButton: true\n"
+                          "  Rectangle { objectName: \"form\"; width: parent.width; height: 80 }\n"
+                          "  actions: Rectangle { objectName: \"action\"; width: parent ? parent.width : 0; height: 40 } } }",
+                          QUrl());
+        auto* window = qobject_cast<QQuickWindow*>(component.create());
+        if (!window)
+            ADD_FAILURE() << component.errorString().toStdString();
+        test::spinUntil([] { return false; }, std::chrono::milliseconds(100));
+        return std::unique_ptr<QQuickWindow>(window);
+    }
+    themes::Theme theme;
+    QQmlEngine engine;
+};
+
+TEST_F(OnboardingLayoutTest, TheButtonsSitInTheBottomBarOnlyOnTheSmallestWindows)
+{
+    auto compact = show(420);
+    ASSERT_TRUE(compact);
+    QQuickItem* bar = findIn(compact->contentItem(), QStringLiteral("onboardingBottomBar"));
+    QQuickItem* action = findIn(compact->contentItem(), QStringLiteral("action"));
+    ASSERT_TRUE(bar && action);
+    EXPECT_TRUE(bar->isVisible());
+    const QPointF compactAt = action->mapToScene({0, 0});
+    EXPECT_GT(compactAt.y(), 700 - 40 - 16 - 2);
+
+    auto wide = show(1280);
+    ASSERT_TRUE(wide);
+    bar = findIn(wide->contentItem(), QStringLiteral("onboardingBottomBar"));
+    action = findIn(wide->contentItem(), QStringLiteral("action"));
+    QQuickItem* form = findIn(wide->contentItem(), QStringLiteral("form"));
+    ASSERT_TRUE(bar && action && form);
+    EXPECT_FALSE(bar->isVisible());
+    const QPointF wideAt = action->mapToScene({0, 0});
+    const QPointF formAt = form->mapToScene({0, 0});
+    EXPECT_NEAR(wideAt.y(), formAt.y() + 80 + 12, 1);
+    EXPECT_NEAR(action->width(), 450, 1);
+    EXPECT_NEAR(wideAt.x(), (1280 - 450) / 2.0, 10);
+}
+
+TEST_F(OnboardingLayoutTest, AnEmptySubtitleTextStillTakesItsLine)
+{
+    auto window = show(1280);
+    ASSERT_TRUE(window);
+    QQuickItem* progress = findIn(window->contentItem(), QStringLiteral("onboardingProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_DOUBLE_EQ(progress->property("value").toDouble(), 0.9);
+    QQuickItem* form = findIn(window->contentItem(), QStringLiteral("form"));
+    QQuickItem* logout = findIn(window->contentItem(), QStringLiteral("onboardingLogout"));
+    QQuickItem* back = findIn(window->contentItem(), QStringLiteral("onboardingBack"));
+    ASSERT_TRUE(form && logout && back);
+    EXPECT_TRUE(back->isVisible());
+    // progress 4 + 12 + title + 8 + an empty line + 12 before the form
+    const double gap = form->mapToScene({0, 0}).y() - progress->mapToScene({0, 0}).y();
+    EXPECT_GT(gap, 4 + 12 + 8 + 12 + 20);
+}
+
+} // namespace

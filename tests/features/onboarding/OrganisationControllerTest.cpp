@@ -1,0 +1,182 @@
+#include "core/utils/CountryDetector.h"
+#include "features/onboarding/OnboardingState.h"
+#include "features/onboarding/OrganisationController.h"
+#include "tests/features/onboarding/OnboardingFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pellum;
+using onboarding::OnboardingState;
+using onboarding::OrganisationController;
+
+class OrganisationControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OnboardingState::instance().reset();
+        fake.accounts->row = onboarding::ProfileRow{QStringLiteral("u1"), QStringLiteral("  ada   lovelace "),
+                                                    QStringLiteral("ada@example.com"), QStringLiteral("ada"), std::nullopt};
+        OnboardingState::instance().setProfile(*fake.accounts->row);
+        // The state re-reads through the installed environment after a creation.
+        onboarding::OnboardingEnvironment::install(fake.environment());
+        controller = std::make_unique<OrganisationController>(fake.environment());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        test::settle();
+        utils::CountryDetector::setSources({});
+        onboarding::OnboardingEnvironment::install({});
+        OnboardingState::instance().reset();
+    }
+    test::FakeOnboarding fake;
+    std::unique_ptr<OrganisationController> controller;
+};
+
+TEST_F(OrganisationControllerTest, TheSuggestionIsTheFirstNameCapitalised)
+{
+    struct Case
+    {
+        std::optional<QString> fullName;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  ann   lee "), "Ann's workspace"},
+        {QStringLiteral("ada"), "Ada's workspace"},
+        {QStringLiteral("éva mcDonald"), "Éva's workspace"},
+        {QStringLiteral("   "), ""},
+        {std::nullopt, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrganisationController::suggestionFor(c.fullName), QString::fromUtf8(c.expected));
+}
+
+TEST_F(OrganisationControllerTest, TheSuggestionFillsTheNameAndCountsAsDefault)
+{
+    test::await(controller->initialize());
+    EXPECT_EQ(controller->name(), QStringLiteral("Ada's workspace"));
+    test::await(controller->createOrganisation());
+    ASSERT_EQ(controller->status(), OrganisationController::Success);
+    ASSERT_EQ(fake.accounts->created.size(), 1u);
+    EXPECT_EQ(fake.accounts->created[0].country, QStringLiteral("DE"));
+    const QVariantMap* created = fake.event(QStringLiteral("workspace_created"));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->value(QStringLiteral("is_default_name")), true);
+    EXPECT_EQ(created->value(QStringLiteral("surface")), QStringLiteral("onboarding"));
+
+    OrganisationController renamed(fake.environment());
+    test::await(renamed.initialize());
+    renamed.nameChanged(QStringLiteral("Analytical Engines"));
+    test::await(renamed.createOrganisation());
+    EXPECT_EQ(fake.events.back().second.value(QStringLiteral("is_default_name")), false);
+}
+
+TEST_F(OrganisationControllerTest, WithoutAProfileRowTheStartFailsVisibly)
+{
+    OnboardingState::instance().reset();
+    EXPECT_ANY_THROW(test::await(controller->initialize()));
+    test::settle();
+    EXPECT_EQ(controller->status(), OrganisationController::Error);
+    EXPECT_FALSE(controller->errorMessage().isEmpty());
+}
+
+TEST_F(OrganisationControllerTest, RefusalsBeforeSendingSendNothing)
+{
+    controller->nameChanged(QStringLiteral("   "));
+    test::await(controller->createOrganisation());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Enter a workspace name"));
+
+    controller->nameChanged(QStringLiteral("Acme"));
+    fake.preferred.reset();
+    utils::CountryDetector::setSources({[] { return std::optional<QString>(); }, [] { return QStringLiteral("USA"); },
+                                        [] { return QString(); }});
+    test::await(controller->createOrganisation());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Choose your country"));
+
+    fake.preferred = QStringLiteral(" se ");
+    fake.session->signedIn.reset();
+    test::await(controller->createOrganisation());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("You're signed out. Sign in again to create a workspace."));
+    EXPECT_TRUE(fake.accounts->created.empty());
+}
+
+TEST_F(OrganisationControllerTest, AFailedCreationLeavesNothingAndTheRetryKeepsTheUid)
+{
+    controller->nameChanged(QStringLiteral("Acme"));
+    fake.accounts->createFailure = "new row violates row-level security policy";
+    const QString uid = controller->orgUid();
+    test::await(controller->createOrganisation());
+    EXPECT_EQ(controller->status(), OrganisationController::Error);
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("new row violates row-level security policy"));
+    EXPECT_FALSE(OnboardingState::instance().hasCurrentOrganisation());
+    EXPECT_TRUE(OnboardingState::instance().workspaces().isEmpty());
+    EXPECT_FALSE(fake.current.has_value());
+    EXPECT_EQ(fake.event(QStringLiteral("workspace_created")), nullptr);
+    EXPECT_EQ(controller->orgUid(), uid);
+
+    fake.accounts->createFailure.reset();
+    test::await(controller->createOrganisation());
+    ASSERT_EQ(fake.accounts->created.size(), 2u);
+    EXPECT_EQ(fake.accounts->created[1].uid, uid);
+    EXPECT_NE(controller->orgUid(), uid);
+    EXPECT_EQ(controller->status(), OrganisationController::Success);
+    EXPECT_EQ(fake.current, uid);
+    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, uid);
+}
+
+TEST_F(OrganisationControllerTest, TwoQuickPressesCreateOneWorkspace)
+{
+    class Slow : public test::FakeAccounts
+    {
+    public:
+        Completer<onboarding::Workspace> answer;
+        Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace w) override
+        {
+            created.push_back(w);
+            return answer.future();
+        }
+    };
+    auto slow = std::make_shared<Slow>();
+    auto env = fake.environment();
+    env.workspaces = slow;
+    OrganisationController c(env);
+    c.nameChanged(QStringLiteral("Acme"));
+    Future<void> first = c.createOrganisation();
+    Future<void> second = c.createOrganisation();
+    test::await(second);
+    slow->answer.complete({c.orgUid(), QStringLiteral("Acme")});
+    test::await(first);
+    EXPECT_EQ(slow->created.size(), 1u);
+    EXPECT_EQ(c.status(), OrganisationController::Success);
+}
+
+TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
+{
+    class FlakyList : public test::FakeAccounts
+    {
+    public:
+        Future<QList<onboarding::Workspace>> listWorkspaces() override
+        {
+            return Future<QList<onboarding::Workspace>>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+        }
+    };
+    auto flaky = std::make_shared<FlakyList>();
+    auto env = fake.environment();
+    env.workspaces = flaky;
+    env.profiles = flaky;
+    int permissions = 0;
+    env.requestStartupPermissions = [&] { ++permissions; };
+    onboarding::OnboardingEnvironment::install(env);
+    OrganisationController c(env);
+    c.nameChanged(QStringLiteral("Acme"));
+    test::await(c.createOrganisation());
+    EXPECT_EQ(c.status(), OrganisationController::Success);
+    EXPECT_TRUE(OnboardingState::instance().hasCurrentOrganisation());
+    EXPECT_EQ(permissions, 1);
+}
+
+} // namespace
