@@ -60,9 +60,6 @@ QList<CountryInfoModel> CountriesUtil::parse(const QByteArray& json)
         country.name = optionalText(entry, "name");
         country.phoneCode = optionalText(entry, "dial_code");
         country.flag = optionalText(entry, "flag");
-        // The phone input limits local numbers to it; the asset carries it for every country.
-        if (const QJsonValue max = entry.value(QLatin1String("max_phone_length")); max.isDouble() && max.toInt() > 0)
-            country.maxPhoneLength = max.toInt();
         out.push_back(std::move(country));
     }
     return out;

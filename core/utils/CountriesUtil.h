@@ -25,7 +25,7 @@ public:
 
     //! Reads and parses the asset once; concurrent callers share the pending load.
     static async::Future<void> load();
-    //! The countries of a JSON array of objects (keys "code", "name", "dial_code", "flag", "max_phone_length").
+    //! The countries of a JSON array of objects (keys "code", "name", "dial_code", "flag").
     //! Throws FormatError for anything else or for an entry without a text "code".
     static QList<CountryInfoModel> parse(const QByteArray& json);
     static async::Future<QList<CountryInfoModel>> getCountries();
