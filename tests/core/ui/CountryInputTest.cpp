@@ -127,10 +127,11 @@ TEST_F(CountryInputTest, EditingWritesTheCombinedNumberAndRespectsTheLimit)
     state.editLocal(QStringLiteral("79a11"));
     EXPECT_EQ(state.localNumber(), QStringLiteral("7911"));
     EXPECT_EQ(state.fullNumber(), QStringLiteral("447911"));
-    state.editLocal(QStringLiteral("791112345678")); // 12 digits; the UK allows 10
-    EXPECT_EQ(state.localNumber(), QStringLiteral("7911123456"));
+    // The country list carries no per-country limit, so every country allows 15 digits.
+    state.editLocal(QStringLiteral("79111234567890123")); // 17 digits
+    EXPECT_EQ(state.localNumber(), QStringLiteral("791112345678901"));
     state.chooseCountry(QStringLiteral("de"));
-    EXPECT_EQ(state.fullNumber(), QStringLiteral("497911123456"));
+    EXPECT_EQ(state.fullNumber(), QStringLiteral("49791112345678901"));
     EXPECT_EQ(state.maxLength(), 15);
     state.editLocal(QString());
     EXPECT_EQ(state.fullNumber(), QString());
@@ -162,7 +163,7 @@ TEST_F(CountryInputTest, PhoneValidationCases)
         {"abc", false, "Phone must contain at least one digit"},
         {"447911123456", true, ""},
         {"491512345678901234", true, "Phone must not exceed 15 digits for Germany"},
-        {"9198765432101234", true, "Phone must not exceed 13 digits for India"},
+        {"919876543210123456", true, "Phone must not exceed 15 digits for India"},
         {"12015550123", true, ""},
         {"4915123456789", true, ""},
         {"4912345", true, "Phone is not a valid phone number"},
