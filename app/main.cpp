@@ -1,3 +1,5 @@
+#include "app/bindings/NotificationBindings.h"
+#include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
 #include "app/root/AppLifecycle.h"
@@ -7,7 +9,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
-#include "bridge/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
@@ -32,6 +33,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
@@ -120,16 +122,6 @@ void installSignInBackend()
     installOnboardingBackend(backend);
 }
 
-//! What the shell can reach in this build; the workspace, invitation, chat and assistant
-//! ports are bound once those services exist.
-void installShellEnvironment()
-{
-    app::ShellEnvironment shell;
-    // On Linux the window channel's hide request minimises the program's windows.
-    shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
-    app::ShellEnvironment::install(std::move(shell));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -156,7 +148,8 @@ int main(int argc, char* argv[])
 #endif
 
     app::CompositionRoot root;
-    installShellEnvironment();
+    app::ShellEnvironment::install(app::realShellEnvironment());
+    app::trustAvatarOrigins();
     app::RouteGuard guard(root.guardState());
     app::Router router(guard);
     QObject::connect(&router, &app::Router::changed, &application, [] { installSignInBackend(); });
@@ -169,6 +162,7 @@ int main(int argc, char* argv[])
     splashDeps.setDeviceVerified = [](bool v) { app::AppService::instance().setDeviceVerified(v); };
     app::RootView rootView(router, splashDeps, lifecycle);
     app::TextLookup texts(app::LocalizationService::instance());
+    std::unique_ptr<app::NotificationBindings> notifications;
 
     try {
         wait(bridge::NativeCore::instance().init());
@@ -180,6 +174,9 @@ int main(int argc, char* argv[])
             return 1;
         auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
         app::WindowService::instance().setWindow(window);
+        // The message notifier waits for a chat port (NotificationBindings::installChat),
+        // which the chat service installs once it exists.
+        notifications = std::make_unique<app::NotificationBindings>(router, window);
         std::vector<Future<void>> essentials;
         for (auto* service : app::AppService::instance().servicesEssential())
             essentials.push_back(service->initialize());

@@ -1,61 +1,88 @@
 import QtQuick
-import QtQuick.Controls
 import Pellum.Ui
 import Pellum.App.Shell
 
-// The account menu of the sidebar footer, drawn from the account-menu model's entries.
-// A fresh menu is built for each opening, so it always shows the current entries.
-Item {
+// The account menu of the sidebar footer: a popup menu whose trigger is the footer tile,
+// drawn from the account-menu model's entries. The entries follow the model; a change
+// while the menu is open waits until it closes, since the open rows still show them. The
+// menu opens above the tile, which sits at the bottom of the window.
+AppPopupMenu {
     id: root
 
     property AccountMenuModel model: null
-    property Menu menu: null
 
-    function open(anchor) {
-        if (menu)
-            menu.close()
-        menu = menuComponent.createObject(anchor)
-        for (const entry of model.entries) {
-            if (entry.kind === "divider")
-                menu.addItem(separatorComponent.createObject(menu))
-            else if (entry.kind === "submenu") {
-                const sub = submenuComponent.createObject(menu, {
-                    title: entry.label + " — " + ShellTexts.t(entry.labelKey) })
-                for (const child of entry.children)
-                    sub.addItem(itemComponent.createObject(sub, {
-                        text: child.label, entryId: child.id, checkable: true, checked: child.current }))
-                menu.addMenu(sub)
-            } else {
-                menu.addItem(itemComponent.createObject(menu, {
-                    text: ShellTexts.t(entry.labelKey) + (entry.badge > 0 ? "  (" + entry.badge + ")" : ""),
-                    entryId: entry.id, iconName: entry.icon }))
-            }
+    objectName: "accountMenu"
+    minWidth: 240
+
+    function t(key) { return ShellTexts.t(key) }
+
+    function build(entry) {
+        if (entry.kind === "divider")
+            return dividerComponent.createObject(root)
+        if (entry.kind === "submenu") {
+            const children = []
+            for (const child of entry.children)
+                children.push(itemComponent.createObject(root, {
+                    text: child.label, entryId: child.id, trailingIcon: child.current ? "check" : "" }))
+            // The workspace's name is the row; the footer tile already says whose menu it is.
+            const sub = submenuComponent.createObject(root, { text: entry.label, leadingIcon: "workspaces" })
+            sub.entries = children
+            d.built = d.built.concat(children)
+            return sub
         }
-        menu.popup(anchor, 0, -menu.implicitHeight - 4)
+        return itemComponent.createObject(root, {
+            text: t(entry.labelKey) + (entry.badge > 0 ? "  (" + entry.badge + ")" : ""),
+            entryId: entry.id, leadingIcon: entry.icon })
+    }
+
+    function rebuild() {
+        if (isOpen) {
+            d.stale = true
+            return
+        }
+        d.stale = false
+        const old = d.built
+        d.built = []
+        const list = []
+        if (model) {
+            for (const entry of model.entries)
+                list.push(build(entry))
+        }
+        d.built = d.built.concat(list)
+        entries = list
+        for (const o of old)
+            o.destroy()
+    }
+
+    onModelChanged: rebuild()
+    onIsOpenChanged: if (!isOpen && d.stale) rebuild()
+    onMenuChanged: if (menu) menu.y = Qt.binding(function () { return -menu.implicitHeight - 4 })
+    Component.onCompleted: rebuild()
+
+    Connections {
+        target: root.model
+        function onChanged() { root.rebuild() }
+    }
+
+    QtObject {
+        id: d
+        property var built: []
+        property bool stale: false
     }
 
     Component {
-        id: menuComponent
-        Menu {
-            objectName: "accountMenu"
-            width: 240
-            onClosed: destroy()
+        id: itemComponent
+        AppPopupMenuItem {
+            property string entryId
+            pressHandler: function () { root.model.choose(entryId) }
         }
     }
     Component {
         id: submenuComponent
-        Menu { width: 240 }
+        AppPopupSubmenu {}
     }
     Component {
-        id: separatorComponent
-        MenuSeparator {}
-    }
-    Component {
-        id: itemComponent
-        MenuItem {
-            property string entryId
-            property string iconName
-            onTriggered: root.model.choose(entryId)
-        }
+        id: dividerComponent
+        AppPopupMenuDivider {}
     }
 }

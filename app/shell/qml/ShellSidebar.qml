@@ -166,7 +166,6 @@ Item {
                     color: footerHover.hovered ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
 
                     HoverHandler { id: footerHover }
-                    TapHandler { onTapped: accountMenu.open(footer) }
 
                     RowLayout {
                         anchors.fill: parent
@@ -215,6 +214,14 @@ Item {
                             }
                         }
                     }
+
+                    // Over the tile's content: the tile is the menu's trigger.
+                    AccountMenu {
+                        id: accountMenu
+                        anchors.fill: parent
+                        borderRadius: 8
+                        model: root.menuModel
+                    }
                 }
             }
         }
@@ -255,10 +262,5 @@ Item {
         }
         onReleased: root.shell.onResizeEnd()
         onCanceled: root.shell.onResizeEnd()
-    }
-
-    AccountMenu {
-        id: accountMenu
-        model: root.menuModel
     }
 }

@@ -17,6 +17,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,54 @@ TEST_F(ShellShotTest, InvitationModalAtWideAndSmallestWidths)
         window.reset();
         settle();
     }
+}
+
+TEST_F(ShellShotTest, AccountMenuOpensAboveTheFooterWithTheWorkspaceSubmenu)
+{
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex Research"), {}}};
+    load(1000);
+    grab();
+    auto* footer = item("sidebarFooter");
+    auto* menuHost = item("accountMenu");
+    ASSERT_NE(footer, nullptr);
+    ASSERT_NE(menuHost, nullptr);
+    const QPoint tile = footer->mapToScene(QPointF(footer->width() / 2, footer->height() / 2)).toPoint();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseMove(window.get(), tile);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, tile);
+    grab();
+    ASSERT_TRUE(menuHost->property("isOpen").toBool());
+    auto* menu = menuHost->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    // Workspace submenu, settings, divider, help.
+    EXPECT_EQ(menu->property("count").toInt(), 4);
+    QQuickItem* popupItem = menu->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(popupItem, nullptr);
+    const QPointF menuBottom = popupItem->mapToScene(QPointF(0, popupItem->height()));
+    EXPECT_LE(menuBottom.y(), footer->mapToScene(QPointF(0, 0)).y()) << "the menu opens above the tile";
+
+    QQuickItem* submenuRow = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, submenuRow), Q_ARG(int, 0));
+    ASSERT_NE(submenuRow, nullptr);
+    QTest::mouseMove(window.get(), submenuRow->mapToScene(QPointF(submenuRow->width() / 2, submenuRow->height() / 2)).toPoint());
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      submenuRow->mapToScene(QPointF(submenuRow->width() / 2, submenuRow->height() / 2)).toPoint());
+    const QImage image = grab();
+    EXPECT_TRUE(image.save(shotDir() + QStringLiteral("/account-menu.png")));
+    auto* submenu = submenuRow->property("subMenu").value<QObject*>();
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_TRUE(submenu->property("visible").toBool());
+    EXPECT_EQ(submenu->property("count").toInt(), 2);
+
+    // Choosing the other workspace switches through the port and restarts at the splash.
+    QQuickItem* globex = nullptr;
+    QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem*, globex), Q_ARG(int, 1));
+    ASSERT_NE(globex, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      globex->mapToScene(QPointF(globex->width() / 2, globex->height() / 2)).toPoint());
+    spinUntil([this] { return nav.router.location() == QStringLiteral("/splash"); });
+    EXPECT_EQ(accounts->currentUid, std::optional<QString>(QStringLiteral("w2")));
 }
 
 } // namespace pellum::test

@@ -1,0 +1,80 @@
+#include "app/bindings/NotificationBindings.h"
+
+#include "app/router/Router.h"
+#include "app/window/WindowService.h"
+#include "bridge/notify/NotifyCalls.h"
+#include "core/async/Async.h"
+#include "services/notifications/MessageNotifier.h"
+#include "services/permissions/PermissionService.h"
+
+namespace pellum::app {
+
+permissions::NotificationPermissionsRepository& PermissionServiceNotificationPermission::repository() const
+{
+    return m_repository ? *m_repository : permissions::PermissionService::instance().notification();
+}
+
+Future<bool> PermissionServiceNotificationPermission::isGranted()
+{
+    Future<bridge::host::PermissionStatus> status = repository().getStatus();
+    const bridge::host::PermissionStatus value = co_await status;
+    co_return value == bridge::host::PermissionStatus::authorised;
+}
+
+Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const std::string& surface)
+{
+    Future<bridge::host::PermissionStatus> asked = repository().requestAccessOnce(QString::fromStdString(surface));
+    co_await asked;
+}
+
+notifications::NotificationRouting notificationRouting(Router& router, QWindow* window)
+{
+    notifications::NotificationRouting routing;
+    QPointer<Router> r(&router);
+    QPointer<QWindow> w(window);
+    routing.navigatorShown = [w] { return w && w->isVisible(); };
+    routing.go = [r](const QString& location) {
+        if (r)
+            r->go(location);
+    };
+    routing.raiseWindow = [w]() -> Future<void> {
+        if (w)
+            WindowService::bringForward(*w);
+        return Future<void>::ready();
+    };
+    return routing;
+}
+
+notifications::NotificationRenderer nativeCoreRenderer()
+{
+    return [](const std::string& eventId, const bridge::notify::PushLabels& labels) {
+        return bridge::notify::renderNotification(eventId, labels);
+    };
+}
+
+NotificationBindings::NotificationBindings(Router& router, QWindow* window)
+    : m_service(m_center, m_permission, notificationRouting(router, window))
+{
+}
+
+NotificationBindings::~NotificationBindings()
+{
+    if (m_chat)
+        notifications::MessageNotifier::reset();
+    notifications::MessageNotifier::setFactory({});
+}
+
+void NotificationBindings::installChat(std::shared_ptr<notifications::NotifierChat> chat)
+{
+    if (!chat)
+        return;
+    const bool first = !m_chat;
+    m_chat = std::move(chat);
+    notifications::MessageNotifier::setFactory([this] {
+        return new notifications::MessageNotifier({*m_chat, m_service, m_permission, nativeCoreRenderer()});
+    });
+    if (first)
+        async::detach(notifications::MessageNotifier::instance().initialize(), "message notifier start");
+}
+
+} // namespace pellum::app

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "services/notifications/DbusNotificationCenter.h"
+#include "services/notifications/MessageNotifierPorts.h"
+#include "services/notifications/NotificationPorts.h"
+#include "services/notifications/NotificationService.h"
+#include "services/permissions/PermissionRepositories.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+
+#include <memory>
+
+namespace pellum::app {
+
+class Router;
+
+//! \brief The notification permission as the permission service keeps it.
+class PermissionServiceNotificationPermission : public notifications::NotificationPermission
+{
+public:
+    //! \a repository: the process-wide service's notification permission when null.
+    explicit PermissionServiceNotificationPermission(permissions::NotificationPermissionsRepository* repository = nullptr)
+        : m_repository(repository)
+    {
+    }
+    Future<bool> isGranted() override;
+    Future<void> requestAccessOnce(const std::string& surface) override;
+
+private:
+    permissions::NotificationPermissionsRepository& repository() const;
+    permissions::NotificationPermissionsRepository* m_repository;
+};
+
+//! Where a clicked notification leads in this program: \a router's replacing navigation,
+//! and \a window brought forward. "Shown" means the window is on screen.
+notifications::NotificationRouting notificationRouting(Router& router, QWindow* window);
+
+//! The native core's rendering of a message's notification text.
+notifications::NotificationRenderer nativeCoreRenderer();
+
+//! \brief The program's local notifications: the desktop's notification service, the
+//! permission and the routing of clicks. The message notifier starts only once a chat
+//! port is installed, since it has nothing to listen to before.
+class NotificationBindings
+{
+public:
+    NotificationBindings(Router& router, QWindow* window);
+    ~NotificationBindings();
+
+    notifications::NotificationService& service() { return m_service; }
+    //! Builds the message notifier over \a chat and starts it; a later call replaces the
+    //! chat port for the next notifier built.
+    void installChat(std::shared_ptr<notifications::NotifierChat> chat);
+    bool hasChat() const { return m_chat != nullptr; }
+
+private:
+    notifications::DbusNotificationCenter m_center;
+    PermissionServiceNotificationPermission m_permission;
+    notifications::NotificationService m_service;
+    std::shared_ptr<notifications::NotifierChat> m_chat;
+};
+
+} // namespace pellum::app

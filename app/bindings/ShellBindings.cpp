@@ -1,0 +1,142 @@
+#include "app/bindings/ShellBindings.h"
+
+#include "bridge/host/LinuxHostLayer.h"
+#include "core/config/AppConfig.h"
+#include "core/errors/Errors.h"
+#include "core/ui/AvatarImageLoader.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/users/service/UserService.h"
+
+namespace pellum::app {
+
+namespace {
+
+organisation::OrganisationService& workspaces()
+{
+    return organisation::OrganisationService::instance();
+}
+
+WorkspaceEntry toEntry(const organisation::Organisation& o)
+{
+    // Logos live in the backend's storage and need a signed address; the shell draws
+    // the workspace's initials meanwhile.
+    return {o.uid, o.name, QString()};
+}
+
+InviteEntry toEntry(const organisation::OrganisationInvite& i)
+{
+    return {i.id, i.organisationUid.value_or(QString()), i.organisationName.value_or(QString()),
+            i.inviterName.value_or(QString()), i.designation.value_or(QString())};
+}
+
+} // namespace
+
+std::vector<WorkspaceEntry> OrganisationShellPort::organisations() const
+{
+    std::vector<WorkspaceEntry> out;
+    for (const auto& o : workspaces().organisations())
+        out.push_back(toEntry(o));
+    return out;
+}
+
+std::optional<WorkspaceEntry> OrganisationShellPort::currentOrganisation() const
+{
+    if (!workspaces().hasCurrentOrganisation())
+        return std::nullopt;
+    return toEntry(workspaces().currentOrganisation());
+}
+
+Future<void> OrganisationShellPort::switchToOrganisation(const QString& uid)
+{
+    for (auto& o : workspaces().organisations()) {
+        if (o.uid == uid)
+            return workspaces().switchToOrganisation(std::move(o));
+    }
+    return Future<void>::failed(std::make_exception_ptr(StateError("No element")));
+}
+
+Future<std::optional<WorkspaceEntry>> OrganisationShellPort::fetchOrganisationByUid(const QString& uid)
+{
+    Future<std::optional<organisation::Organisation>> request = workspaces().fetchOrganisationByUid(uid);
+    const std::optional<organisation::Organisation> fetched = co_await request;
+    if (!fetched)
+        co_return std::nullopt;
+    co_return toEntry(*fetched);
+}
+
+void OrganisationShellPort::addListener(const QString& name, std::function<void()> callback)
+{
+    workspaces().setCallback(name.toStdString(), std::move(callback));
+}
+
+void OrganisationShellPort::removeListener(const QString& name)
+{
+    workspaces().disposeCallback(name.toStdString());
+}
+
+std::vector<InviteEntry> OrganisationShellPort::invites() const
+{
+    std::vector<InviteEntry> out;
+    for (const auto& i : workspaces().invites())
+        out.push_back(toEntry(i));
+    return out;
+}
+
+Future<void> OrganisationShellPort::acceptUserInvite(std::int64_t id)
+{
+    Future<QJsonObject> reply = workspaces().acceptUserInvite(id);
+    co_await reply;
+}
+
+Future<void> OrganisationShellPort::declineUserInvite(std::int64_t id)
+{
+    return workspaces().declineUserInvite(id);
+}
+
+QString OrganisationShellPort::pendingInviteOrganisationName(std::int64_t id) const
+{
+    return workspaces().getPendingInviteOrganisationName(id).value_or(QString());
+}
+
+Future<void> OrganisationShellPort::syncInvites()
+{
+    Future<bool> pulled = workspaces().syncInvites();
+    co_await pulled;
+}
+
+ShellEnvironment realShellEnvironment()
+{
+    auto accounts = std::make_shared<OrganisationShellPort>();
+    ShellEnvironment shell;
+    shell.workspaces = accounts;
+    shell.invites = accounts;
+    shell.hooks.userFullName = [] {
+        const auto& users = users::UserService::instance();
+        return users.hasUserData() ? users.userData().fullName.value_or(QString()) : QString();
+    };
+    shell.hooks.syncCurrentUser = []() -> Future<void> {
+        Future<bool> pulled = users::UserService::instance().syncCurrentUser();
+        co_await pulled;
+    };
+    // On Linux the window channel's hide request minimises the program's windows.
+    shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
+    return shell;
+}
+
+QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUrl>& homeserver)
+{
+    QList<QUrl> origins;
+    for (const QUrl& url : {backend, homeserver.value_or(QUrl())}) {
+        if (url.isValid() && !url.host().isEmpty())
+            origins.append(url);
+    }
+    return origins;
+}
+
+void trustAvatarOrigins(const std::optional<QUrl>& homeserver)
+{
+    const QUrl backend(QString::fromStdString(config::AppConfig::supabaseUrl()));
+    ui::AvatarImageLoader::setCredentialOrigins(avatarCredentialOrigins(backend, homeserver));
+}
+
+} // namespace pellum::app

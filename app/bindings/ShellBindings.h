@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/shell/ShellPorts.h"
+
+#include <QtCore/QList>
+#include <QtCore/QUrl>
+
+namespace pellum::app {
+
+//! \brief The shell's workspace and invitation ports over the workspace service.
+//!
+//! Every call goes to `organisation::OrganisationService::instance()` at the time of the
+//! call, so a service rebuilt after a reset is picked up. Listeners are the service's
+//! named callbacks.
+class OrganisationShellPort : public WorkspacePort, public InvitePort
+{
+public:
+    std::vector<WorkspaceEntry> organisations() const override;
+    std::optional<WorkspaceEntry> currentOrganisation() const override;
+    //! StateError "No element" when \a uid is not a listed workspace.
+    Future<void> switchToOrganisation(const QString& uid) override;
+    Future<std::optional<WorkspaceEntry>> fetchOrganisationByUid(const QString& uid) override;
+    void addListener(const QString& name, std::function<void()> callback) override;
+    void removeListener(const QString& name) override;
+
+    std::vector<InviteEntry> invites() const override;
+    Future<void> acceptUserInvite(std::int64_t id) override;
+    Future<void> declineUserInvite(std::int64_t id) override;
+    QString pendingInviteOrganisationName(std::int64_t id) const override;
+    Future<void> syncInvites() override;
+};
+
+//! The shell's ports and hooks over the services this build has: workspaces and
+//! invitations, the signed-in user's name and profile refresh, and hiding the window.
+//! Chat, assistant, search and analytics hooks stay empty until those services exist.
+ShellEnvironment realShellEnvironment();
+
+//! The origins whose avatar addresses get the caller's credentials: the backend's and,
+//! when given, the homeserver's. Invalid or empty addresses are left out.
+QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUrl>& homeserver = std::nullopt);
+
+//! Trusts the configured backend's origin for avatar credentials and, once the chat
+//! service knows it, the homeserver's; the chat sign-in calls this again with its
+//! homeserver.
+void trustAvatarOrigins(const std::optional<QUrl>& homeserver = std::nullopt);
+
+} // namespace pellum::app
