@@ -140,15 +140,18 @@ TEST_F(ShellShotTest, ShellAtThreeWidthsAndThreeSidebarForms)
             state->toggleSidebarMode();
         if (QByteArray(s.mode) == "hidden")
             state->toggleSidebarVisibility();
-        const QImage image = grab();
-        ASSERT_FALSE(image.isNull()) << s.name;
-        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
         auto* content = item("shellContent");
         auto* sidebar = item("sidebar");
         ASSERT_NE(content, nullptr);
         ASSERT_NE(sidebar, nullptr);
         // The page is squeezed by the docked sidebar, and slides under none when hidden.
         const double inset = QByteArray(s.mode) == "hidden" ? 0 : (QByteArray(s.mode) == "compact" ? 48 : 185);
+        // On a loaded machine the 200 ms motions can take longer than a fixed wait: wait for
+        // the page to reach its place (bounded) before the picture is taken.
+        spinUntil([&] { return qFuzzyCompare(content->x() + 1, inset + 1); }, std::chrono::seconds(3));
+        const QImage image = grab();
+        ASSERT_FALSE(image.isNull()) << s.name;
+        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
         EXPECT_DOUBLE_EQ(content->x(), inset) << s.name;
         EXPECT_DOUBLE_EQ(content->width(), s.width - inset) << s.name;
         if (QByteArray(s.mode) == "hidden")
