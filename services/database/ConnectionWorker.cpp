@@ -7,7 +7,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <chrono>
+
 namespace pellum::database {
+
+namespace {
+
+// How long an idle worker keeps looking for the next task before it sleeps. A query's
+// next statement usually follows its previous result within this, and then neither
+// side pays for putting the worker to sleep and waking it again.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(200);
+
+} // namespace
 
 ConnectionWorker::ConnectionWorker(ConnectionOptions options) : m_options(std::move(options))
 {
@@ -26,20 +37,43 @@ ConnectionWorker::~ConnectionWorker()
 
 void ConnectionWorker::submit(Work work, Failure failure)
 {
+    bool sleeping = false;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(Task{std::move(work), std::move(failure), {}});
+        m_queued.fetch_add(1, std::memory_order_release);
+        sleeping = m_sleeping;
     }
-    m_wake.notify_one();
+    if (sleeping)
+        m_wake.notify_one();
 }
 
 void ConnectionWorker::submitClose(Done done)
 {
+    bool sleeping = false;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(Task{{}, {}, std::move(done)});
+        m_queued.fetch_add(1, std::memory_order_release);
+        sleeping = m_sleeping;
     }
-    m_wake.notify_one();
+    if (sleeping)
+        m_wake.notify_one();
+}
+
+bool ConnectionWorker::awaitTask(std::unique_lock<std::mutex>& lock)
+{
+    if (m_queue.empty() && !m_stopping) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        lock.lock();
+    }
+    m_sleeping = true;
+    m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+    m_sleeping = false;
+    return !m_queue.empty();
 }
 
 void ConnectionWorker::loop()
@@ -48,11 +82,11 @@ void ConnectionWorker::loop()
         Task task;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            if (!awaitTask(lock))
                 break; // stopping, and everything queued has run
             task = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.fetch_sub(1, std::memory_order_relaxed);
         }
         runTask(task);
     }

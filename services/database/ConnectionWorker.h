@@ -2,6 +2,7 @@
 
 #include "services/database/ConnectionOptions.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -46,6 +47,7 @@ private:
     };
 
     void loop();
+    bool awaitTask(std::unique_lock<std::mutex>& lock);
     void runTask(Task& task);
     Session& ensureOpen();
     void openHandle();
@@ -55,6 +57,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_queue;
+    // Tasks queued and not yet taken, readable without the lock while the worker spins.
+    std::atomic<std::size_t> m_queued{0};
+    bool m_sleeping = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -1,6 +1,13 @@
 // The chat queries on a large store, each beside the same statements run on bare SQLite.
 // The store (2,000 rooms, 1,000,000 events, members with identifiers and contacts,
 // reactions, search rows) is generated once into a temporary directory.
+//
+// The bare baseline (BM_*_RawSqlite) runs exactly the statements the query ran, with the
+// same arguments, on a second handle on the same file, prepared once and reused, on the
+// calling thread. Every row is read into plain values (integers, reals, strings), kept
+// until the run ends, as hand-written SQLite code that hands rows on would. The query
+// side adds the worker thread, the result's trip back to the UI thread and building the
+// domain values; the ratio of the two medians is what that costs.
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
 #include "services/chat/data/repository/ChatReactionDataAccess.h"
@@ -15,10 +22,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace pellum;
@@ -161,7 +170,6 @@ struct Store
                                          [this]() -> ChatReactionDataAccess& { return *reactions; }},
             [] { return std::optional<QString>(QStringLiteral("@u0:x.org")); }, nullptr);
         memberQueries = std::make_unique<ChatMemberQueries>(*members, [] { return QString(); });
-        app->connection().setStatementObserver([this](const database::Statement& s) { seen.push_back(s); });
         sqlite3_open_v2(app->connection().filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     }
     ~Store() { sqlite3_close(raw); }
@@ -184,13 +192,55 @@ void runQuery(benchmark::State& state, const Query& query)
     }
 }
 
-//! The statements \a query ran, stepped to the end on the bare handle, every column read.
+using PlainValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+using PlainRow = std::vector<PlainValue>;
+
+PlainValue plainColumn(sqlite3_stmt* p, int c)
+{
+    switch (sqlite3_column_type(p, c)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(p, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(p, c);
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(p, c));
+        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(p, c)));
+    }
+    }
+}
+
+void bindPlain(sqlite3_stmt* p, int index, const database::Value& v)
+{
+    switch (v.type()) {
+    case database::Value::Type::Null:
+        sqlite3_bind_null(p, index);
+        break;
+    case database::Value::Type::Integer:
+        sqlite3_bind_int64(p, index, v.toInt());
+        break;
+    case database::Value::Type::Real:
+        sqlite3_bind_double(p, index, v.toReal());
+        break;
+    case database::Value::Type::Text:
+        sqlite3_bind_text(p, index, v.textIf()->data(), static_cast<int>(v.textIf()->size()), SQLITE_STATIC);
+        break;
+    case database::Value::Type::Blob:
+        sqlite3_bind_blob(p, index, v.blobIf()->data(), static_cast<int>(v.blobIf()->size()), SQLITE_STATIC);
+        break;
+    }
+}
+
+//! The statements \a query ran, on the bare handle, every row read into plain values.
 void runRaw(benchmark::State& state, const Query& query)
 {
     Store& s = store();
     s.seen.clear();
     s.members->clearCache();
+    s.app->connection().setStatementObserver([&s](const database::Statement& st) { s.seen.push_back(st); });
     query(s);
+    s.app->connection().setStatementObserver(nullptr);
     const auto statements = s.seen;
     std::vector<sqlite3_stmt*> prepared;
     for (const auto& st : statements) {
@@ -199,23 +249,23 @@ void runRaw(benchmark::State& state, const Query& query)
         prepared.push_back(p);
     }
     for (auto _ : state) {
+        std::vector<std::vector<PlainRow>> results(prepared.size());
         for (std::size_t i = 0; i < prepared.size(); ++i) {
             sqlite3_stmt* p = prepared[i];
             const auto& args = statements[i].args;
-            for (std::size_t a = 0; a < args.size(); ++a) {
-                const int index = static_cast<int>(a) + 1;
-                if (args[a].type() == database::Value::Type::Integer)
-                    sqlite3_bind_int64(p, index, args[a].toInt());
-                else if (args[a].isNull())
-                    sqlite3_bind_null(p, index);
-                else
-                    sqlite3_bind_text(p, index, args[a].textIf()->c_str(), -1, SQLITE_STATIC);
+            for (std::size_t a = 0; a < args.size(); ++a)
+                bindPlain(p, static_cast<int>(a) + 1, args[a]);
+            const int columns = sqlite3_column_count(p);
+            while (sqlite3_step(p) == SQLITE_ROW) {
+                PlainRow row;
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int c = 0; c < columns; ++c)
+                    row.push_back(plainColumn(p, c));
+                results[i].push_back(std::move(row));
             }
-            while (sqlite3_step(p) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(p); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(p, c));
             sqlite3_reset(p);
         }
+        benchmark::DoNotOptimize(results);
     }
     for (auto* p : prepared)
         sqlite3_finalize(p);

@@ -1,6 +1,7 @@
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 
 #include "services/chat/data/repository/QueryText.h"
+#include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/RowReflection.h"
 
 #include <algorithm>
@@ -119,11 +120,20 @@ Future<ChatEventDataAccess::Events> ChatEventDataAccess::getEventsByIdsAcrossRoo
 {
     if (eventIds.isEmpty())
         co_return Events{};
-    std::vector<database::Value> args;
-    query::appendTexts(args, {eventIds.begin(), eventIds.end()});
-    Future<Events> pending = selectEvents("id IN (" + query::placeholders(static_cast<std::size_t>(eventIds.size())) + ")",
-                                          std::move(args), " ORDER BY server_ts DESC");
-    co_return co_await pending;
+    std::vector<database::Statement> statements;
+    for (const auto& slice : query::slices(std::vector<QString>(eventIds.begin(), eventIds.end()))) {
+        std::vector<database::Value> args;
+        query::appendTexts(args, slice);
+        statements.push_back({kSelect + "id IN (" + query::placeholders(slice.size()) + ") ORDER BY server_ts DESC",
+                              std::move(args)});
+    }
+    const bool merged = statements.size() > 1;
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
+    database::Rows rows = co_await pending;
+    if (merged)
+        query::orderRows(rows, {{"server_ts", true}});
+    Future<Events> built = buildEvents(std::move(rows));
+    co_return co_await built;
 }
 
 Future<std::optional<ChatEvent>> ChatEventDataAccess::getByTransactionId(QString transactionId)

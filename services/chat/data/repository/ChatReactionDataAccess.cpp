@@ -1,6 +1,7 @@
 #include "services/chat/data/repository/ChatReactionDataAccess.h"
 
 #include "services/chat/data/repository/QueryText.h"
+#include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatReactionRow.h"
 #include "services/chat/data/tables/RowReflection.h"
 
@@ -32,12 +33,19 @@ Future<ChatReactionDataAccess::Reactions> ChatReactionDataAccess::getByIdsAcross
 {
     if (reactionIds.isEmpty())
         co_return Reactions{};
-    std::vector<database::Value> args;
-    query::appendTexts(args, {reactionIds.begin(), reactionIds.end()});
-    const std::string sql = "SELECT chat_reactions.* FROM chat_reactions WHERE id IN (" + query::placeholders(args.size())
-                            + ") ORDER BY server_ts ASC";
-    Future<database::Rows> pending = m_app.select(sql, std::move(args));
+    std::vector<database::Statement> statements;
+    for (const auto& slice : query::slices(std::vector<QString>(reactionIds.begin(), reactionIds.end()))) {
+        std::vector<database::Value> args;
+        query::appendTexts(args, slice);
+        statements.push_back({"SELECT chat_reactions.* FROM chat_reactions WHERE id IN (" + query::placeholders(slice.size())
+                                  + ") ORDER BY server_ts ASC",
+                              std::move(args)});
+    }
+    const bool merged = statements.size() > 1;
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
     database::Rows rows = co_await pending;
+    if (merged)
+        query::orderRows(rows, {{"server_ts", false}});
     Future<Reactions> built = buildReactions(std::move(rows));
     co_return co_await built;
 }

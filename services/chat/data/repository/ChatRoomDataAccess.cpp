@@ -1,6 +1,7 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 
 #include "services/chat/data/repository/QueryText.h"
+#include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatRoomRow.h"
 #include "services/chat/data/tables/RowReflection.h"
 
@@ -120,12 +121,19 @@ Future<std::vector<ChatRoom>> ChatRoomDataAccess::getRoomsByIds(QSet<QString> ro
 {
     if (roomIds.isEmpty())
         co_return std::vector<ChatRoom>{};
-    std::vector<database::Value> args;
-    query::appendTexts(args, {roomIds.begin(), roomIds.end()});
-    const std::string sql = kRoomSelect + "WHERE chat_rooms.room_id IN (" + query::placeholders(args.size()) + ") AND "
-                            + visibleRoomPredicate() + kDefaultOrder;
-    Future<database::Rows> pending = m_app.select(sql, std::move(args));
-    const database::Rows rows = co_await pending;
+    std::vector<database::Statement> statements;
+    for (const auto& slice : query::slices(std::vector<QString>(roomIds.begin(), roomIds.end()))) {
+        std::vector<database::Value> args;
+        query::appendTexts(args, slice);
+        statements.push_back({kRoomSelect + "WHERE chat_rooms.room_id IN (" + query::placeholders(slice.size()) + ") AND "
+                                  + visibleRoomPredicate() + kDefaultOrder,
+                              std::move(args)});
+    }
+    const bool merged = statements.size() > 1;
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
+    database::Rows rows = co_await pending;
+    if (merged)
+        query::orderRows(rows, {{"is_pinned", true}, {"last_activity", true}, {"name", false}});
     if (rows.empty())
         co_return std::vector<ChatRoom>{};
     Future<Latest> latestRead = loadLatest(rows);

@@ -1,6 +1,7 @@
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 
 #include "services/chat/data/repository/QueryText.h"
+#include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatRoomMemberRow.h"
 #include "services/chat/data/tables/RowReflection.h"
 
@@ -170,14 +171,14 @@ void ChatRoomMemberDataAccess::cacheAll(const Members& members, const QString& r
         m_cache.insert(cacheKey(roomId, it.key()), it.value());
 }
 
-Future<database::Rows> ChatRoomMemberDataAccess::run(std::string where, std::vector<database::Value> args,
-                                                     std::string orderBy)
+database::Statement ChatRoomMemberDataAccess::statement(std::string where, std::vector<database::Value> args,
+                                                        std::string orderBy) const
 {
     args.insert(args.begin(), database::Value(m_workspaceUid ? m_workspaceUid() : QString()));
     std::string sql = memberQuery() + "WHERE " + where;
     if (!orderBy.empty())
         sql += " ORDER BY " + orderBy;
-    return m_app.select(std::move(sql), std::move(args));
+    return database::Statement{std::move(sql), std::move(args)};
 }
 
 Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getByIds(QString roomId, QSet<QString> userIds)
@@ -192,10 +193,14 @@ Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getByIds(QSt
     }
     if (misses.empty())
         co_return out;
-    std::vector<database::Value> args{database::Value(roomId)};
-    query::appendTexts(args, misses);
-    Future<database::Rows> pending =
-        run("m.room_id = ? AND m.user_id IN (" + query::placeholders(misses.size()) + ")", std::move(args));
+    std::vector<database::Statement> statements;
+    for (const auto& slice : query::slices(misses)) {
+        std::vector<database::Value> args{database::Value(roomId)};
+        query::appendTexts(args, slice);
+        statements.push_back(
+            statement("m.room_id = ? AND m.user_id IN (" + query::placeholders(slice.size()) + ")", std::move(args)));
+    }
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
     const database::Rows rows = co_await pending;
     const Members found = resolve(rows);
     cacheAll(found, roomId);
@@ -209,14 +214,20 @@ Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getAcrossRoo
 {
     if (roomIds.isEmpty() || userIds.isEmpty())
         co_return Members{};
-    const auto rooms = toVector(roomIds);
-    const auto users = toVector(userIds);
-    std::vector<database::Value> args;
-    query::appendTexts(args, rooms);
-    query::appendTexts(args, users);
-    Future<database::Rows> pending = run("m.room_id IN (" + query::placeholders(rooms.size()) + ") AND m.user_id IN ("
-                                             + query::placeholders(users.size()) + ")",
-                                         std::move(args));
+    // Every pair of a room slice and a user slice, so no statement binds more than two slices.
+    const auto userSlices = query::slices(toVector(userIds));
+    std::vector<database::Statement> statements;
+    for (const auto& rooms : query::slices(toVector(roomIds))) {
+        for (const auto& users : userSlices) {
+            std::vector<database::Value> args;
+            query::appendTexts(args, rooms);
+            query::appendTexts(args, users);
+            statements.push_back(statement("m.room_id IN (" + query::placeholders(rooms.size()) + ") AND m.user_id IN ("
+                                               + query::placeholders(users.size()) + ")",
+                                           std::move(args)));
+        }
+    }
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
     const database::Rows rows = co_await pending;
     const auto byRoom = groupByRoom(rows);
     Members out;
@@ -234,13 +245,17 @@ Future<ChatRoomMemberDataAccess::Members> ChatRoomMemberDataAccess::getDmMembers
 {
     if (roomIds.isEmpty())
         co_return Members{};
-    const auto rooms = toVector(roomIds);
-    std::vector<database::Value> args;
-    query::appendTexts(args, rooms);
-    args.emplace_back(currentUserId);
-    Future<database::Rows> pending = run("m.room_id IN (" + query::placeholders(rooms.size())
-                                             + ") AND m.service_member = 0 AND m.user_id != ?",
-                                         std::move(args), "m.last_updated DESC");
+    // A room's rows all come from one slice, so each room keeps its newest-first order.
+    std::vector<database::Statement> statements;
+    for (const auto& rooms : query::slices(toVector(roomIds))) {
+        std::vector<database::Value> args;
+        query::appendTexts(args, rooms);
+        args.emplace_back(currentUserId);
+        statements.push_back(statement("m.room_id IN (" + query::placeholders(rooms.size())
+                                           + ") AND m.service_member = 0 AND m.user_id != ?",
+                                       std::move(args), "m.last_updated DESC"));
+    }
+    Future<database::Rows> pending = query::selectAll(m_app, std::move(statements));
     const database::Rows rows = co_await pending;
     // Resolved per room: a user who is the other party of several rooms belongs to each.
     const auto byRoom = groupByRoom(rows);

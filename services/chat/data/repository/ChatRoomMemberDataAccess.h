@@ -61,7 +61,7 @@ public:
 private:
     QString cacheKey(const QString& roomId, const QString& userId) const;
     void cacheAll(const Members& members, const QString& roomId);
-    Future<database::Rows> run(std::string where, std::vector<database::Value> args, std::string orderBy = {});
+    database::Statement statement(std::string where, std::vector<database::Value> args, std::string orderBy = {}) const;
 
     database::Connection& m_app;
     WorkspaceUid m_workspaceUid;
