@@ -24,6 +24,11 @@ Popup {
 
     property bool isLoading: false
     property bool hasAnswered: false
+    // How far the narrow card has been dragged down, in pixels.
+    property real dragOffset: 0
+    // A drag down closes the narrow card once it has moved more than half of its height,
+    // or when it is let go while moving down faster than this (pixels per second).
+    readonly property real dismissVelocity: 700
     readonly property color accent: isDestructive ? Theme.colors.error : Theme.colors.primary
 
     signal answered(var answer)
@@ -34,6 +39,12 @@ Popup {
         hasAnswered = true
         answered(answer)
         close()
+    }
+    function releaseDrag(velocity) {
+        if (dragOffset > height / 2 || velocity > dismissVelocity)
+            close()
+        else
+            dragOffset = 0
     }
     function confirm() {
         if (isLoading)
@@ -88,6 +99,31 @@ Popup {
         implicitHeight: column.implicitHeight + 24
         radius: root.narrow ? Theme.radiusL : Theme.radiusXXL
         color: Theme.colors.surface
+        // The card follows the drag inside the popup: a popup moved past the window's edge
+        // would be squeezed to fit instead.
+        transform: Translate { y: root.dragOffset }
+
+        DragHandler {
+            id: dismissDrag
+            objectName: "dismissDrag"
+            enabled: root.narrow
+            target: null
+            xAxis.enabled: false
+            // The speed of the last move: the release itself reports none.
+            property real lastVelocity: 0
+            onTranslationChanged: {
+                if (!active)
+                    return
+                root.dragOffset = Math.max(0, translation.y)
+                lastVelocity = centroid.velocity.y
+            }
+            onActiveChanged: {
+                if (active)
+                    lastVelocity = 0
+                else
+                    root.releaseDrag(lastVelocity)
+            }
+        }
 
         Column {
             id: column

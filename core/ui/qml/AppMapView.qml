@@ -48,14 +48,16 @@ Item {
             if (active) {
                 tiles.stopFling()
                 last = centroid.position
-            } else {
+            } else if (!taps.secondPressDown) {
                 tiles.fling(centroid.velocity.x, centroid.velocity.y)
             }
         }
         onCentroidChanged: {
             if (!active)
                 return
-            tiles.panBy(centroid.position.x - last.x, centroid.position.y - last.y)
+            // The second press of a double tap zooms by dragging instead of panning.
+            if (!taps.secondPressDown)
+                tiles.panBy(centroid.position.x - last.x, centroid.position.y - last.y)
             last = centroid.position
         }
     }
@@ -83,15 +85,27 @@ Item {
         target: null
         onWheel: event => tiles.zoomAround(event.angleDelta.y / 240, point.position.x, point.position.y)
     }
-    TapHandler {
+    MapTapGesture {
+        id: taps
+        objectName: "mapTaps"
+        doubleTapEnabled: root.dynamic
+        onTapped: (x, y) => root.handleMapTap(x, y)
+        onDoubleTapped: (x, y) => tiles.zoomAround(1, x, y)
+        onZoomDragged: (delta, x, y) => tiles.zoomAround(delta, x, y)
+    }
+    // Watches the pointer without taking it, so the drag and pinch handlers still get it.
+    PointHandler {
         objectName: "mapTap"
         enabled: root.dynamic || root.tapAction !== null
-        onTapped: (eventPoint, button) => {
-            if (tapCount === 2 && root.dynamic)
-                tiles.zoomAround(1, eventPoint.position.x, eventPoint.position.y)
-            else if (tapCount === 1)
-                root.handleMapTap(eventPoint.position.x, eventPoint.position.y)
+        acceptedButtons: Qt.LeftButton
+        onActiveChanged: {
+            if (active)
+                taps.press(point.position.x, point.position.y)
+            else
+                taps.release()
         }
+        onPointChanged: if (active) taps.move(point.position.x, point.position.y)
+        onCanceled: taps.cancel()
     }
 
     function handleMapTap(x, y) {

@@ -55,15 +55,17 @@ AuthLayout {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             AppText {
+                objectName: "termsLink"
                 text: AuthTexts.t("auth.terms_of_service")
                 textStyle: Theme.typography.bodySmall; weight: 700; color: Theme.colors.primary
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Qt.openUrlExternally(AuthTexts.t("auth.terms_url")) }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LegalLinks.open("terms") }
             }
             AppText { text: " " + AuthTexts.t("auth.and") + " "; textStyle: Theme.typography.bodySmall }
             AppText {
+                objectName: "privacyLink"
                 text: AuthTexts.t("auth.privacy_policy")
                 textStyle: Theme.typography.bodySmall; weight: 700; color: Theme.colors.primary
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Qt.openUrlExternally(AuthTexts.t("auth.privacy_url")) }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LegalLinks.open("privacy") }
             }
             AppText { text: "."; textStyle: Theme.typography.bodySmall }
         }

@@ -65,7 +65,7 @@ constexpr const char* kAnchoredPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"anchored\" } }\n";
-// The mascot in every mood, large enough to see the drawing.
+// The mascot in every mood, large enough to see the drawing, and the wordmark's states.
 constexpr const char* kBuddyPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
@@ -131,8 +131,8 @@ int main(int argc, char* argv[])
                           {"select-xs-dark", 420, 800, true, kSelectPage},
                           {"menu-lg-light", 1280, 700, false, kMenuPage},
                           {"anchored-lg-dark", 1280, 700, true, kAnchoredPage},
-                          {"mascot-lg-light", 1280, 300, false, kBuddyPage},
-                          {"mascot-xs-dark", 420, 700, true, kBuddyPage}};
+                          {"mascot-lg-light", 1280, 420, false, kBuddyPage},
+                          {"mascot-xs-dark", 420, 900, true, kBuddyPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)

@@ -91,6 +91,43 @@ Item {
             fuzzyCompare(map.map.zoom, 7, 1e-9)
         }
 
+        function test_doubleTapZoomsInWithoutATap() {
+            let tapped = 0
+            const map = make({ type: "dynamic", locationTapAction: () => tapped++ })
+            mouseDoubleClickSequence(map, 200, 150)
+            tryVerify(() => Math.abs(map.map.zoom - 7) < 1e-9)
+            // The point under the finger stays put.
+            fuzzyCompare(map.map.centerLat, 46, 1e-6)
+            fuzzyCompare(map.map.centerLng, 7, 1e-6)
+            wait(400)
+            compare(tapped, 0)
+        }
+
+        function test_doubleTapAndDragZooms_data() {
+            return [
+                { tag: "down zooms in", dy: 100, zoom: 7 },
+                { tag: "up zooms out", dy: -150, zoom: 4.5 },
+            ]
+        }
+        function test_doubleTapAndDragZooms(data) {
+            let tapped = 0
+            const map = make({ type: "dynamic", locationTapAction: () => tapped++ })
+            const before = map.map.coordinateAt(200, 150)
+            mouseClick(map, 200, 150)
+            mousePress(map, 200, 150)
+            const steps = 10
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(map, 200, 150 + data.dy * i / steps, 5, Qt.LeftButton)
+            mouseRelease(map, 200, 150 + data.dy, Qt.LeftButton)
+            fuzzyCompare(map.map.zoom, data.zoom, 1e-6)
+            // Zoomed about the pressed point, and not panned by the drag.
+            const after = map.map.coordinateAt(200, 150)
+            fuzzyCompare(after.lat, before.lat, 1e-6)
+            fuzzyCompare(after.lng, before.lng, 1e-6)
+            wait(400)
+            compare(tapped, 0)
+        }
+
         function test_creditsOpen() {
             const map = make({ type: "dynamic" })
             const credits = findChild(map, "attribution")

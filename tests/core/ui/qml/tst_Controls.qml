@@ -129,4 +129,40 @@ TestCase {
         wait(0)
         compare(spy.count, 1)
     }
+    function test_narrow_card_drag_down_data() {
+        // A slow drag: 50 ms between steps of 10 pixels (200 pixels per second).
+        return [
+            { tag: "short of half its height", fraction: 0.3, stepDelay: 50, closes: false },
+            { tag: "past half its height", fraction: 0.7, stepDelay: 50, closes: true },
+            { tag: "short but flung", fraction: 0.3, stepDelay: 1, closes: true },
+        ]
+    }
+    function test_narrow_card_drag_down(data) {
+        const dialog = createTemporaryObject(dialogComponent, this, { narrow: true })
+        const spy = signalSpy.createObject(this, { target: dialog, signalName: "answered" })
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const restingY = dialog.y
+        // On the title, away from the buttons; in this item's coordinates, which stay put
+        // while the card follows the pointer.
+        const start = dialog.contentItem.mapToItem(this, dialog.contentItem.width / 2, 20)
+        const distance = Math.round(dialog.height * data.fraction)
+        mousePress(this, start.x, start.y)
+        for (let moved = 10; moved <= distance; moved += 10)
+            mouseMove(this, start.x, start.y + moved, data.stepDelay, Qt.LeftButton)
+        mouseMove(this, start.x, start.y + distance, data.stepDelay, Qt.LeftButton)
+        verify(dialog.dragOffset > 0, "the card follows the drag")
+        mouseRelease(this, start.x, start.y + distance, Qt.LeftButton, Qt.NoModifier, data.stepDelay)
+        if (data.closes) {
+            tryCompare(spy, "count", 1)
+            compare(spy.signalArguments[0][0], null)
+        } else {
+            wait(50)
+            compare(spy.count, 0)
+            verify(dialog.visible)
+            compare(dialog.dragOffset, 0)
+            compare(dialog.y, restingY)
+            compare(dialog.contentItem.height, dialog.contentItem.implicitHeight)
+        }
+    }
 }

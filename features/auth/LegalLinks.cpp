@@ -1,0 +1,39 @@
+#include "features/auth/LegalLinks.h"
+
+#include "core/logging/LogCategories.h"
+#include "core/ui/MapLauncher.h"
+#include "features/auth/AuthBackend.h"
+#include "features/auth/AuthTexts.h"
+
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
+
+namespace pellum::auth {
+
+bool LegalLinks::open(const QString& document)
+{
+    if (document == QLatin1String("terms"))
+        return openAddress(document, AuthTexts::t(QStringLiteral("auth.terms_url")));
+    if (document == QLatin1String("privacy"))
+        return openAddress(document, AuthTexts::t(QStringLiteral("auth.privacy_url")));
+    qCWarning(lcAuth) << "Unknown legal document" << document;
+    return false;
+}
+
+bool LegalLinks::openAddress(const QString& document, const QString& address)
+{
+    if (const auto& analytics = AuthEnvironment::current().analytics)
+        analytics->track("legal_document_opened",
+                         {{QStringLiteral("document"), document}, {QStringLiteral("surface"), QStringLiteral("login")}});
+    // Only web pages: the address is handed to the desktop, which would run other schemes.
+    const QUrl url(address, QUrl::StrictMode);
+    ui::UrlOpener& opener = ui::UrlOpener::instance();
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !opener.canOpen(url)) {
+        qCDebug(lcAuth).noquote() << "Could not launch " + address;
+        return false;
+    }
+    opener.open(url);
+    return true;
+}
+
+} // namespace pellum::auth
