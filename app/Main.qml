@@ -4,6 +4,7 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.Features.Auth
 import Pellum.App.Shell
+import Pellum.Features.AppUpdate
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -12,6 +13,7 @@ Window {
 
     readonly property var router: typeof appRouter !== "undefined" ? appRouter : null
     readonly property string page: router ? router.page : "splash"
+    readonly property var updates: typeof appUpdate !== "undefined" ? appUpdate : null
     property bool shellVisited: false
 
     // The shell lives while a home route is shown or the settings are pushed over it;
@@ -42,6 +44,7 @@ Window {
         case "shell": return null
         case "login": return loginPage
         case "loginOtp": return otpPage
+        case "updateRequired": return updateRequiredPage
         default: return placeholderPage
         }
     }
@@ -91,6 +94,14 @@ Window {
             active: root.shellVisited
             visible: root.page === "shell"
             sourceComponent: shellComponent
+            // The shell offers a newer version once it is first shown (once a run).
+            onLoaded: if (root.updates) root.updates.promptIfAvailable()
+        }
+
+        UpdateAvailableDialog {
+            id: updateDialog
+            objectName: "updateDialog"
+            controller: root.updates
         }
 
         BrandHeroFlight {
@@ -119,6 +130,10 @@ Window {
             navigator: root.router
             email: root.router ? (root.router.query.email || root.router.query.phone || "") : ""
         }
+    }
+    Component {
+        id: updateRequiredPage
+        UpdateRequiredPage { controller: root.updates }
     }
     Component {
         id: placeholderPage
