@@ -16,6 +16,11 @@ Item {
     focus: true
 
     Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.surface
+    }
+
+    Rectangle {
         id: brandPane
         objectName: "update-brand-pane"
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }

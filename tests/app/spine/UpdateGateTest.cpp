@@ -100,7 +100,11 @@ TEST(UpdateGateTest, RegistryGuardFollowsTheServiceStatus)
     app::RegistryGuardState state(registry, profile, [&] {
         return rig.service->status() == AppUpdateStatus::required;
     });
-    app::RouteGuard guard(state);
+    // The sign-in answers of the registry's state need the account service; the guard
+    // here takes them from the test's world and only the update answer from the state.
+    profile.registry = &registry;
+    profile.required = [&] { return state.updateRequired(); };
+    app::RouteGuard guard(profile);
     await(db.initialize());
     // Before the check has run nothing is required (and the core phase is not done).
     EXPECT_FALSE(state.updateRequired());
