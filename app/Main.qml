@@ -5,6 +5,7 @@ import Pellum.Ui
 import Pellum.Features.Auth
 import Pellum.App.Shell
 import Pellum.Features.Onboarding
+import Pellum.Features.AppUpdate
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -13,6 +14,7 @@ Window {
 
     readonly property var router: typeof appRouter !== "undefined" ? appRouter : null
     readonly property string page: router ? router.page : "splash"
+    readonly property var updates: typeof appUpdate !== "undefined" ? appUpdate : null
     property bool shellVisited: false
 
     // The shell lives while a home route is shown or the settings are pushed over it;
@@ -45,6 +47,7 @@ Window {
         case "loginOtp": return otpPage
         case "setupCreateUser": return createUserPage
         case "setupCreateOrganization": return createOrganizationPage
+        case "updateRequired": return updateRequiredPage
         default: return placeholderPage
         }
     }
@@ -94,6 +97,14 @@ Window {
             active: root.shellVisited
             visible: root.page === "shell"
             sourceComponent: shellComponent
+            // The shell offers a newer version once it is first shown (once a run).
+            onLoaded: if (root.updates) root.updates.promptIfAvailable()
+        }
+
+        UpdateAvailableDialog {
+            id: updateDialog
+            objectName: "updateDialog"
+            controller: root.updates
         }
 
         BrandHeroFlight {
@@ -130,6 +141,10 @@ Window {
     Component {
         id: createOrganizationPage
         CreateOrganizationPage { navigator: root.router }
+    }
+    Component {
+        id: updateRequiredPage
+        UpdateRequiredPage { controller: root.updates }
     }
     Component {
         id: placeholderPage

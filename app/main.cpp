@@ -15,6 +15,7 @@
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "features/app_update/AppUpdateController.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/OnboardingPorts.h"
@@ -40,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
 
 using namespace pellum;
 
@@ -163,12 +165,17 @@ int main(int argc, char* argv[])
     app::RootView rootView(router, splashDeps, lifecycle);
     app::TextLookup texts(app::LocalizationService::instance());
     std::unique_ptr<app::NotificationBindings> notifications;
+    app_update::AppUpdateController appUpdate;
+    appUpdate.setService(&root.appUpdate());
+    root.appUpdateViews().showDialog = [&appUpdate](QString latest) { return appUpdate.showDialog(latest); };
+    root.appUpdateViews().checked = [&appUpdate] { appUpdate.notifyChanged(); };
 
     try {
         wait(bridge::NativeCore::instance().init());
         engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
         engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), &rootView);
         engine.rootContext()->setContextProperty(QStringLiteral("appTexts"), &texts);
+        engine.rootContext()->setContextProperty(QStringLiteral("appUpdate"), &appUpdate);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
         if (engine.rootObjects().isEmpty())
             return 1;

@@ -7,6 +7,8 @@
 #include "bridge/NativeCoreApi.h"
 #include "features/onboarding/OnboardingState.h"
 #include "services/app/service/AppService.h"
+#include "services/app_update/AppUpdateBackend.h"
+#include "services/app_update/AppUpdateService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/AppRepository.h"
@@ -15,6 +17,15 @@
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
 #include "services/users/service/UserService.h"
+
+#include <QtGui/QDesktopServices>
+
+#ifndef PELLUM_VERSION
+#define PELLUM_VERSION "0.0.0"
+#endif
+#ifndef PELLUM_UPDATE_DOWNLOAD_URL
+#define PELLUM_UPDATE_DOWNLOAD_URL "https://pellum.app/download"
+#endif
 
 namespace pellum::app {
 
@@ -114,6 +125,35 @@ public:
     }
 };
 
+app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views)
+{
+    app_update::AppUpdatePorts ports;
+    ports.prepareBackend = [] { return supabase::SupabaseService::instance().initialize(); };
+    ports.fetchPolicyRow = [] { return app_update::fetchAppUpdateRow(supabase::SupabaseService::instance().config()); };
+    ports.installedVersion = [] { return QStringLiteral(PELLUM_VERSION); };
+    // The settings open with the database service, which starts in the same phase; until
+    // then nothing counts as skipped and a choice of "later" is not kept.
+    ports.skippedVersion = []() -> std::optional<QString> {
+        auto& local = settings::LocalAppRepository::instance();
+        return local.isInitialized() ? local.skippedUpdateVersion() : std::nullopt;
+    };
+    ports.setSkippedVersion = [](std::optional<QString> version) {
+        auto& local = settings::LocalAppRepository::instance();
+        if (local.isInitialized())
+            local.setSkippedUpdateVersion(std::move(version));
+    };
+    ports.showDialog = [&views](QString latest) {
+        return views.showDialog ? views.showDialog(std::move(latest)) : Future<std::optional<bool>>::ready(std::nullopt);
+    };
+    ports.checked = [&views] {
+        if (views.checked)
+            views.checked();
+    };
+    ports.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    ports.builtInUrl = QStringLiteral(PELLUM_UPDATE_DOWNLOAD_URL);
+    return ports;
+}
+
 } // namespace
 
 bool OnboardingProfileState::userDataIncomplete() const
@@ -147,9 +187,12 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot()
-    : m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
+    : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
+      m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<OnboardingProfileState>()),
-      m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile))
+      m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
+          return m_appUpdate->status() == app_update::AppUpdateStatus::required;
+      }))
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
@@ -175,6 +218,7 @@ CompositionRoot::CompositionRoot()
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
         .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
+        .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); });

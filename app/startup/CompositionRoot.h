@@ -5,9 +5,30 @@
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
 
+#include <functional>
 #include <memory>
 
+#include "core/async/Future.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace pellum::app_update {
+class AppUpdateService;
+} // namespace pellum::app_update
+
 namespace pellum::app {
+
+//! \brief What the update service needs of the window: bound by the program once its
+//! views exist. Left empty, the dialog counts as dismissed.
+struct AppUpdateViews
+{
+    //! Shows the update dialog: true download, false later, none dismissed.
+    std::function<Future<std::optional<bool>>(QString latest)> showDialog;
+    //! Told once the start-up check has ended.
+    std::function<void()> checked;
+};
 
 //! \brief Builds the program's services and the adapters between them, and lists them in
 //! the registry in registry order. Services that this build does not have yet are not
@@ -21,9 +42,13 @@ public:
     ServiceRegistry& registry() { return m_registry; }
     const GuardState& guardState() const { return *m_guardState; }
     const splash::ProfileState& profileState() const { return *m_profile; }
+    app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
+    AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
 
 private:
     ServiceRegistry m_registry;
+    AppUpdateViews m_appUpdateViews;
+    std::unique_ptr<app_update::AppUpdateService> m_appUpdate;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;
@@ -44,20 +69,23 @@ public:
 class RegistryGuardState : public GuardState
 {
 public:
-    RegistryGuardState(const ServiceRegistry& registry, const splash::ProfileState& profile)
-        : m_registry(registry), m_profile(profile)
+    //! \a updateRequired tells whether this build is below the oldest allowed version.
+    RegistryGuardState(const ServiceRegistry& registry, const splash::ProfileState& profile,
+                       std::function<bool()> updateRequired)
+        : m_registry(registry), m_profile(profile), m_updateRequired(std::move(updateRequired))
     {
     }
     bool coreReady() const override;
     bool userServicesReady() const override;
     bool signedIn() const override;
-    bool updateRequired() const override { return false; } // no update policy in this build yet
+    bool updateRequired() const override { return m_updateRequired && m_updateRequired(); }
     bool profileIncomplete() const override { return m_profile.userDataIncomplete(); }
     bool hasWorkspace() const override { return m_profile.hasCurrentOrganisation(); }
 
 private:
     const ServiceRegistry& m_registry;
     const splash::ProfileState& m_profile;
+    std::function<bool()> m_updateRequired;
 };
 
 } // namespace pellum::app

@@ -15,11 +15,24 @@ bool isSafeDownload(const QUrl& url)
 
 } // namespace
 
-AppUpdateService::AppUpdateService(AppUpdatePorts ports) : m_ports(std::move(ports)) {}
+AppUpdateService::AppUpdateService(AppUpdatePorts ports)
+    : lifecycle::Initializer("AppUpdateService"), m_ports(std::move(ports))
+{
+}
+
+Future<void> AppUpdateService::onInitialize()
+{
+    Future<void> run = check();
+    co_await run;
+}
 
 Future<void> AppUpdateService::check()
 {
     try {
+        if (m_ports.prepareBackend) {
+            Future<void> prepare = m_ports.prepareBackend();
+            co_await prepare;
+        }
         Future<void> work = runCheck();
         Future<void> run = async::withTimeout(work, kCheckLimit, "APP UPDATE: check timed out");
         co_await run;
@@ -28,6 +41,8 @@ Future<void> AppUpdateService::check()
         m_abandoned = true;
         m_status = AppUpdateStatus::upToDate;
     }
+    if (m_ports.checked)
+        m_ports.checked();
 }
 
 Future<void> AppUpdateService::runCheck()

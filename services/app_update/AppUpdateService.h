@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/lifecycle/Initializer.h"
 #include "services/app_update/AppUpdatePolicy.h"
 
 #include <QtCore/QJsonValue>
@@ -15,6 +16,8 @@ namespace pellum::app_update {
 //! \brief What the update check needs from the rest of the program.
 struct AppUpdatePorts
 {
+    //! Starts the backend client the row is read through; none when nothing to start.
+    std::function<Future<void>()> prepareBackend;
     //! The `data_b` of the `config.config` row "app_update", or none when there is no row.
     std::function<Future<std::optional<QJsonValue>>()> fetchPolicyRow;
     //! The installed package version, without build number.
@@ -26,6 +29,8 @@ struct AppUpdatePorts
     //! Opens an address in the browser; false when the system refuses.
     std::function<bool(const QUrl&)> openUrl;
     std::function<void(const QString& event, const QVariantMap& properties)> track;
+    //! Told once the check has ended, whatever it found.
+    std::function<void()> checked;
     //! The built-in download address.
     QString builtInUrl;
 };
@@ -33,7 +38,7 @@ struct AppUpdatePorts
 //! \brief Reads the published update policy once and decides whether this build may run.
 //!
 //! A check that fails or takes longer than 4 s never blocks: the status stays upToDate.
-class AppUpdateService
+class AppUpdateService : public lifecycle::Initializer
 {
 public:
     static constexpr auto kCheckLimit = std::chrono::milliseconds(4000);
@@ -41,6 +46,7 @@ public:
 
     explicit AppUpdateService(AppUpdatePorts ports);
 
+    //! Never fails: a failed or slow check leaves the status upToDate.
     Future<void> check();
     //! Shows the dialog once per run when a newer version exists and was not skipped.
     Future<void> promptIfAvailable();
@@ -53,6 +59,10 @@ public:
     //! The address openUpdate opens.
     QUrl downloadUrl() const;
     bool prompted() const { return m_prompted; }
+
+protected:
+    //! The check; initialisation succeeds whatever the check finds.
+    Future<void> onInitialize() override;
 
 private:
     Future<void> runCheck();

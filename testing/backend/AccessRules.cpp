@@ -26,6 +26,9 @@ constexpr std::int64_t kLongestInviteLifetime = 30LL * 24 * 3600 * 1000000;
 
 SqlPart readRule(const std::string& table, const Caller& c)
 {
+    // The published settings are public: the update check runs before anyone signs in.
+    if (table == "config")
+        return {"1", {}};
     if (!c.signedIn())
         return {"0", {}};
     if (table == "organisations")

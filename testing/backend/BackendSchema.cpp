@@ -38,6 +38,10 @@ BackendSchema::BackendSchema()
         {"sync_deletions", "id",
          {{"id", T::integer}, {"table", T::text}, {"record", T::text}, {"created_at", T::timestamp}}},
     };
+    // Published settings the client reads before sign-in (schema "config").
+    m_configTables = {
+        {"config", "key", {{"key", T::text}, {"data_b", T::json}}},
+    };
     m_relations = {
         {"user_invites", "invited_by_uid", "users", "uid"},
         {"user_invites", "organisation_uid", "organisations", "uid"},
@@ -59,9 +63,10 @@ bool BackendSchema::knowsSchema(const std::string& schema) const
 
 const TableInfo* BackendSchema::table(const std::string& schema, const std::string& name) const
 {
-    if (schema != "public")
+    const std::vector<TableInfo>* tables = schema == "public" ? &m_tables : schema == "config" ? &m_configTables : nullptr;
+    if (!tables)
         return nullptr;
-    for (const auto& t : m_tables)
+    for (const auto& t : *tables)
         if (t.name == name)
             return &t;
     return nullptr;
@@ -88,6 +93,8 @@ CREATE TABLE IF NOT EXISTS users (
   country TEXT, created_at TEXT NOT NULL, updated_at TEXT, profile_pic TEXT);
 CREATE TABLE IF NOT EXISTS sync_deletions (
   id INTEGER PRIMARY KEY AUTOINCREMENT, "table" TEXT NOT NULL, record TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS config (
+  key TEXT PRIMARY KEY, data_b TEXT);
 CREATE TABLE IF NOT EXISTS auth_users (
   id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, email_confirmed_at TEXT, created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS auth_sessions (

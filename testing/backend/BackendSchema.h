@@ -36,7 +36,7 @@ struct RelationInfo
     std::string targetColumn;
 };
 
-//! \brief The tables the stand-in serves (schema "public") and their links. Every name a
+//! \brief The tables the stand-in serves (schemas "public" and "config") and their links. Every name a
 //! request uses is looked up here before it reaches SQL.
 class BackendSchema
 {
@@ -54,6 +54,7 @@ public:
 private:
     BackendSchema();
     std::vector<TableInfo> m_tables;
+    std::vector<TableInfo> m_configTables;
     std::vector<RelationInfo> m_relations;
 };
 

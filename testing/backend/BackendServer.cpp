@@ -26,6 +26,17 @@ struct BackendServer::Engines
     {
         db.exec("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");
         addAccountProcedures(procedures);
+        seedAppUpdate(o);
+    }
+    void seedAppUpdate(const BackendOptions& o)
+    {
+        const json policy = {{"latest", o.appUpdateLatest}, {"min", o.appUpdateMin}};
+        json data = json::object();
+        for (const char* platform : {"macos", "windows", "ios", "android"})
+            data[platform] = policy;
+        SQLite::Statement q(db, R"(INSERT OR REPLACE INTO "config" ("key", "data_b") VALUES ('app_update', ?))");
+        q.bind(1, data.dump());
+        q.exec();
     }
     SQLite::Database db;
     AuthEngine auth;

@@ -37,6 +37,10 @@ struct BackendOptions
     AuthSettings auth{kDevelopmentJwtSecret};
     //! Enables /__test/ (read codes, inject faults).
     bool testEndpoints = false;
+    //! The versions the "app_update" row of config.config publishes for every platform;
+    //! the defaults let any build through without a prompt.
+    std::string appUpdateLatest = "0.0.0";
+    std::string appUpdateMin = "0.0.0";
 };
 
 //! A fault injected for matching requests.

@@ -13,7 +13,9 @@ void usage()
     std::cout << "usage: pellum-backend [--port N] [--data DIR] [--memory] [--anon-key KEY] [--jwt-secret S]\n"
                  "                      [--access-ttl SECONDS] [--refresh-ttl SECONDS] [--code-interval SECONDS]\n"
                  "                      [--auth-rate PER_MINUTE] [--test-endpoints]\n"
-                 "The token secret may also come from PELLUM_BACKEND_JWT_SECRET.\n";
+                 "                      [--app-update-latest VERSION] [--app-update-min VERSION]\n"
+                 "The token secret may also come from PELLUM_BACKEND_JWT_SECRET, the published\n"
+                 "versions from PELLUM_BACKEND_APP_UPDATE_LATEST and PELLUM_BACKEND_APP_UPDATE_MIN.\n";
 }
 
 } // namespace
@@ -24,6 +26,10 @@ int main(int argc, char** argv)
     BackendOptions options;
     if (const char* secret = std::getenv("PELLUM_BACKEND_JWT_SECRET"))
         options.auth.jwtSecret = secret;
+    if (const char* latest = std::getenv("PELLUM_BACKEND_APP_UPDATE_LATEST"))
+        options.appUpdateLatest = latest;
+    if (const char* min = std::getenv("PELLUM_BACKEND_APP_UPDATE_MIN"))
+        options.appUpdateMin = min;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -52,6 +58,10 @@ int main(int argc, char** argv)
                 options.auth.codeIntervalSeconds = std::stoll(value());
             else if (arg == "--auth-rate")
                 options.auth.requestsPerMinute = std::stoi(value());
+            else if (arg == "--app-update-latest")
+                options.appUpdateLatest = value();
+            else if (arg == "--app-update-min")
+                options.appUpdateMin = value();
             else if (arg == "--test-endpoints")
                 options.testEndpoints = true;
             else if (arg == "--help" || arg == "-h") {
