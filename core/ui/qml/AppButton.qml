@@ -158,7 +158,9 @@ Item {
                 const base = root.buttonBorderColor !== undefined ? root.buttonBorderColor : root.labelColor
                 return !root.hasHandler || root.isLoading ? Theme.withAlpha(base, Theme.metrics.disabledAlpha) : base
             }
-            layer.enabled: root.currentElevation > 0 && root.raised
+            // The software scene graph cannot run the shadow's shader and would then draw
+            // nothing of the layer, leaving a raised button with no fill at all.
+            layer.enabled: root.currentElevation > 0 && root.raised && GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: DropShadow {
                 radius: root.currentElevation * 2
                 samples: 1 + root.currentElevation * 4

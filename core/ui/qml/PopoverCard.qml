@@ -18,7 +18,8 @@ Item {
         radius: root.radius
         antialiasing: true
         color: root.color
-        layer.enabled: root.elevation > 0
+        // Without shaders (the software scene graph) the layer would draw nothing at all.
+        layer.enabled: root.elevation > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: DropShadow {
             color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.25)
             verticalOffset: Math.max(1, root.elevation / 2)

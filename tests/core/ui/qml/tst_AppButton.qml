@@ -120,6 +120,27 @@ Item {
             compare(button.labelColor, Theme.colors.onPrimary)
         }
 
+        function test_raisedButtonDrawsItsFill_data() {
+            return [
+                { tag: "primary", buttonColor: AppButton.ColorPrimary },
+                { tag: "error", buttonColor: AppButton.ColorError },
+            ]
+        }
+
+        // Tests draw with the software scene graph, where a shadow layer would swallow the fill.
+        function test_raisedButtonDrawsItsFill(data) {
+            const button = make({ type: AppButton.Primary, buttonColor: data.buttonColor, isFullWidth: true,
+                                  pressHandler: function () {} })
+            verify(!button.effectivelyDisabled)
+            waitForRendering(button)
+            const image = grabImage(button)
+            const drawn = image.pixel(button.width / 8, button.height / 2)
+            const wanted = button.surfaceColor
+            verify(Math.abs(drawn.r - wanted.r) < 0.05 && Math.abs(drawn.g - wanted.g) < 0.05
+                   && Math.abs(drawn.b - wanted.b) < 0.05,
+                   "drawn " + drawn + ", wanted " + wanted)
+        }
+
         function test_longLabelIsElidedOnOneLine() {
             const button = make({ text: "A label that is far too long for the width it gets", icon: "label",
                                   pressHandler: function () {} })
