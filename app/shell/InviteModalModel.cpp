@@ -105,28 +105,37 @@ void InviteModalModel::decline()
     async::detach(declineAsync(), "invite decline");
 }
 
-Future<void> InviteModalModel::acceptAsync()
+Future<bool> InviteModalModel::answer(QString busy, std::function<Future<void>()> call, QString failureKey)
 {
-    if (!m_busy.isEmpty() || !m_open || !env().invites || !shown().id)
-        co_return;
     QPointer<InviteModalModel> self(this);
-    const QString uid = shown().organisationUid;
-    m_busy = QStringLiteral("accept");
+    m_busy = busy;
     emit changed();
     try {
-        Future<void> accepted = env().invites->acceptUserInvite(*shown().id);
-        co_await accepted;
+        Future<void> done = call();
+        co_await done;
     } catch (...) {
         const QString detail = messageOf(std::current_exception());
         if (self) {
             self->m_busy.clear();
             emit self->changed();
             if (self->m_open)
-                emit self->failed(QStringLiteral("auth.invitation.error_join_failed"), detail);
+                emit self->failed(failureKey, detail);
         }
-        co_return;
+        co_return false;
     }
-    if (!self)
+    co_return !self.isNull();
+}
+
+Future<void> InviteModalModel::acceptAsync()
+{
+    if (!m_busy.isEmpty() || !m_open || !env().invites || !shown().id)
+        co_return;
+    QPointer<InviteModalModel> self(this);
+    const QString uid = shown().organisationUid;
+    const std::int64_t id = *shown().id;
+    Future<bool> answered = answer(QStringLiteral("accept"), [this, id] { return env().invites->acceptUserInvite(id); },
+                                   QStringLiteral("auth.invitation.error_join_failed"));
+    if (!co_await answered)
         co_return;
     track(QStringLiteral("workspace_invite_accepted"));
     m_answered = true;
@@ -166,22 +175,10 @@ Future<void> InviteModalModel::declineAsync()
     if (!m_busy.isEmpty() || !m_open || !env().invites || !shown().id)
         co_return;
     QPointer<InviteModalModel> self(this);
-    m_busy = QStringLiteral("decline");
-    emit changed();
-    try {
-        Future<void> declined = env().invites->declineUserInvite(*shown().id);
-        co_await declined;
-    } catch (...) {
-        const QString detail = messageOf(std::current_exception());
-        if (self) {
-            self->m_busy.clear();
-            emit self->changed();
-            if (self->m_open)
-                emit self->failed(QStringLiteral("auth.invitation.error_decline_failed"), detail);
-        }
-        co_return;
-    }
-    if (!self)
+    const std::int64_t id = *shown().id;
+    Future<bool> answered = answer(QStringLiteral("decline"), [this, id] { return env().invites->declineUserInvite(id); },
+                                   QStringLiteral("auth.invitation.error_decline_failed"));
+    if (!co_await answered)
         co_return;
     track(QStringLiteral("workspace_invite_declined"));
     m_answered = true;

@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
+#include <functional>
 #include <vector>
 
 namespace pellum::app {
@@ -56,6 +57,9 @@ public:
     Q_INVOKABLE void dismiss();
 
     Future<void> acceptAsync();
+    //! Sends one answer to the shown invitation while marked busy; a failure clears the mark
+    //! and is reported while the modal is open. True when it went through and we still exist.
+    Future<bool> answer(QString busy, std::function<Future<void>()> call, QString failureKey);
     Future<void> declineAsync();
 
 signals:
