@@ -19,7 +19,9 @@
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/OnboardingPorts.h"
+#include "features/onboarding/AccountServicesBackend.h"
 #include "features/onboarding/SupabaseOnboardingBackend.h"
+#include "services/organisation/service/OrganisationService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
@@ -78,29 +80,26 @@ app::AppLifecycle::Hooks lifecycleHooks()
     return hooks;
 }
 
-//! Gives the onboarding screens the backend's tables, run as the session's user.
+//! Gives the onboarding screens the account services, so what they write is what the
+//! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend)
 {
     onboarding::OnboardingEnvironment environment;
-    auto tables = std::make_shared<onboarding::SupabaseOnboardingBackend>(
-        [] { return supabase::SupabaseService::instance().publicSchema(); },
-        []() -> std::optional<onboarding::SessionUser> {
-            const auto user = supabase::SupabaseService::instance().currentUser();
-            if (!user)
-                return std::nullopt;
-            return onboarding::SessionUser{QString::fromStdString(user->id),
-                                           QString::fromStdString(user->email.value_or(std::string()))};
-        });
-    environment.profiles = tables;
-    environment.workspaces = tables;
+    auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
+    environment.profiles = accounts;
+    environment.workspaces = accounts;
     environment.session = std::make_shared<onboarding::SupabaseSession>(
         backend.client().authHandle(), [] { return app::AppService::instance().logout(); });
     environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
     environment.setPreferredCountry = [](const QString& code) {
         settings::LocalAppRepository::instance().setPreferredCountry(code);
     };
-    environment.setCurrentWorkspace = [](const QString& uid) {
-        return app::AppService::instance().setCurrentOrganisation(uid.toStdString());
+    environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
+        auto& workspaces = organisation::OrganisationService::instance();
+        for (const organisation::Organisation& o : workspaces.organisations())
+            if (o.uid == uid)
+                return workspaces.setCurrentOrganisation(o);
+        return Future<void>::ready();
     };
     environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
         async::detach(app::SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");

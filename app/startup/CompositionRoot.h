@@ -55,9 +55,9 @@ private:
     std::unique_ptr<GuardState> m_guardState;
 };
 
-//! \brief The profile answers of the onboarding state, read through its current instance
-//! (a sign-out replaces it).
-class OnboardingProfileState : public splash::ProfileState
+//! \brief The profile answers of the account services, read through their current
+//! instances (a sign-out replaces them); onboarding writes through the same services.
+class AccountProfileState : public splash::ProfileState
 {
 public:
     bool userDataIncomplete() const override;
