@@ -1,0 +1,115 @@
+// The onboarding screens' ports over the account services: what onboarding writes is
+// what the user and workspace services then hold.
+#include "features/onboarding/AccountServicesBackend.h"
+#include "services/users/service/UserService.h"
+#include "tests/services/accounts/WorkspaceFixture.h"
+
+#include <QtCore/QUuid>
+
+namespace pellum::test {
+namespace {
+
+using onboarding::AccountServicesBackend;
+using onboarding::NewWorkspace;
+using onboarding::ProfileUpdate;
+using users::UserService;
+
+class OnboardingBindingTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        UserService::setDefaultDependencies(
+            {[]() -> lifecycle::Initializer* { return &organisation::OrganisationService::instance(); },
+             [] { return organisation::OrganisationService::instance().hasCurrentOrganisation(); }});
+    }
+    void TearDown() override
+    {
+        settle();
+        UserService::instance().reset();
+        UserService::setDefaultDependencies({});
+        WorkspaceTest::TearDown();
+    }
+    static NewWorkspace workspaceNamed(const QString& name)
+    {
+        return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE")};
+    }
+
+    AccountServicesBackend m_ports;
+};
+
+TEST_F(OnboardingBindingTest, ANewUserHasNoProfileUntilTheSaveAndThenTheUserServiceHoldsIt)
+{
+    EXPECT_EQ(await(m_ports.loadProfile()), std::nullopt);
+    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+
+    const onboarding::ProfileRow saved = await(m_ports.saveProfile(
+        ProfileUpdate{QString::fromStdString(m_email), QStringLiteral("Ann Lee"), QStringLiteral("annlee"),
+                      QStringLiteral("KE")}));
+
+    EXPECT_EQ(saved.uid, QString::fromStdString(m_userId));
+    EXPECT_EQ(saved.username, QStringLiteral("annlee"));
+    EXPECT_FALSE(UserService::instance().userDataIncomplete());
+    EXPECT_EQ(UserService::instance().userData().fullName, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(UserService::instance().userData().country, QStringLiteral("KE"));
+    const auto loaded = await(m_ports.loadProfile());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->email, QString::fromStdString(m_email));
+}
+
+TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceService)
+{
+    EXPECT_TRUE(await(m_ports.listWorkspaces()).isEmpty());
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+
+    const onboarding::Workspace created = await(m_ports.createWorkspace(wanted));
+
+    EXPECT_EQ(created.uid, wanted.uid);
+    EXPECT_EQ(created.name, QStringLiteral("Acme"));
+    ASSERT_TRUE(service().hasCurrentOrganisation());
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
+    const QList<onboarding::Workspace> listed = await(m_ports.listWorkspaces());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().uid, wanted.uid);
+    EXPECT_EQ(m_stored.back(), wanted.uid);
+}
+
+TEST_F(OnboardingBindingTest, ARetryAfterALostAnswerAdoptsTheStoredWorkspaceInsteadOfFailing)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    // The first attempt reached the backend; only its answer went missing.
+    m_server->seed("INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at) VALUES ('"
+                   + wanted.uid.toStdString() + "', 'Acme', 'KE', '" + m_userId + "', '" + m_userId
+                   + "', '2024-01-01T00:00:00+00:00')");
+    seedMember(1, m_userId, wanted.uid.toStdString(), "2024-01-01T00:00:00+00:00");
+
+    const onboarding::Workspace created = await(m_ports.createWorkspace(wanted));
+
+    EXPECT_EQ(created.uid, wanted.uid);
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations WHERE uid = '" + wanted.uid.toStdString() + "'"),
+              "1");
+}
+
+TEST_F(OnboardingBindingTest, AUidTakenByAWorkspaceOfSomeoneElseStillFails)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    m_server->seed("INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at) VALUES ('"
+                   + wanted.uid.toStdString()
+                   + "', 'Theirs', 'KE', 'someone-else', 'someone-else', '2024-01-01T00:00:00+00:00')");
+
+    EXPECT_ANY_THROW(await(m_ports.createWorkspace(wanted)));
+    EXPECT_FALSE(service().hasCurrentOrganisation());
+}
+
+TEST_F(OnboardingBindingTest, OpenInvitesAreCounted)
+{
+    seedOrganisation("org-b", "2024-01-01T00:00:00+00:00");
+    seedInvite(1, "org-b", "2024-01-01T00:00:00+00:00", "2024-01-01T00:00:00+00:00");
+
+    EXPECT_EQ(await(m_ports.pendingInvitations()), 1);
+}
+
+} // namespace
+} // namespace pellum::test
