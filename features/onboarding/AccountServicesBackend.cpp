@@ -47,7 +47,10 @@ Future<QStringList> AccountServicesBackend::generateUniqueUsername(std::optional
 
 Future<ProfileRow> AccountServicesBackend::saveProfile(ProfileUpdate update)
 {
-    Future<user::User> written = UserService::instance().updateCurrentUser(
+    UserService& service = UserService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    Future<user::User> written = service.updateCurrentUser(
         update.email, update.fullName, update.username, filled(update.country));
     const user::User stored = co_await written;
     co_return rowOf(stored);
@@ -75,6 +78,8 @@ Future<QList<Workspace>> AccountServicesBackend::listWorkspaces()
 Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace)
 {
     OrganisationService& service = OrganisationService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
     Organisation wanted;
     wanted.uid = workspace.uid;
     wanted.name = workspace.name;

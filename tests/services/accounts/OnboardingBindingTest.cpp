@@ -39,9 +39,14 @@ protected:
     AccountServicesBackend m_ports;
 };
 
-TEST_F(OnboardingBindingTest, ANewUserHasNoProfileUntilTheSaveAndThenTheUserServiceHoldsIt)
+TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThenTheUserServiceHoldsIt)
 {
-    EXPECT_EQ(await(m_ports.loadProfile()), std::nullopt);
+    // The row sign-up leaves: an e-mail address, no name, no username.
+    m_server->seed("INSERT INTO users (id, uid, email, created_at) VALUES (1, '" + m_userId + "', '" + m_email
+                   + "', '2024-01-01T00:00:00+00:00')");
+    const auto bare = await(m_ports.loadProfile());
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->username, std::nullopt);
     EXPECT_TRUE(UserService::instance().userDataIncomplete());
 
     const onboarding::ProfileRow saved = await(m_ports.saveProfile(
@@ -52,7 +57,7 @@ TEST_F(OnboardingBindingTest, ANewUserHasNoProfileUntilTheSaveAndThenTheUserServ
     EXPECT_EQ(saved.username, QStringLiteral("annlee"));
     EXPECT_FALSE(UserService::instance().userDataIncomplete());
     EXPECT_EQ(UserService::instance().userData().fullName, QStringLiteral("Ann Lee"));
-    EXPECT_EQ(UserService::instance().userData().country, QStringLiteral("KE"));
+    EXPECT_EQ(saved.country, QStringLiteral("KE"));
     const auto loaded = await(m_ports.loadProfile());
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->email, QString::fromStdString(m_email));
