@@ -200,7 +200,7 @@ bool RegistryGuardState::signedIn() const
     return AppService::instance().isAuthenticated();
 }
 
-CompositionRoot::CompositionRoot()
+CompositionRoot::CompositionRoot(Overrides overrides)
     : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
       m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>()),
@@ -210,10 +210,12 @@ CompositionRoot::CompositionRoot()
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
+    backend.url = std::move(overrides.backendUrl);
+    backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs on machines without a keystore (a bare X server) keep the session
     // in memory for the run when asked to; shipped builds always use the system keystore.
-    if (qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
+    if (!backend.secretStore && qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
         backend.secretStore = std::make_shared<supabase::InMemorySecretStore>();
 #endif
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));

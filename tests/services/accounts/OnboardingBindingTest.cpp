@@ -31,6 +31,11 @@ protected:
         UserService::setDefaultDependencies({});
         WorkspaceTest::TearDown();
     }
+    ProfileUpdate profile(const char* username, const char* country) const
+    {
+        return {QString::fromStdString(m_email), QStringLiteral("Ann Lee"), QString::fromLatin1(username),
+                QString::fromLatin1(country)};
+    }
     static NewWorkspace workspaceNamed(const QString& name)
     {
         return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE")};
@@ -41,26 +46,47 @@ protected:
 
 TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThenTheUserServiceHoldsIt)
 {
-    // The row sign-up leaves: an e-mail address, no name, no username.
-    m_server->seed("INSERT INTO users (id, uid, email, created_at) VALUES (1, '" + m_userId + "', '" + m_email
-                   + "', '2024-01-01T00:00:00+00:00')");
+    // Sign-up leaves a row with the address only: no name, no username.
     const auto bare = await(m_ports.loadProfile());
     ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->email, QString::fromStdString(m_email));
     EXPECT_EQ(bare->username, std::nullopt);
     EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_FALSE(await(m_ports.generateUniqueUsername(QString::fromStdString(m_email), QStringLiteral("Ann Lee"),
+                                                      std::nullopt))
+                     .isEmpty());
 
-    const onboarding::ProfileRow saved = await(m_ports.saveProfile(
-        ProfileUpdate{QString::fromStdString(m_email), QStringLiteral("Ann Lee"), QStringLiteral("annlee"),
-                      QStringLiteral("KE")}));
+    const onboarding::ProfileRow saved = await(m_ports.saveProfile(profile("annlee", "KE")));
 
     EXPECT_EQ(saved.uid, QString::fromStdString(m_userId));
     EXPECT_EQ(saved.username, QStringLiteral("annlee"));
+    EXPECT_EQ(saved.country, QStringLiteral("KE"));
     EXPECT_FALSE(UserService::instance().userDataIncomplete());
     EXPECT_EQ(UserService::instance().userData().fullName, QStringLiteral("Ann Lee"));
-    EXPECT_EQ(saved.country, QStringLiteral("KE"));
+    // Saving again changes the same row.
+    EXPECT_EQ(await(m_ports.saveProfile(profile("annlee", "DE"))).country, QStringLiteral("DE"));
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) || ':' || country FROM users WHERE uid = '" + m_userId + "'"), "1:DE");
     const auto loaded = await(m_ports.loadProfile());
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(loaded->email, QString::fromStdString(m_email));
+    EXPECT_EQ(loaded->fullName, QStringLiteral("Ann Lee"));
+}
+
+TEST_F(OnboardingBindingTest, AUsernameTakenBySomeoneElseFailsByItsKeyAndLeavesTheRowBare)
+{
+    m_server->seed("INSERT INTO users (uid, email, username, created_at) VALUES ('someone-else', 'o@example.com', "
+                   "'annlee', '2024-01-01T00:00:00+00:00')");
+
+    Future<onboarding::ProfileRow> saving = m_ports.saveProfile(profile("annlee", "KE"));
+    spinUntil([&] { return saving.isReady(); });
+
+    ASSERT_TRUE(saving.hasError());
+    try {
+        std::rethrow_exception(saving.error());
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("users_username_key"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_EQ(m_server->scalar("SELECT COALESCE(username, '-') FROM users WHERE uid = '" + m_userId + "'"), "-");
 }
 
 TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceService)
@@ -78,6 +104,29 @@ TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceS
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().uid, wanted.uid);
     EXPECT_EQ(m_stored.back(), wanted.uid);
+    // Owner and creator come from the session, not from anything the request carries.
+    EXPECT_EQ(m_server->scalar("SELECT superadmin_uid || ' ' || created_by FROM organisations WHERE uid = '"
+                               + wanted.uid.toStdString() + "'"),
+              m_userId + " " + m_userId);
+}
+
+TEST_F(OnboardingBindingTest, AFailedCreationLeavesNoWorkspaceAndNoMembershipAndTheRetryMakesOne)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    m_server->addFault({"/rest/v1/organisations", "POST", 503, 0, false, false, false, 1});
+
+    Future<onboarding::Workspace> creating = m_ports.createWorkspace(wanted);
+    spinUntil([&] { return creating.isReady(); });
+
+    EXPECT_TRUE(creating.hasError());
+    EXPECT_FALSE(service().hasCurrentOrganisation());
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations"), "0");
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM user_orgs"), "0");
+    EXPECT_TRUE(await(m_ports.listWorkspaces()).isEmpty());
+
+    await(m_ports.createWorkspace(wanted));
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations"), "1");
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
 }
 
 TEST_F(OnboardingBindingTest, ARetryAfterALostAnswerAdoptsTheStoredWorkspaceInsteadOfFailing)
