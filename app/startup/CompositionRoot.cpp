@@ -156,19 +156,33 @@ app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views)
 
 } // namespace
 
-bool OnboardingProfileState::userDataIncomplete() const
+bool AccountProfileState::userDataIncomplete() const
 {
-    return onboarding::OnboardingState::instance().userDataIncomplete();
+    return users::UserService::instance().userDataIncomplete();
 }
 
-bool OnboardingProfileState::hasCurrentOrganisation() const
+bool AccountProfileState::hasCurrentOrganisation() const
 {
-    return onboarding::OnboardingState::instance().hasCurrentOrganisation();
+    return organisation::OrganisationService::instance().hasCurrentOrganisation();
 }
 
-splash::ProfileIdentity OnboardingProfileState::identity() const
+splash::ProfileIdentity AccountProfileState::identity() const
 {
-    return onboarding::OnboardingState::instance().identity();
+    splash::ProfileIdentity who;
+    const auto& profiles = users::UserService::instance();
+    if (profiles.hasUserData()) {
+        const user::User& user = profiles.userData();
+        who.uid = user.uid.value_or(QString());
+        who.email = user.email;
+        who.fullName = user.fullName;
+    } else if (const auto user = AppService::instance().user()) {
+        who.uid = QString::fromStdString(user->id);
+        who.email = QString::fromStdString(user->email);
+    }
+    const auto& workspaces = organisation::OrganisationService::instance();
+    if (workspaces.hasCurrentOrganisation())
+        who.workspaceName = workspaces.currentOrganisation().name;
+    return who;
 }
 
 bool RegistryGuardState::coreReady() const
@@ -186,20 +200,22 @@ bool RegistryGuardState::signedIn() const
     return AppService::instance().isAuthenticated();
 }
 
-CompositionRoot::CompositionRoot()
+CompositionRoot::CompositionRoot(Overrides overrides)
     : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
       m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<OnboardingProfileState>()),
+      m_profile(std::make_unique<AccountProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
           return m_appUpdate->status() == app_update::AppUpdateStatus::required;
       }))
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
+    backend.url = std::move(overrides.backendUrl);
+    backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs on machines without a keystore (a bare X server) keep the session
     // in memory for the run when asked to; shipped builds always use the system keystore.
-    if (qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
+    if (!backend.secretStore && qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
         backend.secretStore = std::make_shared<supabase::InMemorySecretStore>();
 #endif
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));

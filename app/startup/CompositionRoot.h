@@ -13,10 +13,15 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <string>
 
 namespace pellum::app_update {
 class AppUpdateService;
 } // namespace pellum::app_update
+
+namespace pellum::supabase {
+class SecretStore;
+} // namespace pellum::supabase
 
 namespace pellum::app {
 
@@ -36,7 +41,16 @@ struct AppUpdateViews
 class CompositionRoot
 {
 public:
-    CompositionRoot();
+    //! What a run may put in place of the build settings and the system keystore.
+    struct Overrides
+    {
+        //! Where the session is kept; none means the system keystore.
+        std::shared_ptr<supabase::SecretStore> secretStore;
+        //! The backend's address; empty means the build setting.
+        std::string backendUrl;
+    };
+
+    explicit CompositionRoot(Overrides overrides = {});
     ~CompositionRoot();
 
     ServiceRegistry& registry() { return m_registry; }
@@ -55,9 +69,9 @@ private:
     std::unique_ptr<GuardState> m_guardState;
 };
 
-//! \brief The profile answers of the onboarding state, read through its current instance
-//! (a sign-out replaces it).
-class OnboardingProfileState : public splash::ProfileState
+//! \brief The profile answers of the account services, read through their current
+//! instances (a sign-out replaces them); onboarding writes through the same services.
+class AccountProfileState : public splash::ProfileState
 {
 public:
     bool userDataIncomplete() const override;

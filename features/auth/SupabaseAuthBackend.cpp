@@ -1,5 +1,6 @@
 #include "features/auth/SupabaseAuthBackend.h"
 
+#include "core/errors/Errors.h"
 #include "services/supabase/AuthClient.h"
 
 namespace pellum::auth {
@@ -10,13 +11,29 @@ SignedInUser toSignedIn(const supabase::User& user) { return {user.id, user.emai
 
 } // namespace
 
-SupabaseAuthBackend::SupabaseAuthBackend(std::shared_ptr<supabase::AuthClient> client) : m_client(std::move(client)) {}
+SupabaseAuthBackend::SupabaseAuthBackend(std::shared_ptr<supabase::AuthClient> client)
+    : m_client([client = std::move(client)] { return client; })
+{
+}
 
-Future<void> SupabaseAuthBackend::requestCode(const std::string& email) { return m_client->signInWithOtp(email, true); }
+SupabaseAuthBackend::SupabaseAuthBackend(std::function<std::shared_ptr<supabase::AuthClient>()> client)
+    : m_client(std::move(client))
+{
+}
+
+std::shared_ptr<supabase::AuthClient> SupabaseAuthBackend::client() const
+{
+    auto client = m_client ? m_client() : nullptr;
+    if (!client)
+        throw StateError("the backend client has not started");
+    return client;
+}
+
+Future<void> SupabaseAuthBackend::requestCode(const std::string& email) { return client()->signInWithOtp(email, true); }
 
 Future<std::optional<SignedInUser>> SupabaseAuthBackend::verifyCode(const std::string& email, const std::string& code)
 {
-    Future<supabase::AuthResponse> response = m_client->verifyOtp(email, code);
+    Future<supabase::AuthResponse> response = client()->verifyOtp(email, code);
     const supabase::AuthResponse answer = co_await response;
     if (answer.user)
         co_return toSignedIn(*answer.user);
@@ -27,7 +44,8 @@ Future<std::optional<SignedInUser>> SupabaseAuthBackend::verifyCode(const std::s
 
 std::optional<SignedInUser> SupabaseAuthBackend::currentUser() const
 {
-    const std::optional<supabase::User> user = m_client->currentUser();
+    const auto handle = m_client ? m_client() : nullptr;
+    const std::optional<supabase::User> user = handle ? handle->currentUser() : std::nullopt;
     if (!user)
         return std::nullopt;
     return toSignedIn(*user);

@@ -146,6 +146,13 @@ json AuthEngine::verify(const json& body)
         create.bind(3, timetext::now());
         create.bind(4, timetext::now());
         create.exec();
+        // A new account gets its profile row at once. Name and username stay empty until
+        // the user completes the profile; the client only ever updates this row.
+        SQLite::Statement profile(m_db, "INSERT OR IGNORE INTO users (uid, email, created_at) VALUES (?, ?, ?)");
+        profile.bind(1, userId);
+        profile.bind(2, email);
+        profile.bind(3, timetext::now());
+        profile.exec();
     }
     const std::string sessionId = TokenSigner::uuid();
     SQLite::Statement session(m_db, "INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)");

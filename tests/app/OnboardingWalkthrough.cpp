@@ -1,31 +1,35 @@
-// The new-user road through the real pages against the local backend stand-in: sign in
-// with a new address, complete the profile, restart half-way (which must resume at the
-// workspace step), create the first workspace and land on "/home/chat". Each step is
-// written as a PNG. Usage: onboarding_walkthrough [out-dir]
+// The new-user road through the real program against the local backend stand-in: sign in
+// with a new address, complete the profile, quit, start the program again (it must resume
+// at the workspace step), create the first workspace and land on "/home/chat". Each step
+// is written as a PNG. Usage: onboarding_walkthrough [out-dir]
+//
+// The program runs twice in child processes of this one, over one data folder and one
+// session file, as two runs on one machine would.
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
-#include "features/auth/AuthBackend.h"
-#include "features/auth/SupabaseAuthBackend.h"
-#include "features/onboarding/OnboardingState.h"
-#include "features/onboarding/SupabaseOnboardingBackend.h"
-#include "services/supabase/SupabaseClient.h"
+#include "services/supabase/PostgrestClient.h"
+#include "services/supabase/SecretStore.h"
+#include "services/supabase/SupabaseService.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -35,35 +39,67 @@
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
 
 using namespace pellum;
-using onboarding::OnboardingState;
-using onboarding::OnboardingStep;
-
-//! The onboarding part of the route guard, for the plain page stack of the window.
-class StepGuard : public QObject
-{
-    Q_OBJECT
-
-public:
-    Q_INVOKABLE QString redirect(const QString& location) const
-    {
-        const bool home = location.startsWith(QStringLiteral("/home"));
-        if (!home && !location.startsWith(QStringLiteral("/set-up/")))
-            return location;
-        const OnboardingStep step = OnboardingState::instance().step();
-        if (home && step == OnboardingStep::home)
-            return location;
-        return OnboardingState::routeFor(step);
-    }
-};
 
 namespace {
 
-bool spin(const std::function<bool()>& done, int limitMs = 10000)
+const QString kEmail = QStringLiteral("ada.new@example.com");
+
+//! Keeps the stand-in's session in a file of the test's own temporary folder, in place of
+//! the system keystore, which a machine without a desktop session does not have. The
+//! folder goes away with the test.
+class SessionFile : public supabase::SecretStore
+{
+public:
+    explicit SessionFile(QString path) : m_path(std::move(path)) {}
+
+    Future<std::optional<std::string>> read(const std::string& key) override
+    {
+        const QJsonObject all = load();
+        if (!all.contains(QString::fromStdString(key)))
+            return Future<std::optional<std::string>>::ready(std::nullopt);
+        return Future<std::optional<std::string>>::ready(all.value(QString::fromStdString(key)).toString().toStdString());
+    }
+    Future<void> write(const std::string& key, const std::string& value) override
+    {
+        QJsonObject all = load();
+        all.insert(QString::fromStdString(key), QString::fromStdString(value));
+        save(all);
+        return Future<void>::ready();
+    }
+    Future<void> remove(const std::string& key) override
+    {
+        QJsonObject all = load();
+        all.remove(QString::fromStdString(key));
+        save(all);
+        return Future<void>::ready();
+    }
+
+private:
+    QJsonObject load() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+    void save(const QJsonObject& all) const
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
+        }
+    }
+
+    QString m_path;
+};
+
+bool spin(const std::function<bool()>& done, int limitMs = 15000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -96,6 +132,8 @@ QQuickItem* findIn(QQuickItem* item, const QString& name)
 
 QQuickItem* find(QQuickWindow* window, const QString& name) { return findIn(window->contentItem(), name); }
 
+bool appears(QQuickWindow* window, const QString& name) { return spin([&] { return find(window, name) != nullptr; }); }
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "walkthrough: %s\n", what);
@@ -124,154 +162,128 @@ QString codeFor(const QString& base, const QString& email)
     return code;
 }
 
-//! One run of the program's services over \a client: what the program wires at start.
-void installServices(const std::shared_ptr<supabase::SupabaseClient>& client, std::optional<QString>* currentWorkspace)
+//! First run: e-mail, code, the profile (with the compact window's errors on the way),
+//! saved; ends on the workspace step.
+bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const QDir& out)
 {
-    auth::AuthEnvironment signIn;
-    signIn.backend = std::make_shared<auth::SupabaseAuthBackend>(client->authHandle());
-    signIn.startUserServices = [] { return OnboardingState::instance().initialize(); };
-    auth::AuthEnvironment::install(signIn);
-
-    auto tables = std::make_shared<onboarding::SupabaseOnboardingBackend>(
-        [client] { return client->schema("public"); },
-        [client]() -> std::optional<onboarding::SessionUser> {
-            const auto user = client->auth().currentUser();
-            if (!user)
-                return std::nullopt;
-            return onboarding::SessionUser{QString::fromStdString(user->id), QString::fromStdString(user->email.value_or(""))};
-        });
-    onboarding::OnboardingEnvironment env;
-    env.profiles = tables;
-    env.workspaces = tables;
-    env.session = std::make_shared<onboarding::SupabaseSession>(client->authHandle(), nullptr);
-    env.preferredCountry = [] { return std::optional<QString>(QStringLiteral("GB")); };
-    env.setCurrentWorkspace = [currentWorkspace](const QString& uid) {
-        *currentWorkspace = uid;
-        return Future<void>::ready();
-    };
-    onboarding::OnboardingEnvironment::install(env);
-    OnboardingState::setStoredWorkspaceSource([currentWorkspace] { return *currentWorkspace; });
-    OnboardingState::instance().reset();
-}
-
-QQuickWindow* openWindow(QQmlEngine& engine, StepGuard& guard, int width, const QString& start)
-{
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/SignInWindow.qml")));
-    QJSValue bind = engine.evaluate(QStringLiteral("(function (g) { return function (p) { return g.redirect(p) } })"));
-    // The guard must be in place before the window's first navigation.
-    QVariantMap initial{{QStringLiteral("startLocation"), start}, {QStringLiteral("width"), width},
-                        {QStringLiteral("height"), 800},
-                        {QStringLiteral("redirect"), QVariant::fromValue(bind.call({engine.newQObject(&guard)}))}};
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(initial));
-    if (!window) {
-        for (const QQmlError& e : component.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-        return nullptr;
-    }
-    window->show();
-    return window;
-}
-
-std::shared_ptr<supabase::SupabaseClient> connect(const QString& base, std::shared_ptr<supabase::SecretStore> store)
-{
-    supabase::SupabaseClient::Options options;
-    options.url = base.toStdString();
-    options.secretStore = std::move(store);
-    auto client = supabase::SupabaseClient::create(options);
-    spin([&] { return client.isReady(); });
-    return client.hasError() ? nullptr : client.result();
-}
-
-bool signInAndCompleteProfile(QQmlEngine& engine, StepGuard& guard, const QString& base, const QDir& out,
-                              const QString& email)
-{
-    QQuickWindow* window = openWindow(engine, guard, 1280, QStringLiteral("/login"));
-    if (!window)
-        return fail("the window did not load");
-    if (!spin([&] { return find(window, QStringLiteral("getStartedButton")) != nullptr; }))
+    if (!appears(window, QStringLiteral("getStartedButton")))
         return fail("no e-mail screen");
     settle();
     QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
-    typeText(window, email);
+    typeText(window, kEmail);
     if (!shot(window, out, QStringLiteral("1-email")))
         return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("getStartedButton")), "press");
-    if (!spin([&] { return find(window, QStringLiteral("otpField")) != nullptr; }))
+    if (!appears(window, QStringLiteral("otpField")))
         return fail("the code screen did not open");
-    const QString code = codeFor(base, email);
+    const QString code = codeFor(base, kEmail);
     if (code.size() != 6)
         return fail("the stand-in has no code for the address");
     typeText(window, code);
-    if (!spin([&] { return find(window, QStringLiteral("completeProfilePage")) != nullptr; }))
+    if (!appears(window, QStringLiteral("completeProfilePage")))
         return fail("a new user did not reach the profile screen");
     if (!shot(window, out, QStringLiteral("2-profile")))
         return false;
+
+    window->resize(420, 800);
+    QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
+    if (!spin([&] { return find(window, QStringLiteral("fullNameField"))->property("hasError").toBool(); }))
+        return fail("an empty name was not refused");
+    if (!shot(window, out, QStringLiteral("3-compact-profile-errors")))
+        return false;
+    window->resize(1280, 800);
+
     QMetaObject::invokeMethod(find(window, QStringLiteral("fullNameField")), "forceFieldFocus");
     typeText(window, QStringLiteral("ada lovelace"));
-    if (!spin([&] { return find(window, QStringLiteral("suggestion_ada_lovelace")) != nullptr; }))
+    if (!appears(window, QStringLiteral("suggestion_ada_lovelace")))
         return fail("no username suggestions from the backend");
     QQuickItem* country = find(window, QStringLiteral("countryFieldText"));
     if (!country || country->property("text").toString() != QStringLiteral("United Kingdom"))
-        return fail("the preferred country was not prefilled");
-    if (!shot(window, out, QStringLiteral("3-profile-suggestions")))
+        return fail("the country of the system's locale was not prefilled");
+    if (!shot(window, out, QStringLiteral("4-profile-suggestions")))
         return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("suggestion_ada_lovelace")), "choose");
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
-    if (!spin([&] { return find(window, QStringLiteral("createOrganizationPage")) != nullptr; }))
+    if (!appears(window, QStringLiteral("createOrganizationPage")))
         return fail("the saved profile did not lead to the workspace screen");
-    if (!shot(window, out, QStringLiteral("4-workspace")))
-        return false;
-    delete window;
-    return true;
+    return shot(window, out, QStringLiteral("5-workspace"));
 }
 
-bool resumeAndCreateWorkspace(QQmlEngine& engine, StepGuard& guard, const QDir& out,
-                              const std::shared_ptr<supabase::SupabaseClient>& client)
+//! Second run: the kept session starts on the workspace step; creating it leads home.
+bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const QDir& out)
 {
-    // A fresh start of the user's services, as after a restart: the guard decides.
-    if (!spin([] { return OnboardingState::instance().initialize().isReady(); }))
-        return fail("the onboarding state did not load");
-    if (OnboardingState::instance().initialize().hasError())
-        return fail("the onboarding state failed to load");
-    QQuickWindow* window = openWindow(engine, guard, 1280, QStringLiteral("/home/chat"));
-    if (!window)
-        return fail("the window did not load");
-    if (!spin([&] { return find(window, QStringLiteral("createOrganizationPage")) != nullptr; }))
+    if (!appears(window, QStringLiteral("createOrganizationPage")))
         return fail("the restart did not resume at the workspace step");
     QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
     if (!spin([&] { return name->property("text").toString() == QStringLiteral("Ada's workspace"); }))
         return fail("no suggested workspace name");
-    if (!shot(window, out, QStringLiteral("5-restart-resumes-workspace")))
+    if (!shot(window, out, QStringLiteral("6-restart-resumes-workspace")))
         return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
-    if (!spin([&] { return find(window, QStringLiteral("landingPage")) != nullptr; }))
-        return fail("the created workspace did not lead home");
-    if (find(window, QStringLiteral("landingLocation"))->property("text").toString() != QStringLiteral("/home/chat"))
-        return fail("the landing is not the chat home");
-    if (!shot(window, out, QStringLiteral("6-home")))
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the created workspace did not lead to the chat home");
+    if (!appears(window, QStringLiteral("shellContent")))
+        return fail("the chat home shows no shell");
+    if (!shot(window, out, QStringLiteral("7-home")))
         return false;
-    const auto user = client->auth().currentUser();
-    auto rows = client->schema("public").from("organisations").select("*").execute();
+    auto& backend = supabase::SupabaseService::instance();
+    auto rows = backend.publicSchema().from("organisations").select("*").execute();
     spin([&] { return rows.isReady(); });
-    if (rows.hasError() || rows.result().size() != 1 || rows.result()[0]["superadmin_uid"] != user->id)
+    if (rows.hasError() || rows.result().size() != 1 || rows.result()[0]["superadmin_uid"] != backend.currentUser()->id)
         return fail("the workspace is not owned by the signed-in user");
-    delete window;
     return true;
 }
 
-bool compactProfile(QQmlEngine& engine, StepGuard& guard, const QDir& out)
+//! One run of the program in this process: \a phase is "profile" or "resume".
+int runProgram(const QString& phase, const QString& base, const QString& home, const QDir& out)
 {
-    OnboardingState::instance().setProfile({});
-    QQuickWindow* window = openWindow(engine, guard, 420, QStringLiteral("/set-up/create-user"));
-    if (!window || !spin([&] { return find(window, QStringLiteral("completeProfilePage")) != nullptr; }))
-        return fail("no compact profile screen");
-    QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
-    if (!spin([&] { return find(window, QStringLiteral("countryEmptyLine")) != nullptr; }))
-        return fail("no country line");
-    if (!shot(window, out, QStringLiteral("7-compact-profile-errors")))
-        return false;
-    delete window;
-    return true;
+    themes::FontLoader::loadApplicationFonts();
+    themes::Theme theme;
+    theme.setAnimated(false);
+    ui::ThemeForeign::setInstance(&theme);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    app::CompositionRoot::Overrides overrides;
+    overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
+    overrides.backendUrl = base.toStdString();
+    app::Program program(engine, std::move(overrides));
+    QQuickWindow* window = nullptr;
+    try {
+        window = qobject_cast<QQuickWindow*>(program.start());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "walkthrough: the program did not start: %s\n", e.what());
+        return 1;
+    }
+    if (!window)
+        return fail("the program has no window"), 1;
+    window->resize(1280, 800);
+    const bool ok = phase == QLatin1String("profile") ? signInAndCompleteProfile(window, base, out)
+                                                      : resumeAndCreateWorkspace(window, program, out);
+    settle();
+    return ok ? 0 : 1;
+}
+
+bool runChild(const QString& phase, const QString& base, const QString& home, const QDir& out)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // One machine: the same data, settings and cache folders for both runs, and a British
+    // locale, so the country the profile starts with is known.
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--phase"), phase, base, home, out.path()});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        return fail("a run of the program did not end");
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
 } // namespace
@@ -279,9 +291,18 @@ bool compactProfile(QQmlEngine& engine, StepGuard& guard, const QDir& out)
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--phase"))
+        return runProgram(args[2], args[3], args[4], QDir(args[5]));
+
+    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
     QDir().mkpath(out.path());
-    const int port = 54900 + static_cast<int>(QCoreApplication::applicationPid() % 500);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder"), 1;
+    const int port = 55400 + static_cast<int>(QCoreApplication::applicationPid() % 500);
     QProcess backend;
     backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     backend.start(QStringLiteral(PELLUM_BACKEND_BIN), {QStringLiteral("--port"), QString::number(port),
@@ -295,32 +316,9 @@ int main(int argc, char* argv[])
         return fail("the backend stand-in did not start"), 1;
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
-    themes::FontLoader::loadApplicationFonts();
-    themes::Theme theme;
-    theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    StepGuard guard;
-    std::optional<QString> currentWorkspace;
-
-    auto store = std::make_shared<supabase::InMemorySecretStore>();
-    auto first = connect(base, store);
-    if (!first)
-        return fail("the backend client did not start"), 1;
-    installServices(first, &currentWorkspace);
-    bool ok = signInAndCompleteProfile(engine, guard, base, out, QStringLiteral("ada.new@example.com"));
-    // The restart: a new client restores the kept session, the services start afresh.
-    auto second = ok ? connect(base, store) : nullptr;
-    ok = ok && second && second->auth().currentUser().has_value();
-    if (ok) {
-        installServices(second, &currentWorkspace);
-        ok = resumeAndCreateWorkspace(engine, guard, out, second);
-    }
-    ok = ok && compactProfile(engine, guard, out);
+    bool ok = runChild(QStringLiteral("profile"), base, home.path(), out);
+    ok = ok && runChild(QStringLiteral("resume"), base, home.path(), out);
     backend.terminate();
     backend.waitForFinished(3000);
     return ok ? 0 : 1;
 }
-
-#include "OnboardingWalkthrough.moc"

@@ -79,7 +79,9 @@ void AccountsTest::seedProfile(int id, const std::string& uid, const std::string
 {
     m_server->seed("INSERT INTO users (id, uid, full_name, email, created_at, country) VALUES (" + std::to_string(id)
                    + ", " + quoted(uid) + ", 'Person " + std::to_string(id) + "', " + quoted(uid + "@example.com")
-                   + ", " + quoted(createdAt) + ", " + (country == "NULL" ? country : quoted(country)) + ")");
+                   + ", " + quoted(createdAt) + ", " + (country == "NULL" ? country : quoted(country))
+                   + ") ON CONFLICT(uid) DO UPDATE SET id = excluded.id, full_name = excluded.full_name, "
+                     "email = excluded.email, created_at = excluded.created_at, country = excluded.country");
 }
 
 void AccountsTest::seedDeletion(const std::string& table, const std::string& record, const std::string& createdAt)

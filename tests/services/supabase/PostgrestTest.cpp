@@ -220,7 +220,8 @@ TEST_F(PostgrestTest, InvitesAreCheckedAgainstTheSignedInAccount)
     auto stranger = makeClient();
     signIn(*stranger, "stranger@example.com");
     // A stranger who even rewrites their profile e-mail neither sees nor accepts the invite.
-    await(stranger->schema("public").from("users").insert({{"email", "invitee@example.com"}}, false).execute());
+    await(stranger->schema("public").from("users").update({{"email", "invitee@example.com"}}, false).eq("uid",
+        stranger->auth().currentUser()->id).execute());
     EXPECT_TRUE(await(stranger->schema("public").from("user_invites").select("*").execute()).empty());
     auto invitee = makeClient();
     signIn(*invitee, "invitee@example.com");
@@ -250,10 +251,15 @@ TEST_F(PostgrestTest, InvitesAreCheckedAgainstTheSignedInAccount)
 TEST_F(PostgrestTest, AccountProcedures)
 {
     const PostgrestClient db = m_owner->schema("public");
-    EXPECT_THROW(await(db.rpc("users_get_current_user", json::object(), true)), PostgrestException);
-    await(db.from("users").insert({{"full_name", "Ada"}, {"username", "ada"}}, false).execute());
+    // Sign-up left the account's bare row: the address, no name, no username.
+    const json bare = await(db.rpc("users_get_current_user", json::object(), true));
+    EXPECT_EQ(bare["uid"], m_ownerId);
+    EXPECT_EQ(bare["email"], "owner@example.com");
+    EXPECT_TRUE(bare["full_name"].is_null());
+    EXPECT_TRUE(bare["username"].is_null());
+    await(db.from("users").update({{"full_name", "Ada"}, {"username", "ada"}}, false).eq("uid", m_ownerId).execute());
     const json me = await(db.rpc("users_get_current_user", json::object(), true));
-    EXPECT_EQ(me["uid"], m_ownerId);
+    EXPECT_EQ(me["full_name"], "Ada");
     const json names = await(db.rpc("generate_unique_username", {{"p_email", "ada@example.com"}, {"p_name", "Ada L"}}));
     ASSERT_TRUE(names.is_array());
     ASSERT_EQ(names.size(), 2u);

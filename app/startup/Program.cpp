@@ -1,0 +1,199 @@
+#include "app/startup/Program.h"
+
+#include "app/bindings/NotificationBindings.h"
+#include "app/bindings/ShellBindings.h"
+#include "app/errors/SentryService.h"
+#include "app/localization/LocalizationService.h"
+#include "app/root/AppLifecycle.h"
+#include "app/root/RootView.h"
+#include "app/router/Router.h"
+#include "app/shell/ShellPorts.h"
+#include "app/window/WindowService.h"
+#include "bridge/NativeCore.h"
+#include "core/async/Async.h"
+#include "core/errors/ErrorReporting.h"
+#include "features/app_update/AppUpdateController.h"
+#include "features/auth/AuthBackend.h"
+#include "features/auth/SupabaseAuthBackend.h"
+#include "features/onboarding/AccountServicesBackend.h"
+#include "features/onboarding/OnboardingPorts.h"
+#include "features/onboarding/SupabaseSession.h"
+#include "services/app/service/AppService.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/settings/LocalAppRepository.h"
+#include "services/supabase/SupabaseService.h"
+
+#include <QtCore/QEventLoop>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
+
+#include <stdexcept>
+
+namespace pellum::app {
+
+namespace {
+
+//! Runs the event loop until \a future completes; rethrows its failure.
+void wait(Future<void> future)
+{
+    QEventLoop loop;
+    while (!future.isReady())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (future.hasError())
+        std::rethrow_exception(future.error());
+}
+
+AppLifecycle::Hooks lifecycleHooks()
+{
+    AppLifecycle::Hooks hooks;
+    hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
+    hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
+    hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
+    return hooks;
+}
+
+//! The backend client's authentication, once the backend service has started; none before.
+std::shared_ptr<supabase::AuthClient> startedAuthClient()
+{
+    auto& backend = supabase::SupabaseService::instance();
+    return backend.isInitialized() ? backend.client().authHandle() : nullptr;
+}
+
+//! Gives the sign-in screens the backend's authentication. Installed before any page
+//! exists: the pages copy their environment when they are made, and reach the client
+//! only when used, which is after the core services (the backend client among them) have
+//! started.
+void installSignInBackend()
+{
+    auth::AuthEnvironment environment;
+    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
+    environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    auth::AuthEnvironment::install(std::move(environment));
+}
+
+//! Gives the onboarding screens the account services, so what they write is what the
+//! shell reads; the session itself stays with the backend client and the app service.
+void installOnboardingBackend()
+{
+    onboarding::OnboardingEnvironment environment;
+    auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
+    environment.profiles = accounts;
+    environment.workspaces = accounts;
+    environment.session = std::make_shared<onboarding::SupabaseSession>(
+        &startedAuthClient, [] { return AppService::instance().logout(); });
+    environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
+    environment.setPreferredCountry = [](const QString& code) {
+        settings::LocalAppRepository::instance().setPreferredCountry(code);
+    };
+    environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
+        auto& workspaces = organisation::OrganisationService::instance();
+        for (const organisation::Organisation& o : workspaces.organisations())
+            if (o.uid == uid)
+                return workspaces.setCurrentOrganisation(o);
+        return Future<void>::ready();
+    };
+    environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
+        async::detach(SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");
+    };
+    onboarding::OnboardingEnvironment::install(std::move(environment));
+}
+
+splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
+{
+    splash::SplashCubit::Dependencies d;
+    d.registry = &root.registry();
+    d.user = [] { return AppService::instance().user(); };
+    d.profile = &root.profileState();
+    d.tracking = &SentryService::instance();
+    d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    return d;
+}
+
+} // namespace
+
+struct Program::Parts
+{
+    Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
+        : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
+          lifecycle(lifecycleHooks()), rootView(router, splashDependencies(root), lifecycle),
+          texts(LocalizationService::instance())
+    {
+    }
+
+    QQmlApplicationEngine& engine;
+    CompositionRoot root;
+    RouteGuard guard;
+    Router router;
+    AppLifecycle lifecycle;
+    RootView rootView;
+    TextLookup texts;
+    app_update::AppUpdateController appUpdate;
+    std::unique_ptr<NotificationBindings> notifications;
+    QWindow* window = nullptr;
+};
+
+Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)
+    : m_parts(std::make_unique<Parts>(engine, std::move(overrides)))
+{
+    installSignInBackend();
+    installOnboardingBackend();
+    ShellEnvironment::install(realShellEnvironment());
+    trustAvatarOrigins();
+    Parts& p = *m_parts;
+    p.appUpdate.setService(&p.root.appUpdate());
+    p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };
+    p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
+}
+
+Program::~Program() = default;
+
+QWindow* Program::start()
+{
+    Parts& p = *m_parts;
+    wait(bridge::NativeCore::instance().init());
+    QQmlContext* context = p.engine.rootContext();
+    context->setContextProperty(QStringLiteral("appRouter"), &p.router);
+    context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
+    context->setContextProperty(QStringLiteral("appTexts"), &p.texts);
+    context->setContextProperty(QStringLiteral("appUpdate"), &p.appUpdate);
+    p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
+    if (p.engine.rootObjects().isEmpty())
+        throw std::runtime_error("the window did not load");
+    p.window = qobject_cast<QWindow*>(p.engine.rootObjects().constFirst());
+    WindowService::instance().setWindow(p.window);
+    // The message notifier waits for a chat port (NotificationBindings::installChat),
+    // which the chat service installs once it exists.
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    std::vector<Future<void>> essentials;
+    for (auto* service : AppService::instance().servicesEssential())
+        essentials.push_back(service->initialize());
+    wait(async::whenAll(std::move(essentials)));
+    QObject::connect(qApp, &QGuiApplication::aboutToQuit, &p.rootView, [&p] {
+        if (p.window)
+            WindowService::saveGeometry(*p.window);
+        p.rootView.aboutToQuit();
+    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &p.rootView,
+                     &RootView::applicationStateChanged);
+    return p.window;
+}
+
+void Program::openLink(const QUrl& link)
+{
+    m_parts->rootView.handleDeepLink(link);
+}
+
+Router& Program::router()
+{
+    return m_parts->router;
+}
+
+CompositionRoot& Program::root()
+{
+    return m_parts->root;
+}
+
+} // namespace pellum::app

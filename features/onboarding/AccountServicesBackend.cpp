@@ -1,0 +1,106 @@
+#include "features/onboarding/AccountServicesBackend.h"
+
+#include "services/organisation/service/OrganisationService.h"
+#include "services/users/service/UserService.h"
+
+#include <exception>
+
+namespace pellum::onboarding {
+
+namespace {
+
+using organisation::Organisation;
+using organisation::OrganisationService;
+using users::UserService;
+
+ProfileRow rowOf(const user::User& user)
+{
+    return {user.uid.value_or(QString()), user.fullName, user.email, user.username, user.country};
+}
+
+Workspace workspaceOf(const Organisation& o) { return {o.uid, o.name}; }
+
+std::optional<QString> filled(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+} // namespace
+
+Future<std::optional<ProfileRow>> AccountServicesBackend::loadProfile()
+{
+    UserService& service = UserService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    if (!service.hasUserData())
+        co_return std::nullopt;
+    co_return rowOf(service.userData());
+}
+
+Future<QStringList> AccountServicesBackend::generateUniqueUsername(std::optional<QString> email,
+                                                                   std::optional<QString> name,
+                                                                   std::optional<QString> username)
+{
+    return UserService::instance().generateUniqueUsername(filled(email), name.value_or(QString()),
+                                                          username.value_or(QString()));
+}
+
+Future<ProfileRow> AccountServicesBackend::saveProfile(ProfileUpdate update)
+{
+    UserService& service = UserService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    Future<user::User> written = service.updateCurrentUser(
+        update.email, update.fullName, update.username, filled(update.country));
+    const user::User stored = co_await written;
+    co_return rowOf(stored);
+}
+
+Future<int> AccountServicesBackend::pendingInvitations()
+{
+    OrganisationService& service = OrganisationService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    co_return static_cast<int>(service.invites().size());
+}
+
+Future<QList<Workspace>> AccountServicesBackend::listWorkspaces()
+{
+    OrganisationService& service = OrganisationService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    QList<Workspace> list;
+    for (const Organisation& o : service.organisations())
+        list.append(workspaceOf(o));
+    co_return list;
+}
+
+Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace)
+{
+    OrganisationService& service = OrganisationService::instance();
+    Future<void> started = service.initialize();
+    co_await started;
+    Organisation wanted;
+    wanted.uid = workspace.uid;
+    wanted.name = workspace.name;
+    wanted.country = workspace.country;
+    std::exception_ptr failure;
+    try {
+        Future<Organisation> creating = service.createOrganisation(wanted);
+        const Organisation created = co_await creating;
+        co_return workspaceOf(created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The uid is ours only when the earlier attempt made us its member; the lookup also
+    // stores it locally, so it can be made current.
+    Future<std::optional<Organisation>> lookup = service.fetchOrganisationByUid(workspace.uid);
+    const std::optional<Organisation> existing = co_await lookup;
+    if (!existing)
+        std::rethrow_exception(failure);
+    Future<void> chosen = service.setCurrentOrganisation(*existing);
+    co_await chosen;
+    co_return workspaceOf(*existing);
+}
+
+} // namespace pellum::onboarding

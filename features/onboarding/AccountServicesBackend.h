@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/onboarding/OnboardingPorts.h"
+
+namespace pellum::onboarding {
+
+//! \brief The onboarding ports over the account services: the profile through
+//! `users::UserService`, the workspaces through `organisation::OrganisationService`. What
+//! the screens write lands in those services, so the shell reads the new profile and the
+//! new current workspace without a second read of the backend.
+class AccountServicesBackend : public ProfilePort, public WorkspacePort
+{
+public:
+    Future<std::optional<ProfileRow>> loadProfile() override;
+    Future<QStringList> generateUniqueUsername(std::optional<QString> email, std::optional<QString> name,
+                                               std::optional<QString> username) override;
+    //! Writes through the user service, which reloads before answering.
+    Future<ProfileRow> saveProfile(ProfileUpdate update) override;
+    Future<int> pendingInvitations() override;
+
+    Future<QList<Workspace>> listWorkspaces() override;
+    //! The created workspace becomes the current one. A retry whose first attempt reached
+    //! the backend although its answer was lost finds the workspace under the same uid and
+    //! adopts it instead of failing.
+    Future<Workspace> createWorkspace(NewWorkspace workspace) override;
+};
+
+} // namespace pellum::onboarding

@@ -1,0 +1,169 @@
+// The onboarding screens' ports over the account services: what onboarding writes is
+// what the user and workspace services then hold.
+#include "features/onboarding/AccountServicesBackend.h"
+#include "services/users/service/UserService.h"
+#include "tests/services/accounts/WorkspaceFixture.h"
+
+#include <QtCore/QUuid>
+
+namespace pellum::test {
+namespace {
+
+using onboarding::AccountServicesBackend;
+using onboarding::NewWorkspace;
+using onboarding::ProfileUpdate;
+using users::UserService;
+
+class OnboardingBindingTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        UserService::setDefaultDependencies(
+            {[]() -> lifecycle::Initializer* { return &organisation::OrganisationService::instance(); },
+             [] { return organisation::OrganisationService::instance().hasCurrentOrganisation(); }});
+    }
+    void TearDown() override
+    {
+        settle();
+        UserService::instance().reset();
+        UserService::setDefaultDependencies({});
+        WorkspaceTest::TearDown();
+    }
+    ProfileUpdate profile(const char* username, const char* country) const
+    {
+        return {QString::fromStdString(m_email), QStringLiteral("Ann Lee"), QString::fromLatin1(username),
+                QString::fromLatin1(country)};
+    }
+    static NewWorkspace workspaceNamed(const QString& name)
+    {
+        return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE")};
+    }
+
+    AccountServicesBackend m_ports;
+};
+
+TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThenTheUserServiceHoldsIt)
+{
+    // Sign-up leaves a row with the address only: no name, no username.
+    const auto bare = await(m_ports.loadProfile());
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->email, QString::fromStdString(m_email));
+    EXPECT_EQ(bare->username, std::nullopt);
+    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_FALSE(await(m_ports.generateUniqueUsername(QString::fromStdString(m_email), QStringLiteral("Ann Lee"),
+                                                      std::nullopt))
+                     .isEmpty());
+
+    const onboarding::ProfileRow saved = await(m_ports.saveProfile(profile("annlee", "KE")));
+
+    EXPECT_EQ(saved.uid, QString::fromStdString(m_userId));
+    EXPECT_EQ(saved.username, QStringLiteral("annlee"));
+    EXPECT_EQ(saved.country, QStringLiteral("KE"));
+    EXPECT_FALSE(UserService::instance().userDataIncomplete());
+    EXPECT_EQ(UserService::instance().userData().fullName, QStringLiteral("Ann Lee"));
+    // Saving again changes the same row.
+    EXPECT_EQ(await(m_ports.saveProfile(profile("annlee", "DE"))).country, QStringLiteral("DE"));
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) || ':' || country FROM users WHERE uid = '" + m_userId + "'"), "1:DE");
+    const auto loaded = await(m_ports.loadProfile());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->fullName, QStringLiteral("Ann Lee"));
+}
+
+TEST_F(OnboardingBindingTest, AUsernameTakenBySomeoneElseFailsByItsKeyAndLeavesTheRowBare)
+{
+    m_server->seed("INSERT INTO users (uid, email, username, created_at) VALUES ('someone-else', 'o@example.com', "
+                   "'annlee', '2024-01-01T00:00:00+00:00')");
+
+    Future<onboarding::ProfileRow> saving = m_ports.saveProfile(profile("annlee", "KE"));
+    spinUntil([&] { return saving.isReady(); });
+
+    ASSERT_TRUE(saving.hasError());
+    try {
+        std::rethrow_exception(saving.error());
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("users_username_key"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_EQ(m_server->scalar("SELECT COALESCE(username, '-') FROM users WHERE uid = '" + m_userId + "'"), "-");
+}
+
+TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceService)
+{
+    EXPECT_TRUE(await(m_ports.listWorkspaces()).isEmpty());
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+
+    const onboarding::Workspace created = await(m_ports.createWorkspace(wanted));
+
+    EXPECT_EQ(created.uid, wanted.uid);
+    EXPECT_EQ(created.name, QStringLiteral("Acme"));
+    ASSERT_TRUE(service().hasCurrentOrganisation());
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
+    const QList<onboarding::Workspace> listed = await(m_ports.listWorkspaces());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().uid, wanted.uid);
+    EXPECT_EQ(m_stored.back(), wanted.uid);
+    // Owner and creator come from the session, not from anything the request carries.
+    EXPECT_EQ(m_server->scalar("SELECT superadmin_uid || ' ' || created_by FROM organisations WHERE uid = '"
+                               + wanted.uid.toStdString() + "'"),
+              m_userId + " " + m_userId);
+}
+
+TEST_F(OnboardingBindingTest, AFailedCreationLeavesNoWorkspaceAndNoMembershipAndTheRetryMakesOne)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    m_server->addFault({"/rest/v1/organisations", "POST", 503, 0, false, false, false, 1});
+
+    Future<onboarding::Workspace> creating = m_ports.createWorkspace(wanted);
+    spinUntil([&] { return creating.isReady(); });
+
+    EXPECT_TRUE(creating.hasError());
+    EXPECT_FALSE(service().hasCurrentOrganisation());
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations"), "0");
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM user_orgs"), "0");
+    EXPECT_TRUE(await(m_ports.listWorkspaces()).isEmpty());
+
+    await(m_ports.createWorkspace(wanted));
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations"), "1");
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
+}
+
+TEST_F(OnboardingBindingTest, ARetryAfterALostAnswerAdoptsTheStoredWorkspaceInsteadOfFailing)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    // The first attempt reached the backend; only its answer went missing.
+    m_server->seed("INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at) VALUES ('"
+                   + wanted.uid.toStdString() + "', 'Acme', 'KE', '" + m_userId + "', '" + m_userId
+                   + "', '2024-01-01T00:00:00+00:00')");
+    seedMember(1, m_userId, wanted.uid.toStdString(), "2024-01-01T00:00:00+00:00");
+
+    const onboarding::Workspace created = await(m_ports.createWorkspace(wanted));
+
+    EXPECT_EQ(created.uid, wanted.uid);
+    EXPECT_EQ(service().currentOrganisation().uid, wanted.uid);
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM organisations WHERE uid = '" + wanted.uid.toStdString() + "'"),
+              "1");
+}
+
+TEST_F(OnboardingBindingTest, AUidTakenByAWorkspaceOfSomeoneElseStillFails)
+{
+    const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
+    m_server->seed("INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at) VALUES ('"
+                   + wanted.uid.toStdString()
+                   + "', 'Theirs', 'KE', 'someone-else', 'someone-else', '2024-01-01T00:00:00+00:00')");
+
+    EXPECT_ANY_THROW(await(m_ports.createWorkspace(wanted)));
+    EXPECT_FALSE(service().hasCurrentOrganisation());
+}
+
+TEST_F(OnboardingBindingTest, OpenInvitesAreCounted)
+{
+    seedOrganisation("org-b", "2024-01-01T00:00:00+00:00");
+    seedInvite(1, "org-b", "2024-01-01T00:00:00+00:00", "2024-01-01T00:00:00+00:00");
+
+    EXPECT_EQ(await(m_ports.pendingInvitations()), 1);
+}
+
+} // namespace
+} // namespace pellum::test
