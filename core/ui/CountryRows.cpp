@@ -110,13 +110,15 @@ CountryCatalog::CountryCatalog(QObject* parent) : QObject(parent)
 
 CountryCatalog::~CountryCatalog() { *m_alive = false; }
 
-QVariantList CountryCatalog::toList(const QList<CountryRow>& rows)
+QVariantList CountryCatalog::toList(const QList<CountryRow>& rows, const QString& missingFlag)
 {
     QVariantList list;
     for (const CountryRow& row : rows) {
         QVariantMap map = CountryRows::toMap(row.country);
+        map[QStringLiteral("value")] = map;
         map[QStringLiteral("isHeader")] = row.isHeader;
         map[QStringLiteral("label")] = row.label;
+        map[QStringLiteral("leading")] = row.isHeader ? QString() : row.country.flag.value_or(missingFlag);
         list.append(map);
     }
     return list;
@@ -124,7 +126,26 @@ QVariantList CountryCatalog::toList(const QList<CountryRow>& rows)
 
 QVariantList CountryCatalog::pickerRows() const { return toList(CountryRows::pickerRows(m_sorted)); }
 
-QVariantList CountryCatalog::phoneRows() const { return toList(CountryRows::phoneRows(m_sorted)); }
+QVariantList CountryCatalog::phoneRows() const
+{
+    return toList(CountryRows::phoneRows(m_sorted), QString::fromUtf16(CountryRows::kUnknownFlag));
+}
+
+QVariant CountryCatalog::rowWithCode(const QVariantList& rows, const QString& code, bool orFirstCountry) const
+{
+    const QString wanted = code.trimmed().toUpper();
+    QVariant firstCountry;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("isHeader")).toBool())
+            continue;
+        if (!wanted.isEmpty() && map.value(QStringLiteral("code")).toString() == wanted)
+            return row;
+        if (!firstCountry.isValid())
+            firstCountry = row;
+    }
+    return orFirstCountry ? firstCountry : QVariant();
+}
 
 QVariantList CountryCatalog::search(const QString& query) const
 {

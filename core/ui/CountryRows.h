@@ -39,9 +39,14 @@ public:
     //! "name (phoneCode)"; an absent dial code leaves the parentheses empty.
     static QString labelOf(const utils::CountryInfoModel& country);
     static QVariantMap toMap(const utils::CountryInfoModel& country);
+    //! Shown in place of a missing flag in the phone input.
+    static constexpr const char16_t* kUnknownFlag = u"\U0001F3F3\uFE0F";
 };
 
 //! \brief The country list for QML: loads it once and hands out rows and lookups.
+//!
+//! Rows are maps with the country's `code`, `name`, `phoneCode`, `flag`, `label` and
+//! `isHeader`, plus the select popover's `value` (the country) and `leading` (the flag).
 class CountryCatalog : public QObject
 {
     Q_OBJECT
@@ -54,9 +59,13 @@ public:
 
     bool loaded() const { return m_loaded; }
     Q_INVOKABLE QVariantList pickerRows() const;
+    //! As pickerRows' shape; a country without a flag leads with the white flag.
     Q_INVOKABLE QVariantList phoneRows() const;
-    //! Rows of the sheet and the search of the plain popup: countries only.
+    //! Rows of the sheet: countries only.
     Q_INVOKABLE QVariantList search(const QString& query) const;
+    //! The first country row of \a rows whose code is \a code (trimmed, any case); failing
+    //! that the first country row when \a orFirstCountry; otherwise nothing.
+    Q_INVOKABLE QVariant rowWithCode(const QVariantList& rows, const QString& code, bool orFirstCountry) const;
     //! The country with \a code (trimmed, any case), or an empty map.
     Q_INVOKABLE QVariantMap country(const QString& code) const;
 
@@ -64,7 +73,7 @@ signals:
     void loadedChanged();
 
 private:
-    static QVariantList toList(const QList<CountryRow>& rows);
+    static QVariantList toList(const QList<CountryRow>& rows, const QString& missingFlag = QString());
     QList<utils::CountryInfoModel> m_sorted;
     bool m_loaded = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,7 +1,8 @@
 import QtQuick
 import Pellum.Ui
 
-// A phone number: a country selector (flag and dial code) in front of the local number.
+// A phone number: a country selector (flag and dial code, opening the searchable country
+// list) in front of the local number.
 // `number` is the complete number, dial code and local digits with no "+" or separator;
 // it is written on every change and split again when the caller sets another one.
 Item {
@@ -16,6 +17,7 @@ Item {
     property int type: InputStyle.Fill
     readonly property alias phoneState: phone
     readonly property string errorText: phone.errorText
+    readonly property var rows: catalog.loaded ? catalog.phoneRows() : []
     signal numberEdited(string number)
 
     implicitWidth: 320
@@ -49,63 +51,58 @@ Item {
         inputFilter: digits
         suffixIcon: root.suffixIcon
         prefixIcon: Component {
-            Item {
-                objectName: "phoneCountrySelector"
-                implicitWidth: selector.implicitWidth + 4
-                implicitHeight: 32
-                Row {
-                    id: selector
-                    x: 2
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 0
-                    Item { width: 8; height: 1 }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: phone.flag.length > 0 ? phone.flag : "\u{1F3F3}\u{FE0F}"
-                        font.pixelSize: 20
-                        font.family: "Noto Color Emoji"
-                    }
-                    Item { width: 4; height: 1 }
-                    AppText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: phone.phoneCode.length > 0 ? phone.phoneCode : "+1"
-                        textStyle: Theme.typography.bodyMedium
-                    }
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "arrow_drop_down"
-                        size: 20
-                        color: Theme.withAlpha(Theme.colors.primary, 200)
-                    }
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 9; height: 24
-                        color: "transparent"
-                        Rectangle { x: 4; width: 1; height: 24; color: Theme.withAlpha(Theme.colors.outline, 128) }
-                    }
+            AppSelectPopover {
+                id: popover
+                objectName: "phoneCountryPopup"
+                triggerEnabled: root.enabled && catalog.loaded
+                items: root.rows
+                selectedItem: catalog.rowWithCode(root.rows, phone.countryCode, true)
+                title: "Select Country"
+                searchHint: "Search"
+                onItemChosen: function (item) {
+                    if (item && !item.isHeader)
+                        phone.chooseCountry(item.value.code)
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: root.enabled && catalog.loaded
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: Responsive.isMobile ? sheet.open() : popup.open()
+
+                Item {
+                    objectName: "phoneCountrySelector"
+                    implicitWidth: selector.implicitWidth + 4
+                    implicitHeight: 32
+                    Row {
+                        id: selector
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 0
+                        Item { width: 8; height: 1 }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: phone.flag.length > 0 ? phone.flag : "\u{1F3F3}\u{FE0F}"
+                            font.pixelSize: 20
+                            font.family: "Noto Color Emoji"
+                        }
+                        Item { width: 4; height: 1 }
+                        AppText {
+                            objectName: "phoneDialCode"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: phone.phoneCode.length > 0 ? phone.phoneCode : "+1"
+                            textStyle: Theme.typography.bodyMedium
+                        }
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "arrow_drop_down"
+                            size: 20
+                            color: Theme.withAlpha(Theme.colors.primary, 200)
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 9; height: 24
+                            color: "transparent"
+                            Rectangle { x: 4; width: 1; height: 24; color: Theme.withAlpha(Theme.colors.outline, 128) }
+                        }
+                    }
                 }
             }
         }
         onChanged: function (text) { phone.editLocal(text) }
-    }
-    CountrySelectPopup {
-        id: popup
-        objectName: "phoneCountryPopup"
-        y: field.height + 4
-        catalog: catalog
-        selectedCode: phone.countryCode
-        onChosen: function (country) { phone.chooseCountry(country.code) }
-    }
-    CountrySheet {
-        id: sheet
-        catalog: catalog
-        selectedCode: phone.countryCode
-        onChosen: function (country) { phone.chooseCountry(country.code) }
     }
 }

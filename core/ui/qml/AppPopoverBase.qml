@@ -19,6 +19,8 @@ Item {
         Qt.size(overlayItem ? overlayItem.width : 0, overlayItem ? overlayItem.height : 0),
         Qt.rect(0, 0, 0, 0), triggerRect)
     readonly property Item panel: panel
+    // Off: taps reach the trigger itself and the panel does not open from it.
+    property bool triggerEnabled: true
 
     implicitWidth: triggerHolder.childrenRect.width
     implicitHeight: triggerHolder.childrenRect.height
@@ -39,6 +41,7 @@ Item {
     MouseArea {
         objectName: "popoverTrigger"
         anchors.fill: parent
+        enabled: root.triggerEnabled
         cursorShape: Qt.PointingHandCursor
         onClicked: controller.toggle()
     }

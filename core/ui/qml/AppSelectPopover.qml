@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Pellum.Ui
 
 // A searchable single choice opened from its content (the trigger). `items` are
-// { value, label, leading (text shown before the label, such as a flag), isHeader } in
+// { value, label, leading (text drawn at size 20 before the label, such as a flag), isHeader } in
 // display order; header rows group the items below them and cannot be chosen. Choosing a
 // row emits `itemChosen(item)` and closes the panel; the close button, a tap outside or
 // Escape close it without a choice.
@@ -33,7 +33,8 @@ AppPopoverBase {
             readonly property alias searchField: field
             spacing: 0
             Component.onCompleted: Qt.callLater(() => { if (field.input) field.input.forceActiveFocus() })
-            implicitHeight: header.implicitHeight + fieldBox.implicitHeight
+            // The header's own margins count too, or a short list is cut off at the bottom.
+            implicitHeight: header.implicitHeight + 2 * header.Layout.margins + fieldBox.implicitHeight
                 + (searchModel.filteredItems.length > 0 ? list.contentHeight + 16 : 200)
 
             function choose(item) {
@@ -187,9 +188,11 @@ AppPopoverBase {
                         width: parent.width - 24
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        AppText {
-                            visible: rowItem.item.leading !== undefined && String(rowItem.item.leading).length > 0
+                        Text {
+                            visible: text.length > 0
                             text: rowItem.item.leading !== undefined ? String(rowItem.item.leading) : ""
+                            font.pixelSize: 20
+                            font.family: "Noto Color Emoji"
                         }
                         AppText {
                             Layout.fillWidth: true

@@ -2,20 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Pellum.Ui
 
-// The searchable country list of the choosers: a search field above rows of flag,
-// "name (dial code)" and a check on the chosen one. Letter headers show while the search
-// is blank.
+// The searchable country list of the sheet: a search field above rows of flag,
+// "name (dial code)" and a check on the chosen one.
 Column {
     id: root
 
     property CountryCatalog catalog: null
     property string selectedCode
-    property bool withHeaders: true
     property real listHeight: 360
     property string query
-    readonly property var rows: catalog && catalog.loaded
-                                ? (withHeaders && query.trim().length === 0 ? catalog.pickerRows() : catalog.search(query))
-                                : []
+    readonly property var rows: catalog && catalog.loaded ? catalog.search(query) : []
     signal chosen(var country)
 
     spacing: 8
@@ -40,17 +36,8 @@ Column {
         delegate: Item {
             required property var modelData
             width: list.width
-            height: modelData.isHeader ? 32 : 44
-            AppText {
-                visible: parent.modelData.isHeader
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: parent.modelData.label
-                textStyle: Theme.typography.labelSmall
-                color: Theme.colors.onSurfaceVariant
-            }
+            height: 44
             Row {
-                visible: !parent.modelData.isHeader
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
@@ -77,7 +64,6 @@ Column {
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: !parent.modelData.isHeader
                 cursorShape: Qt.PointingHandCursor
                 onClicked: root.chosen(parent.modelData)
             }

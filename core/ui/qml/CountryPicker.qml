@@ -1,16 +1,17 @@
 import QtQuick
 import Pellum.Ui
 
-// Makes its content choose a country when activated: a panel under it on windows of
-// 840 and wider, a bottom sheet below that. Shows the content unchanged while disabled or
-// while no countries are loaded.
+// Makes its content choose a country when activated: the searchable select popover beside
+// it on windows of 840 and wider, a bottom sheet below that. Shows the content unchanged
+// while disabled or while no countries are loaded.
 Item {
     id: root
 
     property string selectedCode
     property bool enabled: true
     default property alias content: holder.data
-    readonly property bool active: enabled && catalog.loaded && catalog.search("").length > 0
+    readonly property var rows: catalog.loaded ? catalog.pickerRows() : []
+    readonly property bool active: enabled && rows.length > 0
     signal countryChosen(string code)
 
     function open() {
@@ -19,7 +20,7 @@ Item {
         if (Responsive.isMobile)
             sheet.open()
         else
-            popup.open()
+            popover.controller.open()
     }
 
     implicitWidth: holder.childrenRect.width
@@ -27,23 +28,30 @@ Item {
 
     CountryCatalog { id: catalog }
 
-    Item {
-        id: holder
+    AppSelectPopover {
+        id: popover
+        objectName: "countryPopup"
         anchors.fill: parent
+        triggerEnabled: root.active && !Responsive.isMobile
+        items: root.rows
+        selectedItem: catalog.rowWithCode(root.rows, root.selectedCode, false)
+        title: "Select Country"
+        searchHint: "Search"
+        onItemChosen: function (item) {
+            if (item && !item.isHeader)
+                root.countryChosen(item.value.code)
+        }
+
+        Item {
+            id: holder
+            anchors.fill: parent
+        }
     }
     MouseArea {
         anchors.fill: parent
-        enabled: root.active
+        enabled: root.active && Responsive.isMobile
         cursorShape: Qt.PointingHandCursor
         onClicked: root.open()
-    }
-    CountrySelectPopup {
-        id: popup
-        objectName: "countryPopup"
-        y: root.height + 4
-        catalog: catalog
-        selectedCode: root.selectedCode
-        onChosen: function (country) { root.countryChosen(country.code) }
     }
     CountrySheet {
         id: sheet

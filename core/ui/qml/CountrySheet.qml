@@ -22,7 +22,6 @@ AppModalBottomSheet {
             width: parent.width - 32
             catalog: root.catalog
             selectedCode: root.selectedCode
-            withHeaders: false
             listHeight: Math.max(200, root.maximumHeight - 120)
             onChosen: function (country) { root.chosen(country); root.close() }
         }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
 
-// Gallery sections for popovers, menus and the select popover. `showOpen` ("select",
-// "menu", "anchored") opens one of them at start so a screenshot shows it.
+// Gallery sections for popovers, menus, the select popover and the country choosers.
+// `showOpen` ("select", "menu", "anchored", "country", "phone") opens one of them at start
+// so a screenshot shows it.
 ColumnLayout {
     id: root
     spacing: Theme.spaceL
@@ -11,6 +12,18 @@ ColumnLayout {
     property string showOpen: ""
     property var country: ({ value: "DE", label: "Germany", leading: "🇩🇪" })
     property string lastChoice: "nothing chosen yet"
+    property string countryCode: "KE"
+
+    function findNamed(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findNamed(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
 
     readonly property var countries: [
         { label: "A", isHeader: true }, { value: "AL", label: "Albania", leading: "🇦🇱" },
@@ -31,6 +44,23 @@ ColumnLayout {
                 menu.open()
             else if (root.showOpen === "anchored")
                 button.openPopover()
+        }
+    }
+    // The country choosers open once their list has loaded.
+    Timer {
+        interval: 20
+        repeat: true
+        running: root.showOpen === "country" || root.showOpen === "phone"
+        onTriggered: {
+            if (root.showOpen === "country" && countryField.active) {
+                countryField.open()
+                stop()
+            }
+            const phonePopover = root.findNamed(phoneInput, "phoneCountryPopup")
+            if (root.showOpen === "phone" && phonePopover && phoneInput.rows.length > 0) {
+                phonePopover.controller.open()
+                stop()
+            }
         }
     }
 
@@ -55,6 +85,22 @@ ColumnLayout {
                 color: Theme.colors.surfaceContainerHigh
                 AppText { anchors.centerIn: parent; text: root.country.leading + "  " + root.country.label }
             }
+        }
+
+        CountryPickerField {
+            id: countryField
+            width: 260
+            selectedCode: root.countryCode
+            hintText: "Choose a country"
+            onCountryChosen: (code) => { root.countryCode = code; root.lastChoice = code }
+        }
+
+        AppPhoneInput {
+            id: phoneInput
+            width: 320
+            hintText: "Phone number"
+            number: "254712345678"
+            onNumberEdited: (number) => root.lastChoice = number
         }
 
         AppPopupMenu {

@@ -84,6 +84,39 @@ TEST_F(CountryInputTest, TheSheetFindsByNameCodeOrDialCode)
     EXPECT_TRUE(CountryRows::search(countries, QStringLiteral("zzzz")).isEmpty());
 }
 
+TEST_F(CountryInputTest, CatalogRowsCarryTheirCountryAndTheSelectedRowIsFoundByCode)
+{
+    ui::CountryCatalog catalog;
+    test::spinUntil([&] { return catalog.loaded(); });
+    const QVariantList rows = catalog.pickerRows();
+    ASSERT_GT(rows.size(), 2);
+    const QVariantMap header = rows.at(0).toMap();
+    const QVariantMap first = rows.at(1).toMap();
+    EXPECT_TRUE(header.value(QStringLiteral("isHeader")).toBool());
+    EXPECT_TRUE(header.value(QStringLiteral("value")).toMap().value(QStringLiteral("code")).toString().isEmpty());
+    EXPECT_EQ(first.value(QStringLiteral("value")).toMap().value(QStringLiteral("code")), first.value(QStringLiteral("code")));
+    EXPECT_EQ(first.value(QStringLiteral("leading")), first.value(QStringLiteral("flag")));
+
+    struct Case
+    {
+        const char* code;
+        bool orFirstCountry;
+        const char* expected; // "" when no row
+    };
+    const QString firstCode = first.value(QStringLiteral("code")).toString();
+    const Case cases[] = {
+        {" de ", false, "DE"}, {"ke", true, "KE"}, {"", false, ""}, {"", true, nullptr}, {"ZZ", false, ""}, {"ZZ", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QVariant found = catalog.rowWithCode(rows, QString::fromLatin1(c.code), c.orFirstCountry);
+        // nullptr: the first country row, skipping the header before it.
+        const QString expected = c.expected ? QString::fromLatin1(c.expected) : firstCode;
+        EXPECT_EQ(found.toMap().value(QStringLiteral("code")).toString(), expected) << c.code << c.orFirstCountry;
+        EXPECT_EQ(found.isValid(), !expected.isEmpty()) << c.code << c.orFirstCountry;
+    }
+    EXPECT_FALSE(catalog.rowWithCode({}, QStringLiteral("DE"), true).isValid());
+}
+
 TEST_F(CountryInputTest, CombiningKeepsOnlyDialAndLocalDigits)
 {
     EXPECT_EQ(PhoneNumberState::combine(QStringLiteral("+44"), QStringLiteral("79 11-123")), QStringLiteral("447911123"));

@@ -65,6 +65,14 @@ constexpr const char* kAnchoredPage =
     "import QtQuick\nimport Pellum.Ui\n"
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"anchored\" } }\n";
+constexpr const char* kCountryPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"country\" } }\n";
+constexpr const char* kPhonePage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryPopovers { x: 16; y: 16; width: parent.width - 32; showOpen: \"phone\" } }\n";
 // The mascot in every mood, large enough to see the drawing, and the wordmark's states.
 constexpr const char* kBuddyPage =
     "import QtQuick\nimport Pellum.Ui\n"
@@ -131,6 +139,9 @@ int main(int argc, char* argv[])
                           {"select-xs-dark", 420, 800, true, kSelectPage},
                           {"menu-lg-light", 1280, 700, false, kMenuPage},
                           {"anchored-lg-dark", 1280, 700, true, kAnchoredPage},
+                          {"country-lg-light", 1280, 700, false, kCountryPage},
+                          {"country-xs-dark", 420, 900, true, kCountryPage},
+                          {"phone-lg-dark", 1280, 700, true, kPhonePage},
                           {"mascot-lg-light", 1280, 420, false, kBuddyPage},
                           {"mascot-xs-dark", 420, 900, true, kBuddyPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
