@@ -42,17 +42,28 @@ Popup {
         spacing: 0
         opacity: 1
 
-        RowLayout {
+        // Anchored rather than laid out: a layout inside a popup that is not shown yet
+        // misses the counter's text arriving and leaves it over or past the title.
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(title.implicitHeight, counter.implicitHeight)
             AppText {
-                Layout.fillWidth: true
+                id: title
+                objectName: "inviteTitle"
+                anchors.left: parent.left
+                anchors.right: counter.left
+                anchors.rightMargin: counter.text.length > 0 ? 8 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
                 text: ShellTexts.t("auth.invitation.title")
                 textStyle: Theme.typography.titleMedium
             }
             AppText {
+                id: counter
                 objectName: "inviteCounter"
-                visible: root.model && root.model.count > 1
-                text: root.model ? (root.model.currentIndex + 1) + "/" + root.model.count : ""
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.model && root.model.count > 1 ? (root.model.currentIndex + 1) + "/" + root.model.count : ""
                 textStyle: Theme.typography.labelMedium
                 color: Theme.colors.onSurfaceVariant
             }

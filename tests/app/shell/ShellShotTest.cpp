@@ -203,10 +203,19 @@ TEST_F(ShellShotTest, InvitationModalAtWideAndSmallestWidths)
         auto* modal = window->findChild<QObject*>(QStringLiteral("inviteModal"));
         ASSERT_NE(modal, nullptr);
         EXPECT_TRUE(modal->property("visible").toBool());
+        // The "1/2" counter sits after the title, not over it.
+        auto* title = item("inviteTitle");
+        auto* counter = item("inviteCounter");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->property("text").toString(), QStringLiteral("1/2"));
+        EXPECT_GE(counter->x(), title->x() + title->width());
         auto* join = item("inviteJoin");
         auto* decline = item("inviteDecline");
         ASSERT_NE(join, nullptr);
         ASSERT_NE(decline, nullptr);
+        // ... and ends where the content ends, as the join button does.
+        EXPECT_NEAR(counter->mapToScene(QPointF(counter->width(), 0)).x(), join->mapToScene(QPointF(join->width(), 0)).x(), 1);
         if (width < 600) {
             EXPECT_LT(join->y(), decline->y()) << "join stacks above decline on the smallest size";
         } else {
