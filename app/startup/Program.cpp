@@ -21,6 +21,7 @@
 #include "services/app/service/AppService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/users/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SupabaseService.h"
 
@@ -94,6 +95,12 @@ void installOnboardingBackend()
             if (o.uid == uid)
                 return workspaces.setCurrentOrganisation(o);
         return Future<void>::ready();
+    };
+    environment.syncAccounts = []() -> Future<void> {
+        Future<bool> workspaces = organisation::OrganisationService::instance().sync();
+        Future<bool> profile = users::UserService::instance().sync();
+        co_await workspaces;
+        co_await profile;
     };
     environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
         async::detach(SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");

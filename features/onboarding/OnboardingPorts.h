@@ -107,6 +107,8 @@ struct OnboardingEnvironment
     std::function<void(const QString&)> setPreferredCountry;
     //! The workspace the app works in from now on.
     std::function<Future<void>(const QString&)> setCurrentWorkspace;
+    //! Pulls the workspaces and the profile from the backend, as after a new workspace.
+    std::function<Future<void>()> syncAccounts;
     //! Sends an analytics event; null properties are dropped by the receiver.
     std::function<void(const QString&, const QVariantMap&)> track;
     //! Identifies the saved user to analytics and error reporting, with the current

@@ -162,6 +162,10 @@ Future<void> OrganisationController::createOrganisation()
 Future<void> OrganisationController::syncAfterCreate()
 {
     try {
+        if (m_env.syncAccounts) {
+            Future<void> pulling = m_env.syncAccounts();
+            co_await pulling;
+        }
         Future<void> refreshing = OnboardingState::instance().refresh();
         co_await refreshing;
     } catch (...) {

@@ -170,11 +170,17 @@ TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
     env.profiles = flaky;
     int permissions = 0;
     env.requestStartupPermissions = [&] { ++permissions; };
+    int pulls = 0;
+    env.syncAccounts = [&pulls] {
+        ++pulls;
+        return Future<void>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+    };
     onboarding::OnboardingEnvironment::install(env);
     OrganisationController c(env);
     c.nameChanged(QStringLiteral("Acme"));
     test::await(c.createOrganisation());
     EXPECT_EQ(c.status(), OrganisationController::Success);
+    EXPECT_EQ(pulls, 1);
     EXPECT_TRUE(OnboardingState::instance().hasCurrentOrganisation());
     EXPECT_EQ(permissions, 1);
 }
