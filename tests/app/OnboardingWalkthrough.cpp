@@ -202,6 +202,18 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
         return fail("the country of the system's locale was not prefilled");
     if (!shot(window, out, QStringLiteral("4-profile-suggestions")))
         return false;
+    // The country chooser of a wide window: the select popover under the field.
+    QQuickItem* countryField = find(window, QStringLiteral("countryField"));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      countryField->mapToScene(QPointF(countryField->width() / 2, countryField->height() / 2)).toPoint());
+    if (!appears(window, QStringLiteral("selectContent")))
+        return fail("the country chooser did not open");
+    typeText(window, QStringLiteral("king"));
+    if (!shot(window, out, QStringLiteral("4b-country-search")))
+        return false;
+    QTest::keyClick(window, Qt::Key_Escape);
+    if (!spin([&] { return find(window, QStringLiteral("selectContent")) == nullptr; }))
+        return fail("the country chooser did not close");
     QMetaObject::invokeMethod(find(window, QStringLiteral("suggestion_ada_lovelace")), "choose");
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
     if (!appears(window, QStringLiteral("createOrganizationPage")))
