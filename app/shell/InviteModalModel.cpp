@@ -153,14 +153,8 @@ Future<void> InviteModalModel::acceptAsync()
             co_return;
     }
     m_joinedUid = uid;
-    m_busy.clear();
-    emit changed();
-    if (!m_open)
+    if (!moveOnAfterAnswer())
         co_return;
-    if (m_index + 1 < count()) {
-        advance();
-        co_return;
-    }
     Future<bool> switched = makeCurrent(uid);
     co_await switched;
     if (self && self->m_open) {
@@ -181,15 +175,8 @@ Future<void> InviteModalModel::declineAsync()
     if (!co_await answered)
         co_return;
     track(QStringLiteral("workspace_invite_declined"));
-    m_answered = true;
-    m_busy.clear();
-    emit changed();
-    if (!m_open)
+    if (!moveOnAfterAnswer())
         co_return;
-    if (m_index + 1 < count()) {
-        advance();
-        co_return;
-    }
     bool switched = false;
     if (!m_joinedUid.isEmpty()) {
         Future<bool> made = makeCurrent(m_joinedUid);
@@ -200,6 +187,20 @@ Future<void> InviteModalModel::declineAsync()
         if (switched && self->m_router)
             self->m_router->go(QStringLiteral("/splash"));
     }
+}
+
+bool InviteModalModel::moveOnAfterAnswer()
+{
+    m_answered = true;
+    m_busy.clear();
+    emit changed();
+    if (!m_open)
+        return false;
+    if (m_index + 1 < count()) {
+        advance();
+        return false;
+    }
+    return true;
 }
 
 Future<bool> InviteModalModel::makeCurrent(QString uid)

@@ -75,6 +75,9 @@ private:
     void advance();
     //! Makes the joined workspace current (fetching it when it is not listed); gives
     //! whether it did.
+    //! After a join or decline: shows the next invitation when there is one. True when
+    //! this was the last one and the modal is still open, so the caller finishes the list.
+    bool moveOnAfterAnswer();
     Future<bool> makeCurrent(QString uid);
     void close(bool dismissed);
     void track(const QString& event) const;

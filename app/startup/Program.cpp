@@ -91,6 +91,10 @@ void installOnboardingBackend()
     };
     environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
         auto& workspaces = organisation::OrganisationService::instance();
+        // A workspace made here is current already: choosing it again would only call
+        // every listener a second time.
+        if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
+            return Future<void>::ready();
         for (const organisation::Organisation& o : workspaces.organisations())
             if (o.uid == uid)
                 return workspaces.setCurrentOrganisation(o);

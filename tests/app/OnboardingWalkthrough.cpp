@@ -13,22 +13,17 @@
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QTcpSocket>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -36,7 +31,6 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
-#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
@@ -48,6 +42,8 @@ Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
 using namespace pellum;
 
 namespace {
+
+using namespace test::walkthrough;
 
 const QString kEmail = QStringLiteral("ada.new@example.com");
 
@@ -99,67 +95,10 @@ private:
     QString m_path;
 };
 
-bool spin(const std::function<bool()>& done, int limitMs = 15000)
+//! One step's screenshot, "onboarding-<name>.png".
+bool step(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void settle() { spin([] { return false; }, 700); }
-
-void typeText(QWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem* find(QQuickWindow* window, const QString& name) { return findIn(window->contentItem(), name); }
-
-bool appears(QQuickWindow* window, const QString& name) { return spin([&] { return find(window, name) != nullptr; }); }
-
-bool fail(const char* what)
-{
-    std::fprintf(stderr, "walkthrough: %s\n", what);
-    return false;
-}
-
-bool shot(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    settle();
-    const QString path = out.filePath(QStringLiteral("onboarding-") + name + QStringLiteral(".png"));
-    if (!window->grabWindow().save(path))
-        return fail("could not write a screenshot");
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-QString codeFor(const QString& base, const QString& email)
-{
-    QNetworkAccessManager network;
-    QUrl url(base + QStringLiteral("/__test/otp"));
-    url.setQuery(QUrlQuery{{QStringLiteral("email"), email}});
-    QNetworkReply* reply = network.get(QNetworkRequest(url));
-    spin([reply] { return reply->isFinished(); });
-    const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
-    reply->deleteLater();
-    return code;
+    return shot(window, out, QStringLiteral("onboarding-") + name);
 }
 
 //! First run: e-mail, code, the profile (with the compact window's errors on the way),
@@ -171,7 +110,7 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     settle();
     QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
     typeText(window, kEmail);
-    if (!shot(window, out, QStringLiteral("1-email")))
+    if (!step(window, out, QStringLiteral("1-email")))
         return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("getStartedButton")), "press");
     if (!appears(window, QStringLiteral("otpField")))
@@ -182,14 +121,14 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     typeText(window, code);
     if (!appears(window, QStringLiteral("completeProfilePage")))
         return fail("a new user did not reach the profile screen");
-    if (!shot(window, out, QStringLiteral("2-profile")))
+    if (!step(window, out, QStringLiteral("2-profile")))
         return false;
 
     window->resize(420, 800);
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
     if (!spin([&] { return find(window, QStringLiteral("fullNameField"))->property("hasError").toBool(); }))
         return fail("an empty name was not refused");
-    if (!shot(window, out, QStringLiteral("3-compact-profile-errors")))
+    if (!step(window, out, QStringLiteral("3-compact-profile-errors")))
         return false;
     window->resize(1280, 800);
 
@@ -200,7 +139,7 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     QQuickItem* country = find(window, QStringLiteral("countryFieldText"));
     if (!country || country->property("text").toString() != QStringLiteral("United Kingdom"))
         return fail("the country of the system's locale was not prefilled");
-    if (!shot(window, out, QStringLiteral("4-profile-suggestions")))
+    if (!step(window, out, QStringLiteral("4-profile-suggestions")))
         return false;
     // The country chooser of a wide window: the select popover under the field.
     QQuickItem* countryField = find(window, QStringLiteral("countryField"));
@@ -209,7 +148,7 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     if (!appears(window, QStringLiteral("selectContent")))
         return fail("the country chooser did not open");
     typeText(window, QStringLiteral("king"));
-    if (!shot(window, out, QStringLiteral("4b-country-search")))
+    if (!step(window, out, QStringLiteral("4b-country-search")))
         return false;
     QTest::keyClick(window, Qt::Key_Escape);
     if (!spin([&] { return find(window, QStringLiteral("selectContent")) == nullptr; }))
@@ -218,7 +157,7 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
     if (!appears(window, QStringLiteral("createOrganizationPage")))
         return fail("the saved profile did not lead to the workspace screen");
-    return shot(window, out, QStringLiteral("5-workspace"));
+    return step(window, out, QStringLiteral("5-workspace"));
 }
 
 //! Second run: the kept session starts on the workspace step; creating it leads home.
@@ -229,14 +168,14 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
     if (!spin([&] { return name->property("text").toString() == QStringLiteral("Ada's workspace"); }))
         return fail("no suggested workspace name");
-    if (!shot(window, out, QStringLiteral("6-restart-resumes-workspace")))
+    if (!step(window, out, QStringLiteral("6-restart-resumes-workspace")))
         return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
         return fail("the created workspace did not lead to the chat home");
     if (!appears(window, QStringLiteral("shellContent")))
         return fail("the chat home shows no shell");
-    if (!shot(window, out, QStringLiteral("7-home")))
+    if (!step(window, out, QStringLiteral("7-home")))
         return false;
     auto& backend = supabase::SupabaseService::instance();
     auto rows = backend.publicSchema().from("organisations").select("*").execute();
@@ -314,23 +253,12 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return fail("no temporary folder"), 1;
-    const int port = 55400 + static_cast<int>(QCoreApplication::applicationPid() % 500);
-    QProcess backend;
-    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    backend.start(QStringLiteral(PELLUM_BACKEND_BIN), {QStringLiteral("--port"), QString::number(port),
-                                                       QStringLiteral("--memory"), QStringLiteral("--test-endpoints")});
-    const bool up = spin([port] {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-        return socket.waitForConnected(100);
-    });
-    if (!up)
+    StandInBackend backend(55400);
+    if (!backend.isUp())
         return fail("the backend stand-in did not start"), 1;
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString base = backend.url();
 
     bool ok = runChild(QStringLiteral("profile"), base, home.path(), out);
     ok = ok && runChild(QStringLiteral("resume"), base, home.path(), out);
-    backend.terminate();
-    backend.waitForFinished(3000);
     return ok ? 0 : 1;
 }

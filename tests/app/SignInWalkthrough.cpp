@@ -6,18 +6,10 @@
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "services/supabase/SupabaseClient.h"
+#include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QThread>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QTcpSocket>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -25,7 +17,6 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
-#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
@@ -36,70 +27,7 @@ Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
 
 namespace {
 
-bool spin(const std::function<bool()>& done, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void typeText(QWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-void settle() { spin([] { return false; }, 600); }
-
-// Pages pushed on the stack have no QObject parent, so search the visual tree.
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem* find(QQuickWindow* window, const char* name)
-{
-    return findIn(window->contentItem(), QString::fromLatin1(name));
-}
-
-bool fail(const char* what)
-{
-    std::fprintf(stderr, "walkthrough: %s\n", what);
-    return false;
-}
-
-bool shot(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    settle();
-    const QString path = out.filePath(name + QStringLiteral(".png"));
-    if (!window->grabWindow().save(path))
-        return fail("could not write a screenshot");
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-QString codeFor(const QString& base, const QString& email)
-{
-    QNetworkAccessManager network;
-    QUrl url(base + QStringLiteral("/__test/otp"));
-    url.setQuery(QUrlQuery{{QStringLiteral("email"), email}});
-    QNetworkReply* reply = network.get(QNetworkRequest(url));
-    spin([reply] { return reply->isFinished(); });
-    const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
-    reply->deleteLater();
-    return code;
-}
+using namespace pellum::test::walkthrough;
 
 bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* size, int width, const QString& typed,
           const QString& normalized)
@@ -149,20 +77,10 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
-    const int port = 54400 + static_cast<int>(QCoreApplication::applicationPid() % 500);
-    QProcess backend;
-    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    backend.start(QStringLiteral(PELLUM_BACKEND_BIN),
-                  {QStringLiteral("--port"), QString::number(port), QStringLiteral("--memory"),
-                   QStringLiteral("--test-endpoints")});
-    const bool up = spin([port] {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-        return socket.waitForConnected(100);
-    });
-    if (!up)
+    StandInBackend backend(54400);
+    if (!backend.isUp())
         return fail("the backend stand-in did not start"), 1;
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString base = backend.url();
 
     pellum::supabase::SupabaseClient::Options options;
     options.url = base.toStdString();
@@ -184,7 +102,5 @@ int main(int argc, char* argv[])
                    QStringLiteral("walk.through@example.com"));
     client.result()->auth().signOut().onComplete([] {});
     ok = ok && walk(engine, base, out, "wide", 1280, QStringLiteral("wide@example.com"), QStringLiteral("wide@example.com"));
-    backend.terminate();
-    backend.waitForFinished(3000);
     return ok ? 0 : 1;
 }

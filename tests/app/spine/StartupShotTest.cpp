@@ -3,6 +3,7 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "tests/app/spine/StartRig.h"
+#include "tests/support/QuickItems.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLineF>
@@ -72,17 +73,6 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         delete window;
         settle();
     }
-}
-
-// Repeater delegates are visual children only, so walk the item tree.
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 QRectF sceneBox(QQuickItem* item)

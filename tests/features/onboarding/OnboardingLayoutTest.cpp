@@ -3,6 +3,7 @@
 #include "features/onboarding/LogoutAction.h"
 #include "tests/features/onboarding/OnboardingFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -21,15 +22,6 @@ namespace {
 using namespace pellum;
 using onboarding::LogoutAction;
 
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
 
 TEST(LogoutActionTest, OneLogoutAtATimeThenSignIn)
 {
@@ -95,8 +87,8 @@ TEST_F(OnboardingLayoutTest, TheButtonsSitInTheBottomBarOnlyOnTheSmallestWindows
 {
     auto compact = show(420);
     ASSERT_TRUE(compact);
-    QQuickItem* bar = findIn(compact->contentItem(), QStringLiteral("onboardingBottomBar"));
-    QQuickItem* action = findIn(compact->contentItem(), QStringLiteral("action"));
+    QQuickItem* bar = test::findItem(compact->contentItem(), QStringLiteral("onboardingBottomBar"));
+    QQuickItem* action = test::findItem(compact->contentItem(), QStringLiteral("action"));
     ASSERT_TRUE(bar && action);
     EXPECT_TRUE(bar->isVisible());
     const QPointF compactAt = action->mapToScene({0, 0});
@@ -104,9 +96,9 @@ TEST_F(OnboardingLayoutTest, TheButtonsSitInTheBottomBarOnlyOnTheSmallestWindows
 
     auto wide = show(1280);
     ASSERT_TRUE(wide);
-    bar = findIn(wide->contentItem(), QStringLiteral("onboardingBottomBar"));
-    action = findIn(wide->contentItem(), QStringLiteral("action"));
-    QQuickItem* form = findIn(wide->contentItem(), QStringLiteral("form"));
+    bar = test::findItem(wide->contentItem(), QStringLiteral("onboardingBottomBar"));
+    action = test::findItem(wide->contentItem(), QStringLiteral("action"));
+    QQuickItem* form = test::findItem(wide->contentItem(), QStringLiteral("form"));
     ASSERT_TRUE(bar && action && form);
     EXPECT_FALSE(bar->isVisible());
     const QPointF wideAt = action->mapToScene({0, 0});
@@ -120,12 +112,12 @@ TEST_F(OnboardingLayoutTest, AnEmptySubtitleTextStillTakesItsLine)
 {
     auto window = show(1280);
     ASSERT_TRUE(window);
-    QQuickItem* progress = findIn(window->contentItem(), QStringLiteral("onboardingProgress"));
+    QQuickItem* progress = test::findItem(window->contentItem(), QStringLiteral("onboardingProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_DOUBLE_EQ(progress->property("value").toDouble(), 0.9);
-    QQuickItem* form = findIn(window->contentItem(), QStringLiteral("form"));
-    QQuickItem* logout = findIn(window->contentItem(), QStringLiteral("onboardingLogout"));
-    QQuickItem* back = findIn(window->contentItem(), QStringLiteral("onboardingBack"));
+    QQuickItem* form = test::findItem(window->contentItem(), QStringLiteral("form"));
+    QQuickItem* logout = test::findItem(window->contentItem(), QStringLiteral("onboardingLogout"));
+    QQuickItem* back = test::findItem(window->contentItem(), QStringLiteral("onboardingBack"));
     ASSERT_TRUE(form && logout && back);
     EXPECT_TRUE(back->isVisible());
     // progress 4 + 12 + title + 8 + an empty line + 12 before the form

@@ -1,0 +1,55 @@
+#pragma once
+
+// What the end-to-end walkthroughs share: driving a real window with keys, finding its
+// items, screenshots, and the local backend stand-in with its one-time codes.
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+
+#include <functional>
+
+class QQuickItem;
+class QQuickWindow;
+class QWindow;
+
+namespace pellum::test::walkthrough {
+
+//! Runs the event loop until \a done holds; false when \a limitMs passed first.
+bool spin(const std::function<bool()>& done, int limitMs = 15000);
+//! Lets animations and pending work finish.
+void settle();
+void typeText(QWindow* window, const QString& text);
+//! The item named \a name in the window's visual tree: pages pushed on a stack have no
+//! QObject parent, so the object tree would miss them.
+QQuickItem* find(QQuickWindow* window, const QString& name);
+bool appears(QQuickWindow* window, const QString& name);
+//! Prints the reason and gives false.
+bool fail(const char* what);
+//! Writes the window as \a out/\a name.png and prints the path.
+bool shot(QQuickWindow* window, const QDir& out, const QString& name);
+
+//! The one-time code the stand-in at \a base last sent to \a email, or empty.
+QString codeFor(const QString& base, const QString& email);
+
+//! \brief The local backend stand-in on a port of its own, with its test endpoints; ends
+//! with the object.
+class StandInBackend
+{
+public:
+    //! Starts it on a port between \a firstPort and \a firstPort + 499.
+    explicit StandInBackend(int firstPort);
+    ~StandInBackend();
+    StandInBackend(const StandInBackend&) = delete;
+    StandInBackend& operator=(const StandInBackend&) = delete;
+
+    //! Whether it answers on its port.
+    bool isUp() const { return m_up; }
+    QString url() const { return m_url; }
+
+private:
+    QProcess m_process;
+    QString m_url;
+    bool m_up = false;
+};
+
+} // namespace pellum::test::walkthrough
