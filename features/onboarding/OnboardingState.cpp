@@ -103,24 +103,6 @@ void OnboardingState::adoptWorkspace(Workspace workspace)
     m_current = std::move(workspace);
 }
 
-splash::ProfileIdentity OnboardingState::identity() const
-{
-    splash::ProfileIdentity who;
-    if (m_profile) {
-        who.uid = m_profile->uid;
-        who.email = m_profile->email;
-        who.fullName = m_profile->fullName;
-    } else if (const auto& session = OnboardingEnvironment::current().session) {
-        if (const auto user = session->user()) {
-            who.uid = user->id;
-            who.email = user->email;
-        }
-    }
-    if (m_current)
-        who.workspaceName = m_current->name;
-    return who;
-}
-
 Future<void> OnboardingState::onWipe()
 {
     m_profile.reset();

@@ -3,7 +3,6 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "features/onboarding/OnboardingPorts.h"
-#include "features/splash/ProfileState.h"
 
 #include <QtCore/QList>
 
@@ -14,11 +13,11 @@ namespace pellum::onboarding {
 //! Where a signed-in user goes: the profile screen, the first-workspace screen, or home.
 enum class OnboardingStep { profile, workspace, home };
 
-//! \brief The signed-in user's profile row and workspaces as onboarding and the route
-//! guard see them, read from the backend when the user's services start and kept up to
-//! date by the onboarding screens. A sign-out wipes it and retires the instance, so the
+//! \brief The signed-in user's profile row and workspaces as the onboarding screens see
+//! them, read through the account services when the user's services start and kept up
+//! to date by the onboarding screens. A sign-out wipes it and retires the instance, so the
 //! next user starts from a fresh read.
-class OnboardingState : public lifecycle::Wipe, public lifecycle::Reset, public splash::ProfileState
+class OnboardingState : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
     static OnboardingState& instance();
@@ -40,9 +39,8 @@ public:
     //! Adds a created workspace and makes it the current one.
     void adoptWorkspace(Workspace workspace);
 
-    bool userDataIncomplete() const override { return !profileComplete(m_profile); }
-    bool hasCurrentOrganisation() const override { return m_current.has_value(); }
-    splash::ProfileIdentity identity() const override;
+    bool userDataIncomplete() const { return !profileComplete(m_profile); }
+    bool hasCurrentOrganisation() const { return m_current.has_value(); }
 
     //! Where the stored current workspace uid is read from (the settings store).
     static void setStoredWorkspaceSource(std::function<std::optional<QString>()> source);
