@@ -5,6 +5,7 @@
 #include "app/shell/AccountMenuModel.h"
 #include "app/shell/AppShellState.h"
 #include "core/errors/Errors.h"
+#include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
 #include <QtGui/QWindow>
@@ -14,16 +15,6 @@
 namespace pellum::test {
 
 namespace {
-
-struct OpenGuard : app::GuardState
-{
-    bool coreReady() const override { return true; }
-    bool userServicesReady() const override { return true; }
-    bool signedIn() const override { return true; }
-    bool updateRequired() const override { return false; }
-    bool profileIncomplete() const override { return false; }
-    bool hasWorkspace() const override { return true; }
-};
 
 //! The shell's ports bound to the real workspace service for one test.
 class ShellBindingsTest : public WorkspaceTest
@@ -41,7 +32,7 @@ protected:
         WorkspaceTest::TearDown();
     }
 
-    OpenGuard state;
+    OpenGuardState state;
     app::RouteGuard guard{state};
     app::Router router{guard};
     app::AppShellState shell;
@@ -150,7 +141,7 @@ TEST(AvatarOriginsTest, BackendAndHomeserverOriginsOnlyWhenUsable)
 
 TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotShown)
 {
-    OpenGuard state;
+    OpenGuardState state;
     app::RouteGuard guard{state};
     app::Router router{guard};
     QWindow window;
