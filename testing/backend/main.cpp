@@ -1,9 +1,10 @@
 // pellum-backend: the local stand-in for the hosted backend.
 #include "testing/backend/BackendServer.h"
+#include "testing/common/ServeUntilSignalled.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,24 +79,15 @@ int main(int argc, char** argv)
         }
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    try {
-        pellum::backend::BackendServer server(options);
-        server.start();
-        if (options.auth.jwtSecret == pellum::backend::kDevelopmentJwtSecret)
-            std::cout << "pellum-backend: using the development token secret\n";
-        std::cout << "pellum-backend: listening on " << server.url() << std::endl;
-        int received = 0;
-        sigwait(&signals, &received);
-        std::cout << "pellum-backend: stopping" << std::endl;
-        server.stop();
-    } catch (const std::exception& e) {
-        std::cerr << "pellum-backend: " << e.what() << std::endl;
-        return 1;
-    }
-    return 0;
+    std::unique_ptr<pellum::backend::BackendServer> server;
+    return pellum::standin::serveUntilSignalled(
+        "pellum-backend",
+        [&] {
+            server = std::make_unique<pellum::backend::BackendServer>(options);
+            server->start();
+            if (options.auth.jwtSecret == pellum::backend::kDevelopmentJwtSecret)
+                std::cout << "pellum-backend: using the development token secret\n";
+            std::cout << "pellum-backend: listening on " << server->url() << std::endl;
+        },
+        [&] { server->stop(); });
 }

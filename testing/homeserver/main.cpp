@@ -1,10 +1,11 @@
 // pellum-homeserver: the local Matrix homeserver stand-in.
 #include "testing/common/TokenSigner.h"
+#include "testing/common/ServeUntilSignalled.h"
 #include "testing/homeserver/HomeserverServer.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -69,24 +70,15 @@ int main(int argc, char** argv)
         }
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    try {
-        pellum::homeserver::HomeserverServer server(options);
-        server.start();
-        if (options.backendJwtSecret == kDevelopmentJwtSecret)
-            std::cout << "pellum-homeserver: using the backend's development token secret\n";
-        std::cout << "pellum-homeserver: " << options.serverName << " listening on " << server.url() << std::endl;
-        int received = 0;
-        sigwait(&signals, &received);
-        std::cout << "pellum-homeserver: stopping" << std::endl;
-        server.stop();
-    } catch (const std::exception& e) {
-        std::cerr << "pellum-homeserver: " << e.what() << std::endl;
-        return 1;
-    }
-    return 0;
+    std::unique_ptr<pellum::homeserver::HomeserverServer> server;
+    return pellum::standin::serveUntilSignalled(
+        "pellum-homeserver",
+        [&] {
+            server = std::make_unique<pellum::homeserver::HomeserverServer>(options);
+            server->start();
+            if (options.backendJwtSecret == kDevelopmentJwtSecret)
+                std::cout << "pellum-homeserver: using the backend's development token secret\n";
+            std::cout << "pellum-homeserver: " << options.serverName << " listening on " << server->url() << std::endl;
+        },
+        [&] { server->stop(); });
 }
