@@ -121,7 +121,7 @@ StoredEvent EventGraph::append(const std::string& roomId, const std::string& sen
     e.type = type;
     e.stateKey = stateKey;
     e.content = std::move(content);
-    e.originTs = nowMs();
+    e.originTs = origin.originTs > 0 ? origin.originTs : nowMs();
     e.txnDevice = origin.deviceId;
     e.txnId = origin.txnId;
     if (stateKey) {

@@ -14,6 +14,8 @@ struct Origin
 {
     std::string deviceId;
     std::string txnId;
+    //! The event's origin_server_ts; 0 stamps it now. Bridges set it for imported history.
+    std::int64_t originTs = 0;
 };
 
 //! \brief Rooms as chains of events: creation, membership changes, state and messages,

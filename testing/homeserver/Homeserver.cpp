@@ -1,6 +1,9 @@
 #include "testing/homeserver/Homeserver.h"
 
 #include "testing/homeserver/MatrixError.h"
+#include "testing/homeserver/MatrixIds.h"
+
+#include <chrono>
 
 namespace pellum::homeserver {
 
@@ -74,9 +77,39 @@ std::string Homeserver::createRoom(const std::string& creator, const Json& reque
 }
 
 std::string Homeserver::send(const std::string& sender, const std::string& roomId, const std::string& type,
-                             const Json& content, const std::optional<std::string>& stateKey)
+                             const Json& content, const std::optional<std::string>& stateKey, const Origin& origin)
 {
-    return locked([&](Parts& p) { return p.graph.send(sender, roomId, type, content, stateKey).eventId; });
+    return locked([&](Parts& p) { return p.graph.send(sender, roomId, type, content, stateKey, origin).eventId; });
+}
+
+std::string Homeserver::redact(const std::string& sender, const std::string& roomId, const std::string& eventId,
+                               const std::string& reason)
+{
+    const Json body = reason.empty() ? Json::object() : Json{{"reason", reason}};
+    return locked([&](Parts& p) { return p.graph.redact(sender, roomId, eventId, body).eventId; });
+}
+
+void Homeserver::readReceipt(const std::string& userId, const std::string& roomId, const std::string& eventId)
+{
+    locked([&](Parts& p) {
+        const std::int64_t readable = p.graph.readableUpTo(roomId, userId);
+        const auto e = p.store.event(eventId);
+        if (!e || e->roomId != roomId || e->stream > readable)
+            notFound("Event not found.");
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        HomeserverStore::Write write(p.store);
+        p.store.putReceipt(roomId, userId, "m.read", "", eventId, now.count(), p.store.nextPosition());
+        write.commit();
+    });
+}
+
+std::string Homeserver::uploadMedia(const std::string& uploader, const std::string& contentType,
+                                    const std::string& filename, const std::string& bytes)
+{
+    const std::string mediaId = ids::make('m').substr(1);
+    locked([&](Parts& p) { p.store.putMedia(mediaId, uploader, contentType, filename, bytes); });
+    return "mxc://" + m_settings.serverName + "/" + mediaId;
 }
 
 std::string Homeserver::setMembership(const std::string& sender, const std::string& roomId, const std::string& target,

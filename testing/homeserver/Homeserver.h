@@ -64,7 +64,15 @@ public:
     std::string createRoom(const std::string& creator, const Json& request);
     //! Sends a message (no \a stateKey) or state event as \a sender; answers its event id.
     std::string send(const std::string& sender, const std::string& roomId, const std::string& type, const Json& content,
-                     const std::optional<std::string>& stateKey = std::nullopt);
+                     const std::optional<std::string>& stateKey = std::nullopt, const Origin& origin = {});
+    //! Redacts \a eventId as \a sender; answers the redaction's event id.
+    std::string redact(const std::string& sender, const std::string& roomId, const std::string& eventId,
+                       const std::string& reason = {});
+    //! A public read receipt of \a userId on \a eventId, under the room's read rules.
+    void readReceipt(const std::string& userId, const std::string& roomId, const std::string& eventId);
+    //! Stores \a bytes as media of \a uploader; answers its mxc:// address.
+    std::string uploadMedia(const std::string& uploader, const std::string& contentType, const std::string& filename,
+                            const std::string& bytes);
     std::string setMembership(const std::string& sender, const std::string& roomId, const std::string& target,
                               const std::string& membership);
     //! Sets "displayname" or "avatar_url" and repeats it in the user's joined rooms.
