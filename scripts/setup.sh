@@ -32,6 +32,8 @@ packages=(
   dbus
   # colour flags of the country choosers
   fonts-noto-color-emoji
+  # Matrix clients written elsewhere that check the homeserver stand-in
+  nodejs python3-matrix-nio
 )
 
 missing=()
@@ -40,6 +42,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Debian's node comes without npm; other node packages bring their own.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
