@@ -393,6 +393,10 @@ StoredEvent EventGraph::setMembership(const std::string& sender, const std::stri
     }
     if (membership == "invite" && extra.value("is_direct", false))
         content["is_direct"] = true;
+    // Namespaced members (a bridge's identifiers of a puppet, say) travel with the event.
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        if (it.key().find('.') != std::string::npos)
+            content[it.key()] = it.value();
     if (membership == "join" || membership == "invite") {
         const Json profile = m_store.profile(target);
         if (profile.is_null())

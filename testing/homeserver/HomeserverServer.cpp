@@ -3,6 +3,7 @@
 #include "testing/common/HttpHost.h"
 #include "testing/homeserver/Homeserver.h"
 #include "testing/homeserver/TestControl.h"
+#include "testing/homeserver/bridge/WhatsAppBridge.h"
 #include "testing/homeserver/routes/RouteContext.h"
 
 namespace pellum::homeserver {
@@ -24,11 +25,28 @@ HomeserverSettings settingsOf(const HomeserverOptions& o)
 // Room for every long poll of a busy test (60 and more) besides the ordinary requests.
 const std::size_t kThreads = 160;
 
+std::unique_ptr<bridge::WhatsAppBridge> bridgeOf(const HomeserverOptions& o, Homeserver& homeserver)
+{
+    if (!o.bridge)
+        return nullptr;
+    bridge::BridgeSettings s;
+    s.importBatch = std::max<std::size_t>(1, o.bridgeImportBatch);
+    s.importPace = std::chrono::milliseconds(std::max(0, o.bridgeImportPaceMs));
+    s.defaultPhone.contacts = o.bridgeContacts;
+    s.defaultPhone.chats = o.bridgeChats;
+    if (!o.inMemory)
+        s.stateFile = o.dataDir / "bridge.json";
+    return std::make_unique<bridge::WhatsAppBridge>(homeserver, s);
+}
+
 } // namespace
 
 struct HomeserverServer::Impl
 {
-    explicit Impl(HomeserverOptions o) : options(std::move(o)), homeserver(settingsOf(options)) {}
+    explicit Impl(HomeserverOptions o)
+        : options(std::move(o)), homeserver(settingsOf(options)), bridge(bridgeOf(options, homeserver))
+    {
+    }
 
     void routes(httplib::Server& server)
     {
@@ -53,12 +71,18 @@ struct HomeserverServer::Impl
         addSyncRoutes(*context);
         addKeyRoutes(*context);
         addMediaRoutes(*context);
-        if (options.testEndpoints)
+        if (bridge)
+            addBridgeRoutes(*context, *bridge);
+        if (options.testEndpoints) {
             addTestRoutes(*context);
+            if (bridge)
+                addBridgeTestRoutes(*context, *bridge);
+        }
     }
 
     HomeserverOptions options;
     Homeserver homeserver;
+    std::unique_ptr<bridge::WhatsAppBridge> bridge;
     TestControl control;
     std::unique_ptr<RouteContext> context;
     standin::HttpHost host{"pellum-homeserver"};
@@ -80,6 +104,8 @@ int HomeserverServer::start()
     if (m_impl->host.running())
         return m_impl->port;
     m_impl->homeserver.resume();
+    if (m_impl->bridge)
+        m_impl->bridge->start();
     m_impl->port = m_impl->host.start(m_impl->options.host, m_impl->port, [this](httplib::Server& s) { m_impl->routes(s); });
     return m_impl->port;
 }
@@ -87,8 +113,15 @@ int HomeserverServer::start()
 void HomeserverServer::stop()
 {
     // Long polls hold pool threads; they must answer before the pool can join them.
+    if (m_impl->bridge)
+        m_impl->bridge->stop();
     m_impl->homeserver.shutdown();
     m_impl->host.stop();
+}
+
+bridge::WhatsAppBridge* HomeserverServer::bridge()
+{
+    return m_impl->bridge.get();
 }
 
 int HomeserverServer::port() const

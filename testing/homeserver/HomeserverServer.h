@@ -8,6 +8,9 @@
 namespace pellum::homeserver {
 
 class Homeserver;
+namespace bridge {
+class WhatsAppBridge;
+}
 
 struct HomeserverOptions
 {
@@ -26,6 +29,14 @@ struct HomeserverOptions
     std::int64_t maxUploadBytes = 50LL * 1024 * 1024;
     //! Logins per client address and minute.
     int loginsPerMinute = 600;
+    //! Serves the WhatsApp bridge's provisioning API and its simulated phones.
+    bool bridge = true;
+    //! History import of a newly linked phone: portal rooms per batch and the pause between batches.
+    std::size_t bridgeImportBatch = 10;
+    int bridgeImportPaceMs = 1000;
+    //! The phone a login links when the test control prepared none.
+    std::size_t bridgeContacts = 40;
+    std::size_t bridgeChats = 25;
 };
 
 //! \brief The homeserver on a loopback port: the client-server API (v3 and the
@@ -45,6 +56,8 @@ public:
     int port() const;
     std::string url() const;
     Homeserver& homeserver();
+    //! The bridge; null when it is off.
+    bridge::WhatsAppBridge* bridge();
 
 private:
     struct Impl;

@@ -14,7 +14,8 @@ void usage()
 {
     std::cout << "usage: pellum-homeserver [--port N] (--data DIR | --memory) [--server-name NAME]\n"
                  "                         [--backend-jwt-secret S] [--max-upload-bytes N] [--logins-per-minute N]\n"
-                 "                         [--test-endpoints]\n"
+                 "                         [--no-bridge] [--bridge-import-batch N] [--bridge-import-pace-ms N]\n"
+                 "                         [--bridge-contacts N] [--bridge-chats N] [--test-endpoints]\n"
                  "The backend's token secret may also come from PELLUM_BACKEND_JWT_SECRET; without\n"
                  "either, the backend's development secret is used.\n";
 }
@@ -54,6 +55,16 @@ int main(int argc, char** argv)
                 options.maxUploadBytes = std::stoll(value());
             else if (arg == "--logins-per-minute")
                 options.loginsPerMinute = std::stoi(value());
+            else if (arg == "--no-bridge")
+                options.bridge = false;
+            else if (arg == "--bridge-import-batch")
+                options.bridgeImportBatch = std::stoul(value());
+            else if (arg == "--bridge-import-pace-ms")
+                options.bridgeImportPaceMs = std::stoi(value());
+            else if (arg == "--bridge-contacts")
+                options.bridgeContacts = std::stoul(value());
+            else if (arg == "--bridge-chats")
+                options.bridgeChats = std::stoul(value());
             else if (arg == "--test-endpoints")
                 options.testEndpoints = true;
             else if (arg == "--help" || arg == "-h") {

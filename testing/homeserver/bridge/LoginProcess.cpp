@@ -82,8 +82,10 @@ Json LoginProcess::step() const
         break;
     case Phase::complete:
         step["type"] = "complete";
+        if (!m_accountId.empty())
+            step["login_id"] = m_accountId;
         step["instructions"] = "Successfully logged in as " + m_number;
-        step["complete"] = {{"user_login_id", m_loginId}};
+        step["complete"] = {{"user_login_id", m_accountId.empty() ? m_loginId : m_accountId}};
         break;
     case Phase::expired:
         step["type"] = "login_expired";

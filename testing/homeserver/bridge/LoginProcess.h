@@ -38,8 +38,8 @@ public:
     static const char* flowId(Flow flow);
 
     const std::string& loginId() const { return m_loginId; }
-    //! A completed login takes the id of the account it linked.
-    void rename(std::string loginId) { m_loginId = std::move(loginId); }
+    //! The account a completed login linked: its completion step names that login id.
+    void linked(std::string accountId) { m_accountId = std::move(accountId); }
     Flow flow() const { return m_flow; }
     Phase phase() const { return m_phase; }
     const std::string& stepId() const { return m_stepId; }
@@ -71,6 +71,7 @@ private:
     std::string randomText(const char* alphabet, std::size_t length);
 
     std::string m_loginId;
+    std::string m_accountId;
     Flow m_flow;
     LoginTimings m_timings;
     std::mt19937_64 m_rng;

@@ -295,7 +295,8 @@ Json WhatsAppBridge::displayAndWait(const std::string& userId, const std::string
     LoginProcess* p = process();
     if (!p)
         unknownLogin();
-    if (p->stepId() != stepId)
+    // A wait on the code that was just scanned still hears the completion.
+    if (p->stepId() != stepId && p->phase() != LoginProcess::Phase::complete)
         throw MatrixError(400, "M_BAD_STATE", "This step is not the login's current step");
     if (p->phase() != LoginProcess::Phase::showingQr && p->phase() != LoginProcess::Phase::showingCode
         && p->phase() != LoginProcess::Phase::complete)
@@ -513,7 +514,7 @@ void WhatsAppBridge::complete(const std::string& userId)
         login->timestamp = nowMs() / 1000;
         login->importing = true;
         loginId = login->id;
-        u.process->rename(loginId);
+        u.process->linked(loginId);
         u.relinking.reset();
         m_changed.notify_all();
     }
@@ -992,10 +993,13 @@ void WhatsAppBridge::load()
         return;
     }
     std::lock_guard lock(m_state);
-    for (const auto& [userId, entry] : kept["users"].items()) {
-        User& u = m_users[userId];
+    const Json& keptUsers = kept["users"];
+    for (auto it = keptUsers.begin(); it != keptUsers.end(); ++it) {
+        const Json& entry = it.value();
+        User& u = m_users[it.key()];
         u.managementRoom = entry.value("management_room", std::string());
-        for (const auto& l : entry.value("logins", Json::array())) {
+        const Json logins = entry.value("logins", Json::array());
+        for (const auto& l : logins) {
             Login login;
             login.id = l.value("id", std::string());
             login.name = l.value("name", std::string());
@@ -1007,9 +1011,10 @@ void WhatsAppBridge::load()
             login.shape = shapeFromJson(l.value("shape", Json::object()), m_settings.defaultPhone);
             login.phone = generatePhone(login.shape, nowMs());
             login.spaceRoom = l.value("space_room", std::string());
-            for (const auto& [chatId, roomId] : l.value("portals", Json::object()).items())
-                if (roomId.is_string())
-                    login.portals[chatId] = roomId.get<std::string>();
+            const Json portals = l.value("portals", Json::object());
+            for (auto it = portals.begin(); it != portals.end(); ++it)
+                if (it.value().is_string())
+                    login.portals[it.key()] = it.value().get<std::string>();
             login.importing = l.value("importing", false);
             if (!login.id.empty())
                 u.logins.push_back(std::move(login));

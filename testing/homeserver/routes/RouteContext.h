@@ -9,6 +9,9 @@
 
 namespace pellum::homeserver {
 
+namespace bridge {
+class WhatsAppBridge;
+}
 struct HomeserverOptions;
 class TestControl;
 
@@ -71,5 +74,7 @@ void addSyncRoutes(RouteContext& routes);
 void addKeyRoutes(RouteContext& routes);
 void addMediaRoutes(RouteContext& routes);
 void addTestRoutes(RouteContext& routes);
+void addBridgeRoutes(RouteContext& routes, bridge::WhatsAppBridge& bridge);
+void addBridgeTestRoutes(RouteContext& routes, bridge::WhatsAppBridge& bridge);
 
 } // namespace pellum::homeserver
