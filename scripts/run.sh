@@ -34,5 +34,7 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/8008) 2>/dev/null; then
     --data "${PELLUM_HOMESERVER_DATA:-$build/homeserver-data}" --test-endpoints &
   pids+=($!)
   sleep 0.5
+  echo "run: link WhatsApp in the program, then complete the QR login with 'scripts/phone.sh scan';"
+  echo "     'scripts/phone.sh say Anna Hello' sends a message from a contact of the simulated phone."
 fi
 "$build/app/pellum" "$@"
