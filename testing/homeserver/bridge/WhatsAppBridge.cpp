@@ -431,6 +431,18 @@ std::string WhatsAppBridge::pickUser(bool withProcess)
     return found;
 }
 
+//! The phone a completing login links: the one prepared for this user, else for anyone,
+//! else a default phone of its own per user.
+PhoneShape WhatsAppBridge::takePhoneShape(User& u)
+{
+    PhoneShape shape = u.nextPhone.value_or(m_nextPhoneForAnyone.value_or(m_settings.defaultPhone));
+    if (!u.nextPhone && !m_nextPhoneForAnyone)
+        shape.seed = m_settings.defaultPhone.seed + m_users.size();
+    u.nextPhone.reset();
+    m_nextPhoneForAnyone.reset();
+    return shape;
+}
+
 std::string WhatsAppBridge::scan(const std::string& wanted)
 {
     std::lock_guard work(m_work);
@@ -441,19 +453,12 @@ std::string WhatsAppBridge::scan(const std::string& wanted)
         User& u = user(userId);
         if (!u.process || u.process->phase() != LoginProcess::Phase::showingQr)
             throw MatrixError(400, "M_BAD_STATE", "No QR code is on show");
-        PhoneShape shape = u.nextPhone.value_or(m_nextPhoneForAnyone.value_or(m_settings.defaultPhone));
-        if (!u.nextPhone && !m_nextPhoneForAnyone)
-            shape.seed = m_settings.defaultPhone.seed + m_users.size();
-        u.nextPhone.reset();
-        m_nextPhoneForAnyone.reset();
-        Phone phone = generatePhone(shape, nowMs());
-        shape.number = phone.number;
-        u.process->scan(u.process->shownData(), phone.number);
+        PhoneShape shape = takePhoneShape(u);
+        shape.number = generatePhone(shape, nowMs()).number;
+        u.process->scan(u.process->shownData(), shape.number);
         u.nextPhone = shape;
     }
-    complete(userId);
-    std::lock_guard lock(m_state);
-    return user(userId).logins.back().id;
+    return complete(userId);
 }
 
 std::string WhatsAppBridge::enterPairingCode(const std::string& wanted, const std::string& code)
@@ -468,21 +473,16 @@ std::string WhatsAppBridge::enterPairingCode(const std::string& wanted, const st
             throw MatrixError(400, "M_BAD_STATE", "No pairing code is on show");
         if (!u.process->enterCode(code.empty() ? u.process->shownData() : code))
             throw MatrixError(400, "M_INVALID_PARAM", "Wrong pairing code");
-        PhoneShape shape = u.nextPhone.value_or(m_nextPhoneForAnyone.value_or(m_settings.defaultPhone));
-        if (!u.nextPhone && !m_nextPhoneForAnyone)
-            shape.seed = m_settings.defaultPhone.seed + m_users.size();
+        PhoneShape shape = takePhoneShape(u);
         shape.number = u.process->phoneNumber();
-        m_nextPhoneForAnyone.reset();
         u.nextPhone = shape;
     }
-    complete(userId);
-    std::lock_guard lock(m_state);
-    return user(userId).logins.back().id;
+    return complete(userId);
 }
 
 //! The process has just completed: the account is linked (or linked again), waiting
 //! long polls answer, and its chats start to arrive.
-void WhatsAppBridge::complete(const std::string& userId)
+std::string WhatsAppBridge::complete(const std::string& userId)
 {
     std::string loginId;
     bool fresh = false;
@@ -521,6 +521,7 @@ void WhatsAppBridge::complete(const std::string& userId)
     ensureSpace(userId, loginId);
     save();
     schedule(std::chrono::milliseconds(0), [this, userId, loginId] { importNext(userId, loginId); });
+    return loginId;
 }
 
 void WhatsAppBridge::importNext(const std::string& userId, const std::string& loginId)

@@ -112,7 +112,9 @@ private:
     User& user(const std::string& userId);
     Login* findLogin(User& user, const std::string& loginId);
     std::string pickUser(bool withProcess);
-    void complete(const std::string& userId);
+    PhoneShape takePhoneShape(User& user);
+    //! Answers the linked login's id.
+    std::string complete(const std::string& userId);
     void importNext(const std::string& userId, const std::string& loginId);
     std::string ensurePuppet(const PhoneContact& contact);
     std::string ensureManagementRoom(const std::string& userId);

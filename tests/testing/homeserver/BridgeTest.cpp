@@ -202,20 +202,17 @@ TEST_F(BridgeTest, ALinkedPhoneBringsItsChatsInAsPortalRooms)
     for (auto it = joined.begin(); it != joined.end(); ++it) {
         Json bridgeState;
         std::vector<Json> puppets;
-        for (const auto& e : it.value()["state"]["events"]) {
-            if (e["type"] == "m.bridge")
-                bridgeState = e["content"];
-            if (e["type"] == "m.room.member" && e.value("state_key", std::string()).rfind("@whatsapp_", 0) == 0
-                && e["content"]["membership"] == "join")
-                puppets.push_back(e["content"]);
-        }
-        for (const auto& e : it.value()["timeline"]["events"]) {
-            if (e["type"] == "m.bridge")
-                bridgeState = e["content"];
-            if (e["type"] == "m.room.member" && e.value("state_key", std::string()).rfind("@whatsapp_", 0) == 0
-                && e["content"]["membership"] == "join")
-                puppets.push_back(e["content"]);
-        }
+        auto look = [&](const Json& events) {
+            for (const auto& e : events) {
+                if (e["type"] == "m.bridge")
+                    bridgeState = e["content"];
+                if (e["type"] == "m.room.member" && e.value("state_key", std::string()).rfind("@whatsapp_", 0) == 0
+                    && e["content"]["membership"] == "join")
+                    puppets.push_back(e["content"]);
+            }
+        };
+        look(it.value()["state"]["events"]);
+        look(it.value()["timeline"]["events"]);
         if (bridgeState.is_null())
             continue;
         ++portals;
