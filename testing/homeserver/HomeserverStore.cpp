@@ -569,6 +569,11 @@ Json HomeserverStore::toDeviceSince(const std::string& userId, const std::string
 
 void HomeserverStore::dropToDeviceUpTo(const std::string& userId, const std::string& deviceId, std::int64_t upTo)
 {
+    // Every sync acknowledges; most have nothing to drop, and a read costs no disk write.
+    SQLite::Statement any(*m_db, "SELECT 1 FROM to_device WHERE user_id = ? AND device_id = ? AND stream <= ? LIMIT 1");
+    bindAll(any, userId, deviceId, upTo);
+    if (!any.executeStep())
+        return;
     run(*m_db, "DELETE FROM to_device WHERE user_id = ? AND device_id = ? AND stream <= ?", userId, deviceId, upTo);
 }
 

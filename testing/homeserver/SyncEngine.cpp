@@ -117,8 +117,9 @@ Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int6
     Json toDevice = m_store.toDeviceSince(request.userId, request.deviceId, initial ? 0 : since, upTo);
     Json changed = Json::array();
     if (!initial) {
-        const auto peers = m_store.roomPeers(request.userId);
-        for (const auto& user : m_store.deviceListChangesSince(since, upTo))
+        const auto changedDevices = m_store.deviceListChangesSince(since, upTo);
+        const auto peers = changedDevices.empty() ? std::vector<std::string>() : m_store.roomPeers(request.userId);
+        for (const auto& user : changedDevices)
             if (std::find(peers.begin(), peers.end(), user) != peers.end())
                 newMembers.insert(user);
         for (const auto& user : newMembers)
