@@ -51,6 +51,10 @@ struct HomeserverServer::Impl
     void routes(httplib::Server& server)
     {
         server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        // Syncing clients send request after request: a connection that is closed every
+        // few requests makes them reconnect through the short listen queue, which drops
+        // connections under load.
+        server.set_keep_alive_max_count(1000000);
         // Bodies above the media limit are refused while reading, before they fill memory.
         server.set_payload_max_length(static_cast<std::size_t>(options.maxUploadBytes) + 64 * 1024);
         server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -371,13 +371,14 @@ std::vector<StoredEvent> HomeserverStore::relations(const std::string& roomId, c
     return eventsOf(q);
 }
 
-std::int64_t HomeserverStore::countUnread(const std::string& roomId, const std::string& userId, std::int64_t after)
+std::int64_t HomeserverStore::countUnread(const std::string& roomId, const std::string& userId, std::int64_t after,
+                                          std::int64_t upTo)
 {
-    SQLite::Statement q(*m_db, "SELECT COUNT(*) FROM events WHERE room_id = ? AND stream > ? AND sender != ? "
+    SQLite::Statement q(*m_db, "SELECT COUNT(*) FROM events WHERE room_id = ? AND stream > ? AND stream <= ? AND sender != ? "
                                "AND state_key IS NULL AND redacted_because IS NULL "
                                "AND type IN ('m.room.message', 'm.room.encrypted', 'm.sticker') "
                                "AND (rel_type IS NULL OR rel_type != 'm.replace')");
-    bindAll(q, roomId, after, userId);
+    bindAll(q, roomId, after, upTo, userId);
     q.executeStep();
     return q.getColumn(0).getInt64();
 }
@@ -568,6 +569,11 @@ Json HomeserverStore::toDeviceSince(const std::string& userId, const std::string
 
 void HomeserverStore::dropToDeviceUpTo(const std::string& userId, const std::string& deviceId, std::int64_t upTo)
 {
+    // Every sync acknowledges; most have nothing to drop, and a read costs no disk write.
+    SQLite::Statement any(*m_db, "SELECT 1 FROM to_device WHERE user_id = ? AND device_id = ? AND stream <= ? LIMIT 1");
+    bindAll(any, userId, deviceId, upTo);
+    if (!any.executeStep())
+        return;
     run(*m_db, "DELETE FROM to_device WHERE user_id = ? AND device_id = ? AND stream <= ?", userId, deviceId, upTo);
 }
 

@@ -109,7 +109,8 @@ public:
                                         std::size_t limit, bool ascending);
     std::vector<StoredEvent> relations(const std::string& roomId, const std::string& eventId,
                                        const std::string& relType, const std::string& eventType);
-    std::int64_t countUnread(const std::string& roomId, const std::string& userId, std::int64_t after);
+    //! Messages of others in after < stream <= upTo that count as unread.
+    std::int64_t countUnread(const std::string& roomId, const std::string& userId, std::int64_t after, std::int64_t upTo);
 
     // Current room state and memberships.
     void setState(const std::string& roomId, const std::string& type, const std::string& stateKey, std::int64_t stream);

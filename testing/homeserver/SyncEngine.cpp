@@ -117,8 +117,9 @@ Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int6
     Json toDevice = m_store.toDeviceSince(request.userId, request.deviceId, initial ? 0 : since, upTo);
     Json changed = Json::array();
     if (!initial) {
-        const auto peers = m_store.roomPeers(request.userId);
-        for (const auto& user : m_store.deviceListChangesSince(since, upTo))
+        const auto changedDevices = m_store.deviceListChangesSince(since, upTo);
+        const auto peers = changedDevices.empty() ? std::vector<std::string>() : m_store.roomPeers(request.userId);
+        for (const auto& user : changedDevices)
             if (std::find(peers.begin(), peers.end(), user) != peers.end())
                 newMembers.insert(user);
         for (const auto& user : newMembers)
@@ -191,21 +192,29 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
         return nullptr;
 
     const std::int64_t readFrom = std::max(m_store.readUpTo(roomId, request.userId).value_or(0), membership.stream);
-    const auto notifications = m_store.countUnread(roomId, request.userId, readFrom);
-    Json heroes = Json::array();
-    int joined = 0;
-    int invited = 0;
-    for (const auto& member : m_store.members(roomId)) {
-        if (member.membership == "join")
-            ++joined;
-        else if (member.membership == "invite")
-            ++invited;
-        else
-            continue;
-        if (member.userId != request.userId && heroes.size() < 5)
-            heroes.push_back(member.userId);
+    const auto notifications = unreadCount(roomId, request.userId, readFrom, upTo);
+    // The summary may be left out while it is unchanged: only membership changes change it.
+    bool membersChanged = fresh;
+    for (const auto& e : timeline)
+        membersChanged = membersChanged || e.type == "m.room.member";
+    Json summary = Json::object();
+    if (membersChanged) {
+        Json heroes = Json::array();
+        int joined = 0;
+        int invited = 0;
+        for (const auto& member : m_store.members(roomId)) {
+            if (member.membership == "join")
+                ++joined;
+            else if (member.membership == "invite")
+                ++invited;
+            else
+                continue;
+            if (member.userId != request.userId && heroes.size() < 5)
+                heroes.push_back(member.userId);
+        }
+        summary = {{"m.heroes", heroes}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}};
     }
-    return {{"summary", {{"m.heroes", heroes}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}}},
+    return {{"summary", summary},
             {"state", {{"events", state}}},
             {"timeline",
              {{"events", timelineEvents},
@@ -214,6 +223,17 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
             {"ephemeral", {{"events", ephemeral}}},
             {"account_data", {{"events", accountData}}},
             {"unread_notifications", {{"notification_count", notifications}, {"highlight_count", 0}}}};
+}
+
+std::int64_t SyncEngine::unreadCount(const std::string& roomId, const std::string& userId, std::int64_t readFrom,
+                                     std::int64_t upTo)
+{
+    Unread& u = m_unread[{roomId, userId}];
+    if (u.readFrom != readFrom || u.countedUpTo > upTo)
+        u = Unread{readFrom, readFrom, 0};
+    u.count += m_store.countUnread(roomId, userId, u.countedUpTo, upTo);
+    u.countedUpTo = upTo;
+    return u.count;
 }
 
 Json SyncEngine::leftRoom(const SyncRequest& request, const Membership& membership, std::int64_t since)

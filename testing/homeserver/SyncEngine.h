@@ -61,6 +61,18 @@ private:
     Json leftRoom(const SyncRequest& request, const Membership& membership, std::int64_t since);
     Json typingContent(const std::string& roomId);
 
+    std::int64_t unreadCount(const std::string& roomId, const std::string& userId, std::int64_t readFrom,
+                             std::int64_t upTo);
+
+    //! Unread messages counted so far from one read position, so that each sync counts
+    //! only what is new.
+    struct Unread
+    {
+        std::int64_t readFrom = -1;
+        std::int64_t countedUpTo = 0;
+        std::int64_t count = 0;
+    };
+
     struct Typing
     {
         std::int64_t position = 0;
@@ -73,6 +85,7 @@ private:
     std::int64_t m_generation = 0;
     bool m_stopping = false;
     std::map<std::string, Typing> m_typing;
+    std::map<std::pair<std::string, std::string>, Unread> m_unread;
 };
 
 } // namespace pellum::homeserver
