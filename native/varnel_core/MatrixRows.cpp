@@ -109,8 +109,10 @@ const char* const kMessageSearch =
     "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
     "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content FROM chat_events e "
     "WHERE e.id = ?1 AND e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
-const char* const kMessageSearchEdit = "UPDATE message_search SET content = ?2 "
-                                       "WHERE rowid = (SELECT rowid FROM chat_events WHERE id = ?1)";
+// Whatever the edit made of the row (a refused edit made nothing of it) goes to search.
+const char* const kMessageSearchEdit =
+    "UPDATE message_search SET content = (SELECT content FROM chat_events WHERE id = ?1) "
+    "WHERE rowid = (SELECT rowid FROM chat_events WHERE id = ?1)";
 const char* const kMessageSearchGone = "DELETE FROM message_search WHERE rowid = (SELECT rowid FROM chat_events "
                                        "WHERE id = ?1 AND room_id = ?2 AND (sender_id = ?3 OR ?4))";
 // Only the original sender edits a message; an older edit never undoes a newer one.
@@ -504,7 +506,7 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
         const auto c = messageColumns(type == "m.room.encrypted" ? type : "m.room.message", replacement);
         rows.add(kEdit, {*original, sender, c.content, value(c.formattedBody), value(c.mentions), value(c.mediaUrl),
                          value(c.mediaInfo), ts});
-        rows.add(kMessageSearchEdit, {*original, c.content});
+        rows.add(kMessageSearchEdit, {*original});
         return false;
     }
 
