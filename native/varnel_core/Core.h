@@ -101,6 +101,9 @@ private:
     //! Writes the core's own rows (outside a sync response) under its turn and announces
     //! them on the running sync stream; the error text, or "" on success.
     std::string writeOwn(const SyncChange& change);
+    //! m_mutex for the network thread; not owned once a stop has begun.
+    std::unique_lock<std::mutex> networkLock();
+    std::optional<std::string> networkRead(const char* sql, const std::string& arg);
     void stopNetwork();
 
     std::mutex m_mutex;

@@ -255,8 +255,13 @@ bool Core::runMatrixCall(const Call& call, int64_t port, const std::vector<uint8
             }
         }
     }
-    if (!ctx)
-        return false;
+    if (!ctx) {
+        if (m_scriptedSync)
+            return false;
+        Runtime::post(port, errorFrame(std::string("not_syncing: ") + call.name
+                                       + " needs a running sync; call startSync first"));
+        return true;
+    }
     switch (call.id) {
     case kSendMessage:
         m_network.post({}, [this, ctx, port, request] { matrixSend(ctx, port, request); });
@@ -283,6 +288,26 @@ bool Core::runMatrixCall(const Call& call, int64_t port, const std::vector<uint8
     return true;
 }
 
+std::unique_lock<std::mutex> Core::networkLock()
+{
+    // A stop holds the lock while it waits for the network thread: give way to it.
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (m_cancelNetwork)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return lock;
+}
+
+std::optional<std::string> Core::networkRead(const char* sql, const std::string& arg)
+{
+    auto lock = networkLock();
+    if (!lock.owns_lock())
+        return std::nullopt;
+    return selectText(m_db.app, sql, arg);
+}
+
 std::string Core::writeOwn(const SyncChange& change)
 {
     auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, m_cancelNetwork);
@@ -290,14 +315,10 @@ std::string Core::writeOwn(const SyncChange& change)
         return "stopped";
     std::string failure;
     {
-        // A stop holds the lock while it waits for this thread: give way to it.
-        std::unique_lock lock(m_mutex, std::defer_lock);
-        while (!lock.try_lock()) {
-            if (m_cancelNetwork) {
-                m_turns.release(*ticket);
-                return "stopped";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto lock = networkLock();
+        if (!lock.owns_lock()) {
+            m_turns.release(*ticket);
+            return "stopped";
         }
         try {
             if (!m_started)
@@ -321,6 +342,8 @@ void Core::stopNetwork()
     m_turns.wake();
     m_network.stop();
     m_cancelNetwork = false;
+    // Its mapper reads through the connections that are about to close.
+    m_matrix.reset();
 }
 
 void Core::matrixSend(const std::shared_ptr<MatrixContext>& ctx, int64_t port, std::vector<uint8_t> request)
@@ -354,11 +377,7 @@ void Core::matrixSend(const std::shared_ptr<MatrixContext>& ctx, int64_t port, s
             Runtime::post(port, stringFrame(txnId));
             return;
         }
-        std::optional<std::string> status;
-        {
-            std::lock_guard lock(m_mutex);
-            status = selectText(m_db.app, "SELECT send_status FROM chat_events WHERE transaction_id = ?1 LIMIT 1", txnId);
-        }
+        const auto status = networkRead("SELECT send_status FROM chat_events WHERE transaction_id = ?1 LIMIT 1", txnId);
         if (status && (*status == "sent" || *status == "delivered" || *status == "bridging")) {
             // Sent already: a repeated call changes nothing.
             Runtime::post(port, stringFrame(txnId));
@@ -466,14 +485,9 @@ void Core::matrixReadMarker(const std::shared_ptr<MatrixContext>& ctx, int64_t p
 
 void Core::matrixBackPage(const std::shared_ptr<MatrixContext>& ctx, const std::string& roomId)
 {
-    std::optional<std::string> from;
-    {
-        std::lock_guard lock(m_mutex);
-        from = selectText(m_db.app,
-                          "SELECT from_token FROM chat_gap_infos WHERE room_id = ?1 AND direction = 'b' "
-                          "ORDER BY COALESCE(oldest_timestamp, 0) DESC LIMIT 1",
-                          roomId);
-    }
+    const auto from = networkRead("SELECT from_token FROM chat_gap_infos WHERE room_id = ?1 AND direction = 'b' "
+                                  "ORDER BY COALESCE(oldest_timestamp, 0) DESC LIMIT 1",
+                                  roomId);
     if (!from)
         return;
     try {

@@ -3,6 +3,8 @@
 #include "bridge/NativeCoreApi.h"
 #include "tests/native/varnel_core/HomeserverFixture.h"
 
+#include <QtCore/QProcess>
+
 #include <sqlite3.h>
 
 namespace pellum::test {
@@ -278,6 +280,45 @@ TEST_F(MatrixSyncTest, ACrashBetweenRowsAndPositionResumesWithoutLossOrDuplicate
     ASSERT_TRUE(countBecomes(1, "SELECT COUNT(*) FROM chat_events WHERE id = ?", {three}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE id IN (?, ?, ?)", {one, two, three}), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message_search WHERE content IN ('one', 'two', 'three')"), 3);
+}
+
+TEST_F(MatrixSyncTest, AProcessKilledWhileSyncingResumesWithoutLossOrDuplicates)
+{
+    seed({{"creator", "alice"}, {"members", {"bob"}}});
+    QProcess probe;
+    probe.start(QStringLiteral(PELLUM_TEST_SYNC_PROBE),
+                {QString::fromStdString(StandInControl::libraryPath()), app->connection().filePath(),
+                 matrix->connection().filePath(), QString::fromStdString(alice.userId),
+                 QString::fromStdString(alice.deviceId), QString::fromStdString(hs->url()),
+                 QString::fromStdString(alice.accessToken)});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+    QByteArray out;
+    while (!out.contains("syncing")) {
+        ASSERT_TRUE(probe.waitForReadyRead(10000)) << probe.readAllStandardError().toStdString();
+        out += probe.readAllStandardOutput();
+    }
+    std::vector<std::string> sent;
+    std::string ids;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back(hs->say(bob, roomId, "note " + std::to_string(i)));
+        if (i == 20) {
+            // Some of it is in; more is on its way while the process dies.
+            ASSERT_TRUE(spinUntil([&] { return count("SELECT COUNT(*) FROM chat_events WHERE content LIKE 'note %'") >= 5; },
+                                  std::chrono::seconds(10)));
+            probe.kill();
+            ASSERT_TRUE(probe.waitForFinished(5000));
+        }
+    }
+    const auto before = count("SELECT COUNT(*) FROM chat_events WHERE content LIKE 'note %'");
+    EXPECT_GE(before, 5);
+    hs->requests(); // the log so far belongs to the killed process
+
+    startSync();
+    ASSERT_TRUE(countBecomes(40, "SELECT COUNT(*) FROM chat_events WHERE content LIKE 'note %'"))
+        << count("SELECT COUNT(*) FROM chat_events WHERE content LIKE 'note %'");
+    for (const auto& id : sent)
+        EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE id = ?", {id}), 1) << id;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM message_search WHERE content LIKE 'note %'"), 40);
 }
 
 } // namespace
