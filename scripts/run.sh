@@ -14,14 +14,25 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   export PELLUM_SECRET_STORE="${PELLUM_SECRET_STORE:-memory}"
   sleep 1
 fi
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
 # The local backend stand-in: started in the background on the port the build points the
 # application at (PELLUM_SUPABASE_URL, default http://127.0.0.1:54321); its one-time codes
-# are printed here.
-bash "$root/scripts/build.sh" --target pellum-backend
+# are printed here. Both stand-ins read the token secret from PELLUM_BACKEND_JWT_SECRET
+# (the backend's development secret when unset), so the homeserver accepts the backend's
+# access tokens for its token login.
+bash "$root/scripts/build.sh" --target pellum-backend pellum-homeserver
 if ! (exec 3<>/dev/tcp/127.0.0.1/54321) 2>/dev/null; then
   "$build/testing/backend/pellum-backend" --port 54321 --data "${PELLUM_BACKEND_DATA:-$build/backend-data}" --test-endpoints &
-  backend_pid=$!
-  trap 'kill $backend_pid 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
+  pids+=($!)
+  sleep 0.5
+fi
+# The local Matrix homeserver stand-in, on the port of PELLUM_HOMESERVER_URL (default
+# http://127.0.0.1:8008) under the server name pellum.test.
+if ! (exec 3<>/dev/tcp/127.0.0.1/8008) 2>/dev/null; then
+  "$build/testing/homeserver/pellum-homeserver" --port 8008 --server-name pellum.test \
+    --data "${PELLUM_HOMESERVER_DATA:-$build/homeserver-data}" --test-endpoints &
+  pids+=($!)
   sleep 0.5
 fi
 "$build/app/pellum" "$@"

@@ -9,6 +9,9 @@
 #ifndef PELLUM_SUPABASE_URL
 #define PELLUM_SUPABASE_URL "http://127.0.0.1:54321"
 #endif
+#ifndef PELLUM_HOMESERVER_URL
+#define PELLUM_HOMESERVER_URL "http://127.0.0.1:8008"
+#endif
 #ifndef PELLUM_SUPABASE_ANON_KEY
 #define PELLUM_SUPABASE_ANON_KEY ""
 #endif
@@ -74,6 +77,11 @@ InferenceMode AppConfig::inferenceMode()
 std::string AppConfig::supabaseUrl()
 {
     return PELLUM_SUPABASE_URL;
+}
+
+std::string AppConfig::homeserverUrl()
+{
+    return PELLUM_HOMESERVER_URL;
 }
 
 std::string AppConfig::supabaseAnonKey()

@@ -33,6 +33,8 @@ public:
 
     static std::string supabaseUrl();
     static std::string supabaseAnonKey();
+    //! The Matrix homeserver's base address (the build setting PELLUM_HOMESERVER_URL).
+    static std::string homeserverUrl();
     static std::string posthogApiKey();
 
     //! The live endpoint's key as the user gave it, or nothing.

@@ -1,7 +1,7 @@
 #include "testing/backend/AccessRules.h"
 
 #include "testing/backend/TimeText.h"
-#include "testing/backend/TokenSigner.h"
+#include "testing/common/TokenSigner.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -90,7 +90,7 @@ void prepareInsert(SQLite::Database& db, const std::string& table, nlohmann::jso
         row["superadmin_uid"] = caller.userId;
         row["created_by"] = caller.userId;
         if (!row.contains("uid") || !row["uid"].is_string())
-            row["uid"] = TokenSigner::uuid();
+            row["uid"] = standin::TokenSigner::uuid();
         if (!row.contains("context_codes") || row["context_codes"].is_null())
             row["context_codes"] = nlohmann::json::object();
     } else if (table == "user_invites") {

@@ -255,7 +255,7 @@ Caller AuthEngine::authenticate(const std::string& authorization, const std::str
     const auto claims = m_signer.verify(token);
     if (!claims)
         fail(401, "bad_jwt", "invalid JWT: unable to parse or verify signature");
-    if (!(*claims)["exp"].is_number_integer() || (*claims)["exp"].get<std::int64_t>() <= nowSeconds())
+    if (!TokenSigner::unexpired(*claims, nowSeconds()))
         fail(401, "bad_jwt", "JWT expired");
     SQLite::Statement live(m_db, "SELECT s.user_id, u.email FROM auth_sessions s JOIN auth_users u ON u.id = s.user_id "
                                  "WHERE s.id = ?");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "testing/backend/HttpError.h"
-#include "testing/backend/TokenSigner.h"
+#include "testing/common/TokenSigner.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +18,8 @@ class Database;
 }
 
 namespace pellum::backend {
+
+using standin::TokenSigner;
 
 struct AuthSettings
 {

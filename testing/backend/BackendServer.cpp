@@ -144,38 +144,15 @@ std::string BackendServer::url() const
 
 int BackendServer::start()
 {
-    if (m_server)
+    if (m_host.running())
         return m_port;
-    auto server = std::make_unique<httplib::Server>();
-    // Address reuse only: a second stand-in on a taken port must fail, not share it.
-    server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
-    });
-    // Short keep-alive, so that stopping (and going offline) does not wait on idle clients.
-    server->set_keep_alive_timeout(1);
-    routes(*server);
-    const int bound = m_port == 0 ? server->bind_to_any_port(m_options.host)
-                                  : (server->bind_to_port(m_options.host, m_port) ? m_port : -1);
-    if (bound < 0)
-        throw std::runtime_error("pellum-backend: cannot listen on " + m_options.host + ":" + std::to_string(m_port));
-    m_port = bound;
-    m_server = std::move(server);
-    m_thread = std::thread([server = m_server.get()]() { server->listen_after_bind(); });
-    // A stop that comes before the accept loop runs would be lost; wait for the loop.
-    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_port = m_host.start(m_options.host, m_port, [this](httplib::Server& server) { routes(server); });
     return m_port;
 }
 
 void BackendServer::stop()
 {
-    if (!m_server)
-        return;
-    m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_server.reset();
+    m_host.stop();
 }
 
 void BackendServer::setOffline(bool offline)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "testing/backend/AuthEngine.h"
+#include "testing/common/HttpHost.h"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace httplib {
@@ -20,7 +20,7 @@ namespace pellum::backend {
 
 //! The development default of the token secret; a setting (--jwt-secret or
 //! PELLUM_BACKEND_JWT_SECRET) replaces it.
-inline constexpr const char* kDevelopmentJwtSecret = "pellum-local-development-secret";
+inline constexpr const char* kDevelopmentJwtSecret = standin::kDevelopmentJwtSecret;
 
 struct BackendOptions
 {
@@ -108,8 +108,7 @@ private:
     struct Engines;
     BackendOptions m_options;
     std::unique_ptr<Engines> m_engines;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    standin::HttpHost m_host{"pellum-backend"};
     int m_port = 0;
     std::vector<Fault> m_faults;
     std::recursive_mutex m_mutex;

@@ -1,27 +1,12 @@
 #pragma once
 
-#include <stdexcept>
+#include "testing/common/HttpError.h"
+
 #include <string>
 
 namespace pellum::backend {
 
-//! \brief An answer other than success, in the API's own error shape.
-class HttpError : public std::runtime_error
-{
-public:
-    HttpError(int status, std::string code, const std::string& message, std::string details = {})
-        : std::runtime_error(message), m_status(status), m_code(std::move(code)), m_details(std::move(details))
-    {
-    }
-    int status() const { return m_status; }
-    const std::string& code() const { return m_code; }
-    const std::string& details() const { return m_details; }
-
-private:
-    int m_status;
-    std::string m_code;
-    std::string m_details;
-};
+using standin::HttpError;
 
 //! Who is asking: the user of a valid access token, or nobody.
 struct Caller

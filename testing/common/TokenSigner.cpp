@@ -1,14 +1,16 @@
-#include "testing/backend/TokenSigner.h"
+#include "testing/common/TokenSigner.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <array>
 #include <stdexcept>
 #include <vector>
 
-namespace pellum::backend {
+namespace pellum::standin {
 
 namespace {
 
@@ -107,15 +109,37 @@ std::optional<nlohmann::json> TokenSigner::verify(const std::string& token) cons
     return claims;
 }
 
-std::string TokenSigner::randomHex(int count)
+namespace {
+
+template <typename Bytes>
+std::string hexOf(const Bytes& bytes)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : randomBytes(count)) {
+    for (unsigned char b : bytes) {
         out += hex[b >> 4];
         out += hex[b & 0xF];
     }
     return out;
+}
+
+} // namespace
+
+bool TokenSigner::unexpired(const nlohmann::json& claims, std::int64_t nowSeconds)
+{
+    return claims.contains("exp") && claims["exp"].is_number_integer() && claims["exp"].get<std::int64_t>() > nowSeconds;
+}
+
+std::string TokenSigner::sha256Hex(const std::string& text)
+{
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    return hexOf(digest);
+}
+
+std::string TokenSigner::randomHex(int count)
+{
+    return hexOf(randomBytes(count));
 }
 
 std::string TokenSigner::uuid()
@@ -138,4 +162,4 @@ std::string TokenSigner::randomDigits(int count)
     return out;
 }
 
-} // namespace pellum::backend
+} // namespace pellum::standin

@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-namespace pellum::backend {
+namespace pellum::standin {
+
+//! The backend stand-in's token secret when it is given none; the homeserver stand-in
+//! checks tokens with it by default too.
+inline constexpr const char* kDevelopmentJwtSecret = "pellum-local-development-secret";
 
 //! \brief Access tokens: JWTs signed with HMAC-SHA256 under the server's secret.
 class TokenSigner
@@ -18,6 +23,11 @@ public:
     //! the caller's check.
     std::optional<nlohmann::json> verify(const std::string& token) const;
 
+    //! Whether \a claims carry an integer "exp" that is still ahead of \a nowSeconds.
+    static bool unexpired(const nlohmann::json& claims, std::int64_t nowSeconds);
+    //! SHA-256 of \a text as lower-case hex: what is kept of a secret that is only ever compared.
+    static std::string sha256Hex(const std::string& text);
+
     //! \a bytes random bytes from the system's generator, as lower-case hex.
     static std::string randomHex(int bytes);
     //! A random version-4 UUID.
@@ -29,4 +39,4 @@ private:
     std::string m_secret;
 };
 
-} // namespace pellum::backend
+} // namespace pellum::standin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pellum::standin {
+
+//! \brief An answer other than success: a status, the API's error code and a message,
+//! which each stand-in renders in its own API's error shape.
+class HttpError : public std::runtime_error
+{
+public:
+    HttpError(int status, std::string code, const std::string& message, std::string details = {})
+        : std::runtime_error(message), m_status(status), m_code(std::move(code)), m_details(std::move(details))
+    {
+    }
+    int status() const { return m_status; }
+    const std::string& code() const { return m_code; }
+    const std::string& details() const { return m_details; }
+
+private:
+    int m_status;
+    std::string m_code;
+    std::string m_details;
+};
+
+} // namespace pellum::standin

@@ -1,0 +1,234 @@
+#include "testing/homeserver/SyncEngine.h"
+
+#include "testing/homeserver/EventGraph.h"
+
+#include <algorithm>
+
+namespace pellum::homeserver {
+
+SyncEngine::SyncEngine(HomeserverStore& store, EventGraph& graph) : m_store(store), m_graph(graph) {}
+
+std::string SyncEngine::token(std::int64_t position)
+{
+    return "s" + std::to_string(position);
+}
+
+std::optional<std::int64_t> SyncEngine::position(const std::string& token)
+{
+    if (token.size() < 2 || token.size() > 20 || token[0] != 's')
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (std::size_t i = 1; i < token.size(); ++i) {
+        if (token[i] < '0' || token[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (token[i] - '0');
+    }
+    return value;
+}
+
+void SyncEngine::notify()
+{
+    ++m_generation;
+    m_changed.notify_all();
+}
+
+void SyncEngine::wakeAll()
+{
+    m_stopping = true;
+    m_changed.notify_all();
+}
+
+void SyncEngine::resume()
+{
+    m_stopping = false;
+}
+
+void SyncEngine::setTyping(const std::string& roomId, const std::string& userId, bool typing,
+                           std::chrono::milliseconds timeout)
+{
+    Typing& t = m_typing[roomId];
+    if (typing)
+        t.until[userId] = std::chrono::steady_clock::now() + timeout;
+    else
+        t.until.erase(userId);
+    t.position = m_store.nextPosition();
+    notify();
+}
+
+Json SyncEngine::typingContent(const std::string& roomId)
+{
+    Json users = Json::array();
+    const auto it = m_typing.find(roomId);
+    if (it == m_typing.end())
+        return {{"user_ids", users}};
+    const auto now = std::chrono::steady_clock::now();
+    for (auto u = it->second.until.begin(); u != it->second.until.end();) {
+        if (u->second <= now) {
+            u = it->second.until.erase(u);
+        } else {
+            users.push_back(u->first);
+            ++u;
+        }
+    }
+    return {{"user_ids", users}};
+}
+
+Json SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock)
+{
+    const auto deadline = std::chrono::steady_clock::now() + request.timeout;
+    for (;;) {
+        const std::int64_t upTo = m_store.position();
+        const std::int64_t since = std::min(request.since.value_or(0), upTo);
+        bool hasNews = false;
+        Json answer = build(request, since, upTo, hasNews);
+        if (hasNews || !request.since || request.fullState || m_stopping)
+            return answer;
+        const std::int64_t seen = m_generation;
+        if (!m_changed.wait_until(lock, deadline, [&] { return m_generation != seen || m_stopping; }))
+            return answer;
+    }
+}
+
+Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews)
+{
+    const bool initial = !request.since.has_value();
+    Json join = Json::object();
+    Json invite = Json::object();
+    Json leave = Json::object();
+    std::set<std::string> newMembers;
+    for (const Membership& m : m_store.membershipsOf(request.userId)) {
+        if (m.forgotten)
+            continue;
+        if (m.membership == "join") {
+            Json room = joinedRoom(request, m, since, upTo, initial || request.fullState, newMembers);
+            if (!room.is_null())
+                join[m.roomId] = std::move(room);
+        } else if (m.membership == "invite") {
+            if (initial || m.stream > since)
+                invite[m.roomId] = {{"invite_state", {{"events", m_graph.strippedState(m.roomId, request.userId)}}}};
+        } else if (!initial && m.stream > since) {
+            leave[m.roomId] = leftRoom(request, m, since);
+        }
+    }
+
+    Json accountData = m_store.accountDataSince(request.userId, "", initial ? 0 : since);
+    if (!initial)
+        m_store.dropToDeviceUpTo(request.userId, request.deviceId, since);
+    Json toDevice = m_store.toDeviceSince(request.userId, request.deviceId, initial ? 0 : since, upTo);
+    Json changed = Json::array();
+    if (!initial) {
+        const auto peers = m_store.roomPeers(request.userId);
+        for (const auto& user : m_store.deviceListChangesSince(since, upTo))
+            if (std::find(peers.begin(), peers.end(), user) != peers.end())
+                newMembers.insert(user);
+        for (const auto& user : newMembers)
+            changed.push_back(user);
+    }
+    hasNews = !join.empty() || !invite.empty() || !leave.empty() || !accountData.empty() || !toDevice.empty()
+              || !changed.empty();
+    return {{"next_batch", token(upTo)},
+            {"rooms", {{"join", join}, {"invite", invite}, {"leave", leave}}},
+            {"account_data", {{"events", accountData}}},
+            {"to_device", {{"events", toDevice}}},
+            {"device_lists", {{"changed", changed}, {"left", Json::array()}}},
+            {"device_one_time_keys_count", m_store.oneTimeKeyCounts(request.userId, request.deviceId)},
+            {"device_unused_fallback_key_types", m_store.unusedFallbackKeyTypes(request.userId, request.deviceId)},
+            {"presence", {{"events", Json::array()}}}};
+}
+
+Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& membership, std::int64_t since,
+                            std::int64_t upTo, bool initial, std::set<std::string>& newMembers)
+{
+    const std::string& roomId = membership.roomId;
+    // A room joined since the token is new to the client: it gets the whole room.
+    bool fresh = initial;
+    if (!fresh && membership.stream > since) {
+        const auto joinEvent = m_store.eventAt(membership.stream);
+        fresh = !joinEvent || !joinEvent->prevContent.is_object()
+                || joinEvent->prevContent.value("membership", std::string()) != "join";
+    }
+    const std::int64_t after = fresh ? 0 : since;
+
+    auto newestFirst = m_store.roomEvents(roomId, after, upTo, request.timelineLimit + 1, false);
+    const bool limited = newestFirst.size() > request.timelineLimit;
+    if (limited)
+        newestFirst.pop_back();
+    std::vector<StoredEvent> timeline(newestFirst.rbegin(), newestFirst.rend());
+    const std::int64_t timelineStart = timeline.empty() ? upTo + 1 : timeline.front().stream;
+
+    std::set<std::string> senders = {request.userId};
+    std::set<std::string> inTimeline;
+    Json timelineEvents = Json::array();
+    for (const auto& e : timeline) {
+        senders.insert(e.sender);
+        inTimeline.insert(e.eventId);
+        if (e.type == "m.room.member" && e.stateKey && e.content.value("membership", "") == "join")
+            newMembers.insert(*e.stateKey);
+        timelineEvents.push_back(m_graph.clientEvent(e, request.userId, request.deviceId));
+    }
+
+    Json state = Json::array();
+    if (fresh || limited) {
+        for (const auto& e : m_store.state(roomId, fresh ? 0 : since)) {
+            if (inTimeline.count(e.eventId) || e.stream >= timelineStart)
+                continue;
+            if (request.lazyLoadMembers && e.type == "m.room.member" && !senders.count(e.stateKey.value_or("")))
+                continue;
+            state.push_back(m_graph.clientEvent(e, request.userId, request.deviceId));
+        }
+    }
+
+    Json ephemeral = Json::array();
+    const auto typing = m_typing.find(roomId);
+    if (fresh || (typing != m_typing.end() && typing->second.position > since))
+        ephemeral.push_back({{"type", "m.typing"}, {"content", typingContent(roomId)}});
+    Json receipts = m_store.receipts(roomId, after, request.userId);
+    if (!receipts.empty())
+        ephemeral.push_back({{"type", "m.receipt"}, {"content", receipts}});
+    Json accountData = m_store.accountDataSince(request.userId, roomId, after);
+
+    if (!fresh && timelineEvents.empty() && state.empty() && ephemeral.empty() && accountData.empty())
+        return nullptr;
+
+    const std::int64_t readFrom = std::max(m_store.readUpTo(roomId, request.userId).value_or(0), membership.stream);
+    const auto notifications = m_store.countUnread(roomId, request.userId, readFrom);
+    Json heroes = Json::array();
+    int joined = 0;
+    int invited = 0;
+    for (const auto& member : m_store.members(roomId)) {
+        if (member.membership == "join")
+            ++joined;
+        else if (member.membership == "invite")
+            ++invited;
+        else
+            continue;
+        if (member.userId != request.userId && heroes.size() < 5)
+            heroes.push_back(member.userId);
+    }
+    return {{"summary", {{"m.heroes", heroes}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}}},
+            {"state", {{"events", state}}},
+            {"timeline",
+             {{"events", timelineEvents},
+              {"limited", limited},
+              {"prev_batch", token(timeline.empty() ? upTo : timeline.front().stream - 1)}}},
+            {"ephemeral", {{"events", ephemeral}}},
+            {"account_data", {{"events", accountData}}},
+            {"unread_notifications", {{"notification_count", notifications}, {"highlight_count", 0}}}};
+}
+
+Json SyncEngine::leftRoom(const SyncRequest& request, const Membership& membership, std::int64_t since)
+{
+    auto newestFirst = m_store.roomEvents(membership.roomId, since, membership.stream, request.timelineLimit + 1, false);
+    const bool limited = newestFirst.size() > request.timelineLimit;
+    if (limited)
+        newestFirst.pop_back();
+    Json events = Json::array();
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+        events.push_back(m_graph.clientEvent(*it, request.userId, request.deviceId));
+    const std::int64_t first = newestFirst.empty() ? membership.stream : newestFirst.back().stream - 1;
+    return {{"state", {{"events", Json::array()}}},
+            {"timeline", {{"events", events}, {"limited", limited}, {"prev_batch", token(first)}}},
+            {"account_data", {{"events", Json::array()}}}};
+}
+
+} // namespace pellum::homeserver

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::homeserver {
+
+//! A reply a test asked for in place of the real one.
+struct ScriptedReply
+{
+    std::string method;
+    //! Exact path, or with `prefix` any path that starts with it.
+    std::string path;
+    bool prefix = false;
+    //! 0 answers normally (after the delay).
+    int status = 0;
+    std::string body;
+    std::string contentType = "application/json";
+    int delayMs = 0;
+    //! Sends the head and then closes the connection without the promised body.
+    bool drop = false;
+    //! How many requests it answers; -1 until cleared.
+    int remaining = 1;
+};
+
+//! \brief What a test controls through /_test/: scripted replies per endpoint and the log
+//! of requests (method, path, query, headers, body), kept in memory only.
+class TestControl
+{
+public:
+    void script(ScriptedReply reply);
+    void clearScripts();
+    //! The first scripted reply for this request, used up by one.
+    std::optional<ScriptedReply> take(const std::string& method, const std::string& path);
+
+    void record(nlohmann::ordered_json entry);
+    nlohmann::ordered_json requests() const;
+    void clearRequests();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ScriptedReply> m_scripts;
+    std::deque<nlohmann::ordered_json> m_requests;
+};
+
+} // namespace pellum::homeserver

@@ -1,0 +1,226 @@
+#include "testing/homeserver/routes/RouteContext.h"
+
+#include "testing/homeserver/HomeserverServer.h"
+#include "testing/homeserver/MatrixError.h"
+#include "testing/homeserver/MatrixIds.h"
+#include "testing/homeserver/TestControl.h"
+
+#include <iostream>
+#include <thread>
+
+namespace pellum::homeserver {
+
+namespace {
+
+//! The access token of a request: the bearer header, or the older query parameter.
+std::string accessToken(const httplib::Request& req)
+{
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.compare(0, prefix.size(), prefix) == 0)
+        return header.substr(prefix.size());
+    return req.get_param_value("access_token");
+}
+
+Json requestEntry(const httplib::Request& req)
+{
+    Json headers = Json::object();
+    for (const auto& [name, value] : req.headers)
+        headers[name] = value;
+    Json query = Json::object();
+    for (const auto& [name, value] : req.params)
+        query[name] = value;
+    // Bodies may be binary (media): the log keeps them as text with bad bytes replaced.
+    const Json body = Json::parse(Json(req.body).dump(-1, ' ', false, Json::error_handler_t::replace));
+    return {{"method", req.method}, {"path", req.path}, {"query", query}, {"headers", headers}, {"body", body},
+            {"body_size", req.body.size()}};
+}
+
+void sendScripted(httplib::Response& res, const ScriptedReply& reply)
+{
+    res.status = reply.status > 0 ? reply.status : 200;
+    if (reply.drop) {
+        // The head goes out promising a body that never comes: the client sees the
+        // connection close mid-reply.
+        res.set_content_provider(
+            1 << 20, reply.contentType, [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    res.set_content(reply.body, reply.contentType);
+}
+
+} // namespace
+
+RouteContext::RouteContext(httplib::Server& server, Homeserver& homeserver, const HomeserverOptions& options,
+                           TestControl& control)
+    : m_server(server), m_homeserver(homeserver), m_options(options), m_control(control)
+{
+}
+
+Handler RouteContext::guarded(Handler handler)
+{
+    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        const bool controlled = m_options.testEndpoints && req.path.rfind("/_test/", 0) != 0;
+        if (controlled) {
+            m_control.record(requestEntry(req));
+            if (const auto reply = m_control.take(req.method, req.path)) {
+                if (reply->delayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply->delayMs));
+                if (reply->status > 0 || reply->drop) {
+                    sendScripted(res, *reply);
+                    return;
+                }
+            }
+        }
+        try {
+            handler(req, res);
+        } catch (const MatrixError& e) {
+            Json body = {{"errcode", e.code()}, {"error", e.what()}};
+            if (e.retryAfterMs())
+                body["retry_after_ms"] = *e.retryAfterMs();
+            sendJson(res, body, e.status());
+        } catch (const standin::HttpError& e) {
+            sendJson(res, {{"errcode", e.code()}, {"error", e.what()}}, e.status());
+        } catch (const Json::exception& e) {
+            sendJson(res, {{"errcode", "M_BAD_JSON"}, {"error", std::string("Malformed content: ") + e.what()}}, 400);
+        } catch (const std::exception& e) {
+            std::cerr << "pellum-homeserver: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
+            sendJson(res, {{"errcode", "M_UNKNOWN"}, {"error", "Internal server error"}}, 500);
+        }
+    };
+}
+
+Handler RouteContext::withSession(SessionHandler handler)
+{
+    return guarded([this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        const std::string token = accessToken(req);
+        if (token.empty())
+            throw MatrixError(401, "M_MISSING_TOKEN", "Missing access token");
+        const auto session = m_homeserver.authenticate(token);
+        if (!session)
+            throw MatrixError(401, "M_UNKNOWN_TOKEN", "Invalid access token passed.");
+        handler(req, res, *session);
+    });
+}
+
+void RouteContext::get(const std::string& pattern, SessionHandler handler)
+{
+    m_server.Get(pattern, withSession(std::move(handler)));
+}
+
+void RouteContext::post(const std::string& pattern, SessionHandler handler)
+{
+    m_server.Post(pattern, withSession(std::move(handler)));
+}
+
+void RouteContext::put(const std::string& pattern, SessionHandler handler)
+{
+    m_server.Put(pattern, withSession(std::move(handler)));
+}
+
+void RouteContext::del(const std::string& pattern, SessionHandler handler)
+{
+    m_server.Delete(pattern, withSession(std::move(handler)));
+}
+
+void RouteContext::openGet(const std::string& pattern, Handler handler)
+{
+    m_server.Get(pattern, guarded(std::move(handler)));
+}
+
+void RouteContext::openPost(const std::string& pattern, Handler handler)
+{
+    m_server.Post(pattern, guarded(std::move(handler)));
+}
+
+void RouteContext::openDel(const std::string& pattern, Handler handler)
+{
+    m_server.Delete(pattern, guarded(std::move(handler)));
+}
+
+Json jsonBody(const httplib::Request& req)
+{
+    if (req.body.empty())
+        return Json::object();
+    Json body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded())
+        throw MatrixError(400, "M_NOT_JSON", "Content not JSON.");
+    if (!body.is_object())
+        badJson("The body must be a JSON object");
+    return body;
+}
+
+void sendJson(httplib::Response& res, const Json& body, int status)
+{
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+namespace {
+
+std::string param(const httplib::Request& req, std::size_t index)
+{
+    if (index >= req.matches.size())
+        throw std::logic_error("No such path parameter");
+    return req.matches[static_cast<int>(index)].str();
+}
+
+} // namespace
+
+std::string roomIdParam(const httplib::Request& req, std::size_t index)
+{
+    std::string id = param(req, index);
+    if (!ids::isRoomId(id))
+        invalidParam("Bad room id");
+    return id;
+}
+
+std::string userIdParam(const httplib::Request& req, std::size_t index)
+{
+    std::string id = param(req, index);
+    if (!ids::isUserId(id))
+        invalidParam("Bad user id");
+    return id;
+}
+
+std::string eventIdParam(const httplib::Request& req, std::size_t index)
+{
+    std::string id = param(req, index);
+    if (!ids::isEventId(id))
+        invalidParam("Bad event id");
+    return id;
+}
+
+std::string opaqueParam(const httplib::Request& req, std::size_t index)
+{
+    std::string text = param(req, index);
+    if (!ids::isOpaque(text))
+        invalidParam("Bad path parameter");
+    return text;
+}
+
+std::int64_t intQuery(const httplib::Request& req, const char* name, std::int64_t fallback, std::int64_t min,
+                      std::int64_t max)
+{
+    if (!req.has_param(name))
+        return fallback;
+    const std::string text = req.get_param_value(name);
+    std::size_t used = 0;
+    std::int64_t value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size())
+        invalidParam(std::string("'") + name + "' must be an integer");
+    return std::clamp(value, min, max);
+}
+
+void requireSelf(const Session& session, const std::string& userId)
+{
+    if (session.userId != userId)
+        forbidden("You cannot act for another user");
+}
+
+} // namespace pellum::homeserver
