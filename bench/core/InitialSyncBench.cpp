@@ -203,7 +203,6 @@ void BM_InitialSync(benchmark::State& state)
         auto fetched = client.Get("/_matrix/client/v3/sync", params, {{"Authorization", "Bearer " + token}});
         const double fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fetchStart).count();
         const auto responseBytes = fetched ? fetched->body.size() : 0;
-        fetched = httplib::Result();
 
         QTemporaryDir dir;
         database::AppDatabase app(dir.path());

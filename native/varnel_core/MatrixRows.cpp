@@ -292,7 +292,7 @@ std::optional<std::string> stateNotice(const json& event)
         if (membership == "join")
             return who + " joined";
         if (membership == "invite")
-            return displayName(prev, sender == target ? target : sender) + " invited " + who;
+            return sender + " invited " + who;
         if (membership == "leave")
             return sender == target ? displayName(prev, target) + " left" : displayName(prev, target) + " was removed";
         if (membership == "ban")

@@ -68,15 +68,10 @@ json HomeserverProcess::request(const std::string& method, const std::string& pa
     httplib::Headers headers;
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result result;
-    if (method == "GET")
-        result = client.Get(path, headers);
-    else if (method == "DELETE")
-        result = client.Delete(path, headers);
-    else if (method == "PUT")
-        result = client.Put(path, headers, body.dump(), "application/json");
-    else
-        result = client.Post(path, headers, body.dump(), "application/json");
+    auto result = method == "GET"      ? client.Get(path, headers)
+                  : method == "DELETE" ? client.Delete(path, headers)
+                  : method == "PUT"    ? client.Put(path, headers, body.dump(), "application/json")
+                                       : client.Post(path, headers, body.dump(), "application/json");
     if (!result)
         throw std::runtime_error(method + " " + path + ": no answer");
     if (result->status < 200 || result->status >= 300)
@@ -211,7 +206,7 @@ void CoreSyncTest::stopSync()
 void CoreSyncTest::waitUntilSynced()
 {
     ASSERT_TRUE(spinUntil([&] { return seen.initialized() && seen.items.size() > 1; }, std::chrono::seconds(10)))
-        << seen.error.value_or("no error");
+        << seen.error.value_or("no error") << ", " << seen.items.size() << " updates";
 }
 
 database::Rows CoreSyncTest::rows(const std::string& sql, std::vector<database::Value> args)

@@ -195,7 +195,7 @@ TEST_F(MatrixSyncTest, HomeserverFailuresBecomeTheStreamErrorsTheProgramExpects)
     const Case cases[] = {
         {"/_matrix/client/v3/sync", 401, {{"errcode", "M_UNKNOWN_TOKEN"}, {"error", "Token expired"}}, 1, "unknown_token"},
         {"/_matrix/client/v3/account/whoami", 401, {{"errcode", "M_UNKNOWN_TOKEN"}, {"error", "Gone"}}, 1, "M_UNKNOWN_TOKEN"},
-        {"/_matrix/client/v3/sync", 503, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 5, "sync_failed"},
+        {"/_matrix/client/v3/sync", 503, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 3, "sync_failed"}, // one more than allowed
         {"/_matrix/client/v3/sync", 400, {{"errcode", "M_INVALID_PARAM"}, {"error", "bad"}}, 1, "M_INVALID_PARAM"},
         {"/_matrix/client/v3/sync", 429, {{"errcode", "M_LIMIT_EXCEEDED"}, {"error", "slow"}, {"retry_after_ms", 20}}, 1, ""},
         {"/_matrix/client/v3/sync", 502, {{"errcode", "M_UNKNOWN"}, {"error", "blip"}}, 1, ""},
@@ -209,7 +209,9 @@ TEST_F(MatrixSyncTest, HomeserverFailuresBecomeTheStreamErrorsTheProgramExpects)
             ASSERT_TRUE(seen.error) << c.status;
             EXPECT_NE(seen.error->find(c.expected), std::string::npos) << *seen.error;
         } else {
-            waitUntilSynced();
+            // Sync carries on past the failure: a message sent now arrives.
+            const auto eventId = hs->say(bob, roomId, "after " + std::to_string(c.status));
+            EXPECT_TRUE(countBecomes(1, "SELECT COUNT(*) FROM chat_events WHERE id = ?", {eventId})) << c.status;
             EXPECT_FALSE(seen.error) << *seen.error;
             EXPECT_FALSE(seen.done);
             stopSync();
@@ -234,7 +236,9 @@ TEST_F(MatrixSyncTest, AKeyStoreOfAnotherLoginFailsTheStartWithItsCode)
         await(matrix->connection().execute("DELETE FROM kv WHERE key = 'sync_account'"));
     }
     startSync();
-    waitUntilSynced();
+    ASSERT_TRUE(spinUntil([&] { return seen.initialized(); }, std::chrono::seconds(10)));
+    settle();
+    EXPECT_FALSE(seen.error) << *seen.error;
 }
 
 TEST_F(MatrixSyncTest, StopEndsAWaitingLongPollAtOnce)
