@@ -199,10 +199,14 @@ void BM_InitialSync(benchmark::State& state)
     for (auto _ : state) {
         // The homeserver's own share: building and sending the response, nothing written.
         const auto fetchStart = std::chrono::steady_clock::now();
-        httplib::Params params{{"filter", filter.dump()}, {"timeout", "0"}};
-        auto fetched = client.Get("/_matrix/client/v3/sync", params, {{"Authorization", "Bearer " + token}});
+        std::size_t responseBytes = 0;
+        {
+            httplib::Params params{{"filter", filter.dump()}, {"timeout", "0"}};
+            auto fetched = client.Get("/_matrix/client/v3/sync", params, {{"Authorization", "Bearer " + token}});
+            responseBytes = fetched ? fetched->body.size() : 0;
+        }
         const double fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fetchStart).count();
-        const auto responseBytes = fetched ? fetched->body.size() : 0;
+        const double peakBeforeSync = peakMegabytes();
 
         QTemporaryDir dir;
         database::AppDatabase app(dir.path());
@@ -272,6 +276,7 @@ void BM_InitialSync(benchmark::State& state)
         state.counters["sync_rows_per_s"] = static_cast<double>(syncRows) / syncSeconds;
         state.counters["bare_s"] = bareSeconds;
         state.counters["bare_rows_per_s"] = static_cast<double>(bareRows) / bareSeconds;
+        state.counters["peak_MB_before_sync"] = peakBeforeSync;
         state.counters["peak_MB"] = peakMegabytes();
     }
 }

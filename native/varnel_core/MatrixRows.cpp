@@ -327,6 +327,12 @@ void redaction(RowBatch& rows, const std::string& roomId, const std::string& tar
     rows.add(kRedactReaction, {target, roomId, sender, mayRedactOthers});
 }
 
+//! The room's newest message, unless it knows a newer one.
+void latest(RowBatch& rows, const std::string& roomId, const json& event, int64_t nowMs)
+{
+    rows.add(kRoomLatest, {roomId, integer(event, "origin_server_ts", nowMs), text(event, "event_id"), text(event, "sender")});
+}
+
 } // namespace
 
 struct MatrixRows::Room
@@ -554,10 +560,8 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
                       value(c.metadata)});
     if (txnId && sender == m_ownUserId)
         rows.add(kEventSent, {eventId, *txnId});
-    if (message) {
+    if (message)
         rows.add(kMessageSearch, {eventId});
-        rows.add(kRoomLatest, {roomId, ts, eventId, sender});
-    }
     return message;
 }
 
@@ -731,6 +735,7 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
         const auto& timeline = member(room, "timeline");
         const auto& events = member(timeline, "events");
         int64_t oldest = -1;
+        const json* newest = nullptr;
         for (const auto& ev : events) {
             if (isState(ev))
                 stateEvent(rows, roomId, ev, bridges);
@@ -738,6 +743,8 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             const auto ts = integer(ev, "origin_server_ts", nowMs);
             if (oldest < 0 || ts < oldest)
                 oldest = ts;
+            if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
+                newest = &ev;
             if (initial)
                 continue;
             const auto eventId = text(ev, "event_id");
@@ -755,6 +762,8 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             if (message && text(ev, "sender") != m_ownUserId)
                 eventUpdates.push_back(updates::incoming(roomId, eventId));
         }
+        if (newest)
+            latest(rows, roomId, *newest, nowMs);
         if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
             if (auto prev = optText(timeline, "prev_batch"))
                 rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
@@ -811,7 +820,9 @@ SyncChange MatrixRows::messagesPage(const std::string& roomId, const std::string
     int64_t oldest = -1;
     const auto& chunk = member(page, "chunk");
     for (const auto& ev : chunk) {
-        timelineEvent(rows, roomId, ev, nowMs);
+        // Older history: the room's latest message only moves when it had none.
+        if (timelineEvent(rows, roomId, ev, nowMs))
+            latest(rows, roomId, ev, nowMs);
         const auto ts = integer(ev, "origin_server_ts", nowMs);
         if (oldest < 0 || ts < oldest)
             oldest = ts;
