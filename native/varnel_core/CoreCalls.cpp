@@ -48,7 +48,7 @@ const Core::Call kCalls[] = {
     {35, "setReadMarker", false, "ssb"},
     {36, "setupSecretStorage", false, "b"},
     {37, "shutdown", false, ""},
-    {39, "startSync", false, "sssss"},
+    {39, "startSync", false, "sssks"},
     {40, "startVerification", false, "ss"},
     {41, "stopSync", false, ""},
     {42, "syncContacts", false, "ss"},

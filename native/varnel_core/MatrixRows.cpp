@@ -327,10 +327,24 @@ void redaction(RowBatch& rows, const std::string& roomId, const std::string& tar
     rows.add(kRedactReaction, {target, roomId, sender, mayRedactOthers});
 }
 
+//! A counter the homeserver sent, or NULL (keep the stored one) when it left it out.
+SqlValue present(const json& object, const char* key)
+{
+    return object.contains(key) ? SqlValue(integer(object, key)) : SqlValue();
+}
+
+//! The event a redaction removes: in its content from room version 11, beside it before.
+std::string redactedBy(const json& redaction)
+{
+    const auto inContent = text(member(redaction, "content"), "redacts");
+    return inContent.empty() ? text(redaction, "redacts") : inContent;
+}
+
 //! The room's newest message, unless it knows a newer one.
 void latest(RowBatch& rows, const std::string& roomId, const json& event, int64_t nowMs)
 {
-    rows.add(kRoomLatest, {roomId, integer(event, "origin_server_ts", nowMs), text(event, "event_id"), text(event, "sender")});
+    rows.add(kRoomLatest,
+             {roomId, integer(event, "origin_server_ts", nowMs), text(event, "event_id"), text(event, "sender")});
 }
 
 } // namespace
@@ -470,9 +484,8 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
     if (member(member(event, "unsigned"), "redacted_because").is_object())
         return false;
     if (type == "m.room.redaction") {
-        auto target = optText(content, "redacts");
-        if (!target)
-            target = optText(event, "redacts");
+        const auto redacted = redactedBy(event);
+        const auto* target = redacted.empty() ? nullptr : &redacted;
         if (!target)
             return false;
         const bool mayRedactOthers = powerOf(roomId, sender) >= room(roomId).redact;
@@ -571,13 +584,18 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
     const auto stateKey = text(event, "state_key");
     const auto& content = member(event, "content");
     const int64_t ts = integer(event, "origin_server_ts", 0);
+    // A cleared name or topic is none, so that the program falls back to its own.
+    auto nonEmpty = [&](const char* key) {
+        auto v = optText(content, key);
+        return v && v->empty() ? std::nullopt : v;
+    };
     if (type == "m.room.name") {
-        rows.add(kRoomName, {roomId, value(optText(content, "name")), ts});
+        rows.add(kRoomName, {roomId, value(nonEmpty("name")), ts});
         rows.add(kSearchDoc, {roomId, std::string(), std::string("room"), std::string(), text(content, "name")});
     } else if (type == "m.room.topic") {
-        rows.add(kRoomTopic, {roomId, value(optText(content, "topic")), ts});
+        rows.add(kRoomTopic, {roomId, value(nonEmpty("topic")), ts});
     } else if (type == "m.room.avatar") {
-        rows.add(kRoomAvatar, {roomId, value(optText(content, "url")), ts});
+        rows.add(kRoomAvatar, {roomId, value(nonEmpty("url")), ts});
     } else if (type == "m.room.encryption") {
         rows.add(kRoomEncrypted, {roomId});
     } else if (type == "m.room.history_visibility") {
@@ -594,6 +612,8 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
         rows.add(kMembersDefaultPower, {roomId, int64_t(r.usersDefault)});
         for (auto it = r.users.begin(); it != r.users.end(); ++it)
             rows.add(kMemberPower, {roomId, it.key(), integer(r.users, it.key().c_str(), r.usersDefault)});
+    } else if ((type == "m.space.child" || type == "m.space.parent") && stateKey.empty()) {
+        return;
     } else if (type == "m.space.child") {
         if (content.is_object() && member(content, "via").is_array() && !member(content, "via").empty()) {
             const bool suggested = member(content, "suggested").is_boolean() && member(content, "suggested").get<bool>();
@@ -630,7 +650,7 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
         rows.add(kRoomSpecRef, {roomId, id});
     } else if (type == "com.beeper.disappearing_timer") {
         rows.add(kRoomDisappearing, {roomId, integer(content, "timer", 0)});
-    } else if (type == "m.room.member") {
+    } else if (type == "m.room.member" && !stateKey.empty()) {
         const auto membership = text(content, "membership");
         const auto name = optText(content, "displayname");
         const bool service = (member(content, "com.beeper.bridge.is_bot").is_boolean()
@@ -724,14 +744,12 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             stateEvent(rows, roomId, ev, bridges);
         const auto& summary = member(room, "summary");
         if (summary.is_object())
-            rows.add(kRoomCounts, {roomId,
-                                   summary.contains("m.joined_member_count") ? SqlValue(integer(summary, "m.joined_member_count")) : SqlValue(),
-                                   summary.contains("m.invited_member_count") ? SqlValue(integer(summary, "m.invited_member_count")) : SqlValue()});
+            rows.add(kRoomCounts, {roomId, present(summary, "m.joined_member_count"),
+                                   present(summary, "m.invited_member_count")});
         const auto& unread = member(room, "unread_notifications");
         if (unread.is_object())
-            rows.add(kRoomUnread, {roomId,
-                                   unread.contains("notification_count") ? SqlValue(integer(unread, "notification_count")) : SqlValue(),
-                                   unread.contains("highlight_count") ? SqlValue(integer(unread, "highlight_count")) : SqlValue()});
+            rows.add(kRoomUnread,
+                     {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
         const auto& timeline = member(room, "timeline");
         const auto& events = member(timeline, "events");
         int64_t oldest = -1;
@@ -756,7 +774,7 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             // A reaction, edit or redaction changes the row it points at.
             auto target = message ? eventId : text(relates, "event_id");
             if (type == "m.room.redaction")
-                target = text(member(ev, "content"), "redacts").empty() ? text(ev, "redacts") : text(member(ev, "content"), "redacts");
+                target = redactedBy(ev);
             if (!target.empty())
                 eventUpdates.push_back(updates::event(roomId, target));
             if (message && text(ev, "sender") != m_ownUserId)
