@@ -59,6 +59,7 @@ Core& Core::get()
 
 Core::Core() : contentHash(VC_INTERFACE_HASH), m_rows(std::make_unique<SqlRowWriter>())
 {
+    m_sqlRows = static_cast<SqlRowWriter*>(m_rows.get());
     m_backendFactory = [this] { return std::make_unique<ScriptedSyncBackend>(m_script); };
 }
 
@@ -150,6 +151,7 @@ std::vector<uint8_t> Core::start(const std::string& appPath, const std::string& 
 
 void Core::stopLocked()
 {
+    stopNetwork();
     if (m_sync) {
         m_sync->stop();
         m_sync.reset();
@@ -169,6 +171,15 @@ void Core::setRowWriter(std::unique_ptr<RowWriter> writer)
 {
     std::lock_guard lock(m_mutex);
     m_rows = std::move(writer);
+    auto* sql = dynamic_cast<SqlRowWriter*>(m_rows.get());
+    if (sql)
+        m_sqlRows = sql;
+}
+
+void Core::setSyncOptions(MatrixSyncBackend::Options options)
+{
+    std::lock_guard lock(m_mutex);
+    m_syncOptions = options;
 }
 
 void Core::shutdownRuntime()
@@ -195,7 +206,11 @@ void Core::reset()
         m_accessToken.reset();
         m_activeRoom.reset();
         m_ownUserId.clear();
+        m_matrix.reset();
+        m_syncOptions = {};
     }
+    m_scriptedSync = false;
+    m_sqlRows->clearFaults();
     m_cancelWriters = true;
     m_turns.wake();
     std::vector<std::thread> writers;

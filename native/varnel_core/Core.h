@@ -4,6 +4,7 @@
 #include "native/varnel_core/ContactSync.h"
 #include "native/varnel_core/CryptoState.h"
 #include "native/varnel_core/Executor.h"
+#include "native/varnel_core/MatrixSyncBackend.h"
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/ScriptedSyncBackend.h"
 #include "native/varnel_core/SyncSession.h"
@@ -53,6 +54,10 @@ public:
     //! Writes rows as sync would, under the core's own turn; the error text, or "" on success.
     std::string coreExec(const std::string& appSql);
     std::vector<uint8_t> status();
+    //! The scripted back-end even when startSync names a homeserver.
+    void useScriptedSync(bool on) { m_scriptedSync = on; }
+    void setSyncOptions(MatrixSyncBackend::Options options);
+    SqlRowWriter& sqlRows() { return *m_sqlRows; }
 
     struct Call
     {
@@ -80,8 +85,26 @@ private:
     void stopLocked();
     void startSync(int64_t replyPort, Reader& r);
     std::string sendMessage(Reader& r);
+    std::string newTxnId();
     //! The crypto, contact and notify calls; nullopt for other ids.
     std::optional<std::vector<uint8_t>> runModuleCall(const Call& call, Reader& r);
+
+    // The client-server side of the calls that reach the homeserver (CoreMatrixCalls.cpp).
+    struct MatrixContext;
+    //! True when the call went to the homeserver (its reply follows from the network thread).
+    bool runMatrixCall(const Call& call, int64_t port, const std::vector<uint8_t>& request);
+    void matrixSend(const std::shared_ptr<MatrixContext>& ctx, int64_t port, std::vector<uint8_t> request);
+    void matrixReaction(const std::shared_ptr<MatrixContext>& ctx, int64_t port, std::vector<uint8_t> request);
+    void matrixRedact(const std::shared_ptr<MatrixContext>& ctx, int64_t port, std::vector<uint8_t> request);
+    void matrixReadMarker(const std::shared_ptr<MatrixContext>& ctx, int64_t port, std::vector<uint8_t> request);
+    void matrixBackPage(const std::shared_ptr<MatrixContext>& ctx, const std::string& roomId);
+    //! Writes the core's own rows (outside a sync response) under its turn and announces
+    //! them on the running sync stream; the error text, or "" on success.
+    std::string writeOwn(const SyncChange& change);
+    //! m_mutex for the network thread; not owned once a stop has begun.
+    std::unique_lock<std::mutex> networkLock();
+    std::optional<std::string> networkRead(const char* sql, const std::string& arg);
+    void stopNetwork();
 
     std::mutex m_mutex;
     bool m_started = false;
@@ -97,6 +120,11 @@ private:
     std::unique_ptr<SyncSession> m_sync;
     std::function<std::unique_ptr<SyncBackend>()> m_backendFactory;
     std::unique_ptr<RowWriter> m_rows;
+    SqlRowWriter* m_sqlRows = nullptr;
+    std::atomic<bool> m_scriptedSync{false};
+    MatrixSyncBackend::Options m_syncOptions;
+    std::shared_ptr<MatrixContext> m_matrix;
+    std::atomic<bool> m_cancelNetwork{false};
     uint64_t m_txnCounter = 0;
     uint64_t m_eventCounter = 0;
 
@@ -107,6 +135,8 @@ private:
     std::atomic<bool> m_cancelWriters{false};
 
     Executor m_executor;
+    //! Requests to the homeserver outside sync, in order: sends, receipts, back-paging.
+    Executor m_network;
     WriteTurnQueue m_turns;
     CallLog m_log;
     SyncScript m_script;

@@ -1,6 +1,8 @@
 // The call table of the stand-in core and the handlers of each call.
 #include "native/varnel_core/Core.h"
 
+#include "native/varnel_core/CoreMatrixContext.h"
+
 #include "native/varnel_core/CoreWire.h"
 #include "native/varnel_core/PhoneNumbers.h"
 #include "native/varnel_core/Runtime.h"
@@ -46,7 +48,7 @@ const Core::Call kCalls[] = {
     {35, "setReadMarker", false, "ssb"},
     {36, "setupSecretStorage", false, "b"},
     {37, "shutdown", false, ""},
-    {39, "startSync", false, "sssss"},
+    {39, "startSync", false, "sssks"},
     {40, "startVerification", false, "ss"},
     {41, "stopSync", false, ""},
     {42, "syncContacts", false, "ss"},
@@ -183,6 +185,8 @@ std::vector<uint8_t> Core::runSync(const Call& call, Reader& r)
 
 void Core::runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& request)
 {
+    if (runMatrixCall(call, port, request))
+        return;
     Reader r(request);
     switch (call.id) {
     case 7:
@@ -272,7 +276,15 @@ void Core::startSync(int64_t replyPort, Reader& r)
         Runtime::post(streamPort, errorFrame("sync_failed: the core has not been started; call init first"));
         return;
     }
-    m_sync = std::make_unique<SyncSession>(std::move(params), streamPort, m_backendFactory(), *m_rows, m_turns, m_db);
+    std::unique_ptr<SyncBackend> backend;
+    if (!m_scriptedSync && !params.homeserverUrl.empty()) {
+        backend = std::make_unique<MatrixSyncBackend>(m_db, m_syncOptions);
+        m_matrix = std::make_shared<MatrixContext>(params, m_db);
+    } else {
+        backend = m_backendFactory();
+        m_matrix.reset();
+    }
+    m_sync = std::make_unique<SyncSession>(std::move(params), streamPort, std::move(backend), *m_rows, m_turns, m_db);
     m_sync->start();
 }
 
@@ -289,6 +301,11 @@ std::string Core::sendMessage(Reader& r)
     // exist; the id is what the program watches.
     if (existing)
         return *existing;
+    return newTxnId();
+}
+
+std::string Core::newTxnId()
+{
     std::lock_guard lock(m_mutex);
     return "vc" + std::to_string(++m_txnCounter) + "_" + randomSuffix();
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "native/varnel_core/RowBatch.h"
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel {
@@ -15,12 +19,18 @@ struct SyncParams
     std::string accessToken;
 };
 
-//! One change that sync found: the encoded SyncUpdate to announce once its rows are written.
+//! One change that sync found: the encoded SyncUpdates to announce, in order, once its
+//! rows are written.
 struct SyncChange
 {
-    std::vector<uint8_t> update;
+    std::vector<std::vector<uint8_t>> updates;
     //! SQL that writes the change's rows into app.sqlite; empty when it has none.
     std::string appRows;
+    //! Rows with bound values, written in the same transaction after appRows.
+    RowBatch rows;
+    //! Sync state (the position to resume from, the account) stored in matrix.sqlite once
+    //! the rows are in, never before.
+    std::vector<std::pair<const char*, std::string>> syncState;
 };
 
 //! What a sync back-end reports to; the session behind it writes rows and posts frames.
@@ -32,8 +42,9 @@ public:
     //! Sleeps; false when the session is stopping.
     virtual bool sleepFor(std::chrono::milliseconds duration) = 0;
     virtual void initialized() = 0;
-    //! Writes the change's rows under the core's own write turn, then announces it.
-    virtual void change(const SyncChange& change) = 0;
+    //! Writes the change's rows under the core's own write turn, then announces it. False
+    //! when the rows could not be written (the stream has then failed) or the session stops.
+    virtual bool change(const SyncChange& change) = 0;
     //! Ends the stream with an error (code word first, see VarnelCoreTestControl.h).
     virtual void fail(const std::string& message) = 0;
     virtual void panic(const std::string& message) = 0;

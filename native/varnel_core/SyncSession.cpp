@@ -2,6 +2,7 @@
 
 #include "native/varnel_core/CoreWire.h"
 #include "native/varnel_core/Runtime.h"
+#include "native/varnel_core/SyncUpdates.h"
 
 namespace varnel {
 
@@ -48,25 +49,35 @@ bool SyncSession::sleepFor(std::chrono::milliseconds duration)
 void SyncSession::initialized()
 {
     if (!stopping() && !ended())
-        Runtime::post(m_port, valueFrame({0, 0, 0, 0}));
+        Runtime::post(m_port, valueFrame(updates::initialized()));
 }
 
-void SyncSession::change(const SyncChange& change)
+bool SyncSession::change(const SyncChange& change)
 {
     // Rows first, under the core's own turn; listeners re-read the database at once.
     auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, m_stop);
     if (!ticket)
-        return;
+        return false;
     try {
         m_rows.write(change, m_db);
     } catch (const std::exception& e) {
         m_turns.release(*ticket);
         fail(std::string("sync_failed: could not write rows: ") + e.what());
-        return;
+        return false;
     }
     m_turns.release(*ticket);
-    if (!stopping() && !ended())
-        Runtime::post(m_port, valueFrame(change.update));
+    if (stopping() || ended())
+        return false;
+    announce(change.updates);
+    return true;
+}
+
+void SyncSession::announce(const std::vector<std::vector<uint8_t>>& updates)
+{
+    if (stopping() || ended())
+        return;
+    for (const auto& update : updates)
+        Runtime::post(m_port, valueFrame(update));
 }
 
 void SyncSession::fail(const std::string& message)

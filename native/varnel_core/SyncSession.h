@@ -24,11 +24,13 @@ public:
     //! Stops the back-end, joins the thread and ends the stream if it is still open.
     void stop();
     bool ended() const { return m_ended.load(); }
+    //! Posts updates of rows the core wrote outside this session's responses.
+    void announce(const std::vector<std::vector<uint8_t>>& updates);
 
     bool stopping() const override { return m_stop.load(); }
     bool sleepFor(std::chrono::milliseconds duration) override;
     void initialized() override;
-    void change(const SyncChange& change) override;
+    bool change(const SyncChange& change) override;
     void fail(const std::string& message) override;
     void panic(const std::string& message) override;
 

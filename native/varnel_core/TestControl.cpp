@@ -117,6 +117,36 @@ void vc_test_sync_push_end(void)
     Core::get().script().push({Step::Kind::End, {}, {}});
 }
 
+void vc_test_use_scripted_sync(int32_t on)
+{
+    Core::get().useScriptedSync(on != 0);
+}
+
+void vc_test_set_sync_timing(int32_t poll_timeout_ms, int32_t first_backoff_ms, int32_t max_failures,
+                             int32_t timeline_limit)
+{
+    varnel::MatrixSyncBackend::Options options;
+    if (poll_timeout_ms > 0)
+        options.pollTimeout = std::chrono::milliseconds(poll_timeout_ms);
+    if (first_backoff_ms > 0)
+        options.firstBackoff = std::chrono::milliseconds(first_backoff_ms);
+    if (max_failures > 0)
+        options.maxFailures = max_failures;
+    if (timeline_limit > 0)
+        options.timelineLimit = timeline_limit;
+    Core::get().setSyncOptions(options);
+}
+
+void vc_test_fail_row_writes(int32_t count)
+{
+    Core::get().sqlRows().failNextWrites(count);
+}
+
+void vc_test_crash_after_rows(void)
+{
+    Core::get().sqlRows().crashAfterNextRows();
+}
+
 int32_t vc_test_call_log_count(void)
 {
     return static_cast<int32_t>(Core::get().log().entries().size());

@@ -45,6 +45,20 @@ VC_EXPORT void vc_test_sync_push_error(int32_t code, const char* text);
 VC_EXPORT void vc_test_sync_push_panic(const char* text);
 VC_EXPORT void vc_test_sync_push_end(void);
 
+/* startSync with a homeserver address runs the client-server sync against it; with this
+ * on, the scripted sync runs instead (cleared by vc_test_reset). */
+VC_EXPORT void vc_test_use_scripted_sync(int32_t on);
+/* Later client-server syncs: the long-poll timeout, the first back-off step, the transient
+ * failures in a row before the stream fails and the timeline limit of the sync filter.
+ * 0 or less keeps a value. */
+VC_EXPORT void vc_test_set_sync_timing(int32_t poll_timeout_ms, int32_t first_backoff_ms, int32_t max_failures,
+                                       int32_t timeline_limit);
+/* The next count row writes of the core fail before anything is written. */
+VC_EXPORT void vc_test_fail_row_writes(int32_t count);
+/* The next row write commits its rows and then fails before the sync position is stored,
+ * as if the process died between the two. */
+VC_EXPORT void vc_test_crash_after_rows(void);
+
 /* Call log: i32 id, string name, byte list request, list of strings decoded arguments. */
 VC_EXPORT int32_t vc_test_call_log_count(void);
 VC_EXPORT vc_buf vc_test_call_log_entry(int32_t index);

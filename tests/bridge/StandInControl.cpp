@@ -52,6 +52,29 @@ void* StandInControl::symbol(const char* name) const
 void StandInControl::reset() const
 {
     VC_CALL(vc_test_reset);
+    // Most tests script their sync; the homeserver tests switch to the real one.
+    VC_CALL(vc_test_use_scripted_sync, 1);
+}
+
+void StandInControl::useHomeserverSync() const
+{
+    VC_CALL(vc_test_use_scripted_sync, 0);
+}
+
+void StandInControl::setSyncTiming(int32_t pollTimeoutMs, int32_t firstBackoffMs, int32_t maxFailures,
+                                   int32_t timelineLimit) const
+{
+    VC_CALL(vc_test_set_sync_timing, pollTimeoutMs, firstBackoffMs, maxFailures, timelineLimit);
+}
+
+void StandInControl::failRowWrites(int32_t count) const
+{
+    VC_CALL(vc_test_fail_row_writes, count);
+}
+
+void StandInControl::crashAfterRows() const
+{
+    VC_CALL(vc_test_crash_after_rows);
 }
 
 void StandInControl::setContentHash(uint32_t hash) const

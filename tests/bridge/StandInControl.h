@@ -42,7 +42,14 @@ public:
     static StandInControl& get();
     static std::string libraryPath();
 
+    //! A fresh stand-in whose startSync plays the sync script.
     void reset() const;
+    //! startSync syncs with the homeserver it is given instead of the script.
+    void useHomeserverSync() const;
+    //! 0 or less keeps a value.
+    void setSyncTiming(int32_t pollTimeoutMs, int32_t firstBackoffMs, int32_t maxFailures, int32_t timelineLimit) const;
+    void failRowWrites(int32_t count) const;
+    void crashAfterRows() const;
     void setContentHash(uint32_t hash) const;
     void setDelay(int32_t funcId, int32_t ms) const;
     void setInitializedDelay(int32_t ms) const;

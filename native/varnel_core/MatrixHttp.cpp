@@ -1,0 +1,165 @@
+#include "native/varnel_core/MatrixHttp.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <mutex>
+
+namespace varnel {
+
+namespace {
+
+const char* const kAuthErrors[] = {"M_UNKNOWN_TOKEN", "M_MISSING_TOKEN", "M_UNAUTHORIZED", "M_FORBIDDEN",
+                                   "M_USER_DEACTIVATED", "M_USER_LOCKED", "M_USER_SUSPENDED"};
+
+std::string encode(const std::string& raw, bool keepSlash)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(raw.size());
+    for (unsigned char c : raw) {
+        const bool unreserved = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+        if (unreserved || (keepSlash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+MatrixError errorFrom(const httplib::Result& result)
+{
+    if (!result)
+        return MatrixError(0, "M_CONNECTION", "no answer from the homeserver: " + httplib::to_string(result.error()));
+    const auto& res = *result;
+    auto body = nlohmann::json::parse(res.body, nullptr, false);
+    if (!body.is_object())
+        return MatrixError(res.status, "M_UNKNOWN", "HTTP " + std::to_string(res.status));
+    std::optional<int64_t> retry;
+    if (auto it = body.find("retry_after_ms"); it != body.end() && it->is_number_integer())
+        retry = it->get<int64_t>();
+    const auto errcode = body.value("errcode", std::string("M_UNKNOWN"));
+    const auto error = body.value("error", std::string("HTTP ") + std::to_string(res.status));
+    return MatrixError(res.status, errcode, error, retry);
+}
+
+} // namespace
+
+MatrixError::MatrixError(int status, std::string errcode, const std::string& error, std::optional<int64_t> retryAfterMs)
+    : std::runtime_error(errcode + ": " + error), m_status(status), m_errcode(std::move(errcode)),
+      m_retryAfterMs(retryAfterMs)
+{
+}
+
+bool MatrixError::isAuthentication() const
+{
+    if (m_status == 401)
+        return true;
+    // A 403 M_FORBIDDEN is a refusal of this one request (a power level), not of the token.
+    for (const char* code : kAuthErrors)
+        if (m_errcode == code && m_errcode != "M_FORBIDDEN")
+            return true;
+    return false;
+}
+
+bool MatrixError::isTransient() const
+{
+    return m_status == 0 || m_status == 429 || m_errcode == "M_LIMIT_EXCEEDED" || m_status >= 500;
+}
+
+struct MatrixHttp::Private
+{
+    std::string prefix;
+    std::string token;
+    std::unique_ptr<httplib::Client> client;
+    std::mutex mutex;
+    std::atomic<bool> cancelled{false};
+
+    nlohmann::json run(const std::function<httplib::Result()>& send)
+    {
+        if (cancelled)
+            throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
+        auto result = send();
+        if (cancelled)
+            throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
+        if (!result || result->status < 200 || result->status >= 300)
+            throw errorFrom(result);
+        if (result->body.empty())
+            return nlohmann::json::object();
+        auto body = nlohmann::json::parse(result->body, nullptr, false);
+        if (body.is_discarded())
+            throw MatrixError(result->status, "M_NOT_JSON", "the homeserver's answer is not JSON");
+        return body;
+    }
+
+    httplib::Headers headers() const { return {{"Authorization", "Bearer " + token}}; }
+};
+
+MatrixHttp::MatrixHttp(const std::string& baseUrl, std::string accessToken) : d(std::make_unique<Private>())
+{
+    const auto scheme = baseUrl.find("://");
+    if (scheme == std::string::npos || (baseUrl.compare(0, scheme, "http") != 0 && baseUrl.compare(0, scheme, "https") != 0))
+        throw MatrixError(0, "M_BAD_ADDRESS", "not a homeserver address: " + baseUrl);
+    auto slash = baseUrl.find('/', scheme + 3);
+    std::string origin = baseUrl.substr(0, slash);
+    if (slash != std::string::npos) {
+        d->prefix = baseUrl.substr(slash);
+        while (!d->prefix.empty() && d->prefix.back() == '/')
+            d->prefix.pop_back();
+    }
+    d->token = std::move(accessToken);
+    d->client = std::make_unique<httplib::Client>(origin);
+    d->client->set_connection_timeout(std::chrono::seconds(10));
+    d->client->set_keep_alive(true);
+}
+
+MatrixHttp::~MatrixHttp() = default;
+
+nlohmann::json MatrixHttp::get(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
+{
+    std::string target = d->prefix + path;
+    char sep = '?';
+    for (const auto& [key, value] : query) {
+        target += sep + encode(key, false) + '=' + encode(value, false);
+        sep = '&';
+    }
+    return d->run([&] {
+        d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
+        return d->client->Get(target, d->headers());
+    });
+}
+
+nlohmann::json MatrixHttp::put(const std::string& path, const nlohmann::json& body)
+{
+    return d->run([&] {
+        d->client->set_read_timeout(std::chrono::seconds(30));
+        return d->client->Put(d->prefix + path, d->headers(), body.dump(), "application/json");
+    });
+}
+
+nlohmann::json MatrixHttp::post(const std::string& path, const nlohmann::json& body)
+{
+    return d->run([&] {
+        d->client->set_read_timeout(std::chrono::seconds(30));
+        return d->client->Post(d->prefix + path, d->headers(), body.dump(), "application/json");
+    });
+}
+
+void MatrixHttp::cancel()
+{
+    d->cancelled = true;
+    d->client->stop();
+}
+
+std::string MatrixHttp::segment(const std::string& raw)
+{
+    return encode(raw, false);
+}
+
+} // namespace varnel

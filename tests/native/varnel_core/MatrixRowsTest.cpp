@@ -1,0 +1,272 @@
+// The mapping from client-server events to chat rows, written into the program's own
+// schema: replays, edits, redactions and their rights, echoes, media information,
+// receipts, delivery, bridge state, capability documents and gaps.
+#include "native/varnel_core/MatrixRows.h"
+#include "native/varnel_core/RowWriter.h"
+#include "native/varnel_core/SyncUpdates.h"
+#include "services/database/AppDatabase.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace pellum::test {
+namespace {
+
+using nlohmann::json;
+using varnel::MatrixRows;
+using varnel::SyncChange;
+
+const std::string kMe = "@alice:hs";
+const std::string kBob = "@bob:hs";
+const std::string kRoom = "!room:hs";
+
+json message(const std::string& id, const std::string& sender, const std::string& body, int64_t ts,
+             json extra = json::object())
+{
+    json content = {{"msgtype", "m.text"}, {"body", body}};
+    content.update(extra);
+    return {{"type", "m.room.message"}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts}, {"content", content}};
+}
+
+json state(const std::string& type, const std::string& key, json content, int64_t ts = 1)
+{
+    return {{"type", type},
+            {"event_id", "$state_" + type + key},
+            {"sender", kBob},
+            {"state_key", key},
+            {"origin_server_ts", ts},
+            {"content", content}};
+}
+
+json response(json timeline, json extra = json::object(), const std::string& next = "s1")
+{
+    json room = {{"timeline", {{"events", timeline}, {"limited", false}}}};
+    room.update(extra);
+    return {{"next_batch", next}, {"rooms", {{"join", {{kRoom, room}}}}}};
+}
+
+class MatrixRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        app = std::make_unique<database::AppDatabase>(dir.path());
+        await(app->connection().select("SELECT 1"));
+        ASSERT_EQ(sqlite3_open(app->connection().filePath().toStdString().c_str(), &db), SQLITE_OK);
+        rows = std::make_unique<MatrixRows>(kMe, [this](const std::string& roomId) {
+            return varnel::selectText(db, "SELECT content FROM chat_room_power_levels WHERE id = ?1", roomId);
+        });
+    }
+    void TearDown() override
+    {
+        sqlite3_close(db);
+        await(app->close());
+    }
+
+    void write(const SyncChange& change)
+    {
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_NO_THROW(change.rows.apply(db));
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void sync(const json& r, bool initial = false) { write(rows->syncResponse(r, initial, 5000)); }
+    std::string text(const std::string& sql, const std::string& arg = {})
+    {
+        return varnel::selectText(db, sql.c_str(), arg).value_or("<none>");
+    }
+    int64_t count(const std::string& sql, const std::string& arg = {}) { return std::stoll(text(sql, arg)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<database::AppDatabase> app;
+    sqlite3* db = nullptr;
+    std::unique_ptr<MatrixRows> rows;
+};
+
+TEST_F(MatrixRowsTest, AReplayedResponseChangesNothing)
+{
+    const auto r = response({state("m.room.member", kBob, {{"membership", "join"}, {"displayname", "Bob"}}),
+                             message("$1", kBob, "hello there", 10),
+                             {{"type", "m.reaction"}, {"event_id", "$r"}, {"sender", kMe}, {"origin_server_ts", 11},
+                              {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$1"}, {"key", "x"}}}}}}});
+    const char* const tables[] = {"chat_events", "chat_reactions", "chat_room_members", "message_search",
+                                  "room_search_docs", "chat_rooms"};
+    sync(r);
+    std::vector<int64_t> first;
+    for (const char* t : tables)
+        first.push_back(count(std::string("SELECT COUNT(*) FROM ") + t));
+    sync(r);
+    for (std::size_t i = 0; i < std::size(tables); ++i)
+        EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + tables[i]), first[i]) << tables[i];
+    EXPECT_EQ(text("SELECT sender_name FROM chat_events WHERE id = ?1", "$1"), "Bob");
+}
+
+TEST_F(MatrixRowsTest, OnlyTheSenderEditsAndAnOlderEditNeverUndoesANewerOne)
+{
+    sync(response({message("$1", kBob, "v1", 10)}));
+    auto edit = [](const std::string& id, const std::string& sender, const std::string& body, int64_t ts) {
+        return message(id, sender, "* " + body, ts,
+                       {{"m.new_content", {{"msgtype", "m.text"}, {"body", body}}},
+                        {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", "$1"}}}});
+    };
+    sync(response({edit("$e3", kBob, "v3", 30), edit("$e2", kBob, "v2", 20), edit("$x", kMe, "hijacked", 40)}));
+    EXPECT_EQ(text("SELECT content FROM chat_events WHERE id = ?1", "$1"), "v3");
+    EXPECT_EQ(text("SELECT edited_ts FROM chat_events WHERE id = ?1", "$1"), "30");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events"), 1);
+    EXPECT_EQ(text("SELECT content FROM message_search"), "v3");
+}
+
+TEST_F(MatrixRowsTest, ARedactionAppliesOnlyWithTheRightToIt)
+{
+    auto redaction = [](const std::string& id, const std::string& sender, const std::string& target) {
+        return json{{"type", "m.room.redaction"}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", 50},
+                    {"content", {{"redacts", target}}}};
+    };
+    sync(response({message("$mine", kMe, "mine", 10), message("$bobs", kBob, "bobs", 11),
+                   message("$other", kBob, "other", 12)}));
+    // Bob may not remove my message at level 0; he may remove his own.
+    sync(response({redaction("$r1", kBob, "$mine"), redaction("$r2", kBob, "$bobs")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE id = ?1", "$mine"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM message_search WHERE event_id = ?1", "$mine"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE id = ?1", "$bobs"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM message_search WHERE event_id = ?1", "$bobs"), 0);
+    // With moderator rights I may remove his.
+    sync(response({state("m.room.power_levels", "", {{"users", {{kMe, 100}}}, {"redact", 50}}),
+                   redaction("$r3", kMe, "$other")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE id = ?1", "$other"), 0);
+}
+
+TEST_F(MatrixRowsTest, AnEchoAndItsEventBecomeOneRowWhicheverArrivesFirst)
+{
+    const json content = {{"msgtype", "m.text"}, {"body", "on my way"}};
+    for (const bool syncFirst : {false, true}) {
+        const std::string txn = syncFirst ? "txnB" : "txnA";
+        const std::string eventId = syncFirst ? "$b" : "$a";
+        SyncChange echo;
+        rows->echo(echo.rows, kRoom, txn, "m.room.message", content, 100);
+        write(echo);
+        EXPECT_EQ(text("SELECT send_status FROM chat_events WHERE id = ?1", txn), "pending");
+        auto own = message(eventId, kMe, "on my way", 101);
+        own["unsigned"] = {{"transaction_id", txn}};
+        SyncChange accepted;
+        rows->accepted(accepted.rows, kRoom, txn, eventId);
+        if (syncFirst) {
+            sync(response({own}));
+            write(accepted);
+        } else {
+            write(accepted);
+            sync(response({own}));
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE transaction_id = ?1", txn), 1) << txn;
+        EXPECT_EQ(text("SELECT id FROM chat_events WHERE transaction_id = ?1", txn), eventId);
+        EXPECT_EQ(text("SELECT send_status FROM chat_events WHERE transaction_id = ?1", txn), "sent");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM message_search WHERE event_id = ?1", eventId), 1) << txn;
+    }
+    EXPECT_EQ(text("SELECT latest_event_id FROM chat_rooms WHERE room_id = ?1", kRoom), "$b");
+}
+
+TEST_F(MatrixRowsTest, MediaInformationKeepsWholeNumbersOnly)
+{
+    const auto columns = MatrixRows::messageColumns(
+        "m.room.message", {{"msgtype", "m.image"},
+                           {"body", "a caption"},
+                           {"filename", "cat.jpg"},
+                           {"url", "mxc://hs/cat"},
+                           {"info", {{"mimetype", "image/jpeg"}, {"size", 100.0}, {"w", 640.5}, {"h", "480"},
+                                     {"thumbnail_info", {{"w", 32}, {"h", 32.0}}}, {"thumbnail_url", "mxc://hs/t"}}}});
+    const auto info = json::parse(columns.mediaInfo.value());
+    EXPECT_EQ(info.at("size").dump(), "100");
+    EXPECT_FALSE(info.contains("w"));
+    EXPECT_FALSE(info.contains("h"));
+    EXPECT_EQ(info.at("thumbnail_info").at("h").dump(), "32");
+    EXPECT_EQ(info.at("fileName"), "cat.jpg");
+    EXPECT_EQ(columns.content, "a caption");
+    EXPECT_EQ(columns.contentType, "image");
+
+    const auto reply = MatrixRows::messageColumns(
+        "m.room.message", {{"msgtype", "m.text"},
+                           {"body", "> <@bob:hs> original\n> more\n\nmy answer"},
+                           {"format", "org.matrix.custom.html"},
+                           {"formatted_body", "<mx-reply><blockquote>original</blockquote></mx-reply>my <b>answer</b>"},
+                           {"m.relates_to", {{"m.in_reply_to", {{"event_id", "$orig"}}}}}});
+    EXPECT_EQ(reply.content, "my answer");
+    EXPECT_EQ(reply.formattedBody.value(), "my <b>answer</b>");
+    EXPECT_EQ(reply.replyToId.value(), "$orig");
+}
+
+TEST_F(MatrixRowsTest, ReceiptsAndSendStatusEventsMoveOwnMessagesOn)
+{
+    sync(response({message("$m1", kMe, "one", 10), message("$m2", kMe, "two", 20), message("$m3", kMe, "three", 30),
+                   state("m.room.member", kBob, {{"membership", "join"}})}));
+    auto receipt = [](const std::string& user, const std::string& eventId) {
+        return json{{"ephemeral",
+                     {{"events", {{{"type", "m.receipt"}, {"content", {{eventId, {{"m.read", {{user, {{"ts", 25}}}}}}}}}}}}}}};
+    };
+    sync(response(json::array(), receipt(kMe, "$m3")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE send_status = 'delivered'"), 0) << "my own receipt";
+    sync(response(json::array(), receipt(kBob, "$m2")));
+    EXPECT_EQ(text("SELECT group_concat(id) FROM (SELECT id FROM chat_events WHERE send_status = 'delivered' ORDER BY id)"),
+              "$m1,$m2");
+    EXPECT_EQ(text("SELECT read_ts FROM chat_rooms WHERE room_id = ?1", kRoom), "20");
+    EXPECT_EQ(text("SELECT last_read_event_id FROM chat_room_members WHERE user_id = ?1", kBob), "$m2");
+
+    sync(response({{{"type", "com.beeper.message_send_status"}, {"event_id", "$s"}, {"sender", "@bridge:hs"},
+                    {"origin_server_ts", 40},
+                    {"content", {{"status", "FAIL"}, {"message", "not on the network"},
+                                 {"m.relates_to", {{"rel_type", "m.reference"}, {"event_id", "$m3"}}}}}}}));
+    EXPECT_EQ(text("SELECT send_status || ': ' || send_error FROM chat_events WHERE id = ?1", "$m3"),
+              "failed: not on the network");
+}
+
+TEST_F(MatrixRowsTest, BridgeStateAndCapabilitiesReachTheirTables)
+{
+    const json bridge = {{"bridgebot", "@whatsappbot:hs"},
+                         {"protocol", {{"id", "whatsapp"}, {"displayname", "WhatsApp"}}},
+                         {"channel", {{"id", "4915123@s.whatsapp.net"}, {"fi.mau.receiver", "login-1"}}},
+                         {"com.beeper.room_type", "dm"}};
+    const json features = {{"id", "wa-dm"}, {"reaction", 2}, {"file", json::object()}, {"formatting", json::object()}};
+    const auto change = rows->syncResponse(
+        response({}, {{"state", {{"events", {state("m.bridge", "whatsapp/4915123", bridge),
+                                              state("com.beeper.room_features", "", features)}}}}}),
+        false, 5000);
+    write(change);
+    EXPECT_EQ(text("SELECT bot_id || ' ' || bridge_chat_id || ' ' || bridge_account_id || ' ' || type || ' ' || "
+                   "room_spec_id FROM chat_rooms WHERE room_id = ?1",
+                   kRoom),
+              "@whatsappbot:hs 4915123@s.whatsapp.net login-1 direct wa-dm");
+    EXPECT_EQ(text("SELECT network || ' ' || network_name || ' ' || bridge_bot FROM chat_bridges WHERE id = ?1", "login-1"),
+              "whatsapp WhatsApp @whatsappbot:hs");
+    EXPECT_EQ(change.updates.back(), varnel::updates::bridges());
+
+    // A changed document keeps the rooms that point at it.
+    auto changed = features;
+    changed["reaction"] = 1;
+    sync(response({}, {{"state", {{"events", {state("com.beeper.room_features", "", changed)}}}}}));
+    EXPECT_EQ(text("SELECT room_spec_id FROM chat_rooms WHERE room_id = ?1", kRoom), "wa-dm");
+    EXPECT_EQ(json::parse(text("SELECT content FROM chat_room_specs WHERE id = ?1", "wa-dm")).at("reaction"), 1);
+}
+
+TEST_F(MatrixRowsTest, ALimitedTimelineLeavesAGapThatAPageFills)
+{
+    auto r = response({message("$5", kBob, "five", 500), message("$6", kBob, "six", 600)});
+    r["rooms"]["join"][kRoom]["timeline"]["limited"] = true;
+    r["rooms"]["join"][kRoom]["timeline"]["prev_batch"] = "p4";
+    sync(r, true);
+    EXPECT_EQ(text("SELECT from_token || ' ' || oldest_timestamp FROM chat_gap_infos WHERE room_id = ?1", kRoom),
+              "p4 499");
+
+    write(rows->messagesPage(kRoom, "p4", {{"chunk", {message("$4", kBob, "four", 400), message("$3", kBob, "three", 300)}},
+                                           {"end", "p2"}},
+                             5000));
+    EXPECT_EQ(text("SELECT group_concat(from_token || ' ' || oldest_timestamp) FROM chat_gap_infos"), "p2 299");
+    write(rows->messagesPage(kRoom, "p2", {{"chunk", json::array()}}, 5000));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_gap_infos"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events"), 4);
+}
+
+} // namespace
+} // namespace pellum::test
