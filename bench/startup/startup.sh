@@ -60,7 +60,7 @@ if not lines:
     print("{}")
     sys.exit(0)
 r = json.loads(lines[-1])
-frames = signin = None
+frames = signin = still = None
 log = os.path.join(home, "frames.log")
 if name == "pellum" and os.path.exists(log):
     start, mapped = r["start_monotonic_ms"], r["mapped_ms"]
