@@ -1,6 +1,7 @@
 #version 440
 // The source over a soft shadow of its shape: the source's alpha blurred with a fixed
-// 9 x 9 Gaussian kernel spread over the radius, moved by the offset, in the shadow colour.
+// 5 x 5 Gaussian kernel spread over the radius (kept small: every frame runs it), moved
+// by the offset, in the shadow colour.
 // The item may be larger than the source (room for the shadow): `scale` and `bias` map
 // the item's coordinates onto the source's, which is transparent outside.
 layout(location = 0) in vec2 qt_TexCoord0;
@@ -27,9 +28,9 @@ void main()
     vec2 s = qt_TexCoord0 * scale - bias;
     float alpha = 0.0;
     float total = 0.0;
-    for (int i = -4; i <= 4; ++i) {
-        for (int j = -4; j <= 4; ++j) {
-            vec2 k = vec2(float(i), float(j)) / 4.0;
+    for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+            vec2 k = vec2(float(i), float(j)) / 2.0;
             float w = exp(-2.0 * dot(k, k));
             alpha += w * sourceAt(s - offset + k * spread).a;
             total += w;
