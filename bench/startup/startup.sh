@@ -84,7 +84,8 @@ PY
 
 declare -A cmd=(
   [pellum]="$build/app/pellum"
-  [nheko]="nheko"
+  # A profile of its own, so an nheko already running elsewhere does not take the start.
+  [nheko]="nheko --profile startup-bench"
   [neochat]="neochat"
 )
 : > "$work/results.jsonl"
