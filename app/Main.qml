@@ -2,9 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
-import Pellum.Features.Auth
 import Pellum.App.Shell
-import Pellum.Features.Onboarding
 import Pellum.Features.AppUpdate
 
 // The root view: every page is a route of the router; the window service sizes and
@@ -38,17 +36,38 @@ Window {
         }
     }
 
-    function componentFor(page) {
-        switch (page) {
-        case "splash": return splashPage
-        case "notFound": return notFoundPage
-        case "shell": return null
-        case "login": return loginPage
-        case "loginOtp": return otpPage
-        case "setupCreateUser": return createUserPage
-        case "setupCreateOrganization": return createOrganizationPage
-        case "updateRequired": return updateRequiredPage
-        default: return placeholderPage
+    // Each page is read from its file the first time it is shown, so the start-up loads
+    // the splash (and then the sign-in screen) alone, not every screen of the program.
+    readonly property var pageFiles: ({
+        "splash": "qrc:/qt/qml/Pellum/App/SplashPage.qml",
+        "notFound": "qrc:/qt/qml/Pellum/Ui/PageNotFoundPage.qml",
+        "login": "qrc:/qt/qml/Pellum/Features/Auth/LoginPage.qml",
+        "loginOtp": "qrc:/qt/qml/Pellum/Features/Auth/OtpVerificationPage.qml",
+        "setupCreateUser": "qrc:/qt/qml/Pellum/Features/Onboarding/CompleteProfilePage.qml",
+        "setupCreateOrganization": "qrc:/qt/qml/Pellum/Features/Onboarding/CreateOrganizationPage.qml",
+        "updateRequired": "qrc:/qt/qml/Pellum/Features/AppUpdate/UpdateRequiredPage.qml",
+        "placeholder": "qrc:/qt/qml/Pellum/App/PlaceholderPage.qml",
+        "shell": "qrc:/qt/qml/Pellum/App/Shell/AppShell.qml"
+    })
+
+    // The kind of page that draws a router page; the shell is drawn by its own loader.
+    function kindOf(page) {
+        if (page === "shell")
+            return ""
+        return pageFiles[page] !== undefined ? page : "placeholder"
+    }
+
+    function otpAddress() {
+        return router ? (router.query.email || router.query.phone || "") : ""
+    }
+
+    function inputsOf(kind) {
+        switch (kind) {
+        case "splash":
+        case "placeholder": return { router: root.router }
+        case "updateRequired": return { controller: root.updates }
+        case "loginOtp": return { navigator: root.router, email: root.otpAddress() }
+        default: return { navigator: root.router }
         }
     }
 
@@ -57,14 +76,13 @@ Window {
     Connections {
         target: root.router
         function onChanged() {
-            const next = root.componentFor(root.page)
-            if (next === splashPage || next !== topPage.sourceComponent) {
+            const next = root.kindOf(root.page)
+            if (next === "splash" || next !== topPage.kind) {
                 // The brand flies from the splash to its place on the sign-in screen.
-                const brandFlies = topPage.sourceComponent === splashPage && next === loginPage
+                const brandFlies = topPage.kind === "splash" && next === "login"
                 if (brandFlies)
                     brandHero.capture(topPage.item)
-                topPage.sourceComponent = null
-                topPage.sourceComponent = next
+                topPage.show(next)
                 if (brandFlies)
                     brandHero.fly(topPage.item)
             }
@@ -86,7 +104,19 @@ Window {
             objectName: "topPage"
             anchors.fill: parent
             visible: root.page !== "shell"
-            sourceComponent: splashPage
+
+            property string kind: ""
+
+            function show(next) {
+                kind = next
+                source = ""
+                if (next.length > 0)
+                    setSource(root.pageFiles[next], root.inputsOf(next))
+            }
+            // The code screen follows the address it was reached with.
+            onLoaded: if (kind === "loginOtp")
+                item.email = Qt.binding(() => root.otpAddress())
+            Component.onCompleted: show("splash")
         }
 
         // The desktop shell: one page per branch, each kept alive once visited.
@@ -94,11 +124,19 @@ Window {
             id: shell
             objectName: "shell"
             anchors.fill: parent
-            active: root.shellVisited
             visible: root.page === "shell"
-            sourceComponent: shellComponent
             // The shell offers a newer version once it is first shown (once a run).
             onLoaded: if (root.updates) root.updates.promptIfAvailable()
+        }
+        // Set here rather than bound: a loader given its source with inputs loads it at once.
+        Connections {
+            target: root
+            function onShellVisitedChanged() {
+                if (root.shellVisited)
+                    shell.setSource(root.pageFiles.shell, { router: root.router, branchPage: branchPlaceholder })
+                else
+                    shell.source = ""
+            }
         }
 
         UpdateAvailableDialog {
@@ -116,47 +154,7 @@ Window {
     }
 
     Component {
-        id: splashPage
-        SplashPage { router: root.router }
-    }
-    Component {
-        id: notFoundPage
-        PageNotFoundPage { navigator: root.router }
-    }
-    Component {
-        id: loginPage
-        LoginPage { navigator: root.router }
-    }
-    Component {
-        id: otpPage
-        OtpVerificationPage {
-            navigator: root.router
-            email: root.router ? (root.router.query.email || root.router.query.phone || "") : ""
-        }
-    }
-    Component {
-        id: createUserPage
-        CompleteProfilePage { navigator: root.router }
-    }
-    Component {
-        id: createOrganizationPage
-        CreateOrganizationPage { navigator: root.router }
-    }
-    Component {
-        id: updateRequiredPage
-        UpdateRequiredPage { controller: root.updates }
-    }
-    Component {
-        id: placeholderPage
-        PlaceholderPage { router: root.router }
-    }
-    Component {
-        id: shellComponent
-        AppShell {
-            router: root.router
-            branchPage: Component {
-                PlaceholderPage {}
-            }
-        }
+        id: branchPlaceholder
+        PlaceholderPage {}
     }
 }

@@ -12,6 +12,8 @@ AppScaffold {
     property string target: ""
     readonly property var cubit: typeof appStartup !== "undefined" ? appStartup.newSplash() : null
     readonly property string redirect: router && router.query.redirect ? router.query.redirect : ""
+    // After repeated failures, what went wrong, so nobody waits on the brand for nothing.
+    readonly property string notice: typeof appStartup !== "undefined" ? appStartup.startupNotice : ""
 
     function leaveFor(route) {
         target = route
@@ -62,6 +64,16 @@ AppScaffold {
             shimmer: true
             expandDelay: 1400
             expanded: !root.leaving
+        }
+        AppText {
+            objectName: "startupNotice"
+            Layout.fillWidth: true
+            visible: root.notice.length > 0
+            text: root.notice
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/root/RootView.h"
 
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 
 namespace pellum::app {
 
@@ -16,8 +17,36 @@ QObject* RootView::newSplash()
         m_cubit->deleteLater();
     auto* cubit = new splash::SplashCubit(m_splash, this);
     m_cubit = cubit;
-    async::detach(cubit->initialize(), "start-up");
+    connect(cubit, &splash::SplashCubit::stateChanged, this, [this, cubit] { recordOutcome(*cubit); });
+    const auto wait = m_retry.waitAt(async::Clock::now());
+    if (wait.count() <= 0) {
+        m_pendingStart.cancel();
+        start(cubit);
+    } else {
+        m_pendingStart.start(wait, [this, later = QPointer<splash::SplashCubit>(cubit)] {
+            if (later && later == m_cubit)
+                start(later);
+        });
+    }
     return cubit;
+}
+
+void RootView::start(splash::SplashCubit* cubit)
+{
+    async::detach(cubit->initialize(), "start-up");
+}
+
+void RootView::recordOutcome(const splash::SplashCubit& cubit)
+{
+    const QString before = m_retry.notice();
+    if (cubit.state() == splash::SplashCubit::State::complete)
+        m_retry.succeeded();
+    else if (cubit.state() == splash::SplashCubit::State::error)
+        m_retry.failed(QString::fromStdString(errorText(cubit.error())), async::Clock::now());
+    else
+        return;
+    if (m_retry.notice() != before)
+        emit startupNoticeChanged();
 }
 
 void RootView::handleDeepLink(const QUrl& link)

@@ -13,6 +13,8 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
+#include "services/supabase/FallbackSecretStore.h"
+#include "services/supabase/KeychainSecretStore.h"
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
@@ -213,11 +215,17 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     backend.url = std::move(overrides.backendUrl);
     backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
-    // Development runs on machines without a keystore (a bare X server) keep the session
-    // in memory for the run when asked to; shipped builds always use the system keystore.
+    // Development runs may keep the session in memory for the run when asked to; shipped
+    // builds always use the system keystore or its private file.
     if (!backend.secretStore && qEnvironmentVariable("PELLUM_SECRET_STORE") == QLatin1String("memory"))
         backend.secretStore = std::make_shared<supabase::InMemorySecretStore>();
 #endif
+    if (!backend.secretStore) {
+        m_secrets = std::make_shared<supabase::FallbackSecretStore>(
+            std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum")),
+            supabase::FallbackSecretStore::defaultFile());
+        backend.secretStore = m_secrets;
+    }
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;

@@ -20,6 +20,7 @@ class AppUpdateService;
 } // namespace pellum::app_update
 
 namespace pellum::supabase {
+class FallbackSecretStore;
 class SecretStore;
 } // namespace pellum::supabase
 
@@ -58,6 +59,9 @@ public:
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
+    //! The system keystore with its file fallback, which tells where secrets are kept;
+    //! null when the run put another store in its place.
+    const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
 
 private:
     ServiceRegistry m_registry;
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
+    std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
 };
 
 //! \brief The profile answers of the account services, read through their current

@@ -26,11 +26,16 @@
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
+#include <QtQuick/QQuickWindow>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace pellum::app {
@@ -112,6 +117,41 @@ void installOnboardingBackend()
     onboarding::OnboardingEnvironment::install(std::move(environment));
 }
 
+#ifndef PELLUM_SHIPPED
+//! Development builds: PELLUM_FRAME_LOG names a file that gets a line per frame drawn
+//! ("frame <ms>") and per page shown ("page <name> <ms>"), times on the monotonic clock,
+//! for the start-up benchmark.
+void logFrames(QWindow* window, Router& router)
+{
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    const QString path = qEnvironmentVariable("PELLUM_FRAME_LOG");
+    if (!quick || path.isEmpty())
+        return;
+    struct Log
+    {
+        QMutex mutex;
+        QFile file;
+        void line(const QByteArray& text)
+        {
+            const auto ms = std::chrono::duration<double, std::milli>(
+                std::chrono::steady_clock::now().time_since_epoch()).count();
+            QMutexLocker locker(&mutex);
+            file.write(text + ' ' + QByteArray::number(ms, 'f', 1) + '\n');
+            file.flush();
+        }
+    };
+    auto log = std::make_shared<Log>();
+    log->file.setFileName(path);
+    if (!log->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    // Frames are swapped on the render thread; the time is taken there.
+    QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [log] { log->line("frame"); }, Qt::DirectConnection);
+    const auto page = [log, &router] { log->line("page " + router.page().toUtf8()); };
+    QObject::connect(&router, &Router::changed, quick, page);
+    page();
+}
+#endif
+
 splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
 {
     splash::SplashCubit::Dependencies d;
@@ -175,6 +215,9 @@ QWindow* Program::start()
         throw std::runtime_error("the window did not load");
     p.window = qobject_cast<QWindow*>(p.engine.rootObjects().constFirst());
     WindowService::instance().setWindow(p.window);
+#ifndef PELLUM_SHIPPED
+    logFrames(p.window, p.router);
+#endif
     // The message notifier waits for a chat port (NotificationBindings::installChat),
     // which the chat service installs once it exists.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);

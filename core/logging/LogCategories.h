@@ -10,6 +10,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)     // core.utils
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // services.database
+Q_DECLARE_LOGGING_CATEGORY(lcSecrets)   // services.supabase.secrets
 Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
 Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui

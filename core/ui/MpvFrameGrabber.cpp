@@ -3,6 +3,7 @@
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QLibrary>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
@@ -19,9 +20,59 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+//! The video library, opened on the first video still rather than at program start: it
+//! brings in a large part of the media stack, which a start-up does not need.
+struct Mpv
+{
+    decltype(&::mpv_create) create = nullptr;
+    decltype(&::mpv_terminate_destroy) terminate_destroy = nullptr;
+    decltype(&::mpv_set_option_string) set_option_string = nullptr;
+    decltype(&::mpv_set_option) set_option = nullptr;
+    decltype(&::mpv_initialize) initialize = nullptr;
+    decltype(&::mpv_observe_property) observe_property = nullptr;
+    decltype(&::mpv_wait_event) wait_event = nullptr;
+    decltype(&::mpv_command_ret) command_ret = nullptr;
+    decltype(&::mpv_free_node_contents) free_node_contents = nullptr;
+    decltype(&::mpv_command) command = nullptr;
+    decltype(&::mpv_set_property) set_property = nullptr;
+
+    bool ready = false;
+};
+
+const Mpv& mpv()
+{
+    static const Mpv kApi = [] {
+        Mpv api;
+        QLibrary library(QStringLiteral("mpv"), 2);
+        if (!library.load()) {
+            qCWarning(lcUi).noquote() << "VIDEO_THUMBNAIL: video library not available:" << library.errorString();
+            return api;
+        }
+        bool all = true;
+        const auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.resolve(name));
+            all = all && slot;
+        };
+        bind(api.create, "mpv_create");
+        bind(api.terminate_destroy, "mpv_terminate_destroy");
+        bind(api.set_option_string, "mpv_set_option_string");
+        bind(api.set_option, "mpv_set_option");
+        bind(api.initialize, "mpv_initialize");
+        bind(api.observe_property, "mpv_observe_property");
+        bind(api.wait_event, "mpv_wait_event");
+        bind(api.command_ret, "mpv_command_ret");
+        bind(api.free_node_contents, "mpv_free_node_contents");
+        bind(api.command, "mpv_command");
+        bind(api.set_property, "mpv_set_property");
+        api.ready = all;
+        return api;
+    }();
+    return kApi;
+}
+
 struct PlayerDeleter
 {
-    void operator()(mpv_handle* handle) const { mpv_terminate_destroy(handle); }
+    void operator()(mpv_handle* handle) const { mpv().terminate_destroy(handle); }
 };
 using Player = std::unique_ptr<mpv_handle, PlayerDeleter>;
 
@@ -33,11 +84,13 @@ bool isSafeHeader(const QByteArray& name, const QByteArray& value)
 
 Player makePlayer(const MpvFrameGrabber::Headers& headers)
 {
-    Player player(mpv_create());
+    if (!mpv().ready)
+        return {};
+    Player player(mpv().create());
     if (!player)
         return {};
     for (const auto& [name, value] : MpvFrameGrabber::playerOptions()) {
-        if (mpv_set_option_string(player.get(), name.constData(), value.constData()) < 0)
+        if (mpv().set_option_string(player.get(), name.constData(), value.constData()) < 0)
             return {};
     }
     std::vector<QByteArray> lines;
@@ -56,10 +109,10 @@ Player makePlayer(const MpvFrameGrabber::Headers& headers)
         mpv_node node;
         node.format = MPV_FORMAT_NODE_ARRAY;
         node.u.list = &list;
-        if (mpv_set_option(player.get(), "http-header-fields", MPV_FORMAT_NODE, &node) < 0)
+        if (mpv().set_option(player.get(), "http-header-fields", MPV_FORMAT_NODE, &node) < 0)
             return {};
     }
-    if (mpv_initialize(player.get()) < 0)
+    if (mpv().initialize(player.get()) < 0)
         return {};
     return player;
 }
@@ -67,11 +120,11 @@ Player makePlayer(const MpvFrameGrabber::Headers& headers)
 // The first duration above zero, or 0 when the file ends or the time runs out.
 double waitForDuration(mpv_handle* player, std::chrono::milliseconds limit)
 {
-    mpv_observe_property(player, 1, "duration", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(player, 1, "duration", MPV_FORMAT_DOUBLE);
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        const mpv_event* event = mpv_wait_event(player, std::max(0.0, left));
+        const mpv_event* event = mpv().wait_event(player, std::max(0.0, left));
         if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN)
             return 0;
         if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
@@ -88,14 +141,14 @@ void pump(mpv_handle* player, int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < deadline)
-        mpv_wait_event(player, std::chrono::duration<double>(deadline - Clock::now()).count());
+        mpv().wait_event(player, std::chrono::duration<double>(deadline - Clock::now()).count());
 }
 
 QImage screenshot(mpv_handle* player)
 {
     const char* args[] = {"screenshot-raw", "video", nullptr};
     mpv_node result;
-    if (mpv_command_ret(player, args, &result) < 0)
+    if (mpv().command_ret(player, args, &result) < 0)
         return {};
     QImage image;
     if (result.format == MPV_FORMAT_NODE_MAP) {
@@ -123,7 +176,7 @@ QImage screenshot(mpv_handle* player)
             image = view.copy();
         }
     }
-    mpv_free_node_contents(&result);
+    mpv().free_node_contents(&result);
     return image;
 }
 
@@ -187,7 +240,7 @@ MpvFrameGrabber::Result MpvFrameGrabber::grab(const QString& source, const Heade
     }
     const QByteArray path = source.toUtf8();
     const char* load[] = {"loadfile", path.constData(), nullptr};
-    if (mpv_command(player.get(), load) >= 0) {
+    if (mpv().command(player.get(), load) >= 0) {
         qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Media opened, waiting for duration";
         result.duration = waitForDuration(player.get(), durationWait);
     }
@@ -198,13 +251,13 @@ MpvFrameGrabber::Result MpvFrameGrabber::grab(const QString& source, const Heade
         result.position = seekPosition(result.duration);
         const QByteArray at = QByteArray::number(result.position, 'f', 3);
         const char* seek[] = {"seek", at.constData(), "absolute", "exact", nullptr};
-        mpv_command(player.get(), seek);
+        mpv().command(player.get(), seek);
         qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Seeked to " + QString::number(result.position);
         int paused = 0;
-        mpv_set_property(player.get(), "pause", MPV_FORMAT_FLAG, &paused);
+        mpv().set_property(player.get(), "pause", MPV_FORMAT_FLAG, &paused);
         pump(player.get(), 150);
         paused = 1;
-        mpv_set_property(player.get(), "pause", MPV_FORMAT_FLAG, &paused);
+        mpv().set_property(player.get(), "pause", MPV_FORMAT_FLAG, &paused);
         pump(player.get(), 350);
         qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Frames should be ready, attempting screenshot";
         const QImage frame = screenshot(player.get());

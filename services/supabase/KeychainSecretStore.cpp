@@ -2,6 +2,9 @@
 
 #include "core/errors/Errors.h"
 
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusReply>
 #include <qt6keychain/keychain.h>
 
 namespace pellum::supabase {
@@ -17,9 +20,37 @@ JobT* makeJob(const QString& service, const std::string& key)
     return job;
 }
 
-std::string jobError(QKeychain::Job* job)
+//! Whether a keystore service is running on the session bus, or would be started on the
+//! first call to it.
+bool keystoreOnSessionBus()
 {
-    return "Keystore: " + job->errorString().toStdString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    static const QStringList kServices{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                       QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
+    for (const QString& service : kServices)
+        if (names->isServiceRegistered(service))
+            return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    if (!activatable.isValid())
+        return false;
+    for (const QString& service : kServices)
+        if (activatable.value().contains(service))
+            return true;
+    return false;
+}
+
+//! The job's failure as an exception. QtKeychain reports a missing Secret Service on
+//! several roads, often only as "Unknown error"; the bus tells whether any keystore is
+//! there to answer at all.
+std::exception_ptr jobError(QKeychain::Job* job)
+{
+    const std::string text = "Keystore: " + job->errorString().toStdString();
+    if (job->error() == QKeychain::NoBackendAvailable || !keystoreOnSessionBus())
+        return std::make_exception_ptr(KeystoreUnavailable(text));
+    return std::make_exception_ptr(RecoverableError(text));
 }
 
 } // namespace
@@ -35,7 +66,7 @@ Future<std::optional<std::string>> KeychainSecretStore::read(const std::string& 
         if (read->error() == QKeychain::EntryNotFound)
             completer.complete(std::optional<std::string>());
         else if (read->error() != QKeychain::NoError)
-            completer.completeError(RecoverableError(jobError(read)));
+            completer.completeError(jobError(read));
         else
             completer.complete(std::optional<std::string>(read->textData().toStdString()));
     });
@@ -50,7 +81,7 @@ Future<void> KeychainSecretStore::write(const std::string& key, const std::strin
     job->setTextData(QString::fromStdString(value));
     QObject::connect(job, &QKeychain::Job::finished, [completer](QKeychain::Job* finished) mutable {
         if (finished->error() != QKeychain::NoError)
-            completer.completeError(RecoverableError(jobError(finished)));
+            completer.completeError(jobError(finished));
         else
             completer.complete();
     });
@@ -64,7 +95,7 @@ Future<void> KeychainSecretStore::remove(const std::string& key)
     auto* job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     QObject::connect(job, &QKeychain::Job::finished, [completer](QKeychain::Job* finished) mutable {
         if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
-            completer.completeError(RecoverableError(jobError(finished)));
+            completer.completeError(jobError(finished));
         else
             completer.complete();
     });

@@ -7,7 +7,8 @@
 namespace pellum::supabase {
 
 //! \brief Secrets in the operating system's keystore (Secret Service, Keychain, Credential
-//! Manager). Fails with a RecoverableError when no keystore answers.
+//! Manager). Fails with KeystoreUnavailable when no keystore answers, with a
+//! RecoverableError when one answers with an error.
 class KeychainSecretStore : public SecretStore
 {
 public:

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/errors/Errors.h"
 
 #include <map>
 #include <optional>
 #include <string>
 
 namespace pellum::supabase {
+
+//! \brief No system keystore answers on this machine: none is installed or running.
+//! Every other keystore failure is a plain RecoverableError of that call.
+class KeystoreUnavailable : public RecoverableError
+{
+public:
+    using RecoverableError::RecoverableError;
+};
 
 //! \brief Where secrets (the backend session's tokens) are kept between runs. Never a
 //! plain preference file.

@@ -2,6 +2,7 @@
 
 #include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
+#include "services/supabase/FallbackSecretStore.h"
 #include "services/supabase/KeychainSecretStore.h"
 
 namespace pellum::supabase {
@@ -25,7 +26,8 @@ SupabaseService& SupabaseService::instance()
         if (d.anonKey.empty())
             d.anonKey = config::AppConfig::supabaseAnonKey();
         if (!d.secretStore)
-            d.secretStore = std::make_shared<KeychainSecretStore>(QStringLiteral("Pellum"));
+            d.secretStore = std::make_shared<FallbackSecretStore>(
+                std::make_shared<KeychainSecretStore>(QStringLiteral("Pellum")), FallbackSecretStore::defaultFile());
         return d;
     }());
     return s_instance;

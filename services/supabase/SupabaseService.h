@@ -30,8 +30,8 @@ public:
     //! The process-wide instance, built on first use from the defaults below.
     static SupabaseService& instance();
     //! What the process-wide instance is built from; set before its first use. Unset
-    //! parts default to the build settings and the system keystore; without a native core
-    //! initialisation fails as with an unloaded core.
+    //! parts default to the build settings and the system keystore (a private file where
+    //! none answers); without a native core initialisation fails as with an unloaded core.
     static void setDefaultDependencies(Dependencies dependencies);
 
     //! A separate holder (tests).

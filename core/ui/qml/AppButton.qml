@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // The one labelled button. `pressHandler` is a plain callback; `asyncPressHandler` returns a
@@ -161,7 +160,7 @@ Item {
             // The software scene graph cannot run the shadow's shader and would then draw
             // nothing of the layer, leaving a raised button with no fill at all.
             layer.enabled: root.currentElevation > 0 && root.raised && GraphicsInfo.api !== GraphicsInfo.Software
-            layer.effect: DropShadow {
+            layer.effect: AppDropShadow {
                 radius: root.currentElevation * 2
                 samples: 1 + root.currentElevation * 4
                 verticalOffset: root.currentElevation

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // A bottom sheet whose height the user drags by its header or by its content. Sizes are
@@ -42,7 +41,7 @@ DraggableSheetArea {
             color: Theme.dark ? Theme.colors.surfaceContainer : Theme.colors.surface
             Behavior on color { ColorAnimation { duration: 200 } }
             layer.enabled: true
-            layer.effect: DropShadow {
+            layer.effect: AppDropShadow {
                 color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, root.alpha)
                 verticalOffset: -4
                 radius: 16

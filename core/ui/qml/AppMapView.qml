@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // A raster map with round-shadowed markers. A dynamic map pans, zooms and turns under the
@@ -139,7 +138,7 @@ Item {
             y: at.y - height / 2
             rotation: tiles.bearing
 
-            RectangularGlow {
+            AppRectangularGlow {
                 x: -2
                 y: 1
                 width: parent.width + 4

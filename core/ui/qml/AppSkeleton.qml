@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // The loading placeholder: a shape the size of the coming content, over which a light
@@ -133,7 +132,8 @@ Item {
         id: band
         anchors.fill: parent
         visible: false
-        LinearGradient {
+        layer.enabled: true
+        AppLinearGradient {
             objectName: "skeletonBand"
             x: root.bandShift * root.width
             width: root.width
@@ -147,7 +147,7 @@ Item {
             }
         }
     }
-    OpacityMask {
+    AppOpacityMask {
         anchors.fill: parent
         visible: shape.layer.enabled
         source: band

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // Shows `message` in a bubble below the anchor for 4 s after a tap anywhere on the anchor.
@@ -91,8 +90,9 @@ Item {
                 radius: 4
                 color: Theme.colors.surface
                 visible: false
+                layer.enabled: true
             }
-            DropShadow {
+            AppDropShadow {
                 anchors.fill: box
                 source: box
                 color: Qt.rgba(0, 0, 0, 0.2)

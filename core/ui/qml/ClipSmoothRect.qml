@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // Clips its content (typically an image) to a smooth-cornered rectangle through an
@@ -28,7 +27,7 @@ Item {
         color: "black"
     }
 
-    OpacityMask {
+    AppOpacityMask {
         anchors.fill: parent
         source: source
         maskSource: mask

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // A drop-zone box: a dashed rounded outline behind content clipped to the same shape.
@@ -40,7 +39,7 @@ Item {
         color: "black"
     }
 
-    OpacityMask {
+    AppOpacityMask {
         anchors.fill: parent
         source: source
         maskSource: mask

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // Opens a card of details beside or below its content while the pointer rests on it.
@@ -100,7 +99,7 @@ Item {
                 borderColor: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g, Theme.colors.outlineVariant.b, 0.6)
                 borderWidth: 0.5
                 layer.enabled: true
-                layer.effect: DropShadow {
+                layer.effect: AppDropShadow {
                     color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.3)
                     verticalOffset: 3
                     radius: 8

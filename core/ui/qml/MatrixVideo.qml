@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // The still of a chat video with an optional play button and duration badge. It does not
@@ -76,7 +75,7 @@ Item {
             image: resolver.picture
         }
         // Diagonal from the top-start corner to the bottom-end corner.
-        LinearGradient {
+        AppLinearGradient {
             objectName: "placeholder"
             anchors.fill: parent
             visible: root.mode === "placeholder" || (root.mode === "file" && fromFile.status !== Image.Ready)

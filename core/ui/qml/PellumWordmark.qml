@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // The product word split in two, with a ghost fragment between the halves that grows in
@@ -97,9 +96,11 @@ Row {
             text: root.ghostText
             color: root.ghostColor
             visible: !root.shimmer
+            // The shimmer reads the text as a texture.
+            layer.enabled: root.shimmer
         }
         // The gradient replaces the text's colour where the text is drawn.
-        LinearGradient {
+        AppLinearGradient {
             objectName: "shimmerMask"
             visible: root.shimmer
             width: ghostLabel.implicitWidth

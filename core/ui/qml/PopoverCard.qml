@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pellum.Ui
 
 // The raised surface of popovers and menus: a rounded card with a shadow of `elevation`,
@@ -20,7 +19,7 @@ Item {
         color: root.color
         // Without shaders (the software scene graph) the layer would draw nothing at all.
         layer.enabled: root.elevation > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: DropShadow {
+        layer.effect: AppDropShadow {
             color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.25)
             verticalOffset: Math.max(1, root.elevation / 2)
             radius: root.elevation

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Start-up benchmark: starts the program under Xvfb with a fresh profile N times, beside
+# two Qt Quick chat clients from Debian as timing peers, and prints the medians of: time
+# to the window being mapped, time to its first frame with content, VmRSS, anonymous
+# memory and CPU time 5 s after the map, and (for Pellum) the frames drawn in those 5 s:
+# all of them, those drawn while the sign-in screen was shown, and those of the still
+# sign-in screen after its entry animation.
+#
+# usage: bench/startup/startup.sh [runs]     (PELLUM_BUILD_DIR selects the build tree)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${PELLUM_BUILD_DIR:-$root/build}"
+runs="${1:-7}"
+settle=5
+work="$(mktemp -d /tmp/pellum-startup.XXXXXX)"
+trap 'kill ${xvfb_pid:-} ${backend_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The peers are only timing references; they are not part of the project's set-up.
+missing=()
+for p in nheko neochat xvfb; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "startup bench: installing ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+[ -x "$build/app/pellum" ] || bash "$root/scripts/build.sh" --target pellum pellum-backend
+cc -O2 -o "$work/winwatch" "$root/bench/startup/winwatch.c" -lX11
+
+display=":$(( 70 + RANDOM % 20 ))"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The local backend stand-in, as the program reaches it by default.
+if ! (exec 3<>/dev/tcp/127.0.0.1/54321) 2>/dev/null; then
+  "$build/testing/backend/pellum-backend" --port 54321 --memory --test-endpoints >/dev/null 2>&1 &
+  backend_pid=$!
+  sleep 0.5
+fi
+
+# One run of one program with a fresh profile: new home and XDG folders and a private
+# D-Bus session that can start nothing, so no keystore (one of the peers does not start
+# without a session bus).
+run_one() {
+  local name="$1"; shift
+  local home="$work/home-$name-$RANDOM"
+  mkdir -p "$home"/{config,data,cache,runtime}
+  chmod 700 "$home/runtime"
+  env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+    LANG=C.UTF-8 PELLUM_FRAME_LOG="$home/frames.log" \
+    timeout 90 dbus-run-session --config-file="$root/bench/startup/session-bus.conf" -- "$work/winwatch" "$settle" "$@" > "$home/result.json" 2>/dev/null || true
+  python3 - "$home" "$name" <<'PY'
+import json, sys, os
+home, name = sys.argv[1], sys.argv[2]
+lines = [l for l in open(os.path.join(home, "result.json")) if l.startswith("{")]
+if not lines:
+    print("{}")
+    sys.exit(0)
+r = json.loads(lines[-1])
+frames = signin = still = None
+log = os.path.join(home, "frames.log")
+if name == "pellum" and os.path.exists(log):
+    start, mapped = r["start_monotonic_ms"], r["mapped_ms"]
+    end = start + mapped + 5000
+    page, shown, frames, signin, still = None, 0.0, 0, 0, 0
+    for line in open(log):
+        parts = line.split()
+        if parts[0] == "page":
+            page, shown = parts[1], float(parts[2])
+        elif parts[0] == "frame" and float(parts[1]) <= end:
+            frames += 1
+            if page == "login":
+                signin += 1
+                # The brand's 400 ms flight onto the screen is over after a second.
+                if float(parts[1]) > shown + 1000:
+                    still += 1
+r.update(frames=frames, signin_frames=signin, static_frames=still)
+print(json.dumps(r))
+PY
+}
+
+declare -A cmd=(
+  [pellum]="$build/app/pellum"
+  # A profile of its own, so an nheko already running elsewhere does not take the start.
+  [nheko]="nheko --profile startup-bench"
+  [neochat]="neochat"
+)
+: > "$work/results.jsonl"
+for i in $(seq "$runs"); do
+  for name in pellum nheko neochat; do
+    echo "$name $(run_one "$name" ${cmd[$name]})" >> "$work/results.jsonl"
+    sleep 0.5
+  done
+done
+
+python3 - "$work/results.jsonl" <<'PY'
+import json, statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    name, data = line.split(" ", 1)
+    rows.setdefault(name, []).append(json.loads(data))
+def med(name, key):
+    values = [r[key] for r in rows.get(name, []) if r.get(key) is not None and r[key] >= 0]
+    return statistics.median(values) if values else None
+keys = [("mapped_ms", "window mapped (ms)"), ("content_ms", "first content (ms)"),
+        ("rss_kib", "VmRSS at map+5 s (MiB)"), ("anon_kib", "RssAnon at map+5 s (MiB)"),
+        ("cpu_s", "CPU time at map+5 s (s)"), ("frames", "frames in map..map+5 s"),
+        ("signin_frames", "frames on the sign-in screen"),
+        ("static_frames", "  of them after its entry (1 s)")]
+names = ["pellum", "nheko", "neochat"]
+print(f"runs: {len(rows.get('pellum', []))} each, medians")
+print(f"{'':32}" + "".join(f"{n:>12}" for n in names))
+for key, label in keys:
+    cells = []
+    for n in names:
+        v = med(n, key)
+        if v is None: cells.append(f"{'-':>12}"); continue
+        if key.endswith("kib"): v = v / 1024
+        cells.append(f"{v:>12.1f}" if not isinstance(v, int) or key.endswith("kib") else f"{v:>12}")
+    print(f"{label:32}" + "".join(cells))
+p = {k: med("pellum", k) for k, _ in keys}
+peers = {k: [med(n, k) for n in ("nheko", "neochat") if med(n, k) is not None] for k, _ in keys}
+def goal(text, ok):
+    print(f"  {'met    ' if ok else 'NOT MET'} {text}")
+print("goals:")
+if p["content_ms"] and peers["content_ms"]:
+    faster = min(peers["content_ms"])
+    goal(f"content {p['content_ms']:.0f} ms <= 0.7 x faster peer {faster:.0f} ms (ratio {p['content_ms']/faster:.2f})", p["content_ms"] <= 0.7 * faster)
+for k, label in (("rss_kib", "VmRSS"), ("cpu_s", "CPU time")):
+    if p[k] is not None and peers[k]:
+        goal(f"{label} below both peers (ratio to the lower peer {p[k]/min(peers[k]):.2f})", p[k] < min(peers[k]))
+if p["static_frames"] is not None:
+    goal(f"at most 12 frames on the static sign-in screen ({p['static_frames']:.0f} after its entry, "
+         f"{p['signin_frames']:.0f} with the brand's flight in)", p["static_frames"] <= 12)
+PY
