@@ -78,8 +78,10 @@ utils::Instant parseBound(const QString& raw, bool isEnd, DateType dateType)
         parsed = parse(QStringLiteral("yyyy-MM-dd"));
     } else if (dayOnly.match(text).hasMatch()) {
         parsed = parse(QStringLiteral("yyyy-MM-dd"));
+        // The wall-clock end of the day, not midnight plus 24 hours: days with a summer
+        // time switch are 23 or 25 hours long.
         if (parsed.isValid() && isEnd)
-            parsed = parsed.addMSecs(24 * 60 * 60 * 1000 - 1);
+            parsed = QDateTime(parsed.date(), QTime(23, 59, 59, 999));
     } else {
         parsed = parse(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!parsed.isValid())
@@ -348,7 +350,7 @@ bool DateFieldFilter::isWholeDay(utils::Instant start, utils::Instant end)
     const QDateTime midnight = local.date().startOfDay();
     if (local != midnight)
         return false;
-    return end == start || millis(end) == midnight.addMSecs(24 * 60 * 60 * 1000 - 1).toMSecsSinceEpoch();
+    return end == start || millis(end) == QDateTime(local.date(), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
 }
 
 bool DateFieldFilter::isSingleDay() const

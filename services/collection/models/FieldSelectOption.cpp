@@ -59,6 +59,15 @@ std::optional<ResolvedOption> resolve(const std::vector<FieldSelectOption>& opti
     return std::nullopt;
 }
 
+std::optional<ResolvedOption> resolveByValue(const std::vector<FieldSelectOption>& options, const QString& value)
+{
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].value == value)
+            return ResolvedOption(static_cast<int>(i), options[i]);
+    }
+    return std::nullopt;
+}
+
 std::vector<ResolvedOption> resolveAll(const std::vector<FieldSelectOption>& options,
                                        const std::vector<QString>& stored)
 {

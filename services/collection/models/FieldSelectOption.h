@@ -44,6 +44,8 @@ namespace selectoptions {
 
 //! The first option whose uid is \a stored, with its index; none without one.
 std::optional<ResolvedOption> resolve(const std::vector<FieldSelectOption>& options, const QString& stored);
+//! The first option whose value (the model's form) is \a value, with its index.
+std::optional<ResolvedOption> resolveByValue(const std::vector<FieldSelectOption>& options, const QString& value);
 //! The resolved options of \a stored in its order; values no option has are left out.
 std::vector<ResolvedOption> resolveAll(const std::vector<FieldSelectOption>& options,
                                        const std::vector<QString>& stored);

@@ -87,6 +87,8 @@ public:
     database::ChangeSet toDb() const;
     //! field = ? AND the kind's test.
     virtual SqlCondition filterExpression() const = 0;
+    //! What the language model is shown of the value (or of the filter).
+    virtual Json toLlmValue() const = 0;
 
     //! A copy with another update time; the original, which others may hold, keeps its own.
     FieldValuePtr withUpdatedAt(std::optional<utils::Instant> updatedAt) const;

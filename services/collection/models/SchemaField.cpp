@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/JsonRead_p.h"
+#include "services/collection/models/LlmForms.h"
 #include "services/collection/models/schema_fields/BooleanSchemaField.h"
 #include "services/collection/models/schema_fields/ContactSchemaFields.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
@@ -162,6 +163,12 @@ SchemaField::Common SchemaField::changedCommon(const Changes& changes, std::opti
 SchemaFieldPtr SchemaField::copyWith(const Changes& changes) const
 {
     return withCommon(changedCommon(changes));
+}
+
+std::shared_ptr<const FieldValue> SchemaField::parseLlmValue(const Json& output, const QString& entity,
+                                                            bool invert) const
+{
+    return invert ? filterFromLlm(shared_from_this(), entity, output) : valueFromLlm(shared_from_this(), entity, output);
 }
 
 QString SchemaField::describedAs() const

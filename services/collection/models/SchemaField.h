@@ -18,6 +18,7 @@ class JsonSchema;
 namespace pellum::collection {
 
 class FieldKeyCache;
+class FieldValue;
 class SchemaField;
 
 
@@ -96,6 +97,12 @@ public:
     //! The value form (\a invert false) or the filter form of what the model may write.
     //! UnimplementedError for file fields.
     virtual utils::JsonSchema toJsonSchema(bool invert = false) const = 0;
+
+    //! The model's output as a value of record \a entity (\a invert false) or as the
+    //! filter named \a entity. UnimplementedError "File field filtering is not
+    //! supported" for file fields.
+    virtual std::shared_ptr<const FieldValue> parseLlmValue(const Json& output, const QString& entity,
+                                                            bool invert = false) const;
 
     //! Same uid, collection, index, key, name, type, description and unique flag; the
     //! option kinds also compare their options one by one.

@@ -23,6 +23,7 @@ public:
     Json toRemoteJson() const override;
     //! field = ? alone: any row of the field.
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
     //! Without every entry equal to \a file, which is added once to the pending list.
     std::shared_ptr<const FileValue> remove(const files::RemoteFile& file) const;

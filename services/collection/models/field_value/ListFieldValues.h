@@ -35,6 +35,7 @@ protected:
 class MultiSelectFieldValue final : public ListFieldValue
 {
 public:
+    Json toLlmValue() const override;
     MultiSelectFieldValue(Common common, std::vector<QString> optionUids);
     //! The options found, with their index, in stored order.
     std::vector<ResolvedOption> resolvedOptions() const;
@@ -49,6 +50,7 @@ protected:
 class MultiContactValue final : public ListFieldValue
 {
 public:
+    Json toLlmValue() const override;
     MultiContactValue(Common common, std::vector<QString> contactUids);
     //! One entry per stored uid; none where no contact has it.
     std::vector<std::optional<ContactEntry>> resolvedContacts() const;
@@ -60,6 +62,7 @@ protected:
 class MultiPersonFieldValue final : public ListFieldValue
 {
 public:
+    Json toLlmValue() const override;
     MultiPersonFieldValue(Common common, std::vector<QString> userUids);
     static std::shared_ptr<const MultiPersonFieldValue> fromOrganisationUsers(
         const SchemaFieldPtr& field, const std::vector<user::OrganisationUser>& members, const QString& entity);

@@ -20,6 +20,7 @@ public:
     //! symbol after a blank.
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -44,6 +45,7 @@ public:
     //! "number", "currency", "value": "EUR 12.50".
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -64,6 +66,7 @@ public:
 
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -85,6 +88,7 @@ public:
     //! "date" in UTC, "value": the local day as dd/MM/yyyy.
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -110,6 +114,7 @@ public:
 
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
+    Json toLlmValue() const override;
 
     //! {"latitude", "longitude", "address", "viewport" when set}: the `json` column.
     Json storedJson() const;

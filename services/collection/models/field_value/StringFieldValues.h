@@ -34,6 +34,7 @@ protected:
 class TextFieldValue final : public StringFieldValue
 {
 public:
+    Json toLlmValue() const override;
     TextFieldValue(Common common, QString text);
 
 protected:
@@ -44,6 +45,7 @@ protected:
 class SelectFieldValue final : public StringFieldValue
 {
 public:
+    Json toLlmValue() const override;
     SelectFieldValue(Common common, QString optionUid);
     //! The field's option with the stored uid, or none; looked up at each call.
     std::optional<FieldSelectOption> selectedOption() const;
@@ -57,6 +59,7 @@ protected:
 class StatusValue final : public StringFieldValue
 {
 public:
+    Json toLlmValue() const override;
     StatusValue(Common common, QString optionUid);
     std::optional<FieldSelectOption> selectedOption() const;
 
@@ -67,6 +70,7 @@ protected:
 class ContactValue final : public StringFieldValue
 {
 public:
+    Json toLlmValue() const override;
     ContactValue(Common common, QString contactUid);
     //! A picked contact as the value of \a field for record \a entity.
     static std::shared_ptr<const ContactValue> fromOrganisationContact(const SchemaFieldPtr& field,
@@ -81,6 +85,7 @@ protected:
 class TeamMemberValue final : public StringFieldValue
 {
 public:
+    Json toLlmValue() const override;
     TeamMemberValue(Common common, QString userUid);
     static std::shared_ptr<const TeamMemberValue> fromOrganisationUser(const SchemaFieldPtr& field,
                                                                        const user::OrganisationUser& member,

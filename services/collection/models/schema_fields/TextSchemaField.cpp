@@ -1,5 +1,6 @@
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 
+#include "services/collection/models/FieldValue.h"
 #include "services/collection/models/JsonRead_p.h"
 #include "services/collection/models/schema_fields/SchemaText_p.h"
 
@@ -75,6 +76,14 @@ utils::JsonSchema TextSchemaField::toJsonSchema(bool invert) const
                                            JsonSchema::Fields()
                                                .withDescription(s(QStringLiteral("Value containing this text for ") + key()))
                                                .withMinLength(1))}});
+}
+
+std::shared_ptr<const FieldValue> TextSchemaField::parseLlmValue(const Json& output, const QString& entity,
+                                                                bool invert) const
+{
+    if (invert)
+        return SchemaField::parseLlmValue(output, entity, true);
+    return SchemaField::parseLlmValue(Json(normaliseLlmText(output).toStdString()), entity, false);
 }
 
 QString TextSchemaField::normaliseLlmText(const Json& output) const

@@ -31,6 +31,9 @@ public:
                                                     std::optional<std::optional<ValidationScheme>> validation) const;
 
     utils::JsonSchema toJsonSchema(bool invert = false) const override;
+    //! The value form is normalised first (normaliseLlmText); the filter form is not.
+    std::shared_ptr<const FieldValue> parseLlmValue(const Json& output, const QString& entity,
+                                                    bool invert = false) const override;
 
     //! Model output in the value form as it is stored: its text (other JSON as JSON text);
     //! a link trimmed and given "https://" unless it starts with "http://" or "https://"
