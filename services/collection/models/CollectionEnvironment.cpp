@@ -62,6 +62,15 @@ void CollectionEnvironment::set(CollectionEnvironment environment)
     slot() = std::move(merged);
 }
 
+std::optional<user::OrganisationUser> memberByUid(const QString& userUid)
+{
+    for (const user::OrganisationUser& member : CollectionEnvironment::current().members()) {
+        if (member.user == userUid)
+            return member;
+    }
+    return std::nullopt;
+}
+
 void CollectionEnvironment::reset()
 {
     slot() = defaults();

@@ -79,4 +79,7 @@ struct CollectionEnvironment
     static void reset();
 };
 
+//! The member of the current workspace whose user uid is \a userUid, or none.
+std::optional<user::OrganisationUser> memberByUid(const QString& userUid);
+
 } // namespace pellum::collection

@@ -96,11 +96,7 @@ utils::Instant parseBound(const QString& raw, bool isEnd, DateType dateType)
 
 FieldValue::Common filterCommon(const SchemaFieldPtr& field, std::optional<QString> entity)
 {
-    FieldValue::Common common;
-    common.entity = entity ? std::move(*entity) : QStringLiteral("filter_") + field->uid();
-    common.field = field;
-    common.createdAt = utils::nowInstant();
-    return common;
+    return FieldValue::fresh(field, entity ? std::move(*entity) : QStringLiteral("filter_") + field->uid());
 }
 
 QString escapeLike(const QString& text)

@@ -33,6 +33,15 @@ SqlCondition& SqlCondition::andAlso(const SqlCondition& other)
 
 FieldValue::FieldValue(Common common) : m_common(std::move(common)) {}
 
+FieldValue::Common FieldValue::fresh(const SchemaFieldPtr& field, const QString& entity)
+{
+    Common common;
+    common.entity = entity;
+    common.field = field;
+    common.createdAt = utils::nowInstant();
+    return common;
+}
+
 FieldValue::~FieldValue() = default;
 
 FieldValuePtr FieldValue::fromRemoteJson(const Json& row, const SchemaFieldPtr& field)

@@ -60,6 +60,9 @@ public:
         std::optional<utils::Instant> updatedAt;
     };
 
+    //! The members of a value made on this device now: no id, no update time.
+    static Common fresh(const SchemaFieldPtr& field, const QString& entity);
+
     virtual ~FieldValue();
     FieldValue(const FieldValue&) = delete;
     FieldValue& operator=(const FieldValue&) = delete;

@@ -45,18 +45,9 @@ QString contactName(const QString& uid)
     return contact ? contact->displayName : placeholderName();
 }
 
-std::optional<user::OrganisationUser> memberOf(const QString& uid)
-{
-    for (const user::OrganisationUser& member : CollectionEnvironment::current().members()) {
-        if (member.user == uid)
-            return member;
-    }
-    return std::nullopt;
-}
-
 QString memberName(const QString& uid)
 {
-    auto member = memberOf(uid);
+    auto member = memberByUid(uid);
     if (!member || !member->users.fullName || member->users.fullName->isEmpty())
         return placeholderName();
     return *member->users.fullName;
@@ -68,15 +59,6 @@ Json named(const QString& uid, const QString& name)
     out["uid"] = s(uid);
     out["name"] = s(name);
     return out;
-}
-
-FieldValue::Common fresh(const SchemaFieldPtr& field, const QString& entity)
-{
-    FieldValue::Common common;
-    common.entity = entity;
-    common.field = field;
-    common.createdAt = utils::nowInstant();
-    return common;
 }
 
 QString requiredText(const Json& json, const char* what)
@@ -130,7 +112,7 @@ void requireContact(const QString& uid, const char* kind)
 
 void requireMember(const QString& uid, const char* kind)
 {
-    if (!memberOf(uid))
+    if (!memberByUid(uid))
         throw ArgumentError(std::string(kind) + ".fromLlmValue: user " + s(uid) + " not found in organisation");
 }
 
@@ -247,7 +229,7 @@ Json FileValue::toLlmValue() const
 
 FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, const Json& output)
 {
-    FieldValue::Common common = fresh(field, entity);
+    FieldValue::Common common = FieldValue::fresh(field, entity);
     switch (field->type()) {
     case FieldType::text: return std::make_shared<TextFieldValue>(std::move(common), requiredText(output, "The value"));
     case FieldType::number: {

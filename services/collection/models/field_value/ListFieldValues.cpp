@@ -120,10 +120,7 @@ MultiPersonFieldValue::MultiPersonFieldValue(Common common, std::vector<QString>
 std::shared_ptr<const MultiPersonFieldValue> MultiPersonFieldValue::fromOrganisationUsers(
     const SchemaFieldPtr& field, const std::vector<user::OrganisationUser>& members, const QString& entity)
 {
-    Common common;
-    common.entity = entity;
-    common.field = field;
-    common.createdAt = utils::nowInstant();
+    Common common = fresh(field, entity);
     std::vector<QString> uids;
     for (const user::OrganisationUser& member : members)
         uids.push_back(member.user);
@@ -132,18 +129,9 @@ std::shared_ptr<const MultiPersonFieldValue> MultiPersonFieldValue::fromOrganisa
 
 std::vector<std::optional<user::OrganisationUser>> MultiPersonFieldValue::resolvedUsers() const
 {
-    const auto members = CollectionEnvironment::current().members();
     std::vector<std::optional<user::OrganisationUser>> out;
-    for (const QString& uid : m_uids) {
-        std::optional<user::OrganisationUser> hit;
-        for (const user::OrganisationUser& member : members) {
-            if (member.user == uid) {
-                hit = member;
-                break;
-            }
-        }
-        out.push_back(std::move(hit));
-    }
+    for (const QString& uid : m_uids)
+        out.push_back(memberByUid(uid));
     return out;
 }
 

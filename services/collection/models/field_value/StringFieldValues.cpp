@@ -13,15 +13,6 @@ namespace pellum::collection {
 
 namespace {
 
-FieldValue::Common picked(const SchemaFieldPtr& field, const QString& entity)
-{
-    FieldValue::Common common;
-    common.entity = entity;
-    common.field = field;
-    common.createdAt = utils::nowInstant();
-    return common;
-}
-
 std::optional<FieldSelectOption> optionOf(const SchemaField& field, const QString& uid)
 {
     const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
@@ -110,7 +101,7 @@ std::shared_ptr<const ContactValue> ContactValue::fromOrganisationContact(const 
                                                                           const ContactEntry& contact,
                                                                           const QString& entity)
 {
-    return std::make_shared<ContactValue>(picked(field, entity), contact.uid);
+    return std::make_shared<ContactValue>(fresh(field, entity), contact.uid);
 }
 
 std::optional<ContactEntry> ContactValue::resolvedContact() const
@@ -129,16 +120,12 @@ std::shared_ptr<const TeamMemberValue> TeamMemberValue::fromOrganisationUser(con
                                                                              const user::OrganisationUser& member,
                                                                              const QString& entity)
 {
-    return std::make_shared<TeamMemberValue>(picked(field, entity), member.user);
+    return std::make_shared<TeamMemberValue>(fresh(field, entity), member.user);
 }
 
 std::optional<user::OrganisationUser> TeamMemberValue::resolvedUser() const
 {
-    for (const user::OrganisationUser& member : CollectionEnvironment::current().members()) {
-        if (member.user == m_text)
-            return member;
-    }
-    return std::nullopt;
+    return memberByUid(m_text);
 }
 
 std::shared_ptr<FieldValue> TeamMemberValue::withCommon(Common common) const
