@@ -9,6 +9,7 @@
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/AppRepository.h"
@@ -233,6 +234,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.settings = m_settings.get();
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     AppService::setDefaultDependencies(std::move(app));
+    collection::CollectionEnvironment collectionEnvironment;
+    collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
     using P = ServicePriority;
     m_registry.add(P::essential, "SentryService", [] { return &SentryService::instance(); })

@@ -50,9 +50,10 @@ JsonSchema::JsonSchema(JsonParameterType type, Fields fields)
     d->type = type;
     d->fields = std::move(fields);
     if (d->fields.pattern) {
-        d->regex = QRegularExpression(toPcrePattern(*d->fields.pattern));
+        const std::string& checked = d->fields.checkPattern ? *d->fields.checkPattern : *d->fields.pattern;
+        d->regex = QRegularExpression(toPcrePattern(checked));
         if (!d->regex.isValid())
-            throw ArgumentError("Invalid pattern " + *d->fields.pattern + ": "
+            throw ArgumentError("Invalid pattern " + checked + ": "
                                 + d->regex.errorString().toStdString());
         d->regex.optimize();
     }

@@ -44,6 +44,9 @@ public:
         std::optional<std::vector<JsonSchemaProperty>> properties;
         //! An ECMAScript-style regular expression, searched anywhere in the text.
         std::optional<std::string> pattern;
+        //! Checks texts here in place of `pattern`, which is still what toJson writes: for
+        //! a pattern the model's engine takes but this one does not ("[\\w-\\.]").
+        std::optional<std::string> checkPattern;
         std::optional<int> minLength;
 
         // Chained setters: designated initialisers that leave fields out warn on g++ 12.
@@ -53,6 +56,12 @@ public:
         Fields& withAdditionalProperties(bool v = true) { additionalProperties = v; return *this; }
         Fields& withProperties(std::vector<JsonSchemaProperty> v) { properties = std::move(v); return *this; }
         Fields& withPattern(std::string v) { pattern = std::move(v); return *this; }
+        Fields& withPattern(std::string v, std::string check)
+        {
+            pattern = std::move(v);
+            checkPattern = std::move(check);
+            return *this;
+        }
         Fields& withMinLength(int v) { minLength = v; return *this; }
     };
 

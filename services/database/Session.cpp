@@ -7,6 +7,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
 #include <unordered_map>
 
 namespace pellum::database {
@@ -15,6 +18,26 @@ namespace {
 
 // Enough for every statement a repository repeats; a full cache is simply emptied.
 constexpr std::size_t kStatementCacheLimit = 64;
+
+//! pellum_casefold(text): Unicode case folding, where SQLite's LOWER folds ASCII only, so
+//! a search for "äpf" finds "Äpfel". NULL stays NULL.
+void caseFold(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const QByteArray folded =
+        QString::fromUtf8(text, sqlite3_value_bytes(args[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void registerCaseFold(sqlite3* handle)
+{
+    sqlite3_create_function_v2(handle, "pellum_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               caseFold, nullptr, nullptr, nullptr);
+}
 
 [[noreturn]] void rethrowAsDatabaseError(const SQLite::Exception& e)
 {
@@ -75,6 +98,7 @@ struct Session::Impl
     explicit Impl(const std::string& file)
         : path(file), db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
     {
+        registerCaseFold(db.getHandle());
     }
 
     SQLite::Statement& prepare(const std::string& sql)

@@ -1,0 +1,79 @@
+#include "services/collection/models/CollectionEnvironment.h"
+
+#include "services/organisation/service/OrganisationService.h"
+#include "services/user/models/OrganisationUser.h"
+#include "services/users/service/UserService.h"
+
+namespace pellum::collection {
+
+namespace {
+
+class NoUnits final : public UnitsLookup
+{
+public:
+    std::optional<Unit> getUnit(const QString&) const override { return std::nullopt; }
+    std::vector<Unit> getUnitsByType(const QString&) const override { return {}; }
+};
+
+class NoContacts final : public ContactsLookup
+{
+public:
+    std::optional<ContactEntry> contactByUid(const QString&) const override { return std::nullopt; }
+    std::vector<ContactEntry> contacts() const override { return {}; }
+};
+
+CollectionEnvironment defaults()
+{
+    CollectionEnvironment env;
+    env.currentOrganisation = [] { return organisation::OrganisationService::instance().currentOrganisation().uid; };
+    env.members = [] { return users::UserService::instance().users(); };
+    env.text = [](const QString& key) { return key; };
+    env.units = std::make_shared<NoUnits>();
+    env.contacts = std::make_shared<NoContacts>();
+    return env;
+}
+
+CollectionEnvironment& slot()
+{
+    static CollectionEnvironment env = defaults();
+    return env;
+}
+
+} // namespace
+
+const CollectionEnvironment& CollectionEnvironment::current()
+{
+    return slot();
+}
+
+void CollectionEnvironment::set(CollectionEnvironment environment)
+{
+    CollectionEnvironment merged = defaults();
+    if (environment.currentOrganisation)
+        merged.currentOrganisation = std::move(environment.currentOrganisation);
+    if (environment.members)
+        merged.members = std::move(environment.members);
+    if (environment.text)
+        merged.text = std::move(environment.text);
+    if (environment.units)
+        merged.units = std::move(environment.units);
+    if (environment.contacts)
+        merged.contacts = std::move(environment.contacts);
+    slot() = std::move(merged);
+}
+
+std::optional<user::OrganisationUser> memberByUid(const QString& userUid)
+{
+    for (const user::OrganisationUser& member : CollectionEnvironment::current().members()) {
+        if (member.user == userUid)
+            return member;
+    }
+    return std::nullopt;
+}
+
+void CollectionEnvironment::reset()
+{
+    slot() = defaults();
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::user {
+class OrganisationUser;
+}
+
+namespace pellum::collection {
+
+//! \brief A unit of measure of the workspace's reference data.
+struct Unit
+{
+    QString id;
+    QString unitTypeKey;
+    QString label;
+    std::optional<QString> symbol;
+
+    bool operator==(const Unit& other) const = default;
+};
+
+//! \brief The units a number field offers; the reference-data service answers it.
+class UnitsLookup
+{
+public:
+    virtual ~UnitsLookup() = default;
+    //! The first unit with that id, or none.
+    virtual std::optional<Unit> getUnit(const QString& id) const = 0;
+    //! The units of one type in the service's order; empty when none.
+    virtual std::vector<Unit> getUnitsByType(const QString& unitTypeKey) const = 0;
+};
+
+//! \brief A contact a contact field can hold, as the contact book shows it.
+struct ContactEntry
+{
+    QString uid;
+    //! The trimmed name, else the first identifier, else the "unknown user" text.
+    QString displayName;
+
+    bool operator==(const ContactEntry& other) const = default;
+};
+
+//! \brief The workspace contacts and those staged for records not committed yet.
+class ContactsLookup
+{
+public:
+    virtual ~ContactsLookup() = default;
+    //! The workspace contact, else the staged one, else none.
+    virtual std::optional<ContactEntry> contactByUid(const QString& uid) const = 0;
+    //! The workspace contacts.
+    virtual std::vector<ContactEntry> contacts() const = 0;
+};
+
+//! \brief What the collection model reads of the rest of the program: the current
+//! workspace, its members, the text table, units and contacts.
+//!
+//! The defaults are the account services for the workspace and its members, the key
+//! itself for texts (the composition root plugs in the text table), and no units or
+//! contacts until their services exist. A test or the composition root replaces parts;
+//! a part left empty in `set` keeps its default.
+struct CollectionEnvironment
+{
+    //! uid of the current workspace; StateError "No organisation is currently selected"
+    //! without one.
+    std::function<QString()> currentOrganisation;
+    std::function<std::vector<user::OrganisationUser>()> members;
+    std::function<QString(const QString& key)> text;
+    std::shared_ptr<const UnitsLookup> units;
+    std::shared_ptr<const ContactsLookup> contacts;
+
+    static const CollectionEnvironment& current();
+    static void set(CollectionEnvironment environment);
+    //! Back to the defaults.
+    static void reset();
+};
+
+//! The member of the current workspace whose user uid is \a userUid, or none.
+std::optional<user::OrganisationUser> memberByUid(const QString& userUid);
+
+} // namespace pellum::collection

@@ -1,0 +1,303 @@
+#include "services/collection/models/LlmForms.h"
+
+#include "core/errors/Errors.h"
+#include "services/collection/models/JsonRead_p.h"
+#include "services/collection/models/field_value/FieldValueRead_p.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/field_value/ListFieldValues.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
+#include "services/user/models/OrganisationUser.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+
+#include <nlohmann/json.hpp>
+
+namespace pellum::collection {
+
+namespace {
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+const std::vector<FieldSelectOption>& optionsOf(const SchemaField& field)
+{
+    static const std::vector<FieldSelectOption> none;
+    const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
+    return options ? options->options() : none;
+}
+
+//! The option value of a stored uid; the uid itself when the option is gone.
+QString modelOption(const SchemaField& field, const QString& uid)
+{
+    auto hit = selectoptions::resolve(optionsOf(field), uid);
+    return hit ? hit->second.value : uid;
+}
+
+QString contactName(const QString& uid)
+{
+    auto contact = CollectionEnvironment::current().contacts->contactByUid(uid);
+    return contact ? contact->displayName : placeholderName();
+}
+
+QString memberName(const QString& uid)
+{
+    auto member = memberByUid(uid);
+    if (!member || !member->users.fullName || member->users.fullName->isEmpty())
+        return placeholderName();
+    return *member->users.fullName;
+}
+
+Json named(const QString& uid, const QString& name)
+{
+    Json out = Json::object();
+    out["uid"] = s(uid);
+    out["name"] = s(name);
+    return out;
+}
+
+QString requiredText(const Json& json, const char* what)
+{
+    if (!json.is_string())
+        throw FormatError(std::string(what) + " must be text");
+    return QString::fromStdString(json.get<std::string>());
+}
+
+[[noreturn]] void unknownOption(const char* kind, const QString& text)
+{
+    throw ArgumentError(std::string(kind) + ".fromLlmValue: unknown option `" + s(text) + "`");
+}
+
+QString optionUid(const SchemaField& field, const QString& value, const char* kind)
+{
+    auto hit = selectoptions::resolveByValue(optionsOf(field), value);
+    if (!hit)
+        unknownOption(kind, value);
+    return hit->second.uid;
+}
+
+//! A text is the uid, an object gives its "uid"; \a kind names the value kind in errors.
+QString referenceUid(const Json& item, const char* kind)
+{
+    if (item.is_string())
+        return QString::fromStdString(item.get<std::string>());
+    if (item.is_object()) {
+        const auto it = item.find("uid");
+        if (it != item.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    throw ArgumentError(std::string(kind) + ".fromLlmValue: expected String or Map, got " + item.type_name());
+}
+
+std::vector<QString> references(const Json& output, const char* kind)
+{
+    if (!output.is_array())
+        throw ArgumentError(std::string(kind) + ".fromLlmValue: expected String or Map, got " + output.type_name());
+    std::vector<QString> uids;
+    for (const Json& item : output)
+        uids.push_back(referenceUid(item, kind));
+    return uids;
+}
+
+void requireContact(const QString& uid, const char* kind)
+{
+    if (!CollectionEnvironment::current().contacts->contactByUid(uid))
+        throw ArgumentError(std::string(kind) + ".fromLlmValue: contact " + s(uid) + " not found in organisation");
+}
+
+void requireMember(const QString& uid, const char* kind)
+{
+    if (!memberByUid(uid))
+        throw ArgumentError(std::string(kind) + ".fromLlmValue: user " + s(uid) + " not found in organisation");
+}
+
+QString dateFormat(const SchemaField& field)
+{
+    const auto& date = static_cast<const DateSchemaField&>(field);
+    return date.dateType() == DateType::datetime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd");
+}
+
+double requiredNumber(const Json& json, const char* key)
+{
+    if (auto n = jsonread::optionalNumber(json, key))
+        return *n;
+    throw FormatError(std::string("\"") + key + "\" must be a number");
+}
+
+} // namespace
+
+QString placeholderName()
+{
+    return CollectionEnvironment::current().text(QStringLiteral("common.unknown_user"));
+}
+
+Json TextFieldValue::toLlmValue() const
+{
+    return s(m_text);
+}
+
+Json SelectFieldValue::toLlmValue() const
+{
+    return s(modelOption(*field(), m_text));
+}
+
+Json StatusValue::toLlmValue() const
+{
+    return s(modelOption(*field(), m_text));
+}
+
+Json ContactValue::toLlmValue() const
+{
+    return named(m_text, m_text.trimmed().isEmpty() ? QString() : contactName(m_text));
+}
+
+Json TeamMemberValue::toLlmValue() const
+{
+    return named(m_text, memberName(m_text));
+}
+
+Json MultiSelectFieldValue::toLlmValue() const
+{
+    Json out = Json::array();
+    for (const QString& uid : m_uids)
+        out.push_back(s(modelOption(*field(), uid)));
+    return out;
+}
+
+Json MultiContactValue::toLlmValue() const
+{
+    Json out = Json::array();
+    for (const QString& uid : m_uids)
+        out.push_back(named(uid, contactName(uid)));
+    return out;
+}
+
+Json MultiPersonFieldValue::toLlmValue() const
+{
+    Json out = Json::array();
+    for (const QString& uid : m_uids)
+        out.push_back(named(uid, memberName(uid)));
+    return out;
+}
+
+Json NumberFieldValue::toLlmValue() const
+{
+    Json out = Json::object();
+    out["value"] = m_number;
+    if (auto known = unit())
+        out["unit"] = s(known->id);
+    return out;
+}
+
+Json PriceValue::toLlmValue() const
+{
+    Json out = Json::object();
+    out["amount"] = m_amount;
+    out["currency"] = s(m_currency);
+    return out;
+}
+
+Json BooleanValue::toLlmValue() const
+{
+    return m_flag;
+}
+
+Json DateFieldValue::toLlmValue() const
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(valueread::instantToColumn(m_date)).toLocalTime();
+    return s(local.toString(dateFormat(*field())));
+}
+
+Json LocationValue::toLlmValue() const
+{
+    Json out = Json::object();
+    out["lat"] = m_latitude;
+    out["lng"] = m_longitude;
+    out["formattedAddress"] = s(m_address);
+    return out;
+}
+
+Json FileValue::toLlmValue() const
+{
+    return toRemoteJson()["json"]["files"];
+}
+
+FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, const Json& output)
+{
+    FieldValue::Common common = FieldValue::fresh(field, entity);
+    switch (field->type()) {
+    case FieldType::text: return std::make_shared<TextFieldValue>(std::move(common), requiredText(output, "The value"));
+    case FieldType::number: {
+        jsonread::object(output, "A number value");
+        const double number = requiredNumber(output, "value");
+        return std::make_shared<NumberFieldValue>(std::move(common), number, jsonread::optionalText(output, "unit"));
+    }
+    case FieldType::price: {
+        jsonread::object(output, "A price value");
+        const double amount = requiredNumber(output, "amount");
+        return std::make_shared<PriceValue>(std::move(common), amount, jsonread::text(output, "currency"));
+    }
+    case FieldType::boolean:
+        if (!output.is_boolean())
+            throw FormatError("The value must be a boolean");
+        return std::make_shared<BooleanValue>(std::move(common), output.get<bool>());
+    case FieldType::select:
+        return std::make_shared<SelectFieldValue>(
+            std::move(common), optionUid(*field, requiredText(output, "The value"), "SelectFieldValue"));
+    case FieldType::status:
+        return std::make_shared<StatusValue>(std::move(common),
+                                             optionUid(*field, requiredText(output, "The value"), "StatusValue"));
+    case FieldType::multiSelect: {
+        std::vector<QString> uids;
+        for (const QString& value : valueread::textList(output, "The value"))
+            uids.push_back(optionUid(*field, value, "MultiSelectFieldValue"));
+        return std::make_shared<MultiSelectFieldValue>(std::move(common), std::move(uids));
+    }
+    case FieldType::date: {
+        const QString text = requiredText(output, "The value");
+        const QDateTime local = QDateTime::fromString(text, dateFormat(*field));
+        if (!local.isValid())
+            throw FormatError("Invalid date format: " + s(text));
+        return std::make_shared<DateFieldValue>(std::move(common),
+                                                utils::Instant(std::chrono::milliseconds(local.toMSecsSinceEpoch())));
+    }
+    case FieldType::location: {
+        jsonread::object(output, "A location value");
+        const double lat = requiredNumber(output, "lat");
+        const double lng = requiredNumber(output, "lng");
+        return std::make_shared<LocationValue>(std::move(common), lat, lng, jsonread::text(output, "formattedAddress"),
+                                               nullptr);
+    }
+    case FieldType::file: throw UnimplementedError("File field filtering is not supported");
+    case FieldType::contact: {
+        const QString uid = referenceUid(output, "ContactValue");
+        requireContact(uid, "ContactValue");
+        return std::make_shared<ContactValue>(std::move(common), uid);
+    }
+    case FieldType::multiContact: {
+        const auto uids = references(output, "MultiContactValue");
+        for (const QString& uid : uids)
+            requireContact(uid, "MultiContactValue");
+        return std::make_shared<MultiContactValue>(std::move(common), uids);
+    }
+    case FieldType::person: {
+        const QString uid = referenceUid(output, "PersonValue");
+        requireMember(uid, "PersonValue");
+        return std::make_shared<TeamMemberValue>(std::move(common), uid);
+    }
+    case FieldType::multiPerson: {
+        const auto uids = references(output, "MultiPersonFieldValue");
+        for (const QString& uid : uids)
+            requireMember(uid, "MultiPersonFieldValue");
+        return std::make_shared<MultiPersonFieldValue>(std::move(common), uids);
+    }
+    }
+    throw ArgumentError("Unknown FieldType");
+}
+
+} // namespace pellum::collection

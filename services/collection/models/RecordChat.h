@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/utils/IsoTime.h"
+#include "services/collection/models/CollectionJson.h"
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace pellum::collection {
+
+//! \brief A link from a record to one chat message it was drawn from.
+struct RecordChat
+{
+    QString roomId;
+    QString eventId;
+    //! User uid of the member who attached the message.
+    QString teamMemberUid;
+    utils::Instant createdAt{};
+    std::optional<utils::Instant> updatedAt;
+
+    //! "room_id", "event_id", "team_member_uid", "created_at" required; "updated_at".
+    static RecordChat fromJson(const Json& json);
+    //! The five keys in that order, times in UTC; "updated_at" null when unset.
+    Json toJson() const;
+
+    bool operator==(const RecordChat& other) const = default;
+};
+
+std::size_t qHash(const RecordChat& chat, std::size_t seed = 0);
+
+} // namespace pellum::collection

@@ -1,0 +1,76 @@
+#include "CollectionFixtures.h"
+
+#include "core/errors/Errors.h"
+#include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/FieldKeyCache.h"
+#include "services/user/models/OrganisationUser.h"
+
+#include <QtCore/QStringList>
+
+#include <fstream>
+
+namespace pellum::test {
+
+using collection::Json;
+
+namespace {
+
+//! The text under a dotted key of the program's English table; the key itself when the
+//! table lacks it, as the program shows it.
+QString englishText(const QString& key)
+{
+    static const Json table = [] {
+        std::ifstream in(PELLUM_TEXT_TABLE);
+        return Json::parse(in);
+    }();
+    const Json* node = &table;
+    for (const QString& part : key.split(QLatin1Char('.'))) {
+        const auto it = node->find(part.toStdString());
+        if (it == node->end())
+            return key;
+        node = &*it;
+    }
+    return node->is_string() ? QString::fromStdString(node->get<std::string>()) : key;
+}
+
+} // namespace
+
+Json fieldJson(const std::string& type, const std::string& name, int index, Json config, Json description)
+{
+    Json out = Json::object();
+    out["uid"] = "f-" + type + "-" + std::to_string(index);
+    out["collection"] = "c-1";
+    out["index"] = index;
+    out["name"] = name;
+    out["type"] = type;
+    if (!config.is_null())
+        out["config"] = std::move(config);
+    out["description"] = std::move(description);
+    out["created_at"] = "2024-05-01T07:30:00.000Z";
+    return out;
+}
+
+collection::SchemaFieldPtr readField(const Json& json)
+{
+    collection::FieldKeyCache keys;
+    return collection::SchemaField::fromJson(json, keys);
+}
+
+ScopedCollectionEnvironment::ScopedCollectionEnvironment(bool withWorkspace)
+{
+    collection::CollectionEnvironment env;
+    if (withWorkspace)
+        env.currentOrganisation = [] { return QStringLiteral("org-1"); };
+    else
+        env.currentOrganisation = []() -> QString { throw StateError("No organisation is currently selected"); };
+    env.members = [] { return std::vector<user::OrganisationUser>{}; };
+    env.text = [](const QString& key) { return englishText(key); };
+    collection::CollectionEnvironment::set(std::move(env));
+}
+
+ScopedCollectionEnvironment::~ScopedCollectionEnvironment()
+{
+    collection::CollectionEnvironment::reset();
+}
+
+} // namespace pellum::test
