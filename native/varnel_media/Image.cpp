@@ -2,6 +2,8 @@
 // at a given time of a video (image_thumb), fitted into a box and encoded as the output's
 // extension asks.
 
+#include "native/varnel_media/Image.h"
+
 #include <algorithm>
 
 #include "native/varnel_media/FfmpegCompat.h"
@@ -79,6 +81,8 @@ AVPixelFormat pixelFormatFor(const AVCodec* codec, AVPixelFormat decoded)
     return avcodec_find_best_pix_fmt_of_list(formats, decoded, alpha, nullptr);
 }
 
+} // namespace
+
 // Pictures shrink into the box and never grow: every caller asks for a largest size.
 void fitIntoBox(int& width, int& height, int boxWidth, int boxHeight)
 {
@@ -93,6 +97,13 @@ void fitIntoBox(int& width, int& height, int boxWidth, int boxHeight)
     width &= ~1;
     height &= ~1;
 }
+
+int imageQuantiser(int quality)
+{
+    return std::clamp(((101 - quality) * 31) / 100, 1, 31);
+}
+
+namespace {
 
 int setup_image_output(const char* path, const AVCodecContext* decoder, int quality,
     int boxWidth, int boxHeight, ImageOutput& out)
@@ -123,8 +134,7 @@ int setup_image_output(const char* path, const AVCodecContext* decoder, int qual
         enc->color_range = AVCOL_RANGE_JPEG;
     enc->time_base = AVRational{1, 25};
     enc->thread_count = 0;
-    const int q = std::clamp(((101 - quality) * 31) / 100, 1, 31);
-    enc->global_quality = q * FF_QP2LAMBDA;
+    enc->global_quality = imageQuantiser(quality) * FF_QP2LAMBDA;
     enc->flags |= AV_CODEC_FLAG_QSCALE;
     rc = avcodec_open2(enc, codec, nullptr);
     if (rc < 0)
@@ -195,6 +205,8 @@ int encode_and_write_image(ImageOutput& out, AVFrame* decoded)
         frame = converted.get();
     }
     frame->pts = 0;
+    // The fixed quantiser is read from each frame; the context's value alone is ignored.
+    frame->quality = enc->global_quality;
     int rc = avcodec_send_frame(enc, frame);
     if (rc < 0)
         return rc;
