@@ -382,6 +382,21 @@ nlohmann::json probe(const std::string& path)
     return nlohmann::json::parse(out, nullptr, false);
 }
 
+int decodedFrames(const std::string& path)
+{
+    const std::string command = "ffmpeg -v error -i '" + path + "' -map 0:v:0 -f framemd5 - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    int frames = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe))
+        if (line[0] != '#')
+            ++frames;
+    pclose(pipe);
+    return frames;
+}
+
 nlohmann::json stream(const nlohmann::json& probed, const std::string& type)
 {
     if (probed.is_object() && probed.contains("streams"))

@@ -77,6 +77,8 @@ void writeTone(const std::string& path, const std::string& encoder, int sampleRa
 nlohmann::json probe(const std::string& path);
 // The first stream of the type ("video", "audio"), or null.
 nlohmann::json stream(const nlohmann::json& probed, const std::string& type);
+// Frames ffprobe decodes from the first video stream.
+int decodedFrames(const std::string& path);
 // Runs a command, returning its exit status.
 int run(const std::string& command);
 
