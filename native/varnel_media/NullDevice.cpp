@@ -238,7 +238,8 @@ private:
                 deliverCapture(m_stream, buffer, frames);
             }
         } else {
-            m_out.resize(static_cast<size_t>(frames) * channels);
+            // Stale samples, so that frames the callback leaves are seen to be silenced.
+            m_out.assign(static_cast<size_t>(frames) * channels, 1.0f);
             deliverRender(m_stream, m_out.data(), frames);
             if (m_options.keepRendered) {
                 std::lock_guard lock(s.mutex);
