@@ -225,13 +225,9 @@ int transcode(const char* inputPath, const char* outputPath, int32_t target, int
         return VM_ERROR;
 
     job.streamMap.assign(job.input->nb_streams, -1);
-    AVStream* outVideo = avformat_new_stream(job.output.get(), nullptr);
-    if (!outVideo)
-        return AVERROR(ENOMEM);
-    rc = avcodec_parameters_from_context(outVideo->codecpar, job.encoder.get());
+    rc = addEncoderStream(job.output.get(), job.encoder.get());
     if (rc < 0)
         return rc;
-    outVideo->time_base = job.encoder->time_base;
     job.streamMap[job.videoIndex] = 0;
 
     if (hasAudio) {

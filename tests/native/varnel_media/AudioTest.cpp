@@ -16,20 +16,10 @@ using namespace media_test;
 namespace {
 
 std::string tone(const std::string& name, const std::string& encoder, int rate, int channels,
-    double seconds, const std::string& format = "", int64_t samples = -1, double amplitude = 0.5)
+    double seconds, const std::string& format = "", int64_t samples = -1)
 {
     const std::string path = outputPath("audio", name);
-    MediaSpec spec;
-    AudioSpec a;
-    a.encoder = encoder;
-    a.sampleRate = rate;
-    a.channels = channels;
-    a.seconds = seconds;
-    a.samples = samples;
-    a.amplitude = amplitude;
-    spec.audio = a;
-    spec.format = format;
-    writeMedia(path, spec);
+    writeTone(path, encoder, rate, channels, seconds, format, samples);
     return path;
 }
 

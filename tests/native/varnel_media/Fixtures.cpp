@@ -347,7 +347,7 @@ void writeImage(const std::string& path, const std::string& encoder, int width, 
 }
 
 void writeTone(const std::string& path, const std::string& encoder, int sampleRate, int channels,
-    double seconds, double amplitude, int64_t bitRate)
+    double seconds, const std::string& format, int64_t samples, double amplitude)
 {
     MediaSpec spec;
     AudioSpec a;
@@ -355,9 +355,10 @@ void writeTone(const std::string& path, const std::string& encoder, int sampleRa
     a.sampleRate = sampleRate;
     a.channels = channels;
     a.seconds = seconds;
+    a.samples = samples;
     a.amplitude = amplitude;
-    a.bitRate = bitRate;
     spec.audio = a;
+    spec.format = format;
     writeMedia(path, spec);
 }
 

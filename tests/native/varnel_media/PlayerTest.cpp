@@ -52,15 +52,7 @@ std::string file(const std::string& name, const std::string& encoder, int rate, 
     if (made.count(name))
         return path;
     std::remove(path.c_str());
-    MediaSpec spec;
-    AudioSpec a;
-    a.encoder = encoder;
-    a.sampleRate = rate;
-    a.channels = channels;
-    a.seconds = seconds;
-    spec.audio = a;
-    spec.format = format;
-    writeMedia(path, spec);
+    writeTone(path, encoder, rate, channels, seconds, format);
     made[name] = path;
     return path;
 }
