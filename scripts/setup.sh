@@ -36,6 +36,10 @@ packages=(
   fonts-noto-color-emoji
   # Matrix clients written elsewhere that check the homeserver stand-in
   nodejs python3-matrix-nio
+  # the media library: FFmpeg's libraries, Opus, device audio, and zlib for PDF images;
+  # ffprobe (from ffmpeg above) reads its outputs in the tests
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libopus-dev portaudio19-dev zlib1g-dev
 )
 
 missing=()
