@@ -32,6 +32,9 @@ packages=(
   dbus
   # colour flags of the country choosers
   fonts-noto-color-emoji
+  # PDF family of the media library: qpdf opens and decodes, zlib inflates images;
+  # poppler's tools are the tests' reference readers
+  libqpdf-dev zlib1g-dev poppler-utils
 )
 
 missing=()
