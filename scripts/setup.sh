@@ -32,9 +32,13 @@ packages=(
   dbus
   # colour flags of the country choosers
   fonts-noto-color-emoji
-  # PDF family of the media library: qpdf opens and decodes, zlib inflates images;
-  # poppler's tools are the tests' reference readers
-  libqpdf-dev zlib1g-dev poppler-utils
+  # the media library: FFmpeg's libraries, Opus, device audio, and zlib for PDF images;
+  # ffprobe (from ffmpeg above) reads its outputs in the tests
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libopus-dev portaudio19-dev zlib1g-dev
+  # PDF family of the media library: qpdf opens, decrypts and decodes; poppler's tools
+  # are the tests' reference readers
+  libqpdf-dev poppler-utils
 )
 
 missing=()
