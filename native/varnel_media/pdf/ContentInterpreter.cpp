@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -81,7 +82,28 @@ struct Piece
 {
     char bytes[ContentTokenizer::kTokenSize];
     size_t length;
+    double width; //!< advance in units of the font size from the font's widths; NaN if unknown
 };
+
+constexpr double kUnknownWidth = std::numeric_limits<double>::quiet_NaN();
+
+// The advance of `n` bytes of codes under `font`'s widths, or NaN when the font does not
+// give a width for every code.
+double fontWidth(const FontEntry* font, const unsigned char* bytes, size_t n)
+{
+    if (!font || !font->widths.known())
+        return kUnknownWidth;
+    const size_t step = static_cast<size_t>(font->widths.codeBytes);
+    double sum = 0;
+    for (size_t i = 0; i + step <= n; i += step) {
+        const uint16_t code = step == 2 ? static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]) : bytes[i];
+        const auto w = font->widths.width(code);
+        if (!w)
+            return kUnknownWidth;
+        sum += *w / 1000.0;
+    }
+    return sum;
+}
 
 class Interpreter
 {
@@ -128,6 +150,7 @@ private:
             return nullptr;
         Piece* piece = &m_pieces[m_pieceCount++];
         piece->length = 0;
+        piece->width = kUnknownWidth;
         return piece;
     }
     void decodeLiteral(const char* content);
@@ -333,8 +356,9 @@ void Interpreter::showPieces()
         const std::string_view bytes(piece.bytes, piece.length);
         if (bytes[0] != ' ' || (!m_text.empty() && m_text.lastByte() != '\n' && m_text.lastByte() != ' '))
             m_text.append(bytes);
+        const double width = std::isnan(piece.width) ? estimateWidth(bytes) : piece.width;
         if (!isUnset(m_endX))
-            m_endX += estimateWidth(bytes) * m_fontSize * m_hScale;
+            m_endX += width * m_fontSize * m_hScale;
         if (labelLength + piece.length < kMaxLabelText) {
             std::memcpy(label + labelLength, piece.bytes, piece.length);
             labelLength += piece.length;
@@ -366,6 +390,7 @@ void Interpreter::decodeLiteral(const char* content)
         return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(content);
     const size_t n = std::strlen(content);
+    piece->width = fontWidth(m_font, bytes, n);
     if (!m_font || m_font->map.empty()) {
         std::memcpy(piece->bytes, content, n);
         piece->length = n;
@@ -397,6 +422,7 @@ void Interpreter::decodeHex(const char* digits)
         Piece* piece = newPiece();
         if (!piece)
             return;
+        piece->width = fontWidth(m_font, bytes, n);
         const bool twoByte = n % 2 == 0;
         for (size_t i = 0; i < n && piece->length < kHexPieceStop; i += twoByte ? 2 : 1) {
             const uint16_t code = twoByte ? static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]) : bytes[i];
@@ -420,6 +446,7 @@ void Interpreter::decodeHex(const char* digits)
     Piece* piece = newPiece();
     if (!piece)
         return;
+    piece->width = fontWidth(m_font, bytes, n);
     if (!utf16) {
         for (size_t i = 0; i < n && piece->length < kHexPieceStop; ++i)
             appendCode(*piece, bytes[i]);

@@ -33,32 +33,21 @@ bool CodeMap::add(uint32_t code, uint32_t value)
 {
     if (++m_work > kMaxMapWork)
         return false;
-    const auto key = static_cast<uint16_t>(code);
-    if (m_seen.empty())
-        m_seen.assign(65536 / 64, 0);
-    uint64_t& word = m_seen[key / 64];
-    const uint64_t bit = uint64_t{1} << (key % 64);
-    if (word & bit)
-        return true;
-    word |= bit;
-    m_pairs.push_back({key, static_cast<uint16_t>(value)});
+    m_pairs.add(static_cast<uint16_t>(code), static_cast<uint16_t>(value));
     return true;
 }
 
 void CodeMap::seal()
 {
-    std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair& a, const Pair& b) { return a.code < b.code; });
-    m_seen.clear();
-    m_seen.shrink_to_fit();
+    m_pairs.seal();
 }
 
 std::optional<uint16_t> CodeMap::lookup(uint16_t code) const
 {
-    const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), code,
-                                     [](const Pair& pair, uint16_t c) { return pair.code < c; });
-    if (it == m_pairs.end() || it->code != code || it->value == 0)
+    const uint16_t* value = m_pairs.find(code);
+    if (!value || *value == 0)
         return std::nullopt;
-    return it->value;
+    return *value;
 }
 
 void CodeMap::parseToUnicode(const unsigned char* data, size_t size)
@@ -70,8 +59,21 @@ void CodeMap::parseToUnicode(const unsigned char* data, size_t size)
     bool inChars = false;
     bool inRanges = false;
     bool full = false;
+    // A range whose destination is an array ("<lo> <hi> [<v0> <v1> ...]") maps its codes
+    // one by one to the array's values; PDF writers (Qt's among them) emit these.
+    bool inArray = false;
+    uint32_t arrayCode = 0;
+    uint32_t arrayHigh = 0;
     while (!full && tokens.next(current)) {
-        if (std::strcmp(current, "beginbfchar") == 0) {
+        if (inArray) {
+            uint32_t value;
+            if (std::strcmp(current, "]") == 0) {
+                inArray = false;
+            } else if (current[0] == '<' && readHexNumber(current, value) && arrayCode <= arrayHigh) {
+                full = !add(arrayCode++, value);
+            }
+            current[0] = '\0';
+        } else if (std::strcmp(current, "beginbfchar") == 0) {
             inChars = true;
         } else if (std::strcmp(current, "endbfchar") == 0) {
             inChars = false;
@@ -86,6 +88,9 @@ void CodeMap::parseToUnicode(const unsigned char* data, size_t size)
                 full = !add(code, value);
                 current[0] = '\0';
             }
+        } else if (inRanges && std::strcmp(current, "[") == 0 && previous[0] == '<' && beforePrevious[0] == '<') {
+            inArray = readHexNumber(beforePrevious, arrayCode) && readHexNumber(previous, arrayHigh);
+            arrayHigh = std::min<uint32_t>(arrayHigh, 0xFFFF);
         } else if (inRanges && current[0] == '<' && previous[0] == '<' && beforePrevious[0] == '<') {
             uint32_t low;
             uint32_t high;
@@ -103,6 +108,21 @@ void CodeMap::parseToUnicode(const unsigned char* data, size_t size)
         std::strcpy(previous, current);
     }
     seal();
+}
+
+void GlyphWidths::set(uint32_t code, double width)
+{
+    if (code <= 0xFFFF)
+        m_widths.add(static_cast<uint16_t>(code), width);
+}
+
+std::optional<double> GlyphWidths::width(uint16_t code) const
+{
+    if (const double* w = m_widths.find(code))
+        return *w;
+    if (!std::isnan(m_default))
+        return m_default;
+    return std::nullopt;
 }
 
 FontEntry* FontTable::add(std::string_view name)

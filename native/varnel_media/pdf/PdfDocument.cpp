@@ -132,6 +132,71 @@ std::vector<QPDFObjectHandle> pageContentStreams(QPDFObjectHandle page)
     return streams;
 }
 
+namespace {
+
+// Entries of a W array: "c [w1 w2 ...]" or "c_first c_last w".
+void readCompositeWidths(QPDFObjectHandle w, GlyphWidths& widths)
+{
+    const int n = w.getArrayNItems();
+    for (int i = 0; i + 1 < n;) {
+        QPDFObjectHandle first = w.getArrayItem(i);
+        QPDFObjectHandle next = w.getArrayItem(i + 1);
+        if (!first.isNumber())
+            return;
+        const double start = first.getNumericValue();
+        if (!(start >= 0 && start <= 0xFFFF))
+            return;
+        auto code = static_cast<uint32_t>(start);
+        if (next.isArray()) {
+            for (int k = 0; k < next.getArrayNItems() && code <= 0xFFFF; ++k, ++code) {
+                if (next.getArrayItem(k).isNumber())
+                    widths.set(code, next.getArrayItem(k).getNumericValue());
+            }
+            i += 2;
+        } else if (i + 2 < n && next.isNumber() && w.getArrayItem(i + 2).isNumber()) {
+            const double last = std::min(next.getNumericValue(), 65535.0);
+            const double value = w.getArrayItem(i + 2).getNumericValue();
+            for (; code <= last; ++code)
+                widths.set(code, value);
+            i += 3;
+        } else {
+            return;
+        }
+    }
+}
+
+void readWidths(QPDFObjectHandle font, GlyphWidths& widths)
+{
+    if (hasName(font, "/Subtype", "/Type0")) {
+        widths.codeBytes = 2;
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        QPDFObjectHandle cid = descendants.isArray() && descendants.getArrayNItems() > 0
+            ? descendants.getArrayItem(0)
+            : QPDFObjectHandle::newNull();
+        if (!cid.isDictionary())
+            return;
+        QPDFObjectHandle dw = cid.getKey("/DW");
+        widths.setDefault(dw.isNumber() ? dw.getNumericValue() : 1000.0);
+        if (QPDFObjectHandle w = cid.getKey("/W"); w.isArray())
+            readCompositeWidths(w, widths);
+    } else {
+        QPDFObjectHandle firstChar = font.getKey("/FirstChar");
+        QPDFObjectHandle list = font.getKey("/Widths");
+        if (!firstChar.isNumber() || !list.isArray())
+            return;
+        const double first = firstChar.getNumericValue();
+        if (!(first >= 0 && first <= 255))
+            return;
+        for (int i = 0; i < list.getArrayNItems() && first + i <= 255; ++i) {
+            if (list.getArrayItem(i).isNumber())
+                widths.set(static_cast<uint32_t>(first) + static_cast<uint32_t>(i), list.getArrayItem(i).getNumericValue());
+        }
+    }
+    widths.seal();
+}
+
+} // namespace
+
 void loadFontTable(QPDFObjectHandle page, FontTable& fonts, CallBudget& budget)
 {
     QPDFObjectHandle fontDict = dictionaryEntry(dictionaryEntry(page, "/Resources"), "/Font");
@@ -145,8 +210,11 @@ void loadFontTable(QPDFObjectHandle page, FontTable& fonts, CallBudget& budget)
         if (!font.isDictionary())
             continue;
         FontEntry* entry = fonts.add(std::string_view(key).substr(1));
+        if (!entry)
+            continue;
+        readWidths(font, entry->widths);
         QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
-        if (!entry || !toUnicode.isStream())
+        if (!toUnicode.isStream())
             continue;
         if (auto bytes = readStream(toUnicode, StreamRead::Decoded, budget))
             entry->map.parseToUnicode(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());

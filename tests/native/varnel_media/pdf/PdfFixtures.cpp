@@ -5,9 +5,11 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,6 +97,40 @@ void PdfBuilder::write(const std::string& path, PdfEncryption encryption, const 
     w.write();
 }
 
+std::string rawPdf(const std::vector<std::string>& objects)
+{
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "media_tests";
+    static char* argv[] = {name, nullptr};
+    // Lives to the end of the process, like the test binary's own globals.
+    static auto* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
 std::string toUnicodeCMap(const std::vector<std::string>& bfchar, const std::vector<std::string>& bfrange)
 {
     std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -154,6 +190,11 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 QStringList words(const QString& text)
 {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+std::string normalised(const QString& text)
+{
+    return words(text).join(u' ').toStdString();
 }
 
 OwnedText::~OwnedText()

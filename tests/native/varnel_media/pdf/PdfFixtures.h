@@ -45,6 +45,14 @@ private:
     QPDF m_pdf;
 };
 
+//! A PDF file written byte by byte: object i + 1 is objects[i] (its body, without "obj"),
+//! object 1 is the catalog. Dictionaries keep the key order written, unlike qpdf's writer.
+std::string rawPdf(const std::vector<std::string>& objects);
+
+//! Creates the offscreen GUI application that fonts and painting need, once per process.
+//! The other media tests run without one.
+void ensureGuiApplication();
+
 //! A ToUnicode CMap text with the given bfchar and bfrange lines (each already in <..> form).
 std::string toUnicodeCMap(const std::vector<std::string>& bfchar, const std::vector<std::string>& bfrange);
 //! zlib-compressed `data`.
@@ -58,6 +66,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::optional<QString> runTool(const QString& program, const QStringList& arguments);
 //! The words of `text` (white space normalised).
 QStringList words(const QString& text);
+//! The words of `text` joined by single spaces.
+std::string normalised(const QString& text);
 
 //! A result string of the library, freed with free().
 struct OwnedText

@@ -42,6 +42,7 @@ std::string imageDict(int width, int height, const std::string& rest)
 class PdfImagesTest : public testing::Test
 {
 protected:
+    void SetUp() override { ensureGuiApplication(); }
     // Adds a page that draws each image; returns the file written.
     std::string writeWithImages(PdfBuilder& b, std::vector<QPDFObjectHandle> images)
     {

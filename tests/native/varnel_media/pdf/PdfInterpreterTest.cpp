@@ -236,7 +236,19 @@ TEST(CodeMaps, BfcharAndBfrangePairsMap)
     EXPECT_EQ(map.lookup(0x10), 0x61);
     EXPECT_EQ(map.lookup(0x12), 0x63);
     EXPECT_FALSE(map.lookup(0x13).has_value());
-    EXPECT_FALSE(map.lookup(0x20).has_value()); // array destinations give nothing
+    EXPECT_EQ(map.lookup(0x20), 0x41); // array destinations map code by code
+    EXPECT_EQ(map.lookup(0x21), 0x42);
+    EXPECT_FALSE(map.lookup(0x22).has_value());
+}
+
+TEST(CodeMaps, ArrayDestinationStopsAtTheRangeEnd)
+{
+    const std::string cmap = toUnicodeCMap({}, {"<01> <02> [<0041> <0042> <0043>]", "<05> <06> <0061>"});
+    CodeMap map;
+    map.parseToUnicode(reinterpret_cast<const unsigned char*>(cmap.data()), cmap.size());
+    EXPECT_EQ(map.lookup(0x02), 0x42);
+    EXPECT_FALSE(map.lookup(0x03).has_value());
+    EXPECT_EQ(map.lookup(0x06), 0x62);
 }
 
 TEST(CodeMaps, FirstPairOfACodeWinsAndZeroMeansUnmapped)
