@@ -185,7 +185,8 @@ void writeLabelsAndLines(TextBuffer& json, const GraphicsRecord& record, const C
     for (int i = 0; i < record.labelCount; ++i) {
         const RecordedLabel& label = record.labels[i];
         std::string o = "{\"text\":\"";
-        appendJsonEscaped(o, label.text);
+        // Labels hold what the page showed, raw bytes and cut sequences included.
+        appendJsonEscaped(o, validUtf8(label.text));
         o += "\",\"x\":";
         appendNumber(o, label.x, 0);
         o += ",\"y\":";

@@ -56,4 +56,8 @@ private:
 //! byte (UTF-8 included) as it is.
 void appendJsonEscaped(std::string& out, std::string_view value);
 
+//! `text` with every byte that is not part of a well-formed UTF-8 sequence replaced by
+//! U+FFFD, so that JSON built from it is valid for strict readers.
+std::string validUtf8(std::string_view text);
+
 } // namespace varnel::pdf

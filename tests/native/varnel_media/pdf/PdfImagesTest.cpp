@@ -242,6 +242,11 @@ TEST_F(PdfImagesTest, AgreesWithPdfimages)
         ASSERT_FALSE(reference.isNull());
         EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB32), reference.convertToFormat(QImage::Format_RGB32))
             << "image " << i;
+        // Kept side by side, enlarged, for looking at.
+        const QString kept = QStringLiteral(VM_TEST_OUTPUT_DIR "/pdf-images");
+        QDir().mkpath(kept);
+        ours.scaled(ours.size() * 20).save(kept + QStringLiteral("/image%1-ours.png").arg(i));
+        reference.scaled(reference.size() * 20).save(kept + QStringLiteral("/image%1-pdfimages.png").arg(i));
     }
 }
 

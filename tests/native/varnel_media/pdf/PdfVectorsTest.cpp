@@ -117,6 +117,14 @@ TEST_F(PdfVectorsTest, TextAloneStillGivesLabels)
                              R"("labels":[{"text":"Only words","x":72,"y":700}],"lines":[]})"));
 }
 
+TEST_F(PdfVectorsTest, LabelsAreValidUtf8EvenForRawBytes)
+{
+    // Without a code map a literal's bytes pass as they are; the JSON still parses.
+    const json v = vectors("BT /F1 10 Tf 72 700 Td (caf\\351) Tj ET");
+    ASSERT_FALSE(v.is_null()) << m_raw;
+    EXPECT_EQ(v["labels"][0]["text"], "caf\xEF\xBF\xBD");
+}
+
 TEST_F(PdfVectorsTest, NothingChartLikeGivesNull)
 {
     EXPECT_TRUE(vectors("0 0 m 100 100 l S 0 0 50 50 re f").is_null());
