@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
-#   scripts/fuzz.sh [seconds per target, default 60]
+#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Not part of the test run. Crashes are written to $build/fuzz/artifacts.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +18,9 @@ if [ ! -f "$build/build.ninja" ]; then
     -DPELLUM_BUILD_FUZZ=ON -DPELLUM_BUILD_TESTS=OFF -DPELLUM_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" >/dev/null
 fi
-targets=(url_extractor_fuzz preview_html_fuzz host_codec_fuzz pdf_tokenizer_fuzz pdf_extract_text_fuzz)
+targets=(url_extractor_fuzz preview_html_fuzz host_codec_fuzz detect_format_fuzz pdf_tokenizer_fuzz
+  pdf_extract_text_fuzz)
+if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" -j "${PELLUM_JOBS:-3}" --target "${targets[@]}"
 mkdir -p "$build/fuzz/artifacts"
 status=0

@@ -65,21 +65,10 @@ int drainFifo(AVFormatContext* output, AVCodecContext* encoder, int output_index
         if (queued <= 0 || (queued < frameSize && !last))
             return 0;
         const int count = std::min(queued, frameSize);
-        FramePtr frame(av_frame_alloc());
-        if (!frame)
-            return AVERROR(ENOMEM);
-        frame->nb_samples = count;
-        frame->format = encoder->sample_fmt;
-        frame->sample_rate = encoder->sample_rate;
-        int rc = av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+        FramePtr frame;
+        int rc = read_fifo_frame(track.fifo.get(), encoder, count, frame);
         if (rc < 0)
             return rc;
-        rc = av_frame_get_buffer(frame.get(), 0);
-        if (rc < 0)
-            return rc;
-        if (av_audio_fifo_read(track.fifo.get(), reinterpret_cast<void**>(frame->data), count)
-            < count)
-            return AVERROR(EIO);
         frame->pts = track.next_pts;
         track.next_pts += count;
         rc = encode(output, encoder, output_index, frame.get());
@@ -159,6 +148,25 @@ int receiveDecoded(AVFormatContext* output, AVCodecContext* decoder, AVCodecCont
 
 } // namespace
 
+int read_fifo_frame(AVAudioFifo* fifo, const AVCodecContext* encoder, int count, FramePtr& frame)
+{
+    frame.reset(av_frame_alloc());
+    if (!frame)
+        return AVERROR(ENOMEM);
+    frame->nb_samples = count;
+    frame->format = encoder->sample_fmt;
+    frame->sample_rate = encoder->sample_rate;
+    int rc = av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+    if (rc < 0)
+        return rc;
+    rc = av_frame_get_buffer(frame.get(), 0);
+    if (rc < 0)
+        return rc;
+    if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count)
+        return AVERROR(EIO);
+    return 0;
+}
+
 int open_audio_decoder(AVFormatContext* input, CodecPtr& decoder, int& stream_index)
 {
     const AVCodec* codec = nullptr;
@@ -198,14 +206,7 @@ int setup_audio_encoder(AVFormatContext* output, CodecPtr& encoder,
     rc = avcodec_open2(encoder.get(), codec, nullptr);
     if (rc < 0)
         return rc;
-    AVStream* stream = avformat_new_stream(output, nullptr);
-    if (!stream)
-        return AVERROR(ENOMEM);
-    rc = avcodec_parameters_from_context(stream->codecpar, encoder.get());
-    if (rc < 0)
-        return rc;
-    stream->time_base = encoder->time_base;
-    return 0;
+    return addEncoderStream(output, encoder.get());
 }
 
 int prepare_audio_track(AudioTrack& track, const AVCodecContext* encoder)

@@ -21,6 +21,9 @@ struct AudioTrack
     int64_t next_pts = 0; // in samples at the encoder's rate, continuous over the output
 };
 
+// A frame of count samples in the encoder's format, read from the FIFO. 0 or FFmpeg's code.
+int read_fifo_frame(AVAudioFifo* fifo, const AVCodecContext* encoder, int count, FramePtr& frame);
+
 // Best audio stream and its opened decoder. 0, FFmpeg's code, or -12.
 int open_audio_decoder(AVFormatContext* input, CodecPtr& decoder, int& stream_index);
 

@@ -86,6 +86,20 @@ inline int allocOutput(const char* path, OutputPtr& out)
     return 0;
 }
 
+// Adds the output stream an opened encoder writes, with the encoder's parameters and time
+// base. 0 or FFmpeg's code.
+inline int addEncoderStream(AVFormatContext* output, const AVCodecContext* encoder)
+{
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    if (!stream)
+        return AVERROR(ENOMEM);
+    const int rc = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (rc < 0)
+        return rc;
+    stream->time_base = encoder->time_base;
+    return 0;
+}
+
 // Opens the output file unless the muxer writes none.
 inline int openOutputFile(AVFormatContext* output, const char* path)
 {

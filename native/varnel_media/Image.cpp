@@ -2,6 +2,8 @@
 // at a given time of a video (image_thumb), fitted into a box and encoded as the output's
 // extension asks.
 
+#include "native/varnel_media/Image.h"
+
 #include <algorithm>
 
 #include "native/varnel_media/FfmpegCompat.h"
@@ -79,6 +81,8 @@ AVPixelFormat pixelFormatFor(const AVCodec* codec, AVPixelFormat decoded)
     return avcodec_find_best_pix_fmt_of_list(formats, decoded, alpha, nullptr);
 }
 
+} // namespace
+
 // Pictures shrink into the box and never grow: every caller asks for a largest size.
 void fitIntoBox(int& width, int& height, int boxWidth, int boxHeight)
 {
@@ -93,6 +97,13 @@ void fitIntoBox(int& width, int& height, int boxWidth, int boxHeight)
     width &= ~1;
     height &= ~1;
 }
+
+int imageQuantiser(int quality)
+{
+    return std::clamp(((101 - quality) * 31) / 100, 1, 31);
+}
+
+namespace {
 
 int setup_image_output(const char* path, const AVCodecContext* decoder, int quality,
     int boxWidth, int boxHeight, ImageOutput& out)
@@ -123,19 +134,14 @@ int setup_image_output(const char* path, const AVCodecContext* decoder, int qual
         enc->color_range = AVCOL_RANGE_JPEG;
     enc->time_base = AVRational{1, 25};
     enc->thread_count = 0;
-    const int q = std::clamp(((101 - quality) * 31) / 100, 1, 31);
-    enc->global_quality = q * FF_QP2LAMBDA;
+    enc->global_quality = imageQuantiser(quality) * FF_QP2LAMBDA;
     enc->flags |= AV_CODEC_FLAG_QSCALE;
     rc = avcodec_open2(enc, codec, nullptr);
     if (rc < 0)
         return rc;
-    AVStream* stream = avformat_new_stream(out.output.get(), nullptr);
-    if (!stream)
-        return AVERROR(ENOMEM);
-    rc = avcodec_parameters_from_context(stream->codecpar, enc);
+    rc = addEncoderStream(out.output.get(), enc);
     if (rc < 0)
         return rc;
-    stream->time_base = enc->time_base;
     rc = openOutputFile(out.output.get(), path);
     if (rc < 0)
         return rc;
@@ -195,6 +201,8 @@ int encode_and_write_image(ImageOutput& out, AVFrame* decoded)
         frame = converted.get();
     }
     frame->pts = 0;
+    // The fixed quantiser is read from each frame; the context's value alone is ignored.
+    frame->quality = enc->global_quality;
     int rc = avcodec_send_frame(enc, frame);
     if (rc < 0)
         return rc;
@@ -245,27 +253,43 @@ bool decodeUntil(ImageInput& in, AVPacket* packet, AVFrame* frame, int& error, A
     return receive() == 1;
 }
 
+// Opens input and output and the frame and packet both calls decode with.
+struct ImageJob
+{
+    ImageInput in;
+    ImageOutput out;
+    FramePtr frame;
+    PacketPtr packet;
+
+    int open(const char* inputPath, const char* outputPath, int quality, int boxWidth,
+        int boxHeight)
+    {
+        int rc = open_image_input(inputPath, in);
+        if (rc < 0)
+            return rc;
+        rc = setup_image_output(outputPath, in.decoder.get(), quality, boxWidth, boxHeight, out);
+        if (rc < 0)
+            return rc;
+        frame.reset(av_frame_alloc());
+        packet.reset(av_packet_alloc());
+        return frame && packet ? 0 : AVERROR(ENOMEM);
+    }
+};
+
 int compressImage(const char* inputPath, const char* outputPath, int quality, int boxWidth,
     int boxHeight)
 {
     if (!inputPath || !outputPath)
         return VM_ERROR;
-    ImageInput in;
-    int rc = open_image_input(inputPath, in);
+    ImageJob job;
+    int rc = job.open(inputPath, outputPath, quality, boxWidth, boxHeight);
     if (rc < 0)
         return rc;
-    ImageOutput out;
-    rc = setup_image_output(outputPath, in.decoder.get(), quality, boxWidth, boxHeight, out);
-    if (rc < 0)
-        return rc;
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    if (!frame || !packet)
-        return AVERROR(ENOMEM);
     int error = 0;
-    if (!decodeUntil(in, packet.get(), frame.get(), error, [](const AVFrame*) { return true; }))
+    if (!decodeUntil(job.in, job.packet.get(), job.frame.get(), error,
+            [](const AVFrame*) { return true; }))
         return error < 0 ? error : VM_IMAGE_NO_PICTURE;
-    rc = encode_and_write_image(out, frame.get());
+    rc = encode_and_write_image(job.out, job.frame.get());
     return rc < 0 ? rc : VM_OK;
 }
 
@@ -274,24 +298,17 @@ int thumbnail(const char* inputPath, const char* outputPath, int timeMs, int box
 {
     if (!inputPath || !outputPath)
         return VM_THUMB_NULL_PATH;
-    ImageInput in;
-    int rc = open_image_input(inputPath, in);
+    ImageJob job;
+    int rc = job.open(inputPath, outputPath, kThumbQuality, boxWidth, boxHeight);
     if (rc < 0)
         return rc;
-    const AVRational streamBase = in.input->streams[in.stream]->time_base;
+    const AVRational streamBase = job.in.input->streams[job.in.stream]->time_base;
     if (timeMs > 0) {
+        // The key frame at or before the time; decoding runs forward from there.
         const int64_t target = av_rescale_q(timeMs, AVRational{1, 1000}, streamBase);
-        av_seek_frame(in.input.get(), in.stream, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(in.decoder.get());
+        av_seek_frame(job.in.input.get(), job.in.stream, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(job.in.decoder.get());
     }
-    ImageOutput out;
-    rc = setup_image_output(outputPath, in.decoder.get(), kThumbQuality, boxWidth, boxHeight, out);
-    if (rc < 0)
-        return rc;
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    if (!frame || !packet)
-        return AVERROR(ENOMEM);
     auto atTime = [&](const AVFrame* f) {
         if (timeMs <= 0)
             return true;
@@ -300,9 +317,9 @@ int thumbnail(const char* inputPath, const char* outputPath, int timeMs, int box
         return av_rescale_q(f->pts, streamBase, AVRational{1, 1000}) >= timeMs - kThumbSlackMs;
     };
     int error = 0;
-    if (!decodeUntil(in, packet.get(), frame.get(), error, atTime))
+    if (!decodeUntil(job.in, job.packet.get(), job.frame.get(), error, atTime))
         return VM_ERROR;
-    rc = encode_and_write_image(out, frame.get());
+    rc = encode_and_write_image(job.out, job.frame.get());
     return rc < 0 ? rc : VM_OK;
 }
 

@@ -93,6 +93,9 @@ struct NullState
     std::atomic<int64_t> callbacks{0};
     std::atomic<int64_t> frames{0};
     std::atomic<int> stopsEntered{0};
+    std::atomic<int64_t> overruns{0};
+    std::atomic<int64_t> longestNs{0};
+    std::atomic<int64_t> totalNs{0};
 };
 
 NullState& state()
@@ -230,6 +233,7 @@ private:
     {
         NullState& s = state();
         s.inProgress.fetch_add(1);
+        const auto started = std::chrono::steady_clock::now();
         const size_t channels = static_cast<size_t>(streamChannels(m_stream));
         if (isCaptureStream(m_stream)) {
             float* buffer = captureBuffer(m_stream, frames);
@@ -238,13 +242,24 @@ private:
                 deliverCapture(m_stream, buffer, frames);
             }
         } else {
-            m_out.resize(static_cast<size_t>(frames) * channels);
+            // Stale samples, so that frames the callback leaves are seen to be silenced.
+            m_out.assign(static_cast<size_t>(frames) * channels, 1.0f);
             deliverRender(m_stream, m_out.data(), frames);
             if (m_options.keepRendered) {
                 std::lock_guard lock(s.mutex);
                 s.rendered.insert(s.rendered.end(), m_out.begin(), m_out.end());
             }
         }
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now() - started).count();
+        const int64_t periodNs = static_cast<int64_t>(frames) * 1000000000
+            / std::max(1, streamSampleRate(m_stream));
+        if (ns > periodNs)
+            s.overruns.fetch_add(1);
+        int64_t longest = s.longestNs.load();
+        while (ns > longest && !s.longestNs.compare_exchange_weak(longest, ns)) {
+        }
+        s.totalNs.fetch_add(ns);
         s.callbacks.fetch_add(1);
         s.frames.fetch_add(frames);
         s.inProgress.fetch_sub(1);
@@ -352,6 +367,9 @@ void useNullDevice(const NullDeviceOptions& options)
     state().callbacks = 0;
     state().frames = 0;
     state().stopsEntered = 0;
+    state().overruns = 0;
+    state().longestNs = 0;
+    state().totalNs = 0;
 }
 
 void useDefaultDevice()
@@ -377,6 +395,9 @@ NullDeviceCounters nullDeviceCounters()
     c.callbacks = state().callbacks.load();
     c.frames = state().frames.load();
     c.stopsEntered = state().stopsEntered.load();
+    c.overruns = state().overruns.load();
+    c.longestCallbackNs = state().longestNs.load();
+    c.totalCallbackNs = state().totalNs.load();
     return c;
 }
 

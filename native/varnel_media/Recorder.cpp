@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "native/varnel_media/AudioShared.h"
 #include "native/varnel_media/FfmpegCompat.h"
 #include "native/varnel_media/FfmpegHandles.h"
 #include "native/varnel_media/Guard.h"
@@ -166,17 +167,10 @@ int encodeQueued(Recorder& r, bool last)
         if (queued <= 0 || (queued < kOpusFrame && !last))
             return 0;
         const int count = std::min(queued, kOpusFrame);
-        FramePtr frame(av_frame_alloc());
-        if (!frame)
-            return AVERROR(ENOMEM);
-        frame->nb_samples = count;
-        frame->format = r.encoder->sample_fmt;
-        frame->sample_rate = kFileRate;
-        av_channel_layout_copy(&frame->ch_layout, &r.encoder->ch_layout);
-        int rc = av_frame_get_buffer(frame.get(), 0);
+        FramePtr frame;
+        int rc = read_fifo_frame(r.fifo.get(), r.encoder.get(), count, frame);
         if (rc < 0)
             return rc;
-        av_audio_fifo_read(r.fifo.get(), reinterpret_cast<void**>(frame->data), count);
         frame->pts = static_cast<int64_t>(r.framesWritten.load(std::memory_order_relaxed));
         rc = avcodec_send_frame(r.encoder.get(), frame.get());
         if (rc < 0)
@@ -334,13 +328,9 @@ int openOutput(Recorder& r)
     rc = avcodec_open2(enc, codec, nullptr);
     if (rc < 0)
         return rc;
-    AVStream* stream = avformat_new_stream(r.output.get(), nullptr);
-    if (!stream)
-        return AVERROR(ENOMEM);
-    rc = avcodec_parameters_from_context(stream->codecpar, enc);
+    rc = addEncoderStream(r.output.get(), enc);
     if (rc < 0)
         return rc;
-    stream->time_base = enc->time_base;
     rc = openOutputFile(r.output.get(), r.path.c_str());
     if (rc < 0)
         return rc;

@@ -59,6 +59,11 @@ struct NullDeviceCounters
     int64_t callbacks = 0;
     int64_t frames = 0;
     int stopsEntered = 0;
+    // Callbacks that took longer than the period of the frames they were asked for: on a
+    // real device each of those is an under-run.
+    int64_t overruns = 0;
+    int64_t longestCallbackNs = 0;
+    int64_t totalCallbackNs = 0;
 };
 NullDeviceCounters nullDeviceCounters();
 std::vector<float> takeRenderedSamples();

@@ -28,6 +28,8 @@ constexpr int64_t kAudioBitRateCap = 128000;
 
 std::atomic<const std::vector<VideoEncoderCandidate>*> gTestCandidates{nullptr};
 
+bool valid(AVRational r) { return r.num > 0 && r.den > 0; }
+
 const std::vector<VideoEncoderCandidate>& candidates()
 {
     const auto* overridden = gTestCandidates.load(std::memory_order_acquire);
@@ -44,42 +46,6 @@ AVPixelFormat encoderPixelFormat(const AVCodec* codec)
             if (*f == wanted)
                 return wanted;
     return formats[0];
-}
-
-bool valid(AVRational r) { return r.num > 0 && r.den > 0; }
-
-// The frame rate, when the average is unknown the real one; failing both, the stream's own
-// time base.
-AVRational encoderTimeBase(const AVStream* stream)
-{
-    if (valid(stream->avg_frame_rate))
-        return av_inv_q(stream->avg_frame_rate);
-    if (valid(stream->r_frame_rate))
-        return av_inv_q(stream->r_frame_rate);
-    return stream->time_base;
-}
-
-AVRational knownFrameRate(const AVStream* stream)
-{
-    if (valid(stream->avg_frame_rate))
-        return stream->avg_frame_rate;
-    if (valid(stream->r_frame_rate))
-        return stream->r_frame_rate;
-    return AVRational{0, 1};
-}
-
-void outputSize(int w, int h, int boxWidth, int boxHeight, int& outW, int& outH)
-{
-    outW = w;
-    outH = h;
-    if (boxWidth > 0 && boxHeight > 0 && (w > boxWidth || h > boxHeight)) {
-        const double s = std::min(static_cast<double>(boxWidth) / w,
-            static_cast<double>(boxHeight) / h);
-        outW = static_cast<int>(s * w);
-        outH = static_cast<int>(s * h);
-    }
-    outW = std::max(outW & ~1, 2);
-    outH = std::max(outH & ~1, 2);
 }
 
 // Keeps the muxer's timestamps strictly increasing whatever the encoder hands out.
@@ -160,9 +126,32 @@ struct VideoJob
         toSend->pts = av_rescale_q(decodedFrame->best_effort_timestamp,
             input->streams[videoIndex]->time_base, encoder->time_base);
         toSend->pict_type = AV_PICTURE_TYPE_NONE;
-        if (avcodec_send_frame(encoder.get(), toSend) < 0)
+        int rc = avcodec_send_frame(encoder.get(), toSend);
+        if (rc == AVERROR(EAGAIN)) {
+            // The encoder wants its packets taken before it takes another frame.
+            rc = writeVideoPackets();
+            if (rc < 0)
+                return rc;
+            rc = avcodec_send_frame(encoder.get(), toSend);
+        }
+        if (rc < 0)
             return 0; // a refused frame is dropped
         return writeVideoPackets();
+    }
+
+    int decodePacket(const AVPacket* p)
+    {
+        int rc = avcodec_send_packet(decoder.get(), p);
+        if (rc == AVERROR(EAGAIN)) {
+            // Frame threads may want their frames taken before the next packet.
+            rc = receiveFrames();
+            if (rc < 0)
+                return rc;
+            rc = avcodec_send_packet(decoder.get(), p);
+        }
+        if (rc < 0)
+            return 0; // a refused packet is skipped
+        return receiveFrames();
     }
 
     int receiveFrames()
@@ -214,7 +203,7 @@ int transcode(const char* inputPath, const char* outputPath, int32_t target, int
 
     VideoEncoderSettings settings;
     settings.codec = wanted;
-    outputSize(job.decoder->width, job.decoder->height, boxWidth, boxHeight, settings.width,
+    videoOutputSize(job.decoder->width, job.decoder->height, boxWidth, boxHeight, settings.width,
         settings.height);
     settings.sampleAspect = job.decoder->sample_aspect_ratio;
     settings.timeBase = encoderTimeBase(inVideo);
@@ -236,19 +225,14 @@ int transcode(const char* inputPath, const char* outputPath, int32_t target, int
         return VM_ERROR;
 
     job.streamMap.assign(job.input->nb_streams, -1);
-    AVStream* outVideo = avformat_new_stream(job.output.get(), nullptr);
-    if (!outVideo)
-        return AVERROR(ENOMEM);
-    rc = avcodec_parameters_from_context(outVideo->codecpar, job.encoder.get());
+    rc = addEncoderStream(job.output.get(), job.encoder.get());
     if (rc < 0)
         return rc;
-    outVideo->time_base = job.encoder->time_base;
     job.streamMap[job.videoIndex] = 0;
 
     if (hasAudio) {
         const int64_t inAudioRate = job.input->streams[job.audioIndex]->codecpar->bit_rate;
-        const int64_t audioRate = inAudioRate >= 1 && inAudioRate < kAudioBitRateCap
-            ? inAudioRate : kAudioBitRateCap;
+        const int64_t audioRate = audioBitRateFor(inAudioRate);
         if (setup_audio_encoder(job.output.get(), job.audioEncoder, job.audioDecoder.get(),
                 audioRate) >= 0) {
             if (prepare_audio_track(job.audio, job.audioEncoder.get()) < 0)
@@ -300,7 +284,7 @@ int transcode(const char* inputPath, const char* outputPath, int32_t target, int
             return rc; // a read error mid-file is not the end of the file
         const int target_index = job.streamMap[job.packet->stream_index];
         if (target_index == 0) {
-            rc = avcodec_send_packet(dec, job.packet.get()) < 0 ? 0 : job.receiveFrames();
+            rc = job.decodePacket(job.packet.get());
         } else if (target_index == 1) {
             rc = process_audio_packet(job.output.get(), job.audioDecoder.get(),
                 job.audioEncoder.get(), job.packet.get(), 1, job.audio);
@@ -334,6 +318,45 @@ int transcode(const char* inputPath, const char* outputPath, int32_t target, int
 }
 
 } // namespace
+
+// The frame rate, when the average is unknown the real one; failing both, the stream's own
+// time base.
+AVRational encoderTimeBase(const AVStream* stream)
+{
+    if (valid(stream->avg_frame_rate))
+        return av_inv_q(stream->avg_frame_rate);
+    if (valid(stream->r_frame_rate))
+        return av_inv_q(stream->r_frame_rate);
+    return stream->time_base;
+}
+
+AVRational knownFrameRate(const AVStream* stream)
+{
+    if (valid(stream->avg_frame_rate))
+        return stream->avg_frame_rate;
+    if (valid(stream->r_frame_rate))
+        return stream->r_frame_rate;
+    return AVRational{0, 1};
+}
+
+void videoOutputSize(int w, int h, int boxWidth, int boxHeight, int& outW, int& outH)
+{
+    outW = w;
+    outH = h;
+    if (boxWidth > 0 && boxHeight > 0 && (w > boxWidth || h > boxHeight)) {
+        const double s = std::min(static_cast<double>(boxWidth) / w,
+            static_cast<double>(boxHeight) / h);
+        outW = static_cast<int>(s * w);
+        outH = static_cast<int>(s * h);
+    }
+    outW = std::max(outW & ~1, 2);
+    outH = std::max(outH & ~1, 2);
+}
+
+int64_t audioBitRateFor(int64_t inputBitRate)
+{
+    return inputBitRate >= 1 && inputBitRate < kAudioBitRateCap ? inputBitRate : kAudioBitRateCap;
+}
 
 const std::vector<VideoEncoderCandidate>& defaultVideoEncoders()
 {

@@ -43,6 +43,15 @@ struct VideoEncoderSearch
     int failed = 0;
 };
 
+// The encoder's time base: the inverse of the average frame rate, else of the real frame
+// rate, else the stream's own time base.
+AVRational encoderTimeBase(const AVStream* stream);
+AVRational knownFrameRate(const AVStream* stream);
+// Fits into the box only when larger (both box sides above 0); even sides of at least 2.
+void videoOutputSize(int w, int h, int boxWidth, int boxHeight, int& outW, int& outH);
+// The AAC bit rate for an input audio bit rate (0: unknown).
+int64_t audioBitRateFor(int64_t inputBitRate);
+
 // Opens the first candidate for settings.codec; -1 when none opens.
 int openVideoEncoder(const VideoEncoderSettings& settings, CodecPtr& encoder,
     VideoEncoderSearch* search);

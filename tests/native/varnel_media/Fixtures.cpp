@@ -347,7 +347,7 @@ void writeImage(const std::string& path, const std::string& encoder, int width, 
 }
 
 void writeTone(const std::string& path, const std::string& encoder, int sampleRate, int channels,
-    double seconds, double amplitude, int64_t bitRate)
+    double seconds, const std::string& format, int64_t samples, double amplitude)
 {
     MediaSpec spec;
     AudioSpec a;
@@ -355,9 +355,10 @@ void writeTone(const std::string& path, const std::string& encoder, int sampleRa
     a.sampleRate = sampleRate;
     a.channels = channels;
     a.seconds = seconds;
+    a.samples = samples;
     a.amplitude = amplitude;
-    a.bitRate = bitRate;
     spec.audio = a;
+    spec.format = format;
     writeMedia(path, spec);
 }
 
@@ -380,6 +381,21 @@ nlohmann::json probe(const std::string& path)
     if (pclose(pipe) != 0 || out.empty())
         return nullptr;
     return nlohmann::json::parse(out, nullptr, false);
+}
+
+int decodedFrames(const std::string& path)
+{
+    const std::string command = "ffmpeg -v error -i '" + path + "' -map 0:v:0 -f framemd5 - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    int frames = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe))
+        if (line[0] != '#')
+            ++frames;
+    pclose(pipe);
+    return frames;
 }
 
 nlohmann::json stream(const nlohmann::json& probed, const std::string& type)

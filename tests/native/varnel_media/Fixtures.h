@@ -70,13 +70,17 @@ void writeMedia(const std::string& path, const MediaSpec& spec);
 // Convenience forms.
 void writeImage(const std::string& path, const std::string& encoder, int width, int height,
     AVPixelFormat format, bool alpha = false);
+// A sine tone; format names the muxer (empty: guessed from the path), samples overrides
+// seconds when not negative.
 void writeTone(const std::string& path, const std::string& encoder, int sampleRate, int channels,
-    double seconds, double amplitude = 0.5, int64_t bitRate = 0);
+    double seconds, const std::string& format = "", int64_t samples = -1, double amplitude = 0.5);
 
 // ffprobe -show_streams -show_format as JSON; null when ffprobe fails.
 nlohmann::json probe(const std::string& path);
 // The first stream of the type ("video", "audio"), or null.
 nlohmann::json stream(const nlohmann::json& probed, const std::string& type);
+// Frames ffprobe decodes from the first video stream.
+int decodedFrames(const std::string& path);
 // Runs a command, returning its exit status.
 int run(const std::string& command);
 
