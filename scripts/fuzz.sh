@@ -18,7 +18,8 @@ if [ ! -f "$build/build.ninja" ]; then
     -DPELLUM_BUILD_FUZZ=ON -DPELLUM_BUILD_TESTS=OFF -DPELLUM_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" >/dev/null
 fi
-targets=(url_extractor_fuzz preview_html_fuzz host_codec_fuzz detect_format_fuzz)
+targets=(url_extractor_fuzz preview_html_fuzz host_codec_fuzz detect_format_fuzz pdf_tokenizer_fuzz
+  pdf_extract_text_fuzz)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" -j "${PELLUM_JOBS:-3}" --target "${targets[@]}"
 mkdir -p "$build/fuzz/artifacts"
@@ -26,6 +27,8 @@ status=0
 for t in "${targets[@]}"; do
   corpus="$build/fuzz/corpus/$t"
   mkdir -p "$corpus"
+  # Targets whose inputs are hard to reach from nothing start from the seeds in fuzz/seeds.
+  if [ -d "$root/fuzz/seeds/$t" ]; then cp -n "$root/fuzz/seeds/$t"/* "$corpus"/; fi
   echo "fuzz: $t for ${seconds}s"
   if ! "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
       -artifact_prefix="$build/fuzz/artifacts/$t-" -print_final_stats=1 2>"$build/fuzz/$t.log"; then

@@ -40,6 +40,9 @@ packages=(
   # ffprobe (from ffmpeg above) reads its outputs in the tests
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libopus-dev portaudio19-dev zlib1g-dev
+  # PDF family of the media library: qpdf opens, decrypts and decodes; poppler's tools
+  # are the tests' reference readers
+  libqpdf-dev poppler-utils
 )
 
 missing=()
