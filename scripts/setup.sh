@@ -32,6 +32,10 @@ packages=(
   dbus
   # colour flags of the country choosers
   fonts-noto-color-emoji
+  # the media library: FFmpeg's libraries, Opus, device audio, and zlib for PDF images;
+  # ffprobe (from ffmpeg above) reads its outputs in the tests
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libopus-dev portaudio19-dev zlib1g-dev
 )
 
 missing=()
