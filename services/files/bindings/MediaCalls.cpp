@@ -55,9 +55,9 @@ Future<int> onWorker(F work)
 }
 
 template<typename Enum>
-std::optional<Enum> member(int32_t number)
+std::optional<Enum> member(int32_t number, int count = memberCount<Enum>())
 {
-    if (number < 0 || number >= memberCount<Enum>())
+    if (number < 0 || number >= count)
         return std::nullopt;
     return static_cast<Enum>(number);
 }
@@ -93,7 +93,7 @@ FormatDetection read(const FileFormatInfo& info)
         d.documentFormat = QString::fromLatin1(info.documentFormat, static_cast<qsizetype>(length));
     d.imageContainer = member<ImageContainer>(info.imageContainer);
     d.videoContainer = member<VideoContainer>(info.videoContainer);
-    d.videoCodec = member<VideoCodec>(info.videoCodec);
+    d.videoCodec = member<VideoCodec>(info.videoCodec, static_cast<int>(VideoCodec::other) + 1);
     d.audioContainer = member<AudioContainer>(info.audioContainer);
     d.audioCodec = info.audioCodec >= 0 && info.audioCodec <= static_cast<int32_t>(AudioCodec::other)
         ? static_cast<AudioCodec>(info.audioCodec)

@@ -50,7 +50,10 @@ AppFile::AppFile(QString path, QString name) : m_path(std::move(path)), m_name(s
 Future<std::shared_ptr<AppFile>> AppFile::fromFile(QString path, std::optional<QString> name)
 {
     const QString shown = name.value_or(QUrl::fromLocalFile(path).fileName());
-    const FormatDetection detected = co_await detectFileFormat(path);
+    // Awaited futures are named locals: g++ 12 destroys temporaries of a co_await
+    // expression twice.
+    Future<FormatDetection> detection = detectFileFormat(path);
+    const FormatDetection detected = co_await detection;
     co_return create(path, shown, detected);
 }
 
@@ -95,12 +98,13 @@ Future<std::shared_ptr<const QByteArray>> AppFile::bytes()
     if (auto cached = m_bytes.lock())
         co_return cached;
     const QString path = m_path;
-    auto content = co_await async::runOnWorker([path]() -> std::shared_ptr<const QByteArray> {
+    Future<std::shared_ptr<const QByteArray>> reading = async::runOnWorker([path]() -> std::shared_ptr<const QByteArray> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw RecoverableError("AppFile: cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
         return std::make_shared<const QByteArray>(file.readAll());
     });
+    std::shared_ptr<const QByteArray> content = co_await reading;
     m_bytes = content;
     co_return content;
 }

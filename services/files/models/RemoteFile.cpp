@@ -342,8 +342,10 @@ Future<bool> RemoteFile::download()
     try {
         const QString local = localPath();
         if (!QFileInfo(local).isFile()) {
-            co_await ensureParentDirectory(local);
-            co_await RemoteFileRepository::instance().downloadFile(bucket, local, path);
+            Future<void> folder = ensureParentDirectory(local);
+            co_await folder;
+            Future<QString> fetched = RemoteFileRepository::instance().downloadFile(bucket, local, path);
+            co_await fetched;
         }
         downloaded = true;
         localFile = local;
@@ -363,7 +365,8 @@ Future<bool> RemoteFile::deleteRemote() const
             paths << thumbnailPath();
         for (const QString& p : paths)
             checkLocation(bucket, p);
-        co_await RemoteFileRepository::instance().deleteFiles(bucket, paths);
+        Future<void> removed = RemoteFileRepository::instance().deleteFiles(bucket, paths);
+        co_await removed;
         co_return true;
     } catch (...) {
         config::AppLogger::debug("RemoteFile: Failed to delete \"" + name.toStdString() + "\" from remote: "
@@ -377,14 +380,16 @@ Future<void> RemoteFile::stageLocal(QString target)
     if (!localFile || *localFile == target)
         co_return;
     const QString source = *localFile;
-    co_await ensureParentDirectory(target);
+    Future<void> folder = ensureParentDirectory(target);
+    co_await folder;
     const bool temporary = isInside(FilePaths::instance().temporaryRoot(), source);
-    co_await async::runOnWorker([source, target, temporary] {
+    Future<void> placed = async::runOnWorker([source, target, temporary] {
         if (temporary)
             moveFile(source, target);
         else
             copyFile(source, target);
     });
+    co_await placed;
     localFile = target;
 }
 

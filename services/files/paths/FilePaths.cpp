@@ -126,15 +126,17 @@ StoragePaths& FilePaths::storage()
 Future<void> FilePaths::deleteUserFiles()
 {
     try {
-        if (!isInitialized())
-            co_await initialize();
+        if (!isInitialized()) {
+            Future<void> started = initialize();
+            co_await started;
+        }
         QStringList entries{storage().chat().directory(), storage().filePath({QStringLiteral("storage")}),
                             storage().voiceNotes().directory()};
         const QDir temporary(temporaryRoot());
         for (const QString& name : temporary.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             entries << temporary.filePath(name);
         // Large trees go on a worker so that sign-out never freezes the window.
-        co_await async::runOnWorker([entries] {
+        Future<void> removed = async::runOnWorker([entries] {
             for (const QString& entry : entries) {
                 try {
                     removeEntry(entry);
@@ -143,6 +145,7 @@ Future<void> FilePaths::deleteUserFiles()
                 }
             }
         });
+        co_await removed;
     } catch (...) {
         // Sign-out goes on whatever happens to the files.
     }

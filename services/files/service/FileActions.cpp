@@ -23,7 +23,8 @@ QString temporaryFile(const char* suffix)
 
 Future<std::shared_ptr<ImageFile>> asImage(QString path)
 {
-    std::shared_ptr<AppFile> file = co_await AppFile::fromFile(path, QFileInfo(path).fileName());
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(path, QFileInfo(path).fileName());
+    std::shared_ptr<AppFile> file = co_await detecting;
     auto image = std::dynamic_pointer_cast<ImageFile>(file);
     if (!image)
         throw StateError("ImageFileConversion: the converted file is not an image: " + path.toStdString());
@@ -42,18 +43,22 @@ FileDialogs& FileDialogs::current()
 Future<void> FileActions::remove(std::shared_ptr<AppFile> file)
 {
     const QString path = file->path();
-    co_await async::runOnWorker([path] {
+    Future<void> removed = async::runOnWorker([path] {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw RecoverableError("FileActions: cannot delete " + path.toStdString());
     });
+    co_await removed;
 }
 
 Future<std::shared_ptr<AppFile>> FileActions::copy(std::shared_ptr<AppFile> file, QString target)
 {
-    co_await ensureParentDirectory(target);
+    Future<void> folder = ensureParentDirectory(target);
+    co_await folder;
     const QString source = file->path();
-    co_await async::runOnWorker([source, target] { copyFile(source, target); });
-    co_return co_await AppFile::fromFile(target, file->name());
+    Future<void> copied = async::runOnWorker([source, target] { copyFile(source, target); });
+    co_await copied;
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(target, file->name());
+    co_return co_await detecting;
 }
 
 Future<void> FileActions::move(std::shared_ptr<AppFile> file, QString target)
@@ -61,17 +66,21 @@ Future<void> FileActions::move(std::shared_ptr<AppFile> file, QString target)
     const QString source = file->path();
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
         co_return;
-    co_await ensureParentDirectory(target);
-    co_await async::runOnWorker([source, target] { moveFile(source, target); });
+    Future<void> folder = ensureParentDirectory(target);
+    co_await folder;
+    Future<void> moved = async::runOnWorker([source, target] { moveFile(source, target); });
+    co_await moved;
     file->relocate(target);
 }
 
 Future<bool> FileActions::saveAs(QString sourcePath, QString suggestedName)
 {
-    const std::optional<QString> target = co_await FileDialogs::current().saveFile(suggestedName);
+    Future<std::optional<QString>> asking = FileDialogs::current().saveFile(suggestedName);
+    const std::optional<QString> target = co_await asking;
     if (!target)
         co_return false;
-    co_await async::runOnWorker([sourcePath, path = *target] { copyFile(sourcePath, path); });
+    Future<void> copied = async::runOnWorker([sourcePath, path = *target] { copyFile(sourcePath, path); });
+    co_await copied;
     co_return true;
 }
 
@@ -99,19 +108,23 @@ Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(std::sh
     if (image->container() == ImageContainer::svg || image->container() == ImageContainer::gif)
         co_return image;
     const QString output = temporaryFile(".jpg");
-    const int code = co_await imageCompress(image->path(), output, 85, 1024, 1024);
+    Future<int> compressing = imageCompress(image->path(), output, 85, 1024, 1024);
+    const int code = co_await compressing;
     if (code != 0)
         co_return image;
-    co_return co_await asImage(output);
+    Future<std::shared_ptr<ImageFile>> detecting = asImage(output);
+    co_return co_await detecting;
 }
 
 Future<std::shared_ptr<ImageFile>> ImageFileConversion::convertToPng(std::shared_ptr<ImageFile> image)
 {
     const QString output = temporaryFile(".png");
-    const int code = co_await imageCompress(image->path(), output, 100, 512, 512);
+    Future<int> compressing = imageCompress(image->path(), output, 100, 512, 512);
+    const int code = co_await compressing;
     if (code != 0)
         throw StateError("Image conversion to PNG failed: " + std::to_string(code));
-    co_return co_await asImage(output);
+    Future<std::shared_ptr<ImageFile>> detecting = asImage(output);
+    co_return co_await detecting;
 }
 
 } // namespace pellum::files

@@ -50,7 +50,8 @@ QStringList FilePicker::extensionsFor(const std::vector<FileType>& types)
 
 Future<std::vector<PickedFileRef>> FilePicker::pickFileRefs(std::vector<FileType> types)
 {
-    const QStringList paths = co_await FileDialogs::current().openFiles(extensionsFor(types));
+    Future<QStringList> chosen = FileDialogs::current().openFiles(extensionsFor(types));
+    const QStringList paths = co_await chosen;
     std::vector<PickedFileRef> refs;
     for (const QString& path : paths)
         if (!path.isEmpty())
@@ -60,28 +61,36 @@ Future<std::vector<PickedFileRef>> FilePicker::pickFileRefs(std::vector<FileType
 
 Future<std::shared_ptr<AppFile>> FilePicker::resolveFileRef(PickedFileRef ref, std::vector<FileType> types)
 {
-    std::shared_ptr<AppFile> picked = co_await AppFile::fromPickedFile(ref);
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromPickedFile(ref);
+    std::shared_ptr<AppFile> picked = co_await detecting;
     if (!anyKind(types) && std::find(types.begin(), types.end(), picked->kind()) == types.end())
         throw RecoverableError("Picked file \"" + picked->name().toStdString() + "\" is not one of the allowed types "
                                + listed(types).toStdString() + " (detected: " + fileTypeLabel(picked->kind()).toStdString()
                                + ")");
     FilePaths& paths = FilePaths::instance();
-    if (!paths.isInitialized())
-        co_await paths.initialize();
+    if (!paths.isInitialized()) {
+        Future<void> started = paths.initialize();
+        co_await started;
+    }
     // Only the last segment: a name with folders in it must not steer where the copy goes.
     const QString name = QFileInfo(picked->name()).fileName();
     const QString target =
         paths.temp().file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + name);
-    co_return co_await FileActions::copy(picked, target);
+    Future<std::shared_ptr<AppFile>> copying = FileActions::copy(picked, target);
+    co_return co_await copying;
 }
 
 Future<std::vector<std::shared_ptr<AppFile>>> FilePicker::pickFromFiles()
 {
-    const std::vector<PickedFileRef> refs = co_await pickFileRefs({FileType::image});
+    // Named, not braced in place: g++ 12 cannot keep an initializer list in a coroutine frame.
+    const std::vector<FileType> images(1, FileType::image);
+    Future<std::vector<PickedFileRef>> picking = pickFileRefs(images);
+    const std::vector<PickedFileRef> refs = co_await picking;
     std::vector<Future<std::shared_ptr<AppFile>>> copies;
     for (const PickedFileRef& ref : refs)
-        copies.push_back(resolveFileRef(ref, {FileType::image}));
-    co_return co_await async::whenAll(std::move(copies));
+        copies.push_back(resolveFileRef(ref, images));
+    Future<std::vector<std::shared_ptr<AppFile>>> all = async::whenAll(std::move(copies));
+    co_return co_await all;
 }
 
 } // namespace pellum::files

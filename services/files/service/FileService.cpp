@@ -60,7 +60,8 @@ Future<bool> FileService::exportToUserStorage(QString fileName, QString localPat
 {
     if (!QFileInfo(localPath).isFile())
         throw RecoverableError("FILE SERVICE: no file to export at " + localPath.toStdString());
-    co_return co_await FileActions::saveAs(localPath, fileName);
+    Future<bool> saving = FileActions::saveAs(localPath, fileName);
+    co_return co_await saving;
 }
 
 void FileService::drain()
@@ -71,8 +72,10 @@ void FileService::drain()
 
 Future<void> FileService::onInitialize()
 {
-    if (m_dependencies.repository)
-        co_await m_dependencies.repository->initialize();
+    if (m_dependencies.repository) {
+        Future<void> started = m_dependencies.repository->initialize();
+        co_await started;
+    }
     if (!m_connectivity) {
         m_connectivity = QObject::connect(m_dependencies.network, &network::NetworkUtils::connectionChanged,
                                           m_dependencies.network, [this](bool connected) {
@@ -87,8 +90,10 @@ Future<void> FileService::onInitialize()
 
 Future<void> FileService::onWipe()
 {
-    if (m_dependencies.repository)
-        co_await m_dependencies.repository->wipe();
+    if (m_dependencies.repository) {
+        Future<bool> wiped = m_dependencies.repository->wipe();
+        co_await wiped;
+    }
     reset();
 }
 

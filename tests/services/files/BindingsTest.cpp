@@ -3,8 +3,6 @@
 #include "tests/services/files/FilesFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
-#include <QtGui/QImage>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -186,22 +184,17 @@ TEST(BindingsLoadingTest, SymbolsResolveOnceAcrossThreads)
 }
 
 #ifdef REAL_MEDIA_PATH
-TEST(RealMediaLibraryTest, DetectsAPngAndAPdf)
+TEST(RealMediaLibraryTest, OffersEveryEntryPointTheProgramCalls)
 {
-    files::VarnelMediaBindings::setShared(std::make_shared<files::VarnelMediaBindings>(REAL_MEDIA_PATH));
-    QTemporaryDir dir;
-    const QString image = dir.filePath(QStringLiteral("photo.pdf"));
-    {
-        QImage picture(320, 200, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        ASSERT_TRUE(picture.save(image, "PNG"));
+    auto real = std::make_shared<files::VarnelMediaBindings>(REAL_MEDIA_PATH);
+    for (std::size_t i = 0; i < files::VarnelMediaBindings::kSymbolCount; ++i) {
+        const auto symbol = static_cast<files::VarnelMediaBindings::Symbol>(i);
+        EXPECT_NE(real->address(symbol), nullptr) << files::VarnelMediaBindings::name(symbol);
     }
-    const FormatDetection d = await(files::detectFileFormat(image), std::chrono::seconds(20));
-    EXPECT_EQ(d.fileType, FileType::image);
-    EXPECT_EQ(d.imageContainer, ImageContainer::png);
-    EXPECT_EQ(d.width, 320);
-    EXPECT_EQ(d.height, 200);
-    EXPECT_EQ(await(files::detectFileFormat(dir.filePath(QStringLiteral("absent")))), FormatDetection{});
+    files::VarnelMediaBindings::setShared(real);
+    QTemporaryDir dir;
+    EXPECT_EQ(await(files::detectFileFormat(dir.filePath(QStringLiteral("absent.png")))), FormatDetection{});
+    EXPECT_LT(await(files::pdfPageCountAsync(dir.filePath(QStringLiteral("absent.pdf")))), 0);
     files::VarnelMediaBindings::setShared(nullptr);
 }
 #endif

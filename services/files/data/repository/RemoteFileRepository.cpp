@@ -73,42 +73,49 @@ Future<QString> RemoteFileRepository::uploadFile(QString bucket, QString localPa
                                                  std::optional<QString> contentType, Progress progress)
 {
     supabase::SupabaseService& service = backend();
-    co_await service.initialize();
+    Future<void> started = service.initialize();
+    co_await started;
     const qint64 length = QFileInfo(localPath).size();
     if (progress)
         progress(0, length);
-    QByteArray data = co_await async::runOnWorker([localPath] {
+    Future<QByteArray> reading = async::runOnWorker([localPath] {
         QFile in(localPath);
         if (!in.open(QIODevice::ReadOnly))
             throw RecoverableError("RemoteFileRepository: cannot read " + localPath.toStdString());
         return in.readAll();
     });
+    QByteArray data = co_await reading;
     const QString type = contentType.value_or(QMimeDatabase().mimeTypeForFile(localPath, QMimeDatabase::MatchExtension).name());
-    co_await service.client().storage().from(bucket.toStdString())
-        .upload(objectPath.toStdString(), std::move(data), type.toStdString(), true, "3600");
+    const supabase::StorageBucket storage = service.client().storage().from(bucket.toStdString());
+    Future<std::string> stored = storage.upload(objectPath.toStdString(), std::move(data), type.toStdString(), true, "3600");
+    co_await stored;
     if (progress)
         progress(length, length);
-    RemoteFile stored;
-    stored.bucket = bucket;
-    stored.path = objectPath;
+    RemoteFile object;
+    object.bucket = bucket;
+    object.path = objectPath;
     config::AppLogger::log("RemoteFileRepository: Uploaded → " + objectPath.toStdString());
-    co_return stored.url();
+    co_return object.url();
 }
 
 Future<void> RemoteFileRepository::deleteFiles(QString bucket, QStringList objectPaths)
 {
     supabase::SupabaseService& service = backend();
-    co_await service.initialize();
+    Future<void> started = service.initialize();
+    co_await started;
     std::vector<std::string> paths;
     for (const QString& p : objectPaths)
         paths.push_back(p.toStdString());
-    co_await service.client().storage().from(bucket.toStdString()).remove(paths);
+    const supabase::StorageBucket storage = service.client().storage().from(bucket.toStdString());
+    Future<void> removed = storage.remove(paths);
+    co_await removed;
 }
 
 Future<QString> RemoteFileRepository::downloadFile(QString bucket, QString localPath, QString objectPath)
 {
     supabase::SupabaseService& service = backend();
-    co_await service.initialize();
+    Future<void> started = service.initialize();
+    co_await started;
     if (!QDir().mkpath(QFileInfo(localPath).absolutePath()))
         throw RecoverableError("RemoteFileRepository: cannot make the folder of " + localPath.toStdString());
     const QString partial = localPath + QStringLiteral(".part");
@@ -116,17 +123,19 @@ Future<QString> RemoteFileRepository::downloadFile(QString bucket, QString local
     auto writeFailed = std::make_shared<bool>(false);
     auto opened = std::make_shared<bool>(false);
     std::exception_ptr failure;
+    const supabase::StorageBucket storage = service.client().storage().from(bucket.toStdString());
+    // Made outside the try block: g++ 12 destroys temporaries of a co_await inside one twice.
+    Future<void> transfer = storage.downloadTo(objectPath.toStdString(), [out, opened, writeFailed](const QByteArray& piece) {
+        // The file is opened with the first piece: a refused download creates nothing.
+        if (!*opened) {
+            *opened = true;
+            *writeFailed = !out->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
+        if (!*writeFailed && out->write(piece) != piece.size())
+            *writeFailed = true;
+    });
     try {
-        co_await service.client().storage().from(bucket.toStdString())
-            .downloadTo(objectPath.toStdString(), [out, opened, writeFailed](const QByteArray& piece) {
-                // The file is opened with the first piece: a refused download creates nothing.
-                if (!*opened) {
-                    *opened = true;
-                    *writeFailed = !out->open(QIODevice::WriteOnly | QIODevice::Truncate);
-                }
-                if (!*writeFailed && out->write(piece) != piece.size())
-                    *writeFailed = true;
-            });
+        co_await transfer;
         if (!*opened)
             *writeFailed = !out->open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (*writeFailed || !out->flush())
