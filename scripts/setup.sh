@@ -36,8 +36,6 @@ packages=(
   # ffprobe (from ffmpeg above) reads its outputs in the tests
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libopus-dev portaudio19-dev zlib1g-dev
-  # the system open and save dialogs (Qt Quick's own dialog where the desktop has none)
-  qml6-module-qtquick-dialogs
 )
 
 missing=()
