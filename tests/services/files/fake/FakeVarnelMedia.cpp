@@ -37,7 +37,7 @@ void log(const char* symbol, const Args&... args)
 {
     std::ostringstream line;
     line << symbol << '(';
-    const char* separator = "";
+    [[maybe_unused]] const char* separator = "";
     ((line << separator << args, separator = ","), ...);
     line << ")\n";
     std::lock_guard lock(state().mutex);
