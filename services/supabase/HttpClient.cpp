@@ -56,8 +56,13 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
         }
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.emplace_back(pair.first, pair.second);
-        if (response.status == 0)
+        const auto error = reply->error();
+        // Errors below 200 are the connection's and from 300 to 399 the protocol's; the
+        // others only restate the HTTP status.
+        const bool transferFailed = error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
+        if (response.status == 0 || transferFailed)
             response.networkError = reply->errorString();
+        response.incomplete = response.status != 0 && transferFailed;
         reply->deleteLater();
         completer.complete(std::move(response));
     });

@@ -34,6 +34,9 @@ struct HttpResponse
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QString networkError;
+    //! An answer came but its body broke off (the connection closed early); networkError
+    //! says why.
+    bool incomplete = false;
 
     QByteArray header(const QByteArray& name) const;
     bool ok() const { return status >= 200 && status < 300; }

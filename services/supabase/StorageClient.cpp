@@ -69,7 +69,7 @@ QByteArray StorageBucket::objectPath(const std::string& path) const
 }
 
 Future<std::string> StorageBucket::upload(const std::string& path, QByteArray data, const std::string& contentType,
-                                          bool upsert) const
+                                          bool upsert, const std::string& cacheControl) const
 {
     const std::shared_ptr<ClientContext> context = m_context;
     HttpRequest request;
@@ -78,6 +78,8 @@ Future<std::string> StorageBucket::upload(const std::string& path, QByteArray da
     context->addAuthHeaders(request);
     request.headers.emplace_back("Content-Type", QByteArray::fromStdString(contentType));
     request.headers.emplace_back("x-upsert", upsert ? "true" : "false");
+    if (!cacheControl.empty())
+        request.headers.emplace_back("cache-control", "max-age=" + QByteArray::fromStdString(cacheControl));
     request.body = std::move(data);
     const HttpResponse response = co_await context->http->send(std::move(request));
     throwIfFailed(response);
@@ -96,6 +98,21 @@ Future<QByteArray> StorageBucket::download(const std::string& path) const
     const HttpResponse response = co_await context->http->send(std::move(request));
     throwIfFailed(response);
     co_return response.body;
+}
+
+Future<void> StorageBucket::downloadTo(const std::string& path, std::function<void(const QByteArray&)> onChunk) const
+{
+    const std::shared_ptr<ClientContext> context = m_context;
+    HttpRequest request;
+    request.url = context->url(objectPath(path));
+    context->addAuthHeaders(request);
+    request.onChunk = std::move(onChunk);
+    const HttpResponse response = co_await context->http->send(std::move(request));
+    if (response.ok() && response.status != 200)
+        throw StorageException("Storage download answered status " + std::to_string(response.status), response.status);
+    throwIfFailed(response);
+    if (response.incomplete)
+        throw BackendNetworkError("Storage download broke off: " + response.networkError.toStdString());
 }
 
 Future<void> StorageBucket::remove(const std::vector<std::string>& paths) const

@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,15 @@ public:
     StorageBucket(std::shared_ptr<ClientContext> context, std::string bucket);
 
     //! Stores \a data at \a path and returns the object's key ("bucket/path").
+    //! \a cacheControl, when given, is how many seconds caches may keep the object.
     Future<std::string> upload(const std::string& path, QByteArray data,
-                               const std::string& contentType = "application/octet-stream", bool upsert = false) const;
+                               const std::string& contentType = "application/octet-stream", bool upsert = false,
+                               const std::string& cacheControl = {}) const;
     Future<QByteArray> download(const std::string& path) const;
+    //! Hands the object's bytes to \a onChunk as they arrive, never holding the whole body.
+    //! A status other than 200 fails with StorageException and delivers nothing; a body that
+    //! breaks off fails with BackendNetworkError after part of it was delivered.
+    Future<void> downloadTo(const std::string& path, std::function<void(const QByteArray&)> onChunk) const;
     //! Removes the files; paths that do not exist are skipped.
     Future<void> remove(const std::vector<std::string>& paths) const;
     Future<void> move(const std::string& from, const std::string& to) const;

@@ -216,11 +216,13 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
     return [this, area, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         const int areaCode = area == Area::auth ? 0 : area == Area::storage ? 2 : 1;
         const std::optional<Fault> fault = area == Area::test ? std::nullopt : takeFault(req);
+        if (area != Area::test)
+            record(req);
         if (fault && fault->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         try {
             if (fault && fault->status > 0)
-                throw HttpError(fault->status, "injected_fault", "Injected fault");
+                throw HttpError(fault->status, "injected_fault", fault->message.empty() ? "Injected fault" : fault->message);
             if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
@@ -233,6 +235,8 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             std::cerr << "pellum-backend: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
             sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, areaCode));
         }
+        if (fault && res.status < 300 && (fault->cutAfterBytes >= 0 || fault->pieceBytes > 0))
+            streamBody(res, *fault);
         if (fault && (fault->wrongShape || fault->wrongFieldTypes) && res.status < 300) {
             json body = json::parse(res.body, nullptr, false);
             if (!body.is_discarded()) {
@@ -241,6 +245,78 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             }
         }
     };
+}
+
+std::string RecordedRequest::header(const std::string& name) const
+{
+    std::string lower = name;
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [key, value] : headers)
+        if (key == lower)
+            return value;
+    return {};
+}
+
+void BackendServer::record(const httplib::Request& req)
+{
+    RecordedRequest r{req.method, req.path, {}};
+    for (const auto& [key, value] : req.headers) {
+        std::string lower = key;
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        r.headers.emplace_back(lower, value);
+    }
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back(std::move(r));
+}
+
+std::vector<RecordedRequest> BackendServer::requests(const std::string& pathPrefix)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : m_requests)
+        if (r.path.compare(0, pathPrefix.size(), pathPrefix) == 0)
+            out.push_back(r);
+    return out;
+}
+
+void BackendServer::putObject(const std::string& bucket, const std::string& path, const std::string& data)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->storage.put(bucket, path, data);
+}
+
+std::optional<std::string> BackendServer::object(const std::string& bucket, const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        return m_engines->storage.read(bucket, path);
+    } catch (const HttpError&) {
+        return std::nullopt;
+    }
+}
+
+void BackendServer::streamBody(httplib::Response& res, const Fault& fault)
+{
+    // The whole length is announced, so a cut is a broken answer, not a short one.
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    const std::size_t limit = fault.cutAfterBytes >= 0 ? std::min<std::size_t>(body->size(), static_cast<std::size_t>(fault.cutAfterBytes))
+                                                        : body->size();
+    const std::size_t piece = fault.pieceBytes > 0 ? fault.pieceBytes : body->size();
+    const int pause = fault.pieceDelayMs;
+    res.set_content_provider(body->size(), type.empty() ? "application/octet-stream" : type,
+                             [body, limit, piece, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset >= limit)
+                                     return false;
+                                 if (pause > 0)
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                                 const std::size_t n = std::min(piece, limit - offset);
+                                 sink.write(body->data() + offset, n);
+                                 return true;
+                             });
 }
 
 Caller BackendServer::caller(const httplib::Request& req)
@@ -331,6 +407,11 @@ void BackendServer::storageRoutes(httplib::Server& server)
                     storage.move(parseBody(req), caller(req));
                     sendJson(res, 200, {{"message", "Successfully moved"}});
                 }));
+    // Public addresses, as the program builds them for a file's url; registered first so
+    // that "public" is never taken for a bucket name.
+    server.Get(R"(/storage/v1/object/public/([^/]+)/(.+))", guarded(Area::storage, [&storage](const auto& req, auto& res) {
+                   res.set_content(storage.read(req.matches[1], req.matches[2]), "application/octet-stream");
+               }));
     const char* object = R"(/storage/v1/object/([^/]+)/(.+))";
     auto upload = [this, &storage](const httplib::Request& req, httplib::Response& res) {
         const bool upsert = req.method == "PUT" || req.get_header_value("x-upsert") == "true";
@@ -397,6 +478,10 @@ void BackendServer::testRoutes(httplib::Server& server)
                     f.wrongFieldTypes = b.value("wrong_field_types", false);
                     f.refreshTokenNotFound = b.value("refresh_token_not_found", false);
                     f.remaining = b.value("count", -1);
+                    f.message = b.value("message", std::string());
+                    f.cutAfterBytes = b.value("cut_after_bytes", -1LL);
+                    f.pieceBytes = b.value("piece_bytes", std::size_t(0));
+                    f.pieceDelayMs = b.value("piece_delay_ms", 0);
                     m_faults.push_back(f);
                     sendJson(res, 200, json::object());
                 }));

@@ -61,6 +61,26 @@ struct Fault
     bool refreshTokenNotFound = false;
     //! How many requests it hits; -1 until cleared.
     int remaining = -1;
+    //! The message of the injected status ("Injected fault" when empty).
+    std::string message;
+    //! A successful answer sends only this many bytes of its body and then closes the
+    //! connection (-1: the whole body).
+    long long cutAfterBytes = -1;
+    //! A successful answer's body goes out in pieces of this many bytes ... (0: at once)
+    std::size_t pieceBytes = 0;
+    //! ... with this pause before each piece.
+    int pieceDelayMs = 0;
+};
+
+//! One request as the stand-in received it.
+struct RecordedRequest
+{
+    std::string method;
+    std::string path;
+    //! Header names in lower case.
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    std::string header(const std::string& name) const;
 };
 
 //! \brief A local stand-in for the hosted backend: auth, the table and procedure API,
@@ -90,6 +110,13 @@ public:
     //! The first column of the first row of \a sql, as text; none without a row or for
     //! NULL. Past every access rule, like `seed`.
     std::optional<std::string> scalar(const std::string& sql);
+    //! Stores an object as if an allowed user had uploaded it, past every access rule.
+    void putObject(const std::string& bucket, const std::string& path, const std::string& data);
+    //! The stored bytes of an object; none when there is none.
+    std::optional<std::string> object(const std::string& bucket, const std::string& path);
+    //! Every request received so far (test endpoints left out) whose path starts with
+    //! \a pathPrefix, oldest first.
+    std::vector<RecordedRequest> requests(const std::string& pathPrefix = {});
 
 private:
     enum class Area { auth, rest, storage, functions, test };
@@ -104,6 +131,8 @@ private:
     Handler guarded(Area area, Handler handler);
     std::optional<Fault> takeFault(const httplib::Request& request);
     Caller caller(const httplib::Request& request);
+    void record(const httplib::Request& request);
+    static void streamBody(httplib::Response& response, const Fault& fault);
 
     struct Engines;
     BackendOptions m_options;
@@ -111,6 +140,7 @@ private:
     standin::HttpHost m_host{"pellum-backend"};
     int m_port = 0;
     std::vector<Fault> m_faults;
+    std::vector<RecordedRequest> m_requests;
     std::recursive_mutex m_mutex;
 };
 

@@ -18,13 +18,10 @@ StorageEngine::StorageEngine(SQLite::Database& db, fs::path root) : m_db(db), m_
     m_root = fs::canonical(m_root);
 }
 
-fs::path StorageEngine::resolve(const std::string& bucket, const std::string& path, const Caller& caller,
-                                bool forWrite)
+fs::path StorageEngine::locate(const std::string& bucket, const std::string& path)
 {
     if (bucket != "organisations" && bucket != "users")
         throw HttpError(404, "Bucket not found", "Bucket not found");
-    if (!caller.signedIn())
-        throw HttpError(403, "Unauthorized", "new row violates row-level security policy");
     std::vector<std::string> segments;
     std::stringstream in(path);
     for (std::string segment; std::getline(in, segment, '/');)
@@ -36,7 +33,25 @@ fs::path StorageEngine::resolve(const std::string& bucket, const std::string& pa
             || s.size() > 255)
             throw HttpError(400, "InvalidKey", "Invalid key: " + path);
 
-    const std::string& owner = segments.front();
+    const fs::path bucketRoot = m_root / bucket;
+    fs::path file = bucketRoot;
+    for (const auto& s : segments)
+        file /= s;
+    // Belt and braces against links placed inside the data directory.
+    const fs::path normal = fs::weakly_canonical(file);
+    const std::string rootText = bucketRoot.string() + "/";
+    if (normal.string().compare(0, rootText.size(), rootText) != 0)
+        throw HttpError(400, "InvalidKey", "Invalid key: " + path);
+    return normal;
+}
+
+fs::path StorageEngine::resolve(const std::string& bucket, const std::string& path, const Caller& caller,
+                                bool forWrite)
+{
+    const fs::path file = locate(bucket, path);
+    if (!caller.signedIn())
+        throw HttpError(403, "Unauthorized", "new row violates row-level security policy");
+    const std::string owner = path.substr(0, path.find('/'));
     bool allowed = false;
     if (bucket == "users") {
         allowed = !forWrite || owner == caller.userId;
@@ -48,17 +63,28 @@ fs::path StorageEngine::resolve(const std::string& bucket, const std::string& pa
     }
     if (!allowed)
         throw HttpError(403, "Unauthorized", "new row violates row-level security policy");
+    return file;
+}
 
-    const fs::path bucketRoot = m_root / bucket;
-    fs::path file = bucketRoot;
-    for (const auto& s : segments)
-        file /= s;
-    // Belt and braces against links placed inside the data directory.
-    const fs::path normal = fs::weakly_canonical(file);
-    const std::string rootText = bucketRoot.string() + "/";
-    if (normal.string().compare(0, rootText.size(), rootText) != 0)
-        throw HttpError(400, "InvalidKey", "Invalid key: " + path);
-    return normal;
+std::string StorageEngine::read(const std::string& bucket, const std::string& path)
+{
+    const fs::path file = locate(bucket, path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in || fs::is_directory(file))
+        throw HttpError(404, "not_found", "Object not found");
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+void StorageEngine::put(const std::string& bucket, const std::string& path, const std::string& data)
+{
+    const fs::path file = locate(bucket, path);
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out)
+        throw HttpError(500, "InternalError", "Could not store the file");
 }
 
 json StorageEngine::upload(const std::string& bucket, const std::string& path, const std::string& data, bool upsert,
@@ -77,13 +103,8 @@ json StorageEngine::upload(const std::string& bucket, const std::string& path, c
 
 std::string StorageEngine::download(const std::string& bucket, const std::string& path, const Caller& caller)
 {
-    const fs::path file = resolve(bucket, path, caller, false);
-    std::ifstream in(file, std::ios::binary);
-    if (!in || fs::is_directory(file))
-        throw HttpError(404, "not_found", "Object not found");
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
+    resolve(bucket, path, caller, false);
+    return read(bucket, path);
 }
 
 json StorageEngine::remove(const std::string& bucket, const json& body, const Caller& caller)

@@ -26,11 +26,17 @@ public:
     std::string download(const std::string& bucket, const std::string& path, const Caller& caller);
     nlohmann::json remove(const std::string& bucket, const nlohmann::json& body, const Caller& caller);
     void move(const nlohmann::json& body, const Caller& caller);
+    //! The object's bytes past every access rule (public reads, tests); 404 when missing.
+    std::string read(const std::string& bucket, const std::string& path);
+    //! Stores an object past every access rule (tests).
+    void put(const std::string& bucket, const std::string& path, const std::string& data);
 
 private:
     //! The file of \a path in \a bucket, after every check; fails with 400/403/404.
     std::filesystem::path resolve(const std::string& bucket, const std::string& path, const Caller& caller,
                                   bool forWrite);
+    //! The file of \a path in \a bucket after the key checks alone.
+    std::filesystem::path locate(const std::string& bucket, const std::string& path);
 
     SQLite::Database& m_db;
     std::filesystem::path m_root;

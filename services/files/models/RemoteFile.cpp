@@ -1,9 +1,23 @@
 #include "services/files/models/RemoteFile.h"
 
+#include "core/async/Async.h"
+#include "core/config/AppConfig.h"
+#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "services/files/data/repository/RemoteFileRepository.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/files/service/FileCopy.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonValue>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <filesystem>
 
 namespace pellum::files {
 
@@ -42,6 +56,36 @@ std::optional<std::int64_t> optionalInteger(const QJsonObject& json, const char*
     return static_cast<std::int64_t>(v.toDouble());
 }
 
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+std::optional<QString>& endpointOverride()
+{
+    static std::optional<QString> s_endpoint;
+    return s_endpoint;
+}
+
+//! True when \a path, with links and ".." resolved as far as the file system has them,
+//! lies strictly inside \a root.
+bool isInside(const QString& root, const QString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code e1, e2;
+    const fs::path r = fs::weakly_canonical(QFile::encodeName(root).toStdString(), e1);
+    const fs::path p = fs::weakly_canonical(QFile::encodeName(path).toStdString(), e2);
+    if (e1 || e2)
+        return false;
+    const std::string rootText = r.string() + "/";
+    return p.string().compare(0, rootText.size(), rootText) == 0 && p.string().size() > rootText.size();
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
 bool flag(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
@@ -60,7 +104,7 @@ RemoteFile RemoteFile::fromJson(const QJsonObject& json)
     f.name = requiredText(json, "name");
     f.path = requiredText(json, "path");
     f.bucket = optionalText(json, "bucket").value_or(QStringLiteral("organisations"));
-    f.fileType = optionalText(json, "fileType").value_or(QStringLiteral("image"));
+    f.fileType = fileTypeFromString(optionalText(json, "fileType").value_or(QString()));
     f.mimeType = optionalText(json, "mimeType");
     f.size = optionalInteger(json, "size");
     if (auto w = optionalInteger(json, "width"))
@@ -86,7 +130,7 @@ QJsonObject RemoteFile::toJson() const
     QJsonObject o{{QStringLiteral("name"), name},
                   {QStringLiteral("path"), path},
                   {QStringLiteral("bucket"), bucket},
-                  {QStringLiteral("fileType"), fileType}};
+                  {QStringLiteral("fileType"), fileTypeName(fileType)}};
     if (mimeType)
         o.insert(QStringLiteral("mimeType"), *mimeType);
     if (size)
@@ -110,6 +154,257 @@ QJsonObject RemoteFile::toLocalJson() const
     if (uploaded)
         o.insert(QStringLiteral("uploaded"), true);
     return o;
+}
+
+RemoteFile RemoteFile::fromAppFile(const AppFile& file, const RecordPlace& record)
+{
+    RemoteFile r;
+    r.name = file.name();
+    r.path = record.organisation + QLatin1Char('/') + record.collection + QLatin1Char('/') + record.record
+        + QLatin1Char('/') + newUuid() + safeExtension(file.name());
+    r.mimeType = file.mimeType();
+    r.size = file.size();
+    r.fileType = file.kind();
+    if (const auto* image = dynamic_cast<const ImageFile*>(&file)) {
+        r.width = image->width();
+        r.height = image->height();
+    } else if (const auto* video = dynamic_cast<const VideoFile*>(&file)) {
+        r.width = video->width();
+        r.height = video->height();
+        r.duration = std::chrono::duration_cast<std::chrono::milliseconds>(video->duration()).count();
+    } else if (const auto* audio = dynamic_cast<const AudioFile*>(&file)) {
+        r.duration = std::chrono::duration_cast<std::chrono::milliseconds>(audio->duration()).count();
+    }
+    r.localFile = file.path();
+    return r;
+}
+
+RemoteFile RemoteFile::collectionExport(const AppFile& file, SheetFormat format, const QString& collectionUid,
+                                        const QString& organisationUid)
+{
+    RemoteFile r;
+    r.name = file.name();
+    r.path = organisationUid + QLatin1Char('/') + collectionUid + QStringLiteral("/exports/") + newUuid()
+        + safeExtension(file.name());
+    r.fileType = FileType::document;
+    r.mimeType = files::mimeType(format);
+    r.size = file.size();
+    r.localFile = file.path();
+    return r;
+}
+
+namespace {
+
+RemoteFile pictureIn(const QString& bucket, const ImageFile& png, const QString& ownerUid)
+{
+    RemoteFile r;
+    r.bucket = bucket;
+    r.name = newUuid() + QStringLiteral(".png");
+    r.path = ownerUid + QLatin1Char('/') + r.name;
+    r.mimeType = QStringLiteral("image/png");
+    r.fileType = FileType::image;
+    r.size = png.size();
+    r.localFile = png.path();
+    return r;
+}
+
+} // namespace
+
+RemoteFile RemoteFile::organisationLogo(const ImageFile& png, const QString& organisationUid)
+{
+    return pictureIn(QStringLiteral("organisations"), png, organisationUid);
+}
+
+RemoteFile RemoteFile::userProfilePic(const ImageFile& png, const QString& userUid)
+{
+    return pictureIn(QStringLiteral("users"), png, userUid);
+}
+
+void RemoteFile::checkLocation(const QString& bucket, const QString& path)
+{
+    if (bucket != QLatin1String("organisations") && bucket != QLatin1String("users"))
+        throw ArgumentError("RemoteFile: not a storage bucket: " + bucket.toStdString());
+    if (path.isEmpty())
+        throw ArgumentError("RemoteFile: empty storage path");
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
+            || segment.contains(QLatin1Char('\\')) || segment.contains(QChar(0)))
+            throw ArgumentError("RemoteFile: not a storage path: " + path.toStdString());
+    }
+}
+
+QString RemoteFile::localPath() const
+{
+    checkLocation(bucket, path);
+    const StorageBucketPaths folder = FilePaths::instance().storage().bucket(bucket);
+    const QString local = folder.file(path);
+    if (!isInside(folder.directory(), local))
+        throw ArgumentError("RemoteFile: " + path.toStdString() + " leaves its bucket folder");
+    return local;
+}
+
+QString RemoteFile::url() const
+{
+    if (!storedUrl.isEmpty())
+        return storedUrl;
+    if (path.isEmpty())
+        return {};
+    try {
+        checkLocation(bucket, path);
+    } catch (const ArgumentError&) {
+        return {};
+    }
+    QString encoded;
+    for (const QString& segment : path.split(QLatin1Char('/')))
+        encoded += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return storageEndpoint() + QStringLiteral("/object/public/") + bucket + encoded;
+}
+
+QString RemoteFile::storageEndpoint()
+{
+    if (endpointOverride())
+        return *endpointOverride();
+    return QString::fromStdString(config::AppConfig::supabaseUrl()) + QStringLiteral("/storage/v1");
+}
+
+void RemoteFile::setStorageEndpoint(std::optional<QString> endpoint)
+{
+    endpointOverride() = std::move(endpoint);
+}
+
+QString RemoteFile::safeExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1)
+        return {};
+    const QString ext = fileName.mid(dot + 1).toLower();
+    if (ext.size() > 8)
+        return {};
+    for (const QChar c : ext)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return {};
+    return QLatin1Char('.') + ext;
+}
+
+QString RemoteFile::thumbnailPath() const
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // Only a dot of the last component ends the name: "a.b/c" keeps its folder.
+    const QString stem = dot > slash ? path.left(dot) : path;
+    return stem + QStringLiteral("_thumb.jpg");
+}
+
+std::optional<RemoteFile> RemoteFile::thumbnail() const
+{
+    QString thumbPath = thumbnailPath();
+    bool found = false;
+    auto localOf = [this](const QString& p) -> std::optional<QString> {
+        try {
+            RemoteFile probe;
+            probe.bucket = bucket;
+            probe.path = p;
+            return probe.localPath();
+        } catch (const ArgumentError&) {
+            return std::nullopt;
+        }
+    };
+    if (const auto local = localOf(thumbPath))
+        found = QFileInfo(*local).isFile();
+    if (!hasThumbnail && !found) {
+        const QString component = lastComponent(path);
+        const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? component.left(dot) : component;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString candidate =
+            (slash >= 0 ? path.left(slash + 1) : QString()) + QStringLiteral("thumb_") + stem + QStringLiteral(".jpg");
+        const auto local = localOf(candidate);
+        if (!local || !QFileInfo(*local).isFile())
+            return std::nullopt;
+        thumbPath = candidate;
+        found = true;
+    }
+    RemoteFile thumb;
+    thumb.name = lastComponent(thumbPath);
+    thumb.path = thumbPath;
+    thumb.bucket = bucket;
+    thumb.mimeType = QStringLiteral("image/jpeg");
+    thumb.fileType = FileType::image;
+    thumb.downloaded = found;
+    thumb.uploaded = uploaded;
+    return thumb;
+}
+
+Future<bool> RemoteFile::download()
+{
+    if (localFile)
+        co_return true;
+    try {
+        const QString local = localPath();
+        if (!QFileInfo(local).isFile()) {
+            Future<void> folder = ensureParentDirectory(local);
+            co_await folder;
+            Future<QString> fetched = RemoteFileRepository::instance().downloadFile(bucket, local, path);
+            co_await fetched;
+        }
+        downloaded = true;
+        localFile = local;
+        co_return true;
+    } catch (...) {
+        config::AppLogger::debug("RemoteFile: Failed to download \"" + name.toStdString() + "\": "
+                                 + errorText(std::current_exception()) + "\n");
+        co_return false;
+    }
+}
+
+Future<bool> RemoteFile::deleteRemote() const
+{
+    try {
+        QStringList paths{path};
+        if (hasThumbnail)
+            paths << thumbnailPath();
+        for (const QString& p : paths)
+            checkLocation(bucket, p);
+        Future<void> removed = RemoteFileRepository::instance().deleteFiles(bucket, paths);
+        co_await removed;
+        co_return true;
+    } catch (...) {
+        config::AppLogger::debug("RemoteFile: Failed to delete \"" + name.toStdString() + "\" from remote: "
+                                 + errorText(std::current_exception()) + "\n");
+        co_return false;
+    }
+}
+
+Future<void> RemoteFile::stageLocal(QString target)
+{
+    if (!localFile || *localFile == target)
+        co_return;
+    const QString source = *localFile;
+    Future<void> folder = ensureParentDirectory(target);
+    co_await folder;
+    const bool temporary = isInside(FilePaths::instance().temporaryRoot(), source);
+    Future<void> placed = async::runOnWorker([source, target, temporary] {
+        if (temporary)
+            moveFile(source, target);
+        else
+            copyFile(source, target);
+    });
+    co_await placed;
+    localFile = target;
+}
+
+bool RemoteFile::operator==(const RemoteFile& other) const
+{
+    return name == other.name && path == other.path && bucket == other.bucket && mimeType == other.mimeType
+        && size == other.size && fileType == other.fileType && width == other.width && height == other.height
+        && duration == other.duration && url() == other.url();
+}
+
+std::size_t qHash(const RemoteFile& file, std::size_t seed)
+{
+    return qHashMulti(seed, file.name, file.path, file.bucket, file.mimeType.value_or(QString()), file.size.value_or(-1),
+                      static_cast<int>(file.fileType), file.width.value_or(-1), file.height.value_or(-1),
+                      file.duration.value_or(-1), file.url());
 }
 
 void RemoteFile::deleteLocal()

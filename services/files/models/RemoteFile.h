@@ -1,18 +1,37 @@
 #pragma once
 
+#include "core/async/Future.h"
+#include "services/files/models/FileKinds.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 namespace pellum::files {
 
-//! \brief A file in a storage bucket of the backend (a workspace logo, a profile
-//! picture), with the local copy it may have on this device.
+class AppFile;
+class ImageFile;
+
+//! The record a file is added to: where its object goes in the bucket.
+struct RecordPlace
+{
+    QString organisation;
+    QString collection;
+    QString record;
+};
+
+//! \brief A file in a storage bucket of the backend (a record's file, a workspace logo, a
+//! profile picture, an export), with the local copy it may have on this device.
 //!
-//! Only the storage description travels in JSON; the local copy is set when the record
-//! is built from a file on disk, never by `fromJson`.
+//! Only the storage description travels in JSON; the local state (copy, flags, stored
+//! address, upload failure) lives on this device. Bucket and path come from JSON that
+//! other users and AI work write, so every use that turns them into a local path or an
+//! address first checks them (`checkLocation`): buckets "organisations" and "users" only,
+//! no empty, "." or ".." segment, no backslash.
 class RemoteFile
 {
 public:
@@ -20,8 +39,7 @@ public:
     //! Path inside the bucket: "<folder>/<name>".
     QString path;
     QString bucket = QStringLiteral("organisations");
-    //! Name of the file's kind ("image", "video", ...).
-    QString fileType = QStringLiteral("image");
+    FileType fileType = FileType::other;
     std::optional<QString> mimeType;
     std::optional<std::int64_t> size;
     std::optional<int> width;
@@ -31,8 +49,22 @@ public:
     bool hasThumbnail = false;
     bool downloaded = false;
     bool uploaded = false;
+    //! The public address an upload recorded; empty when none.
+    QString storedUrl;
     //! Path of the copy on this device, if there is one.
     std::optional<QString> localFile;
+    bool isUploading = false;
+    //! Why the last upload failed, in words for people.
+    std::optional<QString> uploadFailure;
+
+    //! A file added to a record: <workspace>/<collection>/<record>/<uuid><extension>.
+    static RemoteFile fromAppFile(const AppFile& file, const RecordPlace& record);
+    //! An exported CSV or XLSX file. Its MIME type is the export format's, never the
+    //! detection's (which knows no CSV).
+    static RemoteFile collectionExport(const AppFile& file, SheetFormat format, const QString& collectionUid,
+                                       const QString& organisationUid);
+    static RemoteFile organisationLogo(const ImageFile& png, const QString& organisationUid);
+    static RemoteFile userProfilePic(const ImageFile& png, const QString& userUid);
 
     //! "name" and "path" are required text; other keys are optional. FormatError on a
     //! value of the wrong type.
@@ -45,11 +77,46 @@ public:
     //! toJson plus the "downloaded" and "uploaded" flags when set.
     QJsonObject toLocalJson() const;
 
+    //! ArgumentError unless the bucket and path are safe to turn into a local path or an
+    //! address.
+    static void checkLocation(const QString& bucket, const QString& path);
+    //! Where the object is kept on this device: <storage root>/storage/<bucket>/<path>.
+    //! ArgumentError for an unsafe bucket or path.
+    QString localPath() const;
+    //! storedUrl when set; empty without a path; else the object's public address, each
+    //! segment percent-encoded. Empty for an unsafe bucket or path.
+    QString url() const;
+    //! The thumbnail object beside this one, or none.
+    std::optional<RemoteFile> thumbnail() const;
+    //! ".pdf" for "Report.PDF"; empty unless the last extension is 1 to 8 letters or digits.
+    static QString safeExtension(const QString& fileName);
+
+    //! Makes sure a local copy exists, fetching it when none is at the local path. False
+    //! (with a log line) on any failure; never fails.
+    Future<bool> download();
     //! Deletes the local copy when there is one, then forgets it; `downloaded` is
     //! cleared. Nothing happens without a local copy.
     void deleteLocal();
+    //! Removes the object and its thumbnail from the bucket; the local copy stays. False
+    //! (with a log line) on any failure; never fails.
+    Future<bool> deleteRemote() const;
+    //! Puts the local copy at \a target before an upload: moved when it lies in the
+    //! temporary root, copied otherwise (it may be the user's own file).
+    Future<void> stageLocal(QString target);
 
-    bool operator==(const RemoteFile& other) const = default;
+    //! Equal in the stored description and the effective address; the local state takes
+    //! no part.
+    bool operator==(const RemoteFile& other) const;
+
+    //! The storage API's address ("<backend>/storage/v1"); the build's backend unless set.
+    static QString storageEndpoint();
+    static void setStorageEndpoint(std::optional<QString> endpoint);
+
+private:
+    QString thumbnailPath() const;
 };
+
+//! Combines the same values as equality.
+std::size_t qHash(const RemoteFile& file, std::size_t seed = 0);
 
 } // namespace pellum::files

@@ -85,7 +85,7 @@ void Organisation::setLogo(const QString& imagePath)
     file.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
     file.path = uid + QLatin1Char('/') + file.name;
     file.bucket = QStringLiteral("organisations");
-    file.fileType = QStringLiteral("image");
+    file.fileType = files::FileType::image;
     file.mimeType = QStringLiteral("image/png");
     file.size = QFileInfo(imagePath).size();
     file.localFile = imagePath;

@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace pellum::test {
@@ -251,23 +252,25 @@ TEST_F(WorkspaceTest, FailingCallbacksFailTheCallAfterTheWorkspaceChanged)
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     seedMemberOrganisation(2, "org-b", "2024-01-01T00:00:00+00:00");
     await(service().initialize());
-    bool laterCalled = false;
-    int awaitedFinished = 0;
+    // Shared, not locals: a callback started by the failed switch may still run after the
+    // test body has returned.
+    auto laterCalled = std::make_shared<bool>(false);
+    auto awaitedFinished = std::make_shared<int>(0);
     service().setCallback("failing-awaited",
                           organisation::OrganisationService::Callback([]() -> Future<void> {
                               return Future<void>::failed(std::make_exception_ptr(std::runtime_error("awaited")));
                           }),
                           true);
-    service().setCallback("other-awaited", std::function<void()>([&] { ++awaitedFinished; }), true);
+    service().setCallback("other-awaited", std::function<void()>([awaitedFinished] { ++*awaitedFinished; }), true);
     EXPECT_THROW(await(service().setCurrentOrganisation(service().organisations().at(1))), std::runtime_error);
-    EXPECT_EQ(awaitedFinished, 1); // every awaited callback ran before the failure came back
+    EXPECT_EQ(*awaitedFinished, 1); // every awaited callback ran before the failure came back
     EXPECT_EQ(service().currentOrganisation().uid, kB);
 
     service().disposeCallback("failing-awaited");
     service().setCallback("throws", std::function<void()>([] { throw std::runtime_error("plain"); }));
-    service().setCallback("later", std::function<void()>([&] { laterCalled = true; }));
+    service().setCallback("later", std::function<void()>([laterCalled] { *laterCalled = true; }));
     EXPECT_THROW(await(service().setCurrentOrganisation(service().organisations().at(0))), std::runtime_error);
-    EXPECT_FALSE(laterCalled);
+    EXPECT_FALSE(*laterCalled);
     EXPECT_EQ(service().currentOrganisation().uid, kA);
 }
 

@@ -28,7 +28,7 @@ Json fileList(const std::vector<files::RemoteFile>& files, bool local)
 
 bool suits(const FileSchemaField& field, const files::RemoteFile& file)
 {
-    return field.fileType() == files::FileType::other || files::fileTypeFromName(file.fileType) == field.fileType();
+    return field.fileType() == files::FileType::other || files::fileTypeFromString(file.fileType) == field.fileType();
 }
 
 } // namespace

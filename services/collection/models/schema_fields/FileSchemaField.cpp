@@ -17,7 +17,7 @@ std::shared_ptr<FileSchemaField> FileSchemaField::fromConfig(Common common, cons
     bool multiple = false;
     if (config) {
         if (auto name = jsonread::optionalText(*config, "fileType"))
-            fileType = files::fileTypeFromName(*name);
+            fileType = files::fileTypeFromString(*name);
         multiple = jsonread::optionalBool(*config, "multiple").value_or(false);
     }
     return std::make_shared<FileSchemaField>(std::move(common), fileType, multiple);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/collection/models/SchemaField.h"
-#include "services/files/models/FileType.h"
+#include "services/files/models/FileKinds.h"
 
 namespace pellum::collection {
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/lifecycle/Initializer.h"
+#include "services/files/paths/PathLocation.h"
+
+#include <functional>
+#include <optional>
+
+namespace pellum::files {
+
+//! Makes the parent folder of \a filePath, with missing ancestors, when it is not there.
+//! File-system errors fail the result.
+Future<void> ensureParentDirectory(QString filePath);
+
+//! \brief The two roots of every file the program owns: the permanent storage root (the
+//! application-support directory) and the temporary root.
+//!
+//! The temporary root is a folder of this program's own, readable only by its user
+//! (mode 0700), never the shared system temporary directory: private copies of picked
+//! files and exports live there, and sign-out empties it.
+class FilePaths : public lifecycle::Initializer
+{
+public:
+    struct Directories
+    {
+        std::function<QString()> temporary;
+        std::function<QString()> applicationSupport;
+    };
+
+    static FilePaths& instance();
+
+    //! Where the roots come from; the platform's folders unless set (tests). Once started,
+    //! the new roots are made and used at once.
+    void setDirectories(Directories directories);
+
+    TempPaths& temp();
+    StoragePaths& storage();
+    //! The resolved roots; StateError before start-up has set them.
+    QString temporaryRoot() const;
+    QString permanentRoot() const;
+
+    //! Deletes chat/ and storage/ below the permanent root, everything directly in the
+    //! temporary root and the recorded voice notes. Never fails.
+    Future<void> deleteUserFiles();
+
+    //! The platform's defaults: a private "tmp" folder in the user's cache directory and
+    //! the application-support directory.
+    static Directories platformDirectories();
+
+protected:
+    Future<void> onInitialize() override;
+
+private:
+    FilePaths();
+    void resolveRoots();
+
+    Directories m_directories;
+    std::optional<QString> m_temporaryRoot;
+    std::optional<QString> m_permanentRoot;
+    std::optional<TempPaths> m_temp;
+    std::optional<StoragePaths> m_storage;
+};
+
+} // namespace pellum::files

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/files/models/AppFile.h"
+
+#include <memory>
+#include <vector>
+
+namespace pellum::files {
+
+//! \brief Lets the user pick files of allowed kinds and turns each pick into a private copy
+//! in the temporary root. The kind of a picked file comes from its content; the file the
+//! user picked is never changed or moved.
+class FilePicker
+{
+public:
+    static FilePicker& instance();
+
+    //! Shows the open dialog (several files at once), filtered by the extensions of
+    //! \a types; an empty list or one holding other offers every file. Empty when cancelled.
+    Future<std::vector<PickedFileRef>> pickFileRefs(std::vector<FileType> types);
+    //! The private copy "<uuid>-<name>" of \a ref. Fails, copying nothing, with "Picked file
+    //! "<name>" is not one of the allowed types [FileType.x, ...] (detected: FileType.y)"
+    //! when its kind is not allowed.
+    Future<std::shared_ptr<AppFile>> resolveFileRef(PickedFileRef ref, std::vector<FileType> types);
+    //! Picks images and answers their private copies in the picked order; one refusal
+    //! fails the whole pick.
+    Future<std::vector<std::shared_ptr<AppFile>>> pickFromFiles();
+
+    //! The extensions offered for \a types: in the given order, each once; empty for all.
+    static QStringList extensionsFor(const std::vector<FileType>& types);
+
+private:
+    FilePicker() = default;
+};
+
+} // namespace pellum::files

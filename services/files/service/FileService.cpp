@@ -1,0 +1,109 @@
+#include "services/files/service/FileService.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSingleton.h"
+#include "core/network/NetworkUtils.h"
+#include "services/files/data/repository/FileRepository.h"
+#include "services/files/service/FileActions.h"
+#include "services/files/service/FilePicker.h"
+
+#include <QtCore/QFileInfo>
+
+namespace pellum::files {
+
+namespace {
+
+using Holder = lifecycle::RetiringSingleton<FileService>;
+
+FileService::Dependencies& nextDependencies()
+{
+    static FileService::Dependencies s_dependencies;
+    return s_dependencies;
+}
+
+} // namespace
+
+FileService::FileService(Dependencies dependencies) : Wipe("FileService"), m_dependencies(std::move(dependencies))
+{
+    if (!m_dependencies.network)
+        m_dependencies.network = &network::NetworkUtils::instance();
+}
+
+FileService& FileService::instance()
+{
+    return Holder::get([] { return new FileService(nextDependencies()); });
+}
+
+void FileService::setDependencies(Dependencies dependencies)
+{
+    nextDependencies() = std::move(dependencies);
+}
+
+Future<std::vector<PickedFileRef>> FileService::pickFileRefs(std::vector<FileType> types)
+{
+    return FilePicker::instance().pickFileRefs(std::move(types));
+}
+
+Future<std::shared_ptr<AppFile>> FileService::resolveFileRef(PickedFileRef ref, std::vector<FileType> types)
+{
+    return FilePicker::instance().resolveFileRef(std::move(ref), std::move(types));
+}
+
+Future<std::vector<std::shared_ptr<AppFile>>> FileService::pickFromFiles()
+{
+    return FilePicker::instance().pickFromFiles();
+}
+
+Future<bool> FileService::exportToUserStorage(QString fileName, QString localPath)
+{
+    if (!QFileInfo(localPath).isFile())
+        throw RecoverableError("FILE SERVICE: no file to export at " + localPath.toStdString());
+    Future<bool> saving = FileActions::saveAs(localPath, fileName);
+    co_return co_await saving;
+}
+
+void FileService::drain()
+{
+    if (m_dependencies.repository)
+        async::detach(m_dependencies.repository->sync(), "FILE SERVICE: upload queue sync");
+}
+
+Future<void> FileService::onInitialize()
+{
+    if (m_dependencies.repository) {
+        Future<void> started = m_dependencies.repository->initialize();
+        co_await started;
+    }
+    if (!m_connectivity) {
+        m_connectivity = QObject::connect(m_dependencies.network, &network::NetworkUtils::connectionChanged,
+                                          m_dependencies.network, [this](bool connected) {
+                                              if (!connected)
+                                                  return;
+                                              config::AppLogger::info("FILE SERVICE: Connection restored, draining upload queue");
+                                              drain();
+                                          });
+    }
+    drain();
+}
+
+Future<void> FileService::onWipe()
+{
+    if (m_dependencies.repository) {
+        Future<bool> wiped = m_dependencies.repository->wipe();
+        co_await wiped;
+    }
+    reset();
+}
+
+void FileService::reset()
+{
+    QObject::disconnect(m_connectivity);
+    m_connectivity = {};
+    if (m_dependencies.repository)
+        m_dependencies.repository->reset();
+    Holder::retire(this);
+}
+
+} // namespace pellum::files

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/files/models/AppFile.h"
+
+#include <QtCore/QMetaObject>
+
+#include <memory>
+#include <vector>
+
+namespace pellum::network {
+class NetworkUtils;
+}
+
+namespace pellum::files {
+
+class FileRepository;
+
+//! \brief The file facade that screens and services use: picking, saving to the user's
+//! storage, and the upload queue's lifecycle (started once, drained whenever the network
+//! returns, emptied at sign-out).
+class FileService : public lifecycle::Wipe, public lifecycle::Reset
+{
+public:
+    struct Dependencies
+    {
+        //! The upload queue; none leaves uploads out.
+        std::shared_ptr<FileRepository> repository;
+        //! Connectivity; the process-wide instance when null.
+        network::NetworkUtils* network = nullptr;
+    };
+
+    //! The one instance, made on first use; `reset` drops it.
+    static FileService& instance();
+    //! What the next instance is made with; set by the program before first use.
+    static void setDependencies(Dependencies dependencies);
+
+    Future<std::vector<PickedFileRef>> pickFileRefs(std::vector<FileType> types = {});
+    Future<std::shared_ptr<AppFile>> resolveFileRef(PickedFileRef ref, std::vector<FileType> types = {});
+    Future<std::vector<std::shared_ptr<AppFile>>> pickFromFiles();
+    //! Offers the local file in the save dialog as \a fileName, copying it there by
+    //! stream. True when saved, false when cancelled; a missing file fails.
+    Future<bool> exportToUserStorage(QString fileName, QString localPath);
+
+    //! Stops listening for connectivity, resets the upload queue and drops the instance.
+    void reset() override;
+    bool listening() const { return static_cast<bool>(m_connectivity); }
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit FileService(Dependencies dependencies);
+    void drain();
+
+    Dependencies m_dependencies;
+    QMetaObject::Connection m_connectivity;
+};
+
+} // namespace pellum::files

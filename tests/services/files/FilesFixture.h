@@ -1,0 +1,75 @@
+#pragma once
+
+#include "native/varnel_media/VarnelMediaAbi.h"
+#include "services/files/service/FileDialogs.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pellum::test {
+
+//! The fake media library, loaded from the test tree, with its control calls.
+class FakeMedia
+{
+public:
+    //! Points the program's bindings at \a libraryPath (the whole fake unless given).
+    explicit FakeMedia(std::string libraryPath = FAKE_MEDIA_PATH);
+    ~FakeMedia();
+
+    void scriptDetect(const QString& path, int code, const FileFormatInfo& info);
+    void scriptResult(const char* symbol, int code, double value = 0.0);
+    //! The calls made since the last look, one a line.
+    std::vector<std::string> takeCalls();
+
+    static FileFormatInfo emptyInfo();
+
+private:
+    void* m_handle = nullptr;
+};
+
+//! Open and save dialogs that answer what the test put in.
+class FakeFileDialogs : public files::FileDialogs
+{
+public:
+    FakeFileDialogs() { setInstance(this); }
+    ~FakeFileDialogs() override { setInstance(nullptr); }
+
+    Future<QStringList> openFiles(QStringList extensions) override;
+    Future<std::optional<QString>> saveFile(QString suggestedName) override;
+
+    QStringList chosen;
+    std::optional<QString> saveTarget;
+    std::vector<QStringList> offeredExtensions;
+    std::vector<QString> suggestedNames;
+};
+
+//! File roots in a temporary folder, the fake media library and fake dialogs, for the
+//! life of one test.
+class FilesWorld
+{
+public:
+    FilesWorld();
+    ~FilesWorld();
+
+    //! Writes \a bytes to \a name in the scratch folder (outside both roots).
+    QString writeScratch(const QString& name, const QByteArray& bytes) const;
+    //! A real PNG of the given size.
+    static QByteArray png(int width, int height);
+
+    QTemporaryDir m_dir;
+    QString m_temporaryRoot;
+    QString m_permanentRoot;
+    QString m_scratch;
+    FakeMedia m_media;
+    FakeFileDialogs m_dialogs;
+};
+
+class FilesTest : public ::testing::Test, public FilesWorld
+{
+};
+
+} // namespace pellum::test
