@@ -31,8 +31,8 @@ Future<void> MediaKitService::onInitialize()
     // The playback library refuses to create a player unless numbers are formatted the C
     // way; the toolkit may have set the user's locale at start-up.
     std::setlocale(LC_NUMERIC, "C");
-    lifecycleLog(": libmpv client API " + std::to_string(mpv_client_api_version() >> 16) + "."
-                 + std::to_string(mpv_client_api_version() & 0xffff));
+    lifecycleLog(": libmpv client API " + std::to_string(MPV_CLIENT_API_VERSION >> 16) + "."
+                 + std::to_string(MPV_CLIENT_API_VERSION & 0xffff));
     ++s_setUps;
     co_return;
 }
