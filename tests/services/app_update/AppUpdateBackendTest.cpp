@@ -122,7 +122,7 @@ TEST_F(AppUpdateBackendTest, AnswerAfterTheLimitIsIgnored)
     m_min = "9.0.0";
     startBackend();
     auto service = makeService(QStringLiteral("1.0.0"));
-    m_server->addFault({"/rest/v1/config", "GET", 0, 800, false, false, false, 1});
+    m_server->addFault({.pathPrefix = "/rest/v1/config", .method = "GET", .delayMs = 800, .remaining = 1});
     FakeClock clock;
     Future<void> start = service->initialize();
     clock.advance(AppUpdateService::kCheckLimit);

@@ -272,9 +272,9 @@ TEST_F(PostgrestTest, WrongShapesAndFailuresSurfaceAsErrors)
 {
     createWorkspace(*m_owner, "w");
     const PostgrestClient db = m_owner->schema("public");
-    m_server->addFault({"/rest/v1/organisations", "GET", 0, 0, true, false, false, 1});
+    m_server->addFault({.pathPrefix = "/rest/v1/organisations", .method = "GET", .wrongShape = true, .remaining = 1});
     EXPECT_THROW(await(db.from("organisations").maybeSingle().execute()), FormatError);
-    m_server->addFault({"/rest/v1/", "", 500, 0, false, false, false, 1});
+    m_server->addFault({.pathPrefix = "/rest/v1/", .status = 500, .remaining = 1});
     try {
         await(db.from("organisations").execute());
         FAIL();

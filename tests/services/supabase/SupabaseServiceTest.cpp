@@ -139,7 +139,7 @@ TEST_F(SupabaseServiceTest, RefusedRefreshTokenEndsTheSession)
     auto service = makeService();
     await(service->initialize());
     signIn(service->client(), "dan@example.com");
-    m_server->addFault({"/auth/v1/token", "", 0, 0, false, false, true, 1});
+    m_server->addFault({.pathPrefix = "/auth/v1/token", .refreshTokenNotFound = true, .remaining = 1});
     try {
         await(service->auth().refreshSession());
         FAIL() << "refresh should fail";
@@ -189,7 +189,7 @@ TEST_F(SupabaseServiceTest, AuthErrorKinds)
         EXPECT_EQ(e.status(), 403);
     }
     EXPECT_THROW(await(client->auth().getUser()), AuthSessionMissingException);
-    m_server->addFault({"/auth/v1/otp", "", 503, 0, false, false, false, 1});
+    m_server->addFault({.pathPrefix = "/auth/v1/otp", .status = 503, .remaining = 1});
     EXPECT_THROW(await(client->auth().signInWithOtp("fay@example.com")), AuthRetryableFetchException);
     m_server->setOffline(true);
     EXPECT_THROW(await(client->auth().signInWithOtp("fay@example.com")), AuthRetryableFetchException);
