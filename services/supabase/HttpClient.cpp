@@ -56,8 +56,11 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
         }
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.emplace_back(pair.first, pair.second);
-        if (response.status == 0)
+        // Below 100 the reply's error is the connection's, not an HTTP status.
+        const bool connectionFailed = reply->error() > QNetworkReply::NoError && reply->error() < 100;
+        if (response.status == 0 || connectionFailed)
             response.networkError = reply->errorString();
+        response.interrupted = response.status != 0 && connectionFailed;
         reply->deleteLater();
         completer.complete(std::move(response));
     });

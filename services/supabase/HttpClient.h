@@ -34,6 +34,9 @@ struct HttpResponse
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QString networkError;
+    //! An answer came, but the connection broke before its whole body did (networkError
+    //! then says why).
+    bool interrupted = false;
 
     QByteArray header(const QByteArray& name) const;
     bool ok() const { return status >= 200 && status < 300; }
