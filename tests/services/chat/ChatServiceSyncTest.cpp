@@ -190,8 +190,8 @@ TEST_F(ChatServiceSyncTest, PausedSyncIgnoresConnectivityAndResumesOnDemand)
     EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
     EXPECT_FALSE(service->isSyncing());
     goOnline();
-    settle();
-    driveUntil([] { return false; });
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(service->reconnectPending());
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
 
     auto resumed = service->resumeSync();
