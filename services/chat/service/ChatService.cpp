@@ -516,6 +516,8 @@ void ChatService::subscribeConnectivity()
 {
     if (m_connectivitySubscription || !m_deps.network)
         return;
+    if (!m_deps.network->isInitialized())
+        async::detach(m_deps.network->initialize(), "CHAT SERVICE: connectivity");
     m_connectivitySubscription = QObject::connect(m_deps.network, &network::NetworkUtils::connectionChanged, this,
                                                   [this](bool connected) { onConnectivity(connected); });
 }
