@@ -5,7 +5,15 @@
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
 #include "bridge/NativeCoreApi.h"
+#include "core/async/Async.h"
+#include "core/network/NetworkUtils.h"
 #include "features/onboarding/OnboardingState.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/data/tables/QueuedChatWriteTurn.h"
+#include "services/chat/service/ChatKeystoreSecrets.h"
+#include "services/chat/service/ChatService.h"
+#include "services/supabase/KeychainSecretStore.h"
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
@@ -21,6 +29,7 @@
 #include "services/supabase/SupabaseService.h"
 #include "services/users/service/UserService.h"
 
+#include <QtCore/QSysInfo>
 #include <QtGui/QDesktopServices>
 
 #ifndef PELLUM_VERSION
@@ -203,6 +212,49 @@ bool RegistryGuardState::signedIn() const
     return AppService::instance().isAuthenticated();
 }
 
+namespace {
+
+//! The chat service's neighbours in the program.
+void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
+{
+    std::shared_ptr<supabase::SecretStore> store = std::move(sessionStore);
+    if (!store)
+        store = std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum Chat"));
+    chat::LocalChatRepository::Dependencies local;
+    local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
+    local.app = [] { return database::DatabaseService::instance().appConnection()(); };
+    local.matrix = [] { return database::DatabaseService::instance().matrixConnection()(); };
+    local.turn = std::make_shared<chat::QueuedChatWriteTurn>();
+    local.secrets = std::make_shared<chat::ChatKeystoreSecrets>(store);
+    local.workspaceUid = [] {
+        const auto& workspaces = organisation::OrganisationService::instance();
+        return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
+    };
+    local.onWorkspaceChange = [](const std::string& name, std::function<void()> callback) {
+        organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+    };
+    chat::LocalChatRepository::setDefaultDependencies(std::move(local));
+
+    chat::ChatRepository::Dependencies repository;
+    repository.backendToken = []() -> std::optional<QString> {
+        auto& backend = supabase::SupabaseService::instance();
+        if (!backend.isInitialized())
+            return std::nullopt;
+        const auto session = backend.session();
+        return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
+    };
+    repository.deviceName = [] { return QSysInfo::machineHostName(); };
+    chat::ChatRepository::setDefaultDependencies(std::move(repository));
+
+    chat::ChatService::Dependencies service;
+    service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
+    service.network = &network::NetworkUtils::instance();
+    service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
+    chat::ChatService::setDefaultDependencies(std::move(service));
+}
+
+} // namespace
+
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
       m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
@@ -227,11 +279,17 @@ CompositionRoot::CompositionRoot(Overrides overrides)
             supabase::FallbackSecretStore::defaultFile());
         backend.secretStore = m_secrets;
     }
+    setChatDefaults(backend.secretStore);
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
     app.settings = m_settings.get();
+    app.neighbours.stopChatForLogout = []() -> Future<void> {
+        if (!chat::ChatService::instance().isInitialized())
+            return Future<void>::ready();
+        return chat::ChatService::instance().stopForLogout();
+    };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
@@ -249,7 +307,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
-        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); });
+        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
+        .add(P::data, "ChatService", [] { return &chat::ChatService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
         return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;

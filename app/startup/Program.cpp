@@ -19,6 +19,7 @@
 #include "features/onboarding/OnboardingPorts.h"
 #include "features/onboarding/SupabaseSession.h"
 #include "services/app/service/AppService.h"
+#include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/users/service/UserService.h"
@@ -58,6 +59,15 @@ AppLifecycle::Hooks lifecycleHooks()
     hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
     hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
+    // Only a chat service that has started has a sync to pause or resume.
+    hooks.pauseSync = []() -> Future<void> {
+        auto& chat = chat::ChatService::instance();
+        return chat.isInitialized() ? chat.pauseSync() : Future<void>::ready();
+    };
+    hooks.resumeSync = []() -> Future<void> {
+        auto& chat = chat::ChatService::instance();
+        return chat.isInitialized() ? chat.resumeSync() : Future<void>::ready();
+    };
     return hooks;
 }
 

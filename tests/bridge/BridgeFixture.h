@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/NativeCore.h"
+#include "bridge/chat/SyncUpdate.h"
 #include "bridge/codec/WireBuffer.h"
 #include "bridge/codec/WireWriter.h"
 #include "tests/bridge/StandInControl.h"
@@ -26,6 +27,25 @@ inline Bytes encoded(const std::function<void(bridge::WireWriter&)>& write)
     bridge::WireWriter w(buffer);
     write(w);
     return buffer.bytes();
+}
+
+//! A sync update as the stand-in's sync script takes it.
+inline Bytes syncItem(const bridge::chat::SyncUpdate& update)
+{
+    using namespace bridge::chat;
+    return encoded([&](bridge::WireWriter& w) {
+        w.writeI32(static_cast<int32_t>(update.index()));
+        if (auto* room = std::get_if<SyncUpdate_Room>(&update))
+            w.writeStringList(room->roomIds());
+        if (auto* event = std::get_if<SyncUpdate_Event>(&update)) {
+            w.writeString(event->roomId);
+            w.writeString(event->eventId);
+        }
+        if (auto* incoming = std::get_if<SyncUpdate_Incoming>(&update)) {
+            w.writeString(incoming->roomId);
+            w.writeString(incoming->eventId);
+        }
+    });
 }
 
 //! A bridge loaded from the built stand-in (development search) and a stand-in reset to

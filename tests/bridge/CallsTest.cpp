@@ -24,23 +24,6 @@ protected:
     }
 };
 
-Bytes syncItem(const SyncUpdate& update)
-{
-    return encoded([&](WireWriter& w) {
-        w.writeI32(static_cast<int32_t>(update.index()));
-        if (auto* room = std::get_if<SyncUpdate_Room>(&update))
-            w.writeStringList(room->roomIds());
-        if (auto* event = std::get_if<SyncUpdate_Event>(&update)) {
-            w.writeString(event->roomId);
-            w.writeString(event->eventId);
-        }
-        if (auto* incoming = std::get_if<SyncUpdate_Incoming>(&update)) {
-            w.writeString(incoming->roomId);
-            w.writeString(incoming->eventId);
-        }
-    });
-}
-
 TEST_F(CallsTest, ArgumentsArriveInWireOrder)
 {
     struct Case

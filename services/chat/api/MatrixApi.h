@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/async/Future.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace pellum::supabase {
+class HttpClient;
+} // namespace pellum::supabase
+
+namespace pellum::chat {
+
+//! The result of a login: `success` when the reply holds an access token.
+struct AuthResponse
+{
+    bool success = false;
+    std::optional<QString> accessToken;
+    std::optional<QString> userId;
+    std::optional<QString> deviceId;
+    std::optional<QString> error;
+};
+
+//! What the homeserver is told about this device at login.
+struct DeviceInfo
+{
+    QString platform;
+    QString deviceName;
+};
+
+//! \brief The program's own calls to the homeserver's client-server API (the sync is the
+//! native core's). Every request reads the current access token when it is built.
+class MatrixApi
+{
+public:
+    using TokenSource = std::function<std::optional<QString>()>;
+
+    MatrixApi(QUrl baseAddress, TokenSource token, std::shared_ptr<supabase::HttpClient> http);
+    ~MatrixApi();
+
+    const QUrl& homeserverUri() const { return m_base; }
+    //! "Authorization": "Bearer <token>", or nothing without a stored token.
+    std::map<QByteArray, QByteArray> headers() const;
+    std::optional<QString> bearerToken() const { return m_token(); }
+    supabase::HttpClient& httpClient() const { return *m_http; }
+
+    //! The JWT login with the backend sign-in's token. An error reply is an unsuccessful
+    //! AuthResponse; no HTTP answer fails with MatrixNetworkError.
+    Future<AuthResponse> authenticate(QString loginToken, DeviceInfo device);
+    //! The account of the stored token. A non-200 reply fails with MatrixException, no
+    //! HTTP answer with MatrixNetworkError, a 200 that is no JSON object with FormatError.
+    Future<QJsonObject> whoAmI();
+
+private:
+    QUrl m_base;
+    TokenSource m_token;
+    std::shared_ptr<supabase::HttpClient> m_http;
+};
+
+//! The homeserver of this build: the environment variable PELLUM_HOMESERVER_URL when set
+//! (tests and local runs), else the build setting of that name.
+QUrl configuredHomeserverUrl();
+
+} // namespace pellum::chat

@@ -1,0 +1,290 @@
+#include "services/chat/data/repository/ChatRepository.h"
+
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSingleton.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+
+#include <QtCore/QJsonObject>
+
+namespace pellum::chat {
+
+namespace {
+
+using Holder = lifecycle::RetiringSingleton<ChatRepository>;
+
+ChatRepository::Dependencies& defaults()
+{
+    static ChatRepository::Dependencies s_defaults;
+    return s_defaults;
+}
+
+constexpr int kMaxFailures = 3;
+
+bool isTokenRefusal(const MatrixException& e)
+{
+    return e.statusCode() == 401 || e.isAuthenticationError();
+}
+
+//! No answer, or rate limits and server errors that outlasted the retries.
+bool isUnreachable(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MatrixNetworkError&) {
+        return true;
+    } catch (const MatrixException& e) {
+        return !isTokenRefusal(e)
+               && (e.errcode() == QLatin1String("M_LIMIT_EXCEEDED") || e.statusCode() == 0
+                   || (e.statusCode() >= 500 && e.statusCode() <= 599));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString> userIdOf(const QJsonObject& reply)
+{
+    const auto v = reply.value(QLatin1String("user_id"));
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+} // namespace
+
+namespace detail {
+
+std::optional<std::chrono::milliseconds> retryWait(const std::exception_ptr& error, int attempt, const std::string& name)
+{
+    using std::chrono::milliseconds;
+    try {
+        std::rethrow_exception(error);
+    } catch (const MatrixNetworkError&) {
+        // No answer at all counts as status 0.
+        if (attempt >= kMaxFailures)
+            return std::nullopt;
+        return milliseconds(1000LL << attempt);
+    } catch (const MatrixException& e) {
+        if (e.isAuthenticationError()) {
+            config::AppLogger::error("Authentication error during " + name, error);
+            return std::nullopt;
+        }
+        if (e.errcode() == QLatin1String("M_LIMIT_EXCEEDED")) {
+            if (attempt >= kMaxFailures)
+                return std::nullopt;
+            return milliseconds(e.retryAfterMs() ? *e.retryAfterMs() : (attempt + 1) * 1000);
+        }
+        if (e.statusCode() == 0 || (e.statusCode() >= 500 && e.statusCode() <= 599)) {
+            if (attempt >= kMaxFailures)
+                return std::nullopt;
+            return milliseconds(1000LL << attempt);
+        }
+        config::AppLogger::error("Error during " + name, error);
+        return std::nullopt;
+    } catch (...) {
+        config::AppLogger::error("Error during " + name, error);
+        return std::nullopt;
+    }
+}
+
+} // namespace detail
+
+ChatRepository& ChatRepository::instance()
+{
+    return Holder::get([] { return new ChatRepository(defaults()); });
+}
+
+void ChatRepository::setDefaultDependencies(Dependencies dependencies)
+{
+    defaults() = std::move(dependencies);
+}
+
+ChatRepository::ChatRepository(Dependencies dependencies)
+    : lifecycle::Wipe("ChatRepository"), m_deps(std::move(dependencies))
+{
+    if (!m_deps.local)
+        m_deps.local = []() -> LocalChatRepository& { return LocalChatRepository::instance(); };
+    if (m_deps.homeserver.isEmpty())
+        m_deps.homeserver = configuredHomeserverUrl();
+}
+
+ChatRepository::~ChatRepository() = default;
+
+void ChatRepository::reset()
+{
+    Holder::retire(this);
+}
+
+MatrixApi& ChatRepository::api()
+{
+    if (!m_api)
+        m_api = std::make_unique<MatrixApi>(m_deps.homeserver, [this] { return accessToken(); }, m_deps.http);
+    return *m_api;
+}
+
+std::optional<QString> ChatRepository::accessToken() const
+{
+    return isLocalReady() ? local().accessToken() : std::nullopt;
+}
+
+std::optional<QString> ChatRepository::userId() const
+{
+    return isLocalReady() ? local().userId() : std::nullopt;
+}
+
+std::optional<QString> ChatRepository::deviceId() const
+{
+    return isLocalReady() ? local().deviceId() : std::nullopt;
+}
+
+bool ChatRepository::isLocalReady() const
+{
+    return m_localReady && m_localReady->isCompleted() && !m_localReady->future().hasError();
+}
+
+Future<void> ChatRepository::ensureLocalReady()
+{
+    if (!m_localReady) {
+        m_localReady.emplace();
+        async::detach(localSetUp(), "CHAT: local set-up");
+    }
+    Future<void> ready = m_localReady->future();
+    co_await ready;
+}
+
+Future<void> ChatRepository::localSetUp()
+{
+    Completer<void> completer = *m_localReady;
+    try {
+        Future<void> initialized = local().initialize();
+        co_await initialized;
+        // The bridge accounts join here once they exist.
+        completer.complete();
+    } catch (...) {
+        const auto error = std::current_exception();
+        m_localReady.reset();
+        completer.completeError(error);
+    }
+}
+
+DeviceInfo ChatRepository::deviceInfo() const
+{
+    QString name;
+    try {
+        if (m_deps.deviceName)
+            name = m_deps.deviceName();
+    } catch (...) {
+        name.clear();
+    }
+    if (name.trimmed().isEmpty()) {
+        config::AppLogger::error("Error getting device info", std::string("no computer name"));
+        return {QStringLiteral("fallback"), QStringLiteral("CRM App Device")};
+    }
+    return {QStringLiteral("linux"), name};
+}
+
+Future<bool> ChatRepository::authenticate()
+{
+    try {
+        const auto backendToken = m_deps.backendToken ? m_deps.backendToken() : std::nullopt;
+        if (!backendToken)
+            co_return false;
+        Future<AuthResponse> pending = api().authenticate(*backendToken, deviceInfo());
+        const AuthResponse auth = co_await pending;
+        if (!auth.success) {
+            config::AppLogger::error("Matrix authentication failed: " + auth.error.value_or(QString()).toStdString());
+            co_return false;
+        }
+        if (!auth.accessToken)
+            co_return false;
+        local().setAccessToken(auth.accessToken);
+        local().setUserId(auth.userId);
+        if (auth.deviceId)
+            local().setDeviceId(auth.deviceId);
+        co_return true;
+    } catch (...) {
+        config::AppLogger::error("Authentication error", std::current_exception());
+        co_return false;
+    }
+}
+
+Future<void> ChatRepository::onInitialize()
+{
+    Future<void> ready = ensureLocalReady();
+    co_await ready;
+    if (!isAuthenticated()) {
+        Future<bool> signedIn = authenticate();
+        if (!co_await signedIn)
+            throw BackendError("Failed to authenticate with Matrix homeserver");
+    }
+    std::exception_ptr failure;
+    try {
+        Future<void> checked = checkStoredToken();
+        co_await checked;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!isUnreachable(failure))
+            std::rethrow_exception(failure);
+        m_offline = true;
+        config::AppLogger::error("CHAT: the homeserver is unreachable, starting offline", failure);
+    }
+}
+
+Future<void> ChatRepository::recheckToken()
+{
+    Future<void> checked = checkStoredToken();
+    co_await checked;
+    m_offline = false;
+}
+
+Future<void> ChatRepository::checkStoredToken()
+{
+    std::optional<QString> user;
+    try {
+        Future<QJsonObject> who = executeWithRetry<QJsonObject>([this] { return api().whoAmI(); },
+                                                                "Validate authentication token");
+        user = userIdOf(co_await who);
+    } catch (const MatrixException& e) {
+        if (!isTokenRefusal(e))
+            throw;
+    }
+    if (user) {
+        local().setUserId(user);
+        co_return;
+    }
+    Future<bool> again = authenticate();
+    if (!co_await again)
+        throw BackendError("Failed to reauthenticate with Matrix homeserver");
+    Future<QJsonObject> who =
+        executeWithRetry<QJsonObject>([this] { return api().whoAmI(); }, "Validate new authentication token");
+    user = userIdOf(co_await who);
+    if (!user)
+        throw BackendError("New authentication token is still invalid after reauthentication");
+    local().setUserId(user);
+}
+
+Future<void> ChatRepository::reauthenticate()
+{
+    Future<bool> signedIn = authenticate();
+    if (!co_await signedIn)
+        throw BackendError("Failed to reauthenticate with Matrix homeserver");
+    Future<QJsonObject> who =
+        executeWithRetry<QJsonObject>([this] { return api().whoAmI(); }, "Validate refreshed authentication token");
+    const auto user = userIdOf(co_await who);
+    if (!user)
+        throw BackendError("Refreshed authentication token is still invalid");
+    local().setUserId(user);
+    m_offline = false;
+}
+
+Future<void> ChatRepository::onWipe()
+{
+    LocalChatRepository& store = local();
+    Future<void> initialized = store.initialize();
+    co_await initialized;
+    Future<bool> wiped = store.wipe();
+    if (!co_await wiped)
+        throw BackendError("The local chat store could not be wiped");
+    Holder::retire(this);
+}
+
+} // namespace pellum::chat

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "bridge/chat/SyncUpdate.h"
+#include "bridge/runtime/NativeStream.h"
+#include "core/async/Clock.h"
+#include "core/async/Future.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/chat/service/ChatServiceNotifiers.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellum::bridge {
+class NativeCoreApi;
+} // namespace pellum::bridge
+
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+
+namespace pellum::chat {
+
+class ChatRepository;
+
+//! \brief The one way into the chat engine: homeserver sign-in, the native core's sync
+//! stream kept up with reconnects, and the named listeners told what changed.
+//!
+//! An update only names rooms and events that the core has already written; listeners
+//! re-read the database. Nothing restarts the sync while it is paused. The guards against
+//! double starts are the fields themselves: a start begins only without a subscription.
+class ChatService : public QObject, public lifecycle::Wipe, public lifecycle::Reset
+{
+    Q_OBJECT
+public:
+    using RoomsUpdated = std::function<void(const QStringList& roomIds)>;
+    using IncomingMessage = std::function<void(const QString& roomId, const QString& eventId)>;
+
+    //! What the service needs of its neighbours. Unset ports do nothing.
+    struct Dependencies
+    {
+        std::function<ChatRepository&()> repository;
+        std::function<bridge::NativeCoreApi&()> core;
+        network::NetworkUtils* network = nullptr;
+        std::function<Future<bool>()> isIntegratedChatEnabled;
+        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        std::function<void(const std::string& name, const std::string& value)> registerSuperProperty;
+        std::function<void()> flushChatUsage;
+        //! The application's sign-out, started without waiting.
+        std::function<void()> logout;
+        std::function<bool()> firstRoomsReported;
+        std::function<void()> setFirstRoomsReported;
+        std::function<int()> bridgeAccountCount;
+        std::function<void(std::exception_ptr)> reportError;
+        //! The encryption set-up after a good start. Unset: the start ends at once.
+        std::function<Future<void>()> initializeE2ee;
+        //! Sends left pending by an earlier run, re-sent at each start.
+        std::function<void()> resumeOutstandingSends;
+        //! Reloads the bridge accounts after a bridges update.
+        std::function<Future<void>()> reloadBridges;
+    };
+
+    static ChatService& instance();
+    static void setDefaultDependencies(Dependencies dependencies);
+
+    explicit ChatService(Dependencies dependencies);
+    ~ChatService() override;
+
+    ChatServiceStatus status() const { return m_status; }
+    std::optional<QDateTime> connectedAt() const { return m_connectedAt; }
+    E2eeInitializedNotifier& e2eeInitialized() { return m_e2eeInitialized; }
+    Future<void> e2eeReady() const { return m_e2eeReady.future(); }
+    BoolNotifier& firstRoomsReceived() { return m_firstRoomsReceived; }
+    BoolNotifier& chatVisible() { return m_chatVisible; }
+    bool isSyncing() const { return m_syncSubscription.has_value(); }
+    bool isSyncPaused() const { return m_syncPaused; }
+    int reconnectAttempts() const { return m_reconnectAttempts; }
+    bool reconnectPending() const { return m_reconnectTimer.has_value(); }
+
+    std::optional<QString> userId() const;
+    std::optional<QString> deviceId() const;
+    bool isAuthenticated() const;
+
+    std::optional<QString> activeRoomId;
+    std::function<void(const QString& eventId)> onActiveRoomEvent;
+
+    //! Stores \a callback under \a key (replacing the one there) and returns it.
+    RoomsUpdated setRoomsUpdatedCallback(const std::string& key, RoomsUpdated callback);
+    //! The removed callback, or none when \a key was not registered.
+    std::optional<RoomsUpdated> disposeRoomsUpdatedCallback(const std::string& key);
+    //! Under the key "message_notifier".
+    IncomingMessage setIncomingMessageCallback(IncomingMessage callback);
+    void disposeIncomingMessageCallback();
+
+    Future<void> pauseSync();
+    Future<void> resumeSync();
+    //! Flushes key backups (5 s at most) and stops the sync for sign-out. Never fails.
+    Future<void> stopForLogout();
+
+    //! Drops the process-wide instance.
+    void reset() override;
+
+signals:
+    void statusChanged();
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onInitializeError(std::exception_ptr error) override;
+    Future<void> onWipe() override;
+
+private:
+    struct SyncStart;
+    using Subscription = bridge::NativeStream<bridge::chat::SyncUpdate>::Subscription;
+
+    Future<void> startSync();
+    void onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncUpdate update);
+    void onStreamError(std::shared_ptr<SyncStart> start, std::exception_ptr error);
+    void onStreamClosed(std::shared_ptr<SyncStart> start);
+    void markConnected();
+    Future<void> recoverFromStoreMismatch(QString text, bool otherUser);
+    void scheduleReconnect();
+    Future<void> attemptReconnect();
+    static std::chrono::milliseconds reconnectDelay(int attempt);
+    void cancelReconnect();
+    void subscribeConnectivity();
+    void onConnectivity(bool connected);
+    //! A started stopwatch (its start time) while the first rooms are awaited, else none.
+    std::optional<async::Clock::Duration> firstRoomsClock();
+    void trackSyncFailed(const std::string& reason);
+    void startEncryption();
+    void failE2ee(const QString& text, const std::string& reason);
+    void endE2eeStart();
+    void forgetSubscription();
+    void setStatus(ChatServiceStatus status);
+    bool storeHasToken() const;
+
+    Dependencies m_deps;
+
+    std::optional<std::uint64_t> m_reconnectTimer;
+    std::uint64_t m_nextTimerId = 0;
+    int m_reconnectAttempts = 0;
+    bool m_syncPaused = false;
+    bool m_reauthTried = false;
+    bool m_storeRecoveryTried = false;
+    std::optional<QMetaObject::Connection> m_connectivitySubscription;
+    E2eeInitializedNotifier m_e2eeInitialized;
+    Completer<void> m_e2eeReady;
+    ChatServiceStatus m_status = ChatServiceStatus::disconnected;
+    std::optional<QDateTime> m_connectedAt;
+    std::optional<Subscription> m_syncSubscription;
+    std::shared_ptr<SyncStart> m_currentStart;
+    BoolNotifier m_firstRoomsReceived{false};
+    BoolNotifier m_chatVisible{true};
+    std::vector<std::pair<std::string, IncomingMessage>> m_incomingMessageCallbacks;
+    std::vector<std::pair<std::string, RoomsUpdated>> m_roomsUpdatedCallbacks;
+    std::set<std::string> m_reportedSyncFailures;
+    //! Set while this instance lives; timers and stream handlers check it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace pellum::chat

@@ -1,0 +1,212 @@
+#include "tests/services/chat/ChatServiceFixture.h"
+
+#include "services/chat/api/MatrixApi.h"
+#include "services/chat/api/MatrixException.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace pellum::test {
+namespace {
+
+using nlohmann::json;
+using namespace chat;
+
+const char* const kWhoami = "/_matrix/client/v3/account/whoami";
+const char* const kLogin = "/_matrix/client/v3/login";
+
+class ChatRepositoryTest : public ChatServiceTest
+{
+protected:
+    //! A Matrix client holding a token the stand-in knows.
+    std::unique_ptr<MatrixApi> signedInApi()
+    {
+        const auto login = hs->user("alice", "Alice", "ALICEDEV");
+        token = QString::fromStdString(login.accessToken);
+        return std::make_unique<MatrixApi>(QUrl(QString::fromStdString(hs->url())), [this] { return token; }, nullptr);
+    }
+    QString token;
+};
+
+TEST(MatrixExceptionTest, ErrorRepliesDecodeIntoTheirFields)
+{
+    const auto limited = MatrixException::fromResponse(429, R"({"errcode":"M_LIMIT_EXCEEDED","retry_after_ms":1500})");
+    EXPECT_EQ(limited.errcode(), "M_LIMIT_EXCEEDED");
+    EXPECT_EQ(limited.error(), "Unknown error");
+    EXPECT_EQ(limited.retryAfterMs(), 1500);
+    EXPECT_STREQ(limited.what(), "MatrixException: [429] M_LIMIT_EXCEEDED - Unknown error");
+    EXPECT_FALSE(MatrixException::fromResponse(503, R"({"errcode":"M_X","retry_after_ms":5})").retryAfterMs());
+    const auto html = MatrixException::fromResponse(429, "<html>busy</html>");
+    EXPECT_EQ(html.errcode(), "M_UNKNOWN");
+    EXPECT_EQ(html.error(), "Failed to parse error response: <html>busy</html>");
+    EXPECT_FALSE(html.retryAfterMs());
+    EXPECT_TRUE(MatrixException::fromResponse(500, R"({"errcode":"M_FORBIDDEN"})").isAuthenticationError());
+    EXPECT_FALSE(MatrixException::fromResponse(401, R"({"errcode":"M_UNKNOWN"})").isAuthenticationError());
+}
+
+struct RetryCase
+{
+    const char* name;
+    json replies; // scripted whoami replies, in order
+    std::vector<long long> waits;
+    int failsWith; // status of the rethrown MatrixException; -1 network, 0 success
+};
+
+class RetryPolicyTest : public ChatRepositoryTest, public ::testing::WithParamInterface<RetryCase>
+{
+};
+
+TEST_P(RetryPolicyTest, WhoamiFailuresWaitAndRethrowAsThePolicySays)
+{
+    const auto& c = GetParam();
+    auto api = signedInApi();
+    for (auto reply : c.replies) {
+        reply["method"] = "GET";
+        reply["path"] = kWhoami;
+        script(reply);
+    }
+    auto result = ChatRepository::executeWithRetry<QJsonObject>([&] { return api->whoAmI(); }, "whoami test");
+    EXPECT_EQ(drive(result), c.waits);
+    ASSERT_TRUE(result.isReady());
+    if (c.failsWith == 0) {
+        EXPECT_TRUE(result.result().value("user_id").toString().startsWith("@alice:"));
+    } else if (c.failsWith < 0) {
+        EXPECT_THROW(result.result(), MatrixNetworkError);
+    } else {
+        try {
+            result.result();
+            ADD_FAILURE() << "no failure";
+        } catch (const MatrixException& e) {
+            EXPECT_EQ(e.statusCode(), c.failsWith);
+        }
+    }
+    EXPECT_EQ(requestsTo(kWhoami).size(), c.waits.size() + 1);
+}
+
+const json kLimited = {{"status", 429}, {"body", {{"errcode", "M_LIMIT_EXCEEDED"}, {"error", "slow down"}}}};
+const json kUnavailable = {{"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}, {"error", "down"}}}};
+
+json times(const json& reply, int n)
+{
+    json out = json::array();
+    for (int i = 0; i < n; ++i)
+        out.push_back(reply);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RetryPolicyTest,
+    ::testing::Values(
+        RetryCase{"LimitWithRetryAfter",
+                  json::array({{{"status", 429},
+                                {"body", {{"errcode", "M_LIMIT_EXCEEDED"}, {"retry_after_ms", 1500}}}}}),
+                  {1500}, 0},
+        RetryCase{"LimitWithoutRetryAfterFourTimes", times(kLimited, 4), {1000, 2000, 3000}, 429},
+        RetryCase{"UnavailableFourTimes", times(kUnavailable, 4), {1000, 2000, 4000}, 503},
+        RetryCase{"UnavailableAsHtmlOnce",
+                  json::array({{{"status", 503}, {"body", "<html>oops</html>"}, {"content_type", "text/html"}}}),
+                  {1000}, 0},
+        RetryCase{"DroppedConnectionOnce", json::array({{{"status", 200}, {"drop", true}}}), {1000}, 0},
+        RetryCase{"DroppedConnectionFourTimes", times({{"status", 200}, {"drop", true}}, 4), {1000, 2000, 4000}, -1},
+        RetryCase{"NotFoundAtOnce", json::array({{{"status", 404}, {"body", {{"errcode", "M_UNRECOGNIZED"}}}}}),
+                  {}, 404},
+        RetryCase{"ForbiddenAtOnceWhateverItsStatus",
+                  json::array({{{"status", 500}, {"body", {{"errcode", "M_FORBIDDEN"}}}}}), {}, 500},
+        RetryCase{"RefusedTokenAtOnce", json::array({{{"status", 401}, {"body", {{"errcode", "M_UNKNOWN_TOKEN"}}}}}),
+                  {}, 401}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatRepositoryTest, AFirstStartLogsInWithTheBackendTokenAndKeepsTheMatrixTokenSecret)
+{
+    await(repository->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(repository->isAuthenticated());
+    EXPECT_FALSE(repository->isOffline());
+    const auto logins = requestsTo(kLogin);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_FALSE(logins[0]["headers"].contains("Authorization"));
+    const auto body = json::parse(logins[0]["body"].get<std::string>());
+    EXPECT_EQ(body["type"], "org.matrix.login.jwt");
+    EXPECT_EQ(body["token"], backendSession->toStdString());
+    EXPECT_EQ(body["initial_device_display_name"], "testbox (linux)");
+    EXPECT_FALSE(body.contains("device_id"));
+    const auto whoami = requestsTo(kWhoami);
+    ASSERT_EQ(whoami.size(), 1u);
+    EXPECT_EQ(whoami[0]["headers"]["Authorization"], "Bearer " + repository->accessToken()->toStdString());
+    EXPECT_TRUE(repository->userId()->startsWith("@"));
+    EXPECT_TRUE(repository->deviceId().has_value());
+
+    await(local->writesSettled());
+    EXPECT_EQ(secrets.values.at("access_token"), *repository->accessToken());
+    QByteArray bytes;
+    for (const auto& name : {QStringLiteral("matrix.sqlite"), QStringLiteral("matrix.sqlite-wal")}) {
+        QFile f(QDir(dir.path()).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            bytes += f.readAll();
+    }
+    EXPECT_FALSE(bytes.contains(repository->accessToken()->toUtf8()));
+}
+
+TEST_F(ChatRepositoryTest, ARestartReusesTheStoredTokenAndARefusedOneLogsInAgain)
+{
+    await(repository->initialize(), std::chrono::seconds(20));
+    const auto first = *repository->accessToken();
+    await(local->writesSettled());
+
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_EQ(requestsTo(kLogin).size(), 1u) << "no second login";
+    EXPECT_EQ(repository->accessToken(), first);
+    await(local->writesSettled());
+
+    buildRepository();
+    script({{"method", "GET"}, {"path", kWhoami}, {"status", 401}, {"body", {{"errcode", "M_UNKNOWN_TOKEN"}}}});
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_EQ(requestsTo(kLogin).size(), 2u);
+    EXPECT_NE(repository->accessToken(), first);
+}
+
+TEST_F(ChatRepositoryTest, AnUnreachableHomeserverWithAStoredTokenStartsOffline)
+{
+    await(repository->initialize(), std::chrono::seconds(20));
+    const auto stored = *repository->accessToken();
+    await(local->writesSettled());
+
+    buildRepository();
+    script({{"method", "GET"}, {"path", kWhoami}, {"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}}}, {"count", 4}});
+    auto started = repository->initialize();
+    EXPECT_EQ(drive(started), (std::vector<long long>{1000, 2000, 4000}));
+    EXPECT_NO_THROW(started.result());
+    EXPECT_TRUE(repository->isOffline());
+    EXPECT_EQ(repository->accessToken(), stored);
+    EXPECT_EQ(requestsTo(kLogin).size(), 1u);
+
+    await(repository->recheckToken(), std::chrono::seconds(20));
+    EXPECT_FALSE(repository->isOffline());
+}
+
+TEST_F(ChatRepositoryTest, ALoginReplyWithoutDeviceKeepsTheStoredDevice)
+{
+    await(local->initialize());
+    local->setDeviceId(QStringLiteral("KEPTDEVICE"));
+    script({{"method", "POST"}, {"path", kLogin}, {"status", 200},
+            {"body", {{"access_token", "tok_without_device"}, {"user_id", "@x:hs"}}}});
+    script({{"method", "GET"}, {"path", kWhoami}, {"status", 200}, {"body", {{"user_id", "@x:hs"}}}});
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_EQ(repository->deviceId(), QStringLiteral("KEPTDEVICE"));
+    EXPECT_EQ(repository->accessToken(), QStringLiteral("tok_without_device"));
+}
+
+TEST_F(ChatRepositoryTest, WithoutABackendSignInTheFirstStartFails)
+{
+    backendSession.reset();
+    try {
+        await(repository->initialize(), std::chrono::seconds(20));
+        ADD_FAILURE() << "start-up succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Failed to authenticate with Matrix homeserver");
+    }
+    EXPECT_TRUE(requestsTo(kLogin).empty());
+}
+
+} // namespace
+} // namespace pellum::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/async/Clock.h"
+#include "core/network/FakeConnectivitySource.h"
+#include "core/network/NetworkUtils.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/service/ChatService.h"
+#include "tests/native/varnel_core/HomeserverFixture.h"
+#include "tests/services/chat/ChatStoreFixture.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::test {
+
+//! The chat store on the stand-in core, a homeserver stand-in of its own, the fake clock,
+//! fake connectivity, and the local store, repository and service built over them.
+class ChatServiceTest : public ChatStoreTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! A fresh local store and repository over the same files (as after a restart).
+    void buildRepository();
+    void buildService();
+
+    //! A backend sign-in token the homeserver stand-in accepts, for subject \a subject.
+    static QString backendToken(const std::string& subject);
+
+    //! Runs the event loop and the fake clock until \a future completes; the fake time
+    //! each retry or reconnect timer took, in order.
+    template<typename T>
+    std::vector<long long> drive(const Future<T>& future)
+    {
+        return driveUntil([&] { return future.isReady(); });
+    }
+    std::vector<long long> driveUntil(const std::function<bool()>& done);
+
+    //! Scripts a reply of the homeserver stand-in (the fields of /_test/script).
+    void script(const nlohmann::json& reply);
+    //! The logged homeserver requests to \a path.
+    std::vector<nlohmann::json> requestsTo(const std::string& path);
+    std::vector<StandInControl::LoggedCall> coreCalls(const std::string& name) const;
+
+    std::unique_ptr<HomeserverProcess> hs;
+    std::unique_ptr<async::FakeClock> clock;
+    std::shared_ptr<network::FakeConnectivitySource> connectivity;
+    std::unique_ptr<network::NetworkUtils> network;
+    std::optional<QString> backendSession;
+    std::map<std::string, std::function<void()>> workspaceCallbacks;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> tracked;
+    int logouts = 0;
+    std::unique_ptr<chat::LocalChatRepository> local;
+    std::unique_ptr<chat::ChatRepository> repository;
+    std::unique_ptr<chat::ChatService> service;
+};
+
+} // namespace pellum::test
