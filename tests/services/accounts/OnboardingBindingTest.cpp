@@ -113,7 +113,7 @@ TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceS
 TEST_F(OnboardingBindingTest, AFailedCreationLeavesNoWorkspaceAndNoMembershipAndTheRetryMakesOne)
 {
     const NewWorkspace wanted = workspaceNamed(QStringLiteral("Acme"));
-    m_server->addFault({.pathPrefix = "/rest/v1/organisations", .method = "POST", .status = 503, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/rest/v1/organisations"; f.method = "POST"; f.status = 503; f.remaining = 1; return f; }());
 
     Future<onboarding::Workspace> creating = m_ports.createWorkspace(wanted);
     spinUntil([&] { return creating.isReady(); });

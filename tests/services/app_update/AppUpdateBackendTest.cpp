@@ -122,7 +122,7 @@ TEST_F(AppUpdateBackendTest, AnswerAfterTheLimitIsIgnored)
     m_min = "9.0.0";
     startBackend();
     auto service = makeService(QStringLiteral("1.0.0"));
-    m_server->addFault({.pathPrefix = "/rest/v1/config", .method = "GET", .delayMs = 800, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/rest/v1/config"; f.method = "GET"; f.delayMs = 800; f.remaining = 1; return f; }());
     FakeClock clock;
     Future<void> start = service->initialize();
     clock.advance(AppUpdateService::kCheckLimit);

@@ -83,7 +83,7 @@ files::RemoteFile file(const char* name, const char* type)
     files::RemoteFile f;
     f.name = QString::fromLatin1(name);
     f.path = QStringLiteral("org/c/") + f.name;
-    f.fileType = QString::fromLatin1(type);
+    f.fileType = files::fileTypeFromString(QString::fromLatin1(type));
     f.uploaded = true;
     return f;
 }

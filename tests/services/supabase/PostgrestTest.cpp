@@ -272,9 +272,9 @@ TEST_F(PostgrestTest, WrongShapesAndFailuresSurfaceAsErrors)
 {
     createWorkspace(*m_owner, "w");
     const PostgrestClient db = m_owner->schema("public");
-    m_server->addFault({.pathPrefix = "/rest/v1/organisations", .method = "GET", .wrongShape = true, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/rest/v1/organisations"; f.method = "GET"; f.wrongShape = true; f.remaining = 1; return f; }());
     EXPECT_THROW(await(db.from("organisations").maybeSingle().execute()), FormatError);
-    m_server->addFault({.pathPrefix = "/rest/v1/", .status = 500, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/rest/v1/"; f.status = 500; f.remaining = 1; return f; }());
     try {
         await(db.from("organisations").execute());
         FAIL();

@@ -139,7 +139,7 @@ TEST_F(SupabaseServiceTest, RefusedRefreshTokenEndsTheSession)
     auto service = makeService();
     await(service->initialize());
     signIn(service->client(), "dan@example.com");
-    m_server->addFault({.pathPrefix = "/auth/v1/token", .refreshTokenNotFound = true, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/auth/v1/token"; f.refreshTokenNotFound = true; f.remaining = 1; return f; }());
     try {
         await(service->auth().refreshSession());
         FAIL() << "refresh should fail";
@@ -189,7 +189,7 @@ TEST_F(SupabaseServiceTest, AuthErrorKinds)
         EXPECT_EQ(e.status(), 403);
     }
     EXPECT_THROW(await(client->auth().getUser()), AuthSessionMissingException);
-    m_server->addFault({.pathPrefix = "/auth/v1/otp", .status = 503, .remaining = 1});
+    m_server->addFault([] { pellum::backend::Fault f; f.pathPrefix = "/auth/v1/otp"; f.status = 503; f.remaining = 1; return f; }());
     EXPECT_THROW(await(client->auth().signInWithOtp("fay@example.com")), AuthRetryableFetchException);
     m_server->setOffline(true);
     EXPECT_THROW(await(client->auth().signInWithOtp("fay@example.com")), AuthRetryableFetchException);

@@ -28,7 +28,7 @@ Json fileList(const std::vector<files::RemoteFile>& files, bool local)
 
 bool suits(const FileSchemaField& field, const files::RemoteFile& file)
 {
-    return field.fileType() == files::FileType::other || files::fileTypeFromString(file.fileType) == field.fileType();
+    return field.fileType() == files::FileType::other || file.fileType == field.fileType();
 }
 
 } // namespace
@@ -113,7 +113,7 @@ std::size_t FileValue::dataHash() const
 {
     std::size_t seed = 0;
     for (const files::RemoteFile& f : m_files)
-        seed = qHashMulti(seed, f.name, f.path, f.bucket, f.fileType);
+        seed = qHashMulti(seed, f.name, f.path, f.bucket, static_cast<int>(f.fileType));
     return seed;
 }
 
