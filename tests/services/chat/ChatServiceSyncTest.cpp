@@ -63,7 +63,9 @@ TEST_F(ChatServiceSyncTest, AStartSyncsWithTheStoredSignInAndConnects)
     EXPECT_EQ(args[0], repository->userId()->toStdString());
     EXPECT_EQ(args[1], repository->deviceId()->toStdString());
     EXPECT_EQ(args[2], hs->url());
-    EXPECT_EQ(args[3], repository->accessToken()->toStdString());
+    // The core's call log never keeps the token itself, only that one came in its place.
+    EXPECT_EQ(args[3], "<redacted>");
+    EXPECT_TRUE(repository->accessToken().has_value());
     EXPECT_EQ(toString(service->status()), "ChatServiceStatus.connected");
 }
 
