@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <cctype>
 #include <functional>
 #include <mutex>
@@ -101,8 +102,26 @@ struct MatrixHttp::Private
     httplib::Headers headers() const { return {{"Authorization", "Bearer " + token}}; }
 };
 
+namespace {
+
+//! A server that answers before it has read the whole request, or closes the connection,
+//! makes the next write fail with EPIPE; the HTTP library writes with plain send(), so
+//! without this the default SIGPIPE action would end the whole program instead.
+void ignoreBrokenPipes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+} // namespace
+
 MatrixHttp::MatrixHttp(const std::string& baseUrl, std::string accessToken) : d(std::make_unique<Private>())
 {
+    ignoreBrokenPipes();
     const auto scheme = baseUrl.find("://");
     if (scheme == std::string::npos || (baseUrl.compare(0, scheme, "http") != 0 && baseUrl.compare(0, scheme, "https") != 0))
         throw MatrixError(0, "M_BAD_ADDRESS", "not a homeserver address: " + baseUrl);
