@@ -1,5 +1,6 @@
 // pellum-backend: the local stand-in for the hosted backend.
 #include "testing/backend/BackendServer.h"
+#include "testing/common/CommandLine.h"
 #include "testing/common/ServeUntilSignalled.h"
 
 #include <cstdlib>
@@ -9,15 +10,13 @@
 
 namespace {
 
-void usage()
-{
-    std::cout << "usage: pellum-backend [--port N] [--data DIR] [--memory] [--anon-key KEY] [--jwt-secret S]\n"
-                 "                      [--access-ttl SECONDS] [--refresh-ttl SECONDS] [--code-interval SECONDS]\n"
-                 "                      [--auth-rate PER_MINUTE] [--test-endpoints]\n"
-                 "                      [--app-update-latest VERSION] [--app-update-min VERSION]\n"
-                 "The token secret may also come from PELLUM_BACKEND_JWT_SECRET, the published\n"
-                 "versions from PELLUM_BACKEND_APP_UPDATE_LATEST and PELLUM_BACKEND_APP_UPDATE_MIN.\n";
-}
+const char* const kUsage =
+    "usage: pellum-backend [--port N] [--data DIR] [--memory] [--anon-key KEY] [--jwt-secret S]\n"
+    "                      [--access-ttl SECONDS] [--refresh-ttl SECONDS] [--code-interval SECONDS]\n"
+    "                      [--auth-rate PER_MINUTE] [--test-endpoints]\n"
+    "                      [--app-update-latest VERSION] [--app-update-min VERSION]\n"
+    "The token secret may also come from PELLUM_BACKEND_JWT_SECRET, the published\n"
+    "versions from PELLUM_BACKEND_APP_UPDATE_LATEST and PELLUM_BACKEND_APP_UPDATE_MIN.\n";
 
 } // namespace
 
@@ -31,53 +30,23 @@ int main(int argc, char** argv)
         options.appUpdateLatest = latest;
     if (const char* min = std::getenv("PELLUM_BACKEND_APP_UPDATE_MIN"))
         options.appUpdateMin = min;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::cerr << "pellum-backend: " << arg << " needs a value\n";
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        try {
-            if (arg == "--port")
-                options.port = std::stoi(value());
-            else if (arg == "--data")
-                options.dataDir = value();
-            else if (arg == "--memory")
-                options.inMemory = true;
-            else if (arg == "--anon-key")
-                options.anonKey = value();
-            else if (arg == "--jwt-secret")
-                options.auth.jwtSecret = value();
-            else if (arg == "--access-ttl")
-                options.auth.accessTtlSeconds = std::stoll(value());
-            else if (arg == "--refresh-ttl")
-                options.auth.refreshTtlSeconds = std::stoll(value());
-            else if (arg == "--code-interval")
-                options.auth.codeIntervalSeconds = std::stoll(value());
-            else if (arg == "--auth-rate")
-                options.auth.requestsPerMinute = std::stoi(value());
-            else if (arg == "--app-update-latest")
-                options.appUpdateLatest = value();
-            else if (arg == "--app-update-min")
-                options.appUpdateMin = value();
-            else if (arg == "--test-endpoints")
-                options.testEndpoints = true;
-            else if (arg == "--help" || arg == "-h") {
-                usage();
-                return 0;
-            } else {
-                std::cerr << "pellum-backend: unknown option " << arg << "\n";
-                usage();
-                return 2;
-            }
-        } catch (const std::exception&) {
-            std::cerr << "pellum-backend: bad value for " << arg << "\n";
-            return 2;
-        }
-    }
+
+    pellum::standin::CommandLine commandLine("pellum-backend", kUsage);
+    commandLine.option("--port", [&](const std::string& v) { options.port = std::stoi(v); });
+    commandLine.option("--data", [&](const std::string& v) { options.dataDir = v; });
+    commandLine.flag("--memory", [&] { options.inMemory = true; });
+    commandLine.option("--anon-key", [&](const std::string& v) { options.anonKey = v; });
+    commandLine.option("--jwt-secret", [&](const std::string& v) { options.auth.jwtSecret = v; });
+    commandLine.option("--access-ttl", [&](const std::string& v) { options.auth.accessTtlSeconds = std::stoll(v); });
+    commandLine.option("--refresh-ttl", [&](const std::string& v) { options.auth.refreshTtlSeconds = std::stoll(v); });
+    commandLine.option("--code-interval",
+                       [&](const std::string& v) { options.auth.codeIntervalSeconds = std::stoll(v); });
+    commandLine.option("--auth-rate", [&](const std::string& v) { options.auth.requestsPerMinute = std::stoi(v); });
+    commandLine.option("--app-update-latest", [&](const std::string& v) { options.appUpdateLatest = v; });
+    commandLine.option("--app-update-min", [&](const std::string& v) { options.appUpdateMin = v; });
+    commandLine.flag("--test-endpoints", [&] { options.testEndpoints = true; });
+    if (const auto exitCode = commandLine.parse(argc, argv))
+        return *exitCode;
 
     std::unique_ptr<pellum::backend::BackendServer> server;
     return pellum::standin::serveUntilSignalled(

@@ -1,4 +1,5 @@
 // pellum-homeserver: the local Matrix homeserver stand-in.
+#include "testing/common/CommandLine.h"
 #include "testing/common/TokenSigner.h"
 #include "testing/common/ServeUntilSignalled.h"
 #include "testing/homeserver/HomeserverServer.h"
@@ -10,15 +11,13 @@
 
 namespace {
 
-void usage()
-{
-    std::cout << "usage: pellum-homeserver [--port N] (--data DIR | --memory) [--server-name NAME]\n"
-                 "                         [--backend-jwt-secret S] [--max-upload-bytes N] [--logins-per-minute N]\n"
-                 "                         [--no-bridge] [--bridge-import-batch N] [--bridge-import-pace-ms N]\n"
-                 "                         [--bridge-contacts N] [--bridge-chats N] [--test-endpoints]\n"
-                 "The backend's token secret may also come from PELLUM_BACKEND_JWT_SECRET; without\n"
-                 "either, the backend's development secret is used.\n";
-}
+const char* const kUsage =
+    "usage: pellum-homeserver [--port N] (--data DIR | --memory) [--server-name NAME]\n"
+    "                         [--backend-jwt-secret S] [--max-upload-bytes N] [--logins-per-minute N]\n"
+    "                         [--no-bridge] [--bridge-import-batch N] [--bridge-import-pace-ms N]\n"
+    "                         [--bridge-contacts N] [--bridge-chats N] [--test-endpoints]\n"
+    "The backend's token secret may also come from PELLUM_BACKEND_JWT_SECRET; without\n"
+    "either, the backend's development secret is used.\n";
 
 using pellum::standin::kDevelopmentJwtSecret;
 
@@ -31,55 +30,25 @@ int main(int argc, char** argv)
     options.backendJwtSecret = kDevelopmentJwtSecret;
     if (const char* secret = std::getenv("PELLUM_BACKEND_JWT_SECRET"))
         options.backendJwtSecret = secret;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::cerr << "pellum-homeserver: " << arg << " needs a value\n";
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        try {
-            if (arg == "--port")
-                options.port = std::stoi(value());
-            else if (arg == "--data")
-                options.dataDir = value();
-            else if (arg == "--memory")
-                options.inMemory = true;
-            else if (arg == "--server-name")
-                options.serverName = value();
-            else if (arg == "--backend-jwt-secret")
-                options.backendJwtSecret = value();
-            else if (arg == "--max-upload-bytes")
-                options.maxUploadBytes = std::stoll(value());
-            else if (arg == "--logins-per-minute")
-                options.loginsPerMinute = std::stoi(value());
-            else if (arg == "--no-bridge")
-                options.bridge = false;
-            else if (arg == "--bridge-import-batch")
-                options.bridgeImportBatch = std::stoul(value());
-            else if (arg == "--bridge-import-pace-ms")
-                options.bridgeImportPaceMs = std::stoi(value());
-            else if (arg == "--bridge-contacts")
-                options.bridgeContacts = std::stoul(value());
-            else if (arg == "--bridge-chats")
-                options.bridgeChats = std::stoul(value());
-            else if (arg == "--test-endpoints")
-                options.testEndpoints = true;
-            else if (arg == "--help" || arg == "-h") {
-                usage();
-                return 0;
-            } else {
-                std::cerr << "pellum-homeserver: unknown option " << arg << "\n";
-                usage();
-                return 2;
-            }
-        } catch (const std::exception&) {
-            std::cerr << "pellum-homeserver: bad value for " << arg << "\n";
-            return 2;
-        }
-    }
+
+    pellum::standin::CommandLine commandLine("pellum-homeserver", kUsage);
+    commandLine.option("--port", [&](const std::string& v) { options.port = std::stoi(v); });
+    commandLine.option("--data", [&](const std::string& v) { options.dataDir = v; });
+    commandLine.flag("--memory", [&] { options.inMemory = true; });
+    commandLine.option("--server-name", [&](const std::string& v) { options.serverName = v; });
+    commandLine.option("--backend-jwt-secret", [&](const std::string& v) { options.backendJwtSecret = v; });
+    commandLine.option("--max-upload-bytes", [&](const std::string& v) { options.maxUploadBytes = std::stoll(v); });
+    commandLine.option("--logins-per-minute", [&](const std::string& v) { options.loginsPerMinute = std::stoi(v); });
+    commandLine.flag("--no-bridge", [&] { options.bridge = false; });
+    commandLine.option("--bridge-import-batch",
+                       [&](const std::string& v) { options.bridgeImportBatch = std::stoul(v); });
+    commandLine.option("--bridge-import-pace-ms",
+                       [&](const std::string& v) { options.bridgeImportPaceMs = std::stoi(v); });
+    commandLine.option("--bridge-contacts", [&](const std::string& v) { options.bridgeContacts = std::stoul(v); });
+    commandLine.option("--bridge-chats", [&](const std::string& v) { options.bridgeChats = std::stoul(v); });
+    commandLine.flag("--test-endpoints", [&] { options.testEndpoints = true; });
+    if (const auto exitCode = commandLine.parse(argc, argv))
+        return *exitCode;
 
     std::unique_ptr<pellum::homeserver::HomeserverServer> server;
     return pellum::standin::serveUntilSignalled(
