@@ -13,6 +13,7 @@
 #include "services/chat/data/tables/QueuedChatWriteTurn.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/supabase/KeychainSecretStore.h"
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
@@ -308,7 +309,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
-        .add(P::data, "ChatService", [] { return &chat::ChatService::instance(); });
+        .add(P::data, "ChatService", [] { return &chat::ChatService::instance(); })
+        .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
         return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;

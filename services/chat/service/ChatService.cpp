@@ -121,6 +121,7 @@ ChatService::ChatService(Dependencies dependencies) : lifecycle::Wipe("ChatServi
 {
     if (!m_deps.repository)
         m_deps.repository = []() -> ChatRepository& { return ChatRepository::instance(); };
+    connect(&m_chatVisible, &BoolNotifier::valueChanged, this, &ChatService::chatVisibleChanged);
 }
 
 ChatService::~ChatService()
@@ -641,6 +642,7 @@ Future<void> ChatService::onWipe()
     if (!co_await wiped)
         throw BackendError("The chat repository could not be wiped");
     activeRoomId.reset();
+    m_drafts.clear();
     setStatus(ChatServiceStatus::disconnected);
     m_e2eeInitialized.setError(std::nullopt);
     m_firstRoomsReceived.setValue(false);

@@ -6,11 +6,14 @@
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/chat/service/ChatDraft.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -35,6 +38,16 @@ class NetworkUtils;
 namespace pellum::chat {
 
 class ChatRepository;
+class ChatRoom;
+class ChatRoomMember;
+struct MemberPage;
+struct MessageSearchHit;
+struct PhraseHit;
+struct RoomFileCounts;
+struct RoomSearchHit;
+struct SeenByPreview;
+struct TimelineOptions;
+struct TimelinePage;
 
 //! \brief The one way into the chat engine: homeserver sign-in, the native core's sync
 //! stream kept up with reconnects, and the named listeners told what changed.
@@ -113,8 +126,59 @@ public:
     //! Drops the process-wide instance.
     void reset() override;
 
+    // Reads of the local chat store (ChatServiceReads.cpp). Each forwards to one query of
+    // the data-access objects and adds what the query alone does not do; database errors
+    // reach the caller unchanged.
+    Q_PROPERTY(bool chatVisible READ isChatVisible WRITE setChatVisible NOTIFY chatVisibleChanged)
+    Q_PROPERTY(QString activeRoomId READ activeRoomIdText NOTIFY activeRoomIdChanged)
+
+    Future<TimelinePage> fetchTimeline(QString roomId, int limit, TimelineOptions options);
+    Future<std::vector<ChatEvent>> fetchRange(QString roomId, QDateTime from, QDateTime to);
+    //! The messages around each of \a eventIds (four each side), overlapping windows merged,
+    //! in time order; empty windows left out.
+    Future<std::vector<std::vector<ChatEvent>>> fetchAround(QString roomId, QSet<QString> eventIds);
+    Future<std::optional<ChatEvent>> fetchEventById(QString roomId, QString eventId);
+    Future<std::optional<ChatRoom>> fetchRoom(QString roomId);
+    Future<std::map<QString, ChatRoom>> fetchRoomsByIds(QSet<QString> roomIds);
+    Future<std::vector<QString>> fetchVisibleRoomIds(std::optional<bool> direct = std::nullopt, bool pinnedFirst = true);
+    Future<std::int64_t> fetchTotalUnreadCount();
+    Future<QHash<QString, std::int64_t>> fetchMessageCounts(QSet<QString> roomIds,
+                                                            std::optional<QDateTime> from = std::nullopt);
+    Future<QHash<QString, RoomFileCounts>> fetchFileCounts(QSet<QString> roomIds);
+    Future<QHash<QString, std::int64_t>> fetchOwnMessageCounts(QSet<QString> roomIds);
+    Future<QHash<QString, QDateTime>> fetchCatchUpStarts(QSet<QString> roomIds, int n);
+    Future<std::vector<PhraseHit>> fetchMessagesHolding(QString phrase, QString excludedRoomId);
+    //! Typed text is data: it reaches the store only as bound FTS phrases.
+    Future<std::vector<MessageSearchHit>> searchMessages(QString query, int limit);
+    //! The best hit of each visible room, best first.
+    Future<std::vector<RoomSearchHit>> searchRooms(QString query);
+    //! The visible rooms matching \a query in the visible-room order (not by rank).
+    Future<std::vector<QString>> searchRoomIds(QString query, bool pinnedFirst = true);
+    Future<QHash<QString, std::shared_ptr<const ChatRoomMember>>> fetchMembers(QString roomId, QSet<QString> userIds);
+    Future<MemberPage> searchMembers(QString query, QString roomId, int offset = 0);
+    Future<SeenByPreview> getSeenByPreview(QString roomId, QDateTime since);
+    Future<MemberPage> getSeenByPage(QString roomId, int offset);
+
+    //! Tells the core how far the user read \a room; public only where the room's spec
+    //! shares read receipts.
+    Future<void> setReadMarker(const ChatRoom& room, QString eventId);
+    //! Tells the core without waiting; the core's answer is only logged.
+    void setActiveChatRoom(std::optional<QString> roomId);
+    //! The chat screen is shown, the application is in front and \a roomId is open.
+    bool isViewingRoom(const QString& roomId) const;
+    bool isChatVisible() const { return m_chatVisible.value(); }
+    void setChatVisible(bool visible) { m_chatVisible.setValue(visible); }
+    QString activeRoomIdText() const { return activeRoomId.value_or(QString()); }
+
+    //! The room's kept draft, else an empty one (which is not kept).
+    ChatDraft readDraft(const QString& roomId) const;
+    //! Keeps \a draft when it is worth keeping, else forgets the room's draft.
+    void writeDraft(const QString& roomId, ChatDraft draft);
+
 signals:
     void statusChanged();
+    void chatVisibleChanged();
+    void activeRoomIdChanged();
 
 protected:
     Future<void> onInitialize() override;
@@ -169,6 +233,10 @@ private:
     std::set<std::string> m_reportedSyncFailures;
     //! Set while this instance lives; timers and stream handlers check it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    Future<std::vector<ChatEvent>> populateEventRelations(QString roomId, std::vector<ChatEvent> events);
+    Future<std::vector<ChatEvent>> eventsByIdsSliced(QString roomId, std::vector<QString> ids);
+    std::map<QString, ChatDraft> m_drafts;
 };
 
 } // namespace pellum::chat

@@ -6,6 +6,7 @@
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatGapInfoDataAccess.h"
+#include "services/chat/data/repository/ChatMemberQueries.h"
 #include "services/chat/data/repository/ChatReactionDataAccess.h"
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
@@ -56,6 +57,7 @@ struct LocalChatRepository::Stores
     std::unique_ptr<ChatReactionDataAccess> reactions;
     std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<RoomSearchDataAccess> roomSearch;
+    std::unique_ptr<ChatMemberQueries> memberQueries;
 };
 
 LocalChatRepository& LocalChatRepository::instance()
@@ -129,6 +131,7 @@ Future<void> LocalChatRepository::onInitialize()
         app, std::move(siblings), [this] { return m_userId; },
         [](const QString&) { return std::shared_ptr<const ChatBridge>(); });
     stores->roomSearch = std::make_unique<RoomSearchDataAccess>(app);
+    stores->memberQueries = std::make_unique<ChatMemberQueries>(*stores->members, workspace);
     m_stores = std::move(stores);
 
     if (m_deps.onWorkspaceChange)
@@ -224,5 +227,6 @@ ChatEventDataAccess& LocalChatRepository::events() const { return *stores().even
 ChatReactionDataAccess& LocalChatRepository::reactions() const { return *stores().reactions; }
 ChatRoomDataAccess& LocalChatRepository::rooms() const { return *stores().rooms; }
 RoomSearchDataAccess& LocalChatRepository::roomSearch() const { return *stores().roomSearch; }
+ChatMemberQueries& LocalChatRepository::memberQueries() const { return *stores().memberQueries; }
 
 } // namespace pellum::chat

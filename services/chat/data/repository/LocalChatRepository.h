@@ -17,6 +17,7 @@ namespace pellum::chat {
 class ChatBridgeStore;
 class ChatEventDataAccess;
 class ChatGapInfoDataAccess;
+class ChatMemberQueries;
 class ChatReactionDataAccess;
 class ChatRoomDataAccess;
 class ChatRoomMemberDataAccess;
@@ -82,6 +83,7 @@ public:
     ChatReactionDataAccess& reactions() const;
     ChatRoomDataAccess& rooms() const;
     RoomSearchDataAccess& roomSearch() const;
+    ChatMemberQueries& memberQueries() const;
 
     //! Drops the process-wide instance.
     void reset() override;

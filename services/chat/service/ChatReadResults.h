@@ -1,0 +1,36 @@
+#pragma once
+
+#include "services/chat/models/ChatContentType.h"
+#include "services/chat/models/ChatEvent.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+
+#include <optional>
+#include <vector>
+
+namespace pellum::chat {
+
+//! One page of a room's timeline, newest first, and whether older (or newer) history
+//! exists beyond it.
+struct TimelinePage
+{
+    std::vector<ChatEvent> events;
+    bool hasMore = false;
+};
+
+//! The named arguments of a timeline read.
+struct TimelineOptions
+{
+    //! The page lies strictly before (older) or after this time; none: from the newest
+    //! (older) or the oldest (newer) message.
+    std::optional<QDateTime> from;
+    bool older = true;
+    //! Only these content types; none or empty filters nothing.
+    std::optional<QList<ChatContentType>> contentTypes;
+};
+
+//! The messages of one room between two times, oldest first, relations filled.
+using MessageWindow = std::vector<ChatEvent>;
+
+} // namespace pellum::chat
