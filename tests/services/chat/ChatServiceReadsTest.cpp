@@ -340,6 +340,9 @@ TEST_F(ChatServiceReadsTest, DraftsKeepTextRepliesOrAttachmentsButNotMentionsAlo
     ASSERT_TRUE(service->readDraft("!b").replyTo);
     EXPECT_EQ(service->readDraft("!b").replyTo->id(), "$t");
     EXPECT_FALSE(service->readDraft("!c").replyTo);
+
+    EXPECT_TRUE(await(service->wipe(), std::chrono::seconds(20)));
+    EXPECT_FALSE(service->readDraft("!b").replyTo) << "the wipe empties the drafts";
 }
 
 TEST_F(ChatServiceReadsTest, TheOpenRoomIsViewedOnlyWhileTheChatIsInFront)
