@@ -158,6 +158,8 @@ TEST_F(ChatServiceE2eeTest, StartBranchesByWhatTheAccountAndThisDeviceHold)
         ModuleControl::setAccount(user, c.serverVault, c.serverBackup, true, kServerKey);
         ModuleControl::setLocalKey(c.coreKey);
         ModuleControl::setVerified(c.coreVerified);
+        // A store is replaced only once its queued writes are done.
+        await(local->writesSettled());
         buildRepository();
         await(repository->initialize(), std::chrono::seconds(20));
         if (c.storedKey)
@@ -506,6 +508,50 @@ TEST_F(ChatServiceE2eeTest, TheThinVerificationCallsPassTheCoresErrorsOn)
     EXPECT_EQ(service->deviceId(), repository->deviceId());
 }
 
+TEST_F(ChatServiceE2eeTest, AKeySharedWhileInRecoveryIsPickedUpWithTheNextRoomsUpdate)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
+    EXPECT_FALSE(service->localKeysReady());
+
+    ModuleControl::setLocalKey(kServerKey);
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
+    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady(); }));
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    const auto asked = calls("getBackupDecryptionKey");
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Initialized{}));
+    settle();
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(calls("getBackupDecryptionKey"), asked) << "keys ready: no more look-ups";
+}
+
+TEST_F(ChatServiceE2eeTest, AWipeEndsTheRelayAndALateKeyIsNotWritten)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
+    auto& fresh = service->verificationEvents();
+    ASSERT_TRUE(fresh.isSubscribed());
+    // A key the core finds only once the wipe is over.
+    control.setDelay(static_cast<int32_t>(NativeCoreFunctionId::GetBackupDecryptionKey), 1500);
+    auto looked = service->loadLocalRecoveryKeyFromStorage();
+    ModuleControl::setLocalKey(kServerKey);
+    auto wiped = service->wipe();
+    drive(wiped);
+    ASSERT_TRUE(wiped.result());
+    EXPECT_FALSE(fresh.isSubscribed());
+    EXPECT_TRUE(secrets.values.empty());
+    ASSERT_FALSE(looked.isReady()) << "the look-up was to outlast the wipe";
+    ASSERT_TRUE(spinUntil([&] { return looked.isReady(); }));
+    await(local->writesSettled());
+    EXPECT_TRUE(secrets.values.empty()) << "nothing written after the wipe";
+    EXPECT_FALSE(service->localKeysReady());
+    service->ensureVerificationStream();
+    EXPECT_FALSE(fresh.isSubscribed());
+}
+
 TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
 {
     control.useHomeserverSync();
@@ -531,6 +577,7 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
 
     // The second program: a data directory and secret store of its own, the same account.
     await(service->pauseSync());
+    await(local->writesSettled());
     service.reset();
     repository.reset();
     local.reset();
