@@ -251,6 +251,8 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
     service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
     service.network = &network::NetworkUtils::instance();
     service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
+    service.initializeE2ee = [] { return chat::ChatService::instance().initializeE2EE(); };
+    service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
     chat::ChatService::setDefaultDependencies(std::move(service));
 }
 

@@ -170,6 +170,12 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.profile = &root.profileState();
     d.tracking = &SentryService::instance();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    d.deviceVerification = []() -> Future<bool> {
+        Future<void> ready = chat::ChatService::instance().e2eeReady();
+        co_await ready;
+        Future<bool> verified = chat::ChatService::instance().isDeviceVerified();
+        co_return co_await verified;
+    };
     return d;
 }
 

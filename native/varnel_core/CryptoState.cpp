@@ -403,6 +403,16 @@ CryptoState::Status CryptoState::status()
             m_sessions};
 }
 
+bool CryptoState::endStream(const std::optional<std::string>& error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_streamPort)
+        return false;
+    Runtime::post(*m_streamPort, error ? errorFrame(*error) : endFrame());
+    m_streamPort.reset();
+    return true;
+}
+
 void CryptoState::reset()
 {
     std::lock_guard lock(m_mutex);

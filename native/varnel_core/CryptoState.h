@@ -54,6 +54,8 @@ public:
     bool peer(const std::string& flowId, PeerAction action, const std::string& reason);
     Status status();
     void reset();
+    //! Ends the open verification stream, with \a error when given; false when none is open.
+    bool endStream(const std::optional<std::string>& error);
 
 private:
     enum class FlowState { Requested, Ready, Done, Cancelled };

@@ -299,6 +299,11 @@ int32_t vc_test_verification_peer(const char* flow_id, int32_t action, const cha
                                                                                                             : 0;
 }
 
+int32_t vc_test_verification_end_stream(const char* error)
+{
+    return Core::get().crypto().endStream(varnel::optionalText(error)) ? 1 : 0;
+}
+
 int64_t vc_test_phonebook_puller(void)
 {
     return Core::get().contacts().puller().value_or(-1);

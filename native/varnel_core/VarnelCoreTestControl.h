@@ -106,6 +106,9 @@ VC_EXPORT vc_buf vc_test_crypto_status(void);
 VC_EXPORT vc_buf vc_test_verification_request(const char* user_id, const char* device_id);
 /* 1 when the action applied; 0 for an unknown flow or an action out of turn. */
 VC_EXPORT int32_t vc_test_verification_peer(const char* flow_id, int32_t action, const char* reason);
+/* Ends the open verification stream, failing it with error when not NULL; 1 when one was
+ * open. */
+VC_EXPORT int32_t vc_test_verification_end_stream(const char* error);
 
 /* The registered phone-book callback handle, -1 when none; the contacts the last sync of
  * a workspace merged (list of strings "id|name|numbers...|emails..."). */

@@ -80,6 +80,11 @@ bool ModuleControl::peer(const std::string& flowId, Peer action, const std::stri
     return VC_CALL(vc_test_verification_peer, flowId.c_str(), static_cast<int32_t>(action), reason.c_str()) == 1;
 }
 
+bool ModuleControl::endVerificationStream(const std::optional<std::string>& error)
+{
+    return VC_CALL(vc_test_verification_end_stream, cText(error)) == 1;
+}
+
 std::string ModuleControl::coreExec(const std::string& sql)
 {
     if (VC_CALL(vc_test_core_exec, sql.c_str()) == 0)

@@ -35,6 +35,8 @@ public:
     static CryptoStatus cryptoStatus();
     static std::string verificationRequest(const std::string& userId, const std::string& deviceId);
     static bool peer(const std::string& flowId, Peer action, const std::string& reason = {});
+    //! Ends the core's open verification stream (failed with \a error when given).
+    static bool endVerificationStream(const std::optional<std::string>& error = std::nullopt);
     //! Runs SQL on the core's own app.sqlite connection under its write turn; "" or the error.
     static std::string coreExec(const std::string& sql);
     static int64_t phonebookPuller();

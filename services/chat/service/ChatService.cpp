@@ -327,6 +327,9 @@ void ChatService::onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncU
         const auto callbacks = m_roomsUpdatedCallbacks;
         for (const auto& entry : callbacks)
             entry.second(ids);
+        // A key shared by another device after a verification arrives with a sync.
+        if (m_deps.initializeE2ee && !m_localKeysReady)
+            async::detach(loadLocalRecoveryKeyFromStorage(), "E2EE: key look-up");
         if (start->firstRoomsStarted && !ids.isEmpty()) {
             const auto elapsed = async::Clock::now() - *start->firstRoomsStarted;
             start->firstRoomsStarted.reset();
@@ -579,9 +582,11 @@ void ChatService::endE2eeStart()
 
 void ChatService::failE2ee(const QString& text, const std::string& reason)
 {
-    m_e2eeInitialized.setError(text);
+    AppLogger::error("E2EE: " + text.toStdString());
     trackSyncFailed(reason);
-    endE2eeStart();
+    m_e2eeInitialized.setError(text);
+    m_e2eeInitialized.setAndNotify(true);
+    completeE2eeReady();
 }
 
 Future<void> ChatService::pauseSync()
@@ -638,6 +643,7 @@ Future<void> ChatService::onWipe()
         m_connectivitySubscription.reset();
     }
     forgetSubscription();
+    stopE2ee();
     Future<bool> wiped = m_deps.repository().wipe();
     if (!co_await wiped)
         throw BackendError("The chat repository could not be wiped");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/chat/SyncUpdate.h"
+#include "bridge/crypto/CryptoRecords.h"
 #include "bridge/runtime/NativeStream.h"
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
@@ -8,6 +9,7 @@
 #include "core/lifecycle/Wipe.h"
 #include "services/chat/service/ChatDraft.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
+#include "services/chat/service/ChatVerificationRelay.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -84,6 +86,8 @@ public:
         std::function<void()> resumeOutstandingSends;
         //! Reloads the bridge accounts after a bridges update.
         std::function<Future<void>()> reloadBridges;
+        //! Records whether this device counts as verified (the app's setting).
+        std::function<void(bool verified)> setDeviceVerified;
     };
 
     static ChatService& instance();
@@ -174,6 +178,49 @@ public:
     ChatDraft readDraft(const QString& roomId) const;
     //! Keeps \a draft when it is worth keeping, else forgets the room's draft.
     void writeDraft(const QString& roomId, ChatDraft draft);
+    // Encryption and device verification (ChatServiceE2ee.cpp). The core holds every key;
+    // the service decides when to make, restore or look for the key vault.
+
+    //! The encryption start after each good sync start. Never fails: a failure ends in
+    //! `e2eeInitialized().error()`. A start begun while one runs waits for that one, so two
+    //! starts never both make a vault.
+    Future<void> initializeE2EE();
+    //! Takes over the key-backup key when the core already holds it. A run while another
+    //! runs returns at once. \a waitIfMissing asks 60 more times, 500 ms apart.
+    Future<void> loadLocalRecoveryKeyFromStorage(bool waitIfMissing = false);
+    //! The stored key in display form; none when none or an empty one is stored.
+    std::optional<QString> recoveryKey() const;
+    //! Stores the display form of \a key (a secret of the secret store).
+    void setRecoveryKey(const QString& key);
+    bool recoveryKeyNeedsConfirmation() const;
+    void setRecoveryKeyNeedsConfirmation(bool value);
+    //! Twelve groups of four when \a key holds exactly 48 letters and digits, else \a key.
+    static QString formatRecoveryKey(const QString& key);
+    Future<QString> generateE2eeRecoveryVault(bool force = false);
+    Future<bool> checkHomeserverHasSecretStorage();
+    Future<void> restoreE2eeVaultWithRecoveryKey(QString key);
+    //! The core's answer for this device; false without a Matrix user or on any error.
+    Future<bool> isDeviceVerified();
+    //! Restores with a typed key: "Key cannot be empty", or the core's error with nothing stored.
+    Future<void> restoreEncryptionWithRecoveryKey(QString typedKey);
+    //! A new vault in place of the old; fails with "CROSS_SIGNING_RESET_UNSUPPORTED" when
+    //! the account cannot reset cross-signing. A failure stores nothing.
+    Future<void> resetEncryptionAndGenerateNewVault();
+    bool localKeysReady() const { return m_localKeysReady; }
+    bool hasSecretStorage() const { return m_hasSecretStorage; }
+    bool isLoadingRecoveryKey() const { return m_loadingRecoveryKey; }
+
+    //! Opens the core's verification stream unless it is open (screens call it on opening).
+    void ensureVerificationStream();
+    //! The re-broadcast verification events, the core's stream opened first.
+    ChatVerificationRelay& verificationEvents();
+    //! The new flow's id. These calls pass the core's errors on unchanged.
+    Future<QString> startDeviceVerification(QString userId, QString deviceId);
+    Future<void> acceptIncomingDeviceVerification(QString userId, QString flowId);
+    Future<QStringList> fetchDeviceVerificationEmojis(QString userId, QString flowId);
+    Future<void> confirmDeviceVerificationEmojiMatch(QString userId, QString flowId);
+    Future<void> cancelDeviceVerification(QString userId, QString flowId);
+    Future<std::vector<bridge::crypto::DeviceInfo>> getDevicesForUser(QString userId);
 
 signals:
     void statusChanged();
@@ -237,6 +284,25 @@ private:
     Future<std::vector<ChatEvent>> populateEventRelations(QString roomId, std::vector<ChatEvent> events);
     Future<std::vector<ChatEvent>> eventsByIdsSliced(QString roomId, std::vector<QString> ids);
     std::map<QString, ChatDraft> m_drafts;
+    // Encryption (ChatServiceE2ee.cpp).
+    Future<void> runE2eeStart();
+    //! A vault made (in place of the old one with \a force), its key kept and flagged to confirm.
+    Future<void> makeVault(bool force);
+    Future<bool> hasLocalE2eeKeys();
+    void completeE2eeReady();
+    void retryDecryptionDetached(std::string failureLine);
+    //! \a self is gone (\a alive expired) or wiped: a suspended encryption step must not
+    //! touch it.
+    static bool e2eeGone(const std::weak_ptr<bool>& alive, const ChatService* self);
+    //! Stops the encryption side for a wipe: no more events, no late writes of a key.
+    void stopE2ee();
+
+    bool m_hasSecretStorage = false;
+    bool m_localKeysReady = false;
+    bool m_loadingRecoveryKey = false;
+    bool m_e2eeStopped = false;
+    Future<void> m_e2eeStart;
+    ChatVerificationRelay m_verificationRelay;
 };
 
 } // namespace pellum::chat

@@ -31,6 +31,12 @@ void E2eeInitializedNotifier::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
+void E2eeInitializedNotifier::setAndNotify(bool value)
+{
+    m_value = value;
+    emit valueChanged(value);
+}
+
 void BoolNotifier::setValue(bool value)
 {
     if (m_value == value)

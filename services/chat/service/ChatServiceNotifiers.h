@@ -25,6 +25,9 @@ public:
 
     void setValue(bool value);
     void setError(std::optional<QString> error);
+    //! Sets the value and tells the listeners even when it was already \a value: every
+    //! end of an encryption step is news to the screens, not only the first.
+    void setAndNotify(bool value);
 
 signals:
     void valueChanged(bool value);

@@ -40,6 +40,9 @@ void ChatServiceTest::SetUp()
 
 void ChatServiceTest::TearDown()
 {
+    // A settings write still queued would otherwise run after its store is gone.
+    if (local)
+        await(local->writesSettled(), std::chrono::seconds(10));
     service.reset();
     repository.reset();
     local.reset();
@@ -77,6 +80,8 @@ void ChatServiceTest::buildService()
         tracked.emplace_back(name, props);
     };
     deps.logout = [this] { ++logouts; };
+    if (moreDependencies)
+        moreDependencies(deps);
     service = std::make_unique<chat::ChatService>(std::move(deps));
 }
 

@@ -59,6 +59,8 @@ protected:
     std::unique_ptr<chat::LocalChatRepository> local;
     std::unique_ptr<chat::ChatRepository> repository;
     std::unique_ptr<chat::ChatService> service;
+    //! Runs on the service's dependencies before `buildService` makes the service.
+    std::function<void(chat::ChatService::Dependencies&)> moreDependencies;
 };
 
 } // namespace pellum::test

@@ -1,0 +1,409 @@
+// The encryption side of ChatService: the key vault made, restored or looked for, the
+// recovery key kept as a secret, and device verification relayed from the core.
+#include "services/chat/service/ChatService.h"
+
+#include "bridge/NativeCoreApi.h"
+#include "bridge/NativeCoreException.h"
+#include "bridge/crypto/RecoveryKey.h"
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+
+namespace pellum::chat {
+
+namespace {
+
+using bridge::crypto::RecoveryKey;
+using config::AppLogger;
+
+constexpr int kExtraKeyLookups = 60;
+constexpr auto kKeyLookupPause = std::chrono::milliseconds(500);
+
+const char* const kResetUnsupported = "CROSS_SIGNING_RESET_UNSUPPORTED";
+
+bool hasCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const bridge::NativeCoreException& e) {
+        return e.code() == code;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+} // namespace
+
+bool ChatService::e2eeGone(const std::weak_ptr<bool>& alive, const ChatService* self)
+{
+    return alive.expired() || self->m_e2eeStopped;
+}
+
+void ChatService::stopE2ee()
+{
+    m_e2eeStopped = true;
+    m_verificationRelay.cancel();
+}
+
+void ChatService::completeE2eeReady()
+{
+    if (!m_e2eeReady.isCompleted())
+        m_e2eeReady.complete();
+}
+
+QString ChatService::formatRecoveryKey(const QString& key)
+{
+    return QString::fromStdString(RecoveryKey::formatForStorage(key.toStdString()));
+}
+
+std::optional<QString> ChatService::recoveryKey() const
+{
+    auto stored = m_deps.repository().local().recoveryKey();
+    if (stored && stored->isEmpty())
+        return std::nullopt;
+    return stored;
+}
+
+void ChatService::setRecoveryKey(const QString& key)
+{
+    m_deps.repository().local().setRecoveryKey(formatRecoveryKey(key));
+}
+
+bool ChatService::recoveryKeyNeedsConfirmation() const
+{
+    return m_deps.repository().local().recoveryKeyNeedsConfirmation();
+}
+
+void ChatService::setRecoveryKeyNeedsConfirmation(bool value)
+{
+    m_deps.repository().local().setRecoveryKeyNeedsConfirmation(value);
+}
+
+Future<QString> ChatService::generateE2eeRecoveryVault(bool force)
+{
+    Future<std::string> made = m_deps.core().setupSecretStorage(force);
+    co_return QString::fromStdString(co_await made);
+}
+
+Future<bool> ChatService::checkHomeserverHasSecretStorage()
+{
+    return m_deps.core().hasSecretStorage();
+}
+
+Future<void> ChatService::restoreE2eeVaultWithRecoveryKey(QString key)
+{
+    return m_deps.core().restoreSecretStorage(text(key));
+}
+
+Future<bool> ChatService::isDeviceVerified()
+{
+    if (!userId())
+        co_return false;
+    try {
+        Future<bool> verified = m_deps.core().isOwnDeviceVerified();
+        co_return co_await verified;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+Future<bool> ChatService::hasLocalE2eeKeys()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    try {
+        Future<std::optional<std::string>> key = m_deps.core().getBackupDecryptionKey();
+        if (!co_await key || alive.expired())
+            co_return false;
+    } catch (...) {
+        co_return false;
+    }
+    Future<bool> verified = isDeviceVerified();
+    co_return co_await verified;
+}
+
+Future<void> ChatService::initializeE2EE()
+{
+    // Reconnects and resumes start encryption again; one still running answers for them.
+    if (m_e2eeStart.isValid() && !m_e2eeStart.isReady())
+        return m_e2eeStart;
+    m_e2eeStart = runE2eeStart();
+    return m_e2eeStart;
+}
+
+Future<void> ChatService::runE2eeStart()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_e2eeInitialized.setError(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        Future<void> looked = loadLocalRecoveryKeyFromStorage(false);
+        co_await looked;
+        if (e2eeGone(alive, this))
+            co_return;
+        const auto stored = recoveryKey();
+        if (!stored) {
+            Future<bool> asked = checkHomeserverHasSecretStorage();
+            const bool hasVault = co_await asked;
+            if (e2eeGone(alive, this))
+                co_return;
+            m_hasSecretStorage = hasVault;
+            // With a vault on the server the user is asked for its key (status recovery).
+            if (!hasVault) {
+                AppLogger::chat("E2EE: Generating new secret storage vault...");
+                std::exception_ptr setupFailure;
+                try {
+                    Future<void> made = makeVault(false);
+                    co_await made;
+                } catch (...) {
+                    setupFailure = std::current_exception();
+                }
+                if (e2eeGone(alive, this))
+                    co_return;
+                if (!setupFailure) {
+                    AppLogger::chat("E2EE: New secret storage vault generated successfully.");
+                } else if (hasCode(setupFailure, bridge::NativeCoreErrorCode::ExistingBackupFound)) {
+                    AppLogger::chat(
+                        "E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
+                    m_hasSecretStorage = true;
+                } else {
+                    std::rethrow_exception(setupFailure);
+                }
+            }
+        } else {
+            Future<bool> local = hasLocalE2eeKeys();
+            const bool keysHere = co_await local;
+            if (e2eeGone(alive, this))
+                co_return;
+            if (!keysHere) {
+                AppLogger::chat("E2EE: Restoring secret storage...");
+                // As stored, in display form: the core reads the letters and digits.
+                Future<void> restored = restoreE2eeVaultWithRecoveryKey(*stored);
+                co_await restored;
+                if (e2eeGone(alive, this))
+                    co_return;
+            }
+            m_hasSecretStorage = true;
+            m_localKeysReady = true;
+            if (!keysHere)
+                AppLogger::chat("E2EE: Secret storage restored successfully.");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (e2eeGone(alive, this))
+        co_return;
+    if (failure) {
+        AppLogger::error("E2EE: Failed to initialize E2EE. Exception: " + errorText(failure));
+        AppLogger::error("E2EE: Stack trace:");
+        trackSyncFailed("encryption_failed");
+        m_e2eeInitialized.setError("Encryption setup failed: " + QString::fromStdString(errorText(failure)));
+    }
+    m_e2eeInitialized.setAndNotify(true);
+    completeE2eeReady();
+}
+
+Future<void> ChatService::makeVault(bool force)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    Future<QString> made = generateE2eeRecoveryVault(force);
+    const QString key = co_await made;
+    if (e2eeGone(alive, this))
+        co_return;
+    setRecoveryKey(key);
+    m_hasSecretStorage = true;
+    m_localKeysReady = true;
+    setRecoveryKeyNeedsConfirmation(true);
+}
+
+Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
+{
+    if (m_localKeysReady || m_loadingRecoveryKey)
+        co_return;
+    m_loadingRecoveryKey = true;
+    std::weak_ptr<bool> alive = m_alive;
+    try {
+        Future<std::optional<std::string>> first = m_deps.core().getBackupDecryptionKey();
+        auto key = co_await first;
+        for (int more = 0; !key && waitIfMissing && more < kExtraKeyLookups; ++more) {
+            if (e2eeGone(alive, this))
+                co_return;
+            Future<void> paused = async::delay(kKeyLookupPause);
+            co_await paused;
+            if (e2eeGone(alive, this))
+                co_return;
+            Future<std::optional<std::string>> again = m_deps.core().getBackupDecryptionKey();
+            key = co_await again;
+        }
+        if (e2eeGone(alive, this))
+            co_return;
+        if (key) {
+            setRecoveryKey(QString::fromStdString(*key));
+            m_hasSecretStorage = true;
+            m_localKeysReady = true;
+            // Holding the backup key makes the keys usable here; whether this device is
+            // verified is the core's answer alone.
+            Future<bool> asked = isDeviceVerified();
+            const bool verified = co_await asked;
+            if (e2eeGone(alive, this))
+                co_return;
+            if (m_deps.setDeviceVerified)
+                m_deps.setDeviceVerified(verified);
+            m_e2eeInitialized.setAndNotify(true);
+            AppLogger::chat("E2EE: The homeserver backup key was found in the chat engine's local store.");
+            retryDecryptionDetached("E2EE: Failed to retryDecryption after key sync: ");
+        }
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+        AppLogger::error("E2EE: Could not take the recovery key over from the chat engine's local store",
+                         std::current_exception());
+    }
+    if (!alive.expired())
+        m_loadingRecoveryKey = false;
+}
+
+void ChatService::retryDecryptionDetached(std::string failureLine)
+{
+    Future<void> retried = m_deps.core().retryDecryption();
+    retried.onComplete([retried, failureLine = std::move(failureLine)] {
+        if (retried.hasError())
+            AppLogger::error(failureLine + errorText(retried.error()));
+    });
+}
+
+Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
+{
+    const auto cleaned = RecoveryKey::fromUserInput(text(typedKey));
+    AppLogger::chat("E2EE: Attempting manual restore with recovery key (length: " + std::to_string(cleaned.size())
+                    + ")...");
+    std::weak_ptr<bool> alive = m_alive;
+    Future<void> restored = restoreE2eeVaultWithRecoveryKey(QString::fromStdString(cleaned));
+    co_await restored;
+    if (e2eeGone(alive, this))
+        co_return;
+    // Only a key the core accepted is kept.
+    setRecoveryKey(QString::fromStdString(cleaned));
+    m_hasSecretStorage = true;
+    m_localKeysReady = true;
+    try {
+        Future<void> retried = m_deps.core().retryDecryption();
+        co_await retried;
+    } catch (...) {
+        AppLogger::error("E2EE: Failed to retryDecryption after manual recovery: " + errorText(std::current_exception()));
+    }
+    if (e2eeGone(alive, this))
+        co_return;
+    m_e2eeInitialized.setAndNotify(true);
+    AppLogger::chat("E2EE: Secret storage manually restored successfully.");
+}
+
+Future<void> ChatService::resetEncryptionAndGenerateNewVault()
+{
+    AppLogger::chat("E2EE: Manually resetting secret storage...");
+    std::weak_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        Future<void> made = makeVault(true);
+        co_await made;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (hasCode(failure, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported)) {
+            AppLogger::error("E2EE: Cross-signing reset is not supported for this account type");
+            throw RecoverableError(kResetUnsupported);
+        }
+        std::rethrow_exception(failure);
+    }
+    if (e2eeGone(alive, this))
+        co_return;
+    m_e2eeInitialized.setAndNotify(true);
+    AppLogger::chat("E2EE: Secret storage manually reset successfully.");
+}
+
+void ChatService::ensureVerificationStream()
+{
+    if (m_verificationRelay.isSubscribed() || m_e2eeStopped)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    try {
+        m_verificationRelay.subscribe(m_deps.core().createVerificationStream(),
+                                      [this, alive](const ChatVerificationRelay::Event& event) {
+                                          if (e2eeGone(alive, this)
+                                              || !std::holds_alternative<bridge::crypto::VerificationEvent_Done>(event))
+                                              return;
+                                          // The other device shares the backup key once it trusts this one.
+                                          async::detach(
+                                              [](ChatService* self, std::weak_ptr<bool> alive) -> Future<void> {
+                                                  Future<void> looked = self->loadLocalRecoveryKeyFromStorage(true);
+                                                  co_await looked;
+                                                  if (e2eeGone(alive, self))
+                                                      co_return;
+                                                  try {
+                                                      Future<void> retried = self->m_deps.core().retryDecryption();
+                                                      co_await retried;
+                                                  } catch (...) {
+                                                      AppLogger::error(
+                                                          "E2EE: Failed to retryDecryption after verification done: "
+                                                          + errorText(std::current_exception()));
+                                                  }
+                                              }(this, alive),
+                                              "E2EE: key look-up after verification");
+                                      });
+    } catch (...) {
+        AppLogger::error("E2EE VERIFICATION: Failed to create verification stream", std::current_exception());
+    }
+}
+
+ChatVerificationRelay& ChatService::verificationEvents()
+{
+    ensureVerificationStream();
+    return m_verificationRelay;
+}
+
+Future<QString> ChatService::startDeviceVerification(QString userId, QString deviceId)
+{
+    ensureVerificationStream();
+    Future<std::string> started = m_deps.core().startVerification(text(userId), text(deviceId));
+    co_return QString::fromStdString(co_await started);
+}
+
+Future<void> ChatService::acceptIncomingDeviceVerification(QString userId, QString flowId)
+{
+    ensureVerificationStream();
+    return m_deps.core().acceptVerification(text(userId), text(flowId));
+}
+
+Future<QStringList> ChatService::fetchDeviceVerificationEmojis(QString userId, QString flowId)
+{
+    Future<std::vector<std::string>> fetched = m_deps.core().getVerificationEmojis(text(userId), text(flowId));
+    const auto emojis = co_await fetched;
+    QStringList out;
+    for (const auto& emoji : emojis)
+        out.push_back(QString::fromStdString(emoji));
+    co_return out;
+}
+
+Future<void> ChatService::confirmDeviceVerificationEmojiMatch(QString userId, QString flowId)
+{
+    return m_deps.core().confirmVerification(text(userId), text(flowId));
+}
+
+Future<void> ChatService::cancelDeviceVerification(QString userId, QString flowId)
+{
+    return m_deps.core().cancelVerification(text(userId), text(flowId));
+}
+
+Future<std::vector<bridge::crypto::DeviceInfo>> ChatService::getDevicesForUser(QString userId)
+{
+    return m_deps.core().getDevicesForUser(text(userId));
+}
+
+} // namespace pellum::chat

@@ -1,0 +1,60 @@
+#include "services/chat/service/ChatVerificationRelay.h"
+
+#include "core/config/AppLogger.h"
+
+#include <type_traits>
+
+namespace pellum::chat {
+
+using config::AppLogger;
+
+ChatVerificationRelay::~ChatVerificationRelay()
+{
+    cancel();
+}
+
+void ChatVerificationRelay::subscribe(Stream stream, std::function<void(const Event&)> onEvent)
+{
+    const auto generation = ++m_generation;
+    m_subscription = stream.listen(
+        [this, onEvent = std::move(onEvent)](const Event& event) {
+            AppLogger::chat("E2EE VERIFICATION: Received event: " + bridge::crypto::toString(event));
+            if (onEvent)
+                onEvent(event);
+            emit received(event, userIdOf(event), flowIdOf(event));
+        },
+        [](std::exception_ptr error) { AppLogger::error("E2EE VERIFICATION: Stream error", error); },
+        [this, generation] {
+            if (generation == m_generation)
+                m_subscription.reset();
+        });
+}
+
+void ChatVerificationRelay::cancel()
+{
+    ++m_generation;
+    if (!m_subscription)
+        return;
+    auto subscription = std::move(*m_subscription);
+    m_subscription.reset();
+    subscription.cancel();
+}
+
+QString ChatVerificationRelay::userIdOf(const Event& event)
+{
+    return std::visit([](const auto& e) { return QString::fromStdString(e.userId); }, event);
+}
+
+QString ChatVerificationRelay::flowIdOf(const Event& event)
+{
+    return std::visit(
+        [](const auto& e) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, bridge::crypto::VerificationEvent_CrossSigningBootstrapped>)
+                return QString();
+            else
+                return QString::fromStdString(e.flowId);
+        },
+        event);
+}
+
+} // namespace pellum::chat

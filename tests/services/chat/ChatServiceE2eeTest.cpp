@@ -1,0 +1,625 @@
+// The chat service's encryption side against the stand-in core's scripted crypto account.
+#include "bridge/NativeCoreApi.h"
+#include "bridge/NativeCoreException.h"
+#include "bridge/NativeCoreFunctionId.h"
+#include "services/chat/data/tables/ChatSettingsStore.h"
+#include "tests/bridge/BridgeFixture.h"
+#include "tests/bridge/ModuleControl.h"
+#include "tests/services/chat/ChatServiceFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <QtCore/QFile>
+
+namespace pellum::test {
+namespace {
+
+using namespace chat;
+using namespace bridge::crypto;
+using bridge::NativeCoreFunctionId;
+
+// Letters and digits only; the stand-in opens the backup with exactly these.
+const std::string kServerKey = "EsTc1234abcdEFGH5678ijklMNOP9abcdefgHJKLmnopqrst";
+const QString kServerKeyGrouped = QStringLiteral("EsTc 1234 abcd EFGH 5678 ijkl MNOP 9abc defg HJKL mnop qrst");
+
+Bytes errorReply(const std::string& message)
+{
+    return encoded([&](bridge::WireWriter& w) {
+        w.writeU8(1);
+        w.writeString(message);
+    });
+}
+
+class ChatServiceE2eeTest : public ChatServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatServiceTest::SetUp();
+        await(repository->initialize(), std::chrono::seconds(20));
+        user = repository->userId()->toStdString();
+        ModuleControl::setAccount(user, false, false, true, std::nullopt);
+        ModuleControl::addDevice(user, "PHONE", "Pellum (iOS)", true, true);
+        moreDependencies = [this](ChatService::Dependencies& deps) {
+            deps.initializeE2ee = [this] { return service->initializeE2EE(); };
+            deps.setDeviceVerified = [this](bool verified) { deviceRecords.push_back(verified); };
+        };
+        buildService();
+        QObject::connect(&service->e2eeInitialized(), &E2eeInitializedNotifier::valueChanged,
+                         [this](bool) { ++notified; });
+    }
+
+    void startE2ee() { await(service->initializeE2EE(), std::chrono::seconds(10)); }
+
+    int syncFailures(const std::string& reason) const
+    {
+        int n = 0;
+        for (const auto& [name, props] : tracked)
+            n += name == "chat_sync_failed" && props.at("reason") == reason ? 1 : 0;
+        return n;
+    }
+    std::optional<QString> storedSecret() const
+    {
+        auto it = secrets.values.find(QString::fromLatin1(ChatSettingsStore::kRecoveryKey));
+        return it == secrets.values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    std::size_t calls(const std::string& name) const { return coreCalls(name).size(); }
+    //! A line that begins with \a prefix was logged (errors carry their detail after it).
+    bool logged(const QString& prefix) const
+    {
+        for (const auto& line : logs.lines())
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    std::string user;
+    std::vector<bool> deviceRecords;
+    int notified = 0;
+    LogCapture logs;
+};
+
+TEST_F(ChatServiceE2eeTest, RecoveryKeyDisplayForm)
+{
+    const QString grouped = kServerKeyGrouped;
+    const QString key47 = QString::fromStdString(kServerKey).left(47);
+    const QString key49 = QString::fromStdString(kServerKey) + QStringLiteral("Z");
+    struct Case
+    {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {QString::fromStdString(kServerKey), grouped},
+        {grouped, grouped},
+        {QStringLiteral("EsTc-1234-abcd-EFGH-5678-ijkl-MNOP-9abc-defg-HJKL-mnop-qrst"), grouped},
+        {QStringLiteral(" EsTc1234abcdEFGH5678ijkl\nMNOP9abcdefgHJKLmnopqrst\r\n"), grouped},
+        {QStringLiteral("EsTc  1234\tabcd.EFGH_5678ijklMNOP9abcdefgHJKLmnopqrst"), grouped},
+        {key47, key47},
+        {key47.left(20) + QStringLiteral("-") + key47.mid(20), key47.left(20) + QStringLiteral("-") + key47.mid(20)},
+        {key49, key49},
+        {QStringLiteral("  "), QStringLiteral("  ")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatService::formatRecoveryKey(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST_F(ChatServiceE2eeTest, FirstStartOnAFreshAccountMakesAVaultAndFlagsItsKey)
+{
+    await(service->initialize(), std::chrono::seconds(20));
+    // The sync start runs the encryption start through its port.
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
+    EXPECT_TRUE(service->e2eeInitialized().value());
+    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    EXPECT_EQ(calls("setupSecretStorage"), 1u);
+    EXPECT_EQ(coreCalls("setupSecretStorage")[0].args, std::vector<std::string>{"false"});
+    const auto key = service->recoveryKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->size(), 59);
+    EXPECT_EQ(ChatService::formatRecoveryKey(*key), *key);
+    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_TRUE(service->hasSecretStorage());
+    await(local->writesSettled());
+    EXPECT_EQ(storedSecret(), key);
+    EXPECT_TRUE(logs.contains("CHAT: E2EE: Generating new secret storage vault..."));
+    EXPECT_TRUE(logs.contains("CHAT: E2EE: New secret storage vault generated successfully."));
+    EXPECT_GE(notified, 1);
+}
+
+TEST_F(ChatServiceE2eeTest, StartBranchesByWhatTheAccountAndThisDeviceHold)
+{
+    struct Case
+    {
+        const char* name;
+        bool serverVault;
+        bool serverBackup;
+        std::optional<QString> storedKey;
+        std::optional<std::string> coreKey;
+        bool coreVerified;
+        // Expected:
+        std::size_t setups;
+        bool restored;
+        bool keysReady;
+        bool vault;
+    } cases[] = {
+        {"backup but no vault: recovery, no error", false, true, {}, {}, false, 1, false, false, true},
+        {"vault but no key: recovery", true, true, {}, {}, false, 0, false, false, true},
+        {"stored key, keys here, verified: no restore", true, true, kServerKeyGrouped, kServerKey, true, 0, false, true,
+         true},
+        {"stored key, keys here, not verified: restore", true, true, kServerKeyGrouped, kServerKey, false, 0, true,
+         true, true},
+        {"stored key, nothing here: restore", true, true, kServerKeyGrouped, {}, false, 0, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.clearCalls();
+        tracked.clear();
+        secrets.values.clear();
+        ModuleControl::setAccount(user, c.serverVault, c.serverBackup, true, kServerKey);
+        ModuleControl::setLocalKey(c.coreKey);
+        ModuleControl::setVerified(c.coreVerified);
+        // A store is replaced only once its queued writes are done.
+        await(local->writesSettled());
+        buildRepository();
+        await(repository->initialize(), std::chrono::seconds(20));
+        if (c.storedKey)
+            local->setRecoveryKey(c.storedKey);
+        await(local->writesSettled());
+        buildService();
+
+        startE2ee();
+        EXPECT_TRUE(service->e2eeReady().isReady());
+        EXPECT_TRUE(service->e2eeInitialized().value());
+        EXPECT_FALSE(service->e2eeInitialized().error().has_value()) << service->e2eeInitialized().error()->toStdString();
+        EXPECT_EQ(calls("setupSecretStorage"), c.setups);
+        EXPECT_EQ(calls("restoreSecretStorage"), c.restored ? 1u : 0u);
+        EXPECT_EQ(service->localKeysReady(), c.keysReady);
+        EXPECT_EQ(service->hasSecretStorage(), c.vault);
+        EXPECT_EQ(service->recoveryKey(), c.storedKey || c.coreKey ? std::optional(kServerKeyGrouped) : std::nullopt);
+        EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+        EXPECT_EQ(ModuleControl::cryptoStatus().localKey.has_value(), c.keysReady);
+        EXPECT_TRUE(tracked.empty());
+        await(local->writesSettled());
+    }
+}
+
+TEST_F(ChatServiceE2eeTest, AFailedStartStillEndsAndIsReportedOncePerReason)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    local->setRecoveryKey(QStringLiteral("AAAA BBBB CCCC DDDD EEEE FFFF GGGG HHHH JJJJ KKKK LLLL MMMM"));
+    startE2ee();
+    ASSERT_TRUE(service->e2eeInitialized().error().has_value());
+    EXPECT_TRUE(service->e2eeInitialized().error()->startsWith(QStringLiteral("Encryption setup failed: ")));
+    EXPECT_TRUE(service->e2eeInitialized().error()->contains(QStringLiteral("invalid_recovery_key")));
+    EXPECT_TRUE(service->e2eeReady().isReady());
+    EXPECT_TRUE(service->e2eeInitialized().value());
+    EXPECT_FALSE(service->localKeysReady());
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Stack trace:")));
+
+    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::GetBackupDecryptionKey),
+                        errorReply("store_locked: the key store is busy"));
+    startE2ee();
+    EXPECT_EQ(notified, 2) << "every end notifies, also when the value stays true";
+    EXPECT_EQ(syncFailures("encryption_failed"), 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Failed to initialize E2EE. Exception: NativeCoreException("
+                                             "invalid_recovery_key: the recovery key does not open this account's "
+                                             "key backup)")));
+}
+
+TEST_F(ChatServiceE2eeTest, AnEngineThatNeverComesUpFailsEncryptionWithItsMessage)
+{
+    control.setInitializedDelay(-1);
+    auto started = service->initialize();
+    drive(started);
+    EXPECT_EQ(service->e2eeInitialized().error(),
+              QStringLiteral("Encryption could not start: the chat engine did not come up in time."));
+    EXPECT_TRUE(service->e2eeReady().isReady());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(syncFailures("engine_timeout"), 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Encryption could not start: the chat engine did not come up in time.")));
+    EXPECT_EQ(calls("setupSecretStorage"), 0u);
+}
+
+TEST_F(ChatServiceE2eeTest, TwoStartsAtOnceMakeOneVault)
+{
+    auto first = service->initializeE2EE();
+    auto second = service->initializeE2EE();
+    EXPECT_TRUE(first.sameAs(second));
+    await(second, std::chrono::seconds(10));
+    EXPECT_EQ(calls("setupSecretStorage"), 1u);
+    EXPECT_EQ(calls("hasSecretStorage"), 1u);
+    // A later start finds the stored key and the keys here: nothing is made again.
+    startE2ee();
+    EXPECT_EQ(calls("setupSecretStorage"), 1u);
+    EXPECT_EQ(calls("restoreSecretStorage"), 0u);
+}
+
+TEST_F(ChatServiceE2eeTest, WaitingForAMissingKeyAsksSixtyOneTimesHalfASecondApart)
+{
+    auto looked = service->loadLocalRecoveryKeyFromStorage(true);
+    EXPECT_TRUE(service->isLoadingRecoveryKey());
+    // A second look-up meanwhile returns at once, even one that asks to wait.
+    auto second = service->loadLocalRecoveryKeyFromStorage(true);
+    EXPECT_TRUE(second.isReady());
+    for (std::size_t asked = 1; asked <= 60; ++asked) {
+        ASSERT_TRUE(spinUntil([&] { return clock->pendingTimers() == 1; })) << asked;
+        EXPECT_EQ(calls("getBackupDecryptionKey"), asked);
+        clock->advance(std::chrono::milliseconds(499));
+        settle();
+        EXPECT_EQ(calls("getBackupDecryptionKey"), asked) << "asked again before 500 ms";
+        clock->advance(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(spinUntil([&] { return looked.isReady(); }));
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+    EXPECT_EQ(calls("getBackupDecryptionKey"), 61u);
+    EXPECT_FALSE(service->isLoadingRecoveryKey());
+    EXPECT_FALSE(service->localKeysReady());
+    EXPECT_FALSE(service->recoveryKey().has_value());
+    EXPECT_EQ(notified, 0);
+}
+
+TEST_F(ChatServiceE2eeTest, AKeyThatArrivesWhileWaitingIsTakenOver)
+{
+    auto looked = service->loadLocalRecoveryKeyFromStorage(true);
+    driveUntil([&] { return calls("getBackupDecryptionKey") == 5u; });
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    ModuleControl::setLocalKey(kServerKey);
+    drive(looked);
+    // The fifth answer may already have seen the key.
+    EXPECT_LE(calls("getBackupDecryptionKey"), 6u);
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    ASSERT_TRUE(spinUntil([] { return ModuleControl::cryptoStatus().retries == 1; }));
+}
+
+TEST_F(ChatServiceE2eeTest, AFoundKeyMakesTheKeysReadyButOnlyTheCoreSaysVerified)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    ModuleControl::setLocalKey(kServerKey);
+    ModuleControl::setVerified(false);
+    await(service->loadLocalRecoveryKeyFromStorage());
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_TRUE(service->hasSecretStorage());
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_EQ(deviceRecords, std::vector<bool>{false});
+    EXPECT_FALSE(await(service->isDeviceVerified()));
+    EXPECT_EQ(notified, 1);
+    // With the keys ready, a look-up does not ask the core again.
+    const auto asked = calls("getBackupDecryptionKey");
+    await(service->loadLocalRecoveryKeyFromStorage());
+    EXPECT_EQ(calls("getBackupDecryptionKey"), asked);
+}
+
+TEST_F(ChatServiceE2eeTest, DeviceVerifiedIsTheCoresAnswerAndFalseOnAnyFailure)
+{
+    ModuleControl::setVerified(true);
+    EXPECT_TRUE(await(service->isDeviceVerified()));
+    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::IsOwnDeviceVerified),
+                        errorReply("olm_machine_closed: no crypto machine"));
+    EXPECT_FALSE(await(service->isDeviceVerified()));
+    local->setUserId(std::nullopt);
+    control.clearCalls();
+    EXPECT_FALSE(await(service->isDeviceVerified()));
+    EXPECT_EQ(calls("isOwnDeviceVerified"), 0u);
+}
+
+TEST_F(ChatServiceE2eeTest, ATypedKeyIsCleanedAndStoredOnlyOnceTheCoreTookIt)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    try {
+        await(service->restoreEncryptionWithRecoveryKey(QStringLiteral(" -- \n ")));
+        ADD_FAILURE() << "an empty key was accepted";
+    } catch (const ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "Key cannot be empty");
+    }
+    EXPECT_EQ(calls("restoreSecretStorage"), 0u);
+
+    EXPECT_THROW(await(service->restoreEncryptionWithRecoveryKey(
+                     QStringLiteral("AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH-JJJJ-KKKK-LLLL-MMMM"))),
+                 bridge::NativeCoreException);
+    EXPECT_FALSE(service->recoveryKey().has_value());
+    EXPECT_FALSE(service->localKeysReady());
+    EXPECT_EQ(notified, 0);
+
+    service->setRecoveryKeyNeedsConfirmation(true);
+    await(service->restoreEncryptionWithRecoveryKey(
+        QStringLiteral("  EsTc-1234-abcd-EFGH-5678-ijkl\nMNOP-9abc-defg-HJKL-mnop-qrst  ")));
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_TRUE(service->hasSecretStorage());
+    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation()) << "a restore leaves the flag as it was";
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(ModuleControl::cryptoStatus().localKey, kServerKey);
+    EXPECT_EQ(ModuleControl::cryptoStatus().retries, 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("CHAT: E2EE: Attempting manual restore with recovery key (length: 48)...")));
+    await(local->writesSettled());
+    EXPECT_EQ(storedSecret(), kServerKeyGrouped);
+}
+
+TEST_F(ChatServiceE2eeTest, AResetMakesANewKeyOrFailsWithTheUnsupportedTextKeepingTheOld)
+{
+    startE2ee();
+    const auto first = service->recoveryKey();
+    ASSERT_TRUE(first.has_value());
+    service->setRecoveryKeyNeedsConfirmation(false);
+
+    await(service->resetEncryptionAndGenerateNewVault());
+    const auto second = service->recoveryKey();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_EQ(coreCalls("setupSecretStorage").back().args, std::vector<std::string>{"true"});
+    service->setRecoveryKeyNeedsConfirmation(false);
+
+    ModuleControl::setAccount(user, true, true, false, second->toStdString());
+    const int before = notified;
+    try {
+        await(service->resetEncryptionAndGenerateNewVault());
+        ADD_FAILURE() << "the reset succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "CROSS_SIGNING_RESET_UNSUPPORTED");
+    }
+    EXPECT_EQ(service->recoveryKey(), second);
+    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_EQ(notified, before);
+    EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Cross-signing reset is not supported for this account type")));
+
+    // Any other failure reaches the caller as the core's own.
+    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SetupSecretStorage),
+                        errorReply("M_FORBIDDEN: user interactive auth required"));
+    try {
+        await(service->resetEncryptionAndGenerateNewVault());
+        ADD_FAILURE() << "the reset succeeded";
+    } catch (const bridge::NativeCoreException& e) {
+        EXPECT_EQ(e.message(), "M_FORBIDDEN: user interactive auth required");
+    }
+    EXPECT_EQ(service->recoveryKey(), second);
+}
+
+TEST_F(ChatServiceE2eeTest, TheKeyIsASecretAndNeverInTheFilesOrTheLogs)
+{
+    startE2ee();
+    const auto key = service->recoveryKey();
+    ASSERT_TRUE(key.has_value());
+    await(local->writesSettled());
+    EXPECT_EQ(storedSecret(), key);
+    EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM matrix_datas WHERE \"key\" = 'recovery_key'"), 0);
+    EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM matrix_datas WHERE \"key\" = 'recovery_key_needs_confirmation'"),
+              1);
+    await(matrix->connection().select("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QByteArray plain = QString(*key).remove(QLatin1Char(' ')).toLatin1();
+    const QByteArray firstGroups = key->left(14).toLatin1();
+    for (const auto& path : {matrix->connection().filePath(), app->connection().filePath()}) {
+        for (const QString& file : {path, path + QStringLiteral("-wal")}) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            EXPECT_FALSE(bytes.contains(plain)) << file.toStdString();
+            EXPECT_FALSE(bytes.contains(firstGroups)) << file.toStdString();
+        }
+    }
+    for (const auto& line : logs.lines()) {
+        EXPECT_FALSE(line.contains(QString::fromLatin1(firstGroups))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromLatin1(plain.left(12)))) << line.toStdString();
+    }
+}
+
+TEST_F(ChatServiceE2eeTest, VerificationEventsReachEveryListenerInOrderWithTheirFlow)
+{
+    std::vector<std::string> one;
+    std::vector<std::string> two;
+    auto& relay = service->verificationEvents();
+    QObject::connect(&relay, &ChatVerificationRelay::received,
+                     [&](const VerificationEvent& e, const QString& userId, const QString& flowId) {
+                         one.push_back(toString(e) + " " + userId.toStdString() + " " + flowId.toStdString());
+                     });
+    QObject::connect(&relay, &ChatVerificationRelay::received,
+                     [&](const VerificationEvent& e, const QString&, const QString&) { two.push_back(toString(e)); });
+    EXPECT_EQ(&service->verificationEvents(), &relay);
+    EXPECT_EQ(calls("createVerificationStream"), 1u);
+    // The core handles calls in order: once this answers, its side of the stream is open.
+    await(service->checkHomeserverHasSecretStorage());
+
+    const auto flow = ModuleControl::verificationRequest(user, "PHONE");
+    ASSERT_TRUE(spinUntil([&] { return one.size() == 1; }));
+    await(service->acceptIncomingDeviceVerification(QString::fromStdString(user), QString::fromStdString(flow)));
+    ASSERT_TRUE(ModuleControl::peer(flow, ModuleControl::Peer::Cancel, "The other device said no."));
+    ASSERT_TRUE(spinUntil([&] { return one.size() == 3 && two.size() == 3; }));
+    const std::string tail = " " + user + " " + flow;
+    EXPECT_EQ(one, (std::vector<std::string>{toString(VerificationEvent_RequestReceived{user, flow}) + tail,
+                                             toString(VerificationEvent_ReadyForEmojis{user, flow}) + tail,
+                                             toString(VerificationEvent_Cancelled{user, flow, "The other device said no."})
+                                                 + tail}));
+    EXPECT_EQ(two.size(), 3u);
+    EXPECT_EQ(two[2], toString(VerificationEvent_Cancelled{user, flow, "The other device said no."}));
+    EXPECT_TRUE(logs.contains(QStringLiteral("CHAT: E2EE VERIFICATION: Received event: ")
+                              + QString::fromStdString(toString(VerificationEvent_RequestReceived{user, flow}))));
+}
+
+TEST_F(ChatServiceE2eeTest, TheStreamIsOpenedAgainAfterItEnds)
+{
+    int seen = 0;
+    auto& relay = service->verificationEvents();
+    QObject::connect(&relay, &ChatVerificationRelay::received,
+                     [&](const VerificationEvent&, const QString&, const QString&) { ++seen; });
+    await(service->checkHomeserverHasSecretStorage());
+    ASSERT_TRUE(ModuleControl::endVerificationStream());
+    ASSERT_TRUE(spinUntil([&] { return !relay.isSubscribed(); }));
+    EXPECT_EQ(calls("createVerificationStream"), 1u) << "the check above must not reopen it";
+
+    service->ensureVerificationStream();
+    EXPECT_EQ(calls("createVerificationStream"), 2u);
+    await(service->checkHomeserverHasSecretStorage());
+    ModuleControl::verificationRequest(user, "PHONE");
+    ASSERT_TRUE(spinUntil([&] { return seen == 1; }));
+
+    // A failed stream is logged and forgotten the same way.
+    ASSERT_TRUE(ModuleControl::endVerificationStream("stream_broken: the crypto machine went away"));
+    ASSERT_TRUE(spinUntil([&] { return !relay.isSubscribed(); }));
+    EXPECT_TRUE(logged(QStringLiteral("E2EE VERIFICATION: Stream error - ")));
+    EXPECT_EQ(calls("createVerificationStream"), 2u);
+    service->verificationEvents();
+    EXPECT_EQ(calls("createVerificationStream"), 3u);
+}
+
+TEST_F(ChatServiceE2eeTest, ADoneVerificationTakesOverTheSharedKeyAndRetriesDecryption)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    const QString me = QString::fromStdString(user);
+    std::vector<VerificationEvent> events;
+    QObject::connect(&service->verificationEvents(), &ChatVerificationRelay::received,
+                     [&](const VerificationEvent& e, const QString&, const QString&) { events.push_back(e); });
+    const QString flow = await(service->startDeviceVerification(me, QStringLiteral("PHONE")));
+    EXPECT_EQ(calls("createVerificationStream"), 1u);
+    ASSERT_TRUE(ModuleControl::peer(flow.toStdString(), ModuleControl::Peer::Accept));
+    ASSERT_TRUE(spinUntil([&] { return events.size() == 1; }));
+    const auto emojis = await(service->fetchDeviceVerificationEmojis(me, flow));
+    EXPECT_EQ(emojis.size(), 7);
+    await(service->confirmDeviceVerificationEmojiMatch(me, flow));
+    ASSERT_TRUE(ModuleControl::peer(flow.toStdString(), ModuleControl::Peer::Confirm));
+    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady() && ModuleControl::cryptoStatus().retries >= 2; }));
+    EXPECT_TRUE(std::holds_alternative<VerificationEvent_Done>(events.back()));
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    EXPECT_EQ(deviceRecords, std::vector<bool>{true});
+    EXPECT_TRUE(await(service->isDeviceVerified()));
+    settle();
+    EXPECT_EQ(ModuleControl::cryptoStatus().retries, 2) << "one after the key, one after done";
+}
+
+TEST_F(ChatServiceE2eeTest, TheThinVerificationCallsPassTheCoresErrorsOn)
+{
+    const QString me = QString::fromStdString(user);
+    try {
+        await(service->startDeviceVerification(me, QStringLiteral("NOSUCH")));
+        ADD_FAILURE();
+    } catch (const bridge::NativeCoreException& e) {
+        EXPECT_EQ(e.message(), "unknown_device: " + user + " has no device NOSUCH");
+    }
+    EXPECT_THROW(await(service->cancelDeviceVerification(me, QStringLiteral("flow9"))), bridge::NativeCoreException);
+    EXPECT_THROW(await(service->fetchDeviceVerificationEmojis(me, QStringLiteral("flow9"))),
+                 bridge::NativeCoreException);
+    const auto devices = await(service->getDevicesForUser(me));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].deviceId, "PHONE");
+    EXPECT_EQ(devices[0].displayName, "Pellum (iOS)");
+    EXPECT_EQ(service->deviceId(), repository->deviceId());
+}
+
+TEST_F(ChatServiceE2eeTest, AKeySharedWhileInRecoveryIsPickedUpWithTheNextRoomsUpdate)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
+    EXPECT_FALSE(service->localKeysReady());
+
+    ModuleControl::setLocalKey(kServerKey);
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
+    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady(); }));
+    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    const auto asked = calls("getBackupDecryptionKey");
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
+    control.pushItem(syncItem(bridge::chat::SyncUpdate_Initialized{}));
+    settle();
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(calls("getBackupDecryptionKey"), asked) << "keys ready: no more look-ups";
+}
+
+TEST_F(ChatServiceE2eeTest, AWipeEndsTheRelayAndALateKeyIsNotWritten)
+{
+    ModuleControl::setAccount(user, true, true, true, kServerKey);
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
+    auto& fresh = service->verificationEvents();
+    ASSERT_TRUE(fresh.isSubscribed());
+    // A key the core finds only once the wipe is over.
+    control.setDelay(static_cast<int32_t>(NativeCoreFunctionId::GetBackupDecryptionKey), 1500);
+    auto looked = service->loadLocalRecoveryKeyFromStorage();
+    ModuleControl::setLocalKey(kServerKey);
+    auto wiped = service->wipe();
+    drive(wiped);
+    ASSERT_TRUE(wiped.result());
+    EXPECT_FALSE(fresh.isSubscribed());
+    EXPECT_TRUE(secrets.values.empty());
+    ASSERT_FALSE(looked.isReady()) << "the look-up was to outlast the wipe";
+    ASSERT_TRUE(spinUntil([&] { return looked.isReady(); }));
+    await(local->writesSettled());
+    EXPECT_TRUE(secrets.values.empty()) << "nothing written after the wipe";
+    EXPECT_FALSE(service->localKeysReady());
+    service->ensureVerificationStream();
+    EXPECT_FALSE(fresh.isSubscribed());
+}
+
+TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
+{
+    control.useHomeserverSync();
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    EXPECT_FALSE(requestsTo("/_matrix/client/v3/sync").empty()) << "the core synced with the homeserver";
+    const auto key = service->recoveryKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
+    await(local->writesSettled());
+    EXPECT_EQ(storedSecret(), key);
+    await(matrix->connection().select("PRAGMA wal_checkpoint(TRUNCATE)"));
+    {
+        QFile file(matrix->connection().filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(key->toLatin1()));
+        EXPECT_FALSE(bytes.contains(QString(*key).remove(QLatin1Char(' ')).toLatin1()));
+    }
+    const auto firstDevice = repository->deviceId();
+
+    // The second program: a data directory and secret store of its own, the same account.
+    await(service->pauseSync());
+    await(local->writesSettled());
+    service.reset();
+    repository.reset();
+    local.reset();
+    await(core->api().shutdown());
+    await(app->close());
+    await(matrix->close());
+    QTemporaryDir secondDir;
+    ASSERT_TRUE(secondDir.isValid());
+    app = std::make_unique<database::AppDatabase>(secondDir.path());
+    matrix = std::make_unique<database::MatrixDatabase>(secondDir.path());
+    await(app->connection().select("SELECT 1"));
+    await(matrix->connection().select("SELECT 1"));
+    core->api().init(app->connection().filePath().toStdString(), matrix->connection().filePath().toStdString());
+    secrets.values.clear();
+    // The stand-in core keeps the account's server side for the whole process; a new
+    // device starts without the backup key and unverified.
+    ModuleControl::setLocalKey(std::nullopt);
+    ModuleControl::setVerified(false);
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_NE(repository->deviceId(), firstDevice);
+    buildService();
+    control.clearCalls();
+    await(service->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    EXPECT_TRUE(service->hasSecretStorage());
+    EXPECT_FALSE(service->localKeysReady()) << "the start ends in recovery";
+    EXPECT_FALSE(service->recoveryKey().has_value());
+    EXPECT_EQ(calls("setupSecretStorage"), 0u);
+
+    QString typed = *key;
+    typed.replace(QLatin1Char(' '), QLatin1Char('-'));
+    typed.replace(29, 1, QStringLiteral("\n"));
+    await(service->restoreEncryptionWithRecoveryKey(typed));
+    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_EQ(service->recoveryKey(), key);
+    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_EQ(ModuleControl::cryptoStatus().localKey, QString(*key).remove(QLatin1Char(' ')).toStdString());
+    await(local->writesSettled());
+    EXPECT_EQ(storedSecret(), key);
+}
+
+} // namespace
+} // namespace pellum::test
