@@ -1,5 +1,6 @@
 #include "app/startup/Program.h"
 
+#include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
@@ -21,6 +22,7 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/users/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
@@ -228,9 +230,12 @@ QWindow* Program::start()
 #ifndef PELLUM_SHIPPED
     logFrames(p.window, p.router);
 #endif
-    // The message notifier waits for a chat port (NotificationBindings::installChat),
-    // which the chat service installs once it exists.
+    // The message notifier listens to the chat service; it is a data service of the
+    // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
+    p.root.registry().add(ServicePriority::data, "MessageNotifier",
+                          [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())
         essentials.push_back(service->initialize());

@@ -11,16 +11,12 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "services/supabase/PostgrestClient.h"
-#include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseService.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -47,54 +43,6 @@ using namespace test::walkthrough;
 
 const QString kEmail = QStringLiteral("ada.new@example.com");
 
-//! Keeps the stand-in's session in a file of the test's own temporary folder, in place of
-//! the system keystore, which a machine without a desktop session does not have. The
-//! folder goes away with the test.
-class SessionFile : public supabase::SecretStore
-{
-public:
-    explicit SessionFile(QString path) : m_path(std::move(path)) {}
-
-    Future<std::optional<std::string>> read(const std::string& key) override
-    {
-        const QJsonObject all = load();
-        if (!all.contains(QString::fromStdString(key)))
-            return Future<std::optional<std::string>>::ready(std::nullopt);
-        return Future<std::optional<std::string>>::ready(all.value(QString::fromStdString(key)).toString().toStdString());
-    }
-    Future<void> write(const std::string& key, const std::string& value) override
-    {
-        QJsonObject all = load();
-        all.insert(QString::fromStdString(key), QString::fromStdString(value));
-        save(all);
-        return Future<void>::ready();
-    }
-    Future<void> remove(const std::string& key) override
-    {
-        QJsonObject all = load();
-        all.remove(QString::fromStdString(key));
-        save(all);
-        return Future<void>::ready();
-    }
-
-private:
-    QJsonObject load() const
-    {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-    void save(const QJsonObject& all) const
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
-        }
-    }
-
-    QString m_path;
-};
-
 //! One step's screenshot, "onboarding-<name>.png".
 bool step(QQuickWindow* window, const QDir& out, const QString& name)
 {
@@ -105,20 +53,8 @@ bool step(QQuickWindow* window, const QDir& out, const QString& name)
 //! saved; ends on the workspace step.
 bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const QDir& out)
 {
-    if (!appears(window, QStringLiteral("getStartedButton")))
-        return fail("no e-mail screen");
-    settle();
-    QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
-    typeText(window, kEmail);
-    if (!step(window, out, QStringLiteral("1-email")))
+    if (!signInWithCode(window, base, kEmail, [&] { return step(window, out, QStringLiteral("1-email")); }))
         return false;
-    QMetaObject::invokeMethod(find(window, QStringLiteral("getStartedButton")), "press");
-    if (!appears(window, QStringLiteral("otpField")))
-        return fail("the code screen did not open");
-    const QString code = codeFor(base, kEmail);
-    if (code.size() != 6)
-        return fail("the stand-in has no code for the address");
-    typeText(window, code);
     if (!appears(window, QStringLiteral("completeProfilePage")))
         return fail("a new user did not reach the profile screen");
     if (!step(window, out, QStringLiteral("2-profile")))
