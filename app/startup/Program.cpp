@@ -11,6 +11,7 @@
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
@@ -84,10 +85,32 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
+//! After a verified code: the chat service starts (homeserver sign-in and sync) and its
+//! encryption start is waited for; then the core tells whether this device is verified.
+Future<bool> startChatAndAskDeviceVerified()
+{
+    auto& chat = chat::ChatService::instance();
+    Future<void> started = chat.initialize();
+    co_await started;
+    Future<void> ready = chat.e2eeReady();
+    co_await ready;
+    if (!chat.userId())
+        co_return false;
+    Future<bool> verified = bridge::NativeCore::instance().api().isOwnDeviceVerified();
+    co_return co_await verified;
+}
+
 void installSignInBackend()
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
+    environment.startUserServices = []() -> Future<void> {
+        std::vector<Future<void>> started;
+        for (auto* service : AppService::instance().servicesUserRelated())
+            started.push_back(service->initialize());
+        return async::whenAll(std::move(started));
+    };
+    environment.deviceVerified = [] { return startChatAndAskDeviceVerified(); };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }

@@ -8,11 +8,9 @@
 // Each run of the program is a child process of this one, as two runs on one machine.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "core/themes/FontLoader.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QJsonArray>
@@ -23,7 +21,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -170,56 +167,6 @@ bool restartAndSync(QQuickWindow* window, app::Program& program, const QDir& out
     return shot(window, out, QStringLiteral("chat-sync-2-restarted"));
 }
 
-int runProgram(const QString& phase, const QString& base, const QString& hs, const QString& home, const QDir& out)
-{
-    themes::FontLoader::loadApplicationFonts();
-    themes::Theme theme;
-    theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    app::CompositionRoot::Overrides overrides;
-    overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
-    overrides.backendUrl = base.toStdString();
-    app::Program program(engine, std::move(overrides));
-    QQuickWindow* window = nullptr;
-    try {
-        window = qobject_cast<QQuickWindow*>(program.start());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "walkthrough: the program did not start: %s\n", e.what());
-        return 1;
-    }
-    if (!window)
-        return fail("the program has no window"), 1;
-    window->resize(1280, 800);
-    const bool ok = phase == QLatin1String("first") ? signInAndReceive(window, program, base, hs, out)
-                                                    : restartAndSync(window, program, out);
-    settle();
-    return ok ? 0 : 1;
-}
-
-bool runChild(const QString& phase, const QString& base, const QString& hs, const QString& home, const QDir& out)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
-    env.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"), phase, base, hs, home, out.path()});
-    if (!child.waitForFinished(180000)) {
-        child.kill();
-        return fail("a run of the program did not end");
-    }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
 //! How many logged requests went to \a path, and of those how many were token logins.
 std::pair<int, int> requestsTo(const QString& hs, const QString& path)
 {
@@ -247,8 +194,16 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 7 && args[1] == QLatin1String("--phase"))
-        return runProgram(args[2], args[3], args[4], args[5], QDir(args[6]));
+    if (args.size() == 7 && args[1] == QLatin1String("--phase")) {
+        const QString phase = args[2];
+        const QString base = args[3];
+        const QString hs = args[4];
+        const QDir out(args[6]);
+        return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
+            return phase == QLatin1String("first") ? signInAndReceive(window, program, base, hs, out)
+                                                   : restartAndSync(window, program, out);
+        });
+    }
 
     const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
     QDir().mkpath(out.path());
@@ -262,14 +217,20 @@ int main(int argc, char* argv[])
     if (hs.url().isEmpty())
         return fail("the homeserver stand-in did not start"), 1;
 
-    if (!runChild(QStringLiteral("first"), backend.url(), hs.url(), home.path(), out))
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
+    const auto run = [&](const QString& phase) {
+        return runChild({QStringLiteral("--phase"), phase, backend.url(), hs.url(), home.path(), out.path()},
+                        home.path(), homeserverSetting, 180000);
+    };
+    if (!run(QStringLiteral("first")))
         return 1;
     const auto [firstLogins, firstTokenLogins] = requestsTo(hs.url(), kLogin);
     if (firstTokenLogins != 1)
         return fail("the first run did not sign in to the homeserver once with the backend's token"), 1;
     const int firstChecks = requestsTo(hs.url(), kWhoami).first;
 
-    if (!runChild(QStringLiteral("again"), backend.url(), hs.url(), home.path(), out))
+    if (!run(QStringLiteral("again")))
         return 1;
     const auto [logins, tokenLogins] = requestsTo(hs.url(), kLogin);
     const int checks = requestsTo(hs.url(), kWhoami).first;
