@@ -81,10 +81,6 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
     return backend.isInitialized() ? backend.client().authHandle() : nullptr;
 }
 
-//! Gives the sign-in screens the backend's authentication. Installed before any page
-//! exists: the pages copy their environment when they are made, and reach the client
-//! only when used, which is after the core services (the backend client among them) have
-//! started.
 //! After a verified code: the chat service starts (homeserver sign-in and sync) and its
 //! encryption start is waited for; then the core tells whether this device is verified.
 Future<bool> startChatAndAskDeviceVerified()
@@ -100,6 +96,10 @@ Future<bool> startChatAndAskDeviceVerified()
     co_return co_await verified;
 }
 
+//! Gives the sign-in screens the backend's authentication. Installed before any page
+//! exists: the pages copy their environment when they are made, and reach the client
+//! only when used, which is after the core services (the backend client among them) have
+//! started.
 void installSignInBackend()
 {
     auth::AuthEnvironment environment;
