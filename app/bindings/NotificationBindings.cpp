@@ -3,7 +3,6 @@
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
 #include "bridge/notify/NotifyCalls.h"
-#include "core/async/Async.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/permissions/PermissionService.h"
 
@@ -68,13 +67,10 @@ void NotificationBindings::installChat(std::shared_ptr<notifications::NotifierCh
 {
     if (!chat)
         return;
-    const bool first = !m_chat;
     m_chat = std::move(chat);
     notifications::MessageNotifier::setFactory([this] {
         return new notifications::MessageNotifier({*m_chat, m_service, m_permission, nativeCoreRenderer()});
     });
-    if (first)
-        async::detach(notifications::MessageNotifier::instance().initialize(), "message notifier start");
 }
 
 } // namespace pellum::app

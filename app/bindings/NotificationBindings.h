@@ -40,8 +40,9 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 notifications::NotificationRenderer nativeCoreRenderer();
 
 //! \brief The program's local notifications: the desktop's notification service, the
-//! permission and the routing of clicks. The message notifier starts only once a chat
-//! port is installed, since it has nothing to listen to before.
+//! permission and the routing of clicks. The message notifier can be built only once a
+//! chat port is installed, since it has nothing to listen to before; the service
+//! registry starts it with the other data services.
 class NotificationBindings
 {
 public:
@@ -49,8 +50,7 @@ public:
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }
-    //! Builds the message notifier over \a chat and starts it; a later call replaces the
-    //! chat port for the next notifier built.
+    //! The message notifiers built from now on listen to \a chat.
     void installChat(std::shared_ptr<notifications::NotifierChat> chat);
     bool hasChat() const { return m_chat != nullptr; }
 

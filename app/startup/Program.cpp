@@ -1,5 +1,6 @@
 #include "app/startup/Program.h"
 
+#include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
@@ -10,6 +11,7 @@
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
@@ -21,6 +23,7 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/users/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
@@ -78,6 +81,21 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
     return backend.isInitialized() ? backend.client().authHandle() : nullptr;
 }
 
+//! After a verified code: the chat service starts (homeserver sign-in and sync) and its
+//! encryption start is waited for; then the core tells whether this device is verified.
+Future<bool> startChatAndAskDeviceVerified()
+{
+    auto& chat = chat::ChatService::instance();
+    Future<void> started = chat.initialize();
+    co_await started;
+    Future<void> ready = chat.e2eeReady();
+    co_await ready;
+    if (!chat.userId())
+        co_return false;
+    Future<bool> verified = bridge::NativeCore::instance().api().isOwnDeviceVerified();
+    co_return co_await verified;
+}
+
 //! Gives the sign-in screens the backend's authentication. Installed before any page
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
@@ -86,6 +104,13 @@ void installSignInBackend()
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
+    environment.startUserServices = []() -> Future<void> {
+        std::vector<Future<void>> started;
+        for (auto* service : AppService::instance().servicesUserRelated())
+            started.push_back(service->initialize());
+        return async::whenAll(std::move(started));
+    };
+    environment.deviceVerified = [] { return startChatAndAskDeviceVerified(); };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
@@ -234,9 +259,12 @@ QWindow* Program::start()
 #ifndef PELLUM_SHIPPED
     logFrames(p.window, p.router);
 #endif
-    // The message notifier waits for a chat port (NotificationBindings::installChat),
-    // which the chat service installs once it exists.
+    // The message notifier listens to the chat service; it is a data service of the
+    // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
+    p.root.registry().add(ServicePriority::data, "MessageNotifier",
+                          [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())
         essentials.push_back(service->initialize());

@@ -59,9 +59,18 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
         const auto error = reply->error();
         // Errors below 200 are the connection's and from 300 to 399 the protocol's; the
         // others only restate the HTTP status.
-        const bool transferFailed = error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
+        bool transferFailed = error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
         if (response.status == 0 || transferFailed)
             response.networkError = reply->errorString();
+        // A connection closed before the promised body was all there can still end
+        // without an error on a busy machine; a short plain body is a broken transfer.
+        bool lengthKnown = false;
+        const qint64 promised = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+        if (!transferFailed && !onChunk && lengthKnown && !reply->hasRawHeader("Content-Encoding")
+            && response.body.size() < promised) {
+            transferFailed = true;
+            response.networkError = QStringLiteral("The connection closed before the whole reply came");
+        }
         response.incomplete = response.status != 0 && transferFailed;
         reply->deleteLater();
         completer.complete(std::move(response));

@@ -7,24 +7,16 @@
 // session file, as two runs on one machine would.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "core/themes/FontLoader.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "services/supabase/PostgrestClient.h"
-#include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -47,54 +39,6 @@ using namespace test::walkthrough;
 
 const QString kEmail = QStringLiteral("ada.new@example.com");
 
-//! Keeps the stand-in's session in a file of the test's own temporary folder, in place of
-//! the system keystore, which a machine without a desktop session does not have. The
-//! folder goes away with the test.
-class SessionFile : public supabase::SecretStore
-{
-public:
-    explicit SessionFile(QString path) : m_path(std::move(path)) {}
-
-    Future<std::optional<std::string>> read(const std::string& key) override
-    {
-        const QJsonObject all = load();
-        if (!all.contains(QString::fromStdString(key)))
-            return Future<std::optional<std::string>>::ready(std::nullopt);
-        return Future<std::optional<std::string>>::ready(all.value(QString::fromStdString(key)).toString().toStdString());
-    }
-    Future<void> write(const std::string& key, const std::string& value) override
-    {
-        QJsonObject all = load();
-        all.insert(QString::fromStdString(key), QString::fromStdString(value));
-        save(all);
-        return Future<void>::ready();
-    }
-    Future<void> remove(const std::string& key) override
-    {
-        QJsonObject all = load();
-        all.remove(QString::fromStdString(key));
-        save(all);
-        return Future<void>::ready();
-    }
-
-private:
-    QJsonObject load() const
-    {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-    void save(const QJsonObject& all) const
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
-        }
-    }
-
-    QString m_path;
-};
-
 //! One step's screenshot, "onboarding-<name>.png".
 bool step(QQuickWindow* window, const QDir& out, const QString& name)
 {
@@ -105,20 +49,8 @@ bool step(QQuickWindow* window, const QDir& out, const QString& name)
 //! saved; ends on the workspace step.
 bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const QDir& out)
 {
-    if (!appears(window, QStringLiteral("getStartedButton")))
-        return fail("no e-mail screen");
-    settle();
-    QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
-    typeText(window, kEmail);
-    if (!step(window, out, QStringLiteral("1-email")))
+    if (!signInWithCode(window, base, kEmail, [&] { return step(window, out, QStringLiteral("1-email")); }))
         return false;
-    QMetaObject::invokeMethod(find(window, QStringLiteral("getStartedButton")), "press");
-    if (!appears(window, QStringLiteral("otpField")))
-        return fail("the code screen did not open");
-    const QString code = codeFor(base, kEmail);
-    if (code.size() != 6)
-        return fail("the stand-in has no code for the address");
-    typeText(window, code);
     if (!appears(window, QStringLiteral("completeProfilePage")))
         return fail("a new user did not reach the profile screen");
     if (!step(window, out, QStringLiteral("2-profile")))
@@ -185,58 +117,6 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     return true;
 }
 
-//! One run of the program in this process: \a phase is "profile" or "resume".
-int runProgram(const QString& phase, const QString& base, const QString& home, const QDir& out)
-{
-    themes::FontLoader::loadApplicationFonts();
-    themes::Theme theme;
-    theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    app::CompositionRoot::Overrides overrides;
-    overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
-    overrides.backendUrl = base.toStdString();
-    app::Program program(engine, std::move(overrides));
-    QQuickWindow* window = nullptr;
-    try {
-        window = qobject_cast<QQuickWindow*>(program.start());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "walkthrough: the program did not start: %s\n", e.what());
-        return 1;
-    }
-    if (!window)
-        return fail("the program has no window"), 1;
-    window->resize(1280, 800);
-    const bool ok = phase == QLatin1String("profile") ? signInAndCompleteProfile(window, base, out)
-                                                      : resumeAndCreateWorkspace(window, program, out);
-    settle();
-    return ok ? 0 : 1;
-}
-
-bool runChild(const QString& phase, const QString& base, const QString& home, const QDir& out)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // One machine: the same data, settings and cache folders for both runs, and a British
-    // locale, so the country the profile starts with is known.
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"), phase, base, home, out.path()});
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        return fail("a run of the program did not end");
-    }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -245,8 +125,15 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--phase"))
-        return runProgram(args[2], args[3], args[4], QDir(args[5]));
+    if (args.size() == 6 && args[1] == QLatin1String("--phase")) {
+        const QString phase = args[2];
+        const QString base = args[3];
+        const QDir out(args[5]);
+        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
+            return phase == QLatin1String("profile") ? signInAndCompleteProfile(window, base, out)
+                                                     : resumeAndCreateWorkspace(window, program, out);
+        });
+    }
 
     const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
     QDir().mkpath(out.path());
@@ -258,7 +145,10 @@ int main(int argc, char* argv[])
         return fail("the backend stand-in did not start"), 1;
     const QString base = backend.url();
 
-    bool ok = runChild(QStringLiteral("profile"), base, home.path(), out);
-    ok = ok && runChild(QStringLiteral("resume"), base, home.path(), out);
+    const auto run = [&](const QString& phase) {
+        return runChild({QStringLiteral("--phase"), phase, base, home.path(), out.path()}, home.path());
+    };
+    bool ok = run(QStringLiteral("profile"));
+    ok = ok && run(QStringLiteral("resume"));
     return ok ? 0 : 1;
 }

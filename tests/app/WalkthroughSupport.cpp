@@ -3,6 +3,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QThread>
@@ -98,6 +99,65 @@ QString codeFor(const QString& base, const QString& email)
     const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
     reply->deleteLater();
     return code;
+}
+
+bool signInWithCode(QQuickWindow* window, const QString& base, const QString& email,
+                    const std::function<bool()>& beforeSending)
+{
+    if (!appears(window, QStringLiteral("getStartedButton")))
+        return fail("no e-mail screen");
+    settle();
+    QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
+    typeText(window, email);
+    if (beforeSending && !beforeSending())
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("getStartedButton")), "press");
+    if (!appears(window, QStringLiteral("otpField")))
+        return fail("the code screen did not open");
+    const QString code = codeFor(base, email);
+    if (code.size() != 6)
+        return fail("the stand-in has no code for the address");
+    typeText(window, code);
+    return true;
+}
+
+Future<std::optional<std::string>> SessionFile::read(const std::string& key)
+{
+    const QJsonObject all = load();
+    if (!all.contains(QString::fromStdString(key)))
+        return Future<std::optional<std::string>>::ready(std::nullopt);
+    return Future<std::optional<std::string>>::ready(all.value(QString::fromStdString(key)).toString().toStdString());
+}
+
+Future<void> SessionFile::write(const std::string& key, const std::string& value)
+{
+    QJsonObject all = load();
+    all.insert(QString::fromStdString(key), QString::fromStdString(value));
+    save(all);
+    return Future<void>::ready();
+}
+
+Future<void> SessionFile::remove(const std::string& key)
+{
+    QJsonObject all = load();
+    all.remove(QString::fromStdString(key));
+    save(all);
+    return Future<void>::ready();
+}
+
+QJsonObject SessionFile::load() const
+{
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+void SessionFile::save(const QJsonObject& all) const
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    }
 }
 
 } // namespace pellum::test::walkthrough

@@ -2,7 +2,10 @@
 
 // What the end-to-end walkthroughs share: driving a real window with keys, finding its
 // items, screenshots, and the local backend stand-in with its one-time codes.
+#include "services/supabase/SecretStore.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 
@@ -30,6 +33,30 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name);
 
 //! The one-time code the stand-in at \a base last sent to \a email, or empty.
 QString codeFor(const QString& base, const QString& email);
+
+//! Types \a email on the e-mail screen, runs \a beforeSending (a screenshot, say), asks
+//! for a code and types the one the stand-in at \a base sent.
+bool signInWithCode(QQuickWindow* window, const QString& base, const QString& email,
+                    const std::function<bool()>& beforeSending = {});
+
+//! Keeps the stand-in's session in a file of the test's own temporary folder, in place of
+//! the system keystore, which a machine without a desktop session does not have. The
+//! folder goes away with the test.
+class SessionFile : public supabase::SecretStore
+{
+public:
+    explicit SessionFile(QString path) : m_path(std::move(path)) {}
+
+    Future<std::optional<std::string>> read(const std::string& key) override;
+    Future<void> write(const std::string& key, const std::string& value) override;
+    Future<void> remove(const std::string& key) override;
+
+private:
+    QJsonObject load() const;
+    void save(const QJsonObject& all) const;
+
+    QString m_path;
+};
 
 //! \brief The local backend stand-in on a port of its own, with its test endpoints; ends
 //! with the object.

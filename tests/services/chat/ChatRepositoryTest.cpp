@@ -80,7 +80,15 @@ TEST_P(RetryPolicyTest, WhoamiFailuresWaitAndRethrowAsThePolicySays)
             EXPECT_EQ(e.statusCode(), c.failsWith);
         }
     }
-    EXPECT_EQ(requestsTo(kWhoami).size(), c.waits.size() + 1);
+    bool dropped = false;
+    for (const auto& reply : c.replies)
+        dropped = dropped || reply.value("drop", false);
+    // The network stack may send a GET again on its own when the connection closed before
+    // the reply was read; each run of the operation still makes at least one request.
+    if (dropped)
+        EXPECT_GE(requestsTo(kWhoami).size(), c.waits.size() + 1);
+    else
+        EXPECT_EQ(requestsTo(kWhoami).size(), c.waits.size() + 1);
 }
 
 const json kLimited = {{"status", 429}, {"body", {{"errcode", "M_LIMIT_EXCEEDED"}, {"error", "slow down"}}}};
@@ -107,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                   json::array({{{"status", 503}, {"body", "<html>oops</html>"}, {"content_type", "text/html"}}}),
                   {1000}, 0},
         RetryCase{"DroppedConnectionOnce", json::array({{{"status", 200}, {"drop", true}}}), {1000}, 0},
-        RetryCase{"DroppedConnectionFourTimes", times({{"status", 200}, {"drop", true}}, 4), {1000, 2000, 4000}, -1},
+        // More drops than runs, so that requests the network stack sends again on its own
+        // meet a drop too.
+        RetryCase{"DroppedConnectionEveryTime", times({{"status", 200}, {"drop", true}}, 16), {1000, 2000, 4000}, -1},
         RetryCase{"NotFoundAtOnce", json::array({{{"status", 404}, {"body", {{"errcode", "M_UNRECOGNIZED"}}}}}),
                   {}, 404},
         RetryCase{"ForbiddenAtOnceWhateverItsStatus",

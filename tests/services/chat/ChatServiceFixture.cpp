@@ -40,18 +40,26 @@ void ChatServiceTest::SetUp()
 
 void ChatServiceTest::TearDown()
 {
-    // A settings write still queued would otherwise run after its store is gone.
-    if (local)
-        await(local->writesSettled(), std::chrono::seconds(10));
     service.reset();
+    settleWrites();
     repository.reset();
     local.reset();
     clock.reset();
     ChatStoreTest::TearDown();
 }
 
+void ChatServiceTest::settleWrites()
+{
+    if (local)
+        await(local->writesSettled(), std::chrono::seconds(60));
+}
+
 void ChatServiceTest::buildRepository()
 {
+    // The settings' writes start without being awaited and wait for the core's write
+    // turn; one still waiting when its store goes would resume into freed memory (or
+    // hold the turn in the next test's core) once a loaded machine grants it late.
+    settleWrites();
     chat::LocalChatRepository::Dependencies deps;
     deps.app = [this] { return borrowed(app->connection()); };
     deps.matrix = [this] { return borrowed(matrix->connection()); };
@@ -70,7 +78,7 @@ void ChatServiceTest::buildRepository()
     repository = std::make_unique<chat::ChatRepository>(std::move(repo));
 }
 
-void ChatServiceTest::buildService()
+void ChatServiceTest::buildService(const std::function<void(chat::ChatService::Dependencies&)>& adjust)
 {
     chat::ChatService::Dependencies deps;
     deps.repository = [this]() -> chat::ChatRepository& { return *repository; };
@@ -82,6 +90,8 @@ void ChatServiceTest::buildService()
     deps.logout = [this] { ++logouts; };
     if (moreDependencies)
         moreDependencies(deps);
+    if (adjust)
+        adjust(deps);
     service = std::make_unique<chat::ChatService>(std::move(deps));
 }
 

@@ -28,7 +28,10 @@ protected:
 
     //! A fresh local store and repository over the same files (as after a restart).
     void buildRepository();
-    void buildService();
+    //! \a adjust changes the service's neighbours before it is built.
+    void buildService(const std::function<void(chat::ChatService::Dependencies&)>& adjust = {});
+    //! Waits for the settings writes that the local store started without waiting.
+    void settleWrites();
 
     //! A backend sign-in token the homeserver stand-in accepts, for subject \a subject.
     static QString backendToken(const std::string& subject);
@@ -59,7 +62,7 @@ protected:
     std::unique_ptr<chat::LocalChatRepository> local;
     std::unique_ptr<chat::ChatRepository> repository;
     std::unique_ptr<chat::ChatService> service;
-    //! Runs on the service's dependencies before `buildService` makes the service.
+    //! Runs on the dependencies of every service the suite builds, before a build's own \a adjust.
     std::function<void(chat::ChatService::Dependencies&)> moreDependencies;
 };
 

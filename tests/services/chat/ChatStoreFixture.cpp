@@ -4,6 +4,9 @@
 #include "core/async/TaskLocal.h"
 #include "native/varnel_core/VarnelCoreTestControl.h"
 
+#include <atomic>
+#include <thread>
+
 namespace pellum::test {
 
 namespace {
@@ -82,7 +85,19 @@ std::string ChatStoreTest::coreWriteError(const std::string& sql) const
 {
     using Exec = decltype(&vc_test_core_exec);
     using LastError = decltype(&vc_test_last_exec_error);
-    if (reinterpret_cast<Exec>(control.symbol("vc_test_core_exec"))(sql.c_str()) == 0)
+    // The core's write waits for the write turn, and a write the program started may hold
+    // it until this thread's event loop lets that write finish: blocking here would wait
+    // for ever. The core writes on a thread of its own while the loop goes on.
+    const auto exec = reinterpret_cast<Exec>(control.symbol("vc_test_core_exec"));
+    std::atomic<bool> done{false};
+    std::int32_t rc = 0;
+    std::thread writer([&] {
+        rc = exec(sql.c_str());
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    writer.join();
+    if (rc == 0)
         return {};
     vc_buf buf = reinterpret_cast<LastError>(control.symbol("vc_test_last_exec_error"))();
     std::string text(reinterpret_cast<const char*>(buf.ptr), static_cast<std::size_t>(buf.len > 0 ? buf.len : 0));

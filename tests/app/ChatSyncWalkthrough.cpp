@@ -1,0 +1,244 @@
+// The chat road through the real program against the local stand-ins: a new user signs
+// in, completes the profile and the first workspace; the program then signs in to the
+// homeserver stand-in with the backend's token and syncs through the stand-in core's
+// real sync, and a message that another account sends lands in chat_events. A second run
+// over the same data folder and session file syncs again with the stored homeserver
+// token: the homeserver sees one token login in all. Usage: chat_sync_walkthrough [out-dir]
+//
+// Each run of the program is a child process of this one, as two runs on one machine.
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "services/chat/service/ChatService.h"
+#include "services/database/service/DatabaseService.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+
+const QString kEmail = QStringLiteral("bea.chat@example.com");
+const QString kLogin = QStringLiteral("/_matrix/client/v3/login");
+const QString kWhoami = QStringLiteral("/_matrix/client/v3/account/whoami");
+
+//! A request to the homeserver stand-in at \a base; the decoded answer, or an empty
+//! object when it failed.
+QJsonObject homeserver(const QString& base, const QByteArray& method, const QString& path,
+                       const QJsonObject& body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    spin([reply] { return reply->isFinished(); });
+    const QJsonObject answer = reply->error() == QNetworkReply::NoError
+                                   ? QJsonDocument::fromJson(reply->readAll()).object()
+                                   : QJsonObject();
+    reply->deleteLater();
+    return answer;
+}
+
+//! The homeserver stand-in on a port it picks, in memory, with its test endpoints.
+class StandInHomeserver
+{
+public:
+    StandInHomeserver()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PELLUM_HOMESERVER_BIN),
+                        {QStringLiteral("--memory"), QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--test-endpoints")});
+        QByteArray out;
+        spin([&] {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+            const auto at = out.indexOf("listening on ");
+            const auto end = at < 0 ? -1 : out.indexOf('\n', at);
+            if (end > 0)
+                m_url = QString::fromUtf8(out.mid(at + 13, end - at - 13).trimmed());
+            return !m_url.isEmpty();
+        });
+    }
+    ~StandInHomeserver()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    QString url() const { return m_url; }
+
+private:
+    QProcess m_process;
+    QString m_url;
+};
+
+bool chatConnected()
+{
+    auto& chat = chat::ChatService::instance();
+    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
+}
+
+std::int64_t storedEvents(const QString& eventId)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(
+        "SELECT COUNT(*) FROM chat_events WHERE id = ?", {database::Value(eventId)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
+}
+
+//! First run: sign-in, profile and workspace as a new user; then the chat syncs and a
+//! message of another account arrives.
+bool signInAndReceive(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                      const QDir& out)
+{
+    if (!signInWithCode(window, base, kEmail))
+        return false;
+    if (!appears(window, QStringLiteral("completeProfilePage")))
+        return fail("a new user did not reach the profile screen");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("fullNameField")), "forceFieldFocus");
+    typeText(window, QStringLiteral("bea chat"));
+    if (!appears(window, QStringLiteral("suggestion_bea_chat")))
+        return fail("no username suggestions from the backend");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("suggestion_bea_chat")), "choose");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
+    if (!appears(window, QStringLiteral("createOrganizationPage")))
+        return fail("the saved profile did not lead to the workspace screen");
+    QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
+    if (!spin([&] { return !name->property("text").toString().isEmpty(); }))
+        return fail("no suggested workspace name");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the created workspace did not lead to the chat home");
+
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString userId = chat::ChatService::instance().userId().value_or(QString());
+    std::printf("walkthrough: chat synced as %s\n", qPrintable(userId));
+    const QString localpart = userId.mid(1).section(QLatin1Char(':'), 0, 0);
+    // Another account makes a room with the program's user in it and writes there.
+    const QJsonObject seeded = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        {{QStringLiteral("creator"), QStringLiteral("carol")},
+         {QStringLiteral("name"), QStringLiteral("Walkthrough")},
+         {QStringLiteral("members"), QJsonArray{localpart}},
+         {QStringLiteral("events"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("hello")},
+                                                           {QStringLiteral("kind"), QStringLiteral("text")},
+                                                           {QStringLiteral("sender"), QStringLiteral("carol")},
+                                                           {QStringLiteral("body"), QStringLiteral("Hello from Carol")}}}}});
+    const QString eventId = seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("hello")).toString();
+    if (eventId.isEmpty())
+        return fail("the homeserver stand-in made no room");
+    if (!spin([&] { return storedEvents(eventId) == 1; }, 60000))
+        return fail("the message of another account did not reach chat_events");
+    std::printf("walkthrough: %s reached chat_events\n", qPrintable(eventId));
+    return shot(window, out, QStringLiteral("chat-sync-1-received"));
+}
+
+//! Second run: the kept sessions start the chat sync again.
+bool restartAndSync(QQuickWindow* window, app::Program& program, const QDir& out)
+{
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 30000))
+        return fail("the restart did not lead to the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the restarted chat service did not sync");
+    return shot(window, out, QStringLiteral("chat-sync-2-restarted"));
+}
+
+//! How many logged requests went to \a path, and of those how many were token logins.
+std::pair<int, int> requestsTo(const QString& hs, const QString& path)
+{
+    int all = 0;
+    int tokenLogins = 0;
+    const QJsonArray requests = homeserver(hs, "GET", QStringLiteral("/_test/requests"))
+                                    .value(QStringLiteral("requests"))
+                                    .toArray();
+    for (const auto& entry : requests) {
+        const QJsonObject r = entry.toObject();
+        if (r.value(QStringLiteral("path")).toString() != path)
+            continue;
+        ++all;
+        const QJsonObject body = QJsonDocument::fromJson(r.value(QStringLiteral("body")).toString().toUtf8()).object();
+        tokenLogins += body.value(QStringLiteral("type")).toString() == QStringLiteral("org.matrix.login.jwt") ? 1 : 0;
+    }
+    return {all, tokenLogins};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 7 && args[1] == QLatin1String("--phase")) {
+        const QString phase = args[2];
+        const QString base = args[3];
+        const QString hs = args[4];
+        const QDir out(args[6]);
+        return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
+            return phase == QLatin1String("first") ? signInAndReceive(window, program, base, hs, out)
+                                                   : restartAndSync(window, program, out);
+        });
+    }
+
+    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
+    QDir().mkpath(out.path());
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder"), 1;
+    StandInBackend backend(56400);
+    if (!backend.isUp())
+        return fail("the backend stand-in did not start"), 1;
+    StandInHomeserver hs;
+    if (hs.url().isEmpty())
+        return fail("the homeserver stand-in did not start"), 1;
+
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
+    const auto run = [&](const QString& phase) {
+        return runChild({QStringLiteral("--phase"), phase, backend.url(), hs.url(), home.path(), out.path()},
+                        home.path(), homeserverSetting, 180000);
+    };
+    if (!run(QStringLiteral("first")))
+        return 1;
+    const auto [firstLogins, firstTokenLogins] = requestsTo(hs.url(), kLogin);
+    if (firstTokenLogins != 1)
+        return fail("the first run did not sign in to the homeserver once with the backend's token"), 1;
+    const int firstChecks = requestsTo(hs.url(), kWhoami).first;
+
+    if (!run(QStringLiteral("again")))
+        return 1;
+    const auto [logins, tokenLogins] = requestsTo(hs.url(), kLogin);
+    const int checks = requestsTo(hs.url(), kWhoami).first;
+    std::printf("walkthrough: homeserver logins %d (token logins %d), token checks %d then %d\n", logins,
+                tokenLogins, firstChecks, checks);
+    if (logins != firstLogins || tokenLogins != 1)
+        return fail("the restart signed in to the homeserver again instead of reusing the stored token"), 1;
+    if (checks <= firstChecks)
+        return fail("the restart did not check the stored token"), 1;
+    return 0;
+}

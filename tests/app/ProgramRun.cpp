@@ -1,0 +1,69 @@
+#include "tests/app/ProgramRun.h"
+
+#include "app/startup/Program.h"
+#include "core/themes/FontLoader.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <cstdio>
+
+namespace pellum::test::walkthrough {
+
+int runProgram(const QString& base, const QString& home,
+               const std::function<bool(QQuickWindow* window, app::Program& program)>& steps)
+{
+    themes::FontLoader::loadApplicationFonts();
+    themes::Theme theme;
+    theme.setAnimated(false);
+    ui::ThemeForeign::setInstance(&theme);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    app::CompositionRoot::Overrides overrides;
+    overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
+    overrides.backendUrl = base.toStdString();
+    app::Program program(engine, std::move(overrides));
+    QQuickWindow* window = nullptr;
+    try {
+        window = qobject_cast<QQuickWindow*>(program.start());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "walkthrough: the program did not start: %s\n", e.what());
+        return 1;
+    }
+    if (!window)
+        return fail("the program has no window"), 1;
+    window->resize(1280, 800);
+    const bool ok = steps(window, program);
+    settle();
+    return ok ? 0 : 1;
+}
+
+bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra, int limitMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // One machine: the same data, settings and cache folders for every run, and a British
+    // locale, so the country the profile starts with is known.
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(extra);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(limitMs)) {
+        child.kill();
+        return fail("a run of the program did not end");
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+} // namespace pellum::test::walkthrough

@@ -1,0 +1,31 @@
+#pragma once
+
+// One run of the real program inside a walkthrough, and the child processes that stand
+// for separate runs of it on one machine.
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+
+class QQuickWindow;
+
+namespace pellum::app {
+class Program;
+} // namespace pellum::app
+
+namespace pellum::test::walkthrough {
+
+//! Starts the program in this process against the backend stand-in at \a base, with its
+//! session kept in \a home, and runs \a steps on its 1280 x 800 window; 0 when they
+//! passed, 1 otherwise.
+int runProgram(const QString& base, const QString& home,
+               const std::function<bool(QQuickWindow* window, app::Program& program)>& steps);
+
+//! Runs this executable again with \a args as one run of the program on a machine whose
+//! home, data, settings and cache folders are in \a home, in a British locale, with
+//! \a extra added to the environment. True when it ended well within \a limitMs.
+bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra = {},
+              int limitMs = 120000);
+
+} // namespace pellum::test::walkthrough
