@@ -1,0 +1,162 @@
+#include "features/chat/controllers/ChatServiceWindowBackend.h"
+
+#include "bridge/chat/ChatCalls.h"
+#include "core/config/AppLogger.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/service/ChatService.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <stdexcept>
+
+namespace pellum::chatui {
+
+using config::AppLogger;
+
+ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service) : m_service(service) {}
+
+ChatServiceWindowBackend::~ChatServiceWindowBackend()
+{
+    for (auto& [id, connection] : m_visibilityWatches)
+        QObject::disconnect(connection);
+}
+
+std::optional<QString> ChatServiceWindowBackend::userId() const { return m_service.userId(); }
+
+Future<std::optional<chat::ChatRoom>> ChatServiceWindowBackend::fetchRoom(QString roomId)
+{
+    return m_service.fetchRoom(std::move(roomId));
+}
+
+Future<chat::TimelinePage> ChatServiceWindowBackend::fetchTimeline(QString roomId, int limit,
+                                                                  chat::TimelineOptions options)
+{
+    return m_service.fetchTimeline(std::move(roomId), limit, std::move(options));
+}
+
+Future<std::optional<chat::ChatEvent>> ChatServiceWindowBackend::fetchEventById(QString roomId, QString eventId)
+{
+    return m_service.fetchEventById(std::move(roomId), std::move(eventId));
+}
+
+Future<QHash<QString, chat::ChatRoomMemberPtr>> ChatServiceWindowBackend::fetchMembers(QString roomId,
+                                                                                      QSet<QString> userIds)
+{
+    return m_service.fetchMembers(std::move(roomId), std::move(userIds));
+}
+
+Future<chat::SeenByPreview> ChatServiceWindowBackend::getSeenByPreview(QString roomId, QDateTime since)
+{
+    return m_service.getSeenByPreview(std::move(roomId), std::move(since));
+}
+
+Future<void> ChatServiceWindowBackend::setReadMarker(const chat::ChatRoom& room, QString eventId)
+{
+    return m_service.setReadMarker(room, std::move(eventId));
+}
+
+Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString roomId)
+{
+    return bridge::chat::redactEvent(roomId.toStdString(), eventId.toStdString());
+}
+
+void ChatServiceWindowBackend::setActiveChatRoom(std::optional<QString> roomId)
+{
+    m_service.setActiveChatRoom(std::move(roomId));
+}
+
+std::optional<QString> ChatServiceWindowBackend::activeRoomId() const { return m_service.activeRoomId; }
+
+void ChatServiceWindowBackend::setActiveRoomEvent(std::function<void(const QString& eventId)> callback)
+{
+    m_service.onActiveRoomEvent = std::move(callback);
+}
+
+void ChatServiceWindowBackend::setRoomsUpdatedCallback(const std::string& key, RoomsUpdated callback)
+{
+    m_service.setRoomsUpdatedCallback(key, std::move(callback));
+}
+
+void ChatServiceWindowBackend::disposeRoomsUpdatedCallback(const std::string& key)
+{
+    m_service.disposeRoomsUpdatedCallback(key);
+}
+
+void ChatServiceWindowBackend::setContactsUpdatedCallback(const std::string& key, std::function<void()> callback)
+{
+    m_contactCallbacks[key] = std::move(callback);
+}
+
+void ChatServiceWindowBackend::disposeContactsUpdatedCallback(const std::string& key)
+{
+    m_contactCallbacks.erase(key);
+}
+
+bool ChatServiceWindowBackend::chatVisible() const { return m_service.isChatVisible(); }
+
+int ChatServiceWindowBackend::watchChatVisible(std::function<void()> changed)
+{
+    const int id = m_nextWatch++;
+    m_visibilityWatches[id] = QObject::connect(&m_service, &chat::ChatService::chatVisibleChanged, std::move(changed));
+    return id;
+}
+
+void ChatServiceWindowBackend::unwatchChatVisible(int id)
+{
+    auto it = m_visibilityWatches.find(id);
+    if (it == m_visibilityWatches.end())
+        return;
+    QObject::disconnect(it->second);
+    m_visibilityWatches.erase(it);
+}
+
+void ChatServiceWindowBackend::count(const QString& counter)
+{
+    AppLogger::debug("CHAT WINDOW: usage " + counter.toStdString());
+}
+
+void ChatServiceWindowBackend::chatOpened(const chat::ChatRoom&) {}
+
+void ChatServiceWindowBackend::chatClosed(const QString&) {}
+
+Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
+{
+    auto* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return Future<void>::failed(std::make_exception_ptr(std::runtime_error("no clipboard")));
+    clipboard->setText(text);
+    return Future<void>::ready();
+}
+
+ChatFeatureEnvironment ChatServiceWindowBackend::environment()
+{
+    ChatFeatureEnvironment env;
+    env.windowBackend = [] { return std::make_shared<ChatServiceWindowBackend>(chat::ChatService::instance()); };
+    env.fetchRoom = [](QString roomId) { return chat::ChatService::instance().fetchRoom(std::move(roomId)); };
+    env.startChat = [] { return chat::ChatService::instance().initialize(); };
+    env.visibleRooms = []() -> Future<std::vector<chat::ChatRoom>> {
+        auto& service = chat::ChatService::instance();
+        Future<std::vector<QString>> listing = service.fetchVisibleRoomIds();
+        const std::vector<QString> ids = co_await listing;
+        QSet<QString> wanted(ids.begin(), ids.end());
+        Future<std::map<QString, chat::ChatRoom>> reading = service.fetchRoomsByIds(wanted);
+        const std::map<QString, chat::ChatRoom> rooms = co_await reading;
+        std::vector<chat::ChatRoom> out;
+        for (const auto& id : ids)
+            if (auto it = rooms.find(id); it != rooms.end())
+                out.push_back(it->second);
+        co_return out;
+    };
+    env.accountCount = []() -> Future<int> {
+        Future<std::vector<chat::ChatBridgeRow>> reading =
+            chat::ChatRepository::instance().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
+        const std::vector<chat::ChatBridgeRow> rows = co_await reading;
+        co_return int(rows.size());
+    };
+    return env;
+}
+
+} // namespace pellum::chatui

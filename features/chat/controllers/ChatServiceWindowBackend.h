@@ -1,0 +1,56 @@
+#pragma once
+
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "features/chat/controllers/ChatWindowPorts.h"
+
+#include <map>
+
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
+
+namespace pellum::chatui {
+
+//! \brief The chat window's backend over the chat service, the native core's redaction and
+//! the system clipboard. The contact book and usage counting are not part of the program
+//! yet: their registrations are kept and counts are logged only.
+class ChatServiceWindowBackend : public ChatWindowBackend
+{
+public:
+    explicit ChatServiceWindowBackend(chat::ChatService& service);
+    ~ChatServiceWindowBackend() override;
+
+    std::optional<QString> userId() const override;
+    Future<std::optional<chat::ChatRoom>> fetchRoom(QString roomId) override;
+    Future<chat::TimelinePage> fetchTimeline(QString roomId, int limit, chat::TimelineOptions options) override;
+    Future<std::optional<chat::ChatEvent>> fetchEventById(QString roomId, QString eventId) override;
+    Future<QHash<QString, chat::ChatRoomMemberPtr>> fetchMembers(QString roomId, QSet<QString> userIds) override;
+    Future<chat::SeenByPreview> getSeenByPreview(QString roomId, QDateTime since) override;
+    Future<void> setReadMarker(const chat::ChatRoom& room, QString eventId) override;
+    Future<void> redactEvent(QString eventId, QString roomId) override;
+    void setActiveChatRoom(std::optional<QString> roomId) override;
+    std::optional<QString> activeRoomId() const override;
+    void setActiveRoomEvent(std::function<void(const QString& eventId)> callback) override;
+    void setRoomsUpdatedCallback(const std::string& key, RoomsUpdated callback) override;
+    void disposeRoomsUpdatedCallback(const std::string& key) override;
+    void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback) override;
+    void disposeContactsUpdatedCallback(const std::string& key) override;
+    bool chatVisible() const override;
+    int watchChatVisible(std::function<void()> changed) override;
+    void unwatchChatVisible(int id) override;
+    void count(const QString& counter) override;
+    void chatOpened(const chat::ChatRoom& room) override;
+    void chatClosed(const QString& roomId) override;
+    Future<void> writeClipboard(QString text) override;
+
+    //! The chat screens' environment over the chat service and its repository.
+    static ChatFeatureEnvironment environment();
+
+private:
+    chat::ChatService& m_service;
+    std::map<std::string, std::function<void()>> m_contactCallbacks;
+    std::map<int, QMetaObject::Connection> m_visibilityWatches;
+    int m_nextWatch = 0;
+};
+
+} // namespace pellum::chatui

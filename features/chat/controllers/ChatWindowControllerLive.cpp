@@ -1,0 +1,251 @@
+// The chat window's live side: sync updates, room and contact changes, the read marker,
+// the selection and closing.
+#include "features/chat/controllers/ChatWindowController.h"
+
+#include "core/config/AppLogger.h"
+#include "features/chat/controllers/ChatWindowPorts.h"
+
+#include <algorithm>
+
+namespace pellum::chatui {
+
+using config::AppLogger;
+
+using chat::ChatEvent;
+
+Future<void> ChatWindowController::onSyncEvent(QString eventId)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    try {
+        Future<std::optional<ChatEvent>> finding = m_backend->fetchEventById(m_roomId, eventId);
+        const std::optional<ChatEvent> found = co_await finding;
+        if (gone(alive))
+            co_return;
+        if (!found) {
+            auto removed = [&](const ChatEvent& e) { return e.id() == eventId; };
+            std::erase_if(m_liveEvents, removed);
+            std::erase_if(m_windowEvents, removed);
+            publish();
+            co_return;
+        }
+        if (found->contentType() == chat::ChatContentType::reaction)
+            co_return;
+        const auto& oldestList = m_windowEvents.empty() ? m_liveEvents : m_windowEvents;
+        if (!oldestList.empty() && found->serverTs() < oldestList.back().serverTs())
+            co_return;
+        const bool isNew = upsert(m_liveEvents, *found);
+        if (int(m_liveEvents.size()) > kLiveCap)
+            m_liveEvents.resize(std::size_t(kLiveCap), m_liveEvents.front());
+        if (!m_detached)
+            upsert(m_windowEvents, *found);
+        publish();
+        co_await refreshReceipt();
+        if (gone(alive))
+            co_return;
+        if (!isNew || m_liveEvents.empty() || m_liveEvents.front().id() != found->id())
+            co_return;
+        const auto user = m_backend->userId();
+        if (user && found->senderId() == *user) {
+            jumpToLatest();
+        } else if (m_atBottom) {
+            scrollToBottom();
+            markRead(found->id());
+        } else {
+            setNewMessageCount(m_newMessageCount + 1);
+        }
+    } catch (...) {
+        AppLogger::error("CHAT WINDOW: sync update failed", std::current_exception());
+    }
+}
+
+Future<void> ChatWindowController::onRoomsUpdated(QStringList roomIds)
+{
+    if (!roomIds.contains(m_roomId))
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    try {
+        Future<std::optional<chat::ChatRoom>> reading = m_backend->fetchRoom(m_roomId);
+        std::optional<chat::ChatRoom> read = co_await reading;
+        if (gone(alive) || !read)
+            co_return;
+        setRoom(std::move(read));
+        co_await refreshReceipt();
+    } catch (...) {
+        AppLogger::error("CHAT WINDOW: room refresh failed", std::current_exception());
+    }
+}
+
+Future<void> ChatWindowController::onContactsUpdated()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    try {
+        Future<std::optional<chat::ChatRoom>> reading = m_backend->fetchRoom(m_roomId);
+        std::optional<chat::ChatRoom> read = co_await reading;
+        if (gone(alive))
+            co_return;
+        if (read)
+            setRoom(std::move(read));
+        QSet<QString> senders;
+        for (const auto* list : {&m_liveEvents, &m_windowEvents})
+            for (const auto& e : *list)
+                senders.insert(e.senderId());
+        if (senders.isEmpty())
+            co_return;
+        Future<QHash<QString, chat::ChatRoomMemberPtr>> asking = m_backend->fetchMembers(m_roomId, senders);
+        const QHash<QString, chat::ChatRoomMemberPtr> members = co_await asking;
+        if (gone(alive))
+            co_return;
+        auto refreshed = [&](std::vector<ChatEvent>& list) {
+            for (auto& e : list) {
+                const auto member = members.value(e.senderId());
+                if (member)
+                    e = e.copyWith({.senderMember = member});
+            }
+        };
+        refreshed(m_liveEvents);
+        refreshed(m_windowEvents);
+        publish();
+    } catch (...) {
+        AppLogger::error("CHAT WINDOW: contact refresh failed", std::current_exception());
+    }
+}
+
+void ChatWindowController::onVisibility()
+{
+    if (!m_disposed && m_backend->chatVisible() && m_atBottom)
+        markRead(newestLiveId());
+}
+
+void ChatWindowController::markRead(std::optional<QString> eventId)
+{
+    if (!eventId || !m_room || eventId == m_lastMarkedReadId || !m_backend->chatVisible()
+        || !eventId->startsWith(QLatin1Char('$')))
+        return;
+    m_lastMarkedReadId = eventId;
+    Future<void> sent = m_backend->setReadMarker(*m_room, *eventId);
+    sent.onComplete([sent] {
+        if (sent.hasError())
+            AppLogger::error("CHAT WINDOW: mark as read failed", sent.error());
+    });
+}
+
+void ChatWindowController::toggleSelection(const std::vector<ChatEvent>& events)
+{
+    if (events.empty())
+        return;
+    if (m_selectedIds.isEmpty())
+        m_backend->count(QStringLiteral("select"));
+    QSet<QString> next = m_selectedIds;
+    for (const auto& e : events) {
+        if (next.contains(e.id()))
+            next.remove(e.id());
+        else
+            next.insert(e.id());
+    }
+    m_selectedIds = std::move(next);
+    emit selectedIdsChanged();
+}
+
+void ChatWindowController::clearSelection()
+{
+    if (m_selectedIds.isEmpty())
+        return;
+    m_selectedIds.clear();
+    emit selectedIdsChanged();
+}
+
+std::vector<ChatEvent> ChatWindowController::selectedEvents() const
+{
+    std::vector<ChatEvent> out;
+    for (auto it = m_windowEvents.rbegin(); it != m_windowEvents.rend(); ++it)
+        if (m_selectedIds.contains(it->id()))
+            out.push_back(*it);
+    return out;
+}
+
+Future<void> ChatWindowController::copySelectedMessages()
+{
+    QStringList texts;
+    for (const auto& e : selectedEvents()) {
+        const QString text = e.clipboardText();
+        if (!text.isEmpty())
+            texts.push_back(text);
+    }
+    const QString joined = texts.join(QStringLiteral("\n\n"));
+    if (joined.isEmpty())
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    Future<void> writing = m_backend->writeClipboard(joined);
+    co_await writing;
+    if (alive.lock())
+        m_backend->count(QStringLiteral("copy"));
+}
+
+std::vector<ChatEvent> ChatWindowController::getLastTextMessages() const
+{
+    std::vector<ChatEvent> out;
+    for (const auto& e : m_windowEvents) {
+        if (e.contentType() != chat::ChatContentType::text)
+            continue;
+        out.push_back(e);
+        if (out.size() == 10)
+            break;
+    }
+    return out;
+}
+
+void ChatWindowController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_backend->chatClosed(m_roomId);
+    m_backend->disposeRoomsUpdatedCallback(callbackKey());
+    m_backend->disposeContactsUpdatedCallback(callbackKey());
+    if (m_backend->activeRoomId() == m_roomId) {
+        m_backend->setActiveRoomEvent([](const QString&) {});
+        m_backend->setActiveChatRoom(std::nullopt);
+    }
+    if (m_visibilityWatch >= 0)
+        m_backend->unwatchChatVisible(m_visibilityWatch);
+    m_visibilityWatch = -1;
+    m_view = nullptr;
+}
+
+void ChatWindowController::setRoom(std::optional<chat::ChatRoom> room)
+{
+    m_room = std::move(room);
+    emit roomChanged();
+}
+
+void ChatWindowController::setHasOlder(bool value)
+{
+    if (m_hasOlder == value)
+        return;
+    m_hasOlder = value;
+    emit hasOlderChanged();
+}
+
+void ChatWindowController::setNewMessageCount(int value)
+{
+    if (m_newMessageCount == value)
+        return;
+    m_newMessageCount = value;
+    emit newMessageCountChanged();
+}
+
+void ChatWindowController::setShowJumpToLatest(bool value)
+{
+    if (m_showJumpToLatest == value)
+        return;
+    m_showJumpToLatest = value;
+    emit showJumpToLatestChanged();
+}
+
+void ChatWindowController::setSeenReceipt(SeenReceipt receipt)
+{
+    m_seenReceipt = std::move(receipt);
+    emit seenReceiptChanged();
+}
+
+} // namespace pellum::chatui

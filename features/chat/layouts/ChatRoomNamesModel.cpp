@@ -1,0 +1,103 @@
+#include "features/chat/layouts/ChatRoomNamesModel.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
+
+namespace pellum::chatui {
+
+using config::AppLogger;
+
+namespace {
+
+Future<void> run(std::weak_ptr<bool> alive, ChatRoomNamesModel* self, std::function<void(bool, int)> started,
+                 std::function<void(std::vector<chat::ChatRoom>)> rooms)
+{
+    const auto& env = ChatFeatureEnvironment::current();
+    try {
+        if (env.startChat) {
+            Future<void> starting = env.startChat();
+            co_await starting;
+        }
+        int accounts = 0;
+        if (env.accountCount) {
+            Future<int> counting = env.accountCount();
+            accounts = co_await counting;
+        }
+        if (!alive.lock())
+            co_return;
+        started(true, accounts);
+        if (env.visibleRooms) {
+            Future<std::vector<chat::ChatRoom>> reading = env.visibleRooms();
+            std::vector<chat::ChatRoom> read = co_await reading;
+            if (alive.lock())
+                rooms(std::move(read));
+        }
+    } catch (...) {
+        AppLogger::error("CHAT LIST: start failed", std::current_exception());
+        if (alive.lock())
+            started(false, self->accountCount());
+    }
+}
+
+} // namespace
+
+ChatRoomNamesModel::ChatRoomNamesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+ChatRoomNamesModel::~ChatRoomNamesModel()
+{
+    *m_alive = false;
+}
+
+int ChatRoomNamesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ChatRoomNamesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const Row& row = m_rows[std::size_t(index.row())];
+    switch (role) {
+    case RoomIdRole: return row.id;
+    case NameRole: return row.name;
+    case UnreadRole: return row.unread;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ChatRoomNamesModel::roleNames() const
+{
+    return {{RoomIdRole, "roomId"}, {NameRole, "name"}, {UnreadRole, "unread"}};
+}
+
+void ChatRoomNamesModel::start()
+{
+    if (m_initialized)
+        return;
+    Future<void> running = run(
+        m_alive, this,
+        [this](bool ok, int accounts) {
+            m_initialized = ok;
+            m_failed = !ok;
+            m_accountCount = accounts;
+            emit stateChanged();
+        },
+        [this](std::vector<chat::ChatRoom> rooms) {
+            beginResetModel();
+            m_rows.clear();
+            for (const auto& room : rooms)
+                m_rows.push_back({room.id(), room.displayName(), room.unreadCount()});
+            endResetModel();
+        });
+    async::detach(std::move(running), "chat list start");
+}
+
+void ChatRoomNamesModel::reload()
+{
+    m_initialized = false;
+    start();
+}
+
+} // namespace pellum::chatui

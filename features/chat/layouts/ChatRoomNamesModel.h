@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace pellum::chatui {
+
+//! \brief A plain list of the visible rooms' names and ids that holds the chat list's place
+//! in the chat home, with the start state the home reads: started, failed, accounts.
+class ChatRoomNamesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool initialized READ initialized NOTIFY stateChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    Q_PROPERTY(int accountCount READ accountCount NOTIFY stateChanged)
+
+public:
+    enum Role { RoomIdRole = Qt::UserRole + 1, NameRole, UnreadRole };
+
+    explicit ChatRoomNamesModel(QObject* parent = nullptr);
+    ~ChatRoomNamesModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool initialized() const { return m_initialized; }
+    bool failed() const { return m_failed; }
+    int accountCount() const { return m_accountCount; }
+
+    //! Starts the chat service and reads the rooms; again after a failure.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void reload();
+
+signals:
+    void stateChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString name;
+        qint64 unread = 0;
+    };
+    std::vector<Row> m_rows;
+    bool m_initialized = false;
+    bool m_failed = false;
+    int m_accountCount = -1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace pellum::chatui

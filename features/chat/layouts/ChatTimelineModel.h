@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/chat/controllers/ChatTimelineLayout.h"
+#include "services/chat/models/ChatTimeline.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QSet>
+
+namespace pellum::chatui {
+
+//! \brief The chat window's timeline as list rows, newest first, with each row's grouping
+//! and the space above it. A new timeline changes only the rows between the unchanged
+//! newest and oldest runs, so the list keeps its place while pages come in.
+class ChatTimelineModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        EventIdRole,
+        SenderNameRole,
+        BodyRole,
+        TimeRole,
+        DateRole,
+        UnreadCountRole,
+        GroupStartRole,
+        GroupEndRole,
+        SpaceAboveRole,
+        OwnRole,
+        SelectedRole,
+        EventCountRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setItems(chat::ChatTimeline items, const std::optional<QString>& userId);
+    void setSelected(const QSet<QString>& ids);
+    const chat::ChatTimeline& items() const { return m_items; }
+
+private:
+    struct Row
+    {
+        ChatTimelineLayout::Grouping grouping;
+        int spaceAbove = 0;
+        bool selected = false;
+    };
+    Row rowFor(int index) const;
+    bool selectedAt(int index) const;
+
+    chat::ChatTimeline m_items;
+    std::vector<Row> m_rows;
+    std::optional<QString> m_userId;
+    QSet<QString> m_selected;
+};
+
+} // namespace pellum::chatui

@@ -1,0 +1,292 @@
+#include "features/chat/layouts/ChatWindowState.h"
+
+#include "core/async/Async.h"
+#include "core/ui/TextFormat.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "features/chat/controllers/ChatTimelineLayout.h"
+#include "features/chat/controllers/ChatWindowController.h"
+#include "features/chat/layouts/ChatTimelineModel.h"
+
+#include <QtCore/QTimer>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+
+namespace pellum::chatui {
+
+namespace {
+
+std::shared_ptr<ChatWindowBackend> installedBackend()
+{
+    const auto& env = ChatFeatureEnvironment::current();
+    return env.windowBackend ? env.windowBackend() : nullptr;
+}
+
+} // namespace
+
+ChatWindowState::ChatWindowState(QObject* parent) : ChatWindowState(installedBackend(), parent) {}
+
+ChatWindowState::ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_model(std::make_unique<ChatTimelineModel>())
+{
+}
+
+ChatWindowState::~ChatWindowState()
+{
+    if (m_controller)
+        m_controller->dispose();
+}
+
+QAbstractItemModel* ChatWindowState::timelineModel() const
+{
+    return m_model.get();
+}
+
+void ChatWindowState::setRoomId(const QString& roomId)
+{
+    if (roomId == m_roomId)
+        return;
+    m_roomId = roomId;
+    emit roomIdChanged();
+    restart();
+}
+
+void ChatWindowState::setInitialEventId(const QString& eventId)
+{
+    if (eventId == m_initialEventId)
+        return;
+    m_initialEventId = eventId;
+    emit roomIdChanged();
+    restart();
+}
+
+// Both inputs usually change together; one new controller serves them.
+void ChatWindowState::restart()
+{
+    if (m_restartQueued)
+        return;
+    m_restartQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_restartQueued = false;
+        if (m_controller)
+            m_controller->dispose();
+        m_controller.reset();
+        m_model->setItems({}, std::nullopt);
+        if (m_roomId.isEmpty() || !m_backend) {
+            emit roomChanged();
+            emit stateChanged();
+            return;
+        }
+        std::optional<QString> target;
+        if (!m_initialEventId.isEmpty())
+            target = m_initialEventId;
+        m_controller = std::make_unique<ChatWindowController>(m_backend, m_roomId, std::nullopt, target);
+        m_controller->setView(this);
+        auto* c = m_controller.get();
+        connect(c, &ChatWindowController::roomChanged, this, [this] {
+            emit roomChanged();
+            refreshSelection();
+        });
+        connect(c, &ChatWindowController::timelineChanged, this, &ChatWindowState::publishTimeline);
+        for (auto signal : {&ChatWindowController::loadedChanged, &ChatWindowController::loadErrorChanged,
+                            &ChatWindowController::hasOlderChanged, &ChatWindowController::showJumpToLatestChanged,
+                            &ChatWindowController::newMessageCountChanged})
+            connect(c, signal, this, &ChatWindowState::stateChanged);
+        connect(c, &ChatWindowController::highlightedEventIdChanged, this, &ChatWindowState::highlightChanged);
+        connect(c, &ChatWindowController::selectedIdsChanged, this, &ChatWindowState::refreshSelection);
+        emit roomChanged();
+        emit stateChanged();
+        refreshSelection();
+        async::detach(c->initialize(), "chat window start");
+    });
+}
+
+void ChatWindowState::publishTimeline()
+{
+    m_model->setItems(m_controller->timeline(), m_backend->userId());
+    emit stateChanged();
+}
+
+void ChatWindowState::refreshSelection()
+{
+    if (!m_controller)
+        return;
+    m_model->setSelected(m_controller->selectedIds());
+    m_enablement = ChatSelectionActions::of(m_controller->selectedEvents(), m_controller->room(), m_backend->userId());
+    emit selectionChanged();
+}
+
+bool ChatWindowState::hasRoom() const { return m_controller && m_controller->room(); }
+
+QString ChatWindowState::roomName() const
+{
+    return hasRoom() ? ui::TextFormat::toCapitalized(m_controller->room()->displayName()) : QString();
+}
+
+QString ChatWindowState::avatarSeed() const
+{
+    if (!hasRoom())
+        return QString();
+    const QString name = m_controller->room()->displayName();
+    return name.isEmpty() ? m_roomId : name;
+}
+
+bool ChatWindowState::groupRoom() const
+{
+    return hasRoom() && m_controller->room()->type() != QStringLiteral("direct");
+}
+
+bool ChatWindowState::loaded() const { return m_controller && m_controller->loaded(); }
+bool ChatWindowState::hasLoadError() const { return m_controller && m_controller->hasLoadError(); }
+bool ChatWindowState::hasOlder() const { return m_controller && m_controller->hasOlder(); }
+bool ChatWindowState::empty() const { return !m_controller || m_controller->timeline().empty(); }
+bool ChatWindowState::showJumpToLatest() const { return m_controller && m_controller->showJumpToLatest(); }
+int ChatWindowState::newMessageCount() const { return m_controller ? m_controller->newMessageCount() : 0; }
+int ChatWindowState::selectedCount() const { return m_controller ? int(m_controller->selectedIds().size()) : 0; }
+
+QString ChatWindowState::highlightedEventId() const
+{
+    return m_controller ? m_controller->highlightedEventId().value_or(QString()) : QString();
+}
+
+QString ChatWindowState::badgeText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void ChatWindowState::scrolled()
+{
+    if (m_controller)
+        m_controller->onScroll();
+}
+
+void ChatWindowState::jumpToLatest()
+{
+    if (m_controller)
+        m_controller->jumpToLatest();
+}
+
+void ChatWindowState::highlightShown()
+{
+    if (m_controller)
+        m_controller->onHighlightShown();
+}
+
+void ChatWindowState::toggleSelection(const QString& eventId)
+{
+    if (!m_controller)
+        return;
+    for (const auto& item : m_controller->timeline())
+        for (const auto& e : item.events())
+            if (e.id() == eventId) {
+                m_controller->toggleSelection(item.events());
+                return;
+            }
+}
+
+void ChatWindowState::exitSelection()
+{
+    if (!m_controller)
+        return;
+    m_controller->clearSelection();
+    const auto& env = ChatFeatureEnvironment::current();
+    if (env.clearAssistantAttachments)
+        env.clearAssistantAttachments();
+}
+
+QVariantMap ChatWindowState::replyTarget() const
+{
+    if (!m_controller)
+        return {};
+    const auto selected = m_controller->selectedEvents();
+    if (selected.size() != 1)
+        return {};
+    const auto& e = selected.front();
+    return {{QStringLiteral("eventId"), e.id()},
+            {QStringLiteral("sender"), e.senderName().value_or(e.senderId())},
+            {QStringLiteral("text"), e.plainText()}};
+}
+
+void ChatWindowState::copySelection()
+{
+    if (!m_controller)
+        return;
+    Future<void> copying = m_controller->copySelectedMessages();
+    QPointer<ChatWindowState> self(this);
+    copying.onComplete([self, copying] {
+        if (self && !copying.hasError())
+            self->exitSelection();
+    });
+}
+
+void ChatWindowState::deleteSelection()
+{
+    if (!m_controller)
+        return;
+    const auto now = QDateTime::currentDateTimeUtc();
+    auto events = ChatSelectionActions::deletable(m_controller->selectedEvents(), m_controller->room(),
+                                                  m_backend->userId(), now);
+    Future<int> deleting = ChatSelectionActions::deleteAll(m_backend, m_roomId, std::move(events), now);
+    QPointer<ChatWindowState> self(this);
+    deleting.onComplete([self, deleting] {
+        if (self)
+            emit self->deleteFinished(deleting.hasError() ? 1 : deleting.result());
+    });
+}
+
+double ChatWindowState::estimateAt(int index) const
+{
+    ChatTimelineLayout::Context context;
+    context.groupRoom = groupRoom();
+    context.userId = m_backend ? m_backend->userId() : std::nullopt;
+    context.maxMediaHeight = ChatTimelineLayout::maxMediaHeightFor(m_windowHeight);
+    return ChatTimelineLayout::estimateExtent(m_model->items(), index, context);
+}
+
+double ChatWindowState::distanceTo(int index) const
+{
+    double distance = 0;
+    for (int i = 0; i < index; ++i)
+        distance += estimateAt(i);
+    return std::abs(distance - m_listOffset);
+}
+
+bool ChatWindowState::animateToIndex(int index, double alignment, int durationMs)
+{
+    emit animateToIndexRequested(index, alignment, durationMs);
+    return true;
+}
+
+void ChatWindowState::animateToBottom(int durationMs)
+{
+    emit animateToBottomRequested(durationMs);
+}
+
+void ChatWindowState::afterNextFrame(std::function<void()> task)
+{
+    auto* window = qobject_cast<QQuickWindow*>(m_window.data());
+    if (!window || !window->isVisible()) {
+        QTimer::singleShot(0, this, std::move(task));
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [connection, task = std::move(task)] {
+            QObject::disconnect(*connection);
+            task();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+void ChatWindowState::after(int ms, std::function<void()> task)
+{
+    QTimer::singleShot(ms, this, std::move(task));
+}
+
+} // namespace pellum::chatui

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "features/chat/controllers/ChatSelectionActions.h"
+#include "features/chat/controllers/ChatWindowPorts.h"
+
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+
+namespace pellum::chatui {
+
+class ChatTimelineModel;
+class ChatWindowController;
+
+//! \brief The chat window as QML sees it: owns the window controller of one room, hands
+//! its values and the timeline rows to the view, and is the controller's message list
+//! (the view reports its scroll position and carries out the moves asked of it).
+class ChatWindowState : public QObject, public ChatListView
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY roomIdChanged)
+    Q_PROPERTY(QString initialEventId READ initialEventId WRITE setInitialEventId NOTIFY roomIdChanged)
+    Q_PROPERTY(QAbstractItemModel* timeline READ timelineModel CONSTANT)
+    Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY roomChanged)
+    Q_PROPERTY(QString roomName READ roomName NOTIFY roomChanged)
+    //! What the avatar colour is derived from: the display name, else the room id.
+    Q_PROPERTY(QString avatarSeed READ avatarSeed NOTIFY roomChanged)
+    Q_PROPERTY(bool groupRoom READ groupRoom NOTIFY roomChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY stateChanged)
+    Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY stateChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
+    Q_PROPERTY(bool showJumpToLatest READ showJumpToLatest NOTIFY stateChanged)
+    Q_PROPERTY(int newMessageCount READ newMessageCount NOTIFY stateChanged)
+    Q_PROPERTY(QString highlightedEventId READ highlightedEventId NOTIFY highlightChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(bool canReply READ canReply NOTIFY selectionChanged)
+    Q_PROPERTY(bool canCopy READ canCopy NOTIFY selectionChanged)
+    Q_PROPERTY(bool canForward READ canForward NOTIFY selectionChanged)
+    Q_PROPERTY(bool canDelete READ canDelete NOTIFY selectionChanged)
+    // Reported by the view.
+    Q_PROPERTY(QObject* window MEMBER m_window)
+    Q_PROPERTY(bool listReady MEMBER m_listReady)
+    Q_PROPERTY(double listOffset MEMBER m_listOffset)
+    Q_PROPERTY(double olderSpaceLeft MEMBER m_olderSpace)
+    Q_PROPERTY(double windowHeight MEMBER m_windowHeight)
+
+public:
+    explicit ChatWindowState(QObject* parent = nullptr);
+    //! With the backend \a backend instead of the installed environment's.
+    ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, QObject* parent = nullptr);
+    ~ChatWindowState() override;
+
+    QString roomId() const { return m_roomId; }
+    void setRoomId(const QString& roomId);
+    QString initialEventId() const { return m_initialEventId; }
+    void setInitialEventId(const QString& eventId);
+    QAbstractItemModel* timelineModel() const;
+    ChatWindowController* controller() const { return m_controller.get(); }
+
+    bool hasRoom() const;
+    QString roomName() const;
+    QString avatarSeed() const;
+    bool groupRoom() const;
+    bool loaded() const;
+    bool hasLoadError() const;
+    bool hasOlder() const;
+    bool empty() const;
+    bool showJumpToLatest() const;
+    int newMessageCount() const;
+    QString highlightedEventId() const;
+    int selectedCount() const;
+    bool canReply() const { return m_enablement.reply; }
+    bool canCopy() const { return m_enablement.copy; }
+    bool canForward() const { return m_enablement.forward; }
+    bool canDelete() const { return m_enablement.remove; }
+
+    //! "99+" from 100 on, nothing for 0.
+    static QString badgeText(int count);
+    Q_INVOKABLE QString badge() const { return badgeText(newMessageCount()); }
+    Q_INVOKABLE void scrolled();
+    Q_INVOKABLE void jumpToLatest();
+    Q_INVOKABLE void highlightShown();
+    Q_INVOKABLE void toggleSelection(const QString& eventId);
+    //! Leaves selection mode: the selection and the assistant's attached messages.
+    Q_INVOKABLE void exitSelection();
+    //! The one selected message as the composer's reply target.
+    Q_INVOKABLE QVariantMap replyTarget() const;
+    //! Copies, then leaves selection mode; a failed clipboard write keeps the selection.
+    Q_INVOKABLE void copySelection();
+    //! Deletes the deletable selected messages; deleteFinished() follows.
+    Q_INVOKABLE void deleteSelection();
+    //! The estimate of row \a index (past the rows: the loading row).
+    Q_INVOKABLE double estimateAt(int index) const;
+
+    // ChatListView
+    bool hasExtents() const override { return m_listReady; }
+    bool isAttached() const override { return m_listReady; }
+    double offset() const override { return m_listOffset; }
+    double olderSpace() const override { return m_olderSpace; }
+    double newerSpace() const override { return m_listOffset; }
+    double distanceTo(int index) const override;
+    bool animateToIndex(int index, double alignment, int durationMs) override;
+    void animateToBottom(int durationMs) override;
+    void afterNextFrame(std::function<void()> task) override;
+    void after(int ms, std::function<void()> task) override;
+
+signals:
+    void roomIdChanged();
+    void roomChanged();
+    void stateChanged();
+    void highlightChanged();
+    void selectionChanged();
+    void animateToIndexRequested(int index, double alignment, int duration);
+    void animateToBottomRequested(int duration);
+    void deleteFinished(int failures);
+
+private:
+    void restart();
+    void refreshSelection();
+    void publishTimeline();
+
+    std::shared_ptr<ChatWindowBackend> m_backend;
+    std::unique_ptr<ChatWindowController> m_controller;
+    std::unique_ptr<ChatTimelineModel> m_model;
+    QString m_roomId;
+    QString m_initialEventId;
+    ChatSelectionActions::Enablement m_enablement;
+    QPointer<QObject> m_window;
+    bool m_listReady = false;
+    double m_listOffset = 0;
+    double m_olderSpace = 0;
+    double m_windowHeight = 600;
+    bool m_restartQueued = false;
+};
+
+} // namespace pellum::chatui

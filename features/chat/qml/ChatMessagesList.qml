@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Chat
+
+// The timeline drawn bottom-up: the newest message at the bottom, the loading row on top
+// while older messages exist. It reports its scroll position to the window state and
+// carries out the moves the controller asks for.
+Item {
+    id: root
+
+    required property ChatWindowState state
+    property real bottomInset: 0
+
+    AppText {
+        anchors.centerIn: parent
+        visible: root.state.empty && root.state.loaded
+        text: qsTr("No messages yet")
+        color: Theme.colors.onSurfaceVariant
+    }
+
+    ListView {
+        id: list
+        objectName: "chatMessageList"
+        anchors.fill: parent
+        visible: !root.state.empty
+        verticalLayoutDirection: ListView.BottomToTop
+        model: root.state.timeline
+        topMargin: 60
+        bottomMargin: root.bottomInset + 12
+        cacheBuffer: 1200
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        // Pixels from the bottom (the newest message) and left above the viewport.
+        readonly property real fromBottom: Math.max(0, (originY + contentHeight + bottomMargin) - (contentY + height))
+        readonly property real aboveViewport: Math.max(0, contentY - originY + topMargin)
+        function report() {
+            root.state.listReady = height > 0
+            root.state.listOffset = fromBottom
+            root.state.olderSpaceLeft = aboveViewport
+            root.state.windowHeight = root.Window.height
+            root.state.scrolled()
+        }
+        onContentYChanged: report()
+        onContentHeightChanged: report()
+        onHeightChanged: report()
+        Component.onCompleted: {
+            root.state.window = root.Window.window
+            report()
+        }
+
+        footer: Item {
+            width: list.width
+            height: root.state.hasOlder ? 56 : 0
+            visible: root.state.hasOlder
+            Rectangle {
+                objectName: "fetchingOlderBanner"
+                anchors.fill: parent
+                anchors.margins: 8
+                radius: 12
+                color: Theme.colors.surfaceContainerHighest
+                opacity: 0.7
+                border.color: Theme.colors.outline
+                RowLayout {
+                    anchors.centerIn: parent
+                    spacing: 12
+                    AppCircularProgress { implicitWidth: 16; implicitHeight: 16 }
+                    AppText {
+                        text: qsTr("Fetching older messages…")
+                        font.italic: true
+                        textStyle: Theme.typography.bodySmall
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                }
+            }
+        }
+
+        delegate: Loader {
+            id: cell
+            required property int index
+            required property string kind
+            required property string eventId
+            required property string senderName
+            required property string body
+            required property string time
+            required property string date
+            required property int unreadCount
+            required property bool groupStart
+            required property bool own
+            required property bool selected
+            required property int spaceAbove
+            width: list.width
+            sourceComponent: kind === "date" ? dateChip : kind === "unread" ? unreadDivider : messageRow
+
+            Component {
+                id: dateChip
+                Item {
+                    implicitHeight: 16 + chip.implicitHeight + 16
+                    AppText {
+                        id: chip
+                        objectName: "dateChip"
+                        anchors.centerIn: parent
+                        text: cell.date
+                        font.weight: Font.DemiBold
+                        textStyle: Theme.typography.labelMedium
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                }
+            }
+            Component {
+                id: unreadDivider
+                RowLayout {
+                    implicitHeight: 44
+                    spacing: 8
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Theme.colors.primary; opacity: 0.4 }
+                    AppText {
+                        text: qsTr("%1 unread messages").arg(cell.unreadCount)
+                        font.weight: Font.DemiBold
+                        textStyle: Theme.typography.labelMedium
+                        color: Theme.colors.primary
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Theme.colors.primary; opacity: 0.4 }
+                }
+            }
+            Component {
+                id: messageRow
+                ChatMessageRow {
+                    eventId: cell.eventId
+                    senderName: cell.senderName
+                    body: cell.body
+                    time: cell.time
+                    groupStart: cell.groupStart
+                    own: cell.own
+                    selected: cell.selected
+                    spaceAbove: cell.spaceAbove
+                    highlightedEventId: root.state.highlightedEventId
+                    onToggled: id => root.state.toggleSelection(id)
+                    onHighlightDone: root.state.highlightShown()
+                }
+            }
+        }
+
+        NumberAnimation {
+            id: move
+            target: list
+            property: "contentY"
+            easing.type: Easing.InOutCubic
+        }
+        Connections {
+            target: root.state
+            // The target is found by laying the list out at the item and reading its place.
+            function onAnimateToIndexRequested(index, alignment, duration) {
+                const from = list.contentY
+                list.positionViewAtIndex(index, ListView.Center)
+                const to = list.contentY
+                list.contentY = from
+                move.stop()
+                move.from = from
+                move.to = to
+                move.duration = duration
+                move.easing.type = Easing.InOutCubic
+                move.start()
+            }
+            function onAnimateToBottomRequested(duration) {
+                const from = list.contentY
+                list.positionViewAtBeginning()
+                const to = list.contentY
+                list.contentY = from
+                move.stop()
+                move.from = from
+                move.to = to
+                move.duration = duration
+                move.easing.type = Easing.OutQuad
+                move.start()
+            }
+        }
+    }
+}

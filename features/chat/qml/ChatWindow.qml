@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Chat
+
+// One open chat room: the app bar, the message list, the composer or the selection bar
+// (cross-faded, their height measured for the list's bottom space), the jump-to-latest
+// button and the error card when opening failed.
+Item {
+    id: root
+
+    property string roomId
+    property string initialEventId
+    property bool asPage: false
+    property string sharedText
+    property var shell: null
+    signal back()
+
+    readonly property ChatWindowState state: windowState
+    property real bottomInset: bottomBar.height
+
+    ChatWindowState {
+        id: windowState
+        roomId: root.roomId
+        initialEventId: root.initialEventId
+    }
+    onSharedTextChanged: if (sharedText.length > 0) composer.applyShare(sharedText, [])
+
+    AppInfoCard {
+        objectName: "chatErrorCard"
+        visible: windowState.hasLoadError
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        y: windowState.hasRoom ? appBar.height + 8 : 12
+        z: 3
+        tone: "warning"
+        title: qsTr("The chat could not be opened")
+        description: qsTr("Try again later.")
+    }
+
+    Item {
+        anchors.fill: parent
+        visible: windowState.hasRoom
+
+        TapHandler { onTapped: root.forceActiveFocus() }
+
+        ChatMessagesList {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            state: windowState
+            bottomInset: root.bottomInset
+        }
+
+        ChatWindowAppBar {
+            id: appBar
+            anchors.top: parent.top
+            width: parent.width
+            state: windowState
+            asPage: root.asPage
+            shell: root.shell
+            onBack: root.back()
+        }
+
+        Item {
+            id: bottomBar
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: windowState.selectedCount > 0 ? selectionBar.implicitHeight : composer.implicitHeight
+            Behavior on height { NumberAnimation { duration: 200 } }
+            ChatComposerSlot {
+                id: composer
+                anchors.bottom: parent.bottom
+                width: parent.width
+                opacity: windowState.selectedCount > 0 ? 0 : 1
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+            ChatSelectionBar {
+                id: selectionBar
+                objectName: "chatSelectionBar"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                state: windowState
+                opacity: windowState.selectedCount > 0 ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+                onReplyRequested: target => composer.setReply(target)
+                onForwardRequested: anchor => Snackbars.showInfo(qsTr("Forwarding arrives in a later version."))
+            }
+        }
+
+        AppIconButton {
+            objectName: "jumpToLatest"
+            visible: windowState.showJumpToLatest
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: root.bottomInset + 12
+            icon: "arrow_down"
+            filled: true
+            buttonSize: 32
+            backgroundColor: Theme.colors.surfaceContainerLow
+            color: Theme.colors.onSurfaceVariant
+            pressHandler: function () { windowState.jumpToLatest() }
+            Rectangle {
+                objectName: "jumpBadge"
+                visible: windowState.newMessageCount > 0
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: -6
+                radius: height / 2
+                height: 16
+                width: Math.max(16, badgeText.implicitWidth + 8)
+                color: Theme.colors.tertiary
+                AppText {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: windowState.newMessageCount >= 0 ? windowState.badge() : ""
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    color: Theme.colors.onPrimary
+                }
+            }
+        }
+    }
+}
