@@ -20,7 +20,7 @@ Rectangle {
     }
 
     implicitHeight: column.implicitHeight + 16
-    color: Qt.alpha(Theme.colors.surface, 0.85)
+    color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.85)
 
     ColumnLayout {
         id: column

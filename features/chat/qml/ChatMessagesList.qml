@@ -33,8 +33,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
+        // Where the list rests at the bottom, its space under the newest message included.
+        function restY() { return originY + contentHeight + bottomMargin - height }
         // Pixels from the bottom (the newest message) and left above the viewport.
-        readonly property real fromBottom: Math.max(0, (originY + contentHeight + bottomMargin) - (contentY + height))
+        readonly property real fromBottom: Math.max(0, restY() - contentY)
         readonly property real aboveViewport: Math.max(0, contentY - originY + topMargin)
         function report() {
             root.state.listReady = height > 0
@@ -43,12 +45,19 @@ Item {
             root.state.windowHeight = root.Window.height
             root.state.scrolled()
         }
-        onContentYChanged: report()
-        onContentHeightChanged: report()
-        onHeightChanged: report()
+        // Later, not inside the change: a page loaded from here changes the content again.
+        onContentYChanged: Qt.callLater(report)
+        onContentHeightChanged: Qt.callLater(report)
+        onHeightChanged: Qt.callLater(report)
         Component.onCompleted: {
             root.state.window = root.Window.window
             report()
+        }
+        // The first rows open at the bottom.
+        property bool placed: false
+        onCountChanged: if (!placed && count > 0) {
+            placed = true
+            Qt.callLater(() => { contentY = restY() })
         }
 
         footer: Item {
@@ -165,9 +174,7 @@ Item {
             }
             function onAnimateToBottomRequested(duration) {
                 const from = list.contentY
-                list.positionViewAtBeginning()
-                const to = list.contentY
-                list.contentY = from
+                const to = list.restY()
                 move.stop()
                 move.from = from
                 move.to = to

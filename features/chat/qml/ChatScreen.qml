@@ -17,6 +17,8 @@ Item {
     readonly property string roomId: params.roomId !== undefined ? params.roomId : ""
     readonly property string eventId: router && router.query.event !== undefined ? router.query.event : ""
     readonly property var extra: router ? router.extra : undefined
+    // The window's width class; read on an item, which knows its window.
+    readonly property bool narrowShell: Responsive.isMobile
     readonly property string sharedText: extra && extra.text !== undefined ? extra.text : ""
 
     ChatScreenState {
@@ -25,7 +27,7 @@ Item {
         listInitialized: rooms.initialized
         listFailed: rooms.failed
         accountCount: rooms.accountCount
-        narrow: Responsive.isMobile
+        narrow: root.narrowShell
     }
     ChatRoomNamesModel { id: rooms }
     Component.onCompleted: rooms.start()
@@ -44,7 +46,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.alpha(Theme.colors.surface, 0.4)
+        color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.4)
     }
 
     ChatScreenSkeleton {
@@ -100,6 +102,7 @@ Item {
                 }
             }
             ChatWelcomePanel {
+                objectName: "chatRightWelcome"
                 anchors.fill: parent
                 visible: root.roomId.length === 0
                 actions: [{ label: qsTr("Manage networks"), onPressed: root.manageNetworks },
@@ -130,6 +133,7 @@ Item {
             anchors.fill: parent
             active: screen.showsRoomPage
             sourceComponent: Rectangle {
+                objectName: "chatRoomPageContent"
                 color: Theme.colors.surface
                 ChatWindow {
                     anchors.fill: parent

@@ -35,7 +35,7 @@ Item {
                     x: 80
                     width: parent.width - 80
                     height: 0.2
-                    color: Qt.alpha(Theme.colors.onSurfaceVariant, 25 / 255)
+                    color: Qt.rgba(Theme.colors.onSurfaceVariant.r, Theme.colors.onSurfaceVariant.g, Theme.colors.onSurfaceVariant.b, 25 / 255)
                 }
             }
         }

@@ -31,7 +31,7 @@ Item {
                 const alphas = [0.4, 0.3, 0.2, 0.1]
                 for (let i = 0; i < 4; ++i) {
                     ctx.beginPath()
-                    ctx.strokeStyle = Qt.alpha(Theme.colors.primary, alphas[i])
+                    ctx.strokeStyle = Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, alphas[i])
                     ctx.lineWidth = 1
                     ctx.arc(s / 2, s / 2, (3 + i) / 14 * s, 0, 2 * Math.PI)
                     ctx.stroke()
@@ -43,7 +43,7 @@ Item {
                     ctx.arc(s / 2 + Math.cos(d[1]) * d[0] * s, s / 2 + Math.sin(d[1]) * d[0] * s, s / 28, 0, 2 * Math.PI)
                     ctx.fill()
                 }
-                ctx.strokeStyle = Qt.alpha(Theme.colors.primary, 0.6)
+                ctx.strokeStyle = Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.6)
                 ctx.lineWidth = 1.5
                 ctx.strokeRect(s / 2 - s / 12, s / 2 - s / 12, s / 6, s / 6)
             }

@@ -16,13 +16,13 @@ Rectangle {
 
     readonly property bool selecting: state.selectedCount > 0
     implicitHeight: (Responsive.isAtLeast ? 42 : 36) + 4
-    color: Qt.alpha(Theme.colors.surface, 0.85)
+    color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.85)
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 0.5
-        color: Qt.alpha(Theme.colors.outlineVariant, 0.3)
+        color: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g, Theme.colors.outlineVariant.b, 0.3)
     }
 
     RowLayout {

@@ -1,0 +1,209 @@
+// The chat home as the user sees it, on a scripted store: the skeleton, the layouts on
+// wide and narrow windows, a long history with date chips and grouped rows, paging older
+// messages, a live message and the narrow room page. Writes a screenshot of each step to
+// $PELLUM_SHOT_DIR (the working folder when unset).
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "tests/features/chat/ChatWindowFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+
+#include <QtCore/QDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
+
+using namespace pellum;
+using namespace pellum::test;
+
+namespace {
+
+constexpr int kHistory = 10000;
+
+class ChatScreenViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        theme.setAnimated(false);
+        ui::ThemeForeign::setInstance(&theme);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // Three months of history: bursts of five a minute apart, from both members.
+        const qint64 start = QDateTime::currentSecsSinceEpoch() - 7'800'000 - 1'700'000'000;
+        qint64 ts = start;
+        for (int i = 0; i < kHistory; ++i) {
+            ts += i % 5 == 0 ? 900 * ((i / 5) % 7 + 1) : 60;
+            // The last two bursts come a day after the rest.
+            if (i == kHistory - 10)
+                ts += 26 * 3600;
+            chat::ChatEvent::Fields f = message(QStringLiteral("$h%1").arg(i), ts, (i / 5) % 2 ? kMe : kAnn).fields();
+            f.content = QStringLiteral("Message %1 of the imported history").arg(i + 1);
+            f.senderName = (i / 5) % 2 ? QStringLiteral("Me") : QStringLiteral("Ann");
+            backend->events.push_back(chat::ChatEvent(f));
+        }
+        chat::ChatRoom::Fields room;
+        room.name = QStringLiteral("family");
+        room.type = QStringLiteral("group");
+        backend->storedRoom = chat::ChatRoom(kRoom, room);
+        chatui::ChatFeatureEnvironment env;
+        env.windowBackend = [this] { return backend; };
+        env.fetchRoom = [this](QString) { return Future<std::optional<chat::ChatRoom>>::ready(backend->storedRoom); };
+        env.startChat = [this] { return started.future(); };
+        env.visibleRooms = [this] {
+            return Future<std::vector<chat::ChatRoom>>::ready({*backend->storedRoom, chat::ChatRoom(QStringLiteral("!b:x.org"))});
+        };
+        env.accountCount = [this] { return Future<int>::ready(accounts); };
+        env.clearAssistantAttachments = [this] { ++assistantCleared; };
+        chatui::ChatFeatureEnvironment::install(env);
+    }
+    void TearDown() override { chatui::ChatFeatureEnvironment::install({}); }
+
+    void show(int width, const QString& location)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
+                          "Window { width: " + QByteArray::number(width) + "; height: 800; visible: true\n"
+                          " QtObject { id: router; objectName: 'router'\n"
+                          "  property string location; property var params: ({}); property var query: ({}); property var extra\n"
+                          "  signal changed()\n"
+                          "  function go(l) { location = l; const m = l.match(/^\\/home\\/chat\\/([^?]+)/);\n"
+                          "   params = m ? { roomId: decodeURIComponent(m[1]) } : {}; changed() } }\n"
+                          " ChatScreen { objectName: 'screen'; anchors.fill: parent; router: router } }",
+                          QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        go(location);
+    }
+    void go(const QString& location)
+    {
+        QObject* router = window->findChild<QObject*>(QStringLiteral("router"));
+        QMetaObject::invokeMethod(router, "go", Q_ARG(QVariant, location));
+        settle();
+    }
+    QQuickItem* item(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    bool shown(const char* name) const
+    {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+    int rows() const
+    {
+        QQuickItem* list = item("chatMessageList");
+        return list ? list->property("count").toInt() : 0;
+    }
+    void shot(const char* name)
+    {
+        settle();
+        const QString dir = qEnvironmentVariable("PELLUM_SHOT_DIR", QDir::currentPath());
+        EXPECT_TRUE(window->grabWindow().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+    }
+
+    themes::Theme theme;
+    QQmlEngine engine;
+    std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
+    Completer<void> started;
+    int accounts = 1;
+    int assistantCleared = 0;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(ChatScreenViewTest, TheSkeletonShowsUntilTheListStartsThenTheLayout)
+{
+    show(1400, QStringLiteral("/home/chat"));
+    EXPECT_TRUE(shown("chatSkeleton"));
+    EXPECT_FALSE(shown("chatLayout"));
+    shot("chat-home-0-skeleton");
+    started.complete();
+    ASSERT_TRUE(spinUntil([&] { return shown("chatLayout"); }));
+    EXPECT_FALSE(shown("chatSkeleton"));
+    // The right-hand welcome has two buttons.
+    ASSERT_TRUE(shown("chatRightWelcome"));
+    QQuickItem* second = findItem(item("chatRightWelcome"), QStringLiteral("welcomeAction1"));
+    EXPECT_TRUE(second && second->isVisible());
+}
+
+TEST_F(ChatScreenViewTest, WithoutAnAccountTheWelcomeFillsThePage)
+{
+    accounts = 0;
+    started.complete();
+    show(1400, QStringLiteral("/home/chat"));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatFullWelcome"); }));
+    EXPECT_FALSE(shown("chatLayout"));
+    shot("chat-home-1-welcome");
+}
+
+TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages)
+{
+    started.complete();
+    show(1400, QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return findItem(window->contentItem(), QStringLiteral("dateChip")) != nullptr; }));
+    EXPECT_TRUE(shown("chatTitle"));
+    EXPECT_EQ(item("chatTitle")->property("text").toString(), QStringLiteral("Family"));
+    shot("chat-window-1-wide");
+
+    const int first = rows();
+    QMetaObject::invokeMethod(item("chatMessageList"), "positionViewAtEnd");
+    ASSERT_TRUE(spinUntil([&] { return rows() > first; }));
+    EXPECT_TRUE(shown("fetchingOlderBanner"));
+    QMetaObject::invokeMethod(item("chatMessageList"), "positionViewAtEnd");
+    settle();
+    shot("chat-window-2-older");
+
+    // Scrolled up, a message of Ann raises the badge.
+    backend->add(message(QStringLiteral("$live"), QDateTime::currentSecsSinceEpoch() - 1'700'000'000));
+    backend->activeCallback(QStringLiteral("$live"));
+    ASSERT_TRUE(spinUntil([&] { return shown("jumpBadge"); }));
+    shot("chat-window-3-badge");
+    QMetaObject::invokeMethod(item("jumpToLatest"), "press");
+    ASSERT_TRUE(spinUntil([&] { return !shown("jumpToLatest"); }));
+    EXPECT_EQ(backend->readMarkers.back(), QStringLiteral("$live"));
+}
+
+TEST_F(ChatScreenViewTest, OnTheNarrowShellTheRoomIsAPageThatLeavesWithTheSection)
+{
+    started.complete();
+    show(480, QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return shown("chatRoomPageContent") && rows() > 0; }));
+    EXPECT_TRUE(shown("chatBack"));
+    shot("chat-window-4-narrow");
+    go(QStringLiteral("/home/collections"));
+    EXPECT_FALSE(shown("chatRoomPageContent"));
+    go(QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return shown("chatRoomPageContent"); }));
+    QMetaObject::invokeMethod(item("chatBack"), "press");
+    settle();
+    QObject* router = window->findChild<QObject*>(QStringLiteral("router"));
+    EXPECT_EQ(router->property("location").toString(), QStringLiteral("/home/chat"));
+    EXPECT_FALSE(shown("chatRoomPageContent"));
+}
+
+TEST_F(ChatScreenViewTest, SelectingSwapsTheComposerForTheSelectionBar)
+{
+    started.complete();
+    show(1400, QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
+    QObject* state = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* list = item("chatMessageList");
+        state = list ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+        return state != nullptr;
+    }));
+    QMetaObject::invokeMethod(state, "toggleSelection", Q_ARG(QString, QStringLiteral("$h9999")));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatSelectionBar") && shown("chatSelectionRow"); }));
+    EXPECT_TRUE(state->property("canReply").toBool());
+    shot("chat-window-5-selection");
+    QMetaObject::invokeMethod(item("selectionClose"), "press");
+    ASSERT_TRUE(spinUntil([&] { return !shown("chatSelectionBar"); }));
+    EXPECT_EQ(assistantCleared, 1);
+}
+
+} // namespace
