@@ -155,6 +155,6 @@ Window {
 
     Component {
         id: branchPlaceholder
-        PlaceholderPage {}
+        BranchPage {}
     }
 }

@@ -15,6 +15,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
+#include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -233,6 +234,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installSignInBackend();
     installOnboardingBackend();
     ShellEnvironment::install(realShellEnvironment());
+    chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
     trustAvatarOrigins();
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());

@@ -1,5 +1,6 @@
 #include "tests/app/ProgramRun.h"
 
+#include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
@@ -64,6 +66,31 @@ bool runChild(const QStringList& args, const QString& home, const QProcessEnviro
         return fail("a run of the program did not end");
     }
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+bool newUserToChatHome(QQuickWindow* window, app::Program& program, const QString& base, const QString& email,
+                       const QString& fullName, const QString& username)
+{
+    if (!signInWithCode(window, base, email))
+        return false;
+    if (!appears(window, QStringLiteral("completeProfilePage")))
+        return fail("a new user did not reach the profile screen");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("fullNameField")), "forceFieldFocus");
+    typeText(window, fullName);
+    const QString suggestion = QStringLiteral("suggestion_") + username;
+    if (!appears(window, suggestion))
+        return fail("no username suggestions from the backend");
+    QMetaObject::invokeMethod(find(window, suggestion), "choose");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
+    if (!appears(window, QStringLiteral("createOrganizationPage")))
+        return fail("the saved profile did not lead to the workspace screen");
+    QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
+    if (!spin([&] { return !name->property("text").toString().isEmpty(); }))
+        return fail("no suggested workspace name");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the created workspace did not lead to the chat home");
+    return true;
 }
 
 } // namespace pellum::test::walkthrough

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)

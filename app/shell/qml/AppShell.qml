@@ -90,6 +90,8 @@ Item {
                     onLoaded: {
                         item.branchIndex = index
                         item.router = root.router
+                        if (item.hasOwnProperty("shell"))
+                            item.shell = root.shellState
                     }
                 }
             }

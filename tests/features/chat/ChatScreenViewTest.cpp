@@ -10,6 +10,7 @@
 #include "tests/support/QuickItems.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -17,6 +18,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
@@ -143,8 +146,13 @@ TEST_F(ChatScreenViewTest, WithoutAnAccountTheWelcomeFillsThePage)
 TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages)
 {
     started.complete();
-    show(1400, QStringLiteral("/home/chat/") + kRoom);
+    show(1400, QStringLiteral("/home/chat"));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatLayout"); }));
+    QElapsedTimer opening;
+    opening.start();
+    go(QStringLiteral("/home/chat/") + kRoom);
     ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
+    std::printf("a room of %d messages showed its rows after %lld ms\n", kHistory, static_cast<long long>(opening.elapsed()));
     ASSERT_TRUE(spinUntil([&] { return findItem(window->contentItem(), QStringLiteral("dateChip")) != nullptr; }));
     EXPECT_TRUE(shown("chatTitle"));
     EXPECT_EQ(item("chatTitle")->property("text").toString(), QStringLiteral("Family"));

@@ -1,0 +1,239 @@
+// The chat home through the real program against the local stand-ins: a new user signs
+// in and the chat syncs; a room arrives from the homeserver stand-in and gets a long
+// imported history (10,000 messages over a month); the room opens beside the list with
+// date chips and grouped rows, scrolling up pages older messages behind the loading row,
+// a message of the other member arrives live (raising the badge while scrolled up), and
+// a narrow window shows the room as a page of its own. Prints the open time of the room.
+// Usage: chat_window_walkthrough [out-dir]
+
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "services/chat/service/ChatService.h"
+#include "services/database/Connection.h"
+#include "services/database/service/DatabaseService.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+
+constexpr int kHistory = 10000;
+
+bool chatConnected()
+{
+    auto& chat = chat::ChatService::instance();
+    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
+}
+
+std::int64_t count(const std::string& sql, const QString& arg)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
+}
+
+bool run(const std::string& sql, std::vector<std::vector<database::Value>> rows)
+{
+    auto done = database::DatabaseService::instance().appConnection()()->executeMany(sql, std::move(rows));
+    spin([&] { return done.isReady(); }, 60000);
+    return done.isReady() && !done.hasError();
+}
+
+//! A month of history before the room's first message: bursts of a few messages a minute
+//! apart, from both members, a burst every few hours.
+bool importHistory(const QString& roomId, const QString& me, const QString& other)
+{
+    std::vector<std::vector<database::Value>> rows;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(31) * 24 * 3600 * 1000;
+    qint64 ts = start;
+    for (int i = 0; i < kHistory; ++i) {
+        const bool burstStart = i % 5 == 0;
+        ts += burstStart ? 4 * 3600 * 1000 / 16 * ((i / 5) % 7 + 1) : 60 * 1000;
+        const QString sender = (i / 5) % 2 == 0 ? other : me;
+        rows.push_back({database::Value(QStringLiteral("$hist%1").arg(i)), database::Value(roomId),
+                        database::Value(sender),
+                        database::Value(QStringLiteral("Imported message %1 of the old chat").arg(i + 1)),
+                        database::Value(static_cast<std::int64_t>(ts))});
+    }
+    return run("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
+               "VALUES (?, ?, ?, ?, 'text', ?, 'delivered')",
+               std::move(rows))
+           && run("INSERT INTO chat_bridges (id, network, bridge_id, phone) VALUES (?, 'whatsapp', ?, '4917012345')",
+                  {{database::Value(QStringLiteral("wa-walkthrough")), database::Value(QStringLiteral("wa-walkthrough"))}});
+}
+
+QQuickItem* messageList(QQuickWindow* window)
+{
+    return find(window, QStringLiteral("chatMessageList"));
+}
+
+int rows(QQuickWindow* window)
+{
+    QQuickItem* list = messageList(window);
+    return list ? list->property("count").toInt() : 0;
+}
+
+bool visibleItem(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = find(window, name);
+    return item && item->isVisible();
+}
+
+//! Carol writes \a text into the room through the homeserver's client API.
+bool carolSays(const QString& hs, const QString& token, const QString& roomId, const QString& text)
+{
+    const QString path = QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.message/%2")
+                             .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId)),
+                                  QString::number(QDateTime::currentMSecsSinceEpoch()));
+    const QJsonObject sent = homeserver(hs, "PUT", path,
+                                        {{QStringLiteral("msgtype"), QStringLiteral("m.text")},
+                                         {QStringLiteral("body"), text}},
+                                        token);
+    return sent.contains(QStringLiteral("event_id"));
+}
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    if (!newUserToChatHome(window, program, base, QStringLiteral("dan.window@example.com"), QStringLiteral("dan window"),
+                           QStringLiteral("dan_window")))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
+
+    homeserver(hs, "POST", QStringLiteral("/_test/users"),
+               {{QStringLiteral("username"), QStringLiteral("carol")}, {QStringLiteral("password"), QStringLiteral("carol-pw")},
+                {QStringLiteral("displayname"), QStringLiteral("Carol")}});
+    const QJsonObject seeded = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        {{QStringLiteral("creator"), QStringLiteral("carol")},
+         {QStringLiteral("name"), QStringLiteral("Family")},
+         {QStringLiteral("members"), QJsonArray{localpart}},
+         {QStringLiteral("events"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("hello")},
+                                                           {QStringLiteral("kind"), QStringLiteral("text")},
+                                                           {QStringLiteral("sender"), QStringLiteral("carol")},
+                                                           {QStringLiteral("body"), QStringLiteral("Welcome back!")}}}}});
+    const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
+    const QString hello = seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("hello")).toString();
+    if (roomId.isEmpty() || !spin([&] { return count("SELECT COUNT(*) FROM chat_events WHERE id = ?", hello) == 1; }, 60000))
+        return fail("the room of the homeserver stand-in did not sync");
+    const QString carol = QStringLiteral("@carol:") + me.section(QLatin1Char(':'), 1);
+    if (!importHistory(roomId, me, carol))
+        return fail("the imported history could not be written");
+
+    // The account now exists: the welcome's button starts the list again.
+    if (!appears(window, QStringLiteral("welcomeAction0")))
+        return fail("no full-page welcome without a linked account");
+    shot(window, out, QStringLiteral("chat-window-0-welcome"));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("welcomeAction0")), "press");
+    if (!spin([&] { return visibleItem(window, QStringLiteral("chatLayout")); }))
+        return fail("a linked account did not bring the chat layout");
+
+    QElapsedTimer opening;
+    opening.start();
+    program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
+    if (!spin([&] { return rows(window) > 0; }, 30000))
+        return fail("the room did not open");
+    std::printf("walkthrough: a room of %d messages opened in %lld ms\n", kHistory + 1,
+                static_cast<long long>(opening.elapsed()));
+    settle();
+    if (!appears(window, QStringLiteral("dateChip")))
+        return fail("no date chips in the room");
+    shot(window, out, QStringLiteral("chat-window-1-wide"));
+
+    // Scrolling to the top of what is loaded fetches the next older page.
+    const int first = rows(window);
+    QMetaObject::invokeMethod(messageList(window), "positionViewAtEnd");
+    if (!appears(window, QStringLiteral("fetchingOlderBanner")))
+        return fail("no loading row at the top while older messages exist");
+    shot(window, out, QStringLiteral("chat-window-2-loading-older"));
+    if (!spin([&] { return rows(window) > first; }))
+        return fail("scrolling up did not page older messages");
+    std::printf("walkthrough: scrolling up paged from %d to %d rows\n", first, rows(window));
+
+    // Scrolled up, a message of Carol raises the badge.
+    const QJsonObject login = homeserver(
+        hs, "POST", QStringLiteral("/_matrix/client/v3/login"),
+        {{QStringLiteral("type"), QStringLiteral("m.login.password")},
+         {QStringLiteral("identifier"), QJsonObject{{QStringLiteral("type"), QStringLiteral("m.id.user")},
+                                                    {QStringLiteral("user"), QStringLiteral("carol")}}},
+         {QStringLiteral("password"), QStringLiteral("carol-pw")}});
+    const QString token = login.value(QStringLiteral("access_token")).toString();
+    if (token.isEmpty() || !carolSays(hs, token, roomId, QStringLiteral("Are you there?")))
+        return fail("Carol could not write into the room");
+    if (!spin([&] { return visibleItem(window, QStringLiteral("jumpBadge")); }, 30000))
+        return fail("a live message while scrolled up did not raise the badge");
+    shot(window, out, QStringLiteral("chat-window-3-badge"));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("jumpToLatest")), "press");
+    if (!spin([&] { return !visibleItem(window, QStringLiteral("jumpToLatest")); }))
+        return fail("jump to latest did not bring the list to the bottom");
+    shot(window, out, QStringLiteral("chat-window-4-latest"));
+
+    // A narrow window: the room is a page of its own over the list.
+    window->resize(480, 800);
+    if (!spin([&] { return visibleItem(window, QStringLiteral("chatRoomPage")) && rows(window) > 0; }))
+        return fail("the narrow window did not push the room page");
+    settle();
+    shot(window, out, QStringLiteral("chat-window-5-narrow"));
+    program.router().go(QStringLiteral("/home/collections"));
+    if (!spin([&] { return !visibleItem(window, QStringLiteral("chatRoomPage")); }))
+        return fail("leaving the chat section did not remove the room page");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--walk")) {
+        const QDir out(args[5]);
+        return runProgram(args[2], args[4], [&](QQuickWindow* window, app::Program& program) {
+            return walk(window, program, args[2], args[3], out);
+        });
+    }
+    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
+    QDir().mkpath(out.path());
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder"), 1;
+    StandInBackend backend(56500);
+    if (!backend.isUp())
+        return fail("the backend stand-in did not start"), 1;
+    StandInHomeserver hs;
+    if (hs.url().isEmpty())
+        return fail("the homeserver stand-in did not start"), 1;
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
+    const bool ok = runChild({QStringLiteral("--walk"), backend.url(), hs.url(), home.path(), out.path()}, home.path(),
+                             homeserverSetting, 240000);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#include "tests/app/HomeserverStandIn.h"
+
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+namespace pellum::test::walkthrough {
+
+QJsonObject homeserver(const QString& base, const QByteArray& method, const QString& path, const QJsonObject& body,
+                       const QString& token)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    spin([reply] { return reply->isFinished(); });
+    const QJsonObject answer = reply->error() == QNetworkReply::NoError
+                                   ? QJsonDocument::fromJson(reply->readAll()).object()
+                                   : QJsonObject();
+    reply->deleteLater();
+    return answer;
+}
+
+StandInHomeserver::StandInHomeserver()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(PELLUM_HOMESERVER_BIN),
+                    {QStringLiteral("--memory"), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--test-endpoints")});
+    QByteArray out;
+    spin([&] {
+        m_process.waitForReadyRead(50);
+        out += m_process.readAllStandardOutput();
+        const auto at = out.indexOf("listening on ");
+        const auto end = at < 0 ? -1 : out.indexOf('\n', at);
+        if (end > 0)
+            m_url = QString::fromUtf8(out.mid(at + 13, end - at - 13).trimmed());
+        return !m_url.isEmpty();
+    });
+}
+
+StandInHomeserver::~StandInHomeserver()
+{
+    m_process.terminate();
+    m_process.waitForFinished(3000);
+}
+
+} // namespace pellum::test::walkthrough

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+
+namespace pellum::test::walkthrough {
+
+//! A request to the homeserver stand-in at \a base; the decoded answer, or an empty
+//! object when it failed.
+QJsonObject homeserver(const QString& base, const QByteArray& method, const QString& path,
+                       const QJsonObject& body = {}, const QString& token = {});
+
+//! The homeserver stand-in on a port it picks, in memory, with its test endpoints.
+class StandInHomeserver
+{
+public:
+    StandInHomeserver();
+    ~StandInHomeserver();
+    StandInHomeserver(const StandInHomeserver&) = delete;
+    StandInHomeserver& operator=(const StandInHomeserver&) = delete;
+    QString url() const { return m_url; }
+
+private:
+    QProcess m_process;
+    QString m_url;
+};
+
+} // namespace pellum::test::walkthrough
