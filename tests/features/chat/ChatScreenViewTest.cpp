@@ -162,7 +162,9 @@ TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages
     QMetaObject::invokeMethod(item("chatMessageList"), "positionViewAtEnd");
     ASSERT_TRUE(spinUntil([&] { return rows() > first; }));
     EXPECT_TRUE(shown("fetchingOlderBanner"));
-    QMetaObject::invokeMethod(item("chatMessageList"), "positionViewAtEnd");
+    // At the very top the loading row stands above the oldest loaded message.
+    QQuickItem* list = item("chatMessageList");
+    list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
     settle();
     shot("chat-window-2-older");
 
