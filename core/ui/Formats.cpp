@@ -2,8 +2,8 @@
 
 #include "core/themes/StringColor.h"
 #include "core/ui/Initials.h"
-#include "core/ui/TextFormat.h"
 #include "core/utils/CountryDetector.h"
+#include "core/utils/TextFormat.h"
 
 namespace pellum::ui {
 
@@ -29,17 +29,17 @@ QString Formats::initials(const QString& name) const
 
 QString Formats::capitalized(const QString& text) const
 {
-    return TextFormat::toCapitalized(text);
+    return utils::TextFormat::toCapitalized(text);
 }
 
 QString Formats::humanDate(const QDateTime& time, bool showTime) const
 {
-    return TextFormat::toHumanString(time.toLocalTime(), QDateTime::currentDateTime(), showTime);
+    return utils::TextFormat::toHumanString(time.toLocalTime(), QDateTime::currentDateTime(), showTime);
 }
 
 QString Formats::number(double value, bool alwaysGroup) const
 {
-    return TextFormat::formatNumber(value, alwaysGroup, utils::CountryDetector::getCurrentCountryCode());
+    return utils::TextFormat::formatNumber(value, alwaysGroup, utils::CountryDetector::getCurrentCountryCode());
 }
 
 } // namespace pellum::ui

@@ -93,21 +93,25 @@ Fixture& fixture()
     return f;
 }
 
-void BM_RecordQueryFiveFilters(benchmark::State& state)
+std::vector<std::shared_ptr<const FieldFilter>> fiveFilters(const Fixture& f)
 {
-    Fixture& f = fixture();
-    const std::vector<std::shared_ptr<const FieldFilter>> filters{
-        std::make_shared<TextFieldFilter>(filterCommon(f.text), std::nullopt, QStringLiteral("älv")),
+    return {
+        // ASCII text, so that the baseline finds the same records.
+        std::make_shared<TextFieldFilter>(filterCommon(f.text), std::nullopt, QStringLiteral("DER 1")),
         std::make_shared<NumberFieldFilter>(filterCommon(f.number), std::nullopt, 100.0, 800.0),
         std::make_shared<SelectFieldFilter>(filterCommon(f.select), std::nullopt, QStringList{"o-1", "o-2", "o-3"}),
         std::make_shared<MultiSelectFieldFilter>(filterCommon(f.multi), QStringList{"t-1", "t-2"}, std::nullopt),
         std::make_shared<DateFieldFilter>(filterCommon(f.date), utils::Instant(std::chrono::hours(24 * 30)),
                                           utils::Instant(std::chrono::hours(24 * 300))),
     };
+}
+
+void runQuery(benchmark::State& state, const std::vector<SqlCondition>& conditions)
+{
+    Fixture& f = fixture();
     std::string sql = "SELECT uid FROM collection_records WHERE organisation = 'o' AND deleted_on IS NULL";
     std::vector<database::Value> params;
-    for (const auto& filter : filters) {
-        const SqlCondition c = filter->filterExpression();
+    for (const SqlCondition& c : conditions) {
         sql += " AND uid IN (SELECT entity FROM collection_record_field_values WHERE " + c.sql + ")";
         params.insert(params.end(), c.params.begin(), c.params.end());
     }
@@ -118,7 +122,33 @@ void BM_RecordQueryFiveFilters(benchmark::State& state)
     }
     state.counters["records"] = double(matched);
 }
+
+//! The program's conditions: Unicode case folding, exact JSON-array membership.
+void BM_RecordQueryFiveFilters(benchmark::State& state)
+{
+    std::vector<SqlCondition> conditions;
+    for (const auto& filter : fiveFilters(fixture()))
+        conditions.push_back(filter->filterExpression());
+    runQuery(state, conditions);
+}
 BENCHMARK(BM_RecordQueryFiveFilters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! Baseline: the same query with ASCII-only LOWER and unescaped LIKE '%"uid"%' list
+//! tests, the cheaper forms the program does not use (they miss "Ä" and let "%" through).
+void BM_RecordQueryFiveFiltersLikeBaseline(benchmark::State& state)
+{
+    std::vector<SqlCondition> conditions;
+    for (const auto& filter : fiveFilters(fixture()))
+        conditions.push_back(filter->filterExpression());
+    auto& text = conditions[0];
+    text.sql = "field = ? AND LOWER(string) LIKE ?";
+    auto& multi = conditions[3];
+    multi.sql = "field = ? AND (list LIKE ? OR list LIKE ?)";
+    multi.params = {multi.params[0], database::Value(QStringLiteral("%\"t-1\"%")),
+                    database::Value(QStringLiteral("%\"t-2\"%"))};
+    runQuery(state, conditions);
+}
+BENCHMARK(BM_RecordQueryFiveFiltersLikeBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "services/collection/models/CollectionEnvironment.h"
 
+#include "core/utils/CountryDetector.h"
+#include "services/collection/models/Collection.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/users/service/UserService.h"
@@ -30,6 +32,8 @@ CollectionEnvironment defaults()
     env.text = [](const QString& key) { return key; };
     env.units = std::make_shared<NoUnits>();
     env.contacts = std::make_shared<NoContacts>();
+    env.countryCode = [] { return utils::CountryDetector::getCurrentCountryCode(); };
+    env.collections = [] { return std::vector<Collection>(); };
     return env;
 }
 
@@ -59,6 +63,10 @@ void CollectionEnvironment::set(CollectionEnvironment environment)
         merged.units = std::move(environment.units);
     if (environment.contacts)
         merged.contacts = std::move(environment.contacts);
+    if (environment.countryCode)
+        merged.countryCode = std::move(environment.countryCode);
+    if (environment.collections)
+        merged.collections = std::move(environment.collections);
     slot() = std::move(merged);
 }
 

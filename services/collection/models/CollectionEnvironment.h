@@ -13,6 +13,8 @@ class OrganisationUser;
 
 namespace pellum::collection {
 
+class Collection;
+
 //! \brief A unit of measure of the workspace's reference data.
 struct Unit
 {
@@ -57,11 +59,11 @@ public:
 };
 
 //! \brief What the collection model reads of the rest of the program: the current
-//! workspace, its members, the text table, units and contacts.
+//! workspace, its members, the text table, units, contacts and the cached collections.
 //!
 //! The defaults are the account services for the workspace and its members, the key
-//! itself for texts (the composition root plugs in the text table), and no units or
-//! contacts until their services exist. A test or the composition root replaces parts;
+//! itself for texts (the composition root plugs in the text table), and no units,
+//! contacts or collections until their services exist. A test or the composition root replaces parts;
 //! a part left empty in `set` keeps its default.
 struct CollectionEnvironment
 {
@@ -72,6 +74,10 @@ struct CollectionEnvironment
     std::function<QString(const QString& key)> text;
     std::shared_ptr<const UnitsLookup> units;
     std::shared_ptr<const ContactsLookup> contacts;
+    //! The user's country, for the separators of shown numbers.
+    std::function<QString()> countryCode;
+    //! The cached collections of the current workspace.
+    std::function<std::vector<Collection>()> collections;
 
     static const CollectionEnvironment& current();
     static void set(CollectionEnvironment environment);

@@ -49,19 +49,20 @@ SqlCondition joined(const QStringList& uids, const char* glue)
     return out;
 }
 
-std::int64_t millis(utils::Instant t)
+//! A bound in the form of the `date` and record time columns.
+Value column(utils::Instant t)
 {
-    return valueread::instantToColumn(t);
+    return Value(valueread::instantToColumn(t));
 }
 
 utils::Instant fromLocal(const QDateTime& local)
 {
-    return utils::Instant(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+    return valueread::instantOf(local);
 }
 
 QDateTime toLocal(utils::Instant t)
 {
-    return QDateTime::fromMSecsSinceEpoch(millis(t)).toLocalTime();
+    return valueread::localTime(t);
 }
 
 //! One bound of the model's text, in local time.
@@ -346,7 +347,7 @@ bool DateFieldFilter::isWholeDay(utils::Instant start, utils::Instant end)
     const QDateTime midnight = local.date().startOfDay();
     if (local != midnight)
         return false;
-    return end == start || millis(end) == QDateTime(local.date(), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
+    return end == start || end == fromLocal(QDateTime(local.date(), QTime(23, 59, 59, 999)));
 }
 
 bool DateFieldFilter::isSingleDay() const
@@ -358,24 +359,24 @@ SqlCondition DateFieldFilter::filterExpression() const
 {
     SqlCondition condition = fieldCondition();
     if (m_start && m_end)
-        return condition.andAlso(SqlCondition("date BETWEEN ? AND ?", {Value(millis(*m_start)), Value(millis(*m_end))}));
+        return condition.andAlso(SqlCondition("date BETWEEN ? AND ?", {column(*m_start), column(*m_end)}));
     if (m_start)
-        return condition.andAlso(SqlCondition("date >= ?", {Value(millis(*m_start))}));
+        return condition.andAlso(SqlCondition("date >= ?", {column(*m_start)}));
     if (m_end)
-        return condition.andAlso(SqlCondition("date <= ?", {Value(millis(*m_end))}));
+        return condition.andAlso(SqlCondition("date <= ?", {column(*m_end)}));
     return condition;
 }
 
 SqlCondition DateFieldFilter::recordTimeCondition() const
 {
-    const std::string column = fieldUid() == QLatin1String(DateSchemaField::kUpdatedTimeUid)
+    const std::string tested = fieldUid() == QLatin1String(DateSchemaField::kUpdatedTimeUid)
                                    ? "(CASE WHEN updated_at > created_at THEN updated_at ELSE created_at END)"
                                    : "created_at";
     SqlCondition condition;
     if (m_start)
-        condition.andAlso(SqlCondition(column + " >= ?", {Value(millis(*m_start))}));
+        condition.andAlso(SqlCondition(tested + " >= ?", {column(*m_start)}));
     if (m_end)
-        condition.andAlso(SqlCondition(column + " <= ?", {Value(millis(*m_end))}));
+        condition.andAlso(SqlCondition(tested + " <= ?", {column(*m_end)}));
     return condition;
 }
 
@@ -387,7 +388,7 @@ bool DateFieldFilter::sameData(const FieldValue& other) const
 
 std::size_t DateFieldFilter::dataHash() const
 {
-    return qHashMulti(0, m_start ? millis(*m_start) : -1, m_end ? millis(*m_end) : -1);
+    return qHashMulti(0, m_start ? m_start->time_since_epoch().count() : -1, m_end ? m_end->time_since_epoch().count() : -1);
 }
 
 LocationFieldFilter::LocationFieldFilter(Common common, double lat, double lng, QString address)

@@ -38,6 +38,8 @@ public:
     //! equals; else the field alone.
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;
@@ -58,6 +60,8 @@ public:
     std::optional<double> max() const { return m_max; }
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     QuantityFieldFilter(Common common, std::optional<double> equals, std::optional<double> min, std::optional<double> max);
@@ -89,6 +93,8 @@ public:
     std::optional<bool> equals() const { return m_equals; }
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;
@@ -106,6 +112,8 @@ public:
     const std::optional<QStringList>& hasAny() const { return m_hasAny; }
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     OneOfFieldFilter(Common common, std::optional<QString> equals, std::optional<QStringList> hasAny);
@@ -150,6 +158,8 @@ public:
     //! (all of hasAll) AND (any of hasAny), each part only when its list is not empty.
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     ManyOfFieldFilter(Common common, std::optional<QStringList> hasAny, std::optional<QStringList> hasAll);
@@ -203,6 +213,8 @@ public:
     SqlCondition filterExpression() const override;
 
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     //! The condition on the record row itself for the record-time fields: `created_at`,
     //! or for "updated_time" the later of `updated_at` and `created_at`.
     SqlCondition recordTimeCondition() const;
@@ -227,6 +239,8 @@ public:
     //! A box of 10/111 degrees of latitude either way and 10/(111 cos lat) of longitude.
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;

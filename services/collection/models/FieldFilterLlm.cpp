@@ -90,7 +90,7 @@ std::optional<double> number(const Json& json, const char* key)
 QString formatBound(const SchemaField& field, utils::Instant t)
 {
     const auto& date = static_cast<const DateSchemaField&>(field);
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(valueread::instantToColumn(t)).toLocalTime();
+    const QDateTime local = valueread::localTime(t);
     return local.toString(date.dateType() == DateType::datetime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
                                                                 : QStringLiteral("yyyy-MM-dd"));
 }

@@ -5,7 +5,6 @@
 #include "services/collection/models/field_value/FieldValueRead_p.h"
 #include "services/database/Row.h"
 #include "services/database/Value.h"
-#include "services/database/convert/EpochMillisConverter.h"
 #include "services/database/data/ChangeSet.h"
 
 #include <QtCore/QHashFunctions>
@@ -80,9 +79,9 @@ database::ChangeSet FieldValue::toDb() const
     row.set("entity", m_common.entity);
     row.set("field", fieldUid());
     writeColumns(row);
-    row.set("created_at", database::EpochMillisConverter::toSql(m_common.createdAt));
-    row.set("updated_at", m_common.updatedAt ? database::Value(database::EpochMillisConverter::toSql(*m_common.updatedAt))
-                                             : database::Value());
+    row.set("created_at", valueread::instantToColumn(m_common.createdAt));
+    row.set("updated_at",
+            m_common.updatedAt ? database::Value(valueread::instantToColumn(*m_common.updatedAt)) : database::Value());
     return row;
 }
 

@@ -92,6 +92,11 @@ public:
     virtual SqlCondition filterExpression() const = 0;
     //! What the language model is shown of the value (or of the filter).
     virtual Json toLlmValue() const = 0;
+    //! The value as screens, exports and shares show it (for a filter, its chip text).
+    virtual QString display() const = 0;
+    //! One line of text: the field uid, then ": " and the value (for a filter, its
+    //! conditions).
+    virtual QString summary() const = 0;
 
     //! A copy with another update time; the original, which others may hold, keeps its own.
     FieldValuePtr withUpdatedAt(std::optional<utils::Instant> updatedAt) const;

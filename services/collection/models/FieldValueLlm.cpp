@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "services/collection/models/JsonRead_p.h"
+#include "services/collection/models/ValueTexts_p.h"
 #include "services/collection/models/field_value/FieldValueRead_p.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
@@ -20,16 +21,13 @@ namespace pellum::collection {
 
 namespace {
 
+using valuetexts::contactName;
+using valuetexts::memberName;
+using valuetexts::optionsOf;
+
 std::string s(const QString& text)
 {
     return text.toStdString();
-}
-
-const std::vector<FieldSelectOption>& optionsOf(const SchemaField& field)
-{
-    static const std::vector<FieldSelectOption> none;
-    const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
-    return options ? options->options() : none;
 }
 
 //! The option value of a stored uid; the uid itself when the option is gone.
@@ -37,20 +35,6 @@ QString modelOption(const SchemaField& field, const QString& uid)
 {
     auto hit = selectoptions::resolve(optionsOf(field), uid);
     return hit ? hit->second.value : uid;
-}
-
-QString contactName(const QString& uid)
-{
-    auto contact = CollectionEnvironment::current().contacts->contactByUid(uid);
-    return contact ? contact->displayName : placeholderName();
-}
-
-QString memberName(const QString& uid)
-{
-    auto member = memberByUid(uid);
-    if (!member || !member->users.fullName || member->users.fullName->isEmpty())
-        return placeholderName();
-    return *member->users.fullName;
 }
 
 Json named(const QString& uid, const QString& name)
@@ -153,7 +137,7 @@ Json StatusValue::toLlmValue() const
 
 Json ContactValue::toLlmValue() const
 {
-    return named(m_text, m_text.trimmed().isEmpty() ? QString() : contactName(m_text));
+    return named(m_text, valuetexts::contactNameOrBlank(m_text));
 }
 
 Json TeamMemberValue::toLlmValue() const
@@ -209,7 +193,7 @@ Json BooleanValue::toLlmValue() const
 
 Json DateFieldValue::toLlmValue() const
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(valueread::instantToColumn(m_date)).toLocalTime();
+    const QDateTime local = valueread::localTime(m_date);
     return s(local.toString(dateFormat(*field())));
 }
 

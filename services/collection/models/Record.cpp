@@ -2,11 +2,14 @@
 
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/JsonRead_p.h"
+#include "services/user/models/OrganisationUser.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QStringList>
 #include <QtCore/QUuid>
 
 #include <algorithm>
@@ -167,6 +170,22 @@ Json Record::pushValues() const
         entry["value"] = value->toRemoteJson();
         out.push_back(std::move(entry));
     }
+    if (!m_d.seqNo || !m_d.dirtyFields)
+        return out;
+    QStringList cleared;
+    for (const QString& key : *m_d.dirtyFields) {
+        const bool present = std::any_of(m_d.values.begin(), m_d.values.end(),
+                                         [&](const FieldValuePtr& value) { return value->fieldUid() == key; });
+        if (!present && key != QLatin1String(kReferenceKey) && key != QLatin1String(kChatsKey))
+            cleared << key;
+    }
+    cleared.sort();
+    for (const QString& uid : cleared) {
+        Json entry = Json::object();
+        entry["field"] = uid.toStdString();
+        entry["value"] = nullptr;
+        out.push_back(std::move(entry));
+    }
     return out;
 }
 
@@ -194,6 +213,25 @@ void Record::setUpdated(const Record& stored, const QString& editorUid)
         if (it != before.constEnd() && !(**it == *value))
             value = value->withUpdatedAt(m_d.updatedAt);
     }
+}
+
+Collection Record::collection() const
+{
+    for (Collection& c : CollectionEnvironment::current().collections()) {
+        if (c.uid() == m_d.collection)
+            return std::move(c);
+    }
+    throw StateError("Collection with uid " + m_d.collection.toStdString() + " not found.");
+}
+
+std::optional<user::OrganisationUser> Record::createdBy() const
+{
+    return m_d.createdByUid ? memberByUid(*m_d.createdByUid) : std::nullopt;
+}
+
+std::optional<user::OrganisationUser> Record::updatedBy() const
+{
+    return m_d.updatedByUid ? memberByUid(*m_d.updatedByUid) : std::nullopt;
 }
 
 void Record::setCreated(const QString& creatorUid)

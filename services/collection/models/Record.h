@@ -5,6 +5,10 @@
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/RecordChat.h"
 
+namespace pellum::user {
+class OrganisationUser;
+}
+
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -16,6 +20,8 @@
 #include <vector>
 
 namespace pellum::collection {
+
+class Collection;
 
 //! The local review decision of a record, kept until it is sent.
 enum class PendingReview { accept, reject };
@@ -69,7 +75,10 @@ public:
     //! "uid", "organisation", "collection", "deleted_on", then "reference" and "chats"
     //! when the send rule passes them, then "reviewed", "run", "conversation".
     Json toPushJson() const;
-    //! {"field", "value"} for every value the send rule passes, in record order.
+    //! {"field", "value"} for every value the send rule passes, in record order. Then,
+    //! for a record the backend holds with tracked changes, {"field", "value": null} for
+    //! every dirty field uid the record no longer has a value for, in uid order: that is
+    //! how a cleared field reaches the backend, which drops its stored row.
     Json pushValues() const;
     //! The backend already holds the record.
     bool isOnServer() const { return m_d.seqNo.has_value(); }
@@ -88,7 +97,14 @@ public:
 
     const Make& data() const { return m_d; }
     const QString& uid() const { return *m_d.uid; }
-    const QString& collection() const { return m_d.collection; }
+    const QString& collectionUid() const { return m_d.collection; }
+    //! The cached collection with the record's collection uid; StateError "Collection
+    //! with uid <uid> not found." when the workspace holds none.
+    Collection collection() const;
+    //! The workspace members whose user uid is the creator's or the last editor's; none
+    //! when the uid is unset or no member has it.
+    std::optional<user::OrganisationUser> createdBy() const;
+    std::optional<user::OrganisationUser> updatedBy() const;
     const QString& organisationId() const { return *m_d.organisationId; }
     const std::vector<FieldValuePtr>& values() const { return m_d.values; }
     const std::vector<RecordChat>& chats() const { return m_d.chats; }

@@ -1,5 +1,5 @@
 #include "core/themes/StringColor.h"
-#include "core/ui/TextFormat.h"
+#include "core/utils/TextFormat.h"
 
 #include <QtCore/QTimeZone>
 
@@ -11,7 +11,7 @@
 #include <limits>
 
 using pellum::themes::StringColor;
-using pellum::ui::TextFormat;
+using pellum::utils::TextFormat;
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(TextFormat, HumanDatesCountCalendarDaysAcrossDaylightSaving)
 
 TEST(TextFormat, HumanDatesUseTranslatedDayWords)
 {
-    const pellum::ui::DayWords words{QStringLiteral("HEUTE"), QStringLiteral("GESTERN"), QStringLiteral("MORGEN")};
+    const pellum::utils::DayWords words{QStringLiteral("HEUTE"), QStringLiteral("GESTERN"), QStringLiteral("MORGEN")};
     const QDateTime now = local(2027, 6, 1, 12, 0);
     EXPECT_EQ(TextFormat::toHumanString(now, now, false, words), QStringLiteral("Heute"));
     EXPECT_EQ(TextFormat::toHumanString(now.addDays(-1), now, false, words), QStringLiteral("Gestern"));

@@ -56,6 +56,57 @@ collection::SchemaFieldPtr readField(const Json& json)
     return collection::SchemaField::fromJson(json, keys);
 }
 
+std::optional<collection::ContactEntry> FakeContacts::contactByUid(const QString& uid) const
+{
+    for (const collection::ContactEntry& contact : contacts()) {
+        if (contact.uid == uid)
+            return contact;
+    }
+    return std::nullopt;
+}
+
+std::vector<collection::ContactEntry> FakeContacts::contacts() const
+{
+    return {{QStringLiteral("c1"), QStringLiteral("Anna")}, {QStringLiteral("c2"), QStringLiteral("+49 30 1234")}};
+}
+
+std::optional<collection::Unit> FakeUnits::getUnit(const QString& id) const
+{
+    for (const collection::Unit& unit : getUnitsByType(QStringLiteral("weight"))) {
+        if (unit.id == id)
+            return unit;
+    }
+    return std::nullopt;
+}
+
+std::vector<collection::Unit> FakeUnits::getUnitsByType(const QString& unitTypeKey) const
+{
+    if (unitTypeKey != QLatin1String("weight"))
+        return {};
+    return {{QStringLiteral("kg"), unitTypeKey, QStringLiteral("Kilogram"), QStringLiteral("kg")},
+            {QStringLiteral("pc"), unitTypeKey, QStringLiteral("Piece"), std::nullopt}};
+}
+
+user::OrganisationUser member(const char* userUid, std::optional<QString> fullName)
+{
+    user::OrganisationUser m;
+    m.user = QString::fromLatin1(userUid);
+    m.users.fullName = std::move(fullName);
+    return m;
+}
+
+void useFakes(std::vector<user::OrganisationUser> members)
+{
+    if (members.empty())
+        members.push_back(member("u1", QStringLiteral("Ben Ito")));
+    collection::CollectionEnvironment changed = collection::CollectionEnvironment::current();
+    changed.contacts = std::make_shared<FakeContacts>();
+    changed.units = std::make_shared<FakeUnits>();
+    changed.countryCode = [] { return QStringLiteral("US"); };
+    changed.members = [members] { return members; };
+    collection::CollectionEnvironment::set(std::move(changed));
+}
+
 ScopedCollectionEnvironment::ScopedCollectionEnvironment(bool withWorkspace)
 {
     collection::CollectionEnvironment env;

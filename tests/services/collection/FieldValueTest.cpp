@@ -5,6 +5,7 @@
 #include "core/errors/Errors.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
@@ -12,13 +13,19 @@
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/database/Row.h"
 #include "services/database/Value.h"
+#include "services/database/convert/EpochSecondsConverter.h"
 #include "services/database/data/ChangeSet.h"
+#include "services/files/bindings/FormatDetection.h"
+#include "services/files/models/AppFile.h"
+#include "services/user/models/OrganisationUser.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <cstdlib>
 #include <map>
 
 using namespace pellum;
@@ -26,20 +33,6 @@ using namespace pellum::collection;
 using test::fieldJson;
 
 namespace {
-
-class FixedUnits final : public UnitsLookup
-{
-public:
-    std::optional<Unit> getUnit(const QString& id) const override
-    {
-        if (id == QLatin1String("kg"))
-            return Unit{"kg", "weight", "Kilogram", QStringLiteral("kg")};
-        if (id == QLatin1String("pc"))
-            return Unit{"pc", "weight", "Piece", std::nullopt};
-        return std::nullopt;
-    }
-    std::vector<Unit> getUnitsByType(const QString&) const override { return {}; }
-};
 
 //! One field of every kind, read as a collection would read them.
 std::map<std::string, SchemaFieldPtr> fieldsOfEveryKind()
@@ -94,9 +87,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<test::ScopedCollectionEnvironment>();
-        CollectionEnvironment changed = CollectionEnvironment::current();
-        changed.units = std::make_shared<FixedUnits>();
-        CollectionEnvironment::set(changed);
+        test::useFakes();
         fields = fieldsOfEveryKind();
     }
 
@@ -385,11 +376,134 @@ TEST_F(FieldValueTest, ValuesAndFiltersMatchTheRightRecords)
     for (const Case& c : cases) {
         const SqlCondition condition = c.condition->filterExpression();
         const auto matched = test::matchingRecords(*db, condition);
-        std::cout << c.what << "\n  SQL: " << condition.sql << "\n  params: " << test::paramsText(condition)
-                  << "\n  records:";
-        for (const std::string& uid : matched)
-            std::cout << " " << uid;
-        std::cout << "\n";
+        test::printCase(c.what, condition, matched);
         EXPECT_EQ(matched, c.records) << c.what;
+    }
+}
+
+TEST_F(FieldValueTest, ModelValuesDisplayAndSummaryGolden)
+{
+    Json golden = Json::object();
+    for (const FieldValuePtr& value : fixtureValues()) {
+        if (value->entity() != QLatin1String("r1") && value->field()->type() != FieldType::number)
+            continue;
+        Json entry = Json::object();
+        entry["llm"] = value->toLlmValue();
+        entry["display"] = value->display().toStdString();
+        entry["summary"] = value->summary().toStdString();
+        golden[(storedValue(value->field()->type()) + QLatin1Char('/') + value->entity()).toStdString()] = entry;
+    }
+    test::expectGolden("model_values.json", golden);
+}
+
+TEST_F(FieldValueTest, PushPayloadOfEveryKindGolden)
+{
+    Record::Make make;
+    make.collection = QStringLiteral("c-1");
+    make.uid = QStringLiteral("r1");
+    make.organisationId = QStringLiteral("org-1");
+    make.createdAt = *utils::parseIsoTime("2024-05-01T07:30:00Z");
+    for (const FieldValuePtr& value : fixtureValues()) {
+        if (value->entity() == QLatin1String("r1"))
+            make.values.push_back(value);
+    }
+    const Record record = Record::make(make);
+    Json payload = Json::object();
+    payload["p_record"] = record.toPushJson();
+    payload["p_values"] = record.pushValues();
+    payload["p_expect_exists"] = record.isOnServer();
+    ASSERT_EQ(payload["p_values"].size(), 14u);
+    test::expectGolden("record_push_every_kind.json", payload);
+}
+
+TEST_F(FieldValueTest, AddedFileGoesUnderTheRecord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plan.PNG"));
+    QFile scratch(path);
+    ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+    scratch.write("bytes");
+    scratch.close();
+    files::FormatDetection png;
+    png.fileType = files::FileType::image;
+    png.imageContainer = files::ImageContainer::png;
+    png.width = 4;
+    png.height = 3;
+    const auto local = files::AppFile::create(path, QStringLiteral("Plan.PNG"), png);
+
+    Record::Make make;
+    make.collection = QStringLiteral("c-1");
+    make.uid = QStringLiteral("r1");
+    make.organisationId = QStringLiteral("org-1");
+    const Record record = Record::make(make);
+    auto base = common(fields.at("file"), "r1");
+    base.id = 8;
+    const FileValue value(base, {file("a.pdf", "document")}, {file("old.pdf", "document")});
+    const auto added = value.add(*local, record);
+    ASSERT_EQ(added->files().size(), 2u);
+    EXPECT_EQ(added->files()[0].name, QStringLiteral("a.pdf"));
+    const files::RemoteFile& f = added->files()[1];
+    EXPECT_EQ(f.name, QStringLiteral("Plan.PNG"));
+    EXPECT_EQ(f.bucket, QStringLiteral("organisations"));
+    EXPECT_TRUE(f.path.startsWith(QStringLiteral("org-1/c-1/r1/"))) << f.path.toStdString();
+    EXPECT_TRUE(f.path.endsWith(QStringLiteral(".png"))) << f.path.toStdString();
+    EXPECT_EQ(f.fileType, files::FileType::image);
+    EXPECT_EQ(f.width, 4);
+    EXPECT_FALSE(f.uploaded);
+    EXPECT_EQ(added->pendingRemoval().size(), 1u);
+    EXPECT_EQ(added->id(), 8);
+    EXPECT_EQ(value.files().size(), 1u);
+}
+
+TEST_F(FieldValueTest, TimeColumnsHoldWholeSecondsLikeTheirDefault)
+{
+    const std::string path = std::string(PELLUM_COLLECTION_BINARY_DIR) + "/record_times.sqlite";
+    auto db = test::createAppDatabase(path);
+    auto seconds = [](const char* text) {
+        return database::Value(database::EpochSecondsConverter::toSql(
+            QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    };
+    db->execute("INSERT INTO collection_records (uid, organisation, collection, created_at, updated_at) "
+                "VALUES ('early', 'o', 'c', ?, NULL), ('edited', 'o', 'c', ?, ?), ('late', 'o', 'c', ?, NULL)",
+                {seconds("2024-03-04 12:00:00"), seconds("2024-03-01 09:00:00"), seconds("2024-03-05 18:30:00"),
+                 seconds("2024-03-06 08:00:00")});
+    // A row the database dates itself carries the same form as one the program writes.
+    db->execute("INSERT INTO collection_records (uid, organisation, collection) VALUES ('now', 'o', 'c')");
+    const auto now = db->select("SELECT created_at FROM collection_records WHERE uid = 'now'")[0].at("created_at").toInt();
+    EXPECT_LE(std::abs(now - database::EpochSecondsConverter::toSql(QDateTime::currentDateTimeUtc())), 5);
+    const auto written = TextFieldValue(common(fields.at("text"), "r1"), QStringLiteral("x")).toDb();
+    EXPECT_EQ(changeSetJson(written)["created_at"], 1714548600);
+
+    auto recordTime = [&](const char* uid) {
+        Json json = fieldJson("date", uid, 0, Json::parse(R"({"dateType":"datetime"})"));
+        json["uid"] = uid;
+        return test::readField(json);
+    };
+    struct Case
+    {
+        const char* field;
+        const char* start;
+        const char* end;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"created_time", "2024-03-05", "2024-03-05", {}},
+        {"created_time", "2024-03-04", "2024-03-05", {"early"}},
+        {"updated_time", "2024-03-05", "2024-03-05", {"edited"}},
+        {"updated_time", "2024-03-04 12:00", nullptr, {"early", "edited", "late", "now"}},
+        {"updated_time", nullptr, "2024-03-04T12:00:00", {"early"}},
+    };
+    for (const Case& c : cases) {
+        const auto filter = DateFieldFilter::fromBounds(
+            recordTime(c.field), QStringLiteral("f"), c.start ? std::optional(QString::fromLatin1(c.start)) : std::nullopt,
+            c.end ? std::optional(QString::fromLatin1(c.end)) : std::nullopt);
+        const SqlCondition condition = filter->recordTimeCondition();
+        std::vector<std::string> matched;
+        for (const database::Row& row :
+             db->select("SELECT uid FROM collection_records WHERE " + condition.sql + " ORDER BY uid", condition.params))
+            matched.push_back(row.at("uid").toText());
+        test::printCase(std::string(c.field) + " " + (c.start ? c.start : "-") + " .. " + (c.end ? c.end : "-"),
+                        condition, matched);
+        EXPECT_EQ(matched, c.records) << c.field << " " << (c.start ? c.start : "-");
     }
 }

@@ -20,33 +20,13 @@ using namespace pellum::collection;
 
 namespace {
 
-class KnownContacts final : public ContactsLookup
-{
-public:
-    std::optional<ContactEntry> contactByUid(const QString& uid) const override
-    {
-        if (uid == QLatin1String("c1"))
-            return ContactEntry{"c1", "Anna"};
-        return std::nullopt;
-    }
-    std::vector<ContactEntry> contacts() const override { return {{"c1", "Anna"}}; }
-};
-
 class ModelFormTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         env = std::make_unique<test::ScopedCollectionEnvironment>();
-        CollectionEnvironment changed = CollectionEnvironment::current();
-        changed.contacts = std::make_shared<KnownContacts>();
-        changed.members = [] {
-            user::OrganisationUser member;
-            member.user = QStringLiteral("u1");
-            member.users.fullName = QStringLiteral("Ben Ito");
-            return std::vector<user::OrganisationUser>{member};
-        };
-        CollectionEnvironment::set(changed);
+        test::useFakes();
     }
 
     SchemaFieldPtr field(const std::string& type, Json config = nullptr)

@@ -2,9 +2,11 @@
 #include "GoldenFile.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/user/models/OrganisationUser.h"
 #include "tests/support/LogCapture.h"
 
 #include <QtCore/QUuid>
@@ -125,6 +127,58 @@ TEST_F(RecordTest, SendRuleTable)
         r.setDirtyFields(c.dirty);
         EXPECT_EQ(pushedKeys(r), c.pushed) << c.pushed.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(r.isOnServer(), c.seqNo);
+    }
+}
+
+TEST_F(RecordTest, AClearedFieldIsPushedAsNullOnlyWhenTracked)
+{
+    Json json = recordJson();
+    json["collection_record_field_values"].erase(1);
+    Record r = Record::fromJson(json, lookup());
+    // f2 was cleared: its uid is dirty but the record holds no value for it.
+    r.setDirtyFields(QSet<QString>{QStringLiteral("f2"), QStringLiteral("f1"), QStringLiteral("__reference")});
+    const Json values = r.pushValues();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0]["field"], "f1");
+    EXPECT_EQ(values[0]["value"]["string"], "one");
+    EXPECT_EQ(values[1].dump(), R"({"field":"f2","value":null})");
+    // Untracked changes or a record the backend does not hold yet: nothing to clear.
+    r.setDirtyFields(std::nullopt);
+    EXPECT_EQ(r.pushValues().size(), 1u);
+    json.erase("seq_no");
+    Record fresh = Record::fromJson(json, lookup());
+    fresh.setDirtyFields(QSet<QString>{QStringLiteral("f2")});
+    EXPECT_EQ(fresh.pushValues().size(), 1u);
+}
+
+TEST_F(RecordTest, FindsItsCollectionAndMembers)
+{
+    test::ScopedCollectionEnvironment env;
+    CollectionEnvironment changed = CollectionEnvironment::current();
+    changed.collections = [] {
+        Collection::Make make;
+        make.uid = QStringLiteral("c-1");
+        make.name = QStringLiteral("Deals");
+        make.organisation = QStringLiteral("org-1");
+        return std::vector<Collection>{Collection::make(make)};
+    };
+    CollectionEnvironment::set(changed);
+    test::useFakes();
+    Record r = Record::fromJson(recordJson(), lookup());
+    EXPECT_EQ(r.collection().name(), QStringLiteral("Deals"));
+    ASSERT_TRUE(r.createdBy());
+    EXPECT_EQ(r.createdBy()->users.fullName, QStringLiteral("Ben Ito"));
+    EXPECT_FALSE(r.updatedBy());
+    Record::Make other = r.data();
+    other.collection = QStringLiteral("c-9");
+    other.updatedByUid = QStringLiteral("nobody");
+    const Record elsewhere = Record::make(other);
+    EXPECT_FALSE(elsewhere.updatedBy());
+    try {
+        elsewhere.collection();
+        ADD_FAILURE() << "no failure";
+    } catch (const StateError& e) {
+        EXPECT_STREQ(e.what(), "Collection with uid c-9 not found.");
     }
 }
 

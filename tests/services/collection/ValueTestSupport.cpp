@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 
 namespace pellum::test {
 
@@ -72,6 +73,15 @@ std::string paramsText(const collection::SqlCondition& condition)
     for (const database::Value& v : condition.params)
         out += (out.empty() ? "" : ", ") + database::toDebugString(v);
     return out;
+}
+
+void printCase(const std::string& what, const collection::SqlCondition& condition,
+               const std::vector<std::string>& records)
+{
+    std::cout << what << "\n  SQL: " << condition.sql << "\n  params: " << paramsText(condition) << "\n  records:";
+    for (const std::string& uid : records)
+        std::cout << " " << uid;
+    std::cout << "\n";
 }
 
 } // namespace pellum::test

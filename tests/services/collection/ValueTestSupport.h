@@ -21,4 +21,8 @@ std::vector<std::string> matchingRecords(database::Session& session, const colle
 //! "a, b" of the parameters' debug forms.
 std::string paramsText(const collection::SqlCondition& condition);
 
+//! Prints one case: its name, the SQL, its parameters and the matched record uids.
+void printCase(const std::string& what, const collection::SqlCondition& condition,
+               const std::vector<std::string>& records);
+
 } // namespace pellum::test

@@ -1,6 +1,7 @@
 // Column converters and the text of full-text searches.
 #include "core/errors/Errors.h"
 #include "services/database/convert/EpochMillisConverter.h"
+#include "services/database/convert/EpochSecondsConverter.h"
 #include "services/database/convert/FtsQuery.h"
 #include "services/database/convert/JsonMapConverter.h"
 #include "services/database/convert/MapListConverter.h"
@@ -68,6 +69,23 @@ TEST(EpochMillisConverterTest, StoresWholeMillisecondsFlooredAndReadsBackInUtc)
     EXPECT_NO_THROW(EpochMillisConverter::fromSql(EpochMillisConverter::kMaxMillis));
     EXPECT_THROW(EpochMillisConverter::fromSql(EpochMillisConverter::kMaxMillis + 1), std::out_of_range);
     EXPECT_THROW(EpochMillisConverter::fromSql(-EpochMillisConverter::kMaxMillis - 1), std::out_of_range);
+}
+
+TEST(EpochSecondsConverterTest, StoresWholeSecondsFlooredAsTheColumnDefaultDoes)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(EpochSecondsConverter::toSql(sys_time<milliseconds>(milliseconds(-1))), -1);
+    EXPECT_EQ(EpochSecondsConverter::toSql(sys_time<milliseconds>(milliseconds(1999))), 1);
+    EXPECT_EQ(EpochSecondsConverter::toSql(QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)), -1);
+    EXPECT_EQ(EpochSecondsConverter::toSql(QDateTime::fromMSecsSinceEpoch(-1000, Qt::UTC)), -1);
+    EXPECT_EQ(EpochSecondsConverter::toSql(QDateTime::fromMSecsSinceEpoch(-1001, Qt::UTC)), -2);
+    const QDateTime local(QDate(2025, 1, 2), QTime(3, 4, 5, 678), QTimeZone(3600));
+    const QDateTime back = EpochSecondsConverter::fromSql(EpochSecondsConverter::toSql(local));
+    EXPECT_EQ(back.timeSpec(), Qt::UTC);
+    EXPECT_EQ(back.toString(Qt::ISODateWithMs), QStringLiteral("2025-01-02T02:04:05.000Z"));
+    EXPECT_NO_THROW(EpochSecondsConverter::fromSql(EpochSecondsConverter::kMaxSeconds));
+    EXPECT_THROW(EpochSecondsConverter::fromSql(EpochSecondsConverter::kMaxSeconds + 1), std::out_of_range);
+    EXPECT_THROW(EpochSecondsConverter::fromSql(-EpochSecondsConverter::kMaxSeconds - 1), std::out_of_range);
 }
 
 TEST(NullableConverterTest, NullAndAbsentMapToEachOther)

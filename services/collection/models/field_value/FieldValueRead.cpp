@@ -9,7 +9,7 @@
 #include "services/collection/models/schema_fields/BooleanSchemaField.h"
 #include "services/collection/models/schema_fields/QuantitySchemaField.h"
 #include "services/database/Row.h"
-#include "services/database/convert/EpochMillisConverter.h"
+#include "services/database/convert/EpochSecondsConverter.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -66,13 +66,22 @@ double requiredNumber(const Json& json, const char* key)
 utils::Instant instantColumn(const database::Value& value)
 {
     // Through the converter, so that out-of-range instants fail as they do elsewhere.
-    const auto millis = database::EpochMillisConverter::fromSql(value.toInt()).toMSecsSinceEpoch();
-    return utils::Instant(milliseconds(millis));
+    return instantOf(database::EpochSecondsConverter::fromSql(value.toInt()));
 }
 
 std::int64_t instantToColumn(utils::Instant instant)
 {
-    return database::EpochMillisConverter::toSql(instant);
+    return database::EpochSecondsConverter::toSql(instant);
+}
+
+QDateTime localTime(utils::Instant instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(floor<milliseconds>(instant).time_since_epoch().count()).toLocalTime();
+}
+
+utils::Instant instantOf(const QDateTime& time)
+{
+    return utils::Instant(milliseconds(time.toMSecsSinceEpoch()));
 }
 
 const database::Value& requiredColumn(const database::Row& row, const char* column)

@@ -2,6 +2,8 @@
 
 #include "services/collection/models/FieldValue.h"
 
+#include <QtCore/QDateTime>
+
 namespace pellum::collection::valueread {
 
 //! The value of the kind of common.field from the "value" object of a backend row.
@@ -9,9 +11,15 @@ FieldValuePtr fromRemote(FieldValue::Common common, const Json& value);
 //! The value of the kind of common.field from its database row.
 FieldValuePtr fromDb(FieldValue::Common common, const database::Row& row);
 
-//! A time column (whole milliseconds since the epoch, the database layer's form).
+//! A time column of app.sqlite: whole seconds since the epoch, the form its DEFAULT
+//! writes. Bounds compared with such a column take the same form.
 utils::Instant instantColumn(const database::Value& value);
 std::int64_t instantToColumn(utils::Instant instant);
+
+//! \a instant as a local date-time, to the millisecond.
+QDateTime localTime(utils::Instant instant);
+//! The instant of \a time, to the millisecond.
+utils::Instant instantOf(const QDateTime& time);
 
 //! FormatError naming \a column when it is empty.
 const database::Value& requiredColumn(const database::Row& row, const char* column);

@@ -1,5 +1,6 @@
 #include "services/collection/models/field_value/FileValue.h"
 
+#include "services/collection/models/Record.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/database/Value.h"
 #include "services/database/data/ChangeSet.h"
@@ -59,6 +60,13 @@ Json FileValue::storedJson() const
 SqlCondition FileValue::filterExpression() const
 {
     return fieldCondition();
+}
+
+std::shared_ptr<const FileValue> FileValue::add(const files::AppFile& local, const Record& record) const
+{
+    auto kept = m_files;
+    kept.push_back(files::RemoteFile::fromAppFile(local, {record.organisationId(), record.collectionUid(), record.uid()}));
+    return std::make_shared<FileValue>(m_common, std::move(kept), m_pendingRemoval);
 }
 
 std::shared_ptr<const FileValue> FileValue::remove(const files::RemoteFile& file) const

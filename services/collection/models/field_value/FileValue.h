@@ -5,9 +5,14 @@
 
 #include <vector>
 
+namespace pellum::files {
+class AppFile;
+}
+
 namespace pellum::collection {
 
 class FileSchemaField;
+class Record;
 
 //! \brief Stored files, with those taken out whose stored objects still have to be
 //! deleted. The pending list is local only: it is never sent and never compared.
@@ -24,7 +29,12 @@ public:
     //! field = ? alone: any row of the field.
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
+    //! With a new, not yet uploaded file made from \a local for \a record after the
+    //! existing ones; its object goes under the record's workspace, collection and uid.
+    std::shared_ptr<const FileValue> add(const files::AppFile& local, const Record& record) const;
     //! Without every entry equal to \a file, which is added once to the pending list.
     std::shared_ptr<const FileValue> remove(const files::RemoteFile& file) const;
     //! The files that suit \a field (its kind, or any for other; only the first when it

@@ -36,6 +36,8 @@ class MultiSelectFieldValue final : public ListFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     MultiSelectFieldValue(Common common, std::vector<QString> optionUids);
     //! The options found, with their index, in stored order.
     std::vector<ResolvedOption> resolvedOptions() const;
@@ -51,6 +53,8 @@ class MultiContactValue final : public ListFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     MultiContactValue(Common common, std::vector<QString> contactUids);
     //! One entry per stored uid; none where no contact has it.
     std::vector<std::optional<ContactEntry>> resolvedContacts() const;
@@ -63,6 +67,8 @@ class MultiPersonFieldValue final : public ListFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     MultiPersonFieldValue(Common common, std::vector<QString> userUids);
     static std::shared_ptr<const MultiPersonFieldValue> fromOrganisationUsers(
         const SchemaFieldPtr& field, const std::vector<user::OrganisationUser>& members, const QString& entity);

@@ -158,7 +158,7 @@ Json DateFieldValue::toRemoteJson() const
 {
     Json out = remoteHead();
     out["date"] = utils::isoTimeText(m_date);
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(valueread::instantToColumn(m_date)).toLocalTime();
+    const QDateTime local = valueread::localTime(m_date);
     out["value"] = local.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
     return out;
 }

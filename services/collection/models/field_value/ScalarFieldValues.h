@@ -21,6 +21,8 @@ public:
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -46,6 +48,8 @@ public:
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -67,6 +71,8 @@ public:
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -89,6 +95,8 @@ public:
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -115,6 +123,8 @@ public:
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
 
     //! {"latitude", "longitude", "address", "viewport" when set}: the `json` column.
     Json storedJson() const;

@@ -35,6 +35,8 @@ class TextFieldValue final : public StringFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     TextFieldValue(Common common, QString text);
 
 protected:
@@ -46,6 +48,8 @@ class SelectFieldValue final : public StringFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     SelectFieldValue(Common common, QString optionUid);
     //! The field's option with the stored uid, or none; looked up at each call.
     std::optional<FieldSelectOption> selectedOption() const;
@@ -60,6 +64,8 @@ class StatusValue final : public StringFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     StatusValue(Common common, QString optionUid);
     std::optional<FieldSelectOption> selectedOption() const;
 
@@ -71,6 +77,8 @@ class ContactValue final : public StringFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     ContactValue(Common common, QString contactUid);
     //! A picked contact as the value of \a field for record \a entity.
     static std::shared_ptr<const ContactValue> fromOrganisationContact(const SchemaFieldPtr& field,
@@ -86,6 +94,8 @@ class TeamMemberValue final : public StringFieldValue
 {
 public:
     Json toLlmValue() const override;
+    QString display() const override;
+    QString summary() const override;
     TeamMemberValue(Common common, QString userUid);
     static std::shared_ptr<const TeamMemberValue> fromOrganisationUser(const SchemaFieldPtr& field,
                                                                        const user::OrganisationUser& member,

@@ -1,10 +1,10 @@
-#include "core/ui/TextFormat.h"
+#include "core/utils/TextFormat.h"
 
 #include <QtCore/QLocale>
 
 #include <cmath>
 
-namespace pellum::ui {
+namespace pellum::utils {
 namespace {
 
 QLocale englishFor(const QString& countryCode)
@@ -89,4 +89,4 @@ QString TextFormat::formatNumber(double value, bool alwaysGroup, const QString& 
     return text;
 }
 
-} // namespace pellum::ui
+} // namespace pellum::utils

@@ -3,7 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
-namespace pellum::ui {
+namespace pellum::utils {
 
 //! The words for the three nearest days, already translated.
 struct DayWords
@@ -34,4 +34,4 @@ public:
     static QString formatNumber(double value, bool alwaysGroup, const QString& countryCode);
 };
 
-} // namespace pellum::ui
+} // namespace pellum::utils

@@ -1,0 +1,66 @@
+#include "services/collection/models/ValueTexts_p.h"
+
+#include "core/utils/TextFormat.h"
+#include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/LlmForms.h"
+#include "services/collection/models/field_value/FieldValueRead_p.h"
+#include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
+#include "services/user/models/OrganisationUser.h"
+
+namespace pellum::collection::valuetexts {
+
+const std::vector<FieldSelectOption>& optionsOf(const SchemaField& field)
+{
+    static const std::vector<FieldSelectOption> none;
+    const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
+    return options ? options->options() : none;
+}
+
+QString optionLabel(const SchemaField& field, const QString& uid)
+{
+    auto hit = selectoptions::resolve(optionsOf(field), uid);
+    return hit ? hit->second.label : uid;
+}
+
+QStringList optionLabels(const SchemaField& field, const QStringList& uids)
+{
+    QStringList out;
+    for (const QString& uid : uids)
+        out << optionLabel(field, uid);
+    return out;
+}
+
+QString contactName(const QString& uid)
+{
+    auto contact = CollectionEnvironment::current().contacts->contactByUid(uid);
+    return contact ? contact->displayName : placeholderName();
+}
+
+QString contactNameOrBlank(const QString& uid)
+{
+    return uid.trimmed().isEmpty() ? QString() : contactName(uid);
+}
+
+QString memberName(const QString& uid)
+{
+    auto member = memberByUid(uid);
+    if (!member || !member->users.fullName || member->users.fullName->isEmpty())
+        return placeholderName();
+    return *member->users.fullName;
+}
+
+QString formatNumber(double value, bool alwaysGroup)
+{
+    return utils::TextFormat::formatNumber(value, alwaysGroup, CollectionEnvironment::current().countryCode());
+}
+
+QString shownDate(const SchemaField& field, utils::Instant date)
+{
+    const auto* dated = dynamic_cast<const DateSchemaField*>(&field);
+    const bool withTime = dated && dated->dateType() == DateType::datetime;
+    return valueread::localTime(date).toString(withTime ? QStringLiteral("dd/MM/yyyy HH:mm")
+                                                        : QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace pellum::collection::valuetexts
