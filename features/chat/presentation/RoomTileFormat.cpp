@@ -59,8 +59,12 @@ QString timeText(const QDateTime& time, const QDateTime& now, const QLocale& loc
 {
     const QDate today = now.date();
     const QDate day = time.date();
-    if (day == today)
-        return locale.toString(time.time(), QLocale::ShortFormat);
+    if (day == today) {
+        // Hours and minutes in the locale's order; some locales' short form adds seconds.
+        QString format = locale.timeFormat(QLocale::ShortFormat);
+        format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+        return locale.toString(time.time(), format);
+    }
     // The previous calendar date, not midnight minus 24 hours: on the day the clocks
     // change, the two differ by an hour.
     if (day == today.addDays(-1))

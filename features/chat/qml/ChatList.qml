@@ -48,7 +48,7 @@ Item {
             }
             AppIconButton {
                 objectName: "newChatButton"
-                icon: "edit_square"
+                icon: "add_comment"
                 tooltip: ChatTexts.t("chat.new_chat")
                 pressHandler: () => root.controller.openContactPicker()
             }
@@ -144,11 +144,24 @@ Item {
                         root.controller.scrollOffset = contentY - originY
                     report()
                 }
-                onHeightChanged: Qt.callLater(() => root.controller.reportViewportHeight(rooms.height))
-                onCountChanged: restore()
+                // After the layout, on the next turn of the event loop (the list may be gone).
+                function reportHeight() {
+                    Qt.callLater(() => {
+                        if (root && root.controller)
+                            root.controller.reportViewportHeight(rooms.height)
+                    })
+                }
+                onHeightChanged: reportHeight()
+                property bool completed: false
+                onCountChanged: if (completed) restore()
+                // The view places itself at its top as it completes; the offset goes on after.
                 Component.onCompleted: {
-                    Qt.callLater(() => root.controller.reportViewportHeight(rooms.height))
-                    restore()
+                    completed = true
+                    reportHeight()
+                    Qt.callLater(() => {
+                        if (rooms)
+                            rooms.restore()
+                    })
                 }
                 // The offset is the controller's, so it survives the list being built again
                 // in another layout of the chat home.
@@ -156,7 +169,7 @@ Item {
                     if (restored || count === 0)
                         return
                     restored = true
-                    contentY = originY + Math.min(root.controller.scrollOffset, Math.max(0, contentHeight - height))
+                    contentY = originY + root.controller.scrollOffset
                     report()
                 }
             }

@@ -108,53 +108,58 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    AppText {
+                    Text {
                         objectName: "tileTime"
                         visible: root.timeText.length > 0
                         text: root.timeText
+                        font.family: Theme.typography.bodySmall.font.family
                         font.pixelSize: 9
                         color: root.muted
                     }
                 }
 
-                RowLayout {
+                Item {
+                    id: previewLine
                     Layout.fillWidth: true
                     Layout.preferredHeight: 37
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 4
 
-                    AppIcon {
-                        objectName: "statusMark"
-                        Layout.alignment: Qt.AlignTop
-                        visible: root.statusMark !== 0
-                        // none, pending, failed, read, delivered, sent
-                        name: ["", "schedule", "error_outline", "done_all", "done_all", "done"][root.statusMark] || ""
-                        size: root.statusMark <= 2 ? 14 : 16
-                        color: root.statusMark === 2 ? Theme.colors.error
-                             : root.statusMark === 3 ? Theme.colors.primary
-                             : Theme.withAlpha(root.muted, 128)
-                    }
-                    AppText {
-                        Layout.alignment: Qt.AlignTop
-                        visible: root.previewLead.length > 0
-                        Layout.maximumWidth: parent.width * 0.6
-                        text: root.previewLead
-                        textStyle: Theme.typography.bodySmall
-                        color: Theme.withAlpha(root.muted, 204)
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    AppIcon {
-                        Layout.alignment: Qt.AlignTop
-                        visible: root.previewIcon.length > 0
-                        name: root.previewIcon
-                        size: 14
-                        color: Theme.withAlpha(root.muted, 204)
+                    Row {
+                        id: leading
+                        spacing: 4
+                        AppIcon {
+                            objectName: "statusMark"
+                            visible: root.statusMark !== 0
+                            // none, pending, failed, read, delivered, sent
+                            name: ["", "schedule", "error_outline", "done_all", "done_all", "done"][root.statusMark] || ""
+                            size: root.statusMark <= 2 ? 14 : 16
+                            color: root.statusMark === 2 ? Theme.colors.error
+                                 : root.statusMark === 3 ? Theme.colors.primary
+                                 : Theme.withAlpha(root.muted, 128)
+                        }
+                        // The sender, as wide as its words but never more than 60 % of the line.
+                        AppText {
+                            visible: root.previewLead.length > 0
+                            width: Math.min(implicitWidth, previewLine.width * 0.6)
+                            text: root.previewLead
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.withAlpha(root.muted, 204)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        AppIcon {
+                            visible: root.previewIcon.length > 0
+                            name: root.previewIcon
+                            size: 14
+                            color: Theme.withAlpha(root.muted, 204)
+                        }
                     }
                     AppText {
                         objectName: "tilePreview"
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
+                        anchors.left: leading.right
+                        anchors.leftMargin: leading.width > 0 ? 4 : 0
+                        anchors.right: pill.visible ? pill.left : parent.right
+                        anchors.rightMargin: pill.visible ? 6 : 0
+                        anchors.top: parent.top
                         text: root.previewText + root.previewTrail
                         textStyle: Theme.typography.bodySmall
                         color: Theme.withAlpha(root.muted, 204)
@@ -163,11 +168,13 @@ Item {
                         maximumLineCount: 2
                     }
                     Rectangle {
+                        id: pill
                         objectName: "unreadPill"
-                        Layout.alignment: Qt.AlignTop
+                        anchors.right: parent.right
+                        anchors.top: parent.top
                         visible: root.unreadText.length > 0
-                        implicitWidth: Math.max(20, count.implicitWidth + 10)
-                        implicitHeight: 20
+                        width: Math.max(20, count.implicitWidth + 10)
+                        height: 20
                         radius: 10
                         color: Theme.colors.tertiary
                         AppText {

@@ -17,13 +17,13 @@ Item {
 
     PullToReveal {
         id: pullState
-        onSnapBack: snapBack.restart()
-        onStopSnapBack: snapBack.stop()
+        onSnapBack: snapBackAnimation.restart()
+        onStopSnapBack: snapBackAnimation.stop()
         onRevealRequested: if (root.visible) root.reveal()
     }
 
     NumberAnimation {
-        id: snapBack
+        id: snapBackAnimation
         target: pullState
         property: "pull"
         to: 0
@@ -33,6 +33,7 @@ Item {
 
     Connections {
         target: root.list
+        enabled: root.enabled
         function onDraggingChanged() {
             if (root.list.dragging)
                 pullState.dragStarted(root.list.contentY <= root.list.originY + 0.5)
