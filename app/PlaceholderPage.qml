@@ -17,6 +17,9 @@ AppScaffold {
         return parts.length ? parts.join(", ") : "none"
     }
 
+    // Until the chat home exists, its route shows the chat list.
+    Loader { anchors.fill: parent; z: 1; active: root.router && root.router.location === "/home/chat"; source: "qrc:/qt/qml/Pellum/Features/Chat/ChatListPane.qml" }
+
     ColumnLayout {
         anchors.centerIn: parent
         spacing: Theme.spaceM

@@ -11,6 +11,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/StandInHomeserver.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QJsonArray>
@@ -44,63 +45,6 @@ const QString kEmail = QStringLiteral("bea.chat@example.com");
 const QString kLogin = QStringLiteral("/_matrix/client/v3/login");
 const QString kWhoami = QStringLiteral("/_matrix/client/v3/account/whoami");
 
-//! A request to the homeserver stand-in at \a base; the decoded answer, or an empty
-//! object when it failed.
-QJsonObject homeserver(const QString& base, const QByteArray& method, const QString& path,
-                       const QJsonObject& body = {})
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(base + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = network.sendCustomRequest(
-        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
-    spin([reply] { return reply->isFinished(); });
-    const QJsonObject answer = reply->error() == QNetworkReply::NoError
-                                   ? QJsonDocument::fromJson(reply->readAll()).object()
-                                   : QJsonObject();
-    reply->deleteLater();
-    return answer;
-}
-
-//! The homeserver stand-in on a port it picks, in memory, with its test endpoints.
-class StandInHomeserver
-{
-public:
-    StandInHomeserver()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PELLUM_HOMESERVER_BIN),
-                        {QStringLiteral("--memory"), QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--test-endpoints")});
-        QByteArray out;
-        spin([&] {
-            m_process.waitForReadyRead(50);
-            out += m_process.readAllStandardOutput();
-            const auto at = out.indexOf("listening on ");
-            const auto end = at < 0 ? -1 : out.indexOf('\n', at);
-            if (end > 0)
-                m_url = QString::fromUtf8(out.mid(at + 13, end - at - 13).trimmed());
-            return !m_url.isEmpty();
-        });
-    }
-    ~StandInHomeserver()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString url() const { return m_url; }
-
-private:
-    QProcess m_process;
-    QString m_url;
-};
-
-bool chatConnected()
-{
-    auto& chat = chat::ChatService::instance();
-    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
-}
-
 std::int64_t storedEvents(const QString& eventId)
 {
     auto select = database::DatabaseService::instance().appConnection()()->select(
@@ -114,24 +58,8 @@ std::int64_t storedEvents(const QString& eventId)
 bool signInAndReceive(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
                       const QDir& out)
 {
-    if (!signInWithCode(window, base, kEmail))
+    if (!onboardNewUser(window, program, base, kEmail, QStringLiteral("bea chat")))
         return false;
-    if (!appears(window, QStringLiteral("completeProfilePage")))
-        return fail("a new user did not reach the profile screen");
-    QMetaObject::invokeMethod(find(window, QStringLiteral("fullNameField")), "forceFieldFocus");
-    typeText(window, QStringLiteral("bea chat"));
-    if (!appears(window, QStringLiteral("suggestion_bea_chat")))
-        return fail("no username suggestions from the backend");
-    QMetaObject::invokeMethod(find(window, QStringLiteral("suggestion_bea_chat")), "choose");
-    QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
-    if (!appears(window, QStringLiteral("createOrganizationPage")))
-        return fail("the saved profile did not lead to the workspace screen");
-    QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
-    if (!spin([&] { return !name->property("text").toString().isEmpty(); }))
-        return fail("no suggested workspace name");
-    QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
-    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
-        return fail("the created workspace did not lead to the chat home");
 
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
