@@ -15,6 +15,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -22,6 +23,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -168,11 +171,20 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
 
     FlingReport report;
+    // Frames are swapped on the render thread: the time is taken there, and whether the
+    // list moves is read from a flag the UI thread keeps.
+    std::mutex frameLock;
+    std::atomic<bool> moving = false;
+    std::vector<double> frameMs;
     auto last = std::chrono::steady_clock::now();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, list, [&] { moving = list->property("moving").toBool(); });
+    poll.start(1);
     const auto frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (list->property("moving").toBool())
-            report.frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        std::lock_guard lock(frameLock);
+        if (moving)
+            frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
     }, Qt::DirectConnection);
     flingToEnd(list, true, report);
@@ -181,6 +193,11 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     flingToEnd(list, false, report);
     QObject::disconnect(frames);
+    poll.stop();
+    {
+        std::lock_guard lock(frameLock);
+        report.frameMs = frameMs;
+    }
     std::printf("walkthrough: fling over %d rows: %zu frames while moving, median %.1f ms, p95 %.1f ms, worst %.1f ms; "
                 "%d rests, %d with a placeholder left after 2 s\n",
                 controller->length(), report.frameMs.size(), percentile(report.frameMs, 0.5),
