@@ -1,5 +1,6 @@
 #include "app/startup/Program.h"
 
+#include "app/bindings/ChatListBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
@@ -265,6 +266,7 @@ QWindow* Program::start()
     // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
+    installChatListPorts(p.router);
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;

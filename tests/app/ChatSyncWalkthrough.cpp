@@ -42,12 +42,6 @@ const QString kEmail = QStringLiteral("bea.chat@example.com");
 const QString kLogin = QStringLiteral("/_matrix/client/v3/login");
 const QString kWhoami = QStringLiteral("/_matrix/client/v3/account/whoami");
 
-bool chatConnected()
-{
-    auto& chat = chat::ChatService::instance();
-    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
-}
-
 std::int64_t storedEvents(const QString& eventId)
 {
     auto select = database::DatabaseService::instance().appConnection()()->select(

@@ -43,12 +43,6 @@ using namespace test::walkthrough;
 
 constexpr int kHistory = 10000;
 
-bool chatConnected()
-{
-    auto& chat = chat::ChatService::instance();
-    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
-}
-
 std::int64_t count(const std::string& sql, const QString& arg)
 {
     auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});

@@ -1,5 +1,6 @@
 #include "tests/app/HomeserverStandIn.h"
 
+#include "services/chat/service/ChatService.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QJsonDocument>
@@ -48,6 +49,12 @@ StandInHomeserver::~StandInHomeserver()
 {
     m_process.terminate();
     m_process.waitForFinished(3000);
+}
+
+bool chatConnected()
+{
+    auto& chat = chat::ChatService::instance();
+    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
 }
 
 } // namespace pellum::test::walkthrough

@@ -26,4 +26,7 @@ private:
     QString m_url;
 };
 
+//! Whether the chat service has signed in to the homeserver and its sync is connected.
+bool chatConnected();
+
 } // namespace pellum::test::walkthrough

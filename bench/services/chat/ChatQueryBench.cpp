@@ -14,6 +14,8 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/database/AppDatabase.h"
+#include "bench/services/chat/BenchChatStore.h"
+#include "bench/services/chat/RawReplay.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -32,6 +34,7 @@
 
 using namespace pellum;
 using namespace pellum::chat;
+using pellum::bench::check;
 
 namespace {
 
@@ -40,22 +43,10 @@ constexpr int kEventsPerRoom = 500; // 1,000,000 events
 constexpr int kMembersPerRoom = 5;
 constexpr int kSearchRows = 200000;
 
-template<typename T>
-T wait(const Future<T>& future)
-{
-    while (!future.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return future.result();
-}
+using bench::wait;
 
 QString roomId(int i) { return QStringLiteral("!room%1:x.org").arg(i); }
 QString userId(int i) { return QStringLiteral("@u%1:x.org").arg(i); }
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
 
 //! Runs \a sql once per call of \a bind with one prepared statement.
 void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
@@ -141,38 +132,16 @@ void generate(const QString& file)
     sqlite3_close(db);
 }
 
-//! The store, the query objects, and a bare handle on the same file.
-struct Store
+//! The store and its query objects, with the member queries over them.
+struct Store : bench::BenchChatStore
 {
-    QTemporaryDir dir;
-    std::unique_ptr<database::AppDatabase> app;
-    std::unique_ptr<ChatRoomMemberDataAccess> members;
-    std::unique_ptr<ChatEventDataAccess> events;
-    std::unique_ptr<ChatReactionDataAccess> reactions;
-    std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<ChatMemberQueries> memberQueries;
-    sqlite3* raw = nullptr;
     std::vector<database::Statement> seen;
 
-    Store()
+    Store() : BenchChatStore(generate)
     {
-        app = std::make_unique<database::AppDatabase>(dir.path());
-        wait(app->connection().select("SELECT 1"));
-        wait(app->close());
-        generate(app->connection().filePath());
-        members = std::make_unique<ChatRoomMemberDataAccess>(app->connection(), [] { return QString(); });
-        events = std::make_unique<ChatEventDataAccess>(app->connection(), [this]() -> ChatRoomMemberDataAccess& { return *members; });
-        reactions = std::make_unique<ChatReactionDataAccess>(app->connection(), [this]() -> ChatRoomMemberDataAccess& { return *members; });
-        rooms = std::make_unique<ChatRoomDataAccess>(
-            app->connection(),
-            ChatRoomDataAccess::Siblings{[this]() -> ChatRoomMemberDataAccess& { return *members; },
-                                         [this]() -> ChatEventDataAccess& { return *events; },
-                                         [this]() -> ChatReactionDataAccess& { return *reactions; }},
-            [] { return std::optional<QString>(QStringLiteral("@u0:x.org")); }, nullptr);
         memberQueries = std::make_unique<ChatMemberQueries>(*members, [] { return QString(); });
-        sqlite3_open_v2(app->connection().filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     }
-    ~Store() { sqlite3_close(raw); }
 };
 
 Store& store()
@@ -192,46 +161,6 @@ void runQuery(benchmark::State& state, const Query& query)
     }
 }
 
-using PlainValue = std::variant<std::monostate, std::int64_t, double, std::string>;
-using PlainRow = std::vector<PlainValue>;
-
-PlainValue plainColumn(sqlite3_stmt* p, int c)
-{
-    switch (sqlite3_column_type(p, c)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(p, c));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(p, c);
-    case SQLITE_NULL:
-        return {};
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(p, c));
-        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(p, c)));
-    }
-    }
-}
-
-void bindPlain(sqlite3_stmt* p, int index, const database::Value& v)
-{
-    switch (v.type()) {
-    case database::Value::Type::Null:
-        sqlite3_bind_null(p, index);
-        break;
-    case database::Value::Type::Integer:
-        sqlite3_bind_int64(p, index, v.toInt());
-        break;
-    case database::Value::Type::Real:
-        sqlite3_bind_double(p, index, v.toReal());
-        break;
-    case database::Value::Type::Text:
-        sqlite3_bind_text(p, index, v.textIf()->data(), static_cast<int>(v.textIf()->size()), SQLITE_STATIC);
-        break;
-    case database::Value::Type::Blob:
-        sqlite3_bind_blob(p, index, v.blobIf()->data(), static_cast<int>(v.blobIf()->size()), SQLITE_STATIC);
-        break;
-    }
-}
-
 //! The statements \a query ran, on the bare handle, every row read into plain values.
 void runRaw(benchmark::State& state, const Query& query)
 {
@@ -241,34 +170,9 @@ void runRaw(benchmark::State& state, const Query& query)
     s.app->connection().setStatementObserver([&s](const database::Statement& st) { s.seen.push_back(st); });
     query(s);
     s.app->connection().setStatementObserver(nullptr);
-    const auto statements = s.seen;
-    std::vector<sqlite3_stmt*> prepared;
-    for (const auto& st : statements) {
-        sqlite3_stmt* p = nullptr;
-        check(sqlite3_prepare_v2(s.raw, st.sql.c_str(), -1, &p, nullptr), s.raw);
-        prepared.push_back(p);
-    }
-    for (auto _ : state) {
-        std::vector<std::vector<PlainRow>> results(prepared.size());
-        for (std::size_t i = 0; i < prepared.size(); ++i) {
-            sqlite3_stmt* p = prepared[i];
-            const auto& args = statements[i].args;
-            for (std::size_t a = 0; a < args.size(); ++a)
-                bindPlain(p, static_cast<int>(a) + 1, args[a]);
-            const int columns = sqlite3_column_count(p);
-            while (sqlite3_step(p) == SQLITE_ROW) {
-                PlainRow row;
-                row.reserve(static_cast<std::size_t>(columns));
-                for (int c = 0; c < columns; ++c)
-                    row.push_back(plainColumn(p, c));
-                results[i].push_back(std::move(row));
-            }
-            sqlite3_reset(p);
-        }
-        benchmark::DoNotOptimize(results);
-    }
-    for (auto* p : prepared)
-        sqlite3_finalize(p);
+    bench::RawReplay replay(s.raw, s.seen);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(replay.run());
 }
 
 const Query kChatList = [](Store& s) {

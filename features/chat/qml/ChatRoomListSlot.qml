@@ -1,31 +1,26 @@
 import QtQuick
-import QtQuick.Controls
 import Pellum.Ui
 import Pellum.Features.Chat
 
-// The chat list's place in the chat home. Until the chat list arrives a plain list of the
-// visible rooms stands in: a tap opens the room's route.
+// The chat list's place in the chat home: the list with a controller of its own, started
+// when it is shown and disposed with it. A tap opens the room's route through the
+// controller.
 Item {
     id: root
 
-    required property ChatRoomNamesModel rooms
     property string selectedRoomId
-    signal roomChosen(string roomId)
+    readonly property alias controller: listController
 
-    ListView {
-        objectName: "chatListStandIn"
+    ChatListController {
+        id: listController
+        Component.onCompleted: start()
+        Component.onDestruction: dispose()
+    }
+
+    ChatList {
+        objectName: "chatList"
         anchors.fill: parent
-        clip: true
-        model: root.rooms
-        delegate: ItemDelegate {
-            required property string roomId
-            required property string name
-            required property int unread
-            width: ListView.view.width
-            height: 78
-            highlighted: roomId === root.selectedRoomId
-            text: unread > 0 ? name + "  (" + unread + ")" : name
-            onClicked: root.roomChosen(roomId)
-        }
+        controller: listController
+        selectedRoomId: root.selectedRoomId
     }
 }

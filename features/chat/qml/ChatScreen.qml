@@ -76,9 +76,7 @@ Item {
             objectName: "chatListSlot"
             width: screen.narrow ? parent.width : screen.listWidth
             height: parent.height
-            rooms: rooms
             selectedRoomId: root.roomId
-            onRoomChosen: id => root.openRoom(id)
         }
 
         Rectangle {

@@ -1,0 +1,72 @@
+#include "app/bindings/ChatListBindings.h"
+
+#include "app/localization/LocalizationService.h"
+#include "app/router/Router.h"
+#include "core/config/AppLogger.h"
+#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/presentation/ChatTexts.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatService.h"
+
+#include <QtCore/QPointer>
+
+namespace pellum::app {
+
+namespace {
+
+chat::ChatService& service()
+{
+    return chat::ChatService::instance();
+}
+
+} // namespace
+
+void installChatListPorts(Router& router)
+{
+    chat::ChatTexts::install([](const QString& key) { return LocalizationService::instance().table().tr(key); });
+
+    QPointer<Router> to(&router);
+    chat::ChatListPorts ports;
+    ports.ensureLocalReady = [] { return chat::ChatRepository::instance().ensureLocalReady(); };
+    ports.isLocalReady = [] { return chat::ChatRepository::instance().isLocalReady(); };
+    ports.setRoomsUpdated = [](const std::string& key, std::function<void(const QStringList&)> callback) {
+        if (callback)
+            service().setRoomsUpdatedCallback(key, std::move(callback));
+        else
+            (void)service().disposeRoomsUpdatedCallback(key);
+    };
+    ports.fetchVisibleRoomIds = [] { return service().fetchVisibleRoomIds(); };
+    ports.fetchRoomsByIds = [](QSet<QString> ids) { return service().fetchRoomsByIds(std::move(ids)); };
+    ports.initializeChat = [] { return service().initialize(); };
+    ports.firstRoomsReceived = [] { return service().firstRoomsReceived().value(); };
+    ports.watchCardInputs = [](std::function<void()> callback) {
+        static QMetaObject::Connection watching;
+        QObject::disconnect(watching);
+        if (callback)
+            watching = QObject::connect(&service().firstRoomsReceived(), &chat::BoolNotifier::valueChanged,
+                                        [callback](bool) { callback(); });
+    };
+    const auto open = [to](const QString& location) {
+        if (to)
+            to->push(location);
+        return Future<void>::ready();
+    };
+    ports.openSearch = [open] { return open(QStringLiteral("/home/search")); };
+    ports.openContactPicker = [](QString entryPoint) {
+        config::AppLogger::chat("CHAT LIST: the contact picker is not built yet (" + entryPoint.toStdString() + ")");
+        return Future<void>::ready();
+    };
+    ports.openNetworkOnboarding = [](QString entryPoint) {
+        config::AppLogger::chat("CHAT LIST: the chat set-up is not built yet (" + entryPoint.toStdString() + ")");
+        return Future<void>::ready();
+    };
+    // Room ids hold no "/", so they make one path segment as they are.
+    ports.openRoom = [to](QString roomId) {
+        if (to)
+            to->go(QStringLiteral("/home/chat/") + roomId);
+    };
+    chat::ChatListController::setDefaultPorts(std::move(ports));
+}
+
+} // namespace pellum::app

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace pellum::app {
+
+class Router;
+
+//! Gives the chat lists that the screens make the real chat service, the program's text
+//! table and the routes they open. Until their screens exist, the chat search opens the
+//! search route's page and the contact picker and the chat set-up only log; the linked
+//! network accounts and the history imports are not known yet, so no network cards show.
+void installChatListPorts(Router& router);
+
+} // namespace pellum::app

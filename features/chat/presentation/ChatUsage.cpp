@@ -1,0 +1,78 @@
+#include "features/chat/presentation/ChatUsage.h"
+
+#include "core/config/AppLogger.h"
+
+namespace pellum::chat {
+
+namespace {
+
+std::shared_ptr<ChatUsage>& installed()
+{
+    static std::shared_ptr<ChatUsage> usage = std::make_shared<RecordingChatUsage>();
+    return usage;
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QString toString(ChatUsageCount count)
+{
+    switch (count) {
+    case ChatUsageCount::chatLongPress: return QStringLiteral("chatLongPress");
+    case ChatUsageCount::chatHeaderTap: return QStringLiteral("chatHeaderTap");
+    case ChatUsageCount::searchPull: return QStringLiteral("searchPull");
+    case ChatUsageCount::searchPullOpened: return QStringLiteral("searchPullOpened");
+    case ChatUsageCount::searchButtonOpened: return QStringLiteral("searchButtonOpened");
+    case ChatUsageCount::searchPullQuickClose: return QStringLiteral("searchPullQuickClose");
+    case ChatUsageCount::searchPullRepeat: return QStringLiteral("searchPullRepeat");
+    case ChatUsageCount::searchPullReleasedEarly: return QStringLiteral("searchPullReleasedEarly");
+    }
+    return {};
+}
+
+ChatUsage& ChatUsage::current()
+{
+    return *installed();
+}
+
+void ChatUsage::install(std::shared_ptr<ChatUsage> usage)
+{
+    installed() = usage ? std::move(usage) : std::make_shared<RecordingChatUsage>();
+}
+
+void RecordingChatUsage::count(ChatUsageCount member, int by)
+{
+    record(QStringLiteral("count %1 %2").arg(toString(member)).arg(by));
+}
+
+void RecordingChatUsage::openingChat(const QString& source)
+{
+    record(QStringLiteral("openingChat ") + source);
+}
+
+void RecordingChatUsage::searchOpened(bool fromPull)
+{
+    record(QStringLiteral("searchOpened ") + flag(fromPull));
+}
+
+void RecordingChatUsage::searchClosed()
+{
+    record(QStringLiteral("searchClosed"));
+}
+
+void RecordingChatUsage::searchPulled(bool opened)
+{
+    record(QStringLiteral("searchPulled ") + flag(opened));
+}
+
+void RecordingChatUsage::record(const QString& line)
+{
+    m_lines.append(line);
+    config::AppLogger::chat("USAGE: " + line.toStdString());
+}
+
+} // namespace pellum::chat

@@ -1,0 +1,248 @@
+// The chat list through the real program against the local stand-ins: a new user signs in
+// and reaches the chat home; a simulated phone with 200 chats is linked through the
+// bridge stand-in and its chats arrive in the list (names, previews, times, unread
+// counters); a message from the phone moves its chat to the top; then the list is flung
+// from its top to its end and back, with the frame times printed and every row that comes
+// to rest on screen checked to show its room, not the placeholder.
+// Usage: chat_list_walkthrough [out-dir]
+#include "app/startup/Program.h"
+#include "features/chat/controllers/ChatListController.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatService.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+
+constexpr int kChats = 200;
+
+chat::ChatListController* listController(QQuickWindow* window)
+{
+    QQuickItem* list = find(window, QStringLiteral("chatListView"));
+    return list ? qobject_cast<chat::ChatListController*>(list->property("model").value<QObject*>()) : nullptr;
+}
+
+//! Starts a QR login for the program's user through the provisioning API and lets the
+//! simulated phone (of \a chats chats) scan it.
+bool linkPhone(const QString& hs)
+{
+    const auto& repository = chat::ChatRepository::instance();
+    const QString token = repository.accessToken().value_or(QString());
+    const QString user = repository.userId().value_or(QString());
+    homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"),
+               {{QStringLiteral("import_batch"), 40}, {QStringLiteral("import_pace_ms"), 300}});
+    homeserver(hs, "POST", QStringLiteral("/_test/bridge/phone"),
+               {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), kChats}, {QStringLiteral("seed"), 7},
+                {QStringLiteral("messages"), 6}});
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("user_id"), user);
+    const QJsonObject step = homeserver(hs, "POST", QStringLiteral("/_matrix/whatsapp/v3/login/start/qr?") + query.toString(QUrl::FullyEncoded),
+                                        {}, token);
+    if (step.isEmpty())
+        return fail("the bridge did not start a QR login");
+    const QJsonObject scanned = homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {{QStringLiteral("user_id"), user}});
+    if (scanned.value(QStringLiteral("login_id")).toString().isEmpty())
+        return fail("the simulated phone did not scan the code");
+    return true;
+}
+
+//! The delegates of the list that lie wholly inside its viewport.
+std::vector<QQuickItem*> rowsOnScreen(QQuickItem* list)
+{
+    std::vector<QQuickItem*> rows;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    const double top = list->property("contentY").toDouble();
+    const double bottom = top + list->height();
+    for (QQuickItem* child : content->childItems()) {
+        if (!child->isVisible() || !child->property("roomId").isValid())
+            continue;
+        if (child->y() >= top && child->y() + child->height() <= bottom)
+            rows.push_back(child);
+    }
+    return rows;
+}
+
+bool allLoaded(QQuickItem* list)
+{
+    const auto rows = rowsOnScreen(list);
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](QQuickItem* r) { return r->property("loaded").toBool(); });
+}
+
+struct FlingReport
+{
+    std::vector<double> frameMs;
+    int rests = 0;
+    int restsWithPlaceholders = 0;
+};
+
+//! Flings towards \a down until the list reaches that end, checking each rest.
+void flingToEnd(QQuickItem* list, bool down, FlingReport& report)
+{
+    const char* atEnd = down ? "atYEnd" : "atYBeginning";
+    for (int flings = 0; flings < 60 && !list->property(atEnd).toBool(); ++flings) {
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, down ? -6000.0 : 6000.0));
+        spin([list] { return !list->property("moving").toBool(); }, 10000);
+        ++report.rests;
+        // Rows that come to rest must show their rooms once the hydration has run.
+        if (!spin([list] { return allLoaded(list); }, 2000))
+            ++report.restsWithPlaceholders;
+    }
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    if (!newUserToChatHome(window, program, base, QStringLiteral("cleo.list@example.com"), QStringLiteral("cleo list"),
+                           QStringLiteral("cleo_list")))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    if (!appears(window, QStringLiteral("chatListView")))
+        return fail("the chat home shows no chat list");
+    chat::ChatListController* controller = listController(window);
+    if (!controller)
+        return fail("the chat list has no controller");
+    if (!linkPhone(hs))
+        return false;
+    // The management room and the network's space come with the portal rooms.
+    if (!spin([&] { return controller->length() >= kChats; }, 120000))
+        return fail("the linked phone's chats did not arrive in the list");
+    QQuickItem* list = find(window, QStringLiteral("chatListView"));
+    if (!spin([&] { return allLoaded(list); }, 10000))
+        return fail("the rows on screen did not show their rooms");
+    std::printf("walkthrough: %d chats in the list\n", controller->length());
+    settle();
+    if (!shot(window, out, QStringLiteral("chat-list-1-arrived")))
+        return false;
+
+    // A message from the phone in a chat further down moves that chat to the top.
+    QString moved;
+    for (int row = 8; row < 30 && moved.isEmpty(); ++row) {
+        const QString title = controller->data(controller->index(row), chat::ChatListController::TitleRole).toString();
+        const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                            {{QStringLiteral("contact"), title},
+                                             {QStringLiteral("text"), QStringLiteral("Moved to the top")}});
+        moved = said.value(QStringLiteral("room_id")).toString();
+    }
+    if (moved.isEmpty())
+        return fail("no chat near the top of the list is a contact's direct chat");
+    if (!spin([&] { return controller->idAt(0) == moved; }, 30000))
+        return fail("the chat with the new message did not move to the top");
+    if (!spin([&] { return allLoaded(list); }, 5000))
+        return fail("the moved chat's row did not show its room");
+    settle();
+    std::printf("walkthrough: %s moved to the top\n", qPrintable(moved));
+    if (!shot(window, out, QStringLiteral("chat-list-2-moved")))
+        return false;
+
+    FlingReport report;
+    // Frames are swapped on the render thread: the time is taken there, and whether the
+    // list moves is read from a flag the UI thread keeps.
+    std::mutex frameLock;
+    std::atomic<bool> moving = false;
+    std::vector<double> frameMs;
+    auto last = std::chrono::steady_clock::now();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, list, [&] { moving = list->property("moving").toBool(); });
+    poll.start(1);
+    const auto frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(frameLock);
+        if (moving)
+            frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }, Qt::DirectConnection);
+    flingToEnd(list, true, report);
+    const bool reachedEnd = list->property("atYEnd").toBool();
+    if (reachedEnd && !shot(window, out, QStringLiteral("chat-list-3-flung-to-end")))
+        return false;
+    flingToEnd(list, false, report);
+    QObject::disconnect(frames);
+    poll.stop();
+    {
+        std::lock_guard lock(frameLock);
+        report.frameMs = frameMs;
+    }
+    std::printf("walkthrough: fling over %d rows: %zu frames while moving, median %.1f ms, p95 %.1f ms, worst %.1f ms; "
+                "%d rests, %d with a placeholder left after 2 s\n",
+                controller->length(), report.frameMs.size(), percentile(report.frameMs, 0.5),
+                percentile(report.frameMs, 0.95), percentile(report.frameMs, 1.0), report.rests,
+                report.restsWithPlaceholders);
+    if (!reachedEnd)
+        return fail("the flings did not reach the end of the list");
+    if (report.restsWithPlaceholders > 0)
+        return fail("a row stayed a placeholder on screen after the list came to rest");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--run")) {
+        const QString base = args[2];
+        const QString hs = args[3];
+        const QDir out(args[5]);
+        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
+            return walk(window, program, base, hs, out);
+        });
+    }
+
+    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
+    QDir().mkpath(out.path());
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder"), 1;
+    StandInBackend backend(56900);
+    if (!backend.isUp())
+        return fail("the backend stand-in did not start"), 1;
+    StandInHomeserver hs;
+    if (hs.url().isEmpty())
+        return fail("the homeserver stand-in did not start"), 1;
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
+    return runChild({QStringLiteral("--run"), backend.url(), hs.url(), home.path(), out.path()}, home.path(),
+                    homeserverSetting, 280000)
+               ? 0
+               : 1;
+}

@@ -1,0 +1,265 @@
+// The chat list as the user sees it, over a scripted store of 200 rooms: the rows and their
+// texts, a picture of them, the window the list reports while scrolled, the offset kept when
+// the list is built again, a pull on the narrow list that opens the search, and the empty
+// text, start-error card and network card. Pictures go to chat-list-shots/ in the working
+// directory.
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/presentation/ChatUsage.h"
+#include "services/chat/models/ChatEvent.h"
+#include "tests/features/chat/ChatListFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+// The QML plugins are imported once for the binary, in ChatScreenViewTest.cpp.
+
+namespace pellum::chat {
+namespace {
+
+using pellum::test::spinUntil;
+
+const char* kListQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Chat
+Window {
+    id: win
+    visible: true
+    color: Theme.colors.pageBackground
+    property bool narrow: false
+    Loader {
+        objectName: "host"
+        anchors.fill: parent
+        sourceComponent: Component {
+            ChatList { controller: testController; narrow: win.narrow }
+        }
+    }
+}
+)";
+
+const char* kNames[] = {"Anna Weber", "Bakery Orders", "Carlos Mendes", "Delivery Team", "Emma Rossi", "Fatima Khan",
+                        "Georg Braun", "Hana Sato", "Ivan Petrov", "Julia Costa", "Kofi Mensah", "Lena Fischer"};
+const char* kTexts[] = {"Can we move the pickup to 4?", "Invoice attached", "On my way!", "Thanks, received",
+                        "Two boxes of croissants for Friday", "Let me check with the driver"};
+
+//! A store of \a count rooms with names, latest messages of several kinds, some from the
+//! user with their delivery state, unread counts and activity spread over two weeks.
+test::FakeChatStore realisticStore(int count, const QDateTime& now)
+{
+    test::FakeChatStore store;
+    const QString me = QStringLiteral("@me:pellum.test");
+    for (int n = 0; n < count; ++n) {
+        const QString id = test::roomId(n);
+        const bool group = n % 4 == 1;
+        const bool mine = n % 3 == 2;
+        const QDateTime at = now.addSecs(-static_cast<qint64>(n) * n * 97 - 600);
+        ChatEvent::Fields e;
+        e.id = QStringLiteral("$e%1").arg(n);
+        e.roomId = id;
+        e.senderId = mine ? me : QStringLiteral("@p%1:pellum.test").arg(n);
+        e.content = QString::fromUtf8(kTexts[n % 6]);
+        e.contentType = n % 7 == 3 ? ChatContentType::image : ChatContentType::text;
+        e.serverTs = at.toUTC();
+        e.sendStatus = n % 9 == 2 ? ChatSendStatus::pending : ChatSendStatus::delivered;
+        ChatRoomMember::Fields who;
+        who.roomId = id;
+        who.userId = e.senderId;
+        who.membership = QStringLiteral("join");
+        who.name = QString::fromUtf8(kNames[(n + 5) % 12]);
+        e.senderMember = std::make_shared<const ChatRoomMember>(std::move(who));
+        ChatRoom::Fields f;
+        f.name = QString::fromUtf8(kNames[n % 12]) + (n >= 12 ? QStringLiteral(" %1").arg(n) : QString());
+        f.type = group ? QStringLiteral("group") : QStringLiteral("direct");
+        f.lastActivity = at.toUTC();
+        f.lastMessageSender = e.senderId;
+        f.unreadCount = mine ? 0 : (n % 5 == 0 ? 0 : (n == 4 ? 140 : n % 13));
+        if (n % 6 == 5)
+            f.readTs = at.toUTC();
+        f.latestEvent = std::make_shared<const ChatEvent>(std::move(e));
+        store.visible.push_back(id);
+        store.rooms.emplace(id, ChatRoom(id, f));
+    }
+    return store;
+}
+
+struct ChatListViewTest : ::testing::Test
+{
+    themes::Theme theme;
+    std::shared_ptr<RecordingChatUsage> usage = std::make_shared<RecordingChatUsage>();
+    std::shared_ptr<FixedChatModelContext> context = std::make_shared<FixedChatModelContext>();
+    test::FakeChatStore store = realisticStore(200, QDateTime::currentDateTime());
+    std::unique_ptr<ChatListController> controller;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    int searches = 0;
+
+    void SetUp() override
+    {
+        ui::ThemeForeign::setInstance(&theme);
+        ChatUsage::install(usage);
+        context->userId = QStringLiteral("@me:pellum.test");
+        ChatModelContext::install(context);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        controller.reset();
+        pellum::test::settle();
+        ChatModelContext::install(nullptr);
+        ChatUsage::install(nullptr);
+        ui::ThemeForeign::setInstance(nullptr);
+    }
+    void load(int width, int height, bool narrow = false)
+    {
+        ChatListPorts ports = store.ports();
+        ports.openSearch = [this] {
+            ++searches;
+            return Future<void>::ready();
+        };
+        controller = std::make_unique<ChatListController>(std::move(ports));
+        engine.rootContext()->setContextProperty(QStringLiteral("testController"), controller.get());
+        controller->start();
+        QQmlComponent component(&engine);
+        component.setData(kListQml, QUrl(QStringLiteral("qrc:/chat-list-test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->setProperty("narrow", narrow);
+        window->resize(width, height);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    //! The item named \a name in the visual tree (views made by repeaters have no QObject
+    //! parent).
+    QQuickItem* item(const char* name) const { return find(window->contentItem(), QString::fromLatin1(name)); }
+    static QQuickItem* find(QQuickItem* from, const QString& name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem* child : from->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* list() const { return item("chatListView"); }
+    std::vector<QQuickItem*> rowsOnScreen() const
+    {
+        std::vector<QQuickItem*> rows;
+        auto* content = list()->property("contentItem").value<QQuickItem*>();
+        const double top = list()->property("contentY").toDouble();
+        for (QQuickItem* child : content->childItems()) {
+            if (child->isVisible() && child->property("roomId").isValid() && child->y() >= top &&
+                child->y() + child->height() <= top + list()->height())
+                rows.push_back(child);
+        }
+        return rows;
+    }
+    bool allOnScreenLoaded() const
+    {
+        const auto rows = rowsOnScreen();
+        return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](QQuickItem* r) { return r->property("loaded").toBool(); });
+    }
+    void save(const QImage& image, const QString& name) const
+    {
+        const QString dir = QDir::currentPath() + QStringLiteral("/chat-list-shots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(ChatListViewTest, RowsShowTheirRoomsInFixedRows)
+{
+    load(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    const auto rows = rowsOnScreen();
+    ASSERT_GE(rows.size(), 8u);
+    for (auto* row : rows)
+        EXPECT_EQ(row->height(), 78);
+    EXPECT_EQ(rows[0]->property("title").toString(), QStringLiteral("Anna Weber"));
+    EXPECT_EQ(rows[4]->property("unreadText").toString(), QStringLiteral("99+"));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    save(window->grabWindow(), QStringLiteral("chat-list"));
+}
+
+TEST_F(ChatListViewTest, TheScrolledWindowIsReportedAndHydrated)
+{
+    load(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    const double height = list()->height();
+    list()->setProperty("contentY", 78 * 150 + 30);
+    ASSERT_TRUE(spinUntil([&] { return controller->lastWindow() && controller->lastWindow()->start == 150; }));
+    EXPECT_EQ(controller->lastWindow()->end, static_cast<int>(std::ceil((78 * 150 + 30 + height) / 78)));
+    EXPECT_TRUE(spinUntil([&] { return allOnScreenLoaded(); })) << "no placeholder stays on screen";
+    EXPECT_EQ(controller->viewportHeight(), height);
+    save(window->grabWindow(), QStringLiteral("chat-list-scrolled"));
+}
+
+TEST_F(ChatListViewTest, TheOffsetSurvivesTheListBeingBuiltAgain)
+{
+    load(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    list()->setProperty("contentY", 78 * 40);
+    auto* host = item("host");
+    host->setProperty("active", false);
+    pellum::test::settle();
+    host->setProperty("active", true);
+    ASSERT_TRUE(spinUntil([&] { return list() != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return list()->property("contentY").toDouble() == 78 * 40; }));
+}
+
+TEST_F(ChatListViewTest, APullPastTheTopOfTheNarrowListOpensTheSearch)
+{
+    load(420, 780, true);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    QPoint at(200, 200);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+    for (int step = 0; step < 30; ++step) {
+        at.ry() += 10;
+        QTest::mouseMove(window.get(), at, 16);
+    }
+    const double pulled = item("pullIndicator")->height();
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at, 16);
+    EXPECT_GE(pulled, 92.0);
+    EXPECT_TRUE(spinUntil([&] { return searches == 1; }));
+    EXPECT_TRUE(usage->lines().contains(QStringLiteral("searchPulled true")));
+    EXPECT_TRUE(usage->lines().contains(QStringLiteral("searchOpened true")));
+    EXPECT_TRUE(spinUntil([&] { return item("pullIndicator")->height() == 0; })) << "the pull snaps back";
+}
+
+TEST_F(ChatListViewTest, EmptyListErrorAndNetworkCards)
+{
+    store = test::FakeChatStore(0);
+    ChatListAccount account;
+    account.id = QStringLiteral("a1");
+    account.state = QStringLiteral("transientDisconnect");
+    account.network = QStringLiteral("whatsapp");
+    account.networkName = QStringLiteral("WhatsApp");
+    account.phone = QStringLiteral("+4917012345678");
+    store.accounts = std::vector<ChatListAccount>{account};
+    load(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return item("chatListEmpty") && item("chatListEmpty")->isVisible(); }));
+    EXPECT_EQ(item("chatListEmpty")->property("text").toString(), QStringLiteral("No messages yet"));
+    ASSERT_NE(item("networkCard"), nullptr);
+    EXPECT_EQ(item("networkCard")->property("title").toString(), QStringLiteral("WhatsApp (+4917012345678)"));
+    EXPECT_FALSE(item("startErrorCard")->isVisible());
+    store.failBackground = true;
+    window.reset();
+    load(420, 780);
+    EXPECT_TRUE(spinUntil([&] { return item("startErrorCard") && item("startErrorCard")->isVisible(); }));
+    save(window->grabWindow(), QStringLiteral("chat-list-empty-error-card"));
+}
+
+} // namespace
+} // namespace pellum::chat
