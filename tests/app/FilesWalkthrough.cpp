@@ -26,6 +26,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -55,10 +56,17 @@ bool wait(const Future<T>& future, int limitMs = 15000)
     return spin([&] { return future.isReady(); }, limitMs);
 }
 
-QByteArray pngOf(int width, int height, Qt::GlobalColor colour)
+QByteArray pngOf(int width, int height, Qt::GlobalColor colour, const QString& label)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(height / 8);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, label);
+    painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -105,7 +113,7 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
     QQuickItem* message = find(window, "pickResult");
     const QString photo = QDir(scratch).filePath(QStringLiteral("photo.pdf"));
     QFile file(photo);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(640, 427, Qt::darkCyan)) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(640, 427, Qt::darkCyan, QStringLiteral("a PNG named photo.pdf"))) < 0)
         return fail("could not write photo.pdf");
     file.close();
 
@@ -150,12 +158,16 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
                                      .arg(image->height())
                                      .arg(image->mimeType()));
     std::printf("copy: %s\n", qPrintable(message->property("text").toString()));
+    QQuickItem* copy = find(window, "pickedCopy");
+    copy->setProperty("source", QUrl::fromLocalFile(image->path()));
+    if (!spin([&] { return copy->property("status").toInt() == 1; })) // Image.Ready
+        return fail("the copy does not show as a picture");
     if (!shot(window, out, QStringLiteral("files-4-image-copy")))
         return false;
 
     // A picture in the stand-in's storage, downloaded by the image file view.
     const QString objectPath = userId + QStringLiteral("/stored.png");
-    server.putObject("users", objectPath.toStdString(), pngOf(300, 200, Qt::darkMagenta).toStdString());
+    server.putObject("users", objectPath.toStdString(), pngOf(300, 200, Qt::darkMagenta, QStringLiteral("stored.png")).toStdString());
     files::RemoteFile stored;
     stored.name = QStringLiteral("stored.png");
     stored.bucket = QStringLiteral("users");
@@ -185,8 +197,12 @@ Window {
         anchors.fill: parent
         anchors.margins: Theme.spaceL
         spacing: Theme.spaceM
-        Text { objectName: "pickResult"; width: parent.width; wrapMode: Text.Wrap; color: Theme.colors.onSurface; font: Theme.typography.bodyMedium }
-        ImageFileView { objectName: "storedPicture"; width: 300; height: 200; fit: Image.PreserveAspectFit }
+        AppText { objectName: "pickResult"; width: parent.width; wrapMode: Text.Wrap; textStyle: Theme.typography.bodyMedium }
+        Row {
+            spacing: Theme.spaceM
+            Image { objectName: "pickedCopy"; width: 320; height: 214; fillMode: Image.PreserveAspectFit; source: "" }
+            ImageFileView { objectName: "storedPicture"; width: 300; height: 200; visible: fileId !== ""; fit: Image.PreserveAspectFit }
+        }
     }
 }
 )";
