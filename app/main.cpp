@@ -4,7 +4,7 @@
 #include "core/ui/QmlTypes.h"
 
 #include <QtCore/QUrl>
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -40,7 +40,8 @@ std::optional<QUrl> launchLink()
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication application(argc, argv);
+    // A QApplication, not only a GUI one: the file picker uses Qt's file dialog widgets.
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PELLUM_VERSION));

@@ -20,6 +20,9 @@
 #include "services/app_update/AppUpdateService.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/files/service/FileService.h"
+#include "services/files/service/MediaKitService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
@@ -294,6 +297,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return chat::ChatService::instance().stopForLogout();
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
+    app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
@@ -312,7 +316,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
         .add(P::data, "ChatService", [] { return &chat::ChatService::instance(); })
-        .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); });
+        .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
+        .add(P::data, "FileService", [] { return &files::FileService::instance(); })
+        .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
         return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;

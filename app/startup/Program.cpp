@@ -5,6 +5,7 @@
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
+#include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
 #include "app/root/AppLifecycle.h"
 #include "app/root/RootView.h"
@@ -237,6 +238,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ShellEnvironment::install(realShellEnvironment());
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
     trustAvatarOrigins();
+    installFilePlatform();
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };

@@ -92,19 +92,28 @@ int32_t copyFile(const char* input, const char* output)
 {
     if (!input || !output)
         return VM_ERROR;
+    // The input is opened first: a call on a missing input must not leave an empty
+    // output behind.
     std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return VM_ERROR;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!in || !out)
+    if (!out)
         return VM_ERROR;
     out << in.rdbuf();
     return VM_OK;
 }
 
-int32_t scriptedOr(const char* symbol, int32_t fallback)
+//! The scripted code of \a symbol; without one, a copy of \a input to \a output.
+int32_t scriptedOrCopy(const char* symbol, const char* input, const char* output)
 {
-    std::lock_guard lock(state().mutex);
-    const auto it = state().results.find(symbol);
-    return it == state().results.end() ? fallback : it->second.first;
+    {
+        std::lock_guard lock(state().mutex);
+        const auto it = state().results.find(symbol);
+        if (it != state().results.end())
+            return it->second.first;
+    }
+    return copyFile(input, output);
 }
 
 } // namespace
@@ -168,32 +177,32 @@ VM_EXPORT int32_t file_detect_format(const char* path, FileFormatInfo* info)
 VM_EXPORT int32_t image_compress(const char* input, const char* output, int32_t quality, int32_t w, int32_t h)
 {
     log("image_compress", text(input), text(output), quality, w, h);
-    return scriptedOr("image_compress", copyFile(input, output));
+    return scriptedOrCopy("image_compress", input, output);
 }
 
 VM_EXPORT int32_t image_thumb(const char* input, const char* output, int32_t atMs, int32_t w, int32_t h)
 {
     log("image_thumb", text(input), text(output), atMs, w, h);
-    return scriptedOr("image_thumb", copyFile(input, output));
+    return scriptedOrCopy("image_thumb", input, output);
 }
 
 VM_EXPORT int32_t video_compress(const char* input, const char* output, int32_t bitrate, int32_t codec, int32_t w,
                                  int32_t h)
 {
     log("video_compress", text(input), text(output), bitrate, codec, w, h);
-    return scriptedOr("video_compress", copyFile(input, output));
+    return scriptedOrCopy("video_compress", input, output);
 }
 
 VM_EXPORT int32_t audio_compress(const char* input, const char* output, int32_t bitrate)
 {
     log("audio_compress", text(input), text(output), bitrate);
-    return scriptedOr("audio_compress", copyFile(input, output));
+    return scriptedOrCopy("audio_compress", input, output);
 }
 
 VM_EXPORT int32_t audio_remux(const char* input, const char* output)
 {
     log("audio_remux", text(input), text(output));
-    return scriptedOr("audio_remux", copyFile(input, output));
+    return scriptedOrCopy("audio_remux", input, output);
 }
 
 VM_EXPORT int32_t pdf_get_page_count(const char* path, const char* password)
