@@ -2,6 +2,8 @@
 # target parses (the standard library, Qt, Google Test, nlohmann_json) and unity builds that
 # compile a few sources of a target as one translation unit.
 #
+# Unity builds are off by default (-DPELLUM_UNITY=ON turns them on); precompiled headers on.
+#
 # pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
 # target of the tree, so a new target gets both without a line of its own. A target picks
 # the header groups of the libraries it links (directly or through its dependencies):
@@ -24,7 +26,9 @@
 #   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 option(PELLUM_PCH "Precompile the heavy library headers of each target" ON)
-option(PELLUM_UNITY "Compile the sources of a target in unity batches" ON)
+# Unity builds stay off until a whole build with them passes: the list below holds the
+# clashes found so far, not yet all of them.
+option(PELLUM_UNITY "Compile the sources of a target in unity batches" OFF)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 
 if(PELLUM_UNITY)
@@ -63,7 +67,18 @@ set(PELLUM_UNITY_SKIP
   tests/services/chat/ChatEventQueriesTest.cpp tests/services/chat/ChatEventStatisticsTest.cpp
   tests/services/chat/ChatQueryPlanTest.cpp tests/services/chat/ChatWritesTest.cpp
   tests/services/collection/ModelFormTest.cpp
-  tests/services/files/BindingsTest.cpp)
+  tests/services/files/BindingsTest.cpp
+  # A file-scope "using Holder = RetiringSingleton<...>" per class.
+  features/onboarding/OnboardingState.cpp services/files/service/FileService.cpp
+  services/notifications/MessageNotifier.cpp
+  services/organisation/data/repository/LocalOrganisationRepository.cpp
+  services/organisation/data/repository/OrganisationRepository.cpp
+  services/organisation/data/repository/RemoteOrganisationRepository.cpp
+  services/organisation/service/OrganisationService.cpp
+  services/user/data/repository/LocalUserRepository.cpp
+  services/user/data/repository/RemoteUserRepository.cpp
+  services/user/data/repository/UserRepository.cpp
+  services/collection/models/field_value/ScalarFieldValues.cpp)
 
 set(_pellum_pch_std
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstring> <deque>
@@ -273,7 +288,7 @@ function(pellum_build_speed)
       endif()
       get_property(libs GLOBAL PROPERTY ${donor}_libs)
       get_property(headers GLOBAL PROPERTY ${donor}_headers)
-      set_target_properties(${donor} PROPERTIES UNITY_BUILD OFF)
+      set_target_properties(${donor} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
       target_link_libraries(${donor} PRIVATE ${libs})
       target_precompile_headers(${donor} PRIVATE ${headers})
     endif()
