@@ -2,7 +2,7 @@
 # target parses (the standard library, Qt, Google Test, nlohmann_json) and unity builds that
 # compile a few sources of a target as one translation unit.
 #
-# Unity builds are off by default (-DPELLUM_UNITY=ON turns them on); precompiled headers on.
+# Both are off by default (-DPELLUM_UNITY=ON, -DPELLUM_PCH=ON turn them on).
 #
 # pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
 # target of the tree, so a new target gets both without a line of its own. A target picks
@@ -25,7 +25,9 @@
 #   set_target_properties(<target> PROPERTIES PELLUM_NO_PCH ON)
 #   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
-option(PELLUM_PCH "Precompile the heavy library headers of each target" ON)
+# Off by default: measured on single sources (core_tests), loading the 180-250 MB headers
+# these groups make with debug information cost more system time than parsing saved.
+option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
 # Unity builds stay off until a whole build with them passes: the list below holds the
 # clashes found so far, not yet all of them.
 option(PELLUM_UNITY "Compile the sources of a target in unity batches" OFF)
