@@ -1,0 +1,299 @@
+# What keeps a clean build cheap: precompiled headers of the heavy library headers every
+# target parses (the standard library, Qt, Google Test, nlohmann_json) and unity builds that
+# compile a few sources of a target as one translation unit.
+#
+# Both are off by default (-DPELLUM_UNITY=ON, -DPELLUM_PCH=ON turn them on).
+#
+# pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
+# target of the tree, so a new target gets both without a line of its own. A target picks
+# the header groups of the libraries it links (directly or through its dependencies):
+#   standard library  always (C++ sources only)
+#   Qt Core           Qt6::Core
+#   Qt Gui, Qt Quick  Qt6::Gui, Qt6::Quick
+#   Google Test       GTest::gtest or GTest::gmock
+#   nlohmann_json     nlohmann_json::nlohmann_json
+# The headers are library headers only: our own headers stay out, so a missing include
+# still fails a build with -DPELLUM_PCH=OFF.
+#
+# Targets that pick the same groups and compile with the same kind of flags share the
+# precompiled header of the first of them (REUSE_FROM): one compile of Qt and gtest for all
+# test binaries instead of one per binary.
+#
+# Opting out, for a target or a file whose file-local names clash with a neighbour's:
+#   set_target_properties(<target> PROPERTIES UNITY_BUILD OFF)
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   set_target_properties(<target> PROPERTIES PELLUM_NO_PCH ON)
+#   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+# Off by default: measured on single sources (core_tests), loading the 180-250 MB headers
+# these groups make with debug information cost more system time than parsing saved.
+option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
+# Unity builds stay off until a whole build with them passes: the list below holds the
+# clashes found so far, not yet all of them.
+option(PELLUM_UNITY "Compile the sources of a target in unity batches" OFF)
+set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
+
+if(PELLUM_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELLUM_UNITY_BATCH_SIZE})
+  # GCC takes the sources a unity file includes for headers and warns that a type of
+  # theirs uses one from an anonymous namespace, which in a source file is the point.
+  add_compile_options($<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-subobject-linkage>)
+endif()
+
+# Sources compiled on their own, outside the unity batches, because a file-local helper of
+# theirs has the name of one in another source of the same target (paths from the top of
+# the tree). Renaming the helper is the better fix; this list is the quick one.
+set(PELLUM_UNITY_SKIP
+  app/shell/InviteModalModel.cpp app/shell/ShellOverlay.cpp
+  bridge/NativeCoreApiImplContacts.cpp bridge/NativeCoreApiImplCrypto.cpp bridge/chat/ChatCalls.cpp
+  bridge/chat/ChatRecords.cpp bridge/chat/SyncUpdate.cpp bridge/crypto/CryptoCalls.cpp
+  native/varnel_core/CoreCalls.cpp native/varnel_core/CoreMatrixCalls.cpp
+  native/varnel_media/AudioShared.cpp native/varnel_media/FfPlayer.cpp
+  services/chat/data/tables/ChatEventStore.cpp services/chat/data/tables/ChatRoomStore.cpp
+  services/chat/models/ChatRoom.cpp
+  services/chat/data/repository/ChatRoomMemberDataAccess.cpp
+  services/chat/data/repository/LocalChatRepository.cpp services/chat/data/repository/ChatRepository.cpp
+  services/chat/service/ChatService.cpp services/chat/service/ChatServiceReads.cpp
+  services/chat/service/ChatServiceE2ee.cpp
+  services/collection/models/field_value/FileValue.cpp services/collection/models/FieldFilter.cpp
+  services/collection/models/FieldFilterLlm.cpp services/collection/models/FieldValueLlm.cpp
+  services/database/data/TableSql.cpp services/database/kv/KeyValueDataAccess.cpp
+  services/notifications/push/PushService.cpp
+  services/organisation/service/OrganisationManagement.cpp
+  services/supabase/AuthClient.cpp services/supabase/FunctionsClient.cpp
+  testing/homeserver/HomeserverStore.cpp testing/homeserver/routes/KeyRoutes.cpp
+  tests/bridge/CryptoCallsTest.cpp tests/bridge/StandInControl.cpp
+  tests/bridge/host/HostApiTest.cpp
+  tests/services/accounts/OnboardingBindingTest.cpp
+  tests/services/chat/ChatEventQueriesTest.cpp tests/services/chat/ChatEventStatisticsTest.cpp
+  tests/services/chat/ChatQueryPlanTest.cpp tests/services/chat/ChatWritesTest.cpp
+  tests/services/collection/ModelFormTest.cpp
+  tests/services/files/BindingsTest.cpp
+  # A file-scope "using Holder = RetiringSingleton<...>" per class.
+  features/onboarding/OnboardingState.cpp services/files/service/FileService.cpp
+  services/notifications/MessageNotifier.cpp
+  services/organisation/data/repository/LocalOrganisationRepository.cpp
+  services/organisation/data/repository/OrganisationRepository.cpp
+  services/organisation/data/repository/RemoteOrganisationRepository.cpp
+  services/organisation/service/OrganisationService.cpp
+  services/user/data/repository/LocalUserRepository.cpp
+  services/user/data/repository/RemoteUserRepository.cpp
+  services/user/data/repository/UserRepository.cpp
+  services/collection/models/field_value/ScalarFieldValues.cpp)
+
+set(_pellum_pch_std
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstring> <deque>
+  <exception> <functional> <map> <memory> <mutex> <optional> <set> <stdexcept> <string>
+  <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+set(_pellum_pch_qt_core
+  <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDebug> <QtCore/QDir> <QtCore/QFile>
+  <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+  <QtCore/QJsonObject> <QtCore/QList> <QtCore/QObject> <QtCore/QPointer>
+  <QtCore/QRegularExpression> <QtCore/QRunnable> <QtCore/QSet> <QtCore/QString>
+  <QtCore/QStringList> <QtCore/QTemporaryDir> <QtCore/QThreadPool> <QtCore/QTimer>
+  <QtCore/QUrl> <QtCore/QUuid> <QtCore/QVariant> <QtCore/QVariantMap>)
+set(_pellum_pch_qt_gui <QtGui/QColor> <QtGui/QImage> <QtGui/QPainter>)
+set(_pellum_pch_qt_quick <QtQml/QQmlEngine> <QtQml/qqmlregistration.h> <QtQuick/QQuickItem>)
+set(_pellum_pch_gtest <gtest/gtest.h> <gmock/gmock.h>)
+set(_pellum_pch_json <nlohmann/json.hpp>)
+
+# Every library a target compiles against: its own links and, through them, what each
+# dependency passes on. Link-only entries and generator expressions are left out.
+function(_pellum_link_closure target out)
+  set(seen "")
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue "")
+  endif()
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib MATCHES "^\\$<" OR lib MATCHES "^::@" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(TARGET ${lib})
+      get_target_property(real ${lib} ALIASED_TARGET)
+      if(real)
+        list(APPEND queue ${real})
+      endif()
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND queue ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_pellum_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _pellum_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(_pellum_cxx_count target out)
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.(cpp|cc|cxx)$")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(_pellum_unity_skips target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE rel)
+    if(rel IN_LIST PELLUM_UNITY_SKIP)
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+function(pellum_build_speed)
+  set(shared "")
+  _pellum_targets_in(${PROJECT_SOURCE_DIR} targets)
+  get_directory_property(_pellum_default_options DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
+  # The header-making targets live here, where the libraries found in the areas' own
+  # folders are not visible.
+  find_package(nlohmann_json QUIET)
+  if(PELLUM_BUILD_TESTS)
+    find_package(GTest QUIET)
+  endif()
+  set(_pellum_pch_main ${PROJECT_BINARY_DIR}/pellum_pch_main.cpp)
+  file(WRITE ${_pellum_pch_main} "// Made by cmake/BuildSpeed.cmake: the one source of the targets that make the\n"
+    "// shared precompiled headers.\nint main() { return 0; }\n")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(PELLUM_UNITY)
+      _pellum_unity_skips(${target})
+    endif()
+    if(NOT PELLUM_PCH)
+      continue()
+    endif()
+    get_target_property(opt_out ${target} PELLUM_NO_PCH)
+    if(opt_out)
+      continue()
+    endif()
+    _pellum_cxx_count(${target} cxx_sources)
+    if(cxx_sources EQUAL 0)
+      continue()
+    endif()
+    _pellum_link_closure(${target} libs)
+    set(headers ${_pellum_pch_std})
+    set(groups std)
+    if("Qt6::Core" IN_LIST libs)
+      list(APPEND headers ${_pellum_pch_qt_core})
+      string(APPEND groups "-core")
+    endif()
+    if("Qt6::Gui" IN_LIST libs OR "Qt6::Quick" IN_LIST libs)
+      list(APPEND headers ${_pellum_pch_qt_gui})
+      string(APPEND groups "-gui")
+    endif()
+    if("Qt6::Quick" IN_LIST libs)
+      list(APPEND headers ${_pellum_pch_qt_quick})
+      string(APPEND groups "-quick")
+    endif()
+    if("GTest::gtest" IN_LIST libs OR "GTest::gmock" IN_LIST libs)
+      list(APPEND headers ${_pellum_pch_gtest})
+      string(APPEND groups "-gtest")
+    endif()
+    if("nlohmann_json::nlohmann_json" IN_LIST libs)
+      list(APPEND headers ${_pellum_pch_json})
+      string(APPEND groups "-json")
+    endif()
+    set(group_libs "")
+    if("Qt6::Core" IN_LIST libs)
+      list(APPEND group_libs Qt6::Core)
+    endif()
+    if("Qt6::Gui" IN_LIST libs)
+      list(APPEND group_libs Qt6::Gui)
+    endif()
+    if("Qt6::Quick" IN_LIST libs)
+      list(APPEND group_libs Qt6::Quick)
+    endif()
+    if("GTest::gtest" IN_LIST libs OR "GTest::gmock" IN_LIST libs)
+      list(APPEND group_libs GTest::gtest GTest::gmock)
+    endif()
+    if("nlohmann_json::nlohmann_json" IN_LIST libs)
+      list(APPEND group_libs nlohmann_json::nlohmann_json)
+    endif()
+    if("pellum_options" IN_LIST libs)
+      list(APPEND group_libs pellum_options)
+      string(APPEND groups "-opt")
+    endif()
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    # Targets compiled the plain way share one precompiled header per kind and group,
+    # made by a small target of its own that links only the group's libraries: GCC takes
+    # a header only where every macro defined when it was made is defined too, so it
+    # must not carry one target's own definitions. Hidden visibility, another standard or
+    # compile options of the target's own make a header of its own.
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    get_target_property(standard ${target} CXX_STANDARD)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options "")
+    endif()
+    if(NOT visibility AND (NOT standard OR standard STREQUAL CMAKE_CXX_STANDARD)
+       AND options STREQUAL _pellum_default_options)
+      if(type STREQUAL "EXECUTABLE")
+        set(kind exe)
+      else()
+        set(kind lib)
+      endif()
+      set(donor pellum_pch_${kind}_${groups})
+      string(REPLACE "-" "_" donor ${donor})
+      list(APPEND shared ${target})
+      set_property(TARGET ${target} PROPERTY _pellum_pch_donor ${donor})
+      get_property(count GLOBAL PROPERTY ${donor}_sources)
+      if(NOT count)
+        set(count 0)
+        set_property(GLOBAL PROPERTY ${donor}_libs ${group_libs})
+        set_property(GLOBAL PROPERTY ${donor}_headers ${headers})
+      endif()
+      math(EXPR count "${count} + ${cxx_sources}")
+      set_property(GLOBAL PROPERTY ${donor}_sources ${count})
+    elseif(cxx_sources GREATER_EQUAL 3)
+      # Fewer sources save less than compiling the header costs.
+      target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
+  endforeach()
+  foreach(target IN LISTS shared)
+    get_target_property(donor ${target} _pellum_pch_donor)
+    get_property(count GLOBAL PROPERTY ${donor}_sources)
+    if(count LESS 3)
+      # Fewer sources save less than compiling the header costs.
+      continue()
+    endif()
+    if(NOT TARGET ${donor})
+      if(donor MATCHES "^pellum_pch_exe")
+        add_executable(${donor} ${_pellum_pch_main})
+      else()
+        add_library(${donor} OBJECT ${_pellum_pch_main})
+      endif()
+      get_property(libs GLOBAL PROPERTY ${donor}_libs)
+      get_property(headers GLOBAL PROPERTY ${donor}_headers)
+      set_target_properties(${donor} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+      target_link_libraries(${donor} PRIVATE ${libs})
+      target_precompile_headers(${donor} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
+endfunction()
