@@ -78,7 +78,7 @@ TEST_P(BridgeAnswerTest, ErrorAnswersFailWithTheTextsCallersRead)
         if (c.message)
             EXPECT_EQ(e.message(), QString::fromUtf8(*c.message));
         else
-            EXPECT_EQ(e.message(), std::nullopt);
+            EXPECT_FALSE(e.message());
     }
 }
 
@@ -117,7 +117,7 @@ TEST(BridgeResponseTest, RequiredMembersAreEnforcedAndOptionalOnesMayBeMissingOr
         "logins":[{"state":{"state_event":"","timestamp":5},"id":"L1","name":"n","profile":{"phone":"+491"}}]})";
     const Whoami w = Whoami::fromJson(object(whoami));
     EXPECT_EQ(w.network.displayname, "WhatsApp");
-    EXPECT_EQ(w.managementRoom, std::nullopt);
+    EXPECT_FALSE(w.managementRoom);
     ASSERT_EQ(w.logins.size(), 1u);
     EXPECT_EQ(w.logins[0].state.stateEvent, LoginStateEvent::connected);
     EXPECT_TRUE(w.logins[0].state.info.isEmpty());
@@ -166,7 +166,7 @@ TEST(BridgeResponseTest, StatesFieldsAndDisplayTypesParseAsTheBridgeMeansThem)
 
     const auto user = BridgeUser::fromJson(object(R"({"id":"491","mxid":null})"));
     EXPECT_TRUE(user.identifiers.isEmpty());
-    EXPECT_EQ(user.mxid, std::nullopt);
+    EXPECT_FALSE(user.mxid);
 }
 
 TEST_F(BridgeApiTest, WhoamiNamesTheUserAndTokenAndAdoptsTheBridgesFlowsAndLogin)
@@ -174,7 +174,7 @@ TEST_F(BridgeApiTest, WhoamiNamesTheUserAndTokenAndAdoptsTheBridgesFlowsAndLogin
     EXPECT_EQ(api->supportedLoginFlows(), WhatsAppBridgeApi::builtInFlows());
     const Whoami fresh = await(api->whoami());
     EXPECT_TRUE(fresh.logins.empty());
-    EXPECT_EQ(api->currentLoginId(), std::nullopt);
+    EXPECT_FALSE(api->currentLoginId());
     const auto requests = bridgeRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["method"], "GET");
@@ -285,19 +285,37 @@ TEST_F(BridgeApiTest, IdsGoIntoThePathAsOneEncodedSegment)
                           {"x?user_id=eve", "x%3Fuser_id%3Deve"}, {"x#y", "x%23y"}, {"", nullptr},
                           {".", nullptr},        {"..", nullptr}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromUtf8(c.id);
         script({{"method", "POST"}, {"path", kPrefix + "/logout/"}, {"prefix", true}, {"status", 200}, {"body", ""}});
         const auto before = bridgeRequests().size();
         if (!c.sentAs) {
-            EXPECT_THROW(await(api->logout(QString::fromUtf8(c.id))), BridgeInputError) << c.id;
-            EXPECT_EQ(bridgeRequests().size(), before) << c.id;
+            EXPECT_THROW(BridgeApi::pathSegment(id), BridgeInputError);
+            EXPECT_THROW(await(api->logout(id)), BridgeInputError);
+            EXPECT_EQ(bridgeRequests().size(), before);
             continue;
         }
-        await(api->logout(QString::fromUtf8(c.id)));
+        EXPECT_EQ(BridgeApi::pathSegment(id), QString::fromUtf8(c.sentAs));
+        if (id.contains('/')) {
+            // The stand-in decodes "%2F" before routing, so no endpoint of it takes the
+            // request: it reaches neither the logout of another login nor any other call.
+            try {
+                await(api->logout(id));
+                ADD_FAILURE() << "answered";
+            } catch (const BridgeApiException& e) {
+                EXPECT_EQ(e.message(), QString("Unrecognized request"));
+            }
+            EXPECT_EQ(bridgeRequests().size(), before);
+            continue;
+        }
+        await(api->logout(id));
         const auto sent = bridgeRequests();
-        ASSERT_EQ(sent.size(), before + 1) << c.id;
+        ASSERT_EQ(sent.size(), before + 1);
         const std::string target = sent.back()["target"];
-        EXPECT_EQ(target.substr(0, target.find('?')), kPrefix + "/logout/" + c.sentAs) << c.id;
-        EXPECT_EQ(sent.back()["query"]["user_id"], alice.userId) << c.id;
+        EXPECT_EQ(target.substr(0, target.find('?')), kPrefix + "/logout/" + c.sentAs);
+        EXPECT_EQ(sent.back()["path"], kPrefix + "/logout/" + c.id);
+        EXPECT_EQ(sent.back()["query"]["user_id"], alice.userId);
+        EXPECT_FALSE(sent.back()["query"].contains("user_id=eve"));
     }
 }
 

@@ -231,15 +231,18 @@ TEST_F(BridgeWatchTest, AConnectingAccountIsCheckedEveryThirtySecondsAtMostTenTi
     EXPECT_TRUE(service->isWatchingConnecting());
     EXPECT_EQ(contacts->syncs, 0);
     const auto before = whoamiCount();
+    int notified = 0;
+    repository->bridges().addListener([&] { ++notified; });
     for (int tick = 1; tick <= 12; ++tick) {
         clock->advance(std::chrono::milliseconds(29999));
         settle();
         EXPECT_EQ(whoamiCount(), before + std::min(tick - 1, 10)) << tick;
         clock->advance(std::chrono::milliseconds(1));
-        if (tick <= 10)
-            ASSERT_TRUE(spinUntil([&] { return whoamiCount() == before + tick; }, std::chrono::seconds(20))) << tick;
+        if (tick <= 10) {
+            // Each check's answer is applied before the next tick.
+            ASSERT_TRUE(spinUntil([&] { return notified == tick; }, std::chrono::seconds(20))) << tick;
+        }
         settle();
-        spinUntil([] { return false; }, std::chrono::milliseconds(50));
     }
     EXPECT_EQ(whoamiCount(), before + 10);
     EXPECT_FALSE(service->isWatchingConnecting());

@@ -139,7 +139,7 @@ TEST_F(ChatWritesTest, RoomWriteBacksKeepTheCoresNewerValues)
     const auto bare = await(rooms->byId("!unknown"));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->type, QString("management_room"));
-    EXPECT_EQ(bare->name, std::nullopt);
+    EXPECT_FALSE(bare->name);
 }
 
 TEST_F(ChatWritesTest, AScriptedSyncItemWritesItsRowsBeforeItIsAnnounced)
