@@ -8,9 +8,12 @@
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
 #include "features/onboarding/OnboardingState.h"
+#include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/QueuedChatWriteTurn.h"
+#include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -256,7 +259,29 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
     service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
     service.initializeE2ee = [] { return chat::ChatService::instance().initializeE2EE(); };
     service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
+    service.reloadBridges = [] { return chat::ChatRepository::instance().reloadBridges(); };
     chat::ChatService::setDefaultDependencies(std::move(service));
+
+    chat::ChatImports::Dependencies imports;
+    imports.countChats = [](QString accountId) {
+        return chat::ChatRepository::instance().local().rooms().countForBridgeAccount(std::move(accountId));
+    };
+    imports.readStored = [] { return settings::LocalAppRepository::instance().chatImports(); };
+    imports.writeStored = [](std::optional<QString> json) {
+        settings::LocalAppRepository::instance().setChatImports(std::move(json));
+    };
+    imports.setRoomsCallback = [](const std::string& key, std::function<void(const QStringList&)> callback) {
+        chat::ChatService::instance().setRoomsUpdatedCallback(key, std::move(callback));
+    };
+    imports.disposeRoomsCallback = [](const std::string& key) {
+        chat::ChatService::instance().disposeRoomsUpdatedCallback(key);
+    };
+    imports.bridges = []() -> chat::Bridges* {
+        auto& repository = chat::ChatRepository::instance();
+        return repository.hasBridges() ? &repository.bridges() : nullptr;
+    };
+    imports.network = &network::NetworkUtils::instance();
+    chat::ChatImports::setDefaultDependencies(std::move(imports));
 }
 
 } // namespace
@@ -315,7 +340,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
-        .add(P::data, "ChatService", [] { return &chat::ChatService::instance(); })
+        .add(P::data, "ChatService",
+             [] {
+                 auto& service = chat::ChatService::instance();
+                 service.setImports(&chat::ChatImports::instance());
+                 return &service;
+             })
         .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });

@@ -1,5 +1,6 @@
 #include "services/supabase/HttpClient.h"
 
+#include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -35,6 +36,11 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
         ? m_manager->get(req)
         : m_manager->sendCustomRequest(req, request.method, request.body);
 
+    if (request.abort)
+        *request.abort = [guard = QPointer<QNetworkReply>(reply)]() {
+            if (guard)
+                guard->abort();
+        };
     Completer<HttpResponse> completer;
     auto onChunk = std::move(request.onChunk);
     if (onChunk) {

@@ -25,6 +25,9 @@ struct HttpRequest
     //! response's body stays empty.
     std::function<void(const QByteArray&)> onChunk;
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    //! When set, `send` puts here a function that aborts the request while it is open;
+    //! the answer then has status 0.
+    std::shared_ptr<std::function<void()>> abort;
 };
 
 struct HttpResponse

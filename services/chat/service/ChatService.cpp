@@ -207,6 +207,7 @@ Future<void> ChatService::onInitialize()
     ChatRepository& repository = m_deps.repository();
     Future<void> ready = repository.initialize();
     co_await ready;
+    startBridgeSide();
     if (!storeHasToken()) {
         if (!m_e2eeReady.isCompleted())
             m_e2eeReady.complete();
@@ -644,6 +645,7 @@ Future<void> ChatService::onWipe()
     }
     forgetSubscription();
     stopE2ee();
+    stopBridgeSide();
     Future<bool> wiped = m_deps.repository().wipe();
     if (!co_await wiped)
         throw BackendError("The chat repository could not be wiped");

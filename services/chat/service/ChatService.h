@@ -18,6 +18,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +40,12 @@ class NetworkUtils;
 
 namespace pellum::chat {
 
+class Bridges;
+class ChatContacts;
+class ChatImports;
 class ChatRepository;
 class ChatRoom;
+class Network;
 class ChatRoomMember;
 struct MemberPage;
 struct MessageSearchHit;
@@ -303,6 +308,36 @@ private:
     bool m_e2eeStopped = false;
     Future<void> m_e2eeStart;
     ChatVerificationRelay m_verificationRelay;
+
+    // Bridge accounts seen from the service (ChatServiceBridges.cpp).
+public:
+    //! The repository's bridge accounts; StateError before its local start.
+    Bridges& bridges();
+    QUrl homeserverUri();
+    //! The contact book refreshed once an account is connected, and listened to.
+    void setContacts(std::shared_ptr<ChatContacts> contacts);
+    //! The history-import tracker started with the service and stopped by its wipe.
+    void setImports(ChatImports* imports) { m_imports = imports; }
+    //! Before a network login: the encryption made ready for the network's bridge bot.
+    Future<void> prepareForNetwork(Network& network);
+    //! Waits for the encryption start, then has the core upload this device's keys and
+    //! open a session with \a botUserId. Failures are logged, never passed on.
+    Future<void> prepareForBridgeConnection(QString botUserId);
+    bool isWatchingConnecting() const { return m_connectingWatchTimer.has_value(); }
+
+private:
+    //! At initialisation: listens to the bridges and the contact book, starts the imports.
+    void startBridgeSide();
+    //! At wipe: the watch ends, the listeners go and the imports stop.
+    void stopBridgeSide();
+    void onBridgesChanged();
+    void watchConnecting();
+    void onContactsUpdated();
+
+    std::shared_ptr<ChatContacts> m_contacts;
+    ChatImports* m_imports = nullptr;
+    std::optional<std::uint64_t> m_connectingWatchTimer;
+    int m_connectingWatchTicks = 0;
 };
 
 } // namespace pellum::chat

@@ -32,8 +32,9 @@ Json requestEntry(const httplib::Request& req)
         query[name] = value;
     // Bodies may be binary (media): the log keeps them as text with bad bytes replaced.
     const Json body = Json::parse(Json(req.body).dump(-1, ' ', false, Json::error_handler_t::replace));
+    // "target" is the request line's path and query as sent, before any decoding.
     return {{"method", req.method}, {"path", req.path}, {"query", query}, {"headers", headers}, {"body", body},
-            {"body_size", req.body.size()}};
+            {"body_size", req.body.size()}, {"target", req.target}};
 }
 
 void sendScripted(httplib::Response& res, const ScriptedReply& reply)

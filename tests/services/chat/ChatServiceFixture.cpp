@@ -75,6 +75,9 @@ void ChatServiceTest::buildRepository()
     repo.backendToken = [this] { return backendSession; };
     repo.deviceName = [] { return QStringLiteral("testbox"); };
     repo.homeserver = QUrl(QString::fromStdString(hs->url()));
+    repo.track = [this](const std::string& name, const std::map<std::string, std::string>& props) {
+        tracked.emplace_back(name, props);
+    };
     repository = std::make_unique<chat::ChatRepository>(std::move(repo));
 }
 

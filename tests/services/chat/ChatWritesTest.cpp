@@ -136,6 +136,10 @@ TEST_F(ChatWritesTest, RoomWriteBacksKeepTheCoresNewerValues)
     EXPECT_EQ(room->type, QString("management_room"));
     EXPECT_EQ(room->latestEventId, QString("txn1"));
     EXPECT_FALSE(await(rooms->markManagementRoom("!unknown")));
+    const auto bare = await(rooms->byId("!unknown"));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->type, QString("management_room"));
+    EXPECT_FALSE(bare->name);
 }
 
 TEST_F(ChatWritesTest, AScriptedSyncItemWritesItsRowsBeforeItIsAnnounced)

@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 
 #include <QtCore/QJsonObject>
@@ -155,7 +156,8 @@ Future<void> ChatRepository::localSetUp()
     try {
         Future<void> initialized = local().initialize();
         co_await initialized;
-        // The bridge accounts join here once they exist.
+        Future<void> loaded = loadBridges();
+        co_await loaded;
         completer.complete();
     } catch (...) {
         const auto error = std::current_exception();
@@ -226,7 +228,10 @@ Future<void> ChatRepository::onInitialize()
             std::rethrow_exception(failure);
         m_offline = true;
         config::AppLogger::error("CHAT: the homeserver is unreachable, starting offline", failure);
+        co_return;
     }
+    Future<void> synced = syncBridges();
+    co_await synced;
 }
 
 Future<void> ChatRepository::recheckToken()
@@ -281,6 +286,8 @@ Future<void> ChatRepository::onWipe()
     LocalChatRepository& store = local();
     Future<void> initialized = store.initialize();
     co_await initialized;
+    Future<void> removed = removeAllBridges();
+    co_await removed;
     Future<bool> wiped = store.wipe();
     if (!co_await wiped)
         throw BackendError("The local chat store could not be wiped");

@@ -13,12 +13,15 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace pellum::chat {
 
+class BridgeApi;
+class Bridges;
 class LocalChatRepository;
 
 //! \brief The chat facade: the local store and the homeserver sign-in.
@@ -40,6 +43,8 @@ public:
         std::function<QString()> deviceName;
         QUrl homeserver;
         std::shared_ptr<supabase::HttpClient> http;
+        //! Product analytics: an event and its properties.
+        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
     };
 
     static ChatRepository& instance();
@@ -92,6 +97,25 @@ private:
     std::unique_ptr<MatrixApi> m_api;
     std::optional<Completer<void>> m_localReady;
     bool m_offline = false;
+
+    // The bridge accounts (ChatRepositoryBridges.cpp).
+public:
+    //! Exists from the local start on; StateError before.
+    Bridges& bridges() const;
+    bool hasBridges() const { return m_bridges != nullptr; }
+    //! Every network's sync at once; each catches and logs its own errors.
+    Future<void> syncBridges();
+    //! Re-reads the stored accounts into memory, reporting state changes against memory.
+    Future<void> reloadBridges();
+
+private:
+    Future<void> loadBridges();
+    //! Brings one network's accounts in line with its bridge's whoami. Never fails.
+    Future<void> syncBridge(BridgeApi& api);
+    void trackBridgeState(const QString& state, const QString& previousState);
+    Future<void> removeAllBridges();
+
+    std::unique_ptr<Bridges> m_bridges;
 };
 
 namespace detail {

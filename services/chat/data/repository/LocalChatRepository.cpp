@@ -11,6 +11,7 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatRoomStore.h"
 #include "services/chat/data/tables/ChatSecretStore.h"
 #include "services/chat/data/tables/ChatSettingsStore.h"
 #include "services/chat/data/tables/ChatStoreWipe.h"
@@ -58,6 +59,7 @@ struct LocalChatRepository::Stores
     std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<RoomSearchDataAccess> roomSearch;
     std::unique_ptr<ChatMemberQueries> memberQueries;
+    std::unique_ptr<ChatRoomStore> roomWrites;
 };
 
 LocalChatRepository& LocalChatRepository::instance()
@@ -132,6 +134,7 @@ Future<void> LocalChatRepository::onInitialize()
         [](const QString&) { return std::shared_ptr<const ChatBridge>(); });
     stores->roomSearch = std::make_unique<RoomSearchDataAccess>(app);
     stores->memberQueries = std::make_unique<ChatMemberQueries>(*stores->members, workspace);
+    stores->roomWrites = std::make_unique<ChatRoomStore>(app, *m_deps.turn);
     m_stores = std::move(stores);
 
     if (m_deps.onWorkspaceChange)
@@ -228,5 +231,6 @@ ChatReactionDataAccess& LocalChatRepository::reactions() const { return *stores(
 ChatRoomDataAccess& LocalChatRepository::rooms() const { return *stores().rooms; }
 RoomSearchDataAccess& LocalChatRepository::roomSearch() const { return *stores().roomSearch; }
 ChatMemberQueries& LocalChatRepository::memberQueries() const { return *stores().memberQueries; }
+ChatRoomStore& LocalChatRepository::roomWrites() const { return *stores().roomWrites; }
 
 } // namespace pellum::chat

@@ -21,6 +21,7 @@ class ChatMemberQueries;
 class ChatReactionDataAccess;
 class ChatRoomDataAccess;
 class ChatRoomMemberDataAccess;
+class ChatRoomStore;
 class ChatSecretStore;
 class ChatSettingsStore;
 class ChatWriteTurn;
@@ -84,6 +85,8 @@ public:
     ChatRoomDataAccess& rooms() const;
     RoomSearchDataAccess& roomSearch() const;
     ChatMemberQueries& memberQueries() const;
+    //! The program's targeted writes into chat_rooms.
+    ChatRoomStore& roomWrites() const;
 
     //! Drops the process-wide instance.
     void reset() override;

@@ -15,6 +15,17 @@ Future<void> countInto(database::Connection* connection, database::Statement sta
     *changes = co_await pending;
 }
 
+Future<void> markInto(database::Connection* connection, database::Statement update, database::Statement bare,
+                      std::shared_ptr<int> changes)
+{
+    Future<int> updated = io::executeCounted(connection, std::move(update));
+    *changes = co_await updated;
+    if (*changes > 0)
+        co_return;
+    Future<void> inserted = io::execute(connection, std::move(bare));
+    co_await inserted;
+}
+
 } // namespace
 
 Future<bool> ChatRoomStore::runUpdate(ChatRoomsCompanion change)
@@ -41,8 +52,15 @@ Future<bool> ChatRoomStore::markManagementRoom(QString roomId)
 {
     ChatRoomsCompanion change = ChatRoomsCompanion::insert(roomId);
     change.set(&ChatRoomRow::type, std::optional<QString>(QStringLiteral("management_room")));
-    Future<bool> done = runUpdate(std::move(change));
-    co_return co_await done;
+    const auto update = statements::update(change);
+    // A room the core has not stored yet becomes a row of its id and type only; the core
+    // fills in the rest when the room arrives.
+    const auto bare = statements::upsert(change);
+    auto changes = std::make_shared<int>(0);
+    database::Connection* app = &m_app;
+    Future<void> done = m_turn.run([app, update, bare, changes]() { return markInto(app, update, bare, changes); });
+    co_await done;
+    co_return *changes > 0;
 }
 
 Future<std::optional<ChatRoomRow>> ChatRoomStore::byId(QString roomId)

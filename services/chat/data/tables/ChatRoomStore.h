@@ -25,7 +25,8 @@ public:
     //! After a local echo is stored: the chat list shows the room with the new message at
     //! once. Answers whether the room row exists.
     Future<bool> recordOwnMessage(QString roomId, QDateTime at, QString eventId, QString senderUserId);
-    //! A bridge's management room leaves the room lists.
+    //! A bridge's management room leaves the room lists. A room not stored yet gets a row
+    //! of its id and that type. Answers whether the room row existed.
     Future<bool> markManagementRoom(QString roomId);
 
     Future<std::optional<ChatRoomRow>> byId(QString roomId);

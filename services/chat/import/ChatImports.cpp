@@ -1,0 +1,393 @@
+#include "services/chat/import/ChatImports.h"
+
+#include "core/async/Async.h"
+#include "core/async/Clock.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "core/network/NetworkUtils.h"
+#include "services/chat/data/repository/Bridges.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <memory>
+
+namespace pellum::chat {
+
+using config::AppLogger;
+
+namespace {
+
+const std::string kCallbackKey = "chat_imports";
+constexpr std::int64_t kCheckDelayMs = 1000;
+
+ChatImports::Dependencies& defaults()
+{
+    static ChatImports::Dependencies s_defaults;
+    return s_defaults;
+}
+
+//! A stored time: the same instant whatever the local zone, held in local time.
+std::optional<QDateTime> parseTime(const QJsonValue& value)
+{
+    const QString text = value.isString() ? value.toString() : value.toVariant().toString();
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed.toLocalTime();
+}
+
+std::optional<std::int64_t> integerOf(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (d != static_cast<double>(static_cast<std::int64_t>(d)))
+        return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
+
+} // namespace
+
+QString chatImportEndText(ChatImportEnd end)
+{
+    switch (end) {
+    case ChatImportEnd::limit: return QStringLiteral("limit");
+    case ChatImportEnd::quiet: return QStringLiteral("quiet_period");
+    case ChatImportEnd::nothingCame: return QStringLiteral("no_rooms");
+    case ChatImportEnd::cap: return QStringLiteral("time_cap");
+    case ChatImportEnd::unlinked: return QStringLiteral("unlinked");
+    }
+    return QStringLiteral("unlinked");
+}
+
+ChatImport ChatImport::linked(QString key, std::int64_t chats, QDateTime now)
+{
+    return {std::move(key), now, chats, chats, now, false};
+}
+
+std::optional<ChatImport> ChatImport::fromJson(const QString& key, const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const auto linkedAt = parseTime(o.value(QLatin1String("linked_at")));
+    const auto quietFrom = parseTime(o.value(QLatin1String("quiet_from")));
+    const auto chatsAtLink = integerOf(o.value(QLatin1String("chats_at_link")));
+    const auto highestChats = integerOf(o.value(QLatin1String("highest_chats")));
+    if (!linkedAt || !quietFrom || !chatsAtLink || !highestChats)
+        return std::nullopt;
+    const QJsonValue saw = o.value(QLatin1String("saw_new_chat"));
+    return ChatImport{key, *linkedAt, *chatsAtLink, *highestChats, *quietFrom, saw.isBool() && saw.toBool()};
+}
+
+QJsonObject ChatImport::toJson() const
+{
+    return {{QStringLiteral("linked_at"), linkedAt.toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("chats_at_link"), static_cast<qint64>(chatsAtLink)},
+            {QStringLiteral("highest_chats"), static_cast<qint64>(highestChats)},
+            {QStringLiteral("quiet_from"), quietFrom.toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("saw_new_chat"), sawNewChat}};
+}
+
+std::int64_t ChatImport::quietWindowSeconds() const
+{
+    return sawNewChat || chatsAtLink > 0 ? 300 : 900;
+}
+
+std::optional<ChatImportEnd> ChatImport::endAt(const QDateTime& now) const
+{
+    if (highestChats - chatsAtLink >= kChatLimit)
+        return ChatImportEnd::limit;
+    if (now >= linkedAt.addSecs(kTimeCapSeconds))
+        return ChatImportEnd::cap;
+    if (now < quietFrom.addSecs(quietWindowSeconds()))
+        return std::nullopt;
+    return sawNewChat || chatsAtLink > 0 ? ChatImportEnd::quiet : ChatImportEnd::nothingCame;
+}
+
+QDateTime ChatImport::nextCheck(bool quietCounts) const
+{
+    const QDateTime cap = linkedAt.addSecs(kTimeCapSeconds);
+    if (!quietCounts)
+        return cap;
+    const QDateTime quietEnd = quietFrom.addSecs(quietWindowSeconds());
+    return quietEnd < cap ? quietEnd : cap;
+}
+
+ChatImports& ChatImports::instance()
+{
+    static ChatImports* s_instance = new ChatImports(defaults());
+    return *s_instance;
+}
+
+void ChatImports::setDefaultDependencies(Dependencies dependencies)
+{
+    defaults() = std::move(dependencies);
+}
+
+ChatImports::ChatImports(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+ChatImports::~ChatImports()
+{
+    stop();
+}
+
+QDateTime ChatImports::now() const
+{
+    return m_deps.now ? m_deps.now() : QDateTime::currentDateTime();
+}
+
+bool ChatImports::isImporting(const QString& accountId) const
+{
+    return std::any_of(m_imports.begin(), m_imports.end(), [&](const ChatImport& i) { return i.key == accountId; });
+}
+
+std::vector<ChatBridge> ChatImports::importing(const Bridges& bridges) const
+{
+    std::vector<ChatBridge> out;
+    for (const auto& account : bridges.linked())
+        if (isImporting(account.id))
+            out.push_back(account);
+    return out;
+}
+
+std::vector<ChatImport> ChatImports::readStored()
+{
+    const auto text = m_deps.readStored ? m_deps.readStored() : std::nullopt;
+    if (!text || text->isEmpty())
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        AppLogger::error("CHAT IMPORTS: reading saved imports failed", error.errorString().toStdString());
+        return {};
+    }
+    if (!doc.isObject())
+        return {};
+    std::vector<ChatImport> out;
+    const QJsonObject all = doc.object();
+    const QDateTime at = now();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const auto entry = ChatImport::fromJson(it.key(), it.value());
+        // Imports that ended while the program was closed go without an event.
+        if (entry && !entry->endAt(at))
+            out.push_back(*entry);
+    }
+    return out;
+}
+
+void ChatImports::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    auto kept = readStored();
+    m_offlineSince.reset();
+    if (m_deps.network && !m_deps.network->isConnected())
+        m_offlineSince = now();
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_deps.setRoomsCallback)
+        m_deps.setRoomsCallback(kCallbackKey, [this, alive](const QStringList&) {
+            if (alive.expired())
+                return;
+            async::detach(onRoomsChanged(), "CHAT IMPORTS: rooms update");
+        });
+    if (Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr)
+        m_bridgesListener = bridges->addListener([this, alive] {
+            if (!alive.expired())
+                onBridgesChanged();
+        });
+    if (m_deps.network)
+        m_networkSubscription = QObject::connect(m_deps.network, &network::NetworkUtils::connectionChanged, this,
+                                                 [this](bool online) { onNetwork(online); });
+    apply(std::move(kept));
+}
+
+void ChatImports::stop()
+{
+    m_timer.reset();
+    if (m_networkSubscription) {
+        QObject::disconnect(*m_networkSubscription);
+        m_networkSubscription.reset();
+    }
+    if (m_started) {
+        if (m_deps.disposeRoomsCallback)
+            m_deps.disposeRoomsCallback(kCallbackKey);
+        if (m_bridgesListener) {
+            if (Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr)
+                bridges->removeListener(*m_bridgesListener);
+        }
+    }
+    m_bridgesListener.reset();
+    m_started = false;
+    if (!m_imports.empty()) {
+        m_imports.clear();
+        emit importsChanged();
+    }
+}
+
+Future<void> ChatImports::begin(ChatBridge account)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    Future<std::int64_t> counted = m_deps.countChats(account.id);
+    const std::int64_t chats = co_await counted;
+    if (alive.expired())
+        co_return;
+    auto list = m_imports;
+    std::erase_if(list, [&](const ChatImport& i) { return i.key == account.id; });
+    list.push_back(ChatImport::linked(account.id, chats, now()));
+    apply(std::move(list));
+}
+
+void ChatImports::apply(std::vector<ChatImport> list)
+{
+    const QDateTime at = now();
+    std::vector<ChatImport> kept;
+    for (const auto& import : list) {
+        const auto reason = import.endAt(at);
+        const bool suspended =
+            m_offlineSince && reason && (*reason == ChatImportEnd::quiet || *reason == ChatImportEnd::nothingCame);
+        if (!reason || suspended)
+            kept.push_back(import);
+        else
+            end(import, *reason);
+    }
+    m_imports = std::move(kept);
+    emit importsChanged();
+    QJsonObject stored;
+    for (const auto& import : m_imports)
+        stored.insert(import.key, import.toJson());
+    if (m_deps.writeStored)
+        m_deps.writeStored(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    schedule();
+}
+
+void ChatImports::schedule()
+{
+    m_timer.reset();
+    if (m_imports.empty())
+        return;
+    const bool quietCounts = !m_offlineSince.has_value();
+    QDateTime earliest = m_imports.front().nextCheck(quietCounts);
+    for (const auto& import : m_imports)
+        earliest = std::min(earliest, import.nextCheck(quietCounts));
+    const std::int64_t untilDue = now().msecsTo(earliest);
+    const std::int64_t delay = untilDue <= 0 ? 0 : untilDue + kCheckDelayMs;
+    const auto id = ++m_nextTimer;
+    m_timer = id;
+    std::weak_ptr<bool> alive = m_alive;
+    async::Clock::schedule(async::Clock::Duration(delay), [this, alive, id] {
+        if (alive.expired() || m_timer != id)
+            return;
+        m_timer.reset();
+        apply(m_imports);
+    });
+}
+
+void ChatImports::track(const std::string& event, const ChatImport& import, std::map<std::string, std::string> properties)
+{
+    if (!m_deps.track)
+        return;
+    if (Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr) {
+        for (const auto& account : bridges->all())
+            if (account.id == import.key) {
+                properties.emplace("network", account.network.toStdString());
+                break;
+            }
+    }
+    properties.emplace("is_relink", import.chatsAtLink > 0 ? "true" : "false");
+    m_deps.track(event, properties);
+}
+
+void ChatImports::end(const ChatImport& import, ChatImportEnd reason)
+{
+    const std::int64_t fresh = import.highestChats - import.chatsAtLink;
+    AppLogger::log("CHAT IMPORTS: " + import.key.toStdString() + " done (" + chatImportEndText(reason).toStdString()
+                   + ", " + std::to_string(fresh) + " new chats)");
+    track("chat_network_sync_completed", import,
+          {{"duration_ms", std::to_string(import.linkedAt.msecsTo(now()))},
+           {"room_count", std::to_string(import.highestChats)},
+           {"new_room_count", std::to_string(fresh)},
+           {"completed_by", chatImportEndText(reason).toStdString()}});
+}
+
+Future<void> ChatImports::onRoomsChanged()
+{
+    if (m_imports.empty())
+        co_return;
+    std::weak_ptr<bool> alive = m_alive;
+    const QDateTime at = now();
+    const auto counting = m_imports;
+    std::vector<ChatImport> updated;
+    for (const auto& import : counting) {
+        try {
+            Future<std::int64_t> counted = m_deps.countChats(import.key);
+            const std::int64_t chats = co_await counted;
+            if (alive.expired())
+                co_return;
+            if (chats <= import.highestChats)
+                continue;
+            ChatImport copy = import;
+            copy.highestChats = chats;
+            copy.quietFrom = at;
+            copy.sawNewChat = true;
+            if (!import.sawNewChat)
+                track("chat_network_first_room_received", import,
+                      {{"since_connected_ms", std::to_string(import.linkedAt.msecsTo(at))}});
+            updated.push_back(std::move(copy));
+        } catch (...) {
+            AppLogger::log("CHAT IMPORTS: counting chats failed - " + errorText(std::current_exception()));
+        }
+    }
+    if (alive.expired())
+        co_return;
+    // Imports may have begun, ended or moved meanwhile: counts apply to the same ones only.
+    auto list = m_imports;
+    for (auto& import : list)
+        for (const auto& copy : updated)
+            if (copy.key == import.key && copy.linkedAt == import.linkedAt)
+                import = copy;
+    apply(std::move(list));
+}
+
+void ChatImports::onBridgesChanged()
+{
+    Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr;
+    if (!bridges)
+        return;
+    QSet<QString> linked;
+    for (const auto& account : bridges->linked())
+        linked.insert(account.id);
+    if (std::all_of(m_imports.begin(), m_imports.end(), [&](const ChatImport& i) { return linked.contains(i.key); }))
+        return;
+    std::vector<ChatImport> kept;
+    for (const auto& import : m_imports) {
+        if (linked.contains(import.key))
+            kept.push_back(import);
+        else
+            end(import, ChatImportEnd::unlinked);
+    }
+    apply(std::move(kept));
+}
+
+void ChatImports::onNetwork(bool online)
+{
+    if (online && m_offlineSince) {
+        const std::int64_t offlineMs = m_offlineSince->msecsTo(now());
+        m_offlineSince.reset();
+        auto moved = m_imports;
+        for (auto& import : moved)
+            import.quietFrom = import.quietFrom.addMSecs(offlineMs);
+        apply(std::move(moved));
+    } else if (online) {
+        schedule();
+    } else {
+        if (!m_offlineSince)
+            m_offlineSince = now();
+        schedule();
+    }
+}
+
+} // namespace pellum::chat

@@ -1,0 +1,192 @@
+// The chat service's side of the bridge accounts: contacts refreshed once an account is
+// connected, a watch while one is connecting, chat screens refreshed after the contact
+// book changed, and the encryption made ready before a network login.
+#include "services/chat/service/ChatService.h"
+
+#include "bridge/NativeCoreApi.h"
+#include "core/async/Async.h"
+#include "core/async/Clock.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "services/chat/api/BridgeApi.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/import/ChatImports.h"
+#include "services/chat/service/ChatContacts.h"
+
+#include <algorithm>
+
+namespace pellum::chat {
+
+using config::AppLogger;
+
+namespace {
+
+constexpr async::Clock::Duration kConnectingWatchPeriod{30000};
+constexpr int kConnectingWatchTicks = 10;
+const std::string kContactsKey = "chat_service";
+
+bool anyIn(const Bridges& bridges, BridgeState state)
+{
+    const auto all = bridges.all();
+    return std::any_of(all.begin(), all.end(), [state](const ChatBridge& b) { return b.state == state; });
+}
+
+} // namespace
+
+Bridges& ChatService::bridges()
+{
+    return m_deps.repository().bridges();
+}
+
+QUrl ChatService::homeserverUri()
+{
+    return m_deps.repository().homeserverUri();
+}
+
+void ChatService::setContacts(std::shared_ptr<ChatContacts> contacts)
+{
+    m_contacts = std::move(contacts);
+}
+
+void ChatService::startBridgeSide()
+{
+    ChatRepository& repository = m_deps.repository();
+    if (!repository.hasBridges())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    repository.bridges().chatServiceListener = [this, alive] {
+        if (!alive.expired())
+            onBridgesChanged();
+    };
+    if (m_contacts)
+        m_contacts->setContactsUpdatedCallback(kContactsKey, [this, alive] {
+            if (!alive.expired())
+                onContactsUpdated();
+        });
+    if (m_imports)
+        m_imports->start();
+    onBridgesChanged();
+}
+
+void ChatService::stopBridgeSide()
+{
+    m_connectingWatchTimer.reset();
+    ChatRepository& repository = m_deps.repository();
+    if (repository.hasBridges())
+        repository.bridges().chatServiceListener = [] {};
+    if (m_contacts)
+        m_contacts->disposeContactsUpdatedCallback(kContactsKey);
+    if (m_imports)
+        m_imports->stop();
+}
+
+void ChatService::onBridgesChanged()
+{
+    Bridges& accounts = bridges();
+    if (m_contacts && anyIn(accounts, BridgeState::connected))
+        async::detach(m_contacts->syncContacts(), "CHAT SERVICE: contact sync");
+    watchConnecting();
+}
+
+void ChatService::watchConnecting()
+{
+    if (!anyIn(bridges(), BridgeState::connecting)) {
+        m_connectingWatchTimer.reset();
+        return;
+    }
+    if (m_connectingWatchTimer)
+        return;
+    const auto id = ++m_nextTimerId;
+    m_connectingWatchTimer = id;
+    m_connectingWatchTicks = 0;
+    std::weak_ptr<bool> alive = m_alive;
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [this, alive, id, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
+        if (alive.expired() || m_connectingWatchTimer != id)
+            return;
+        if (++m_connectingWatchTicks > kConnectingWatchTicks) {
+            m_connectingWatchTimer.reset();
+            return;
+        }
+        auto again = weakTick.lock();
+        if (again)
+            async::Clock::schedule(kConnectingWatchPeriod, [again] { (*again)(); });
+        for (Network* network : bridges().networks()) {
+            Future<void> check = network->sync();
+            check.onComplete([check] {
+                if (check.hasError())
+                    AppLogger::error("CHAT SERVICE: bridge check failed", check.error());
+            });
+        }
+    };
+    // The scheduled call owns the tick; the tick only refers to itself weakly.
+    async::Clock::schedule(kConnectingWatchPeriod, [tick] { (*tick)(); });
+}
+
+void ChatService::onContactsUpdated()
+{
+    LocalChatRepository& local = m_deps.repository().local();
+    local.members().clearCache();
+    std::weak_ptr<bool> alive = m_alive;
+    Future<std::vector<QString>> visible = local.rooms().getVisibleRoomIds({});
+    visible.onComplete([this, alive, visible] {
+        if (alive.expired())
+            return;
+        if (visible.hasError()) {
+            AppLogger::error("CHAT SERVICE: reading rooms after a contacts change failed", visible.error());
+            return;
+        }
+        QStringList ids;
+        for (const auto& id : visible.result())
+            ids.append(id);
+        const auto callbacks = m_roomsUpdatedCallbacks;
+        for (const auto& entry : callbacks)
+            entry.second(ids);
+    });
+}
+
+Future<void> ChatService::prepareForNetwork(Network& network)
+{
+    QString server;
+    const auto user = userId();
+    if (user && user->contains(QLatin1Char(':'))) {
+        server = user->section(QLatin1Char(':'), 1);
+    } else {
+        server = homeserverUri().host();
+        if (server.isEmpty())
+            server = network.api().baseUri().host();
+    }
+    QString bot;
+    if (!network.bridges().empty() && network.bridges().front().bridgeBot)
+        bot = *network.bridges().front().bridgeBot;
+    if (bot.isEmpty())
+        bot = QStringLiteral("@") + network.id() + QStringLiteral("bot:") + server;
+    Future<void> prepared = prepareForBridgeConnection(bot);
+    co_await prepared;
+}
+
+Future<void> ChatService::prepareForBridgeConnection(QString botUserId)
+{
+    Future<void> ready = e2eeReady();
+    try {
+        co_await ready;
+    } catch (...) {
+        // Ready either way: a failed encryption start still lets the login go on.
+    }
+    try {
+        Future<void> uploaded = m_deps.core().ensureKeysUploaded();
+        co_await uploaded;
+        if (!botUserId.isEmpty()) {
+            Future<void> session = m_deps.core().ensureSessionForUser(botUserId.toStdString());
+            co_await session;
+        }
+    } catch (...) {
+        AppLogger::error("E2EE: Failed to prepare bridge connection: " + errorText(std::current_exception()));
+    }
+}
+
+} // namespace pellum::chat
