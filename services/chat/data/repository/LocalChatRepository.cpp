@@ -11,6 +11,8 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatEventStore.h"
+#include "services/chat/data/tables/ChatRoomStore.h"
 #include "services/chat/data/tables/ChatSecretStore.h"
 #include "services/chat/data/tables/ChatSettingsStore.h"
 #include "services/chat/data/tables/ChatStoreWipe.h"
@@ -58,6 +60,8 @@ struct LocalChatRepository::Stores
     std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<RoomSearchDataAccess> roomSearch;
     std::unique_ptr<ChatMemberQueries> memberQueries;
+    std::unique_ptr<ChatEventStore> eventStore;
+    std::unique_ptr<ChatRoomStore> roomStore;
 };
 
 LocalChatRepository& LocalChatRepository::instance()
@@ -118,6 +122,8 @@ Future<void> LocalChatRepository::onInitialize()
     database::Connection& app = *m_app;
     Stores* s = stores.get();
     stores->bridges = std::make_unique<ChatBridgeStore>(app, *m_deps.turn);
+    stores->eventStore = std::make_unique<ChatEventStore>(app, *m_deps.turn);
+    stores->roomStore = std::make_unique<ChatRoomStore>(app, *m_deps.turn);
     stores->gapInfo = std::make_unique<ChatGapInfoDataAccess>(app);
     auto workspace = m_deps.workspaceUid ? m_deps.workspaceUid : [] { return QString(); };
     stores->members = std::make_unique<ChatRoomMemberDataAccess>(app, workspace);
@@ -228,5 +234,7 @@ ChatReactionDataAccess& LocalChatRepository::reactions() const { return *stores(
 ChatRoomDataAccess& LocalChatRepository::rooms() const { return *stores().rooms; }
 RoomSearchDataAccess& LocalChatRepository::roomSearch() const { return *stores().roomSearch; }
 ChatMemberQueries& LocalChatRepository::memberQueries() const { return *stores().memberQueries; }
+ChatEventStore& LocalChatRepository::eventStore() const { return *stores().eventStore; }
+ChatRoomStore& LocalChatRepository::roomStore() const { return *stores().roomStore; }
 
 } // namespace pellum::chat
