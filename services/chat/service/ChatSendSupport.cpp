@@ -16,12 +16,13 @@ namespace pellum::chat::sending {
 
 namespace {
 
+//! A mention (its user id) or a link (its address) over [start, end).
 struct Range
 {
-    qsizetype start;
-    qsizetype end;
-    std::optional<QString> mentionUserId;
-    std::optional<QString> linkHref;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool mention = false;
+    QString target;
 };
 
 bridge::chat::MessageSegment plain(const QString& text)
@@ -44,13 +45,13 @@ std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, con
     std::vector<Range> ranges;
     for (const auto& m : mentions)
         if (m.start >= 0 && m.start < m.end && m.end <= text.size())
-            ranges.push_back({m.start, m.end, m.userId, std::nullopt});
+            ranges.push_back({m.start, m.end, true, m.userId});
     for (const auto& link : links)
-        ranges.push_back({link.start, link.end, std::nullopt, link.href});
+        ranges.push_back({link.start, link.end, false, link.href});
     std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
         if (a.start != b.start)
             return a.start < b.start;
-        return a.mentionUserId.has_value() && !b.mentionUserId.has_value();
+        return a.mention && !b.mention;
     });
     std::vector<bridge::chat::MessageSegment> out;
     qsizetype cursor = 0;
@@ -60,10 +61,7 @@ std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, con
         if (r.start > cursor)
             out.push_back(plain(text.mid(cursor, r.start - cursor)));
         bridge::chat::MessageSegment segment{text.mid(r.start, r.end - r.start).toStdString(), std::nullopt, std::nullopt};
-        if (r.mentionUserId)
-            segment.mentionUserId = r.mentionUserId->toStdString();
-        if (r.linkHref)
-            segment.linkHref = r.linkHref->toStdString();
+        (r.mention ? segment.mentionUserId : segment.linkHref) = r.target.toStdString();
         out.push_back(std::move(segment));
         cursor = r.end;
     }

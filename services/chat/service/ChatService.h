@@ -374,6 +374,7 @@ private:
         std::optional<QString> eventId;
     };
     struct SendArgs;
+    struct SendSlot;
     struct MediaSend;
     struct UploadResult;
 
@@ -389,6 +390,8 @@ private:
     void reportSendFailed(const QString& stage, const std::optional<WatchedSend>& watched, const std::exception_ptr& error);
     Future<void> resend(ChatEvent event);
     Future<void> resumeRoom(std::vector<ChatEvent> events);
+    //! Takes the room's place in its queue now for an attachment whose media comes later.
+    std::shared_ptr<SendSlot> reserveSend(const QString& roomId);
     Future<void> sendMedia(std::shared_ptr<MediaSend> send);
     Future<bridge::chat::MediaContent> upload(QString localPath, QJsonObject info, QString mimeType,
                                               UploadProgress onUpload, QString roomId, QString transactionId,

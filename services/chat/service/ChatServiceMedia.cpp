@@ -101,9 +101,29 @@ Future<QByteArray> readFile(QString path)
 
 } // namespace
 
+//! An attachment's place in its room's queue: the queued hand-over waits for the media
+//! (or its failure), then sends what the attachment filled in by then.
+struct ChatService::SendSlot
+{
+    std::shared_ptr<SendArgs> args = std::make_shared<SendArgs>();
+    QString body;
+    QString kind;
+    Completer<bridge::chat::MediaContent> media;
+    Future<void> queued;
+
+    //! Releases the queue with \a error when the attachment ends before its upload.
+    void abandon(const std::exception_ptr& error)
+    {
+        if (!media.isCompleted())
+            media.completeError(error);
+        queued.onComplete([] {});
+    }
+};
+
 //! One attachment on its way: what the echo, the upload and the hand-over need.
 struct ChatService::MediaSend
 {
+    std::shared_ptr<SendSlot> slot;
     QByteArray bytes;
     ChatContentType contentType = ChatContentType::file;
     QString fileName;
@@ -212,14 +232,40 @@ Future<std::shared_ptr<files::AppFile>> ChatService::transcode(std::shared_ptr<f
     co_return file;
 }
 
+std::shared_ptr<ChatService::SendSlot> ChatService::reserveSend(const QString& roomId)
+{
+    auto slot = std::make_shared<SendSlot>();
+    Future<bridge::chat::MediaContent> media = slot->media.future();
+    std::weak_ptr<SendSlot> weak = slot;
+    auto args = slot->args;
+    slot->queued = queueFor(roomId).run([this, media, args, roomId, weak]() -> Future<void> {
+        args->media = co_await media;
+        const auto held = weak.lock();
+        if (!held)
+            throw StateError("The attachment's send ended before its hand-over");
+        Future<QString> sent = sendMessage(held->body, held->kind, roomId, args);
+        co_await sent;
+    });
+    return slot;
+}
+
 Future<void> ChatService::sendAttachment(ChatRoom room, QString caption, std::shared_ptr<files::AppFile> file,
                                          UploadProgress onUpload, std::optional<QString> replyToEventId)
 {
-    Future<std::shared_ptr<files::AppFile>> transcoded = transcodeForRoom(room, file);
-    const auto toSend = co_await transcoded;
-    const bool madeCopy = toSend.get() != file.get();
+    // The room's place is taken at the call: a text sent after this waits for it.
+    const auto slot = reserveSend(room.id());
+    std::shared_ptr<files::AppFile> toSend = file;
     std::exception_ptr failure;
     try {
+        Future<std::shared_ptr<files::AppFile>> transcoded = transcodeForRoom(room, file);
+        toSend = co_await transcoded;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool madeCopy = toSend.get() != file.get();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
         const auto rule = fileConfigFor(room, *toSend);
         validateFile(rule.get(), toSend->mimeType(), toSend->size());
         Future<std::shared_ptr<const QByteArray>> read = toSend->bytes();
@@ -234,11 +280,14 @@ Future<void> ChatService::sendAttachment(ChatRoom room, QString caption, std::sh
         send->replyToEventId = replyToEventId;
         send->roomId = room.id();
         send->caption = caption;
+        send->slot = slot;
         Future<void> sent = sendMedia(send);
         co_await sent;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure)
+        slot->abandon(failure);
     if (madeCopy)
         removeQuietly(toSend->path());
     if (failure)
@@ -251,6 +300,7 @@ Future<void> ChatService::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote 
     const auto rule = room.roomSpec().file().audio;
     if (!QFileInfo::exists(note.path))
         throw RecoverableError("Audio file not found");
+    const auto slot = reserveSend(room.id());
     QString mimeType = note.mimeType;
     QString fileName = note.fileName;
     std::optional<QString> oggCopy;
@@ -298,11 +348,14 @@ Future<void> ChatService::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote 
         send->onUpload = onUpload;
         send->replyToEventId = replyToEventId;
         send->roomId = room.id();
+        send->slot = slot;
         Future<void> sent = sendMedia(send);
         co_await sent;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure)
+        slot->abandon(failure);
     if (oggCopy) {
         QFile copy(*oggCopy);
         if (copy.exists() && !copy.remove())
@@ -321,20 +374,16 @@ Future<void> ChatService::sendMedia(std::shared_ptr<MediaSend> send)
     const QString kind = storageString(send->contentType);
     m_watchedSends.insert_or_assign(txnId, WatchedSend{roomId, async::Clock::now(), kind, std::nullopt, false, std::nullopt});
 
-    // The room's place in its queue is taken now: a text sent after this attachment waits
-    // for it, however long the upload takes.
-    Completer<bridge::chat::MediaContent> uploaded;
-    auto args = std::make_shared<SendArgs>();
-    args->replyToEventId = send->replyToEventId;
-    args->existingTxnId = txnId;
-    args->contentExtras = send->contentExtras;
+    // The room's place in its queue was taken when the send began (or is taken now): a
+    // text sent after this attachment waits for it, however long the upload takes.
+    const auto slot = send->slot ? send->slot : reserveSend(roomId);
     const QString caption = send->caption;
-    Future<bridge::chat::MediaContent> media = uploaded.future();
-    Future<void> queued = queueFor(roomId).run([this, media, args, caption, kind, roomId]() -> Future<void> {
-        args->media = co_await media;
-        Future<QString> sent = sendMessage(caption, kind, roomId, args);
-        co_await sent;
-    });
+    slot->body = caption;
+    slot->kind = kind;
+    slot->args->replyToEventId = send->replyToEventId;
+    slot->args->existingTxnId = txnId;
+    slot->args->contentExtras = send->contentExtras;
+    Future<void> queued = slot->queued;
     m_sendsInFlight.insert(txnId);
 
     std::exception_ptr failure;
@@ -382,16 +431,15 @@ Future<void> ChatService::sendMedia(std::shared_ptr<MediaSend> send)
     }
     if (failure) {
         // The waiting queue operation must not hold up the room's later sends.
-        uploaded.completeError(failure);
+        slot->abandon(failure);
         m_watchedSends.erase(txnId);
         m_sendsInFlight.erase(txnId);
-        queued.onComplete([] {});
         std::rethrow_exception(failure);
     }
 
     Future<bridge::chat::MediaContent> upload =
         this->upload(localPath, info, send->mimeType, send->onUpload, roomId, txnId, send->bytes);
-    uploaded.completeWith(upload);
+    slot->media.completeWith(upload);
     try {
         co_await queued;
     } catch (...) {

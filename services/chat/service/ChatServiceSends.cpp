@@ -396,6 +396,8 @@ void ChatService::resumeOutstandingSends()
 Future<void> ChatService::resumeOutstanding()
 {
     std::weak_ptr<bool> alive = m_alive;
+    if (!m_deps.repository().isLocalReady())
+        co_return;
     Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getPendingAndFailed();
     auto rows = co_await read;
     if (alive.expired())

@@ -30,6 +30,11 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x
 class ChatSendWalkthroughTest : public ChatServiceTest
 {
 protected:
+    void TearDown() override
+    {
+        spinUntil([] { return false; }, std::chrono::milliseconds(500));
+        ChatServiceTest::TearDown();
+    }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.path() + QLatin1Char('/') + name;

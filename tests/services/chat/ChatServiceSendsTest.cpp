@@ -80,6 +80,13 @@ protected:
         room(kOther, false);
         control.clearCalls();
     }
+    void TearDown() override
+    {
+        // Each send's watch reads its row without being awaited: let the last ones end
+        // before the store goes.
+        spinUntil([] { return false; }, std::chrono::milliseconds(500));
+        ChatServiceTest::TearDown();
+    }
 
     ChatSendPorts ports()
     {
@@ -539,7 +546,7 @@ TEST_F(ChatServiceSendsTest, AReactionTogglesAndTheRoomsLimitRemovesTheOldest)
     f.serverTs = QDateTime::currentDateTimeUtc();
     const QString self = QString::fromStdString(user);
     const auto reaction = [&](const char* id, const char* key, qint64 ts, ChatSendStatus status = ChatSendStatus::sent) {
-        return ChatReaction{QString::fromLatin1(id), f.roomId, f.id, self, QString::fromLatin1(key),
+        return ChatReaction{QString::fromLatin1(id), f.roomId, f.id, self, QString::fromUtf8(key),
                             QDateTime::fromMSecsSinceEpoch(ts, Qt::UTC), status, nullptr};
     };
     f.reactions = QList<ChatReaction>{reaction("$r2", "👍 ", 2000), reaction("$r1", "🎉", 1000)};
@@ -583,7 +590,8 @@ TEST_F(ChatServiceSendsTest, AForwardReusesTheContentUriAndCarriesNoReply)
                                                   QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("image/png")}});
     await(service->forwardEvent(chatRoom(kOther), ChatEvent(f)), std::chrono::seconds(10));
     ASSERT_EQ(sends().size(), 1u);
-    const auto& args = sends()[0].args;
+    const auto calls = sends();
+    const auto& args = calls[0].args;
     EXPECT_EQ(args[0], kOther);
     EXPECT_EQ(args[3], "image");
     EXPECT_EQ(args[4], "null");
@@ -727,7 +735,8 @@ TEST_F(ChatMediaRulesTest, AVoiceNoteRecordedAsOggGoesAsItIsWithTheVoiceMarker)
     await(service->sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("note.ogg"))), std::chrono::seconds(20));
     EXPECT_TRUE(compressed.empty());
     ASSERT_EQ(sends().size(), 1u);
-    const auto& args = sends()[0].args;
+    const auto calls = sends();
+    const auto& args = calls[0].args;
     EXPECT_EQ(args[3], "audio");
     const auto extras = parsed(args[9]);
     const auto audio = extras.value(QLatin1String("org.matrix.msc1767.audio")).toObject();
