@@ -32,7 +32,9 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
 
-    QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
+    auto bodyDevice = std::move(request.bodyDevice);
+    QNetworkReply* reply = bodyDevice ? m_manager->sendCustomRequest(req, request.method, bodyDevice.get())
+        : request.body.isEmpty() && request.method == "GET"
         ? m_manager->get(req)
         : m_manager->sendCustomRequest(req, request.method, request.body);
 
@@ -51,7 +53,9 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
                 onChunk(reply->readAll());
         });
     }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, onChunk]() mutable {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, onChunk, bodyDevice]() mutable {
+        // The body device is held by this handler, which the reply's deletion releases.
+        (void)bodyDevice;
         HttpResponse response;
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.body = reply->readAll();

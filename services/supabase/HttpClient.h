@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace pellum::supabase {
@@ -21,6 +22,9 @@ struct HttpRequest
     QUrl url;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    //! When set, the body is read from this device instead of `body` (the length header
+    //! must be set by the caller); it is kept alive until the reply ends.
+    std::shared_ptr<QIODevice> bodyDevice;
     //! When set, every piece of the body is handed here as it arrives and the
     //! response's body stays empty.
     std::function<void(const QByteArray&)> onChunk;

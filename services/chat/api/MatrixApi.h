@@ -18,6 +18,8 @@ class HttpClient;
 
 namespace pellum::chat {
 
+struct MediaDownload;
+
 //! The result of a login: `success` when the reply holds an access token.
 struct AuthResponse
 {
@@ -57,6 +59,24 @@ public:
     //! The account of the stored token. A non-200 reply fails with MatrixException, no
     //! HTTP answer with MatrixNetworkError, a 200 that is no JSON object with FormatError.
     Future<QJsonObject> whoAmI();
+
+    //! Fraction of the bytes handed to the request body, from 0 to 1.
+    using UploadProgress = std::function<void(double fraction)>;
+    //! Streams \a bytes to the media repository in pieces of at most kUploadChunk bytes,
+    //! reporting 0 first and then after each piece. The reply's "content_uri", or none
+    //! when it names none. A non-200 reply fails with its MatrixException; anything else
+    //! (no answer, a broken reply, a body that is no JSON object) with "M_UPLOAD_FAILED"
+    //! and status 500.
+    Future<std::optional<QString>> uploadMedia(QByteArray bytes, QString contentType, UploadProgress onProgress = {});
+    static constexpr qint64 kUploadChunk = 32768;
+
+    //! The authenticated download of \a contentUri, not yet sent. A URI outside the
+    //! content-URI grammar fails at once with "M_DOWNLOAD_FAILED" and status 500.
+    MediaDownload downloadMedia(const QString& contentUri) const;
+    //! Sends \a download: the media bytes of a 2xx reply. Another status fails with its
+    //! MatrixException, so an error body is never taken for the file; no answer fails with
+    //! "M_DOWNLOAD_FAILED". The token goes only to this homeserver's origin.
+    Future<QByteArray> fetchDownload(MediaDownload download);
 
 private:
     QUrl m_base;

@@ -241,6 +241,8 @@ Future<void> ChatService::startSync()
     m_currentStart = start;
     if (m_deps.resumeOutstandingSends)
         m_deps.resumeOutstandingSends();
+    else
+        resumeOutstandingSends();
     if (m_deps.registerSuperProperty)
         m_deps.registerSuperProperty("chat_device_id", device->toStdString());
     start->firstRoomsStarted = firstRoomsClock();
@@ -342,8 +344,10 @@ void ChatService::onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncU
         }
     } else if (const auto* event = std::get_if<SyncUpdate_Event>(&update)) {
         const QString roomId = QString::fromStdString(event->roomId);
-        if (activeRoomId && *activeRoomId == roomId && onActiveRoomEvent)
-            onActiveRoomEvent(QString::fromStdString(event->eventId));
+        const QString eventId = QString::fromStdString(event->eventId);
+        notifyActiveRoomEventsUpdated(roomId, eventId);
+        if (mayMoveWatchedSend(roomId, eventId))
+            async::detach(checkWatchedSend(roomId, eventId), "CHAT SERVICE: send progress check");
         const auto callbacks = m_roomsUpdatedCallbacks;
         for (const auto& entry : callbacks)
             entry.second(QStringList{roomId});

@@ -108,7 +108,7 @@ Future<void> ChatRepository::syncBridge(BridgeApi& api)
 
         // The chat list hides the room the bridge bot manages the accounts in.
         if (who.managementRoom && !who.logins.empty()) {
-            Future<bool> marked = local().roomWrites().markManagementRoom(*who.managementRoom);
+            Future<bool> marked = local().roomStore().markManagementRoom(*who.managementRoom);
             co_await marked;
         }
 

@@ -11,6 +11,7 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatEventStore.h"
 #include "services/chat/data/tables/ChatRoomStore.h"
 #include "services/chat/data/tables/ChatSecretStore.h"
 #include "services/chat/data/tables/ChatSettingsStore.h"
@@ -59,7 +60,8 @@ struct LocalChatRepository::Stores
     std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<RoomSearchDataAccess> roomSearch;
     std::unique_ptr<ChatMemberQueries> memberQueries;
-    std::unique_ptr<ChatRoomStore> roomWrites;
+    std::unique_ptr<ChatEventStore> eventStore;
+    std::unique_ptr<ChatRoomStore> roomStore;
 };
 
 LocalChatRepository& LocalChatRepository::instance()
@@ -120,6 +122,8 @@ Future<void> LocalChatRepository::onInitialize()
     database::Connection& app = *m_app;
     Stores* s = stores.get();
     stores->bridges = std::make_unique<ChatBridgeStore>(app, *m_deps.turn);
+    stores->eventStore = std::make_unique<ChatEventStore>(app, *m_deps.turn);
+    stores->roomStore = std::make_unique<ChatRoomStore>(app, *m_deps.turn);
     stores->gapInfo = std::make_unique<ChatGapInfoDataAccess>(app);
     auto workspace = m_deps.workspaceUid ? m_deps.workspaceUid : [] { return QString(); };
     stores->members = std::make_unique<ChatRoomMemberDataAccess>(app, workspace);
@@ -134,7 +138,6 @@ Future<void> LocalChatRepository::onInitialize()
         [](const QString&) { return std::shared_ptr<const ChatBridge>(); });
     stores->roomSearch = std::make_unique<RoomSearchDataAccess>(app);
     stores->memberQueries = std::make_unique<ChatMemberQueries>(*stores->members, workspace);
-    stores->roomWrites = std::make_unique<ChatRoomStore>(app, *m_deps.turn);
     m_stores = std::move(stores);
 
     if (m_deps.onWorkspaceChange)
@@ -231,6 +234,7 @@ ChatReactionDataAccess& LocalChatRepository::reactions() const { return *stores(
 ChatRoomDataAccess& LocalChatRepository::rooms() const { return *stores().rooms; }
 RoomSearchDataAccess& LocalChatRepository::roomSearch() const { return *stores().roomSearch; }
 ChatMemberQueries& LocalChatRepository::memberQueries() const { return *stores().memberQueries; }
-ChatRoomStore& LocalChatRepository::roomWrites() const { return *stores().roomWrites; }
+ChatEventStore& LocalChatRepository::eventStore() const { return *stores().eventStore; }
+ChatRoomStore& LocalChatRepository::roomStore() const { return *stores().roomStore; }
 
 } // namespace pellum::chat

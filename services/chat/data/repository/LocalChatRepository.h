@@ -15,6 +15,8 @@
 namespace pellum::chat {
 
 class ChatBridgeStore;
+class ChatEventStore;
+class ChatRoomStore;
 class ChatEventDataAccess;
 class ChatGapInfoDataAccess;
 class ChatMemberQueries;
@@ -85,8 +87,9 @@ public:
     ChatRoomDataAccess& rooms() const;
     RoomSearchDataAccess& roomSearch() const;
     ChatMemberQueries& memberQueries() const;
-    //! The program's targeted writes into chat_rooms.
-    ChatRoomStore& roomWrites() const;
+    //! The program's own targeted writes of event and room rows.
+    ChatEventStore& eventStore() const;
+    ChatRoomStore& roomStore() const;
 
     //! Drops the process-wide instance.
     void reset() override;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "bridge/chat/MediaContent.h"
+#include "bridge/chat/MessageSegment.h"
+#include "services/chat/service/ChatService.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace pellum::chat {
+
+//! The named arguments of one call of the core's sendMessage besides body, kind and room.
+struct ChatService::SendArgs
+{
+    std::vector<bridge::chat::MessageSegment> segments;
+    std::optional<QString> replyToEventId;
+    std::optional<QString> editOriginalEventId;
+    std::optional<QString> existingTxnId;
+    std::optional<QString> linkPreviewsJson;
+    std::optional<bridge::chat::MediaContent> media;
+    QJsonObject contentExtras;
+};
+
+} // namespace pellum::chat
