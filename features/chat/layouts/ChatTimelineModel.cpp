@@ -1,6 +1,6 @@
 #include "features/chat/layouts/ChatTimelineModel.h"
 
-#include "core/ui/TextFormat.h"
+#include "core/utils/TextFormat.h"
 
 #include <QtCore/QLocale>
 
@@ -50,7 +50,7 @@ QVariant ChatTimelineModel::data(const QModelIndex& index, int role) const
         return first ? QLocale().toString(first->serverTs().toLocalTime().time(), QStringLiteral("h:mm")) : QString();
     case DateRole:
         return item.kind() == Kind::DateChip
-                   ? ui::TextFormat::toHumanString(item.date().toLocalTime(), QDateTime::currentDateTime())
+                   ? utils::TextFormat::toHumanString(item.date().toLocalTime(), QDateTime::currentDateTime())
                    : QString();
     case UnreadCountRole: return qlonglong(item.unreadCount());
     case GroupStartRole: return row.grouping.groupStart;

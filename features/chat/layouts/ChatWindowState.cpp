@@ -1,7 +1,7 @@
 #include "features/chat/layouts/ChatWindowState.h"
 
 #include "core/async/Async.h"
-#include "core/ui/TextFormat.h"
+#include "core/utils/TextFormat.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowController.h"
@@ -122,7 +122,7 @@ bool ChatWindowState::hasRoom() const { return m_controller && m_controller->roo
 
 QString ChatWindowState::roomName() const
 {
-    return hasRoom() ? ui::TextFormat::toCapitalized(m_controller->room()->displayName()) : QString();
+    return hasRoom() ? utils::TextFormat::toCapitalized(m_controller->room()->displayName()) : QString();
 }
 
 QString ChatWindowState::avatarSeed() const
