@@ -55,24 +55,9 @@ chat::ChatListController* listController(QQuickWindow* window)
 //! simulated phone (of \a chats chats) scan it.
 bool linkPhone(const QString& hs)
 {
-    const auto& repository = chat::ChatRepository::instance();
-    const QString token = repository.accessToken().value_or(QString());
-    const QString user = repository.userId().value_or(QString());
-    homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"),
-               {{QStringLiteral("import_batch"), 40}, {QStringLiteral("import_pace_ms"), 300}});
-    homeserver(hs, "POST", QStringLiteral("/_test/bridge/phone"),
-               {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), kChats}, {QStringLiteral("seed"), 7},
-                {QStringLiteral("messages"), 6}});
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("user_id"), user);
-    const QJsonObject step = homeserver(hs, "POST", QStringLiteral("/_matrix/whatsapp/v3/login/start/qr?") + query.toString(QUrl::FullyEncoded),
-                                        {}, token);
-    if (step.isEmpty())
-        return fail("the bridge did not start a QR login");
-    const QJsonObject scanned = homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {{QStringLiteral("user_id"), user}});
-    if (scanned.value(QStringLiteral("login_id")).toString().isEmpty())
-        return fail("the simulated phone did not scan the code");
-    return true;
+    return linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), kChats},
+                                   {QStringLiteral("seed"), 7}, {QStringLiteral("messages"), 6}},
+                              {{QStringLiteral("import_batch"), 40}, {QStringLiteral("import_pace_ms"), 300}});
 }
 
 //! The delegates of the list that lie wholly inside its viewport.

@@ -57,16 +57,21 @@ bool run(const std::string& sql, std::vector<std::vector<database::Value>> rows)
     return done.isReady() && !done.hasError();
 }
 
-//! A month of history before the room's first message: bursts of a few messages a minute
-//! apart, from both members, a burst every few hours.
+//! History before the room's first message: bursts of five messages a minute apart, from
+//! both members, bursts 3 to 21 hours apart (the last five span 42 hours, so the newest
+//! screenful crosses a day whatever the time of day), the newest an hour before now.
 bool importHistory(const QString& roomId, const QString& me, const QString& other)
 {
     std::vector<std::vector<database::Value>> rows;
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(31) * 24 * 3600 * 1000;
-    qint64 ts = start;
+    const auto step = [](int i) -> qint64 {
+        return i % 5 == 0 ? qint64(180) * 60 * 1000 * ((i / 5) % 7 + 1) : qint64(60) * 1000;
+    };
+    qint64 span = 0;
+    for (int i = 0; i < kHistory; ++i)
+        span += step(i);
+    qint64 ts = QDateTime::currentMSecsSinceEpoch() - qint64(3600) * 1000 - span;
     for (int i = 0; i < kHistory; ++i) {
-        const bool burstStart = i % 5 == 0;
-        ts += burstStart ? 4 * 3600 * 1000 / 16 * ((i / 5) % 7 + 1) : 60 * 1000;
+        ts += step(i);
         const QString sender = (i / 5) % 2 == 0 ? other : me;
         rows.push_back({database::Value(QStringLiteral("$hist%1").arg(i)), database::Value(roomId),
                         database::Value(sender),
@@ -75,9 +80,7 @@ bool importHistory(const QString& roomId, const QString& me, const QString& othe
     }
     return run("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
                "VALUES (?, ?, ?, ?, 'text', ?, 'delivered')",
-               std::move(rows))
-           && run("INSERT INTO chat_bridges (id, network, bridge_id, phone) VALUES (?, 'whatsapp', ?, '4917012345')",
-                  {{database::Value(QStringLiteral("wa-walkthrough")), database::Value(QStringLiteral("wa-walkthrough"))}});
+               std::move(rows));
 }
 
 QQuickItem* messageList(QQuickWindow* window)
@@ -140,11 +143,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!importHistory(roomId, me, carol))
         return fail("the imported history could not be written");
 
-    // The account now exists: the welcome's button starts the list again.
     if (!appears(window, QStringLiteral("welcomeAction0")))
         return fail("no full-page welcome without a linked account");
     shot(window, out, QStringLiteral("chat-window-0-welcome"));
-    QMetaObject::invokeMethod(find(window, QStringLiteral("welcomeAction0")), "press");
+    // A phone linked through the bridge: its account brings the chat layout.
+    if (!linkSimulatedPhone(hs))
+        return false;
     if (!spin([&] { return visibleItem(window, QStringLiteral("chatLayout")); }))
         return fail("a linked account did not bring the chat layout");
 

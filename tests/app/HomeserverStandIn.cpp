@@ -1,9 +1,11 @@
 #include "tests/app/HomeserverStandIn.h"
 
+#include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
@@ -55,6 +57,27 @@ bool chatConnected()
 {
     auto& chat = chat::ChatService::instance();
     return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
+}
+
+bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJsonObject& settings)
+{
+    const auto& repository = chat::ChatRepository::instance();
+    const QString token = repository.accessToken().value_or(QString());
+    const QString user = repository.userId().value_or(QString());
+    if (!settings.isEmpty())
+        homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"), settings);
+    if (!phone.isEmpty())
+        homeserver(hs, "POST", QStringLiteral("/_test/bridge/phone"), phone);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("user_id"), user);
+    const QJsonObject step = homeserver(
+        hs, "POST", QStringLiteral("/_matrix/whatsapp/v3/login/start/qr?") + query.toString(QUrl::FullyEncoded), {}, token);
+    if (step.isEmpty())
+        return fail("the bridge did not start a QR login");
+    const QJsonObject scanned = homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {{QStringLiteral("user_id"), user}});
+    if (scanned.value(QStringLiteral("login_id")).toString().isEmpty())
+        return fail("the simulated phone did not scan the code");
+    return true;
 }
 
 } // namespace pellum::test::walkthrough

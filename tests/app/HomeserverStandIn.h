@@ -29,4 +29,8 @@ private:
 //! Whether the chat service has signed in to the homeserver and its sync is connected.
 bool chatConnected();
 
+//! Links the chat service's user to the bridge stand-in's simulated phone (described by
+//! \a phone, with the bridge's \a settings): a QR login started and scanned.
+bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const QJsonObject& settings = {});
+
 } // namespace pellum::test::walkthrough

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+class QObject;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,9 @@ struct ChatFeatureEnvironment
     std::function<Future<std::vector<chat::ChatRoom>>()> visibleRooms;
     //! The number of linked network accounts.
     std::function<Future<int>()> accountCount;
+    //! Calls \a changed whenever the linked network accounts may have changed, until
+    //! \a context goes.
+    std::function<void(QObject* context, std::function<void()> changed)> watchAccounts;
     //! Removes every chat message attached to the assistant as context.
     std::function<void()> clearAssistantAttachments;
 

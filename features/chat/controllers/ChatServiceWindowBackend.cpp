@@ -2,6 +2,7 @@
 
 #include "bridge/chat/ChatCalls.h"
 #include "core/config/AppLogger.h"
+#include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
@@ -155,6 +156,15 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
             chat::ChatRepository::instance().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
         const std::vector<chat::ChatBridgeRow> rows = co_await reading;
         co_return int(rows.size());
+    };
+    // Called once the chat service has started, so its bridge accounts exist.
+    env.watchAccounts = [](QObject* context, std::function<void()> changed) {
+        try {
+            QObject::connect(&chat::ChatService::instance().bridges(), &chat::Bridges::changed, context,
+                             std::move(changed));
+        } catch (...) {
+            AppLogger::error("CHAT: the linked accounts cannot be watched", std::current_exception());
+        }
     };
     return env;
 }

@@ -40,6 +40,13 @@ Future<void> run(std::weak_ptr<bool> alive, ChatRoomNamesModel* self, std::funct
     }
 }
 
+Future<void> recount(std::shared_ptr<bool> alive, Future<int> counting, std::function<void(int)> counted)
+{
+    const int accounts = co_await counting;
+    if (*alive)
+        counted(accounts);
+}
+
 } // namespace
 
 ChatRoomNamesModel::ChatRoomNamesModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -83,6 +90,11 @@ void ChatRoomNamesModel::start()
             m_failed = !ok;
             m_accountCount = accounts;
             emit stateChanged();
+            const auto& env = ChatFeatureEnvironment::current();
+            if (ok && !m_watchingAccounts && env.watchAccounts) {
+                m_watchingAccounts = true;
+                env.watchAccounts(this, [this] { recountAccounts(); });
+            }
         },
         [this](std::vector<chat::ChatRoom> rooms) {
             beginResetModel();
@@ -92,6 +104,21 @@ void ChatRoomNamesModel::start()
             endResetModel();
         });
     async::detach(std::move(running), "chat list start");
+}
+
+void ChatRoomNamesModel::recountAccounts()
+{
+    const auto& env = ChatFeatureEnvironment::current();
+    if (!env.accountCount)
+        return;
+    async::detach(recount(m_alive, env.accountCount(),
+                          [this](int accounts) {
+                              if (accounts == m_accountCount)
+                                  return;
+                              m_accountCount = accounts;
+                              emit stateChanged();
+                          }),
+                  "chat accounts recount");
 }
 
 void ChatRoomNamesModel::reload()

@@ -39,6 +39,10 @@ signals:
     void stateChanged();
 
 private:
+    //! Reads the number of linked accounts again, for an account linked or removed.
+    void recountAccounts();
+
+    bool m_watchingAccounts = false;
     struct Row
     {
         QString id;
