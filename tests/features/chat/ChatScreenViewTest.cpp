@@ -31,6 +31,14 @@ namespace {
 
 constexpr int kHistory = 10000;
 
+//! Stands for the bridge accounts' change signal.
+class AccountsSignal : public QObject
+{
+    Q_OBJECT
+signals:
+    void changed();
+};
+
 class ChatScreenViewTest : public ::testing::Test
 {
 protected:
@@ -65,6 +73,9 @@ protected:
         };
         env.accountCount = [this] { return Future<int>::ready(accounts); };
         env.clearAssistantAttachments = [this] { ++assistantCleared; };
+        env.watchAccounts = [this](QObject* context, std::function<void()> changed) {
+            QObject::connect(&accountsSignal, &AccountsSignal::changed, context, std::move(changed));
+        };
         chatui::ChatFeatureEnvironment::install(env);
     }
     void TearDown() override { chatui::ChatFeatureEnvironment::install({}); }
@@ -115,6 +126,7 @@ protected:
     Completer<void> started;
     int accounts = 1;
     int assistantCleared = 0;
+    AccountsSignal accountsSignal;
     std::unique_ptr<QQuickWindow> window;
 };
 
@@ -141,6 +153,22 @@ TEST_F(ChatScreenViewTest, WithoutAnAccountTheWelcomeFillsThePage)
     ASSERT_TRUE(spinUntil([&] { return shown("chatFullWelcome"); }));
     EXPECT_FALSE(shown("chatLayout"));
     shot("chat-home-1-welcome");
+}
+
+TEST_F(ChatScreenViewTest, AnAccountLinkedWhileTheWelcomeShowsBringsTheLayout)
+{
+    accounts = 0;
+    started.complete();
+    show(1400, QStringLiteral("/home/chat"));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatFullWelcome"); }));
+    // A change that leaves the count as it was keeps the welcome.
+    emit accountsSignal.changed();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("chatFullWelcome"));
+    accounts = 1;
+    emit accountsSignal.changed();
+    ASSERT_TRUE(spinUntil([&] { return shown("chatLayout"); }));
+    EXPECT_FALSE(shown("chatFullWelcome"));
 }
 
 TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages)
@@ -217,3 +245,5 @@ TEST_F(ChatScreenViewTest, SelectingSwapsTheComposerForTheSelectionBar)
 }
 
 } // namespace
+
+#include "ChatScreenViewTest.moc"
