@@ -725,7 +725,7 @@ TEST_F(ChatMediaRulesTest, CaptionsAndRulesFollowTheFilesKind)
     EXPECT_EQ(service->fileConfigFor(strict, *image)->maxSize, 100);
     const auto doc = std::make_shared<files::GenericFile>(QString::fromStdString(pngPath()), QStringLiteral("a.zip"),
                                                           QStringLiteral("zip"));
-    EXPECT_FALSE(service->fileConfigFor(strict, *doc)) << "the spec describes no other files";
+    EXPECT_FALSE(service->fileConfigFor(strict, *doc)) << "the strict room's rules name no other files";
     EXPECT_FALSE(service->supportsCaption(strict, *doc));
     EXPECT_TRUE(service->supportsCaption(chatRoom(kPlain), *doc)) << "the fallback rules allow captions";
 }
