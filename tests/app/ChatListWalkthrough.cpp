@@ -213,21 +213,8 @@ int main(int argc, char* argv[])
         });
     }
 
-    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
-    QDir().mkpath(out.path());
-    QTemporaryDir home;
-    if (!home.isValid())
-        return fail("no temporary folder"), 1;
-    StandInBackend backend(56900);
-    if (!backend.isUp())
-        return fail("the backend stand-in did not start"), 1;
-    StandInHomeserver hs;
-    if (hs.url().isEmpty())
-        return fail("the homeserver stand-in did not start"), 1;
-    QProcessEnvironment homeserverSetting;
-    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
-    return runChild({QStringLiteral("--run"), backend.url(), hs.url(), home.path(), out.path()}, home.path(),
-                    homeserverSetting, 280000)
-               ? 0
-               : 1;
+    const ChatStandIns standIns(56900, args);
+    if (!standIns.isUp())
+        return 1;
+    return standIns.runChild({QStringLiteral("--run")}, 280000) ? 0 : 1;
 }

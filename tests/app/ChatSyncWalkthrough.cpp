@@ -130,35 +130,21 @@ int main(int argc, char* argv[])
         });
     }
 
-    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
-    QDir().mkpath(out.path());
-    QTemporaryDir home;
-    if (!home.isValid())
-        return fail("no temporary folder"), 1;
-    StandInBackend backend(56400);
-    if (!backend.isUp())
-        return fail("the backend stand-in did not start"), 1;
-    StandInHomeserver hs;
-    if (hs.url().isEmpty())
-        return fail("the homeserver stand-in did not start"), 1;
-
-    QProcessEnvironment homeserverSetting;
-    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
-    const auto run = [&](const QString& phase) {
-        return runChild({QStringLiteral("--phase"), phase, backend.url(), hs.url(), home.path(), out.path()},
-                        home.path(), homeserverSetting, 180000);
-    };
+    const ChatStandIns standIns(56400, args);
+    if (!standIns.isUp())
+        return 1;
+    const auto run = [&](const QString& phase) { return standIns.runChild({QStringLiteral("--phase"), phase}, 180000); };
     if (!run(QStringLiteral("first")))
         return 1;
-    const auto [firstLogins, firstTokenLogins] = requestsTo(hs.url(), kLogin);
+    const auto [firstLogins, firstTokenLogins] = requestsTo(standIns.homeserver.url(), kLogin);
     if (firstTokenLogins != 1)
         return fail("the first run did not sign in to the homeserver once with the backend's token"), 1;
-    const int firstChecks = requestsTo(hs.url(), kWhoami).first;
+    const int firstChecks = requestsTo(standIns.homeserver.url(), kWhoami).first;
 
     if (!run(QStringLiteral("again")))
         return 1;
-    const auto [logins, tokenLogins] = requestsTo(hs.url(), kLogin);
-    const int checks = requestsTo(hs.url(), kWhoami).first;
+    const auto [logins, tokenLogins] = requestsTo(standIns.homeserver.url(), kLogin);
+    const int checks = requestsTo(standIns.homeserver.url(), kWhoami).first;
     std::printf("walkthrough: homeserver logins %d (token logins %d), token checks %d then %d\n", logins,
                 tokenLogins, firstChecks, checks);
     if (logins != firstLogins || tokenLogins != 1)

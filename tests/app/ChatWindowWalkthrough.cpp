@@ -218,20 +218,8 @@ int main(int argc, char* argv[])
             return walk(window, program, args[2], args[3], out);
         });
     }
-    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
-    QDir().mkpath(out.path());
-    QTemporaryDir home;
-    if (!home.isValid())
-        return fail("no temporary folder"), 1;
-    StandInBackend backend(56500);
-    if (!backend.isUp())
-        return fail("the backend stand-in did not start"), 1;
-    StandInHomeserver hs;
-    if (hs.url().isEmpty())
-        return fail("the homeserver stand-in did not start"), 1;
-    QProcessEnvironment homeserverSetting;
-    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs.url());
-    const bool ok = runChild({QStringLiteral("--walk"), backend.url(), hs.url(), home.path(), out.path()}, home.path(),
-                             homeserverSetting, 240000);
-    return ok ? 0 : 1;
+    const ChatStandIns standIns(56500, args);
+    if (!standIns.isUp())
+        return 1;
+    return standIns.runChild({QStringLiteral("--walk")}, 240000) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QJsonDocument>
@@ -78,6 +79,41 @@ bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJson
     if (scanned.value(QStringLiteral("login_id")).toString().isEmpty())
         return fail("the simulated phone did not scan the code");
     return true;
+}
+
+namespace {
+
+QDir screenshotFolder(const QStringList& args)
+{
+    QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
+    QDir().mkpath(out.path());
+    return out;
+}
+
+} // namespace
+
+ChatStandIns::ChatStandIns(int firstBackendPort, const QStringList& args)
+    : out(screenshotFolder(args)), backend(firstBackendPort)
+{
+}
+
+bool ChatStandIns::isUp() const
+{
+    if (!home.isValid())
+        return fail("no temporary folder");
+    if (!backend.isUp())
+        return fail("the backend stand-in did not start");
+    if (homeserver.url().isEmpty())
+        return fail("the homeserver stand-in did not start");
+    return true;
+}
+
+bool ChatStandIns::runChild(const QStringList& args, int limitMs) const
+{
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), homeserver.url());
+    return walkthrough::runChild(args + QStringList{backend.url(), homeserver.url(), home.path(), out.path()},
+                                 home.path(), homeserverSetting, limitMs);
 }
 
 } // namespace pellum::test::walkthrough

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 
 namespace pellum::test::walkthrough {
 
@@ -32,5 +37,25 @@ bool chatConnected();
 //! Links the chat service's user to the bridge stand-in's simulated phone (described by
 //! \a phone, with the bridge's \a settings): a QR login started and scanned.
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const QJsonObject& settings = {});
+
+//! \brief What a chat walkthrough's program runs against: the backend and homeserver
+//! stand-ins, a temporary home and the screenshot folder (the walkthrough's first argument,
+//! else the working folder).
+class ChatStandIns
+{
+public:
+    ChatStandIns(int firstBackendPort, const QStringList& args);
+
+    //! Whether all of it started; says what did not.
+    bool isUp() const;
+    //! A child run of the program with \a args, then the backend's and the homeserver's
+    //! addresses, the home and the screenshot folder, told the homeserver's address.
+    bool runChild(const QStringList& args, int limitMs) const;
+
+    const QDir out;
+    const QTemporaryDir home;
+    StandInBackend backend;
+    StandInHomeserver homeserver;
+};
 
 } // namespace pellum::test::walkthrough
