@@ -151,6 +151,7 @@ std::vector<uint8_t> Core::start(const std::string& appPath, const std::string& 
 
 void Core::stopLocked()
 {
+    stopE2ee();
     stopNetwork();
     if (m_sync) {
         m_sync->stop();
@@ -208,6 +209,7 @@ void Core::reset()
         m_ownUserId.clear();
         m_matrix.reset();
         m_syncOptions = {};
+        m_e2eeOptions = {};
     }
     m_scriptedSync = false;
     m_sqlRows->clearFaults();

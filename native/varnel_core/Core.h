@@ -3,6 +3,7 @@
 #include "native/varnel_core/CallLog.h"
 #include "native/varnel_core/ContactSync.h"
 #include "native/varnel_core/CryptoState.h"
+#include "native/varnel_core/E2eeAccount.h"
 #include "native/varnel_core/Executor.h"
 #include "native/varnel_core/MatrixSyncBackend.h"
 #include "native/varnel_core/RowWriter.h"
@@ -58,6 +59,11 @@ public:
     void useScriptedSync(bool on) { m_scriptedSync = on; }
     void setSyncOptions(MatrixSyncBackend::Options options);
     SqlRowWriter& sqlRows() { return *m_sqlRows; }
+    void setE2eeOptions(E2eeAccount::Options options)
+    {
+        std::lock_guard lock(m_mutex);
+        m_e2eeOptions = options;
+    }
 
     struct Call
     {
@@ -106,6 +112,17 @@ private:
     std::optional<std::string> networkRead(const char* sql, const std::string& arg);
     void stopNetwork();
 
+    // This device's encryption account while sync runs against a homeserver (CoreE2ee.cpp).
+    //! True when the call went to the account (its reply follows from the account's thread).
+    bool runE2eeCall(const Call& call, int64_t port, const std::vector<uint8_t>& request);
+    //! Under m_mutex: the account of \a params, made (or kept) for this sync.
+    void startE2ee(const SyncParams& params);
+    void stopE2ee();
+    //! Under m_mutex: where the sync hands its to-device events.
+    std::function<void(const nlohmann::json&)> toDeviceSink();
+    //! m_mutex for the account's thread; throws once a stop has begun.
+    std::unique_lock<std::mutex> e2eeLock();
+
     std::mutex m_mutex;
     bool m_started = false;
     int m_initCount = 0;
@@ -126,6 +143,9 @@ private:
     std::shared_ptr<MatrixContext> m_matrix;
     std::atomic<bool> m_cancelNetwork{false};
     uint64_t m_txnCounter = 0;
+    std::shared_ptr<E2eeAccount> m_e2ee;
+    E2eeAccount::Options m_e2eeOptions;
+    std::atomic<bool> m_cancelE2ee{false};
     uint64_t m_eventCounter = 0;
 
     std::mutex m_controlMutex;

@@ -185,7 +185,7 @@ std::vector<uint8_t> Core::runSync(const Call& call, Reader& r)
 
 void Core::runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& request)
 {
-    if (runMatrixCall(call, port, request))
+    if (runMatrixCall(call, port, request) || runE2eeCall(call, port, request))
         return;
     Reader r(request);
     switch (call.id) {
@@ -278,11 +278,20 @@ void Core::startSync(int64_t replyPort, Reader& r)
     }
     std::unique_ptr<SyncBackend> backend;
     if (!m_scriptedSync && !params.homeserverUrl.empty()) {
-        backend = std::make_unique<MatrixSyncBackend>(m_db, m_syncOptions);
         m_matrix = std::make_shared<MatrixContext>(params, m_db);
+        auto options = m_syncOptions;
+        try {
+            startE2ee(params);
+            options.onToDevice = toDeviceSink();
+        } catch (const std::exception& e) {
+            Runtime::post(streamPort, errorFrame(std::string("sync_failed: ") + e.what()));
+            return;
+        }
+        backend = std::make_unique<MatrixSyncBackend>(m_db, options);
     } else {
         backend = m_backendFactory();
         m_matrix.reset();
+        stopE2ee();
     }
     m_sync = std::make_unique<SyncSession>(std::move(params), streamPort, std::move(backend), *m_rows, m_turns, m_db);
     m_sync->start();

@@ -228,13 +228,6 @@ json putIdempotent(MatrixHttp& http, const std::string& path, const json& body, 
     }
 }
 
-std::vector<uint8_t> stringFrame(const std::string& s)
-{
-    Writer w;
-    w.str(s);
-    return valueFrame(w.data());
-}
-
 } // namespace
 
 bool Core::runMatrixCall(const Call& call, int64_t port, const std::vector<uint8_t>& request)

@@ -116,4 +116,27 @@ std::vector<uint8_t> panicFrame(const std::string& message)
     return std::move(w.data());
 }
 
+std::vector<uint8_t> boolFrame(bool value)
+{
+    Writer w;
+    w.boolean(value);
+    return valueFrame(w.data());
+}
+
+std::vector<uint8_t> stringFrame(const std::string& value)
+{
+    Writer w;
+    w.str(value);
+    return valueFrame(w.data());
+}
+
+std::vector<uint8_t> stringListFrame(const std::vector<std::string>& values)
+{
+    Writer w;
+    w.i32(static_cast<int32_t>(values.size()));
+    for (const auto& s : values)
+        w.str(s);
+    return valueFrame(w.data());
+}
+
 } // namespace varnel

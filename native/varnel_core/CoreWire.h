@@ -58,5 +58,9 @@ std::vector<uint8_t> valueFrame(const std::vector<uint8_t>& payload = {});
 std::vector<uint8_t> errorFrame(const std::string& message);
 std::vector<uint8_t> endFrame();
 std::vector<uint8_t> panicFrame(const std::string& message);
+//! A value frame of one bool, one string or a list of strings.
+std::vector<uint8_t> boolFrame(bool value);
+std::vector<uint8_t> stringFrame(const std::string& value);
+std::vector<uint8_t> stringListFrame(const std::vector<std::string>& values);
 
 } // namespace varnel

@@ -1,7 +1,9 @@
 #include "native/varnel_core/CryptoState.h"
 
 #include "native/varnel_core/CoreWire.h"
+#include "native/varnel_core/CryptoCallIds.h"
 #include "native/varnel_core/Runtime.h"
+#include "native/varnel_core/Sas.h"
 
 #include <functional>
 #include <random>
@@ -10,33 +12,7 @@ namespace varnel {
 
 namespace {
 
-// Function ids of the crypto module.
-enum : int32_t {
-    kAccept = 1,
-    kCancel = 2,
-    kConfirm = 4,
-    kStream = 6,
-    kEnsureKeys = 11,
-    kEnsureSession = 12,
-    kFlush = 13,
-    kBackupKey = 14,
-    kDevices = 16,
-    kEmojis = 17,
-    kHasStorage = 18,
-    kOwnVerified = 21,
-    kRestore = 29,
-    kRetry = 30,
-    kSetup = 36,
-    kStart = 40,
-};
-
-// Verification event tags.
-enum : int32_t { kRequestReceived = 0, kReadyForEmojis, kConfirmed, kCancelled, kDone, kBootstrapped };
-
-// Emojis of the short-authentication-string table, in table order.
-const char* const kSasEmojis[] = {"🐶", "🐱", "🦁", "🐎", "🦄", "🐷", "🐘", "🐰", "🐼", "🐓", "🐧",
-                                  "🐢", "🐟", "🐙", "🦋", "🌷", "🌳", "🌵", "🍄", "🌏", "🌙", "☁️",
-                                  "🔥", "🍌", "🍎", "🍓", "🌽", "🍕", "🎂", "❤️", "😀", "🤖"};
+using namespace cryptocalls;
 
 std::mt19937_64& rng()
 {
@@ -52,20 +28,6 @@ std::string randomKey()
     for (int i = 0; i < 48; ++i)
         out += kAlphabet[rng()() % (sizeof kAlphabet - 1)];
     return out;
-}
-
-std::vector<uint8_t> boolFrame(bool value)
-{
-    Writer w;
-    w.boolean(value);
-    return valueFrame(w.data());
-}
-
-std::vector<uint8_t> stringFrame(const std::string& value)
-{
-    Writer w;
-    w.str(value);
-    return valueFrame(w.data());
 }
 
 } // namespace
@@ -279,7 +241,7 @@ std::vector<uint8_t> CryptoState::emojis(const Flow& flow, const std::string& fl
     Writer w;
     w.i32(7);
     for (int i = 0; i < 7; ++i) {
-        w.str(kSasEmojis[seed % std::size(kSasEmojis)]);
+        w.str(crypto::kSasEmojis[seed % crypto::kSasEmojis.size()]);
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         seed ^= seed >> 29;
     }
@@ -308,6 +270,12 @@ std::string CryptoState::newFlowId()
     for (int i = 0; i < 12; ++i)
         out += kHex[rng()() % 16];
     return out;
+}
+
+void CryptoState::emitEvent(int32_t tag, const std::vector<std::string>& fields)
+{
+    std::lock_guard lock(m_mutex);
+    emit(tag, fields);
 }
 
 void CryptoState::emit(int32_t tag, const std::vector<std::string>& fields)

@@ -54,6 +54,8 @@ public:
     bool peer(const std::string& flowId, PeerAction action, const std::string& reason);
     Status status();
     void reset();
+    //! Posts an event of the homeserver's verification flows to the open stream, if any.
+    void emitEvent(int32_t tag, const std::vector<std::string>& fields);
     //! Ends the open verification stream, with \a error when given; false when none is open.
     bool endStream(const std::optional<std::string>& error);
 

@@ -166,6 +166,8 @@ void MatrixSyncBackend::run(const SyncParams& params, SyncSink& sink)
         }
         if (!sink.change(change))
             return;
+        if (m_options.onToDevice && response.contains("to_device") && response["to_device"].is_object())
+            m_options.onToDevice(response["to_device"].value("events", json::array()));
         since = response["next_batch"].get<std::string>();
     }
 }

@@ -3,8 +3,11 @@
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/SyncBackend.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace varnel {
@@ -25,6 +28,8 @@ public:
         int maxFailures = 5;
         std::chrono::milliseconds firstBackoff{1000};
         std::chrono::milliseconds maxBackoff{30000};
+        //! Gets the to-device events of each response once the response is written.
+        std::function<void(const nlohmann::json&)> onToDevice;
     };
 
     MatrixSyncBackend(Connections db, Options options);

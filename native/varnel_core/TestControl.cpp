@@ -122,6 +122,15 @@ void vc_test_use_scripted_sync(int32_t on)
     Core::get().useScriptedSync(on != 0);
 }
 
+void vc_test_set_verification_timeout_ms(int32_t ms)
+{
+    if (ms <= 0)
+        return;
+    varnel::E2eeAccount::Options options;
+    options.flowTimeout = std::chrono::milliseconds(ms);
+    Core::get().setE2eeOptions(options);
+}
+
 void vc_test_set_sync_timing(int32_t poll_timeout_ms, int32_t first_backoff_ms, int32_t max_failures,
                              int32_t timeline_limit)
 {

@@ -45,6 +45,10 @@ VC_EXPORT void vc_test_sync_push_error(int32_t code, const char* text);
 VC_EXPORT void vc_test_sync_push_panic(const char* text);
 VC_EXPORT void vc_test_sync_push_end(void);
 
+/* A verification flow with no message from the other device for this long is cancelled
+ * with m.timeout (default ten minutes; 0 or less keeps the value). Cleared by vc_test_reset. */
+VC_EXPORT void vc_test_set_verification_timeout_ms(int32_t ms);
+
 /* startSync with a homeserver address runs the client-server sync against it; with this
  * on, the scripted sync runs instead (cleared by vc_test_reset). */
 VC_EXPORT void vc_test_use_scripted_sync(int32_t on);

@@ -55,6 +55,8 @@ CREATE TABLE IF NOT EXISTS media (media_id TEXT PRIMARY KEY, uploader TEXT NOT N
 CREATE TABLE IF NOT EXISTS txns (user_id TEXT NOT NULL, device_id TEXT NOT NULL, scope TEXT NOT NULL,
   txn_id TEXT NOT NULL, result TEXT NOT NULL, PRIMARY KEY (user_id, device_id, scope, txn_id));
 CREATE TABLE IF NOT EXISTS filters (filter_id INTEGER PRIMARY KEY, user_id TEXT NOT NULL, definition TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS cross_signing_keys (user_id TEXT NOT NULL, usage TEXT NOT NULL, key_json TEXT NOT NULL,
+  PRIMARY KEY (user_id, usage));
 )SQL";
 
 std::int64_t nowMs()
@@ -603,6 +605,24 @@ Json HomeserverStore::deviceKeys(const std::string& userId, const std::vector<st
         out[device] = keys;
     }
     return out;
+}
+
+void HomeserverStore::putCrossSigningKey(const std::string& userId, const std::string& usage, const Json& key)
+{
+    run(*m_db,
+        "INSERT INTO cross_signing_keys (user_id, usage, key_json) VALUES (?, ?, ?) "
+        "ON CONFLICT (user_id, usage) DO UPDATE SET key_json = excluded.key_json",
+        userId, usage, key.dump());
+}
+
+std::optional<Json> HomeserverStore::crossSigningKey(const std::string& userId, const std::string& usage)
+{
+    SQLite::Statement q(*m_db, "SELECT key_json FROM cross_signing_keys WHERE user_id = ? AND usage = ?");
+    q.bind(1, userId);
+    q.bind(2, usage);
+    if (!q.executeStep())
+        return std::nullopt;
+    return parsed(q.getColumn(0));
 }
 
 void HomeserverStore::noteDeviceListChange(std::int64_t stream, const std::string& userId)

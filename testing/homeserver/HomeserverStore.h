@@ -147,6 +147,9 @@ public:
     void putDeviceKeys(const std::string& userId, const std::string& deviceId, const Json& keys, std::int64_t stream);
     Json deviceKeys(const std::string& userId, const std::vector<std::string>& deviceIds);
     void noteDeviceListChange(std::int64_t stream, const std::string& userId);
+    //! A cross-signing key ("master", "self_signing" or "user_signing") as uploaded, with its signatures.
+    void putCrossSigningKey(const std::string& userId, const std::string& usage, const Json& key);
+    std::optional<Json> crossSigningKey(const std::string& userId, const std::string& usage);
     std::vector<std::string> deviceListChangesSince(std::int64_t after, std::int64_t upTo);
     void putOneTimeKey(const std::string& userId, const std::string& deviceId, const std::string& keyId, const Json& key);
     void putFallbackKey(const std::string& userId, const std::string& deviceId, const std::string& keyId, const Json& key);

@@ -1,4 +1,5 @@
-// Device keys, one-time and fallback keys, to-device messages and key backups. The
+// Device keys, one-time and fallback keys, cross-signing keys and their signatures,
+// to-device messages and key backups. The
 // server stores and relays them; it reads none of the key material.
 #include "testing/homeserver/MatrixError.h"
 #include "testing/homeserver/MatrixIds.h"
@@ -51,7 +52,7 @@ void addDeviceKeyRoutes(RouteContext& routes)
         });
         sendJson(res, {{"one_time_key_counts", counts}});
     });
-    routes.post(kClient + "/keys/query", [&hs](const httplib::Request& req, httplib::Response& res, const Session&) {
+    routes.post(kClient + "/keys/query", [&hs](const httplib::Request& req, httplib::Response& res, const Session& s) {
         const Json body = jsonBody(req);
         const Json& wanted = objectField(body, "device_keys");
         Json failures = Json::object();
@@ -64,11 +65,22 @@ void addDeviceKeyRoutes(RouteContext& routes)
                 for (const auto& d : devices)
                     if (d.is_string())
                         deviceIds.push_back(d.get<std::string>());
-                out[userId] = p.store.deviceKeys(userId, deviceIds);
+                out["device_keys"][userId] = p.store.deviceKeys(userId, deviceIds);
+                for (const char* usage : {"master", "self_signing", "user_signing"}) {
+                    // A user-signing key is only ever shown to its owner.
+                    if (std::string(usage) == "user_signing" && userId != s.userId)
+                        continue;
+                    if (auto key = p.store.crossSigningKey(userId, usage))
+                        out[std::string(usage) + "_keys"][userId] = *key;
+                }
             }
             return out;
         });
-        sendJson(res, {{"device_keys", keys}, {"failures", failures}});
+        Json answer = {{"device_keys", keys.value("device_keys", Json::object())}, {"failures", failures}};
+        for (const char* field : {"master_keys", "self_signing_keys", "user_signing_keys"})
+            if (keys.contains(field))
+                answer[field] = keys[field];
+        sendJson(res, answer);
     });
     routes.post(kClient + "/keys/claim", [&hs](const httplib::Request& req, httplib::Response& res, const Session&) {
         const Json body = jsonBody(req);
@@ -134,6 +146,95 @@ void addDeviceKeyRoutes(RouteContext& routes)
             write.commit();
         });
         sendJson(res, Json::object());
+    });
+}
+
+//! The public key of a cross-signing key object: the value of its one "ed25519:" key.
+std::string crossSigningPublicKey(const Json& key)
+{
+    if (!key.is_object() || !key.contains("keys") || !key["keys"].is_object() || key["keys"].size() != 1)
+        badJson("A cross-signing key holds exactly one key");
+    const auto first = key["keys"].begin();
+    if (first.key().rfind("ed25519:", 0) != 0 || !first.value().is_string())
+        badJson("Cross-signing keys are ed25519 keys");
+    return first.value().get<std::string>();
+}
+
+void addCrossSigningRoutes(RouteContext& routes)
+{
+    Homeserver& hs = routes.homeserver();
+    routes.post(kClient + "/keys/device_signing/upload", [&hs](const httplib::Request& req, httplib::Response& res,
+                                                              const Session& s) {
+        const Json body = jsonBody(req);
+        for (const char* usage : {"master_key", "self_signing_key", "user_signing_key"})
+            if (body.contains(usage)) {
+                const Json& key = body[usage];
+                crossSigningPublicKey(key);
+                if (key.value("user_id", std::string()) != s.userId)
+                    badJson("Cross-signing keys name their owner");
+            }
+        // Replacing a master key is a reset and needs interactive authentication; the
+        // first upload does not.
+        const bool replaces = hs.locked([&](Parts& p) {
+            const auto current = p.store.crossSigningKey(s.userId, "master");
+            return current && body.contains("master_key") && *current != body["master_key"];
+        });
+        const Json auth = body.value("auth", Json::object());
+        if (replaces && auth.value("type", std::string()) != "m.login.dummy") {
+            sendJson(res, {{"flows", {{{"stages", {"m.login.dummy"}}}}}, {"params", Json::object()},
+                           {"session", "xsign-" + s.deviceId}}, 401);
+            return;
+        }
+        hs.locked([&](Parts& p) {
+            HomeserverStore::Write write(p.store);
+            for (const auto& [field, usage] : {std::pair{"master_key", "master"}, {"self_signing_key", "self_signing"},
+                                               {"user_signing_key", "user_signing"}})
+                if (body.contains(field))
+                    p.store.putCrossSigningKey(s.userId, usage, body[field]);
+            p.store.noteDeviceListChange(p.store.nextPosition(), s.userId);
+            write.commit();
+        });
+        sendJson(res, Json::object());
+    });
+    routes.post(kClient + "/keys/signatures/upload", [&hs](const httplib::Request& req, httplib::Response& res,
+                                                          const Session& s) {
+        const Json body = jsonBody(req);
+        Json failures = Json::object();
+        hs.locked([&](Parts& p) {
+            HomeserverStore::Write write(p.store);
+            for (const auto& [userId, signed_] : body.items()) {
+                if (!ids::isUserId(userId) || !signed_.is_object())
+                    badJson("Signatures are grouped by user and key");
+                for (const auto& [keyId, object] : signed_.items()) {
+                    const Json incoming = object.value("signatures", Json::object()).value(s.userId, Json::object());
+                    auto merge = [&](Json target) {
+                        for (const auto& [signer, signature] : incoming.items())
+                            target["signatures"][s.userId][signer] = signature;
+                        return target;
+                    };
+                    auto devices = p.store.deviceKeys(userId, {keyId});
+                    if (devices.contains(keyId)) {
+                        Json keys = merge(devices[keyId]);
+                        keys.erase("unsigned");
+                        p.store.putDeviceKeys(userId, keyId, keys, p.store.nextPosition());
+                        continue;
+                    }
+                    bool found = false;
+                    for (const char* usage : {"master", "self_signing", "user_signing"}) {
+                        auto key = p.store.crossSigningKey(userId, usage);
+                        if (key && crossSigningPublicKey(*key) == keyId) {
+                            p.store.putCrossSigningKey(userId, usage, merge(*key));
+                            found = true;
+                        }
+                    }
+                    if (!found)
+                        failures[userId][keyId] = {{"errcode", "M_NOT_FOUND"}, {"error", "Unknown key"}};
+                }
+                p.store.noteDeviceListChange(p.store.nextPosition(), userId);
+            }
+            write.commit();
+        });
+        sendJson(res, {{"failures", failures}});
     });
 }
 
@@ -266,6 +367,7 @@ void addBackupRoutes(RouteContext& routes)
 void addKeyRoutes(RouteContext& routes)
 {
     addDeviceKeyRoutes(routes);
+    addCrossSigningRoutes(routes);
     addBackupRoutes(routes);
 }
 
