@@ -114,9 +114,17 @@ E2eeAccount::~E2eeAccount()
 
 void E2eeAccount::stop()
 {
+    m_stopped = true;
     if (m_http)
         m_http->cancel();
     m_thread.stop();
+}
+
+void E2eeAccount::post(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    // An executor starts its thread again on a post; a stopped account must not.
+    if (!m_stopped)
+        m_thread.post(delay, std::move(task));
 }
 
 bool E2eeAccount::handles(int32_t id)
@@ -133,7 +141,11 @@ bool E2eeAccount::handles(int32_t id)
 
 void E2eeAccount::call(int32_t id, int64_t port, std::vector<uint8_t> request)
 {
-    m_thread.post({}, [this, id, port, request = std::move(request)] {
+    if (m_stopped) {
+        Runtime::post(port, errorFrame("e2ee_stopped: the encryption account has stopped"));
+        return;
+    }
+    post({}, [this, id, port, request = std::move(request)] {
         std::vector<uint8_t> reply;
         try {
             reply = run(id, request);
@@ -153,7 +165,7 @@ void E2eeAccount::toDevice(const json& events)
     if (!events.is_array())
         return;
     for (const auto& event : events)
-        m_thread.post({}, [this, event] {
+        post({}, [this, event] {
             try {
                 onToDevice(event);
             } catch (const std::exception&) {
@@ -165,7 +177,14 @@ void E2eeAccount::toDevice(const json& events)
 std::vector<uint8_t> E2eeAccount::run(int32_t id, const std::vector<uint8_t>& request)
 {
     Reader r(request);
-    ensureDeviceKeys();
+    // What this device holds answers without the homeserver; everything else first makes
+    // sure that the homeserver has this device's keys.
+    if (id == kBackupKey || id == kRetry) {
+        if (!m_identity)
+            loadIdentity();
+    } else {
+        ensureDeviceKeys();
+    }
     switch (id) {
     case kAccept: case kCancel: case kConfirm: case kEmojis: {
         auto userId = r.str();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -69,8 +70,10 @@ public:
 private:
 
     std::vector<uint8_t> run(int32_t id, const std::vector<uint8_t>& request);
+    void post(std::chrono::milliseconds delay, std::function<void()> task);
     MatrixHttp& http();
-    //! Loads or makes this device's keys and uploads them once.
+    //! Loads or makes this device's keys and uploads them once: the first call after a sync start
+    //! that needs the homeserver does (the chat service makes one at every start).
     void ensureDeviceKeys();
     void loadIdentity();
     void saveIdentity();
@@ -117,6 +120,8 @@ private:
     std::shared_ptr<E2eeStore> m_store;
     Emit m_emit;
     Options m_options;
+    //! Set by stop: nothing is started on the thread again.
+    std::atomic<bool> m_stopped{false};
     Executor m_thread;
     std::unique_ptr<MatrixHttp> m_http;
     std::unique_ptr<Identity> m_identity;

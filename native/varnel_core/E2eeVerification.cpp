@@ -129,7 +129,7 @@ void E2eeAccount::touch(Flow& flow)
 {
     const auto generation = ++flow.generation;
     const auto id = flow.id;
-    m_thread.post(m_options.flowTimeout, [this, id, generation] {
+    post(m_options.flowTimeout, [this, id, generation] {
         auto it = m_flows.find(id);
         if (it == m_flows.end() || it->second->generation != generation || it->second->over())
             return;

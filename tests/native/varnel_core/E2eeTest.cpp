@@ -56,8 +56,11 @@ struct SecondDevice
     std::optional<bridge::NativeStream<bridge::chat::SyncUpdate>::Subscription> syncListener;
     std::optional<bridge::NativeStream<VerificationEvent>> verification;
     std::optional<bridge::NativeStream<VerificationEvent>::Subscription> verificationListener;
+    HomeserverProcess::Login login;
     Events events;
     bool initialized = false;
+
+    bridge::NativeCoreApi& api() const { return core->api(); }
 
     template <typename F>
     F control(const char* name) const
@@ -73,7 +76,7 @@ protected:
     std::optional<bridge::NativeStream<VerificationEvent>> verification;
     std::optional<bridge::NativeStream<VerificationEvent>::Subscription> verificationListener;
     std::unique_ptr<SecondDevice> laptop;
-    HomeserverProcess::Login laptopLogin;
+    std::unique_ptr<SecondDevice> phone;
 
     void SetUp() override
     {
@@ -89,65 +92,76 @@ protected:
     {
         if (verificationListener)
             verificationListener->cancel();
-        if (laptop) {
-            if (laptop->verificationListener)
-                laptop->verificationListener->cancel();
-            if (laptop->syncListener)
-                laptop->syncListener->cancel();
-            laptop->control<void (*)()>("vc_test_reset")();
+        for (auto* device : {laptop.get(), phone.get()}) {
+            if (!device)
+                continue;
+            if (device->verificationListener)
+                device->verificationListener->cancel();
+            if (device->syncListener)
+                device->syncListener->cancel();
+            if (device->library)
+                device->control<void (*)()>("vc_test_reset")();
             settle();
-            await(laptop->app->close());
-            await(laptop->matrix->close());
+            if (device->app)
+                await(device->app->close());
+            if (device->matrix)
+                await(device->matrix->close());
         }
         CoreSyncTest::TearDown();
     }
 
     bridge::NativeCoreApi& api() { return core->api(); }
-    bridge::NativeCoreApi& laptopApi() { return laptop->core->api(); }
+    bridge::NativeCoreApi& laptopApi() { return laptop->api(); }
 
-    //! Signs alice in on a second device and starts its core's sync.
-    void startLaptop(int verificationTimeoutMs = 0)
+    //! Signs alice in on another device and starts its core's sync there.
+    void startDevice(std::unique_ptr<SecondDevice>& slot, const std::string& deviceId, const std::string& name,
+                     int verificationTimeoutMs = 0)
     {
-        laptop = std::make_unique<SecondDevice>();
-        ASSERT_TRUE(laptop->dir.isValid());
-        const auto copy = laptop->dir.filePath(QStringLiteral("libvarnel_core_laptop.so"));
+        slot = std::make_unique<SecondDevice>();
+        auto& device = *slot;
+        ASSERT_TRUE(device.dir.isValid());
+        const auto copy = device.dir.filePath(QStringLiteral("libvarnel_core_copy.so"));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(StandInControl::libraryPath()), copy));
-        laptop->library = ::dlopen(copy.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(laptop->library, nullptr);
-        laptop->control<void (*)(int32_t, int32_t, int32_t, int32_t)>("vc_test_set_sync_timing")(2000, 20, 2, 0);
-        laptop->control<void (*)(int32_t)>("vc_test_set_verification_timeout_ms")(verificationTimeoutMs);
+        device.library = ::dlopen(copy.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(device.library, nullptr);
+        device.control<void (*)(int32_t, int32_t, int32_t, int32_t)>("vc_test_set_sync_timing")(2000, 20, 2, 0);
+        device.control<void (*)(int32_t)>("vc_test_set_verification_timeout_ms")(verificationTimeoutMs);
         const auto login = hs->call("POST", "/_matrix/client/v3/login", {},
                                     {{"type", "m.login.password"},
                                      {"identifier", {{"type", "m.id.user"}, {"user", "alice"}}},
                                      {"password", "secret-alice"},
-                                     {"device_id", "LAPTOP"},
-                                     {"initial_device_display_name", "Work laptop (Linux)"}});
-        laptopLogin = {login.at("user_id"), login.at("access_token"), login.at("device_id")};
-        QDir(laptop->dir.path()).mkdir(QStringLiteral("data"));
-        const auto data = laptop->dir.filePath(QStringLiteral("data"));
-        laptop->app = std::make_unique<database::AppDatabase>(data);
-        laptop->matrix = std::make_unique<database::MatrixDatabase>(data);
-        await(laptop->app->connection().select("SELECT 1"));
-        await(laptop->matrix->connection().select("SELECT 1"));
-        laptop->core = std::make_unique<bridge::NativeCore>();
+                                     {"device_id", deviceId},
+                                     {"initial_device_display_name", name}});
+        device.login = {login.at("user_id"), login.at("access_token"), login.at("device_id")};
+        QDir(device.dir.path()).mkdir(QStringLiteral("data"));
+        const auto data = device.dir.filePath(QStringLiteral("data"));
+        device.app = std::make_unique<database::AppDatabase>(data);
+        device.matrix = std::make_unique<database::MatrixDatabase>(data);
+        await(device.app->connection().select("SELECT 1"));
+        await(device.matrix->connection().select("SELECT 1"));
+        device.core = std::make_unique<bridge::NativeCore>();
         bridge::NativeCore::LoadOptions options;
         options.libraryPath = copy.toStdString();
-        await(laptop->core->init(options));
-        laptopApi().init(laptop->app->connection().filePath().toStdString(),
-                         laptop->matrix->connection().filePath().toStdString());
-        laptop->verificationListener =
-            laptop->verification.emplace(laptopApi().createVerificationStream())
-                .listen([this](const VerificationEvent& e) { laptop->events.items.push_back(e); });
-        laptop->syncListener =
-            laptop->sync.emplace(laptopApi().startSync(laptopLogin.userId, laptopLogin.deviceId, hs->url(),
-                                                       laptopLogin.accessToken))
-                .listen([this](const bridge::chat::SyncUpdate& u) {
-                    laptop->initialized =
-                        laptop->initialized || std::holds_alternative<bridge::chat::SyncUpdate_Initialized>(u);
+        await(device.core->init(options));
+        device.api().init(device.app->connection().filePath().toStdString(),
+                          device.matrix->connection().filePath().toStdString());
+        device.verificationListener = device.verification.emplace(device.api().createVerificationStream())
+                                          .listen([&device](const VerificationEvent& e) { device.events.items.push_back(e); });
+        device.syncListener =
+            device.sync.emplace(device.api().startSync(device.login.userId, device.login.deviceId, hs->url(),
+                                                       device.login.accessToken))
+                .listen([&device](const bridge::chat::SyncUpdate& u) {
+                    device.initialized =
+                        device.initialized || std::holds_alternative<bridge::chat::SyncUpdate_Initialized>(u);
                 });
-        ASSERT_TRUE(spinUntil([&] { return laptop->initialized; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(spinUntil([&] { return device.initialized; }, std::chrono::seconds(10)));
         // Its keys are on the homeserver once a first call has gone through the account.
-        await(laptopApi().hasSecretStorage(), std::chrono::seconds(10));
+        await(device.api().hasSecretStorage(), std::chrono::seconds(10));
+    }
+
+    void startLaptop(int verificationTimeoutMs = 0)
+    {
+        startDevice(laptop, "LAPTOP", "Work laptop (Linux)", verificationTimeoutMs);
     }
 
     std::string setUp()
@@ -388,7 +402,7 @@ TEST_F(E2eeTest, AMessageOutOfTurnCancelsTheFlow)
     startLaptop();
     const auto flow = laptopAsks();
     // The laptop's token sends a MAC before any key was exchanged.
-    hs->call("PUT", "/_matrix/client/v3/sendToDevice/m.key.verification.mac/stray1", laptopLogin,
+    hs->call("PUT", "/_matrix/client/v3/sendToDevice/m.key.verification.mac/stray1", laptop->login,
              {{"messages", {{alice.userId, {{alice.deviceId, {{"transaction_id", flow}, {"mac", json::object()},
                                                               {"keys", "x"}}}}}}}});
     ASSERT_TRUE(spinUntil(
@@ -406,7 +420,7 @@ TEST_F(E2eeTest, AForgedMacIsAKeyMismatch)
     const auto flow = laptopAsks();
     bothSeeEmojis(flow);
     // Before the laptop's own MAC leaves, another one arrives with its flow id.
-    hs->call("PUT", "/_matrix/client/v3/sendToDevice/m.key.verification.mac/forged1", laptopLogin,
+    hs->call("PUT", "/_matrix/client/v3/sendToDevice/m.key.verification.mac/forged1", laptop->login,
              {{"messages",
                {{alice.userId,
                  {{alice.deviceId,
@@ -420,6 +434,32 @@ TEST_F(E2eeTest, AForgedMacIsAKeyMismatch)
         if (d.deviceId == "LAPTOP") {
             EXPECT_FALSE(d.isVerified || d.isCrossSigned);
         }
+    }
+}
+
+TEST_F(E2eeTest, OneDeviceSetsUpASecondIsVerifiedByEmojisAndAThirdRecoversWithTheKey)
+{
+    const auto key = setUp();
+    startLaptop();
+    const auto flow = laptopAsks();
+    bothSeeEmojis(flow);
+    await(api().confirmVerification(alice.userId, flow), std::chrono::seconds(10));
+    await(laptopApi().confirmVerification(alice.userId, flow), std::chrono::seconds(10));
+    ASSERT_TRUE(spinUntil([&] { return laptop->events.find<VerificationEvent_Done>(flow) != nullptr; },
+                          std::chrono::seconds(10)));
+    EXPECT_TRUE(await(laptopApi().isOwnDeviceVerified(), std::chrono::seconds(10)));
+
+    startDevice(phone, "PHONE", "Phone");
+    EXPECT_FALSE(await(phone->api().isOwnDeviceVerified(), std::chrono::seconds(10)));
+    await(phone->api().restoreSecretStorage(key), std::chrono::seconds(10));
+    EXPECT_TRUE(await(phone->api().isOwnDeviceVerified(), std::chrono::seconds(10)));
+
+    // Every device sees the other two signed by the account's cross-signing.
+    for (auto* device : {&api(), &laptopApi(), &phone->api()}) {
+        const auto devices = await(device->getDevicesForUser(alice.userId), std::chrono::seconds(10));
+        ASSERT_EQ(devices.size(), 3u);
+        for (const auto& d : devices)
+            EXPECT_TRUE(d.isCrossSigned) << d.deviceId;
     }
 }
 
