@@ -592,10 +592,8 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
     await(matrix->connection().select("SELECT 1"));
     core->api().init(app->connection().filePath().toStdString(), matrix->connection().filePath().toStdString());
     secrets.values.clear();
-    // The stand-in core keeps the account's server side for the whole process; a new
-    // device starts without the backup key and unverified.
-    ModuleControl::setLocalKey(std::nullopt);
-    ModuleControl::setVerified(false);
+    // The account's keys are on the homeserver; the new data directory holds none, so
+    // the new device starts without the backup key and unverified.
     buildRepository();
     await(repository->initialize(), std::chrono::seconds(20));
     EXPECT_NE(repository->deviceId(), firstDevice);
@@ -616,7 +614,8 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
     EXPECT_TRUE(service->localKeysReady());
     EXPECT_EQ(service->recoveryKey(), key);
     EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
-    EXPECT_EQ(ModuleControl::cryptoStatus().localKey, QString(*key).remove(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(await(core->api().getBackupDecryptionKey(), std::chrono::seconds(10)), key->toStdString());
+    EXPECT_TRUE(await(core->api().isOwnDeviceVerified(), std::chrono::seconds(10)));
     await(local->writesSettled());
     EXPECT_EQ(storedSecret(), key);
 }
