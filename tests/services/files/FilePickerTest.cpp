@@ -120,7 +120,7 @@ protected:
     {
         m_network = std::make_unique<network::NetworkUtils>(m_source);
         await(m_network->initialize());
-        FileService::setDependencies({m_repository, m_network.get()});
+        FileService::setDependencies({m_repository, m_network.get(), {}});
     }
     void TearDown() override
     {
