@@ -152,14 +152,6 @@ std::shared_ptr<const MatrixFile> thumbnailFromInfo(const QJsonObject& info)
                                               encrypted);
 }
 
-//! True when \a path, made absolute and clean, lies strictly inside \a folder.
-bool liesInside(const QString& folder, const QString& path)
-{
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return cleaned.startsWith(root + QLatin1Char('/')) && cleaned.size() > root.size() + 1;
-}
-
 qint64 fileLength(const QString& path)
 {
     const QFileInfo info(path);

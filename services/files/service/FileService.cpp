@@ -5,7 +5,7 @@
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "core/network/NetworkUtils.h"
-#include "services/files/data/repository/FileRepository.h"
+#include "services/files/data/repository/UploadQueueDriver.h"
 #include "services/files/service/ChatMediaDownloads.h"
 #include "services/files/service/FileActions.h"
 #include "services/files/service/FilePicker.h"

@@ -18,7 +18,7 @@ class NetworkUtils;
 namespace pellum::files {
 
 class ChatMediaDownloads;
-class FileRepository;
+class UploadQueueDriver;
 
 //! \brief The file facade that screens and services use: picking, saving to the user's
 //! storage, and the upload queue's lifecycle (started once, drained whenever the network
@@ -29,7 +29,7 @@ public:
     struct Dependencies
     {
         //! The upload queue; none leaves uploads out.
-        std::shared_ptr<FileRepository> repository;
+        std::shared_ptr<UploadQueueDriver> repository;
         //! Connectivity; the process-wide instance when null.
         network::NetworkUtils* network = nullptr;
         //! The chat client and core behind chat media downloads.
