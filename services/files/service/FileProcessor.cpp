@@ -168,12 +168,14 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
 {
     std::optional<QByteArray> answer;
     std::unique_ptr<QTemporaryDir> folder;
+    FilePaths& paths = FilePaths::instance();
+    Future<void> started = paths.initialize();
     try {
-        FilePaths& paths = FilePaths::instance();
+        co_await started;
         // In the private root, never the shared system folder.
-        if (paths.isInitialized())
-            folder = std::make_unique<QTemporaryDir>(paths.temporaryRoot() + QStringLiteral("/varnel_resize-XXXXXX"));
+        folder = std::make_unique<QTemporaryDir>(paths.temporaryRoot() + QStringLiteral("/varnel_resize-XXXXXX"));
     } catch (...) {
+        AppLogger::error("FileProcessor: Image resize failed", std::current_exception());
         folder.reset();
     }
     if (!folder || !folder->isValid())
