@@ -1,7 +1,13 @@
 #include "app/files/FilePlatform.h"
 
+#include "app/files/ChatMediaStore.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
+#include "app/files/VoicePlayer.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/files/data/repository/FileRepository.h"
+#include "services/files/media/MediaService.h"
+#include "services/files/service/FileService.h"
 
 namespace pellum::app {
 
@@ -12,6 +18,16 @@ void installFilePlatform()
     static RemoteFileStore s_store;
     files::FileDialogs::setInstance(&s_dialogs);
     ui::RemoteFiles::setInstance(&s_store);
+
+    // The upload queue and the chat media cache behind the file service, made on first use.
+    files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access()});
+    static ChatMediaStore s_chatMedia;
+    ui::ChatMediaFiles::setInstance(&s_chatMedia);
+    chat::ContactCardReader::Dependencies cards;
+    cards.media = [] { return static_cast<chat::ChatMediaSource*>(&s_chatMedia); };
+    chat::ContactCardReader::setDefaultDependencies(std::move(cards));
+    static VoicePlayer s_player(files::MediaService::instance().playback().controller());
+    ui::VoiceNotePlayer::setInstance(&s_player);
 }
 
 } // namespace pellum::app

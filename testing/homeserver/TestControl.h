@@ -26,6 +26,11 @@ struct ScriptedReply
     int delayMs = 0;
     //! Sends the head and then closes the connection without the promised body.
     bool drop = false;
+    //! With status 0: the real answer, sent in chunks without a Content-Length.
+    bool chunked = false;
+    //! With status 0 and 0 or more: the real answer's head promising its whole body, then
+    //! only this many bytes of it before the connection closes.
+    int cutAfter = -1;
     //! How many requests it answers; -1 until cleared.
     int remaining = 1;
 };

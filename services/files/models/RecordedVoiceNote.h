@@ -11,6 +11,8 @@ namespace pellum::files {
 //! \brief A finished voice recording, ready to send.
 struct RecordedVoiceNote
 {
+    //! A new random UUID per recording.
+    QString id;
     QString path;
     QString fileName;
     std::chrono::milliseconds duration{0};

@@ -94,6 +94,9 @@ public:
     //! Makes sure a local copy exists, fetching it when none is at the local path. False
     //! (with a log line) on any failure; never fails.
     Future<bool> download();
+    //! Uploads the local copy through the persistent queue (which then owns the staged
+    //! file). True once stored; false with the reason in `uploadFailure`. Never fails.
+    Future<bool> upload();
     //! Deletes the local copy when there is one, then forgets it; `downloaded` is
     //! cleared. Nothing happens without a local copy.
     void deleteLocal();

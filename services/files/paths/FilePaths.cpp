@@ -55,6 +55,13 @@ Future<void> ensureParentDirectory(QString filePath)
     co_return;
 }
 
+bool liesInside(const QString& folder, const QString& path)
+{
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return cleaned.size() > root.size() + 1 && cleaned.startsWith(root + QLatin1Char('/'));
+}
+
 FilePaths::FilePaths() : Initializer("FilePaths"), m_directories(platformDirectories()) {}
 
 FilePaths& FilePaths::instance()

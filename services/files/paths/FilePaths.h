@@ -12,6 +12,10 @@ namespace pellum::files {
 //! File-system errors fail the result.
 Future<void> ensureParentDirectory(QString filePath);
 
+//! True when \a path, made absolute and clean, lies strictly inside \a folder (links are
+//! not followed: callers check paths they build, before the files exist).
+bool liesInside(const QString& folder, const QString& path);
+
 //! \brief The two roots of every file the program owns: the permanent storage root (the
 //! application-support directory) and the temporary root.
 //!

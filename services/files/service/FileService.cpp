@@ -5,7 +5,8 @@
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "core/network/NetworkUtils.h"
-#include "services/files/data/repository/FileRepository.h"
+#include "services/files/data/repository/UploadQueueDriver.h"
+#include "services/files/service/ChatMediaDownloads.h"
 #include "services/files/service/FileActions.h"
 #include "services/files/service/FilePicker.h"
 
@@ -25,10 +26,24 @@ FileService::Dependencies& nextDependencies()
 
 } // namespace
 
-FileService::FileService(Dependencies dependencies) : Wipe("FileService"), m_dependencies(std::move(dependencies))
+FileService::FileService(Dependencies dependencies)
+    : Wipe("FileService"), m_dependencies(std::move(dependencies)),
+      m_chatMedia(std::make_unique<ChatMediaDownloads>(m_dependencies.chatMedia))
 {
     if (!m_dependencies.network)
         m_dependencies.network = &network::NetworkUtils::instance();
+}
+
+FileService::~FileService() = default;
+
+Future<std::optional<QString>> FileService::resolveChatMedia(MatrixFile file, MatrixFile::Progress onProgress)
+{
+    return m_chatMedia->resolve(std::move(file), std::move(onProgress));
+}
+
+Future<std::optional<QString>> FileService::cachedChatMedia(MatrixFile file)
+{
+    return m_chatMedia->cached(std::move(file));
 }
 
 FileService& FileService::instance()

@@ -5,7 +5,10 @@
 #include "testing/homeserver/MatrixIds.h"
 #include "testing/homeserver/TestControl.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace pellum::homeserver {
@@ -50,6 +53,34 @@ void sendScripted(httplib::Response& res, const ScriptedReply& reply)
     res.set_content(reply.body, reply.contentType);
 }
 
+//! Re-sends the body \a res holds as \a reply asks: in chunks without a length, or cut
+//! short after its promised length went out.
+void reshape(httplib::Response& res, const ScriptedReply& reply)
+{
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    if (reply.chunked) {
+        res.set_chunked_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
+            if (n > 0)
+                sink.write(body->data() + offset, n);
+            if (offset + n >= body->size())
+                sink.done();
+            return true;
+        });
+        return;
+    }
+    const std::size_t keep = std::min<std::size_t>(std::size_t(reply.cutAfter), body->size());
+    res.set_content_provider(body->size(), type, [body, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset >= keep)
+            return false;
+        sink.write(body->data() + offset, keep - offset);
+        return true;
+    });
+}
+
 } // namespace
 
 RouteContext::RouteContext(httplib::Server& server, Homeserver& homeserver, const HomeserverOptions& options,
@@ -62,6 +93,7 @@ Handler RouteContext::guarded(Handler handler)
 {
     return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         const bool controlled = m_options.testEndpoints && req.path.rfind("/_test/", 0) != 0;
+        std::optional<ScriptedReply> reshaped;
         if (controlled) {
             m_control.record(requestEntry(req));
             if (const auto reply = m_control.take(req.method, req.path)) {
@@ -71,10 +103,14 @@ Handler RouteContext::guarded(Handler handler)
                     sendScripted(res, *reply);
                     return;
                 }
+                if (reply->chunked || reply->cutAfter >= 0)
+                    reshaped = reply;
             }
         }
         try {
             handler(req, res);
+            if (reshaped && res.status == 200)
+                reshape(res, *reshaped);
         } catch (const MatrixError& e) {
             Json body = {{"errcode", e.code()}, {"error", e.what()}};
             if (e.retryAfterMs())

@@ -35,6 +35,8 @@ void addTestRoutes(RouteContext& routes)
         reply.contentType = b.value("content_type", std::string("application/json"));
         reply.delayMs = std::clamp(b.value("delay_ms", 0), 0, 600000);
         reply.drop = b.value("drop", false);
+        reply.chunked = b.value("chunked", false);
+        reply.cutAfter = b.value("cut_after", -1);
         reply.remaining = b.value("count", 1);
         if (reply.path.empty() || reply.path.front() != '/')
             badJson("A scripted reply needs the path it answers");

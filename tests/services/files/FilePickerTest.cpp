@@ -1,6 +1,6 @@
 #include "core/network/FakeConnectivitySource.h"
 #include "core/network/NetworkUtils.h"
-#include "services/files/data/repository/FileRepository.h"
+#include "services/files/data/repository/UploadQueueDriver.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FilePicker.h"
 #include "services/files/service/FileService.h"
@@ -103,11 +103,11 @@ TEST_F(FilePickerTest, PickFromFilesResolvesEveryImageOrFailsWhole)
 }
 
 //! The upload queue as the file service drives it.
-class RecordingFileRepository : public FileRepository
+class RecordingFileRepository : public UploadQueueDriver
 {
 public:
     Future<void> initialize() override { ++initializations; return Future<void>::ready(); }
-    Future<void> sync() override { ++syncs; return Future<void>::ready(); }
+    Future<bool> sync() override { ++syncs; return Future<bool>::ready(true); }
     Future<bool> wipe() override { ++wipes; return Future<bool>::ready(true); }
     void reset() override { ++resets; }
     int initializations = 0, syncs = 0, wipes = 0, resets = 0;
@@ -120,7 +120,7 @@ protected:
     {
         m_network = std::make_unique<network::NetworkUtils>(m_source);
         await(m_network->initialize());
-        FileService::setDependencies({m_repository, m_network.get()});
+        FileService::setDependencies({m_repository, m_network.get(), {}});
     }
     void TearDown() override
     {

@@ -1,20 +1,83 @@
 #pragma once
 
-#include "core/async/Future.h"
+#include "core/async/Pool.h"
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/files/models/UploadQueue.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
 
 namespace pellum::files {
 
-//! \brief The persistent upload queue as the file service drives it: started once, drained
-//! by `sync` (at start and whenever the network returns), emptied at sign-out and dropped
-//! by `reset`. It serialises its own work, so overlapping `sync` calls are safe.
-class FileRepository
+class UploadQueueDriver;
+
+//! \brief The uploader: every file bound for backend storage goes through its persistent
+//! queue, at most three at a time, compressed first when the processor asks for it, with
+//! a video's thumbnail sent before the file. After the upload the file moves into the
+//! local mirror of its bucket and the staging leftovers go.
+//!
+//! An upload never throws: it answers none and remembers a short reason (`failureOf`). A
+//! row is retried by `sync` until it failed three times; an explicit enqueue tries again.
+//! `dequeue` and `cancelUploadsUnder` take no lock: a running upload reads its row again
+//! before and after the transfer and treats a missing row as cancelled. Rows an ended run
+//! left processing or uploading are pending again once the repository has started.
+class FileRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    virtual ~FileRepository() = default;
-    virtual Future<void> initialize() = 0;
-    virtual Future<void> sync() = 0;
-    virtual Future<bool> wipe() = 0;
-    virtual void reset() = 0;
+    static FileRepository& instance();
+    ~FileRepository() override;
+
+    //! The synced row, or none when the upload failed or was cancelled. An id already
+    //! synced is answered without a request; another stored row is uploaded as stored.
+    Future<std::optional<UploadQueue>> enqueueAndUpload(UploadQueue row);
+    //! Uploads the stored row of \a row's id once a slot of the pool is free.
+    Future<std::optional<UploadQueue>> uploadSingleFile(UploadQueue row);
+    //! Runs every ready row; false when there was none.
+    Future<bool> sync();
+    //! True when a row was removed (with its staged files below its object folder).
+    Future<bool> dequeue(QString id);
+    //! Removes the rows of the bucket "organisations" below \a prefix, except \a keep.
+    Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep = {});
+    std::optional<QString> failureOf(const QString& id) const;
+
+    //! The reason people read for \a error.
+    static QString describeUploadFailure(const std::exception_ptr& error);
+    //! White space runs made one space, trimmed, and at most 120 characters ("…" last).
+    static QString shortened(const QString& text);
+
+    void reset() override;
+    //! The queue as the file service drives it: always the current instance.
+    static std::shared_ptr<UploadQueueDriver> driver();
+
+    static constexpr std::size_t kConcurrentUploads = 3;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    struct Attempt;
+
+    FileRepository();
+    Future<std::optional<UploadQueue>> uploadOne(UploadQueue row);
+    Future<std::optional<UploadQueue>> transfer(UploadQueue row, std::shared_ptr<Attempt> attempt);
+    Future<std::optional<UploadQueue>> recover(UploadQueue row, std::shared_ptr<Attempt> attempt, std::exception_ptr error);
+    Future<void> syncLocked(std::shared_ptr<bool> found);
+    Future<bool> runQueue();
+    //! Removes sent objects; a failure only logs.
+    Future<void> deleteQuietly(QString bucket, QStringList paths);
+
+    SequentialLock<bool> m_syncLock;
+    async::Pool m_pool{kConcurrentUploads};
+    QHash<QString, QString> m_failures;
 };
 
 } // namespace pellum::files

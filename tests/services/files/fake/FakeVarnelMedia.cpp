@@ -3,6 +3,7 @@
 // the output can be detected again. Built once whole and once without player_state.
 #include "tests/services/files/fake/FakeVarnelMedia.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -110,8 +111,18 @@ int32_t scriptedOrCopy(const char* symbol, const char* input, const char* output
     {
         std::lock_guard lock(state().mutex);
         const auto it = state().results.find(symbol);
-        if (it != state().results.end())
+        if (it != state().results.end()) {
+            // A value above 0 writes an output of that many bytes before answering.
+            if (it->second.second > 0 && output) {
+                std::FILE* out = std::fopen(output, "wb");
+                if (out) {
+                    const std::string bytes(static_cast<std::size_t>(it->second.second), 'x');
+                    std::fwrite(bytes.data(), 1, bytes.size(), out);
+                    std::fclose(out);
+                }
+            }
             return it->second.first;
+        }
     }
     return copyFile(input, output);
 }

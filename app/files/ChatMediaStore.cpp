@@ -1,0 +1,58 @@
+#include "app/files/ChatMediaStore.h"
+
+#include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
+#include "services/chat/api/MatrixApi.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/service/FileService.h"
+
+namespace pellum::app {
+
+namespace {
+
+files::MatrixFile matrixFileOf(const ui::ChatMediaFile& file)
+{
+    return files::MatrixFile(QStringLiteral("application/octet-stream"), file.contentUri, file.name, file.size);
+}
+
+} // namespace
+
+std::optional<QString> ChatMediaStore::locallyCached(const ui::ChatMediaFile& file) const
+{
+    const files::MatrixFile matrixFile = matrixFileOf(file);
+    return matrixFile.isLocallyCached() ? matrixFile.localPath() : std::nullopt;
+}
+
+ChatMediaStore::PathFuture ChatMediaStore::cachedChatMedia(const ui::ChatMediaFile& file)
+{
+    return files::FileService::instance().cachedChatMedia(matrixFileOf(file));
+}
+
+ChatMediaStore::PathFuture ChatMediaStore::resolveChatMedia(const ui::ChatMediaFile& file)
+{
+    // Without the event's key material the download would cache ciphertext.
+    if (file.encrypted)
+        return cachedChatMedia(file);
+    return files::FileService::instance().resolveChatMedia(matrixFileOf(file));
+}
+
+Future<std::optional<QString>> ChatMediaStore::resolveChatMedia(const chat::ChatEvent& event)
+{
+    return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+}
+
+files::ChatMediaAccess ChatMediaStore::access()
+{
+    files::ChatMediaAccess access;
+    access.homeserver = [] { return chat::ChatRepository::instance().api().homeserverUri(); };
+    access.bearerToken = [] { return chat::ChatRepository::instance().api().bearerToken(); };
+    access.http = [] { return &chat::ChatRepository::instance().api().httpClient(); };
+    access.decryptFile = [](QString encrypted, QString output, QString fileJson) {
+        return bridge::NativeCore::instance().api().decryptFile(encrypted.toStdString(), output.toStdString(),
+                                                               fileJson.toStdString());
+    };
+    return access;
+}
+
+} // namespace pellum::app

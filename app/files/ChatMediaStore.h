@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/ui/ChatMediaFiles.h"
+#include "services/chat/contact_cards/ChatMediaSource.h"
+#include "services/files/service/ChatMediaAccess.h"
+
+namespace pellum::app {
+
+//! \brief The file service's chat media cache as the media views and the contact-card
+//! reader reach it.
+//!
+//! The views name a file by its content URI and name only, without the key material of an
+//! encrypted room: such a file is served only once a reader that has its event (the card
+//! reader, the message views' event path) has downloaded and decrypted it.
+class ChatMediaStore : public ui::ChatMediaFiles, public chat::ChatMediaSource
+{
+public:
+    std::optional<QString> locallyCached(const ui::ChatMediaFile& file) const override;
+    PathFuture cachedChatMedia(const ui::ChatMediaFile& file) override;
+    PathFuture resolveChatMedia(const ui::ChatMediaFile& file) override;
+    Future<std::optional<QString>> resolveChatMedia(const chat::ChatEvent& event) override;
+
+    //! The chat client's homeserver, token and HTTP client and the core's decryption.
+    static files::ChatMediaAccess access();
+};
+
+} // namespace pellum::app

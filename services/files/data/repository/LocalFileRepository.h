@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/files/models/UploadQueue.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::files {
+
+class UploadQueueDataAccess;
+
+//! \brief The store of the upload queue's rows. Every write takes its write turn.
+class LocalFileRepository : public lifecycle::Wipe, public lifecycle::Reset
+{
+public:
+    //! The database the rows live in; the program's database service unless set (tests).
+    using DatabaseSource = std::function<database::DatabaseService&()>;
+
+    static LocalFileRepository& instance();
+    static void setDatabase(DatabaseSource source);
+    ~LocalFileRepository() override;
+
+    Future<std::optional<UploadQueue>> getById(QString id);
+    //! Inserts all rows in one batch; an existing id fails the batch.
+    Future<std::vector<UploadQueue>> createFileRecords(std::vector<UploadQueue> rows);
+    Future<void> updateFile(UploadQueue row);
+    Future<void> deleteFile(QString id);
+    Future<std::vector<UploadQueue>> getPendingUploads();
+    Future<std::vector<UploadQueue>> underPrefix(QString prefix);
+    //! Rows an ended run left processing or uploading are pending again.
+    Future<int> resumeInterrupted();
+
+    //! Drops the instance; the next use makes a fresh one.
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    LocalFileRepository();
+    UploadQueueDataAccess& files();
+
+    std::unique_ptr<UploadQueueDataAccess> m_files;
+};
+
+} // namespace pellum::files

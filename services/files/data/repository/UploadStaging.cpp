@@ -1,0 +1,96 @@
+#include "services/files/data/repository/UploadStaging.h"
+
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/files/service/FileProcessor.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+
+namespace pellum::files::staging {
+
+using config::AppLogger;
+
+namespace {
+
+void copyOver(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw RecoverableError("cannot copy " + from.toStdString() + " to " + to.toStdString());
+    if (!QFile::remove(from))
+        throw RecoverableError("cannot delete " + from.toStdString());
+}
+
+} // namespace
+
+UploadQueue moveToUploadDir(UploadQueue row, const QString& stagedPath)
+{
+    try {
+        const QString target = FilePaths::instance().storage().bucket(row.bucket).file(row.path);
+        const QString source = row.localPath;
+        if (!QFileInfo(source).isFile() || QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+            return row;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw RecoverableError("cannot make the folder of " + target.toStdString());
+        copyOver(source, target);
+        row.localPath = target;
+        row.updatedAt = QDateTime::currentDateTime();
+        const QString thumbnail = FileProcessor::thumbnailPath(stagedPath);
+        if (QFileInfo(thumbnail).isFile()) {
+            const QFileInfo placed(target);
+            const QString thumbTarget = placed.path() + QLatin1Char('/') + placed.completeBaseName() + QStringLiteral("_thumb.")
+                + QFileInfo(thumbnail).suffix();
+            copyOver(thumbnail, thumbTarget);
+        }
+    } catch (...) {
+        AppLogger::error("FileRepository: Failed to move to upload dir", std::current_exception());
+    }
+    return row;
+}
+
+void cleanupStaging(const QString& stagedPath, const QString& finalPath)
+{
+    try {
+        if (stagedPath == finalPath || liesInside(FilePaths::instance().permanentRoot(), stagedPath))
+            return;
+        const QFileInfo staged(stagedPath);
+        if (staged.exists())
+            QFile::remove(stagedPath);
+        const QString stem = staged.completeBaseName();
+        const QDir folder = staged.dir();
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (name.contains(stem) && name.contains(QLatin1String(".tmp")))
+                QFile::remove(folder.filePath(name));
+        }
+    } catch (...) {
+        AppLogger::error("FileRepository: Staging cleanup failed: " + errorText(std::current_exception()));
+    }
+}
+
+void deleteStaged(const UploadQueue& row, const QString& prefix)
+{
+    FilePaths& paths = FilePaths::instance();
+    const QStringList parts = prefix.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList allowed = {paths.temporaryRoot()};
+    // A prefix that climbs out of the bucket allows nothing there.
+    if (!parts.contains(QStringLiteral("..")) && !parts.contains(QStringLiteral(".")) && !row.bucket.contains(u'/')
+        && !row.bucket.startsWith(u'.'))
+        allowed << paths.storage().bucket(row.bucket).filePath(parts);
+    for (const QString& candidate : {row.localPath, FileProcessor::thumbnailPath(row.localPath)}) {
+        const bool inside = std::any_of(allowed.begin(), allowed.end(),
+                                        [&candidate](const QString& folder) { return liesInside(folder, candidate); });
+        if (!inside || !QFileInfo::exists(candidate))
+            continue;
+        QFile file(candidate);
+        if (!file.remove())
+            AppLogger::log("FileRepository: Could not delete staged \"" + candidate.toStdString()
+                           + "\": " + file.errorString().toStdString());
+    }
+}
+
+} // namespace pellum::files::staging

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Initializer.h"
+#include "services/files/models/UploadQueue.h"
+
+#include <QtCore/QByteArray>
+
+#include <optional>
+
+namespace pellum::files {
+
+//! \brief Shrinks queued media before upload: images to JPEG within 2048 x 2048, videos to
+//! MP4 with a thumbnail, audio to M4A, one file at a time in the whole program. A
+//! compressed copy replaces the file only when the library succeeded and it is smaller;
+//! animated GIFs and SVG drawings are never re-encoded.
+class FileProcessor : public lifecycle::Initializer
+{
+public:
+    static FileProcessor& instance();
+
+    //! The MIME type, lower-cased, is an image, video or audio type.
+    static bool needsProcessing(const UploadQueue& row);
+    //! The row, or a copy pointing at the smaller compressed file. Never fails.
+    Future<UploadQueue> processFile(UploadQueue row);
+    //! A JPEG within 512 x 512 when that is smaller than \a bytes; none otherwise. Works in
+    //! a folder of its own inside the private temporary root and removes it. Never fails.
+    static Future<std::optional<QByteArray>> resizeImageBytes(QByteArray bytes);
+
+    //! Where a video's thumbnail is kept before upload: "thumb_<base name>.jpg" beside
+    //! \a stagedPath, the base name being the file name up to its first dot, so the staged
+    //! file and its compressed ".tmp" copy name the same thumbnail. Object paths hold "/",
+    //! so they never go into this name.
+    static QString thumbnailPath(const QString& stagedPath);
+
+protected:
+    Future<void> onInitialize() override;
+
+private:
+    FileProcessor();
+    Future<UploadQueue> process(UploadQueue row);
+
+    SequentialLock<UploadQueue> m_lock;
+};
+
+} // namespace pellum::files

@@ -1,0 +1,64 @@
+#include "app/files/ChatMediaStore.h"
+#include "services/files/paths/FilePaths.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+namespace {
+
+class ChatMediaStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_support = m_dir.filePath(QStringLiteral("support"));
+        files::FilePaths::instance().setDirectories(
+            {[t = m_dir.filePath(QStringLiteral("tmp"))] { return t; }, [s = m_support] { return s; }});
+        await(files::FilePaths::instance().initialize());
+    }
+    QString place(const QString& relative)
+    {
+        const QString path = m_support + QStringLiteral("/chat/") + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write("cached");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_support;
+    app::ChatMediaStore m_store;
+};
+
+TEST_F(ChatMediaStoreTest, ViewsFindTheCacheByContentAddressAndName)
+{
+    const QString cached = place(QStringLiteral("hs.example/abc123.pdf"));
+    ui::ChatMediaFile file{QStringLiteral("mxc://hs.example/abc123"), QStringLiteral("plan.pdf"), 6, false};
+    EXPECT_EQ(m_store.locallyCached(file), cached);
+    EXPECT_EQ(await(m_store.cachedChatMedia(file)), cached);
+    // An encrypted room's file is served from the cache only: the views hold no key.
+    file.encrypted = true;
+    EXPECT_EQ(await(m_store.resolveChatMedia(file)), cached);
+    file.contentUri = QStringLiteral("mxc://hs.example/missing");
+    EXPECT_EQ(await(m_store.resolveChatMedia(file)), std::nullopt);
+}
+
+TEST_F(ChatMediaStoreTest, HostileAddressesFindNothingUnderTheChatFolder)
+{
+    place(QStringLiteral("x.pdf"));
+    for (const QString& uri : {QStringLiteral("mxc://../x"), QStringLiteral("mxc://hs.example/../../x"),
+                               QStringLiteral("mxc://hs.example/a/b")}) {
+        const ui::ChatMediaFile file{uri, QStringLiteral("x.pdf"), std::nullopt, false};
+        EXPECT_EQ(m_store.locallyCached(file), std::nullopt) << uri.toStdString();
+    }
+}
+
+} // namespace
+} // namespace pellum::test
