@@ -21,7 +21,11 @@ Column {
 
     readonly property int foldLines: 24
     readonly property alias state: body
-    readonly property bool folds: text.lineCount > foldLines
+    // Rich text reports no line count: lines are measured against one- and two-line probes
+    // laid out the same way.
+    readonly property real lineStep: Math.max(1, twoLines.implicitHeight - oneLine.implicitHeight)
+    readonly property int lineCount: 1 + Math.round(Math.max(0, text.implicitHeight - oneLine.implicitHeight) / lineStep)
+    readonly property bool folds: lineCount > foldLines
     spacing: 0
 
     MessageBodyState {
@@ -47,9 +51,10 @@ Column {
     Item {
         id: clipBox
         objectName: "messageBodyClip"
-        readonly property real lineHeight: text.implicitHeight / Math.max(1, text.lineCount)
+        readonly property real lineHeight: root.lineStep
         width: text.width
-        height: root.folds && !body.expanded ? Math.ceil(lineHeight * root.foldLines) : text.implicitHeight
+        height: root.folds && !body.expanded ? Math.ceil(oneLine.implicitHeight + lineHeight * (root.foldLines - 1))
+                                             : text.implicitHeight
         implicitWidth: width
         implicitHeight: height
         clip: root.folds && !body.expanded
@@ -87,6 +92,9 @@ Column {
             }
         }
     }
+
+    AppText { id: oneLine; visible: false; textFormat: Text.RichText; text: "X"; textStyle: root.textStyle }
+    AppText { id: twoLines; visible: false; textFormat: Text.RichText; text: "X<br/>X"; textStyle: root.textStyle }
 
     Item { visible: root.folds; width: 1; height: 4 }
     AppText {

@@ -67,6 +67,7 @@ bool MessageItem::hasHoverActions() const
 }
 
 QString MessageItem::content() const { return m_shown ? m_shown->content() : QString(); }
+QString MessageItem::plainText() const { return m_item ? first().plainText() : QString(); }
 QString MessageItem::formattedBody() const { return m_shown ? m_shown->formattedBody().value_or(QString()) : QString(); }
 bool MessageItem::hasFormattedBody() const { return m_shown && m_shown->formattedBody().has_value(); }
 QDateTime MessageItem::time() const { return m_item ? first().serverTs() : QDateTime(); }

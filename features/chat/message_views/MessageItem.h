@@ -41,6 +41,7 @@ class MessageItem
     Q_PROPERTY(bool canReply READ canReply CONSTANT)
     Q_PROPERTY(bool hasHoverActions READ hasHoverActions CONSTANT)
     Q_PROPERTY(QString content READ content CONSTANT)
+    Q_PROPERTY(QString plainText READ plainText CONSTANT)
     Q_PROPERTY(QString formattedBody READ formattedBody CONSTANT)
     Q_PROPERTY(bool hasFormattedBody READ hasFormattedBody CONSTANT)
     Q_PROPERTY(QDateTime time READ time CONSTANT)
@@ -94,6 +95,8 @@ public:
     //! replying is allowed.
     bool hasHoverActions() const;
     QString content() const;
+    //! The first event's text without markdown, as a reply snippet shows it.
+    QString plainText() const;
     QString formattedBody() const;
     bool hasFormattedBody() const;
     QDateTime time() const;
