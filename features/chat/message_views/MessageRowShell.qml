@@ -23,7 +23,7 @@ Item {
     signal reply()
     signal menuRequested(point globalPosition)
 
-    implicitHeight: Math.max(swipe.implicitHeight, leading.height)
+    implicitHeight: Math.max(bubbleRow.implicitHeight, leading.height + leading.anchors.bottomMargin)
 
     MessageRowHover { id: hover }
     HoverHandler {
