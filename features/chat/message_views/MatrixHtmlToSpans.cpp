@@ -228,11 +228,14 @@ QString StyledText::plainText() const
     return text;
 }
 
-QString StyledText::toRichText() const
+QString StyledText::toRichText(const std::optional<QColor>& linkColor) const
 {
     QString html;
     for (const auto& span : spans) {
-        const QString css = styleCss(span.style);
+        SpanStyle style = span.style;
+        if (span.link && !style.color)
+            style.color = linkColor;
+        const QString css = styleCss(style);
         QString run = escaped(span.text, span.style.monospace);
         if (!css.isEmpty())
             run = QStringLiteral("<span style=\"%1\">%2</span>").arg(css, run);

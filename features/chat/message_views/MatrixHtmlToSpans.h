@@ -64,8 +64,9 @@ struct StyledText
     //! All runs' text.
     QString plainText() const;
     //! Rich text for Qt Quick Text: each link is an anchor whose href is "link:" and its
-    //! index into `links`; nothing of the message's own markup survives unescaped.
-    QString toRichText() const;
+    //! index into `links`; nothing of the message's own markup survives unescaped. Links
+    //! without a colour of their own take \a linkColor, the text's colour.
+    QString toRichText(const std::optional<QColor>& linkColor = std::nullopt) const;
     //! The index in the href of an anchor made by toRichText(); none for anything else.
     static std::optional<int> linkIndex(const QString& href);
 };

@@ -38,6 +38,7 @@ Column {
         quoteMarker: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g,
                              Theme.colors.outlineVariant.b, 0.75)
         font: root.textStyle.font.family + "/" + root.textStyle.font.pixelSize
+        textColor: root.textColor
         onContactMenuRequested: (target, address, phone) => {
             contactMenu.target = target
             contactMenu.address = address

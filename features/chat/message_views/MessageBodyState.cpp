@@ -76,6 +76,14 @@ void MessageBodyState::setFont(const QString& font)
     markDirty(false);
 }
 
+void MessageBodyState::setTextColor(const QColor& color)
+{
+    if (color == m_textColor)
+        return;
+    m_textColor = color;
+    markDirty(false);
+}
+
 void MessageBodyState::markDirty(bool collapse)
 {
     m_dirty = true;
@@ -95,7 +103,7 @@ const StyledText& MessageBodyState::styledText() const
     if (m_dirty) {
         const MatrixHtmlToSpans converter(SpanStyle{}, {m_codeBackground, m_quoteText, m_quoteMarker});
         m_text = m_hasFormatted ? converter.convert(m_formatted) : converter.linkify(m_content);
-        m_rich = m_text.toRichText();
+        m_rich = m_text.toRichText(m_textColor.isValid() ? std::optional<QColor>(m_textColor) : std::nullopt);
         m_dirty = false;
         ++m_parseCount;
     }

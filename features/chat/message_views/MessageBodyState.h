@@ -29,6 +29,8 @@ class MessageBodyState : public QObject
     Q_PROPERTY(QColor quoteText MEMBER m_quoteText WRITE setQuoteText NOTIFY styleChanged)
     Q_PROPERTY(QColor quoteMarker MEMBER m_quoteMarker WRITE setQuoteMarker NOTIFY styleChanged)
     Q_PROPERTY(QString font MEMBER m_font WRITE setFont NOTIFY styleChanged)
+    //! The text's colour, which links are drawn in.
+    Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY styleChanged)
     Q_PROPERTY(bool expanded MEMBER m_expanded NOTIFY expandedChanged)
     Q_PROPERTY(QString richText READ richText NOTIFY textChanged)
     Q_PROPERTY(int linkCount READ linkCount NOTIFY textChanged)
@@ -51,6 +53,7 @@ public:
     void setQuoteText(const QColor& color);
     void setQuoteMarker(const QColor& color);
     void setFont(const QString& font);
+    void setTextColor(const QColor& color);
 
     QString richText() const;
     int linkCount() const;
@@ -91,6 +94,7 @@ private:
     QColor m_quoteText;
     QColor m_quoteMarker;
     QString m_font;
+    QColor m_textColor;
     bool m_expanded = false;
     mutable bool m_dirty = true;
     mutable StyledText m_text;

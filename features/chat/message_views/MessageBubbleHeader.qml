@@ -27,7 +27,7 @@ ColumnLayout {
     MessageGroupSenderLabel {
         visible: root.showsLabel
         senderName: root.senderName
-        Layout.maximumWidth: root.width
+        Layout.fillWidth: true
     }
     Item { visible: root.showsLabel && (root.forwarded || root.hasReply); implicitHeight: 4 }
     AppText {
