@@ -1,5 +1,7 @@
 #include "core/net/PreviewHtml.h"
 
+#include "core/net/HtmlText.h"
+
 #include <gumbo.h>
 
 #include <QtCore/QList>
@@ -35,23 +37,7 @@ std::optional<int> decimalInteger(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-QString textContent(const GumboNode* node)
-{
-    QString text;
-    std::vector<const GumboNode*> stack{node};
-    while (!stack.empty()) {
-        const GumboNode* n = stack.back();
-        stack.pop_back();
-        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
-            text += QString::fromUtf8(n->v.text.text);
-        } else if (n->type == GUMBO_NODE_ELEMENT) {
-            const GumboVector& children = n->v.element.children;
-            for (unsigned i = children.length; i > 0; --i)
-                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-        }
-    }
-    return text;
-}
+QString textContent(const GumboNode* node) { return htmlTextContent(node); }
 
 class MetadataReader
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 
 #include <QtCore/QString>
@@ -35,6 +36,9 @@ struct ChatFeatureEnvironment
     std::function<void(QObject* context, std::function<void()> changed)> watchAccounts;
     //! Removes every chat message attached to the assistant as context.
     std::function<void()> clearAssistantAttachments;
+    //! Attaches chat messages to the assistant's next turn, and removes them again.
+    std::function<void(const std::vector<chat::ChatEvent>&)> attachAssistantEvents;
+    std::function<void(const std::vector<chat::ChatEvent>&)> detachAssistantEvents;
 
     static ChatFeatureEnvironment& current();
     static void install(ChatFeatureEnvironment environment);

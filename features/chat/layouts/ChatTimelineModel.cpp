@@ -1,6 +1,7 @@
 #include "features/chat/layouts/ChatTimelineModel.h"
 
 #include "core/utils/TextFormat.h"
+#include "features/chat/message_views/MessageItem.h"
 
 #include <QtCore/QLocale>
 
@@ -59,6 +60,9 @@ QVariant ChatTimelineModel::data(const QModelIndex& index, int role) const
     case OwnRole: return first && m_userId && first->senderId() == *m_userId;
     case SelectedRole: return row.selected;
     case EventCountRole: return int(item.events().size());
+    case MessageRole:
+        return QVariant::fromValue(MessageItem::build(item, m_room, m_userId, row.grouping.groupStart,
+                                                      row.grouping.groupEnd, m_selected));
     default: return {};
     }
 }
@@ -71,7 +75,8 @@ QHash<int, QByteArray> ChatTimelineModel::roleNames() const
             {DateRole, "date"},           {UnreadCountRole, "unreadCount"},
             {GroupStartRole, "groupStart"}, {GroupEndRole, "groupEnd"},
             {SpaceAboveRole, "spaceAbove"}, {OwnRole, "own"},
-            {SelectedRole, "selected"},   {EventCountRole, "eventCount"}};
+            {SelectedRole, "selected"},   {EventCountRole, "eventCount"},
+            {MessageRole, "message"}};
 }
 
 bool ChatTimelineModel::selectedAt(int index) const
@@ -122,21 +127,33 @@ void ChatTimelineModel::setItems(chat::ChatTimeline items, const std::optional<Q
         Row& held = m_rows[std::size_t(i)];
         if (next.grouping != held.grouping || next.spaceAbove != held.spaceAbove) {
             held = next;
-            emit dataChanged(index(i), index(i), {GroupStartRole, GroupEndRole, SpaceAboveRole});
+            emit dataChanged(index(i), index(i), {GroupStartRole, GroupEndRole, SpaceAboveRole, MessageRole});
         }
     }
 }
 
 void ChatTimelineModel::setSelected(const QSet<QString>& ids)
 {
+    // Entering or leaving selection mode changes every message view (checkbox, avatar).
+    const bool modeChanged = ids.isEmpty() != m_selected.isEmpty();
     m_selected = ids;
     for (int i = 0; i < int(m_items.size()); ++i) {
         const bool now = selectedAt(i);
         if (now != m_rows[std::size_t(i)].selected) {
             m_rows[std::size_t(i)].selected = now;
-            emit dataChanged(index(i), index(i), {SelectedRole});
+            emit dataChanged(index(i), index(i), {SelectedRole, MessageRole});
+        } else if (modeChanged) {
+            emit dataChanged(index(i), index(i), {MessageRole});
         }
     }
+}
+
+void ChatTimelineModel::setRoom(const std::optional<chat::ChatRoom>& room)
+{
+    const bool changed = room.has_value() != m_room.has_value() || (room && !(*room == *m_room));
+    m_room = room;
+    if (changed && !m_items.empty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1), {MessageRole});
 }
 
 } // namespace pellum::chatui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/controllers/ChatTimelineLayout.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/ChatTimeline.h"
 
 #include <QtCore/QAbstractListModel>
@@ -30,6 +31,7 @@ public:
         OwnRole,
         SelectedRole,
         EventCountRole,
+        MessageRole, //!< the message view's MessageItem
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -40,6 +42,8 @@ public:
 
     void setItems(chat::ChatTimeline items, const std::optional<QString>& userId);
     void setSelected(const QSet<QString>& ids);
+    //! The room the message views judge actions and group chats by.
+    void setRoom(const std::optional<chat::ChatRoom>& room);
     const chat::ChatTimeline& items() const { return m_items; }
 
 private:
@@ -56,6 +60,7 @@ private:
     std::vector<Row> m_rows;
     std::optional<QString> m_userId;
     QSet<QString> m_selected;
+    std::optional<chat::ChatRoom> m_room;
 };
 
 } // namespace pellum::chatui

@@ -6,6 +6,7 @@
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
+#include "features/chat/message_views/MessageBuilder.h"
 
 #include <QtCore/QTimer>
 #include <QtQuick/QQuickWindow>
@@ -105,6 +106,7 @@ void ChatWindowState::restart()
 
 void ChatWindowState::publishTimeline()
 {
+    m_model->setRoom(m_controller->room());
     m_model->setItems(m_controller->timeline(), m_backend->userId());
     emit stateChanged();
 }
@@ -183,7 +185,14 @@ void ChatWindowState::toggleSelection(const QString& eventId)
     for (const auto& item : m_controller->timeline())
         for (const auto& e : item.events())
             if (e.id() == eventId) {
-                m_controller->toggleSelection(item.events());
+                // The selection and the assistant's attached messages move together.
+                const auto toggle = MessageBuilder::toggleSelection(item, m_controller->selectedIds());
+                m_controller->toggleSelection(toggle.toggled);
+                const auto& env = ChatFeatureEnvironment::current();
+                if (env.detachAssistantEvents && !toggle.detach.empty())
+                    env.detachAssistantEvents(toggle.detach);
+                if (env.attachAssistantEvents && !toggle.attach.empty())
+                    env.attachAssistantEvents(toggle.attach);
                 return;
             }
 }

@@ -30,6 +30,7 @@ QString toString(ChatUsageCount count)
     case ChatUsageCount::searchPullQuickClose: return QStringLiteral("searchPullQuickClose");
     case ChatUsageCount::searchPullRepeat: return QStringLiteral("searchPullRepeat");
     case ChatUsageCount::searchPullReleasedEarly: return QStringLiteral("searchPullReleasedEarly");
+    case ChatUsageCount::unavailableMessageShown: return QStringLiteral("unavailableMessageShown");
     }
     return {};
 }

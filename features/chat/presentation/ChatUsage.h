@@ -19,6 +19,7 @@ enum class ChatUsageCount {
     searchPullQuickClose,
     searchPullRepeat,
     searchPullReleasedEarly,
+    unavailableMessageShown, //!< counted once per event and day
 };
 
 //! "chatLongPress", ...

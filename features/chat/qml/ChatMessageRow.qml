@@ -1,28 +1,27 @@
 import QtQuick
-import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Chat
 
-// One message item as a plain row (sender, text, time) until the message views arrive:
-// the sender line only at a group start, the highlight blink when the window asks for it.
+// One message item of the timeline: the message view the builder chooses, below the space
+// the layout asks for, with the highlight blink when the window asks for it.
 Item {
     id: root
 
-    required property string eventId
-    required property string senderName
-    required property string body
-    required property string time
-    required property bool groupStart
-    required property bool own
-    required property bool selected
+    required property var message
     required property int spaceAbove
     property string highlightedEventId
+    property bool scrolling: false
+    property real screenWidth: width
     signal toggled(string eventId)
+    signal replyRequested(var target)
+    signal menuRequested(var message, point globalPosition)
     signal highlightDone()
 
-    implicitHeight: spaceAbove + bubble.implicitHeight
+    readonly property string eventId: message.eventId
+    implicitHeight: spaceAbove + builder.implicitHeight
 
     function blinkIfTarget() {
-        if (highlightedEventId.length > 0 && highlightedEventId === eventId)
+        if (highlightedEventId.length > 0 && message.eventIds.indexOf(highlightedEventId) >= 0)
             blink.restart()
     }
     onHighlightedEventIdChanged: blinkIfTarget()
@@ -38,50 +37,25 @@ Item {
     }
 
     Rectangle {
-        anchors.fill: bubble
+        anchors.fill: builder
         radius: 12
-        visible: root.highlight > 0.001 || root.selected
-        color: root.selected ? Theme.colors.secondaryContainer : Theme.colors.primary
-        opacity: root.selected ? 1 : root.highlight
+        visible: root.highlight > 0.001
+        color: Theme.colors.primary
+        opacity: root.highlight
     }
 
-    ColumnLayout {
-        id: bubble
+    MessageBuilder {
+        id: builder
+        objectName: "messageBuilder"
         y: root.spaceAbove
         width: root.width
-        spacing: 2
-        AppText {
-            objectName: "messageSender"
-            visible: root.groupStart
-            text: root.senderName
-            textStyle: Theme.typography.labelMedium
-            color: root.own ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-            Layout.leftMargin: 8
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            AppText {
-                objectName: "messageBody"
-                Layout.fillWidth: true
-                text: root.body
-                wrapMode: Text.Wrap
-                textStyle: Theme.typography.bodyMedium
-            }
-            AppText {
-                text: root.time
-                textStyle: Theme.typography.bodySmall
-                color: Theme.colors.onSurfaceVariant
-                Layout.alignment: Qt.AlignBottom
-            }
-        }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressAndHold: root.toggled(root.eventId)
-        onClicked: mouse => { if (mouse.button === Qt.RightButton || root.selected) root.toggled(root.eventId) }
+        message: root.message
+        scrolling: root.scrolling
+        screenWidth: root.screenWidth
+        onToggleSelection: eventId => root.toggled(eventId)
+        onReply: message => root.replyRequested({ eventId: message.eventId,
+                                                  sender: message.avatarName.length > 0 ? message.avatarName : message.senderId,
+                                                  text: message.plainText })
+        onMenuRequested: (message, position) => root.menuRequested(message, position)
     }
 }

@@ -12,6 +12,10 @@ Item {
 
     required property ChatWindowState state
     property real bottomInset: 0
+    // A row was swiped to reply: {eventId, sender, text}.
+    signal replyRequested(var target)
+    // A row was right-clicked; the message actions menu answers it.
+    signal messageMenuRequested(var message, point globalPosition)
 
     AppText {
         anchors.centerIn: parent
@@ -100,6 +104,7 @@ Item {
             required property bool own
             required property bool selected
             required property int spaceAbove
+            required property var message
             width: list.width
             sourceComponent: kind === "date" ? dateChip : kind === "unread" ? unreadDivider : messageRow
 
@@ -136,16 +141,14 @@ Item {
             Component {
                 id: messageRow
                 ChatMessageRow {
-                    eventId: cell.eventId
-                    senderName: cell.senderName
-                    body: cell.body
-                    time: cell.time
-                    groupStart: cell.groupStart
-                    own: cell.own
-                    selected: cell.selected
+                    message: cell.message
                     spaceAbove: cell.spaceAbove
+                    scrolling: list.moving
+                    screenWidth: root.Window.width
                     highlightedEventId: root.state.highlightedEventId
                     onToggled: id => root.state.toggleSelection(id)
+                    onReplyRequested: target => root.replyRequested(target)
+                    onMenuRequested: (message, position) => root.messageMenuRequested(message, position)
                     onHighlightDone: root.state.highlightShown()
                 }
             }

@@ -15,6 +15,8 @@ Item {
     property string sharedText
     property var shell: null
     signal back()
+    // A message was right-clicked; the message actions menu will answer it.
+    signal messageMenuRequested(var message, point globalPosition)
 
     readonly property ChatWindowState state: windowState
     property real bottomInset: bottomBar.height
@@ -51,6 +53,9 @@ Item {
             anchors.rightMargin: 12
             state: windowState
             bottomInset: root.bottomInset
+            // A swiped row becomes the composer's reply.
+            onReplyRequested: target => composer.setReply(target)
+            onMessageMenuRequested: (message, position) => root.messageMenuRequested(message, position)
         }
 
         ChatWindowAppBar {
