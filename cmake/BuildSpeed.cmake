@@ -1,17 +1,18 @@
 # What keeps a clean build cheap. Measured with scripts/build-time.sh, the compile jobs of a
-# clean build spent their time in three places: debug information of optimised code, the
-# generated C++ of the QML modules (each file parsing the private QML headers anew) and the
-# test sources, which are the largest share and whose own code no one needs optimised.
+# clean build spent their time parsing the same headers again in every source (our own, Qt's,
+# and the private QML headers in each file qmlcachegen writes) and making debug information
+# of optimised code.
 #
+#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all);
+#                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
+#                       it never clashes; PELLUM_UNITY=qml batches only that generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
 #                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
-#   QML modules         the C++ that qmlcachegen writes for a module's QML files compiled in
-#                       unity batches (each file keeps its own namespace, so they never clash)
-#   Tests               the sources of the targets under tests/ at -O1 (PELLUM_TEST_OPT);
-#                       the libraries they test keep the build type's optimisation
 #
 # Two more are there, off by default, for measuring again as the code grows:
-#   -DPELLUM_UNITY=all  every source of every target in unity batches
+#   -DPELLUM_TEST_OPT=-O1  the sources of the targets under tests/ at -O1 (a third less for
+#                       them; off because the accounts tests then crash now and then in a
+#                       fixture's tear-down, a fault to find first)
 #   -DPELLUM_PCH=ON     precompiled headers of the heavy library headers
 #
 # pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
@@ -50,14 +51,14 @@ elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
 endif()
 
-set(PELLUM_TEST_OPT "-O1" CACHE STRING
+set(PELLUM_TEST_OPT "" CACHE STRING
   "Optimisation of the test sources themselves (empty: the build type's)")
 
 # Off by default: measured on single sources, loading the 180 MB headers these groups make
 # cost as much as the parsing they save.
 option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
-# qml: the generated C++ of the QML modules only; all: every source (the list below holds
-# the clashes found so far, not yet all of them); off.
+# all: every source (the list below holds the sources that clash with a neighbour); qml:
+# the generated C++ of the QML modules only; off.
 # A tree configured when this was an on/off option gets today's default, or "all" if it was on.
 get_property(_pellum_unity_type CACHE PELLUM_UNITY PROPERTY TYPE)
 if(_pellum_unity_type STREQUAL "BOOL")
@@ -68,7 +69,7 @@ if(_pellum_unity_type STREQUAL "BOOL")
   endif()
   set_property(CACHE PELLUM_UNITY PROPERTY TYPE STRING)
 endif()
-set(PELLUM_UNITY "qml" CACHE STRING "What compiles in unity batches: qml, all or off")
+set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or off")
 set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
@@ -116,8 +117,10 @@ set(PELLUM_UNITY_SKIP
   tests/services/accounts/OnboardingBindingTest.cpp
   tests/services/chat/ChatEventQueriesTest.cpp tests/services/chat/ChatEventStatisticsTest.cpp
   tests/services/chat/ChatQueryPlanTest.cpp tests/services/chat/ChatWritesTest.cpp
+  tests/services/chat/BridgesTest.cpp tests/services/chat/ChatSendWalkthroughTest.cpp
+  tests/services/collection/FieldValueTest.cpp
   tests/services/collection/ModelFormTest.cpp
-  tests/services/files/BindingsTest.cpp
+  tests/services/files/BindingsTest.cpp tests/native/varnel_media/ExportsTest.cpp
   # A file-scope "using Holder = RetiringSingleton<...>" per class.
   features/onboarding/OnboardingState.cpp services/files/service/FileService.cpp
   services/notifications/MessageNotifier.cpp
@@ -266,7 +269,11 @@ function(pellum_build_speed)
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
     if(PELLUM_TEST_OPT AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
-      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PELLUM_TEST_OPT}>)
+      # GCC's maybe-uninitialized analysis depends on the optimiser and at -O1 reports
+      # std::optional members it cannot follow; the libraries keep the warning.
+      target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${PELLUM_TEST_OPT}>
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-maybe-uninitialized>)
     endif()
     if(NOT PELLUM_PCH)
       continue()
