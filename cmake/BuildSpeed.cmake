@@ -1,12 +1,24 @@
-# What keeps a clean build cheap: precompiled headers of the heavy library headers every
-# target parses (the standard library, Qt, Google Test, nlohmann_json) and unity builds that
-# compile a few sources of a target as one translation unit.
+# What keeps a clean build cheap. Measured with scripts/build-time.sh, the compile jobs of a
+# clean build spent their time parsing the same headers again in every source (our own, Qt's,
+# and the private QML headers in each file qmlcachegen writes) and making debug information
+# of optimised code.
 #
-# Both are off by default (-DPELLUM_UNITY=ON, -DPELLUM_PCH=ON turn them on).
+#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all);
+#                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
+#                       it never clashes; PELLUM_UNITY=qml batches only that generated code
+#   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
+#                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
+#
+# Two more are there, off by default, for measuring again as the code grows:
+#   -DPELLUM_TEST_OPT=-O1  the sources of the targets under tests/ at -O1 (a third less for
+#                       them; off because the accounts tests then crash now and then in a
+#                       fixture's tear-down, a fault to find first)
+#   -DPELLUM_PCH=ON     precompiled headers of the heavy library headers
 #
 # pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
-# target of the tree, so a new target gets both without a line of its own. A target picks
-# the header groups of the libraries it links (directly or through its dependencies):
+# target of the tree, so a new target gets all of this without a line of its own. For the
+# precompiled headers a target picks the header groups of the libraries it links (directly
+# or through its dependencies):
 #   standard library  always (C++ sources only)
 #   Qt Core           Qt6::Core
 #   Qt Gui, Qt Quick  Qt6::Gui, Qt6::Quick
@@ -25,15 +37,52 @@
 #   set_target_properties(<target> PROPERTIES PELLUM_NO_PCH ON)
 #   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
-# Off by default: measured on single sources (core_tests), loading the 180-250 MB headers
-# these groups make with debug information cost more system time than parsing saved.
-option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
-# Unity builds stay off until a whole build with them passes: the list below holds the
-# clashes found so far, not yet all of them.
-option(PELLUM_UNITY "Compile the sources of a target in unity batches" OFF)
-set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
+set(PELLUM_DEBUG_INFO "lines" CACHE STRING
+  "Debug information of optimised builds: lines (file and line only) or full")
+set_property(CACHE PELLUM_DEBUG_INFO PROPERTY STRINGS lines full)
+if(PELLUM_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    foreach(config RELWITHDEBINFO DEBUG)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2"
+        CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
+endif()
 
-if(PELLUM_UNITY)
+set(PELLUM_TEST_OPT "" CACHE STRING
+  "Optimisation of the test sources themselves (empty: the build type's)")
+
+# Off by default: measured on single sources, loading the 180 MB headers these groups make
+# cost as much as the parsing they save.
+option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
+# all: every source (the list below holds the sources that clash with a neighbour); qml:
+# the generated C++ of the QML modules only; off.
+# A tree configured when this was an on/off option gets today's default, or "all" if it was on.
+get_property(_pellum_unity_type CACHE PELLUM_UNITY PROPERTY TYPE)
+if(_pellum_unity_type STREQUAL "BOOL")
+  if(PELLUM_UNITY)
+    set(PELLUM_UNITY all CACHE STRING "" FORCE)
+  else()
+    set(PELLUM_UNITY qml CACHE STRING "" FORCE)
+  endif()
+  set_property(CACHE PELLUM_UNITY PROPERTY TYPE STRING)
+endif()
+set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or off")
+set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
+set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
+set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
+if(PELLUM_UNITY STREQUAL "ON")
+  set(PELLUM_UNITY all)
+elseif(PELLUM_UNITY STREQUAL "OFF")
+  set(PELLUM_UNITY off)
+endif()
+if(NOT PELLUM_UNITY MATCHES "^(qml|all|off)$")
+  message(FATAL_ERROR "PELLUM_UNITY is qml, all or off, not '${PELLUM_UNITY}'")
+endif()
+
+if(PELLUM_UNITY STREQUAL "all")
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELLUM_UNITY_BATCH_SIZE})
   # GCC takes the sources a unity file includes for headers and warns that a type of
@@ -68,8 +117,10 @@ set(PELLUM_UNITY_SKIP
   tests/services/accounts/OnboardingBindingTest.cpp
   tests/services/chat/ChatEventQueriesTest.cpp tests/services/chat/ChatEventStatisticsTest.cpp
   tests/services/chat/ChatQueryPlanTest.cpp tests/services/chat/ChatWritesTest.cpp
+  tests/services/chat/BridgesTest.cpp tests/services/chat/ChatSendWalkthroughTest.cpp
+  tests/services/collection/FieldValueTest.cpp
   tests/services/collection/ModelFormTest.cpp
-  tests/services/files/BindingsTest.cpp
+  tests/services/files/BindingsTest.cpp tests/native/varnel_media/ExportsTest.cpp
   # A file-scope "using Holder = RetiringSingleton<...>" per class.
   features/onboarding/OnboardingState.cpp services/files/service/FileService.cpp
   services/notifications/MessageNotifier.cpp
@@ -163,6 +214,36 @@ function(_pellum_unity_skips target)
   endforeach()
 endfunction()
 
+# A QML module's generated sources in batches of their own: the module's other sources stay
+# single translation units.
+function(_pellum_unity_qml target)
+  get_target_property(sources ${target} SOURCES)
+  set(generated "")
+  set(others "")
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    if(src MATCHES "/\\.rcc/qmlcache/" AND NOT src MATCHES "_qmlcache_loader\\.cpp$")
+      list(APPEND generated ${src})
+    else()
+      list(APPEND others ${src})
+    endif()
+  endforeach()
+  list(LENGTH generated count)
+  if(count LESS 2)
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS others)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${PELLUM_UNITY_QML_BATCH_SIZE})
+endfunction()
+
 function(pellum_build_speed)
   set(shared "")
   _pellum_targets_in(${PROJECT_SOURCE_DIR} targets)
@@ -181,8 +262,18 @@ function(pellum_build_speed)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
-    if(PELLUM_UNITY)
+    if(PELLUM_UNITY STREQUAL "all")
       _pellum_unity_skips(${target})
+    elseif(PELLUM_UNITY STREQUAL "qml")
+      _pellum_unity_qml(${target})
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(PELLUM_TEST_OPT AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+      # GCC's maybe-uninitialized analysis depends on the optimiser and at -O1 reports
+      # std::optional members it cannot follow; the libraries keep the warning.
+      target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${PELLUM_TEST_OPT}>
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-maybe-uninitialized>)
     endif()
     if(NOT PELLUM_PCH)
       continue()

@@ -8,6 +8,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ QString oneDecimalMb(std::int64_t bytes)
 }
 
 } // namespace
+
+QString compactJson(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, const std::vector<MentionInput>& mentions)
 {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QJsonObject;
+
 namespace pellum::chat {
 
 class ChatLinkPreview;
@@ -24,6 +26,9 @@ struct MentionInput
 };
 
 namespace sending {
+
+//! \a object as compact JSON text, the form the core takes for event content.
+QString compactJson(const QJsonObject& object);
 
 //! The body cut into plain runs, mentions and web links, in order; empty when the text
 //! has neither. Mentions outside the text or empty are dropped; of two overlapping

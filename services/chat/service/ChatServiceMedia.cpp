@@ -35,11 +35,6 @@ using config::AppLogger;
 
 namespace {
 
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 QString newTransactionId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -492,10 +487,10 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
             onUpload(transactionId, 1.0);
         bridge::chat::MediaContent media;
         media.url = uri->toStdString();
-        media.infoJson = compact(info).toStdString();
+        media.infoJson = sending::compactJson(info).toStdString();
         if (file) {
             file->insert(QStringLiteral("url"), *uri);
-            media.fileJson = compact(*file).toStdString();
+            media.fileJson = sending::compactJson(*file).toStdString();
         }
         co_return media;
     } catch (...) {

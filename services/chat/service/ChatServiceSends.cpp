@@ -34,11 +34,6 @@ std::optional<std::string> std_(const std::optional<QString>& text)
     return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
 }
 
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 std::chrono::milliseconds sinceStart(async::Clock::Duration startedAt)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(async::Clock::now() - startedAt);
@@ -64,9 +59,9 @@ std::optional<bridge::chat::MediaContent> mediaOf(const ChatEvent& event)
     bridge::chat::MediaContent media;
     media.url = event.mediaUrl()->toStdString();
     if (event.mediaInfo()) {
-        media.infoJson = compact(event.mediaInfo()->toJson()).toStdString();
+        media.infoJson = sending::compactJson(event.mediaInfo()->toJson()).toStdString();
         if (event.mediaInfo()->file())
-            media.fileJson = compact(*event.mediaInfo()->file()).toStdString();
+            media.fileJson = sending::compactJson(*event.mediaInfo()->file()).toStdString();
     }
     return media;
 }
@@ -105,7 +100,7 @@ Future<QString> ChatService::sendMessage(QString body, QString kind, QString roo
     const auto startedAt = async::Clock::now();
     std::optional<std::string> extras;
     if (!args->contentExtras.isEmpty())
-        extras = compact(args->contentExtras).toStdString();
+        extras = sending::compactJson(args->contentExtras).toStdString();
     Future<std::string> sent = m_deps.core().sendMessage(
         roomId.toStdString(), body.toStdString(), args->segments, kind.toStdString(), std_(args->replyToEventId),
         std_(args->editOriginalEventId), std_(args->existingTxnId), std_(args->linkPreviewsJson), args->media, extras);
