@@ -59,14 +59,10 @@ set(PELLUM_TEST_OPT "" CACHE STRING
 option(PELLUM_PCH "Precompile the heavy library headers of each target" OFF)
 # all: every source (the list below holds the sources that clash with a neighbour); qml:
 # the generated C++ of the QML modules only; off.
-# A tree configured when this was an on/off option gets today's default, or "all" if it was on.
+# A tree configured when this was an on/off option (off by default) gets today's default.
 get_property(_pellum_unity_type CACHE PELLUM_UNITY PROPERTY TYPE)
 if(_pellum_unity_type STREQUAL "BOOL")
-  if(PELLUM_UNITY)
-    set(PELLUM_UNITY all CACHE STRING "" FORCE)
-  else()
-    set(PELLUM_UNITY qml CACHE STRING "" FORCE)
-  endif()
+  set(PELLUM_UNITY all CACHE STRING "" FORCE)
   set_property(CACHE PELLUM_UNITY PROPERTY TYPE STRING)
 endif()
 set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or off")
