@@ -159,6 +159,18 @@ Item {
             target: list
             property: "contentY"
             easing.type: Easing.InOutCubic
+            // Rows laid out on the way replace the estimated heights the target was read
+            // from, so a move to the bottom ends on the bottom as it is now.
+            property bool toBottom: false
+            function settleAtBottom() {
+                const rest = list.restY()
+                if (Math.abs(list.contentY - rest) > 1)
+                    list.contentY = rest
+            }
+            onFinished: if (toBottom) {
+                settleAtBottom()
+                Qt.callLater(settleAtBottom)
+            }
         }
         Connections {
             target: root.state
@@ -168,6 +180,7 @@ Item {
                 list.positionViewAtIndex(index, ListView.Center)
                 const to = list.contentY
                 list.contentY = from
+                move.toBottom = false
                 move.stop()
                 move.from = from
                 move.to = to
@@ -178,7 +191,9 @@ Item {
             function onAnimateToBottomRequested(duration) {
                 const from = list.contentY
                 const to = list.restY()
+                move.toBottom = false
                 move.stop()
+                move.toBottom = true
                 move.from = from
                 move.to = to
                 move.duration = duration
