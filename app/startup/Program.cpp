@@ -24,6 +24,7 @@
 #include "features/onboarding/OnboardingPorts.h"
 #include "features/onboarding/SupabaseSession.h"
 #include "services/app/service/AppService.h"
+#include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -89,6 +90,9 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
 Future<bool> startChatAndAskDeviceVerified()
 {
     auto& chat = chat::ChatService::instance();
+    // The registry hands the tracker over only when it starts its data services, which a
+    // sign-in in this run comes before.
+    chat.setImports(&chat::ChatImports::instance());
     Future<void> started = chat.initialize();
     co_await started;
     Future<void> ready = chat.e2eeReady();
