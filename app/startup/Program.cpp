@@ -1,6 +1,7 @@
 #include "app/startup/Program.h"
 
 #include "app/bindings/ChatListBindings.h"
+#include "app/bindings/ChatSetupBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
@@ -273,6 +274,7 @@ QWindow* Program::start()
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
     installChatListPorts(p.router);
+    installChatSetupPorts();
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;

@@ -41,7 +41,7 @@ Item {
             root.router.go("/home/chat/" + encodeURIComponent(id))
     }
     function manageNetworks() {
-        rooms.reload()
+        ChatSetupHost.openOnboarding("welcome_panel")
     }
 
     Rectangle {
