@@ -1,5 +1,7 @@
 #include "features/chat/presentation/ChatSetupTypes.h"
 
+#include "services/chat/models/SasEmojis.h"
+
 #include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
@@ -10,6 +12,15 @@ ChatSetupHost* ChatSetupHostForeign::create(QQmlEngine*, QJSEngine*)
     // The program owns it; the engine must not delete it.
     QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
     return host;
+}
+
+} // namespace pellum::chat
+
+namespace pellum::chat {
+
+QString SasEmojiNames::name(const QString& emoji)
+{
+    return sasEmojiName(emoji);
 }
 
 } // namespace pellum::chat

@@ -43,3 +43,19 @@ struct ChatNetworkListForeign
 };
 
 } // namespace pellum::chat
+
+namespace pellum::chat {
+
+//! \brief `SasEmojiNames.name(emoji)`: the English name of a verification emoji.
+class SasEmojiNames : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QString name(const QString& emoji);
+};
+
+} // namespace pellum::chat

@@ -49,6 +49,10 @@ Item {
         color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.4)
     }
 
+    ChatSetupDialogs {
+        objectName: "chatSetupDialogs"
+    }
+
     ChatScreenSkeleton {
         objectName: "chatSkeleton"
         anchors.fill: parent
