@@ -6,7 +6,10 @@
 // for it; a number from the phone's contacts resolves and a direct chat made with it
 // arrives through sync; a log-out and the next bridge sync remove the account and end the
 // import as unlinked. Usage: chat_bridge_walkthrough [out-dir]
+#include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "features/chat/configuration/ChatNetworkFlow.h"
+#include "features/chat/configuration/ChatSetupHost.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -20,12 +23,15 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
@@ -225,6 +231,160 @@ bool logOut(chat::Bridges& bridges, const chat::ChatBridge& account)
     return true;
 }
 
+
+//! The data of the login step on show at the bridge for \a user.
+QString issuedData(const QString& hs, const QString& user)
+{
+    const QJsonObject described = test::walkthrough::homeserver(hs, "GET", QStringLiteral("/_test/bridge"));
+    return described.value(QStringLiteral("users")).toObject().value(user).toObject()
+        .value(QStringLiteral("login_in_progress")).toObject().value(QStringLiteral("display_and_wait")).toObject()
+        .value(QStringLiteral("data")).toString();
+}
+
+//! Scrolls the page that holds the visible item \a name so that all of it shows.
+bool scrollIntoView(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* target = nullptr;
+    std::vector<QQuickItem*> open{window->contentItem()};
+    while (!open.empty() && !target) {
+        QQuickItem* item = open.back();
+        open.pop_back();
+        if (item->objectName() == name && item->isVisible() && item->width() > 0)
+            target = item;
+        for (QQuickItem* child : item->childItems())
+            open.push_back(child);
+    }
+    if (!target)
+        return false;
+    for (QQuickItem* up = target->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        const QPointF at = target->mapToItem(up->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const double room = up->property("contentHeight").toDouble() - up->height();
+        up->setProperty("contentY", std::clamp(at.y() + target->height() - up->height() + 8, 0.0, std::max(0.0, room)));
+        return true;
+    }
+    return false;
+}
+
+//! What `zbarimg` reads in the screenshot \a name.
+QString decodedQr(const QDir& out, const QString& name)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), out.filePath(name + QStringLiteral(".png"))});
+    if (!zbar.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+//! The chat set-up opened from the chat home, its network list's connect row pressed:
+//! the login flow on show.
+chat::ChatNetworkFlow* openFlow()
+{
+    auto& host = chat::ChatSetupHost::instance();
+    host.openOnboarding(QStringLiteral("welcome_panel"));
+    if (!spin([&] { return host.networks() && host.networks()->loaded(); }, 20000))
+        return fail("the chat set-up did not show the networks"), nullptr;
+    host.networks()->connectNetwork();
+    if (!spin([&] { return host.flow() != nullptr; }, 10000))
+        return fail("connecting did not open the login flow"), nullptr;
+    return host.flow();
+}
+
+bool finish(QQuickWindow* window, const QDir& out, chat::ChatNetworkFlow* flow, const QString& name)
+{
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Done; }, 30000))
+        return fail("the login did not reach the done page");
+    settle();
+    if (!shot(window, out, name))
+        return false;
+    std::printf("walkthrough: done page for %s\n", qPrintable(flow->accountLabel()));
+    flow->close(true);
+    auto& host = chat::ChatSetupHost::instance();
+    return spin([&] { return !host.flow() && !host.networks(); }, 20000) || fail("the set-up did not close");
+}
+
+//! Second run: the set-up dialogs through the chat home: a QR login whose screenshot decodes to the
+//! code the bridge issued, a pairing-code login, and an expired code back on consent.
+bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    // The same machine as the first run: its session leads straight to the chat home.
+    (void)base;
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 30000))
+        return fail("the second run did not lead to the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString user = chat::ChatRepository::instance().userId().value_or(QString());
+    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+
+    chat::ChatNetworkFlow* flow = openFlow();
+    if (!flow)
+        return false;
+    settle();
+    shot(window, out, QStringLiteral("setup-1-consent"));
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr && !flow->shownData().isEmpty(); }, 20000))
+        return fail("the QR page did not show a code");
+    settle();
+    if (!scrollIntoView(window, QStringLiteral("chatFlowQrTile")))
+        return fail("the QR page shows no QR code");
+    settle();
+    if (!shot(window, out, QStringLiteral("setup-2-qr")))
+        return false;
+    const QString issued = issuedData(hs, user);
+    const QString decoded = decodedQr(out, QStringLiteral("setup-2-qr"));
+    std::printf("walkthrough: the bridge issued %s; the screenshot decodes to %s\n", qPrintable(issued), qPrintable(decoded));
+    if (issued.isEmpty() || decoded != issued)
+        return fail("the QR code on screen is not the one the bridge issued");
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {{QStringLiteral("user_id"), user}});
+    if (!finish(window, out, flow, QStringLiteral("setup-3-qr-done")))
+        return false;
+    for (const auto& account : bridges.all())
+        await(account.logout(bridges), "the log-out");
+    await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync");
+
+    flow = openFlow();
+    if (!flow)
+        return false;
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr; }, 20000))
+        return fail("the QR page did not show");
+    flow->switchMethod();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::PhonePage; }, 20000))
+        return fail("the pairing flow did not ask for the number");
+    flow->setPhoneNumber(QStringLiteral("+447700900461"));
+    settle();
+    shot(window, out, QStringLiteral("setup-4-phone"));
+    flow->submitPhone();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Code && !flow->shownData().isEmpty(); }, 20000))
+        return fail("the code page did not show a pairing code");
+    settle();
+    if (!shot(window, out, QStringLiteral("setup-5-code")))
+        return false;
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/pair"),
+                                  {{QStringLiteral("user_id"), user}, {QStringLiteral("code"), flow->shownData()}});
+    if (!finish(window, out, flow, QStringLiteral("setup-6-code-done")))
+        return false;
+    for (const auto& account : bridges.all())
+        await(account.logout(bridges), "the log-out");
+    await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync");
+
+    // A code nobody scans expires: the flow goes back to consent and says so.
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"),
+                                  {{QStringLiteral("qr_refresh_ms"), 1500}, {QStringLiteral("qr_codes"), 1}});
+    flow = openFlow();
+    if (!flow)
+        return false;
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Consent && !flow->errorKey().isEmpty(); }, 30000))
+        return fail("the expired code did not return to consent");
+    settle();
+    std::printf("walkthrough: expired code: %s\n", qPrintable(flow->errorKey()));
+    if (flow->errorKey() != QLatin1String("chat_config.error.code_expired"))
+        return fail("the consent page does not say the code expired");
+    return shot(window, out, QStringLiteral("setup-7-expired"));
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("dora.bridge@example.com"), QStringLiteral("dora bridge"),
@@ -268,9 +428,19 @@ int main(int argc, char* argv[])
             return walk(window, program, base, hs, out);
         });
     }
+    if (args.size() == 6 && args[1] == QLatin1String("--screens")) {
+        const QString base = args[2];
+        const QString hs = args[3];
+        const QDir out(args[5]);
+        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
+            return linkOnScreen(window, program, base, hs, out);
+        });
+    }
 
     const ChatStandIns standIns(57100, args);
     if (!standIns.isUp())
         return 1;
-    return standIns.runChild({QStringLiteral("--run")}, 280000) ? 0 : 1;
+    return standIns.runChild({QStringLiteral("--run")}, 280000) && standIns.runChild({QStringLiteral("--screens")}, 280000)
+               ? 0
+               : 1;
 }

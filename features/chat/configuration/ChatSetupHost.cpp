@@ -5,6 +5,8 @@
 #include "features/chat/configuration/ChatOnboarding.h"
 #include "services/chat/data/repository/Bridges.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace pellum::chat {
 
 namespace {
@@ -43,6 +45,10 @@ ChatSetupHost::ChatSetupHost(Dependencies dependencies, QObject* parent)
 
 ChatSetupHost::~ChatSetupHost()
 {
+    // The program's instance ends after the application and the chat services: what it
+    // still shows then is left to the process's end, as its end would touch them.
+    if (!QCoreApplication::instance())
+        return;
     delete m_flow.data();
     delete m_networks.data();
 }
@@ -69,7 +75,7 @@ Future<void> ChatSetupHost::showNetworks()
     deps.openFlow = [this](QString surface, std::optional<QString> reconnectLoginId, std::optional<QString> phone) {
         return openFlow(std::move(surface), std::move(reconnectLoginId), std::move(phone));
     };
-    auto* list = new ChatNetworkList(std::move(deps), QStringLiteral("chat_setup"), this);
+    auto* list = new ChatNetworkList(std::move(deps), QStringLiteral("chat_setup"));
     // A link made or dropped in the set-up closes its dialog.
     connect(list, &ChatNetworkList::linksChanged, this, &ChatSetupHost::networksClosed);
     m_networks = list;
@@ -106,8 +112,7 @@ Future<std::optional<bool>> ChatSetupHost::openFlow(QString surface, std::option
     deps.track = m_deps.track;
     deps.copyText = m_deps.copyText;
     deps.lifecycle = m_deps.lifecycle ? m_deps.lifecycle() : nullptr;
-    auto* flow = new ChatNetworkFlow(std::move(deps), {std::move(surface), std::move(reconnectLoginId), std::move(phone)},
-                                     this);
+    auto* flow = new ChatNetworkFlow(std::move(deps), {std::move(surface), std::move(reconnectLoginId), std::move(phone)});
     connect(flow, &ChatNetworkFlow::closed, this, [this](bool result) { endFlow(result); });
     m_flow = flow;
     m_flowEnded.emplace();
