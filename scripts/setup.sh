@@ -43,6 +43,8 @@ packages=(
   # PDF family of the media library: qpdf opens, decrypts and decodes; poppler's tools
   # are the tests' reference readers
   libqpdf-dev poppler-utils
+  # QR codes of the network login, and the reader the walkthroughs check them with
+  libqrencode-dev zbar-tools
 )
 
 missing=()

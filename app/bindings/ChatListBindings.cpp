@@ -3,6 +3,7 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "core/config/AppLogger.h"
+#include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatListController.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -58,8 +59,7 @@ void installChatListPorts(Router& router)
         return Future<void>::ready();
     };
     ports.openNetworkOnboarding = [](QString entryPoint) {
-        config::AppLogger::chat("CHAT LIST: the chat set-up is not built yet (" + entryPoint.toStdString() + ")");
-        return Future<void>::ready();
+        return chat::ChatSetupHost::instance().runOnboarding(std::move(entryPoint));
     };
     // Room ids hold no "/", so they make one path segment as they are.
     ports.openRoom = [to](QString roomId) {

@@ -5,8 +5,9 @@ namespace pellum::app {
 class Router;
 
 //! Gives the chat lists that the screens make the real chat service, the program's text
-//! table and the routes they open. Until their screens exist, the chat search opens the
-//! search route's page and the contact picker and the chat set-up only log; the linked
+//! table and the routes they open; the chat set-up opens through its host. Until their
+//! screens exist, the chat search opens the search route's page and the contact picker
+//! only logs; the linked
 //! network accounts and the history imports are not known yet, so no network cards show.
 void installChatListPorts(Router& router);
 

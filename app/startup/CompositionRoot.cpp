@@ -14,6 +14,7 @@
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/QueuedChatWriteTurn.h"
 #include "services/chat/import/ChatImports.h"
+#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -222,6 +223,11 @@ bool RegistryGuardState::signedIn() const
 namespace {
 
 //! The chat service's neighbours in the program.
+void trackChat(const std::string& event, const std::map<std::string, std::string>& properties)
+{
+    chat::ChatAnalytics::current().track(event, properties);
+}
+
 void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
 {
     std::shared_ptr<supabase::SecretStore> store = std::move(sessionStore);
@@ -251,6 +257,7 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
         return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
     };
     repository.deviceName = [] { return QSysInfo::machineHostName(); };
+    repository.track = trackChat;
     chat::ChatRepository::setDefaultDependencies(std::move(repository));
 
     chat::ChatService::Dependencies service;
@@ -260,6 +267,7 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
     service.initializeE2ee = [] { return chat::ChatService::instance().initializeE2EE(); };
     service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
     service.reloadBridges = [] { return chat::ChatRepository::instance().reloadBridges(); };
+    service.track = trackChat;
     chat::ChatService::setDefaultDependencies(std::move(service));
 
     chat::ChatImports::Dependencies imports;
@@ -281,6 +289,7 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
         return repository.hasBridges() ? &repository.bridges() : nullptr;
     };
     imports.network = &network::NetworkUtils::instance();
+    imports.track = trackChat;
     chat::ChatImports::setDefaultDependencies(std::move(imports));
 }
 

@@ -1,6 +1,7 @@
 #include "app/startup/Program.h"
 
 #include "app/bindings/ChatListBindings.h"
+#include "app/bindings/ChatSetupBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
@@ -24,6 +25,7 @@
 #include "features/onboarding/OnboardingPorts.h"
 #include "features/onboarding/SupabaseSession.h"
 #include "services/app/service/AppService.h"
+#include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -89,6 +91,9 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
 Future<bool> startChatAndAskDeviceVerified()
 {
     auto& chat = chat::ChatService::instance();
+    // The registry hands the tracker over only when it starts its data services, which a
+    // sign-in in this run comes before.
+    chat.setImports(&chat::ChatImports::instance());
     Future<void> started = chat.initialize();
     co_await started;
     Future<void> ready = chat.e2eeReady();
@@ -269,6 +274,7 @@ QWindow* Program::start()
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
     installChatListPorts(p.router);
+    installChatSetupPorts();
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;

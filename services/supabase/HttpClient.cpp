@@ -56,6 +56,10 @@ Future<HttpResponse> HttpClient::send(HttpRequest request)
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, onChunk, bodyDevice]() mutable {
         // The body device is held by this handler, which the reply's deletion releases.
         (void)bodyDevice;
+        // A reply aborted while Qt finishes it may say finished twice (Qt 6.4 then logs
+        // "Internal problem, this method must only be called once"); it ends once.
+        if (completer.isCompleted())
+            return;
         HttpResponse response;
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.body = reply->readAll();

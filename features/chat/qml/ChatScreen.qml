@@ -41,12 +41,16 @@ Item {
             root.router.go("/home/chat/" + encodeURIComponent(id))
     }
     function manageNetworks() {
-        rooms.reload()
+        ChatSetupHost.openOnboarding("welcome_panel")
     }
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.4)
+    }
+
+    ChatSetupDialogs {
+        objectName: "chatSetupDialogs"
     }
 
     ChatScreenSkeleton {

@@ -327,16 +327,23 @@ Future<void> ChatImports::onRoomsChanged()
             const std::int64_t chats = co_await counted;
             if (alive.expired())
                 co_return;
-            if (chats <= import.highestChats)
+            // Counts of several updates run at once: compare with the import as it is now,
+            // so that the first chat is reported once and a count never goes back.
+            const auto live = std::find_if(m_imports.begin(), m_imports.end(), [&](const ChatImport& i) {
+                return i.key == import.key && i.linkedAt == import.linkedAt;
+            });
+            if (live == m_imports.end() || chats <= live->highestChats)
                 continue;
-            ChatImport copy = import;
+            ChatImport copy = *live;
             copy.highestChats = chats;
             copy.quietFrom = at;
             copy.sawNewChat = true;
-            if (!import.sawNewChat)
-                track("chat_network_first_room_received", import,
-                      {{"since_connected_ms", std::to_string(import.linkedAt.msecsTo(at))}});
-            updated.push_back(std::move(copy));
+            if (!live->sawNewChat)
+                track("chat_network_first_room_received", *live,
+                      {{"since_connected_ms", std::to_string(live->linkedAt.msecsTo(at))}});
+            updated.push_back(copy);
+            // Later counts of this pass and of the others see this one at once.
+            *live = std::move(copy);
         } catch (...) {
             AppLogger::log("CHAT IMPORTS: counting chats failed - " + errorText(std::current_exception()));
         }
@@ -347,7 +354,7 @@ Future<void> ChatImports::onRoomsChanged()
     auto list = m_imports;
     for (auto& import : list)
         for (const auto& copy : updated)
-            if (copy.key == import.key && copy.linkedAt == import.linkedAt)
+            if (copy.key == import.key && copy.linkedAt == import.linkedAt && copy.highestChats >= import.highestChats)
                 import = copy;
     apply(std::move(list));
 }

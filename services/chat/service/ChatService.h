@@ -332,8 +332,9 @@ public:
     QUrl homeserverUri();
     //! The contact book refreshed once an account is connected, and listened to.
     void setContacts(std::shared_ptr<ChatContacts> contacts);
-    //! The history-import tracker started with the service and stopped by its wipe.
-    void setImports(ChatImports* imports) { m_imports = imports; }
+    //! The history-import tracker started with the service and stopped by its wipe; one
+    //! handed over after the service started is started at once.
+    void setImports(ChatImports* imports);
     //! Before a network login: the encryption made ready for the network's bridge bot.
     Future<void> prepareForNetwork(Network& network);
     //! Waits for the encryption start, then has the core upload this device's keys and
@@ -352,6 +353,7 @@ private:
 
     std::shared_ptr<ChatContacts> m_contacts;
     ChatImports* m_imports = nullptr;
+    bool m_bridgeSideStarted = false;
     std::optional<std::uint64_t> m_connectingWatchTimer;
     int m_connectingWatchTicks = 0;
 

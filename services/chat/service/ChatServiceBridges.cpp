@@ -52,11 +52,20 @@ void ChatService::setContacts(std::shared_ptr<ChatContacts> contacts)
     m_contacts = std::move(contacts);
 }
 
+void ChatService::setImports(ChatImports* imports)
+{
+    m_imports = imports;
+    // The chat screens may start the service before the registry hands the tracker over.
+    if (m_imports && m_bridgeSideStarted)
+        m_imports->start();
+}
+
 void ChatService::startBridgeSide()
 {
     ChatRepository& repository = m_deps.repository();
     if (!repository.hasBridges())
         return;
+    m_bridgeSideStarted = true;
     std::weak_ptr<bool> alive = m_alive;
     repository.bridges().chatServiceListener = [this, alive] {
         if (!alive.expired())
@@ -74,6 +83,7 @@ void ChatService::startBridgeSide()
 
 void ChatService::stopBridgeSide()
 {
+    m_bridgeSideStarted = false;
     m_connectingWatchTimer.reset();
     ChatRepository& repository = m_deps.repository();
     if (repository.hasBridges())

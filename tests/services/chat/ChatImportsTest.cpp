@@ -46,6 +46,10 @@ protected:
     {
         ChatImports::Dependencies deps;
         deps.countChats = [this](QString id) {
+            if (holdCounts) {
+                heldCounts.emplace_back();
+                return heldCounts.back().future();
+            }
             if (failCounts)
                 return Future<std::int64_t>::failed(std::make_exception_ptr(std::runtime_error("db gone")));
             return Future<std::int64_t>::ready(chats[id]);
@@ -99,6 +103,9 @@ protected:
     Bridges bridges{Bridges::Dependencies{}};
     std::map<QString, std::int64_t> chats;
     bool failCounts = false;
+    //! Counts answer only when the test completes them.
+    bool holdCounts = false;
+    std::vector<Completer<std::int64_t>> heldCounts;
     std::optional<QString> stored;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     std::map<std::string, std::function<void(const QStringList&)>> roomCallbacks;
@@ -184,6 +191,29 @@ TEST_F(ChatImportsTest, ANewChatMovesTheQuietEndAndIsReportedOnce)
     advanceTo(361);
     ASSERT_EQ(ends().size(), 1u);
     EXPECT_EQ(ends()[0].at("completed_by"), "quiet_period");
+}
+
+TEST_F(ChatImportsTest, CountsOfUpdatesInFlightTogetherReportTheFirstChatOnceAndNeverGoBack)
+{
+    bridges.set(account("A"));
+    imports->start();
+    await(imports->begin(account("A")));
+    holdCounts = true;
+    roomsChanged();
+    roomsChanged();
+    roomsChanged();
+    ASSERT_EQ(heldCounts.size(), 3u);
+    heldCounts[0].complete(4);
+    heldCounts[1].complete(5);
+    // The slowest count saw fewer chats: it changes nothing.
+    heldCounts[2].complete(3);
+    settle();
+    int firsts = 0;
+    for (const auto& [name, props] : events)
+        firsts += name == "chat_network_first_room_received";
+    EXPECT_EQ(firsts, 1);
+    ASSERT_EQ(imports->imports().size(), 1u);
+    EXPECT_EQ(imports->imports()[0].highestChats, 5);
 }
 
 TEST_F(ChatImportsTest, OfflineTimeExtendsTheQuietWindow)

@@ -120,6 +120,15 @@ std::vector<long long> ChatServiceTest::driveUntil(const std::function<bool()>& 
     return waits;
 }
 
+HomeserverProcess::Login ChatServiceTest::signInAs(const std::string& name, const std::string& displayName)
+{
+    const auto login = hs->user(name, displayName, "DEV" + name);
+    await(repository->ensureLocalReady(), std::chrono::seconds(20));
+    local->setAccessToken(QString::fromStdString(login.accessToken));
+    local->setUserId(QString::fromStdString(login.userId));
+    return login;
+}
+
 void ChatServiceTest::script(const nlohmann::json& reply)
 {
     httplib::Client client(hs->url());

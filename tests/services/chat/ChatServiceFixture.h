@@ -32,6 +32,8 @@ protected:
     void buildService(const std::function<void(chat::ChatService::Dependencies&)>& adjust = {});
     //! Waits for the settings writes that the local store started without waiting.
     void settleWrites();
+    //! A homeserver user \a name whose token and id the local store holds, as after sign-in.
+    HomeserverProcess::Login signInAs(const std::string& name, const std::string& displayName);
 
     //! A backend sign-in token the homeserver stand-in accepts, for subject \a subject.
     static QString backendToken(const std::string& subject);

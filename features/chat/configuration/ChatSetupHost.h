@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "features/chat/configuration/ChatNetworkFlow.h"
+#include "features/chat/configuration/ChatNetworkList.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pellum::chat {
+
+class AppLifecycle;
+class Bridges;
+class ChatBridge;
+class ChatEncryptionStep;
+class ChatOnboarding;
+class Network;
+
+//! \brief Opens the chat set-up's dialogs: it builds the network list and the login flow
+//! and announces them; the window's dialog host shows each in the set-up dialog and says
+//! when it closed. One instance serves the program.
+class ChatSetupHost : public QObject
+{
+    Q_OBJECT
+    //! The network list on show in the set-up dialog; null when none.
+    Q_PROPERTY(pellum::chat::ChatNetworkList* networks READ networks NOTIFY networksChanged)
+    //! The login flow on show; null when none.
+    Q_PROPERTY(pellum::chat::ChatNetworkFlow* flow READ flow NOTIFY flowChanged)
+
+public:
+    using Properties = std::map<std::string, std::string>;
+
+    struct Dependencies
+    {
+        std::function<Bridges*()> bridges;
+        std::function<Future<void>()> initialize;
+        std::function<Future<void>(Network&)> prepareForNetwork;
+        std::function<void(const ChatBridge&)> beginImport;
+        std::function<void(const std::string& event, const Properties& properties)> track;
+        std::function<void(const QString&)> copyText;
+        std::function<AppLifecycle*()> lifecycle;
+        //! The encryption step; one answering "ready" when unset.
+        std::shared_ptr<ChatEncryptionStep> encryption;
+    };
+
+    static ChatSetupHost& instance();
+    static void setDefaultDependencies(Dependencies dependencies);
+
+    explicit ChatSetupHost(Dependencies dependencies, QObject* parent = nullptr);
+    ~ChatSetupHost() override;
+
+    ChatNetworkList* networks() const { return m_networks; }
+    ChatNetworkFlow* flow() const { return m_flow; }
+
+    //! The chat set-up from \a entryPoint; completes when its dialogs have closed.
+    Future<void> runOnboarding(QString entryPoint);
+    Q_INVOKABLE void openOnboarding(const QString& entryPoint);
+    //! The login flow in the set-up dialog: true when linked, false when closed by its
+    //! button, none when dismissed from outside.
+    Future<std::optional<bool>> openFlow(QString surface, std::optional<QString> reconnectLoginId,
+                                         std::optional<QString> phone);
+
+    //! The dialog host closed the network list's dialog.
+    Q_INVOKABLE void networksClosed();
+    //! The dialog host's flow dialog went away without the flow closing it.
+    Q_INVOKABLE void flowDismissed();
+
+signals:
+    void networksChanged();
+    void flowChanged();
+
+private:
+    Future<void> showNetworks();
+    void endFlow(std::optional<bool> result);
+
+    Dependencies m_deps;
+    std::unique_ptr<ChatOnboarding> m_onboarding;
+    QPointer<ChatNetworkList> m_networks;
+    std::optional<Completer<void>> m_networksClosed;
+    QPointer<ChatNetworkFlow> m_flow;
+    std::optional<Completer<std::optional<bool>>> m_flowEnded;
+};
+
+} // namespace pellum::chat

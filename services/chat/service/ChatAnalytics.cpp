@@ -1,0 +1,46 @@
+#include "services/chat/service/ChatAnalytics.h"
+
+#include "core/config/AppLogger.h"
+
+namespace pellum::chat {
+
+namespace {
+
+std::shared_ptr<ChatAnalytics>& installed()
+{
+    static std::shared_ptr<ChatAnalytics> analytics = std::make_shared<RecordingChatAnalytics>();
+    return analytics;
+}
+
+} // namespace
+
+ChatAnalytics& ChatAnalytics::current()
+{
+    return *installed();
+}
+
+void ChatAnalytics::install(std::shared_ptr<ChatAnalytics> analytics)
+{
+    installed() = analytics ? std::move(analytics) : std::make_shared<RecordingChatAnalytics>();
+}
+
+void RecordingChatAnalytics::track(const std::string& event, const Properties& properties)
+{
+    std::string line = event;
+    for (const auto& [key, value] : properties)
+        line += " " + key + "=" + value;
+    config::AppLogger::chat("ANALYTICS: " + line);
+    m_lines.append(QString::fromStdString(line));
+}
+
+QStringList RecordingChatAnalytics::linesOf(const std::string& event) const
+{
+    const QString prefix = QString::fromStdString(event);
+    QStringList found;
+    for (const auto& line : m_lines)
+        if (line == prefix || line.startsWith(prefix + QLatin1Char(' ')))
+            found.append(line);
+    return found;
+}
+
+} // namespace pellum::chat

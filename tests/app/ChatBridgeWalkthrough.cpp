@@ -1,0 +1,446 @@
+// A linked network account through the real program against the local stand-ins: a new
+// user reaches the chat home; the program starts a QR login through the WhatsApp bridge's
+// provisioning client, the simulated phone scans the code and the wait answers complete;
+// the bridge sync shows the account connected in chat_bridges and in the accounts list;
+// the phone's chats arrive as rooms of that account, counted by the history import begun
+// for it; a number from the phone's contacts resolves and a direct chat made with it
+// arrives through sync; a log-out and the next bridge sync remove the account and end the
+// import as unlinked. Usage: chat_bridge_walkthrough [out-dir]
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "features/chat/configuration/ChatNetworkFlow.h"
+#include "features/chat/configuration/ChatSetupHost.h"
+#include "services/chat/api/BridgeApi.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/import/ChatImports.h"
+#include "services/chat/service/ChatAnalytics.h"
+#include "services/database/service/DatabaseService.h"
+#include "testing/homeserver/bridge/PhoneNetwork.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+namespace phone = pellum::homeserver::bridge;
+
+//! The simulated phone: a few chats, and more contacts than chats so that some number
+//! has no chat yet.
+phone::PhoneShape phoneShape()
+{
+    phone::PhoneShape shape;
+    shape.seed = 23;
+    shape.contacts = 30;
+    shape.chats = 8;
+    shape.messagesPerChat = 4;
+    return shape;
+}
+
+template<typename T>
+bool await(const Future<T>& future, const char* what, int limitMs = 30000)
+{
+    if (!spin([&] { return future.isReady(); }, limitMs))
+        return fail(QStringLiteral("%1: no answer").arg(QLatin1String(what)).toStdString().c_str());
+    if (future.hasError()) {
+        std::fprintf(stderr, "walkthrough: %s failed: %s\n", what, errorText(future.error()).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::int64_t countRows(const char* sql, const QString& value)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(value)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
+}
+
+QString storedState(const QString& accountId)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(
+        "SELECT state FROM chat_bridges WHERE id = ?", {database::Value(accountId)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() || select.result().empty() ? QString() : select.result()[0].at(0).toQString();
+}
+
+std::optional<chat::ChatImport> importOf(const QString& accountId)
+{
+    const auto& imports = chat::ChatImports::instance().imports();
+    const auto it = std::find_if(imports.begin(), imports.end(),
+                                 [&](const chat::ChatImport& i) { return i.key == accountId; });
+    return it == imports.end() ? std::nullopt : std::optional(*it);
+}
+
+chat::RecordingChatAnalytics* recorder()
+{
+    return dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current());
+}
+
+//! A contact of the simulated phone that has no chat with its owner yet.
+QString contactWithoutChat()
+{
+    // As the bridge makes it: the owner's number first, then the phone with that number.
+    phone::PhoneShape shape = phoneShape();
+    const auto now = QDateTime::currentMSecsSinceEpoch();
+    shape.number = phone::generatePhone(shape, now).number;
+    phone::Phone generated = phone::generatePhone(shape, now);
+    for (const auto& contact : generated.contacts)
+        if (!generated.directChatWith(contact.number))
+            return QString::fromStdString(contact.number);
+    return {};
+}
+
+//! The program's QR login: started through the provisioning client, scanned by the phone,
+//! answered complete by the long poll.
+bool loginByQr(const QString& hs, chat::BridgeApi& api)
+{
+    const auto& flows = api.supportedLoginFlows().flows;
+    const auto qr = std::find_if(flows.begin(), flows.end(), [](const auto& f) { return f.id == QLatin1String("qr"); });
+    if (qr == flows.end())
+        return fail("the bridge client offers no QR login");
+    Future<chat::bridge_api::LoginStep> started = api.startLogin(*qr);
+    if (!await(started, "starting the QR login"))
+        return false;
+    const auto step = started.result();
+    if (step.type != QLatin1String("display_and_wait") || !step.displayAndWait || !step.displayAndWait->data)
+        return fail("the QR login did not show a code");
+    std::printf("walkthrough: login %s shows a QR code\n", qPrintable(step.loginId.value_or(QString())));
+    Future<chat::bridge_api::LoginStep> waited = api.displayAndWait(step.stepId.value_or(QString()));
+    const QJsonObject scanned = test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {});
+    if (scanned.value(QStringLiteral("login_id")).toString().isEmpty())
+        return fail("the simulated phone did not scan the code");
+    if (!await(waited, "waiting for the scan"))
+        return false;
+    if (waited.result().type != QLatin1String("complete"))
+        return fail("the wait did not answer complete");
+    std::printf("walkthrough: the wait answered complete\n");
+    return true;
+}
+
+bool linkAndImport(chat::Bridges& bridges, chat::ChatBridge& account)
+{
+    chat::Network& network = bridges.whatsAppNetwork();
+    if (!await(bridges.syncBridge(network), "the bridge sync"))
+        return false;
+    const auto linked = network.bridges();
+    if (linked.size() != 1 || linked.front().state != chat::BridgeState::connected)
+        return fail("the bridge sync did not show one connected account");
+    account = linked.front();
+    if (storedState(account.id) != QLatin1String("CONNECTED"))
+        return fail("chat_bridges does not hold the account as CONNECTED");
+    std::printf("walkthrough: account %s (%s) CONNECTED in chat_bridges\n", qPrintable(account.id),
+                qPrintable(account.phone.value_or(QString())));
+    if (!await(chat::ChatImports::instance().begin(account), "beginning the import"))
+        return false;
+    const auto chats = static_cast<std::int64_t>(phoneShape().chats);
+    const char* ofAccount = "SELECT COUNT(*) FROM chat_rooms WHERE bridge_account_id = ?";
+    if (!spin([&] { return countRows(ofAccount, account.id) >= chats; }, 90000))
+        return fail("the phone's chats did not arrive as rooms of the account");
+    return true;
+}
+
+bool directChat(chat::BridgeApi& api)
+{
+    const QString number = contactWithoutChat();
+    if (number.isEmpty())
+        return fail("the phone has no contact without a chat");
+    Future<chat::bridge_api::BridgeUser> resolved = api.resolveIdentifier(number);
+    if (!await(resolved, "resolving a contact's number"))
+        return false;
+    if (!resolved.result().mxid || resolved.result().dmRoomMxid)
+        return fail("the contact's number did not resolve to a network user without a chat");
+    Future<chat::bridge_api::BridgeUser> created = api.createDirectMessage(number);
+    if (!await(created, "making a direct chat"))
+        return false;
+    const QString room = created.result().dmRoomMxid.value_or(QString());
+    if (room.isEmpty())
+        return fail("the direct chat answer names no room");
+    if (!spin([&] { return countRows("SELECT COUNT(*) FROM chat_rooms WHERE room_id = ?", room) == 1; }, 30000))
+        return fail("the direct chat did not arrive through sync");
+    std::printf("walkthrough: %s resolved to %s, direct chat %s arrived\n", qPrintable(number),
+                qPrintable(*resolved.result().mxid), qPrintable(room));
+    return true;
+}
+
+//! The import recounts at each rooms update; rows take their account a little after their
+//! first update, so the count catches up with a later update (here the direct chat's).
+bool importCounted(const chat::ChatBridge& account)
+{
+    const auto chats = static_cast<std::int64_t>(phoneShape().chats);
+    const char* ofAccount = "SELECT COUNT(*) FROM chat_rooms WHERE bridge_account_id = ?";
+    if (!spin([&] { return importOf(account.id).value_or(chat::ChatImport()).highestChats >= chats; }, 30000)) {
+        const auto import = importOf(account.id);
+        std::fprintf(stderr, "walkthrough: %lld rooms; import %s, %lld at link, %lld counted\n",
+                     static_cast<long long>(countRows(ofAccount, account.id)), import ? "running" : "absent",
+                     static_cast<long long>(import ? import->chatsAtLink : -1),
+                     static_cast<long long>(import ? import->highestChats : -1));
+        return fail("the import did not count the phone's chats");
+    }
+    std::printf("walkthrough: %lld rooms of the account, the import counted %lld\n",
+                static_cast<long long>(countRows(ofAccount, account.id)),
+                static_cast<long long>(importOf(account.id)->highestChats));
+    return true;
+}
+
+bool logOut(chat::Bridges& bridges, const chat::ChatBridge& account)
+{
+    chat::RecordingChatAnalytics* events = recorder();
+    if (!events)
+        return fail("no analytics recorder is installed");
+    if (!await(account.logout(bridges), "the log-out"))
+        return false;
+    if (!await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync after the log-out"))
+        return false;
+    if (!bridges.all().empty())
+        return fail("the account stayed in the accounts list");
+    if (countRows("SELECT COUNT(*) FROM chat_bridges WHERE id = ?", account.id) != 0)
+        return fail("the account's row stayed in chat_bridges");
+    const QStringList removed = events->linesOf("chat_network_state_changed").filter(QStringLiteral("state=removed"));
+    if (removed.size() != 1)
+        return fail("no one \"removed\" event for the account");
+    if (!spin([&] { return !importOf(account.id); }, 10000))
+        return fail("the import did not end");
+    const QStringList ended = events->linesOf("chat_network_sync_completed");
+    if (ended.size() != 1 || !ended.front().contains(QStringLiteral("completed_by=unlinked")))
+        return fail("the import did not end as unlinked");
+    std::printf("walkthrough: %s\nwalkthrough: %s\n", qPrintable(removed.front()), qPrintable(ended.front()));
+    return true;
+}
+
+
+//! The data of the login step on show at the bridge for \a user.
+QString issuedData(const QString& hs, const QString& user)
+{
+    const QJsonObject described = test::walkthrough::homeserver(hs, "GET", QStringLiteral("/_test/bridge"));
+    return described.value(QStringLiteral("users")).toObject().value(user).toObject()
+        .value(QStringLiteral("login_in_progress")).toObject().value(QStringLiteral("display_and_wait")).toObject()
+        .value(QStringLiteral("data")).toString();
+}
+
+//! Scrolls the page that holds the visible item \a name so that all of it shows.
+bool scrollIntoView(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* target = nullptr;
+    std::vector<QQuickItem*> open{window->contentItem()};
+    while (!open.empty() && !target) {
+        QQuickItem* item = open.back();
+        open.pop_back();
+        if (item->objectName() == name && item->isVisible() && item->width() > 0)
+            target = item;
+        for (QQuickItem* child : item->childItems())
+            open.push_back(child);
+    }
+    if (!target)
+        return false;
+    for (QQuickItem* up = target->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        const QPointF at = target->mapToItem(up->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const double room = up->property("contentHeight").toDouble() - up->height();
+        up->setProperty("contentY", std::clamp(at.y() + target->height() - up->height() + 8, 0.0, std::max(0.0, room)));
+        return true;
+    }
+    return false;
+}
+
+//! What `zbarimg` reads in the screenshot \a name.
+QString decodedQr(const QDir& out, const QString& name)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), out.filePath(name + QStringLiteral(".png"))});
+    if (!zbar.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+//! The chat set-up opened from the chat home, its network list's connect row pressed:
+//! the login flow on show.
+chat::ChatNetworkFlow* openFlow()
+{
+    auto& host = chat::ChatSetupHost::instance();
+    host.openOnboarding(QStringLiteral("welcome_panel"));
+    if (!spin([&] { return host.networks() && host.networks()->loaded(); }, 20000))
+        return fail("the chat set-up did not show the networks"), nullptr;
+    host.networks()->connectNetwork();
+    if (!spin([&] { return host.flow() != nullptr; }, 10000))
+        return fail("connecting did not open the login flow"), nullptr;
+    return host.flow();
+}
+
+bool finish(QQuickWindow* window, const QDir& out, chat::ChatNetworkFlow* flow, const QString& name)
+{
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Done; }, 30000))
+        return fail("the login did not reach the done page");
+    settle();
+    if (!shot(window, out, name))
+        return false;
+    std::printf("walkthrough: done page for %s\n", qPrintable(flow->accountLabel()));
+    flow->close(true);
+    auto& host = chat::ChatSetupHost::instance();
+    return spin([&] { return !host.flow() && !host.networks(); }, 20000) || fail("the set-up did not close");
+}
+
+//! Second run: the set-up dialogs through the chat home: a QR login whose screenshot decodes to the
+//! code the bridge issued, a pairing-code login, and an expired code back on consent.
+bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    // The same machine as the first run: its session leads straight to the chat home.
+    (void)base;
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 30000))
+        return fail("the second run did not lead to the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString user = chat::ChatRepository::instance().userId().value_or(QString());
+    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+
+    chat::ChatNetworkFlow* flow = openFlow();
+    if (!flow)
+        return false;
+    settle();
+    shot(window, out, QStringLiteral("setup-1-consent"));
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr && !flow->shownData().isEmpty(); }, 20000))
+        return fail("the QR page did not show a code");
+    settle();
+    if (!scrollIntoView(window, QStringLiteral("chatFlowQrTile")))
+        return fail("the QR page shows no QR code");
+    settle();
+    if (!shot(window, out, QStringLiteral("setup-2-qr")))
+        return false;
+    const QString issued = issuedData(hs, user);
+    const QString decoded = decodedQr(out, QStringLiteral("setup-2-qr"));
+    std::printf("walkthrough: the bridge issued %s; the screenshot decodes to %s\n", qPrintable(issued), qPrintable(decoded));
+    if (issued.isEmpty() || decoded != issued)
+        return fail("the QR code on screen is not the one the bridge issued");
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/scan"), {{QStringLiteral("user_id"), user}});
+    if (!finish(window, out, flow, QStringLiteral("setup-3-qr-done")))
+        return false;
+    for (const auto& account : bridges.all())
+        await(account.logout(bridges), "the log-out");
+    await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync");
+
+    flow = openFlow();
+    if (!flow)
+        return false;
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr; }, 20000))
+        return fail("the QR page did not show");
+    flow->switchMethod();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::PhonePage; }, 20000))
+        return fail("the pairing flow did not ask for the number");
+    flow->setPhoneNumber(QStringLiteral("+447700900461"));
+    settle();
+    shot(window, out, QStringLiteral("setup-4-phone"));
+    flow->submitPhone();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Code && !flow->shownData().isEmpty(); }, 20000))
+        return fail("the code page did not show a pairing code");
+    settle();
+    if (!shot(window, out, QStringLiteral("setup-5-code")))
+        return false;
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/pair"),
+                                  {{QStringLiteral("user_id"), user}, {QStringLiteral("code"), flow->shownData()}});
+    if (!finish(window, out, flow, QStringLiteral("setup-6-code-done")))
+        return false;
+    for (const auto& account : bridges.all())
+        await(account.logout(bridges), "the log-out");
+    await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync");
+
+    // A code nobody scans expires: the flow goes back to consent and says so.
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"),
+                                  {{QStringLiteral("qr_refresh_ms"), 1500}, {QStringLiteral("qr_codes"), 1}});
+    flow = openFlow();
+    if (!flow)
+        return false;
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Consent && !flow->errorKey().isEmpty(); }, 30000))
+        return fail("the expired code did not return to consent");
+    settle();
+    std::printf("walkthrough: expired code: %s\n", qPrintable(flow->errorKey()));
+    if (flow->errorKey() != QLatin1String("chat_config.error.code_expired"))
+        return fail("the consent page does not say the code expired");
+    return shot(window, out, QStringLiteral("setup-7-expired"));
+}
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    if (!newUserToChatHome(window, program, base, QStringLiteral("dora.bridge@example.com"), QStringLiteral("dora bridge"),
+                           QStringLiteral("dora_bridge")))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const phone::PhoneShape shape = phoneShape();
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/settings"),
+               {{QStringLiteral("import_batch"), 4}, {QStringLiteral("import_pace_ms"), 200}});
+    test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/phone"),
+               {{QStringLiteral("seed"), static_cast<qint64>(shape.seed)},
+                {QStringLiteral("contacts"), static_cast<qint64>(shape.contacts)},
+                {QStringLiteral("chats"), static_cast<qint64>(shape.chats)},
+                {QStringLiteral("messages"), static_cast<qint64>(shape.messagesPerChat)}});
+
+    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+    chat::BridgeApi& api = bridges.whatsAppNetwork().api();
+    chat::ChatBridge account;
+    if (!loginByQr(hs, api) || !linkAndImport(bridges, account) || !directChat(api) || !importCounted(account))
+        return false;
+    settle();
+    if (!shot(window, out, QStringLiteral("chat-bridge-1-linked")))
+        return false;
+    return logOut(bridges, account);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--run")) {
+        const QString base = args[2];
+        const QString hs = args[3];
+        const QDir out(args[5]);
+        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
+            return walk(window, program, base, hs, out);
+        });
+    }
+    if (args.size() == 6 && args[1] == QLatin1String("--screens")) {
+        const QString base = args[2];
+        const QString hs = args[3];
+        const QDir out(args[5]);
+        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
+            return linkOnScreen(window, program, base, hs, out);
+        });
+    }
+
+    const ChatStandIns standIns(57100, args);
+    if (!standIns.isUp())
+        return 1;
+    return standIns.runChild({QStringLiteral("--run")}, 280000) && standIns.runChild({QStringLiteral("--screens")}, 280000)
+               ? 0
+               : 1;
+}
