@@ -75,7 +75,7 @@ wall = float(build_end) - float(build_start)
 print(f"compile jobs:        {compile_ms / 60000:7.1f} CPU-min in {len(tus)} translation units")
 print(f"  of which tests:    {tests / 60000:7.1f}")
 print(f"  generated code:    {generated / 60000:7.1f} (moc, rcc, qmlcachegen, type registration)")
-print(f"  unity batches:     {unity / 60000:7.1f} (the QML modules' generated code unless PELLUM_UNITY=all)")
+print(f"  unity batches:     {unity / 60000:7.1f} (sources compiled together, PELLUM_UNITY)")
 print(f"  precompiled hdrs:  {pch / 60000:7.1f}")
 print(f"other jobs:          {other_ms / 60000:7.1f} min (links, code generators)")
 if wall > 0:

@@ -265,7 +265,14 @@ TEST_F(UploadQueueTest, CancelBeforeAndDuringTheTransfer)
     slow.remaining = 1;
     m_server->addFault(slow);
     auto running = queue.enqueueAndUpload(rowOf(late));
-    ASSERT_TRUE(spinUntil([&] { return stored(late.path) && stored(late.path)->status == UploadStatus::uploading; }));
+    // Cancelled once the stand-in holds the request, so the transfer is under way.
+    const auto sent = [&] {
+        for (const auto& request : m_server->requests(slow.pathPrefix))
+            if (request.method == "POST")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return sent() && stored(late.path) && stored(late.path)->status == UploadStatus::uploading; }));
     await(queue.dequeue(late.path));
     EXPECT_EQ(await(running), std::nullopt);
     EXPECT_EQ(m_server->object("organisations", late.path.toStdString()), std::nullopt);
