@@ -4,7 +4,7 @@
 
 namespace varnel::crypto {
 
-// The Matrix specification's SAS emoji table (sas-emoji.json), by number.
+// The standard table of the 64 SAS emojis, by number.
 const std::array<const char*, 64> kSasEmojis = {
     "🐶", "🐱", "🦁", "🐎", "🦄", "🐷", "🐘", "🐰", "🐼", "🐓", "🐧", "🐢", "🐟", "🐙", "🦋", "🌷",
     "🌳", "🌵", "🍄", "🌏", "🌙", "☁️", "🔥", "🍌", "🍎", "🍓", "🌽", "🍕", "🎂", "❤️", "😀", "🤖",

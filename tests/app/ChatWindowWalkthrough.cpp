@@ -21,19 +21,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+#include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;
 

@@ -17,20 +17,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+#include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;
 
