@@ -210,6 +210,15 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin([&] { return find(window, QStringLiteral("chatLayout")) != nullptr; }))
         return fail("a linked account did not bring the chat layout");
 
+    // The room is opened once its events are stored here: a room opened before its first
+    // sync shows the newest page and fetches older ones only as the list is scrolled.
+    const auto storedEvents = [&] {
+        auto page = chat::ChatService::instance().fetchTimeline(roomId, 100, chat::TimelineOptions{});
+        spin([&] { return page.isReady(); });
+        return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
+    };
+    if (!spin([&] { return storedEvents() > 40; }, 60000))
+        return fail("the fixture room's events did not arrive");
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     if (!spin([&] { return messageList(window) && messageList(window)->property("count").toInt() > 40; }, 60000))
         return fail("the fixture room did not open with its messages");
