@@ -17,6 +17,8 @@ Popup {
     signal dismissed()
 
     modal: true
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     dim: true
     anchors.centerIn: parent
     padding: 0
