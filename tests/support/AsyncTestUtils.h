@@ -8,7 +8,9 @@
 namespace pellum::test {
 
 //! Spins the event loop until \a done returns true or \a limit passes; true when done.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+//! The default limits are generous: they only end a test that hangs, and the suite runs on
+//! loaded machines with every test binary side by side.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 //! Spins the event loop until every queued resumption and zero-time timer has run.
 void settle();
@@ -16,7 +18,7 @@ void settle();
 //! Waits (bounded) for \a future and returns its value; rethrows its error. Fails the
 //! test with a TimeoutError when the future does not complete in time.
 template<typename T>
-T await(const Future<T>& future, std::chrono::milliseconds limit = std::chrono::seconds(5))
+T await(const Future<T>& future, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     if (!spinUntil([&] { return future.isReady(); }, limit))
         throw TimeoutError("future did not complete within the test limit");

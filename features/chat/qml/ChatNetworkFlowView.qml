@@ -16,7 +16,6 @@ Item {
     function tr(key) { return ChatTexts.t(key).replace("{}", root.network) }
     function close() { root.flow.close(false) }
 
-    // As tall as the dialog allows: the QR page's steps and code take most of it.
     implicitHeight: 700
     clip: true
 

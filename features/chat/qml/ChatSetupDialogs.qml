@@ -51,7 +51,8 @@ Item {
         onDismissed: ChatSetupHost.flowDismissed()
         onOpened: programmatic = false
         body: Item {
-            implicitHeight: 640
+            // As tall as the dialog allows: the QR page's steps and code take most of it.
+            implicitHeight: 700
             Loader {
                 objectName: "chatFlowLoader"
                 anchors.fill: parent
