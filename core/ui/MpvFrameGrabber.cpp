@@ -1,14 +1,12 @@
 #include "core/ui/MpvFrameGrabber.h"
 
 #include "core/logging/LogCategories.h"
+#include "core/ui/MpvLibrary.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QLibrary>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
-
-#include <mpv/client.h>
 
 #include <clocale>
 #include <memory>
@@ -20,54 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-//! The video library, opened on the first video still rather than at program start: it
-//! brings in a large part of the media stack, which a start-up does not need.
-struct Mpv
+const MpvLibrary& mpv()
 {
-    decltype(&::mpv_create) create = nullptr;
-    decltype(&::mpv_terminate_destroy) terminate_destroy = nullptr;
-    decltype(&::mpv_set_option_string) set_option_string = nullptr;
-    decltype(&::mpv_set_option) set_option = nullptr;
-    decltype(&::mpv_initialize) initialize = nullptr;
-    decltype(&::mpv_observe_property) observe_property = nullptr;
-    decltype(&::mpv_wait_event) wait_event = nullptr;
-    decltype(&::mpv_command_ret) command_ret = nullptr;
-    decltype(&::mpv_free_node_contents) free_node_contents = nullptr;
-    decltype(&::mpv_command) command = nullptr;
-    decltype(&::mpv_set_property) set_property = nullptr;
-
-    bool ready = false;
-};
-
-const Mpv& mpv()
-{
-    static const Mpv kApi = [] {
-        Mpv api;
-        QLibrary library(QStringLiteral("mpv"), 2);
-        if (!library.load()) {
-            qCWarning(lcUi).noquote() << "VIDEO_THUMBNAIL: video library not available:" << library.errorString();
-            return api;
-        }
-        bool all = true;
-        const auto bind = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.resolve(name));
-            all = all && slot;
-        };
-        bind(api.create, "mpv_create");
-        bind(api.terminate_destroy, "mpv_terminate_destroy");
-        bind(api.set_option_string, "mpv_set_option_string");
-        bind(api.set_option, "mpv_set_option");
-        bind(api.initialize, "mpv_initialize");
-        bind(api.observe_property, "mpv_observe_property");
-        bind(api.wait_event, "mpv_wait_event");
-        bind(api.command_ret, "mpv_command_ret");
-        bind(api.free_node_contents, "mpv_free_node_contents");
-        bind(api.command, "mpv_command");
-        bind(api.set_property, "mpv_set_property");
-        api.ready = all;
-        return api;
-    }();
-    return kApi;
+    return MpvLibrary::get();
 }
 
 struct PlayerDeleter

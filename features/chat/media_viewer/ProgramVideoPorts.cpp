@@ -1,0 +1,37 @@
+#include "features/chat/media_viewer/ProgramVideoPorts.h"
+
+#include "core/ui/MpvVideoPlayer.h"
+#include "services/chat/models/MxcUri.h"
+#include "services/files/media/MediaStreamProxy.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/service/FileService.h"
+#include "services/files/service/MediaKitService.h"
+
+#include <QtCore/QFileInfo>
+
+namespace pellum::chatui {
+
+MediaViewerVideoPorts programVideoPorts(std::function<QString(const QString& key)> text)
+{
+    MediaViewerVideoPorts ports;
+    ports.makePlayer = []() -> std::unique_ptr<ui::VideoPlayer> { return ui::MpvVideoPlayer::create(); };
+    ports.initializePlayback = [] { return files::MediaKitService::instance().initialize(); };
+    ports.localFile = [](const chat::ChatEvent& event) -> std::optional<QString> {
+        const auto path = event.localPath();
+        if (path && QFileInfo(*path).isFile())
+            return path;
+        return std::nullopt;
+    };
+    ports.download = [](const chat::ChatEvent& event) { return event.mediaUri(); };
+    ports.encrypted = [](const chat::ChatEvent& event) { return files::MatrixFile::fromChatEvent(event).encryptionInfo().has_value(); };
+    ports.streamSource = [](const chat::MediaDownload& download) {
+        return files::MediaStreamProxy::instance().publish(download.url, download.headers).toString();
+    };
+    ports.resolveEncrypted = [](const chat::ChatEvent& event, MediaViewerVideoPorts::Progress progress) {
+        return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event), std::move(progress));
+    };
+    ports.text = std::move(text);
+    return ports;
+}
+
+} // namespace pellum::chatui
