@@ -169,4 +169,19 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
     return env;
 }
 
+Future<std::vector<QString>> ChatServiceWindowBackend::searchRoomIds(QString query)
+{
+    return chat::ChatService::instance().searchRoomIds(std::move(query));
+}
+
+Future<std::map<QString, chat::ChatRoom>> ChatServiceWindowBackend::fetchRoomsByIds(QSet<QString> roomIds)
+{
+    return chat::ChatService::instance().fetchRoomsByIds(std::move(roomIds));
+}
+
+Future<void> ChatServiceWindowBackend::forwardEvent(chat::ChatRoom target, chat::ChatEvent event)
+{
+    return chat::ChatService::instance().forwardEvent(std::move(target), std::move(event));
+}
+
 } // namespace pellum::chatui

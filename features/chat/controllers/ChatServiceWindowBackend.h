@@ -42,6 +42,9 @@ public:
     void chatOpened(const chat::ChatRoom& room) override;
     void chatClosed(const QString& roomId) override;
     Future<void> writeClipboard(QString text) override;
+    Future<std::vector<QString>> searchRoomIds(QString query) override;
+    Future<std::map<QString, chat::ChatRoom>> fetchRoomsByIds(QSet<QString> roomIds) override;
+    Future<void> forwardEvent(chat::ChatRoom target, chat::ChatEvent event) override;
 
     //! The chat screens' environment over the chat service and its repository.
     static ChatFeatureEnvironment environment();

@@ -13,8 +13,11 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pellum::chatui {
 
@@ -62,6 +65,25 @@ public:
 
     //! Puts \a text on the system clipboard as plain text; fails when it cannot.
     virtual Future<void> writeClipboard(QString text) = 0;
+
+    // Forwarding: the chats to pick from, in the chat list's order, and the forward itself.
+    // A backend without them offers no chats and refuses.
+    virtual Future<std::vector<QString>> searchRoomIds(QString query)
+    {
+        (void)query;
+        return Future<std::vector<QString>>::ready({});
+    }
+    virtual Future<std::map<QString, chat::ChatRoom>> fetchRoomsByIds(QSet<QString> roomIds)
+    {
+        (void)roomIds;
+        return Future<std::map<QString, chat::ChatRoom>>::ready({});
+    }
+    virtual Future<void> forwardEvent(chat::ChatRoom target, chat::ChatEvent event)
+    {
+        (void)target;
+        (void)event;
+        return Future<void>::failed(std::make_exception_ptr(std::runtime_error("Forwarding is not available")));
+    }
 };
 
 //! \brief The message list as the window controller drives it. Offsets are logical pixels

@@ -5,10 +5,13 @@
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowController.h"
+#include "features/chat/forward/ForwardMessages.h"
+#include "features/chat/forward/ForwardRoomPicker.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
 
 #include <QtCore/QTimer>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <cmath>
@@ -244,6 +247,44 @@ void ChatWindowState::deleteSelection()
     deleting.onComplete([self, deleting] {
         if (self)
             emit self->deleteFinished(deleting.hasError() ? 1 : deleting.result());
+    });
+}
+
+QObject* ChatWindowState::createForwardPicker()
+{
+    ForwardRoomPorts ports;
+    const std::shared_ptr<ChatWindowBackend> backend = m_backend;
+    ports.searchRoomIds = [backend](const QString& query) { return backend->searchRoomIds(query); };
+    ports.fetchRoomsByIds = [backend](const QSet<QString>& ids) { return backend->fetchRoomsByIds(ids); };
+    auto* picker = new ForwardRoomPicker(std::move(ports));
+    QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
+    return picker;
+}
+
+void ChatWindowState::forwardSelection(QObject* picker)
+{
+    auto* rooms = qobject_cast<ForwardRoomPicker*>(picker);
+    const std::optional<chat::ChatRoom> target = rooms ? rooms->selectedRoom() : std::nullopt;
+    if (!m_controller || !target)
+        return;
+    std::vector<chat::ChatEvent> events = m_controller->selectedEvents();
+    QPointer<ChatWindowState> self(this);
+    const std::shared_ptr<ChatWindowBackend> backend = m_backend;
+    ForwardPorts ports;
+    ports.forwardEvent = [backend](const chat::ChatRoom& room, const chat::ChatEvent& event) {
+        return backend->forwardEvent(room, event);
+    };
+    ports.messageForwarded = [backend](const chat::ChatRoom&, const chat::ChatEvent&) {
+        backend->count(QStringLiteral("messageForwarded"));
+    };
+    ports.actionFailed = [backend] { backend->count(QStringLiteral("actionFailed")); };
+    ports.viewAlive = [self] { return !self.isNull(); };
+    ports.showSuccess = [self](const QString& key) { emit self->forwardFinished(key, true); };
+    ports.showError = [self](const QString& key) { emit self->forwardFinished(key, false); };
+    Future<int> forwarding = ForwardMessages::forwardAll(std::move(ports), *target, std::move(events));
+    forwarding.onComplete([self, forwarding] {
+        if (self)
+            self->exitSelection();
     });
 }
 

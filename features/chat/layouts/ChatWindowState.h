@@ -96,6 +96,11 @@ public:
     Q_INVOKABLE void copySelection();
     //! Deletes the deletable selected messages; deleteFinished() follows.
     Q_INVOKABLE void deleteSelection();
+    //! A room picker for forwarding over this window's chats; the caller owns it.
+    Q_INVOKABLE QObject* createForwardPicker();
+    //! Forwards the selected messages, oldest first, into the room selected in \a picker,
+    //! then leaves selection mode whatever the outcome; forwardFinished() follows.
+    Q_INVOKABLE void forwardSelection(QObject* picker);
     //! The estimate of row \a index (past the rows: the loading row).
     Q_INVOKABLE double estimateAt(int index) const;
 
@@ -120,6 +125,8 @@ signals:
     void animateToIndexRequested(int index, double alignment, int duration);
     void animateToBottomRequested(int duration);
     void deleteFinished(int failures);
+    //! \a key is the text of the snackbar to show; \a ok whether every message went.
+    void forwardFinished(const QString& key, bool ok);
 
 private:
     void restart();

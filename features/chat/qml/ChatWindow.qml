@@ -25,6 +25,11 @@ Item {
         id: windowState
         roomId: root.roomId
         initialEventId: root.initialEventId
+        onForwardFinished: (key, ok) => ok ? Snackbars.showSuccess(ChatTexts.t(key)) : Snackbars.showError(ChatTexts.t(key))
+    }
+    ForwardMessageMenu {
+        id: forwardMenu
+        windowState: windowState
     }
     onSharedTextChanged: if (sharedText.length > 0) composer.applyShare(sharedText, [])
 
@@ -92,7 +97,7 @@ Item {
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
                 onReplyRequested: target => composer.setReply(target)
-                onForwardRequested: anchor => Snackbars.showInfo(qsTr("Forwarding arrives in a later version."))
+                onForwardRequested: anchor => forwardMenu.open(anchor)
             }
         }
 

@@ -34,6 +34,11 @@ protected:
         ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
+    void TearDown() override
+    {
+        window.reset();
+        ui::ThemeForeign::setInstance(nullptr);
+    }
 
     //! A window of \a width x \a height holding \a body.
     QQuickWindow* show(const QByteArray& body, int width = 440, int height = 700)

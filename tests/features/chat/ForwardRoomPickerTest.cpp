@@ -3,7 +3,16 @@
 // first failure.
 #include "features/chat/forward/ForwardMessages.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +221,85 @@ TEST(ForwardMessagesTest, AFailureStopsTheRestAndShowsTheErrorOnce)
     }
 }
 
+//! Stands for the chat window's state: pickers over 45 chats, and a record of forwards.
+class FakeForwardState : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QObject* createForwardPicker()
+    {
+        chatui::ForwardRoomPorts ports;
+        ports.searchRoomIds = [](const QString& query) {
+            std::vector<QString> ids;
+            for (int i = 1; i <= 45; ++i)
+                if (QStringLiteral("Room %1").arg(i).contains(query.trimmed()))
+                    ids.push_back(QStringLiteral("!r%1").arg(i));
+            return Future<std::vector<QString>>::ready(ids);
+        };
+        ports.fetchRoomsByIds = [](const QSet<QString>& ids) {
+            std::map<QString, chat::ChatRoom> found;
+            for (const QString& id : ids)
+                found.emplace(id, room(id, QStringLiteral("Room ") + id.mid(2)));
+            return Future<std::map<QString, chat::ChatRoom>>::ready(found);
+        };
+        auto* picker = new chatui::ForwardRoomPicker(std::move(ports));
+        QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
+        return picker;
+    }
+    Q_INVOKABLE void forwardSelection(QObject* picker) { forwardedTo << qobject_cast<chatui::ForwardRoomPicker*>(picker)->selectedRoomId(); }
+
+    QStringList forwardedTo;
+};
+
+TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedOne)
+{
+    themes::Theme theme;
+    theme.setAnimated(false);
+    ui::ThemeForeign::setInstance(&theme);
+    // The theme goes with this test: no later test may find it installed.
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { ui::ThemeForeign::setInstance(nullptr); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    FakeForwardState state;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
+                      "ApplicationWindow { id: win; width: 1200; height: 800; visible: true; property var state\n"
+                      " property alias menu: menu\n ForwardMessageMenu { id: menu; windowState: win.state } }",
+                      QUrl());
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject*>(&state)}})));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QObject* menu = window->property("menu").value<QObject*>();
+    QMetaObject::invokeMethod(menu, "open", Q_ARG(QVariant, QVariant::fromValue(QPointF(100, 120))));
+    settle();
+    QObject* popover = window->findChild<QObject*>(QStringLiteral("forwardPopover"));
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_DOUBLE_EQ(popover->property("width").toDouble(), 340);
+    QQuickItem* rooms = findItem(window->contentItem(), QStringLiteral("forwardRooms"));
+    ASSERT_TRUE(rooms);
+    EXPECT_EQ(rooms->height(), 320);
+    EXPECT_EQ(rooms->property("count").toInt(), 20);
+    QQuickItem* send = findItem(rooms->parentItem(), QStringLiteral("forwardSend"));
+    ASSERT_TRUE(send);
+    EXPECT_FALSE(send->isVisible());
+
+    // A tap on the first chat selects it; the send button forwards there and closes.
+    QQuickItem* first = nullptr;
+    for (QQuickItem* item : rooms->property("contentItem").value<QQuickItem*>()->childItems())
+        if (item->objectName() == QLatin1String("forwardRoom") && (!first || item->y() < first->y()))
+            first = item;
+    ASSERT_TRUE(first);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, first->mapToScene({first->width() / 2, first->height() / 2}).toPoint());
+    settle();
+    EXPECT_TRUE(send->isVisible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, send->mapToScene({send->width() / 2, send->height() / 2}).toPoint());
+    settle();
+    EXPECT_EQ(state.forwardedTo, QStringList{QStringLiteral("!r1")});
+    EXPECT_FALSE(popover->property("visible").toBool());
+}
+
 } // namespace
+
+#include "ForwardRoomPickerTest.moc"

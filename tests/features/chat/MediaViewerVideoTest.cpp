@@ -386,6 +386,8 @@ TEST_F(MediaViewerVideoTest, ThePageShowsEachLayerForItsState)
     themes::Theme theme;
     theme.setAnimated(false);
     ui::ThemeForeign::setInstance(&theme);
+    // The theme goes with this test: no later test may find it installed.
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { ui::ThemeForeign::setInstance(nullptr); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
