@@ -3,10 +3,9 @@
 // first failure.
 #include "features/chat/forward/ForwardMessages.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -253,11 +252,7 @@ public:
 
 TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedOne)
 {
-    themes::Theme theme;
-    theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
-    // The theme goes with this test: no later test may find it installed.
-    const std::shared_ptr<void> uninstall(nullptr, [](void*) { ui::ThemeForeign::setInstance(nullptr); });
+    ScopedTheme theme;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     FakeForwardState state;

@@ -6,10 +6,9 @@
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
 #include "tests/features/chat/ChatWindowFakes.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QJsonObject>
 #include <QtQml/QQmlComponent>
@@ -383,11 +382,7 @@ TEST_F(MediaViewerVideoTest, ClosingDisposesAndLateResultsChangeNothing)
 
 TEST_F(MediaViewerVideoTest, ThePageShowsEachLayerForItsState)
 {
-    themes::Theme theme;
-    theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
-    // The theme goes with this test: no later test may find it installed.
-    const std::shared_ptr<void> uninstall(nullptr, [](void*) { ui::ThemeForeign::setInstance(nullptr); });
+    ScopedTheme theme;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
