@@ -32,6 +32,17 @@ Item {
         objectName: "seenBySheet"
         readonly property real sheetHeight: (Overlay.overlay ? Overlay.overlay.height : 0) * 0.75
         maximumHeight: sheetHeight
+        // The sheet's own smooth-cornered background draws nothing as a popup background
+        // here; a rounded rectangle whose lower corners lie below the window stands in.
+        background: Item {
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + radius
+                radius: 24
+                color: Theme.colors.surfaceContainerLow
+            }
+        }
         onClosed: root.finish()
         ColumnLayout {
             width: parent ? parent.width : 0

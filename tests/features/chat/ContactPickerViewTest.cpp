@@ -250,5 +250,50 @@ TEST_F(SeenByViewTest, NobodyReadShowsNotYetSeen)
     EXPECT_EQ(usage->lines(), QStringList{QStringLiteral("count seenByOpened 1")});
 }
 
+const char* kOpenerQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Chat
+Window {
+    id: win
+    visible: true
+    color: Theme.colors.pageBackground
+    function openSeenBy() { return MessageInfoScreen.open(win.contentItem, "!room:hs", "$event", Qt.point(100, 100)) }
+}
+)";
+
+TEST_F(SeenByViewTest, TheEntryPointOpensASheetWhenNarrowAndAPopoverOtherwise)
+{
+    struct Case
+    {
+        int width;
+        const char* shown;
+        const char* hidden;
+    };
+    const Case cases[] = {{420, "seenBySheet", "seenByPopover"}, {1200, "seenByPopover", "seenBySheet"}};
+    for (const auto& c : cases) {
+        loadReaders(2);
+        window.reset();
+        load(kOpenerQml, c.width, 800);
+        QVariant host;
+        QMetaObject::invokeMethod(window.get(), "openSeenBy", Q_RETURN_ARG(QVariant, host));
+        ASSERT_TRUE(host.value<QObject*>()) << c.width;
+        ASSERT_TRUE(spinUntil([&] {
+            QQuickItem* list = item("seenByList");
+            return list && list->isVisible() && list->property("count").toInt() == 2;
+        })) << c.width;
+        spinUntil([] { return false; }, std::chrono::milliseconds(400));
+        QObject* sheet = window->findChild<QObject*>(QStringLiteral("seenBySheet"));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->property("visible").toBool(), std::string(c.shown) == "seenBySheet") << c.width;
+        if (std::string(c.shown) == "seenBySheet") {
+            EXPECT_NEAR(sheet->property("height").toDouble(), 600, 1) << "75 % of the window";
+        }
+        save(QStringLiteral("seen-by-open-%1").arg(c.width));
+        window.reset();
+        pellum::test::settle();
+    }
+}
+
 } // namespace
 } // namespace pellum::chat
