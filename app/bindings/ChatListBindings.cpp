@@ -2,9 +2,9 @@
 
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
-#include "core/config/AppLogger.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatListController.h"
+#include "features/chat/new_chat/ContactPickerModal.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
@@ -55,8 +55,7 @@ void installChatListPorts(Router& router)
     };
     ports.openSearch = [open] { return open(QStringLiteral("/home/search")); };
     ports.openContactPicker = [](QString entryPoint) {
-        config::AppLogger::chat("CHAT LIST: the contact picker is not built yet (" + entryPoint.toStdString() + ")");
-        return Future<void>::ready();
+        return chat::ContactPickerModal::instance().open(std::move(entryPoint));
     };
     ports.openNetworkOnboarding = [](QString entryPoint) {
         return chat::ChatSetupHost::instance().runOnboarding(std::move(entryPoint));

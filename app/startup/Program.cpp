@@ -2,6 +2,7 @@
 
 #include "app/bindings/ChatListBindings.h"
 #include "app/bindings/ChatSetupBindings.h"
+#include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
@@ -275,6 +276,7 @@ QWindow* Program::start()
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
     installChatListPorts(p.router);
     installChatSetupPorts();
+    installNewChatPorts(p.router);
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     std::vector<Future<void>> essentials;

@@ -142,13 +142,8 @@ QVariant ChatListController::data(const QModelIndex& index, int role) const
     case AvatarHeadersRole: {
         const auto download = room->displayAvatarUri();
         if (role == AvatarUrlRole)
-            return download ? download->url.toString() : QString();
-        QVariantMap headers;
-        if (download) {
-            for (const auto& [name, value] : download->headers)
-                headers.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-        }
-        return headers;
+            return RoomTileFormat::avatarUrl(download);
+        return RoomTileFormat::avatarHeaders(download);
     }
     case TimeTextRole: {
         const auto& at = room->lastActivity();

@@ -31,6 +31,7 @@ QString toString(ChatUsageCount count)
     case ChatUsageCount::searchPullRepeat: return QStringLiteral("searchPullRepeat");
     case ChatUsageCount::searchPullReleasedEarly: return QStringLiteral("searchPullReleasedEarly");
     case ChatUsageCount::unavailableMessageShown: return QStringLiteral("unavailableMessageShown");
+    case ChatUsageCount::seenByOpened: return QStringLiteral("seenByOpened");
     }
     return {};
 }

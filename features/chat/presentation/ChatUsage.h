@@ -20,6 +20,7 @@ enum class ChatUsageCount {
     searchPullRepeat,
     searchPullReleasedEarly,
     unavailableMessageShown, //!< counted once per event and day
+    seenByOpened,
 };
 
 //! "chatLongPress", ...

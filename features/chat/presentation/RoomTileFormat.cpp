@@ -4,6 +4,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/models/MxcUri.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -188,6 +189,20 @@ QString statusIcon(StatusMark mark)
     case StatusMark::sent: return QStringLiteral("done");
     }
     return {};
+}
+
+QString avatarUrl(const std::optional<MediaDownload>& download)
+{
+    return download ? download->url.toString() : QString();
+}
+
+QVariantMap avatarHeaders(const std::optional<MediaDownload>& download)
+{
+    QVariantMap headers;
+    if (download)
+        for (const auto& [name, value] : download->headers)
+            headers.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    return headers;
 }
 
 } // namespace pellum::chat::RoomTileFormat

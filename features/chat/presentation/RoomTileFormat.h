@@ -3,11 +3,14 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <cstdint>
 #include <optional>
 
 namespace pellum::chat {
+
+struct MediaDownload;
 
 class ChatEvent;
 class ChatRoom;
@@ -68,6 +71,10 @@ PreviewSpan contentSpan(const ChatEvent& event);
 StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId);
 //! The whole preview line of the room.
 RoomPreview preview(const ChatRoom& room, const std::optional<QString>& userId);
+//! An avatar's address and request headers as the avatar view takes them: empty without
+//! a download.
+QString avatarUrl(const std::optional<MediaDownload>& download);
+QVariantMap avatarHeaders(const std::optional<MediaDownload>& download);
 //! The glyph name of a mark of the icon font; empty for none.
 QString statusIcon(StatusMark mark);
 

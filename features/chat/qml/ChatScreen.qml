@@ -52,6 +52,10 @@ Item {
     ChatSetupDialogs {
         objectName: "chatSetupDialogs"
     }
+    ContactPickerPresenter {
+        objectName: "contactPickerPresenter"
+        narrow: root.narrowShell
+    }
 
     ChatScreenSkeleton {
         objectName: "chatSkeleton"
@@ -108,7 +112,7 @@ Item {
                 anchors.fill: parent
                 visible: root.roomId.length === 0
                 actions: [{ label: qsTr("Manage networks"), onPressed: root.manageNetworks },
-                          { label: qsTr("Start chat"), onPressed: function () {} }]
+                          { label: qsTr("Start chat"), onPressed: function () { ContactPickerModal.openFrom("empty_chat_panel") } }]
             }
         }
 

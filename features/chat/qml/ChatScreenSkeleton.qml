@@ -51,7 +51,7 @@ Item {
         ChatWelcomePanel {
             anchors.fill: parent
             actions: [{ label: qsTr("Manage networks"), onPressed: function () {} },
-                      { label: qsTr("Start chat"), onPressed: function () {} }]
+                      { label: qsTr("Start chat"), onPressed: function () { ContactPickerModal.openFrom("loading_panel") } }]
         }
     }
 }

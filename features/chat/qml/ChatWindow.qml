@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Chat
@@ -60,7 +61,29 @@ Item {
             bottomInset: root.bottomInset
             // A swiped row becomes the composer's reply.
             onReplyRequested: target => composer.setReply(target)
-            onMessageMenuRequested: (message, position) => root.messageMenuRequested(message, position)
+            onMessageMenuRequested: (message, position) => {
+                root.messageMenuRequested(message, position)
+                messageMenu.openAt(message, position)
+            }
+        }
+
+        // The right-click menu of a message.
+        Menu {
+            id: messageMenu
+            objectName: "messageMenu"
+            property string eventId
+            property point globalPosition
+            function openAt(message, position) {
+                eventId = message.eventId
+                globalPosition = position
+                const local = root.mapFromGlobal(position.x, position.y)
+                popup(root, local.x, local.y)
+            }
+            MenuItem {
+                objectName: "seenByMenuItem"
+                text: ChatTexts.t("chat.seen_by")
+                onTriggered: MessageInfoScreen.open(root, root.roomId, messageMenu.eventId, messageMenu.globalPosition)
+            }
         }
 
         ChatWindowAppBar {

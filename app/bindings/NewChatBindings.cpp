@@ -1,0 +1,101 @@
+#include "app/bindings/NewChatBindings.h"
+
+#include "app/router/Router.h"
+#include "core/errors/ErrorReporting.h"
+#include "features/chat/message_info/MessageInfoController.h"
+#include "features/chat/new_chat/ContactPickerModal.h"
+#include "features/chat/presentation/ChatUsage.h"
+#include "services/chat/api/BridgeApi.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalContactBook.h"
+#include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatAnalytics.h"
+#include "services/chat/service/ChatService.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/organisation/service/OrganisationService.h"
+
+#include <QtCore/QPointer>
+
+namespace pellum::app {
+
+namespace {
+
+//! Reads with a contact book over the app database, kept alive until the read ends.
+Future<std::vector<chat::Contact>> readContactBook(
+    const std::function<Future<std::vector<chat::Contact>>(chat::LocalContactBook&)>& read)
+{
+    auto connection = database::DatabaseService::instance().appConnection()();
+    auto book = std::make_shared<chat::LocalContactBook>(*connection);
+    Future<std::vector<chat::Contact>> reading = read(*book);
+    reading.onComplete([book, connection] {});
+    return reading;
+}
+
+Future<chat::PickerBridgeAnswer> answerOf(Future<chat::bridge_api::BridgeUser> asked)
+{
+    const chat::bridge_api::BridgeUser user = co_await asked;
+    co_return chat::PickerBridgeAnswer{user.mxid, user.dmRoomMxid};
+}
+
+std::vector<chat::PickerNetwork> pickerNetworks()
+{
+    auto& repository = chat::ChatRepository::instance();
+    if (!repository.hasBridges())
+        return {};
+    std::vector<chat::PickerNetwork> networks;
+    for (chat::Network* network : repository.bridges().networks()) {
+        chat::BridgeApi* api = &network->api();
+        networks.push_back({network->id(), !network->bridges().empty(),
+                            [api](QString identifier) { return answerOf(api->resolveIdentifier(std::move(identifier))); },
+                            [api](QString identifier) { return answerOf(api->createDirectMessage(std::move(identifier))); }});
+    }
+    return networks;
+}
+
+} // namespace
+
+void installNewChatPorts(Router& router)
+{
+    QPointer<Router> to(&router);
+    chat::ContactPickerPorts ports;
+    ports.workspaceUid = [] {
+        const auto& workspaces = organisation::OrganisationService::instance();
+        return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
+    };
+    ports.phonebookContacts = [] { return readContactBook([](chat::LocalContactBook& b) { return b.phonebookContacts(); }); };
+    ports.whatsAppContacts = [] { return readContactBook([](chat::LocalContactBook& b) { return b.whatsAppContacts(); }); };
+    ports.workspaceContacts = [](QString uid) {
+        return readContactBook([uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
+    };
+    ports.networks = pickerNetworks;
+    ports.fetchRoomsByIds = [](QSet<QString> ids) { return chat::ChatService::instance().fetchRoomsByIds(std::move(ids)); };
+    ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
+        chat::ChatAnalytics::current().track(event, properties);
+    };
+    ports.openingChat = [](const QString& source) { chat::ChatUsage::current().openingChat(source); };
+    // Room ids hold no "/", so they make one path segment as they are.
+    ports.openRoom = [to](const QString& roomId) {
+        if (to)
+            to->go(QStringLiteral("/home/chat/") + roomId);
+    };
+    ports.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
+    chat::ContactPickerModal::setDefaultPorts(std::move(ports));
+
+    chat::MessageInfoPorts info;
+    info.messageTime = [](QString roomId, QString eventId) -> Future<std::optional<QDateTime>> {
+        Future<std::optional<chat::ChatEvent>> reading =
+            chat::ChatService::instance().fetchEventById(std::move(roomId), std::move(eventId));
+        const std::optional<chat::ChatEvent> event = co_await reading;
+        if (!event)
+            co_return std::nullopt;
+        co_return event->serverTs();
+    };
+    info.seenByPage = [](QString roomId, int offset) {
+        return chat::ChatService::instance().getSeenByPage(std::move(roomId), offset);
+    };
+    chat::MessageInfoController::setDefaultPorts(std::move(info));
+}
+
+} // namespace pellum::app
