@@ -10,6 +10,7 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -32,7 +33,6 @@ class ScriptedPlayer : public ui::VideoPlayer
 {
 public:
     explicit ScriptedPlayer(std::vector<std::string>& log) : m_log(log) {}
-    ~ScriptedPlayer() override { m_log.push_back("deleted " + m_source.toStdString()); }
 
     Future<void> open(QString source) override
     {
@@ -121,6 +121,14 @@ protected:
         ports.text = [](const QString& key) { return QStringLiteral("<") + key + QStringLiteral(">"); };
         viewer = std::make_unique<chatui::MediaViewerVideo>(std::move(ports));
         QObject::connect(viewer.get(), &chatui::MediaViewerVideo::changed, [this] { ++rebuilds; });
+    }
+
+    void TearDown() override
+    {
+        // Players are deleted later: they go before the log they write to.
+        viewer.reset();
+        clock.advance(std::chrono::milliseconds(1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ScriptedPlayer* opened(const QString& id)
