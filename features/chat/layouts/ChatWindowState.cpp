@@ -7,6 +7,10 @@
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/forward/ForwardMessages.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "features/chat/media_viewer/MediaViewerState.h"
+#include "features/chat/media_viewer/MediaViewerVideo.h"
+#include "features/chat/media_viewer/ProgramVideoPorts.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
 
@@ -286,6 +290,37 @@ void ChatWindowState::forwardSelection(QObject* picker)
         if (self)
             self->exitSelection();
     });
+}
+
+void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString& eventId, bool selectOnly)
+{
+    if (!m_controller)
+        return;
+    std::vector<chat::ChatEvent> events;
+    for (const QString& id : eventIds)
+        for (const auto& e : m_controller->windowEvents())
+            if (e.id() == id)
+                events.push_back(e);
+    if (MediaViewerState::supported(events).empty())
+        return;
+    auto* video = new MediaViewerVideo(programVideoPorts([](const QString& key) { return chat::ChatTexts::t(key); }));
+    QPointer<ChatWindowState> self(this);
+    QPointer<MediaViewerVideo> pages(video);
+    MediaViewerPorts ports;
+    ports.timeline = [self]() -> std::optional<std::vector<chat::ChatEvent>> {
+        if (!self || !self->m_controller)
+            return std::nullopt;
+        return self->m_controller->windowEvents();
+    };
+    ports.prepareVideo = [pages](std::optional<chat::ChatEvent> current) {
+        if (pages)
+            async::detach(pages->prepareCurrentVideo(std::move(current)), "video preparation");
+    };
+    ports.mediaViewed = [backend = m_backend] { backend->count(QStringLiteral("mediaViewed")); };
+    auto* viewer = new MediaViewerState(std::move(events), eventId, selectOnly, std::move(ports));
+    video->setParent(viewer);
+    QQmlEngine::setObjectOwnership(viewer, QQmlEngine::JavaScriptOwnership);
+    emit mediaViewerRequested(viewer, video);
 }
 
 double ChatWindowState::estimateAt(int index) const

@@ -101,6 +101,9 @@ public:
     //! Forwards the selected messages, oldest first, into the room selected in \a picker,
     //! then leaves selection mode whatever the outcome; forwardFinished() follows.
     Q_INVOKABLE void forwardSelection(QObject* picker);
+    //! Opens the media viewer on the images and videos among \a eventIds at \a eventId;
+    //! mediaViewerRequested() hands its state to the view, which owns it.
+    Q_INVOKABLE void openMediaViewer(const QStringList& eventIds, const QString& eventId, bool selectOnly);
     //! The estimate of row \a index (past the rows: the loading row).
     Q_INVOKABLE double estimateAt(int index) const;
 
@@ -127,6 +130,7 @@ signals:
     void deleteFinished(int failures);
     //! \a key is the text of the snackbar to show; \a ok whether every message went.
     void forwardFinished(const QString& key, bool ok);
+    void mediaViewerRequested(QObject* viewer, QObject* video);
 
 private:
     void restart();

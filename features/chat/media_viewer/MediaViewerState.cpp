@@ -1,5 +1,8 @@
 #include "features/chat/media_viewer/MediaViewerState.h"
 
+#include "features/chat/media_viewer/MediaViewerVideo.h"
+#include "services/files/models/MatrixFile.h"
+
 #include <QtCore/QSet>
 #include <QtGui/QQuaternion>
 #include <QtGui/QVector3D>
@@ -138,6 +141,7 @@ bool MediaViewerState::goToPage(int index)
         return false;
     m_animating = true;
     emit changed();
+    emit pageRequested(index);
     return true;
 }
 
@@ -212,8 +216,7 @@ void MediaViewerState::dragEnded(double velocity)
     if (m_selectOnly || m_zoomed)
         return;
     if (m_dragOffset > kCloseDistance || velocity > kCloseSpeed) {
-        if (m_ports.close)
-            m_ports.close();
+        requestClose();
         return;
     }
     if (m_dragOffset != 0) {
@@ -239,8 +242,7 @@ std::optional<int> MediaViewerState::syncTimeline()
     if (kept.empty()) {
         m_events.clear();
         emit changed();
-        if (m_ports.close)
-            m_ports.close();
+        requestClose();
         return std::nullopt;
     }
     const QString shown = m_events[std::size_t(m_current)].id();
@@ -256,6 +258,60 @@ std::optional<int> MediaViewerState::syncTimeline()
             m_ports.prepareVideo(currentEvent());
     }
     return m_current;
+}
+
+QVariantMap MediaViewerState::itemAt(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    chat::ChatEvent event = m_events[std::size_t(index)];
+    if (m_ports.timeline) {
+        if (const auto live = m_ports.timeline()) {
+            for (const auto& e : *live)
+                if (e.id() == event.id())
+                    event = e;
+        }
+    }
+    QVariantMap item{{QStringLiteral("eventId"), event.id()},
+                     {QStringLiteral("video"), event.contentType() == chat::ChatContentType::video},
+                     {QStringLiteral("localPath"), event.localPath().value_or(QString())},
+                     {QStringLiteral("aspectRatio"), MediaViewerVideo::aspectRatio(event)}};
+    try {
+        const files::MatrixFile file = files::MatrixFile::fromChatEvent(event);
+        item.insert(QStringLiteral("contentUri"), file.url().value_or(QString()));
+        item.insert(QStringLiteral("fileName"), file.name());
+        item.insert(QStringLiteral("fileSize"), file.size() > 0 ? double(file.size()) : -1.0);
+    } catch (const std::exception&) {
+        // A message whose content cannot be read shows the picture's failure face.
+        item.insert(QStringLiteral("contentUri"), QString());
+        item.insert(QStringLiteral("fileName"), QString());
+        item.insert(QStringLiteral("fileSize"), -1.0);
+    }
+    return item;
+}
+
+bool MediaViewerState::key(int key, bool repeat, bool selectionShown, QObject* video)
+{
+    if (repeat)
+        return false;
+    auto* pages = qobject_cast<MediaViewerVideo*>(video);
+    return keyPressed(key, selectionShown, [pages] {
+        if (pages)
+            pages->togglePlayback();
+    });
+}
+
+void MediaViewerState::opened()
+{
+    if (!m_selectOnly && m_ports.prepareVideo)
+        m_ports.prepareVideo(currentEvent());
+}
+
+void MediaViewerState::requestClose()
+{
+    if (m_ports.close)
+        m_ports.close();
+    emit closeRequested();
 }
 
 } // namespace pellum::chatui

@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QVariantMap>
 #include <QtGui/QMatrix4x4>
 
 #include <functional>
@@ -95,12 +96,33 @@ public:
     //! index to jump to without animation when it moved, else none.
     std::optional<int> syncTimeline();
 
+    // For the view.
+    //! Item \a index: eventId, video, contentUri, fileName, fileSize, localPath, aspectRatio.
+    Q_INVOKABLE QVariantMap itemAt(int index) const;
+    Q_INVOKABLE QMatrix4x4 zoomTarget(const QMatrix4x4& current, QPointF point) const { return doubleTapTarget(current, point); }
+    //! The zoom animation at \a t (0..1, linear), eased in and out.
+    Q_INVOKABLE QMatrix4x4 tween(const QMatrix4x4& from, const QMatrix4x4& to, double t) const
+    {
+        return interpolate(from, to, easeInOutCubic(t));
+    }
+    Q_INVOKABLE void transformationChangedTo(const QMatrix4x4& matrix) { transformationChanged(matrix); }
+    //! A key went down; \a repeat for held keys, which are passed on.
+    Q_INVOKABLE bool key(int key, bool repeat, bool selectionShown, QObject* video);
+    Q_INVOKABLE void sync() { syncTimeline(); }
+    //! The viewer's first frame: the current video is prepared (not in select-only mode).
+    Q_INVOKABLE void opened();
+
 signals:
     void changed();
     //! The view jumps (without animation) to \a index.
     void jumpRequested(int index);
+    //! The gesture or the timeline sync ends the viewer.
+    void closeRequested();
+    //! A page animation to \a index starts; the view reports its end.
+    void pageRequested(int index);
 
 private:
+    void requestClose();
     bool currentIsImage() const;
     bool currentIsVideo() const;
 

@@ -75,7 +75,7 @@ public:
     //! change and when the current item disappeared.
     Future<void> prepareCurrentVideo(std::optional<chat::ChatEvent> current);
     //! The viewer closed: the player goes, nothing that finishes later applies.
-    void close();
+    Q_INVOKABLE void close();
 
     Q_INVOKABLE void togglePlayback();
     Q_INVOKABLE void toggleControls();

@@ -27,6 +27,15 @@ Item {
         roomId: root.roomId
         initialEventId: root.initialEventId
         onForwardFinished: (key, ok) => ok ? Snackbars.showSuccess(ChatTexts.t(key)) : Snackbars.showError(ChatTexts.t(key))
+        onMediaViewerRequested: (viewer, video) => {
+            const shown = mediaViewer.createObject(root, { viewer: viewer, video: video })
+            shown.closed.connect(() => shown.destroy())
+            shown.open()
+        }
+    }
+    Component {
+        id: mediaViewer
+        MediaViewer {}
     }
     ForwardMessageMenu {
         id: forwardMenu

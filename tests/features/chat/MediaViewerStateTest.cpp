@@ -1,6 +1,16 @@
 // The media viewer's items, paging, keys, zoom maths, close gesture and timeline sync.
 #include "features/chat/media_viewer/MediaViewerState.h"
+#include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "tests/features/chat/ChatWindowFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +203,53 @@ TEST(MediaViewerStateTest, TheTimelineSyncOnlyShrinksTheListAndClosesWhenItIsEmp
     chatui::MediaViewerState alone(album(), QString(), false, r.ports());
     EXPECT_EQ(alone.syncTimeline(), std::nullopt);
     EXPECT_EQ(alone.count(), 3);
+}
+
+TEST(MediaViewerViewTest, PagesButtonsKeysAndTheStripOfAnAlbum)
+{
+    ScopedTheme theme;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Recorder r;
+    auto* viewer = new chatui::MediaViewerState(album(), QStringLiteral("$i1"), false, r.ports());
+    chatui::MediaViewerVideoPorts videoPorts;
+    videoPorts.text = [](const QString& key) { return key; };
+    videoPorts.localFile = [](const chat::ChatEvent&) { return std::optional<QString>(); };
+    videoPorts.download = [](const chat::ChatEvent&) { return std::optional<chat::MediaDownload>(); };
+    auto* video = new chatui::MediaViewerVideo(std::move(videoPorts), viewer);
+    std::unique_ptr<chatui::MediaViewerState> owned(viewer);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
+                      "ApplicationWindow { id: win; width: 1000; height: 700; visible: true; property var viewer; property var video\n"
+                      " property alias shown: shown\n MediaViewer { id: shown; viewer: win.viewer; video: win.video } }",
+                      QUrl());
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewer"), QVariant::fromValue<QObject*>(viewer)}, {QStringLiteral("video"), QVariant::fromValue<QObject*>(video)}})));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QObject* shown = window->property("shown").value<QObject*>();
+    QMetaObject::invokeMethod(shown, "open");
+    settle();
+    const auto item = [&](const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); };
+    ASSERT_TRUE(item("mediaViewerPages"));
+    EXPECT_TRUE(item("viewer-thumbnails"));
+    EXPECT_TRUE(item("mediaViewerPrevious")->isVisible());
+    EXPECT_FALSE(item("mediaViewerPrevious")->isEnabled());
+    EXPECT_TRUE(item("mediaViewerNext")->isEnabled());
+    EXPECT_TRUE(item("mediaViewerImagePage"));
+
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    ASSERT_TRUE(spinUntil([&] { return viewer->currentIndex() == 1 && !viewer->animating(); }, std::chrono::seconds(5)))
+        << viewer->currentIndex() << " animating " << viewer->animating();
+    // The second item is the video: it is prepared.
+    EXPECT_EQ(r.prepared.back(), QStringLiteral("$v1"));
+    EXPECT_TRUE(item("mediaViewerPrevious")->isEnabled());
+
+    // A drag of 150 downwards closes the viewer.
+    viewer->dragUpdated(150);
+    viewer->dragEnded(0);
+    settle();
+    EXPECT_FALSE(shown->property("visible").toBool());
 }
 
 } // namespace
