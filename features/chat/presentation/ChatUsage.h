@@ -20,6 +20,10 @@ enum class ChatUsageCount {
     searchPullRepeat,
     searchPullReleasedEarly,
     unavailableMessageShown, //!< counted once per event and day
+    mediaLoadFailed,         //!< counted once per event and day
+    locationUnavailable,     //!< counted once per event and day
+    fileOpened,
+    voiceNotePlayed, //!< counted once per event and day
 };
 
 //! "chatLongPress", ...
