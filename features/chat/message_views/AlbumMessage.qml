@@ -53,102 +53,117 @@ MessageBubbleShell {
                 Layout.margins: 6
                 Layout.bottomMargin: header.bottomGap
             }
-            ClipSmoothRect {
+            Item {
                 objectName: "albumGrid"
-                radius: ChatStyleTokens.mediaRadius
                 implicitWidth: 240
                 implicitHeight: 240
+                ClipSmoothRect {
+                    anchors.fill: parent
+                    radius: ChatStyleTokens.mediaRadius
+                    Grid {
+                        columns: 2
+                        spacing: 2
+                        Repeater {
+                            model: root.face.cells
+                            delegate: Item {
+                                id: cellItem
+                                required property int index
+                                readonly property var media: root.events[index]
+                                objectName: "albumCell" + index
+                                width: root.cell
+                                height: root.cell
+                                Loader {
+                                    anchors.fill: parent
+                                    sourceComponent: cellItem.media.isVideo ? videoCell : imageCell
+                                }
+                                Component {
+                                    id: videoCell
+                                    MatrixVideo {
+                                        eventId: cellItem.media.eventId
+                                        contentUri: cellItem.media.contentUri
+                                        fileName: cellItem.media.fileName
+                                        fileSize: cellItem.media.fileSize
+                                        encrypted: cellItem.media.encrypted
+                                        thumbnailUri: cellItem.media.thumbnailUri
+                                        localPath: cellItem.media.localPath
+                                        durationMs: cellItem.media.durationMs
+                                    }
+                                }
+                                Component {
+                                    id: imageCell
+                                    MatrixImage {
+                                        contentUri: cellItem.media.thumbnailUri !== "" ? cellItem.media.thumbnailUri : cellItem.media.contentUri
+                                        fileName: cellItem.media.fileName
+                                        fileSize: cellItem.media.thumbnailUri !== "" ? -1 : cellItem.media.fileSize
+                                        localPath: cellItem.media.localPath
+                                        errorView: Component { MediaErrorTile { eventId: cellItem.media.eventId } }
+                                        MediaMetaGradientOverlay {
+                                            visible: !(root.face.plusCell && cellItem.index === 3)
+                                            time: cellItem.media.time
+                                        }
+                                    }
+                                }
+                                Rectangle {
+                                    objectName: "albumPlus"
+                                    anchors.fill: parent
+                                    visible: root.face.plusCell && cellItem.index === 3
+                                    color: Qt.rgba(0, 0, 0, 0.55)
+                                    AppText {
+                                        anchors.centerIn: parent
+                                        text: "+" + root.face.extra
+                                        textStyle: Theme.typography.headlineSmall
+                                        color: "white"
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    // Dark layer of selection mode; input passes through to the overlay above.
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: root.face.dimmed
+                        color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.45)
+                    }
+                }
                 Grid {
+                    objectName: "albumTapGrid"
                     columns: 2
                     spacing: 2
                     Repeater {
                         model: root.face.cells
-                        delegate: Item {
-                            id: cellItem
+                        delegate: MouseArea {
                             required property int index
-                            readonly property var media: root.events[index]
-                            objectName: "albumCell" + index
+                            objectName: "albumTap" + index
                             width: root.cell
                             height: root.cell
-                            Loader {
-                                anchors.fill: parent
-                                sourceComponent: cellItem.media.isVideo ? videoCell : imageCell
-                            }
-                            Component {
-                                id: videoCell
-                                MatrixVideo {
-                                    eventId: cellItem.media.eventId
-                                    contentUri: cellItem.media.contentUri
-                                    fileName: cellItem.media.fileName
-                                    fileSize: cellItem.media.fileSize
-                                    encrypted: cellItem.media.encrypted
-                                    thumbnailUri: cellItem.media.thumbnailUri
-                                    localPath: cellItem.media.localPath
-                                    durationMs: cellItem.media.durationMs
-                                }
-                            }
-                            Component {
-                                id: imageCell
-                                MatrixImage {
-                                    contentUri: cellItem.media.thumbnailUri !== "" ? cellItem.media.thumbnailUri : cellItem.media.contentUri
-                                    fileName: cellItem.media.fileName
-                                    fileSize: cellItem.media.thumbnailUri !== "" ? -1 : cellItem.media.fileSize
-                                    localPath: cellItem.media.localPath
-                                    errorView: Component { MediaErrorTile { eventId: cellItem.media.eventId } }
-                                    MediaMetaGradientOverlay {
-                                        visible: !(root.face.plusCell && cellItem.index === 3)
-                                        time: cellItem.media.time
-                                    }
-                                }
-                            }
-                            Rectangle {
-                                objectName: "albumPlus"
-                                anchors.fill: parent
-                                visible: root.face.plusCell && cellItem.index === 3
-                                color: Qt.rgba(0, 0, 0, 0.55)
-                                AppText {
-                                    anchors.centerIn: parent
-                                    text: "+" + root.face.extra
-                                    textStyle: Theme.typography.headlineSmall
-                                    color: "white"
-                                }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                enabled: !root.face.dimmed
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: root.openMedia(root.message.eventIds, cellItem.media.eventId, false)
-                            }
+                            enabled: !root.face.dimmed
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.openMedia(root.message.eventIds, root.events[index].eventId, false)
                         }
                     }
                 }
-                Rectangle {
-                    objectName: "albumSelectionLayer"
-                    anchors.fill: parent
-                    visible: root.face.dimmed
-                    color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.45)
-                    ColumnLayout {
-                        anchors.centerIn: parent
-                        visible: root.face.showsCount
-                        spacing: 4
-                        AppText {
-                            objectName: "albumSelectedCount"
-                            text: root.face.countText
-                            textStyle: Theme.typography.labelSmall
-                            color: "white"
-                            Layout.alignment: Qt.AlignHCenter
+                ColumnLayout {
+                    objectName: "albumSelectionCount"
+                    visible: root.face.showsCount
+                    anchors.centerIn: parent
+                    spacing: 4
+                    AppText {
+                        objectName: "albumSelectedCount"
+                        text: root.face.countText
+                        textStyle: Theme.typography.labelSmall
+                        color: "white"
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    AppButton {
+                        objectName: "albumModifySelection"
+                        text: ChatTexts.t("chat.media_viewer.modify_selection")
+                        type: AppButton.Text
+                        spacing: AppButton.Compact
+                        buttonTextColor: "white"
+                        pressHandler: function () {
+                            root.openMedia(root.message.eventIds, root.message.selectedIds[0], true)
                         }
-                        AppButton {
-                            objectName: "albumModifySelection"
-                            text: ChatTexts.t("chat.media_viewer.modify_selection")
-                            type: AppButton.Text
-                            spacing: AppButton.Compact
-                            buttonTextColor: "white"
-                            pressHandler: function () {
-                                root.openMedia(root.message.eventIds, root.message.selectedIds[0], true)
-                            }
-                            Layout.alignment: Qt.AlignHCenter
-                        }
+                        Layout.alignment: Qt.AlignHCenter
                     }
                 }
             }

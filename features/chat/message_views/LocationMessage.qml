@@ -41,24 +41,28 @@ Item {
         headerGap: 4
         captionShown: MediaBubbles.locationCaptionShown(root.media.hasCaption, root.media.plainText)
         timeShown: true
-        body: ClipSmoothRect {
+        body: Item {
             objectName: "locationMap"
             implicitWidth: root.mapWidth - 4
             implicitHeight: 200
-            radius: 8
-            AppMapView {
+            ClipSmoothRect {
                 anchors.fill: parent
-                type: "static"
-                initialZoom: 15
-                initialCenter: ({ lat: root.media.latitude, lng: root.media.longitude })
-                markers: [{ id: "location_marker", lat: root.media.latitude, lng: root.media.longitude,
-                            icon: "location_on", iconSize: 24, color: Theme.colors.error }]
-                tapAction: function () { MediaBubbles.openInMaps(root.media.latitude, root.media.longitude) }
+                radius: 8
+                AppMapView {
+                    anchors.fill: parent
+                    type: "static"
+                    initialZoom: 15
+                    initialCenter: ({ lat: root.media.latitude, lng: root.media.longitude })
+                    markers: [{ id: "location_marker", lat: root.media.latitude, lng: root.media.longitude,
+                                icon: "location_on", iconSize: 24, color: Theme.colors.error }]
+                }
             }
+            // The clipped map is drawn through a mask and takes no input: the taps land here.
             MouseArea {
+                objectName: "locationMapTap"
                 anchors.fill: parent
-                acceptedButtons: Qt.NoButton
                 cursorShape: Qt.PointingHandCursor
+                onClicked: MediaBubbles.openInMaps(root.media.latitude, root.media.longitude)
             }
         }
     }

@@ -22,10 +22,8 @@ Item {
     // selection of an album's events.
     signal openMedia(var eventIds, string eventId, bool selectOnly)
 
-    readonly property var mediaViews: ({ image: imageView, sticker: stickerView, album: albumView, video: videoView,
-                                         audio: audioView, file: fileView, contactCard: contactView,
-                                         location: locationView })
-    readonly property bool ownMediaView: mediaViews[viewKind] !== undefined
+    readonly property bool ownMediaView: ["image", "sticker", "album", "video", "audio", "file", "contactCard",
+                                          "location"].indexOf(viewKind) >= 0
 
     readonly property string viewKind: message.viewKind
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -60,7 +58,10 @@ Item {
                 id: view
                 objectName: "messageView_" + root.viewKind
                 readonly property real available: shell.width - 44 - 40
-                sourceComponent: root.ownMediaView ? root.mediaViews[root.viewKind]
+                readonly property var mediaViews: ({ image: imageView, sticker: stickerView, album: albumView,
+                                                     video: videoView, audio: audioView, file: fileView,
+                                                     contactCard: contactView, location: locationView })
+                sourceComponent: root.ownMediaView ? mediaViews[root.viewKind]
                                  : root.viewKind === "encrypted" ? encrypted : text
                 readonly property real windowHeight: root.Window.window ? root.Window.window.height : 900
                 opacity: root.message.pending && root.message.isMedia && !root.ownMediaView ? 0.6 : 1
