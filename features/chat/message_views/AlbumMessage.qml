@@ -85,7 +85,7 @@ MessageBubbleShell {
                                         fileSize: cellItem.media.fileSize
                                         encrypted: cellItem.media.encrypted
                                         thumbnailUri: cellItem.media.thumbnailUri
-                                        localPath: cellItem.media.localPath
+                                        localPath: MediaBubbles.sendingFile(cellItem.media.localPath)
                                         durationMs: cellItem.media.durationMs
                                     }
                                 }
@@ -95,7 +95,7 @@ MessageBubbleShell {
                                         contentUri: cellItem.media.thumbnailUri !== "" ? cellItem.media.thumbnailUri : cellItem.media.contentUri
                                         fileName: cellItem.media.fileName
                                         fileSize: cellItem.media.thumbnailUri !== "" ? -1 : cellItem.media.fileSize
-                                        localPath: cellItem.media.localPath
+                                        localPath: MediaBubbles.sendingFile(cellItem.media.localPath)
                                         errorView: Component { MediaErrorTile { eventId: cellItem.media.eventId } }
                                         MediaMetaGradientOverlay {
                                             visible: !(root.face.plusCell && cellItem.index === 3)

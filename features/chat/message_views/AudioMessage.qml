@@ -66,6 +66,8 @@ Item {
             }
             Loader {
                 objectName: "audioSlot_" + state_.face
+                // Takes what the avatar leaves, whatever the player would like.
+                Layout.preferredWidth: 0
                 Layout.fillWidth: true
                 Layout.rightMargin: 6
                 Layout.topMargin: 4

@@ -34,11 +34,18 @@ MediaBubbleFrame {
             contentUri: root.media.thumbnailUri !== "" ? root.media.thumbnailUri : root.media.contentUri
             fileName: root.media.fileName
             fileSize: root.media.thumbnailUri !== "" ? -1 : root.media.fileSize
-            localPath: root.media.localPath
+            localPath: MediaBubbles.sendingFile(root.media.localPath)
             isPending: root.media.uploading
             borderRadius: ChatStyleTokens.mediaRadius
-            errorView: Component {
+            // A picture still being sent that cannot be shown is not a failure: it waits.
+            errorView: root.media.pending ? waiting : failed
+            Component {
+                id: failed
                 MediaErrorTile { eventId: root.media.eventId; radius: ChatStyleTokens.mediaRadius }
+            }
+            Component {
+                id: waiting
+                ImageSkeleton { radius: ChatStyleTokens.mediaRadius }
             }
         }
         MediaMetaGradientOverlay {

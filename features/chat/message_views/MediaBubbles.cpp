@@ -1,5 +1,6 @@
 #include "features/chat/message_views/MediaBubbles.h"
 
+#include "core/ui/ChatMediaFiles.h"
 #include "core/ui/MapLauncher.h"
 #include "features/chat/message_views/MediaBubbleRules.h"
 #include "features/chat/message_views/MessageMeta.h"
@@ -53,6 +54,13 @@ QString MediaBubbles::duration(double milliseconds) const
 }
 
 QString MediaBubbles::fileIcon(const QString& mimeType) const { return fileMessageIcon(mimeType, false); }
+
+QString MediaBubbles::sendingFile(const QString& localPath) const
+{
+    if (!localPath.isEmpty())
+        ui::OwnMediaPaths::remember(localPath);
+    return localPath;
+}
 
 void MediaBubbles::openInMaps(double latitude, double longitude) const { ui::MapLauncher::launch(latitude, longitude); }
 

@@ -31,6 +31,9 @@ public:
     Q_INVOKABLE QString duration(double milliseconds) const;
     //! The icon of a file of \a mimeType (the MIME icon rule).
     Q_INVOKABLE QString fileIcon(const QString& mimeType) const;
+    //! \a localPath of a message this program is sending (its copy in the program's sending
+    //! folder), marked as the program's own so the media views may show it; empty stays empty.
+    Q_INVOKABLE QString sendingFile(const QString& localPath) const;
     //! Opens a web map search for the coordinate in the browser.
     Q_INVOKABLE void openInMaps(double latitude, double longitude) const;
 };

@@ -46,7 +46,9 @@ QVariantMap MessageItem::mediaOf(const chat::ChatEvent& event)
     m.insert(QStringLiteral("pending"), event.sendStatus() == chat::ChatSendStatus::pending);
     m.insert(QStringLiteral("uploading"), uri.startsWith(QLatin1String("pending://")));
     m.insert(QStringLiteral("contentUri"), uri.startsWith(QLatin1String("mxc://")) ? uri : QString());
-    m.insert(QStringLiteral("localPath"), event.localPath().value_or(QString()));
+    // Only the program's own echoes carry a local file; ChatEvent keeps it inside the
+    // program's folders.
+    m.insert(QStringLiteral("localPath"), event.transactionId() ? event.localPath().value_or(QString()) : QString());
     m.insert(QStringLiteral("isVideo"), event.contentType() == chat::ChatContentType::video);
     m.insert(QStringLiteral("forwarded"), event.isForwarded());
     m.insert(QStringLiteral("reactions"), event.reactions() && !event.reactions()->isEmpty());

@@ -50,7 +50,7 @@ MessageBubbleShell {
                 contentUri: root.media.contentUri
                 fileName: root.media.fileName
                 fileSize: root.media.fileSize
-                localPath: root.media.localPath
+                localPath: MediaBubbles.sendingFile(root.media.localPath)
                 fit: Image.PreserveAspectFit
                 borderRadius: 12
                 placeholder: Component {

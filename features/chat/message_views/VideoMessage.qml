@@ -34,7 +34,7 @@ MediaBubbleFrame {
             fileSize: root.media.fileSize
             encrypted: root.media.encrypted
             thumbnailUri: root.media.thumbnailUri
-            localPath: root.media.localPath
+            localPath: MediaBubbles.sendingFile(root.media.localPath)
             durationMs: root.media.durationMs
             borderRadius: ChatStyleTokens.mediaRadius
             showPlayButton: !root.media.pending

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pellum;
 using namespace pellum::test;
 
@@ -82,6 +84,16 @@ protected:
     {
         QQuickItem* i = item(name);
         return i && i->isVisible();
+    }
+    //! Some visible item under \a root is named \a name.
+    static bool anyShown(QQuickItem* root, const QString& name)
+    {
+        if (!root->isVisible())
+            return false;
+        if (root->objectName() == name)
+            return true;
+        const auto children = root->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return anyShown(c, name); });
     }
     int counted(const QString& counter) const
     {
@@ -201,4 +213,18 @@ TEST_F(MediaBubblesViewTest, AlbumShowsPlusAndSelectionOverlays)
     ASSERT_TRUE(build(chat::ChatTimelineItem::album({events.begin(), events.begin() + 4})));
     EXPECT_FALSE(face().value(QStringLiteral("plusCell")).toBool());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+TEST_F(MediaBubblesViewTest, APictureBeingSentWaitsInsteadOfFailing)
+{
+    auto f = bubbleEvent("$p", chat::ChatContentType::image, {{"w", 320}, {"h", 240}}, {}, kMe).fields();
+    f.sendStatus = chat::ChatSendStatus::pending;
+    f.transactionId = QStringLiteral("txn1");
+    f.mediaUrl.reset();
+    ASSERT_TRUE(build(chat::ChatTimelineItem::single(chat::ChatEvent(std::move(f)))));
+    ASSERT_TRUE(item("imageSlot"));
+    settle();
+    EXPECT_FALSE(shown("mediaErrorTile"));
+    EXPECT_TRUE(anyShown(item("imageSlot"), QStringLiteral("uploadSpinner")));
+    EXPECT_EQ(counted(QStringLiteral("mediaLoadFailed")), 0);
 }
