@@ -68,7 +68,8 @@ MessageBubbleShell {
             Loader {
                 id: bodyLoader
                 sourceComponent: root.body
-                Layout.preferredWidth: item ? item.implicitWidth : 0
+                // Every body is as wide as the bubble's inside.
+                Layout.fillWidth: true
                 Layout.preferredHeight: item ? item.implicitHeight : 0
             }
             MessageBody {
