@@ -20,6 +20,7 @@
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
+#include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -245,6 +246,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
     trustAvatarOrigins();
     installFilePlatform();
+    chatui::installMessageMediaBackend();
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };

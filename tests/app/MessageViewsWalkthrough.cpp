@@ -4,16 +4,26 @@
 // notice and a room notice; media made with ffmpeg; files, a contact card, a location, an
 // undecryptable event, a link preview; replies to each kind, reactions and an edit); the
 // room opens and the whole timeline is photographed page by page, light and dark, on a
-// wide and a narrow window. A row swiped sideways becomes the composer's reply.
+// wide and a narrow window. A row swiped sideways becomes the composer's reply. The media
+// bubbles are photographed while the media server holds its answers back and with one
+// picture refused; the PDF is saved through the save dialog, the contact card shows its
+// name and saves, a tap on the map reaches the browser, the voice note plays, and an image
+// being sent carries the upload ring.
 // Usage: message_views_walkthrough [out-dir]
 
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "core/async/Async.h"
 #include "core/themes/Theme.h"
+#include "core/ui/MapLauncher.h"
 #include "core/ui/QmlTypes.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/service/FileDialogs.h"
 #include "tests/app/HomeserverStandIn.h"
+#include "tests/core/ui/TileFixture.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -21,9 +31,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQuick/QQuickItem>
@@ -76,6 +89,19 @@ std::map<QString, std::pair<QString, QString>> makeMedia(const QDir& dir)
         file.close();
         made[QStringLiteral("file")] = {pdf, QStringLiteral("application/pdf")};
     }
+    const QString card = dir.filePath(QStringLiteral("Erin.vcf"));
+    QFile vcard(card);
+    if (vcard.open(QIODevice::WriteOnly)) {
+        vcard.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Erin Example\r\nTEL:+1 555 0100\r\nEND:VCARD\r\n");
+        vcard.close();
+        made[QStringLiteral("vcard")] = {card, QStringLiteral("text/vcard")};
+    }
+    // The same picture under a second address, which the media server will refuse.
+    if (made.count(QStringLiteral("image"))) {
+        const QString copy = dir.filePath(QStringLiteral("refused.png"));
+        QFile::copy(made[QStringLiteral("image")].first, copy);
+        made[QStringLiteral("refused")] = {copy, QStringLiteral("image/png")};
+    }
     return made;
 }
 
@@ -123,6 +149,102 @@ QJsonObject fixture(const QString& me, const std::map<QString, QString>& media)
 
 QQuickItem* messageList(QQuickWindow* window) { return find(window, QStringLiteral("chatMessageList")); }
 
+//! Every visible item under \a root named \a name.
+void visibleNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& found)
+{
+    if (!root->isVisible())
+        return;
+    if (root->objectName() == name)
+        found << root;
+    for (QQuickItem* child : root->childItems())
+        visibleNamed(child, name, found);
+}
+
+QList<QQuickItem*> visibleNamed(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    visibleNamed(window->contentItem(), name, found);
+    return found;
+}
+
+//! No picture on screen is still being fetched.
+bool mediaSettled(QQuickWindow* window)
+{
+    for (QQuickItem* image : visibleNamed(window, QStringLiteral("matrixImage")))
+        if (image->property("mode").toString() == QLatin1String("loading"))
+            return false;
+    return visibleNamed(window, QStringLiteral("audioSlot_loading")).isEmpty()
+           && visibleNamed(window, QStringLiteral("contactStatus_loading")).isEmpty();
+}
+
+//! Scrolls the list up from its newest row, page by page, until \a pick finds an item that
+//! lies inside the list's view; that item.
+QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
+{
+    QQuickItem* list = messageList(window);
+    if (!list)
+        return nullptr;
+    QVariant rest;
+    QMetaObject::invokeMethod(list, "restY", Q_RETURN_ARG(QVariant, rest));
+    list->setProperty("contentY", rest.toDouble());
+    settle();
+    // The list runs under the translucent app bar: an item must be clear of it.
+    const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(0, 70, 0, -20);
+    for (int page = 0; page < 40; ++page) {
+        if (QQuickItem* item = pick()) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (view.contains(box.center()) && box.top() >= view.top() && box.bottom() <= view.bottom())
+                return item;
+        }
+        const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
+        const double y = list->property("contentY").toDouble();
+        if (y <= top + 1)
+            break;
+        list->setProperty("contentY", std::max(top, y - list->height() * 0.3));
+        settle();
+    }
+    return nullptr;
+}
+
+QQuickItem* firstVisible(QQuickWindow* window, const QString& name)
+{
+    const auto all = visibleNamed(window, name);
+    return all.isEmpty() ? nullptr : all.front();
+}
+
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    settle();
+}
+
+//! The save dialog of the walkthrough: every name it is asked for, answered with a path
+//! in its folder.
+class WalkthroughSaveDialogs : public files::FileDialogs
+{
+public:
+    explicit WalkthroughSaveDialogs(QString folder) : m_folder(std::move(folder)) {}
+    Future<QStringList> openFiles(QStringList) override { return Future<QStringList>::ready({}); }
+    Future<std::optional<QString>> saveFile(QString suggestedName) override
+    {
+        asked << suggestedName;
+        return Future<std::optional<QString>>::ready(QDir(m_folder).filePath(suggestedName));
+    }
+    QStringList asked;
+
+private:
+    QString m_folder;
+};
+
+//! The browser of the walkthrough: records what it is asked to open.
+class WalkthroughBrowser : public ui::UrlOpener
+{
+public:
+    bool canOpen(const QUrl&) const override { return true; }
+    void open(const QUrl& url) override { opened << url; }
+    QList<QUrl> opened;
+};
+
 //! Photographs the whole loaded timeline, newest page first, as name-1, name-2, …
 bool shootTimeline(QQuickWindow* window, const QDir& out, const QString& name)
 {
@@ -132,6 +254,7 @@ bool shootTimeline(QQuickWindow* window, const QDir& out, const QString& name)
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     settle();
     for (int page = 1; page <= 12; ++page) {
+        spin([window] { return mediaSettled(window); }, 20000);
         shot(window, out, name + QStringLiteral("-%1").arg(page));
         const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
         const double y = list->property("contentY").toDouble();
@@ -168,8 +291,129 @@ bool swipe(QQuickWindow* window, const QString& text)
     return true;
 }
 
+//! Saves the PDF and the contact card, taps the map, plays the voice note and sends an
+//! image whose upload the media server holds back.
+bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId, const QDir& out)
+{
+    QTemporaryDir saves;
+    WalkthroughSaveDialogs dialogs(saves.path());
+    files::FileDialogs* programDialogs = files::FileDialogs::instance();
+    files::FileDialogs::setInstance(&dialogs);
+    WalkthroughBrowser browser;
+    ui::UrlOpener::setInstance(&browser);
+    const auto restore = qScopeGuard([programDialogs] {
+        files::FileDialogs::setInstance(programDialogs);
+        ui::UrlOpener::setInstance(nullptr);
+    });
+
+    QQuickItem* pdf = scrollTo(window, [&]() -> QQuickItem* {
+        for (QQuickItem* tile : visibleNamed(window, QStringLiteral("fileTile"))) {
+            QList<QQuickItem*> names;
+            visibleNamed(tile, QStringLiteral("fileName"), names);
+            if (!names.isEmpty() && names.front()->property("text").toString() == QLatin1String("minutes.pdf"))
+                return tile;
+        }
+        return nullptr;
+    });
+    if (!pdf)
+        return fail("the PDF's tile did not come into view");
+    click(window, pdf);
+    const QString savedPdf = QDir(saves.path()).filePath(QStringLiteral("minutes.pdf"));
+    if (!spin([&] { return QFileInfo(savedPdf).size() > 0; }, 30000))
+        return fail("tapping the PDF did not save it through the dialog");
+    QFile pdfFile(savedPdf);
+    if (!pdfFile.open(QIODevice::ReadOnly) || !pdfFile.readAll().startsWith("%PDF"))
+        return fail("the saved PDF does not hold the PDF");
+    std::printf("walkthrough: the PDF was saved through the dialog as %s\n", qPrintable(dialogs.asked.join(u',')));
+    shot(window, out, QStringLiteral("file-saved"));
+
+    QQuickItem* name = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("contactName")); });
+    if (!name || name->property("text").toString() != QLatin1String("Erin Example"))
+        return fail("the contact card does not show its name");
+    QQuickItem* save = firstVisible(window, QStringLiteral("contactSave"));
+    if (!save)
+        return fail("the contact card has no save button");
+    click(window, save);
+    const QString savedCard = QDir(saves.path()).filePath(QStringLiteral("Erin Example.vcf"));
+    if (!spin([&] { return QFileInfo(savedCard).size() > 0; }, 30000))
+        return fail("the contact card was not saved as Erin Example.vcf");
+    shot(window, out, QStringLiteral("contact-card-saved"));
+
+    QQuickItem* map = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("locationMapTap")); });
+    if (!map)
+        return fail("the map did not come into view");
+    spin([&] { return false; }, 1500); // the tiles of the loopback fixture fade in
+    shot(window, out, QStringLiteral("location-map"));
+    click(window, map);
+    if (!spin([&] { return !browser.opened.isEmpty(); }, 10000))
+        return fail("a tap on the map did not reach the map launcher");
+    std::printf("walkthrough: the map opened %s\n", qPrintable(browser.opened.front().toString()));
+
+    QQuickItem* voice = scrollTo(window, [&]() -> QQuickItem* {
+        for (QQuickItem* player : visibleNamed(window, QStringLiteral("audioPlayer")))
+            if (player->property("waveform").toList().size() == 5)
+                return player;
+        return nullptr;
+    });
+    if (!voice)
+        return fail("the voice note's player did not come into view");
+    QObject* state = voice->property("player").value<QObject*>();
+    QMetaObject::invokeMethod(state, "handlePlayPause");
+    if (!spin([&] { return state->property("playing").toBool(); }, 20000) || state->property("unavailable").toBool())
+        return fail("the voice note did not play");
+    shot(window, out, QStringLiteral("voice-note-playing"));
+    QMetaObject::invokeMethod(state, "handlePlayPause");
+    settle();
+
+    // An image sent while the media server holds the upload back is pending with its ring.
+    homeserver(hs, "POST", QStringLiteral("/_test/script"),
+               {{QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("path"), QStringLiteral("/_matrix/media/v3/upload")},
+                {QStringLiteral("prefix"), true}, {QStringLiteral("delay_ms"), 20000}, {QStringLiteral("count"), 1}});
+    const QString picture = QDir(saves.path()).filePath(QStringLiteral("sent.png"));
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(0x3d, 0x7a, 0xb8));
+        image.save(picture);
+    }
+    auto fetched = chat::ChatService::instance().fetchRoom(roomId);
+    spin([&] { return fetched.isReady(); });
+    auto file = files::AppFile::fromFile(picture);
+    spin([&] { return file.isReady(); });
+    if (fetched.hasError() || !fetched.result() || file.hasError())
+        return fail("the image to send could not be prepared");
+    async::detach(chat::ChatService::instance().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
+    QVariant rest;
+    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+    if (!spin([&] {
+            messageList(window)->setProperty("contentY", rest.toDouble());
+            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+            return !visibleNamed(window, QStringLiteral("uploadSpinner")).isEmpty()
+                   || !visibleNamed(window, QStringLiteral("uploadRing")).isEmpty();
+        }, 20000))
+        return fail("the image being sent shows no upload ring");
+    settle();
+    shot(window, out, QStringLiteral("media-pending"));
+    homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
+    // Machines without a sound card play the voice note into ALSA's null device.
+    QTemporaryDir sound;
+    if (qEnvironmentVariableIsEmpty("ALSA_CONFIG_PATH") && QFileInfo::exists(QStringLiteral("/usr/share/alsa/alsa.conf"))) {
+        QFile config(sound.filePath(QStringLiteral("asound.conf")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write("</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n");
+            config.close();
+            qputenv("ALSA_CONFIG_PATH", config.fileName().toLocal8Bit());
+        }
+    }
+    // Maps draw the loopback fixture's tiles, never a public tile server.
+    test::TileFixture tiles;
+    QSettings settings;
+    settings.setValue(QStringLiteral("map/standardTiles"), tiles.urlTemplate(test::TileFixture::Source::Standard));
+    settings.setValue(QStringLiteral("map/terrainTiles"), tiles.urlTemplate(test::TileFixture::Source::Terrain));
     if (!newUserToChatHome(window, program, base, QStringLiteral("erin.views@example.com"), QStringLiteral("erin views"),
                            QStringLiteral("erin_views")))
         return false;
@@ -220,10 +464,43 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     };
     if (!spin([&] { return storedEvents() > 40; }, 60000))
         return fail("the fixture room's events did not arrive");
+    // The media server holds its answers back at first and refuses one picture for good.
+    const QString downloads = QStringLiteral("/_matrix/client/v1/media/download/");
+    const QString refused = downloads + media[QStringLiteral("refused")].mid(6);
+    const auto refuse = [&] {
+        homeserver(hs, "POST", QStringLiteral("/_test/script"),
+                   {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), refused},
+                    {QStringLiteral("status"), 404}, {QStringLiteral("count"), -1},
+                    {QStringLiteral("body"), QJsonObject{{QStringLiteral("errcode"), QStringLiteral("M_NOT_FOUND")}}}});
+    };
+    refuse();
+    homeserver(hs, "POST", QStringLiteral("/_test/script"),
+               {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), downloads},
+                {QStringLiteral("prefix"), true}, {QStringLiteral("delay_ms"), 15000}, {QStringLiteral("count"), -1}});
+
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     if (!spin([&] { return messageList(window) && messageList(window)->property("count").toInt() > 40; }, 60000))
         return fail("the fixture room did not open with its messages");
     settle();
+    if (!scrollTo(window, [&]() -> QQuickItem* {
+            for (QQuickItem* image : visibleNamed(window, QStringLiteral("matrixImage")))
+                if (image->property("mode").toString() == QLatin1String("loading"))
+                    return image;
+            return nullptr;
+        }))
+        return fail("no picture came into view while the media server held it back");
+    shot(window, out, QStringLiteral("media-loading"));
+    if (!scrollTo(window, [&] {
+            QQuickItem* tile = firstVisible(window, QStringLiteral("mediaErrorTile"));
+            return tile && tile->width() > 0 ? tile : nullptr;
+        }))
+        return fail("the refused picture did not show its error tile");
+    // Later requests are answered at once; those held go out when their delay ends. The
+    // refusal stays.
+    homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
+    refuse();
+    settle();
+    shot(window, out, QStringLiteral("media-failed"));
 
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
     for (const auto& [width, size] : std::vector<std::pair<int, const char*>>{{1280, "lg"}, {420, "xs"}}) {
@@ -241,6 +518,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     theme->setDark(false);
     window->resize(1280, 900);
     settle();
+    if (!mediaActions(window, hs, roomId, out))
+        return false;
 
     // A row dragged sideways becomes the composer's reply; the list rests at the bottom,
     // the newest row above the composer.

@@ -4,7 +4,8 @@ import Pellum.Features.Chat
 
 // One album or single-message item of the timeline as its view: the per-kind message view
 // inside the row shell, or the bare line of an action notice. Kinds whose own views come
-// later show as text bubbles of their caption or file name.
+// later show as text bubbles of their caption or file name. A tap on a picture, video or
+// album cell asks for the media viewer through openMedia.
 Item {
     id: root
 
@@ -17,6 +18,12 @@ Item {
     signal toggleSelection(string eventId)
     signal reply(var message)
     signal menuRequested(var message, point globalPosition)
+    // The media viewer of \a eventIds, opened at \a eventId; \a selectOnly to change the
+    // selection of an album's events.
+    signal openMedia(var eventIds, string eventId, bool selectOnly)
+
+    readonly property bool ownMediaView: ["image", "sticker", "album", "video", "audio", "file", "contactCard",
+                                          "location"].indexOf(viewKind) >= 0
 
     readonly property string viewKind: message.viewKind
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -51,10 +58,15 @@ Item {
                 id: view
                 objectName: "messageView_" + root.viewKind
                 readonly property real available: shell.width - 44 - 40
-                sourceComponent: root.viewKind === "encrypted" ? encrypted : text
-                opacity: root.message.pending && root.message.isMedia ? 0.6 : 1
+                readonly property var mediaViews: ({ image: imageView, sticker: stickerView, album: albumView,
+                                                     video: videoView, audio: audioView, file: fileView,
+                                                     contactCard: contactView, location: locationView })
+                sourceComponent: root.ownMediaView ? mediaViews[root.viewKind]
+                                 : root.viewKind === "encrypted" ? encrypted : text
+                readonly property real windowHeight: root.Window.window ? root.Window.window.height : 900
+                opacity: root.message.pending && root.message.isMedia && !root.ownMediaView ? 0.6 : 1
                 MediaUploadProgress {
-                    visible: root.message.pending && root.message.isMedia
+                    visible: root.message.pending && root.message.isMedia && !root.ownMediaView
                     anchors.centerIn: parent
                     progressKey: root.message.progressKey
                     overlay: true
@@ -69,6 +81,55 @@ Item {
                         availableWidth: view.available
                         screenWidth: root.screenWidth
                     }
+                }
+                Component {
+                    id: imageView
+                    ImageMessage {
+                        message: root.message
+                        windowHeight: view.windowHeight
+                        uploadProgress: root.uploadProgress
+                        onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
+                    }
+                }
+                Component {
+                    id: stickerView
+                    StickerMessage { message: root.message }
+                }
+                Component {
+                    id: albumView
+                    AlbumMessage {
+                        message: root.message
+                        onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
+                    }
+                }
+                Component {
+                    id: videoView
+                    VideoMessage {
+                        message: root.message
+                        windowHeight: view.windowHeight
+                        uploadProgress: root.uploadProgress
+                        onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
+                    }
+                }
+                Component {
+                    id: audioView
+                    AudioMessage {
+                        message: root.message
+                        screenWidth: root.screenWidth
+                        uploadProgress: root.uploadProgress
+                    }
+                }
+                Component {
+                    id: fileView
+                    FileMessage { message: root.message; screenWidth: root.screenWidth; uploadProgress: root.uploadProgress }
+                }
+                Component {
+                    id: contactView
+                    ContactCardMessage { message: root.message; screenWidth: root.screenWidth }
+                }
+                Component {
+                    id: locationView
+                    LocationMessage { message: root.message; screenWidth: root.screenWidth }
                 }
                 Component {
                     id: encrypted

@@ -22,6 +22,9 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
         m.m_actions = MessageBuilder::actions(item, *room, userId);
     m.m_first = isFirstInGroup;
     m.m_last = isLastInGroup;
+    for (const auto& e : item.events())
+        if (selection.contains(e.id()))
+            m.m_selectedIds << e.id();
     return m;
 }
 
@@ -125,7 +128,7 @@ bool MessageItem::operator==(const MessageItem& other) const
 {
     const bool sameItem = m_item == other.m_item || (m_item && other.m_item && *m_item == *other.m_item);
     return sameItem && m_flags == other.m_flags && m_actions == other.m_actions && m_first == other.m_first
-           && m_last == other.m_last;
+           && m_last == other.m_last && m_selectedIds == other.m_selectedIds;
 }
 
 } // namespace pellum::chatui

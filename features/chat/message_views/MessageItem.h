@@ -5,6 +5,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -55,6 +56,10 @@ class MessageItem
     Q_PROPERTY(bool pending READ pending CONSTANT)
     Q_PROPERTY(QString progressKey READ progressKey CONSTANT)
     Q_PROPERTY(QString mediaLabel READ mediaLabel CONSTANT)
+    //! The media bubbles' view of each event (see mediaOf).
+    Q_PROPERTY(QVariantList media READ media CONSTANT)
+    //! The item's events that are in the chat window's selection, in timeline order.
+    Q_PROPERTY(QStringList selectedIds READ selectedIds CONSTANT)
 
 public:
     MessageItem() = default;
@@ -113,6 +118,17 @@ public:
     //! What a view not yet built shows of a media event: its caption or file name.
     QString mediaLabel() const;
 
+    QVariantList media() const;
+    QStringList selectedIds() const { return m_selectedIds; }
+    //! What a media bubble reads of \a event: the file ("contentUri", "fileName",
+    //! "fileSize" (-1 unknown), "mimeType", "encrypted", "thumbnailUri", "thumbnailName",
+    //! "localPath" of a file being sent), the picture's "width" and "height" (0 unknown),
+    //! "durationMs", "waveform", the location's "hasCoordinates", "latitude" and
+    //! "longitude", and the event's "eventId", "time", "hasCaption", "caption",
+    //! "plainText", "pending", "uploading" (a "pending://" address), "isVideo",
+    //! "forwarded" and "reactions".
+    static QVariantMap mediaOf(const chat::ChatEvent& event);
+
     bool operator==(const MessageItem& other) const;
 
 private:
@@ -125,6 +141,7 @@ private:
     MessageViewKind m_kind = MessageViewKind::text;
     bool m_first = false;
     bool m_last = false;
+    QStringList m_selectedIds;
 };
 
 } // namespace pellum::chatui

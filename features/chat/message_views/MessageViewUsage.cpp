@@ -2,6 +2,8 @@
 
 #include "features/chat/presentation/ChatUsage.h"
 
+#include <QtCore/QHash>
+
 namespace pellum::chatui {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 struct Counted
 {
     QDate day;
-    QSet<QString> ids;
+    QHash<int, QSet<QString>> ids; //!< per counter
 };
 
 Counted& counted()
@@ -25,17 +27,40 @@ void MessageViewUsage::unavailableShown(const QString& eventId)
     unavailableShownOn(eventId, QDate::currentDate());
 }
 
+void MessageViewUsage::mediaLoadFailed(const QString& eventId)
+{
+    countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, eventId, QDate::currentDate());
+}
+
+void MessageViewUsage::locationUnavailable(const QString& eventId)
+{
+    countOncePerDay(chat::ChatUsageCount::locationUnavailable, eventId, QDate::currentDate());
+}
+
+void MessageViewUsage::voiceNotePlayed(const QString& eventId)
+{
+    countOncePerDay(chat::ChatUsageCount::voiceNotePlayed, eventId, QDate::currentDate());
+}
+
+void MessageViewUsage::fileOpened() { chat::ChatUsage::current().count(chat::ChatUsageCount::fileOpened); }
+
 void MessageViewUsage::unavailableShownOn(const QString& eventId, const QDate& today)
+{
+    countOncePerDay(chat::ChatUsageCount::unavailableMessageShown, eventId, today);
+}
+
+void MessageViewUsage::countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today)
 {
     auto& c = counted();
     if (c.day != today) {
         c.day = today;
         c.ids.clear();
     }
-    if (eventId.isEmpty() || c.ids.contains(eventId))
+    auto& ids = c.ids[int(counter)];
+    if (eventId.isEmpty() || ids.contains(eventId))
         return;
-    c.ids.insert(eventId);
-    chat::ChatUsage::current().count(chat::ChatUsageCount::unavailableMessageShown);
+    ids.insert(eventId);
+    chat::ChatUsage::current().count(counter);
 }
 
 void MessageViewUsage::reset() { counted() = Counted{}; }

@@ -6,10 +6,15 @@
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
+namespace pellum::chat {
+enum class ChatUsageCount;
+} // namespace pellum::chat
+
 namespace pellum::chatui {
 
-//! \brief What the message views count: a message that can no longer be decrypted is
-//! counted once per event and day, however often its view is built.
+//! \brief What the message views count. Faces shown for one event (a message that can no
+//! longer be decrypted, a picture that failed, a location without coordinates, a voice note
+//! played) are counted once per event and day, however often their view is built.
 class MessageViewUsage : public QObject
 {
     Q_OBJECT
@@ -21,8 +26,17 @@ public:
 
     //! The view of the unavailable event \a eventId was built.
     Q_INVOKABLE void unavailableShown(const QString& eventId);
+    //! The error tile of a picture, sticker or audio of \a eventId was shown.
+    Q_INVOKABLE void mediaLoadFailed(const QString& eventId);
+    //! The unavailable face of a location \a eventId was shown.
+    Q_INVOKABLE void locationUnavailable(const QString& eventId);
+    Q_INVOKABLE void voiceNotePlayed(const QString& eventId);
+    //! A file tile was tapped (every tap counts).
+    Q_INVOKABLE void fileOpened();
     //! The same on the day \a today (tests give the day).
     static void unavailableShownOn(const QString& eventId, const QDate& today);
+    //! Counts \a counter for \a eventId unless it was counted for that event on \a today.
+    static void countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today);
     //! Forgets the events counted so far (tests).
     static void reset();
 };

@@ -32,6 +32,10 @@ QString toString(ChatUsageCount count)
     case ChatUsageCount::searchPullReleasedEarly: return QStringLiteral("searchPullReleasedEarly");
     case ChatUsageCount::unavailableMessageShown: return QStringLiteral("unavailableMessageShown");
     case ChatUsageCount::seenByOpened: return QStringLiteral("seenByOpened");
+    case ChatUsageCount::mediaLoadFailed: return QStringLiteral("mediaLoadFailed");
+    case ChatUsageCount::locationUnavailable: return QStringLiteral("locationUnavailable");
+    case ChatUsageCount::fileOpened: return QStringLiteral("fileOpened");
+    case ChatUsageCount::voiceNotePlayed: return QStringLiteral("voiceNotePlayed");
     }
     return {};
 }

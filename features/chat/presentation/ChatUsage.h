@@ -21,6 +21,10 @@ enum class ChatUsageCount {
     searchPullReleasedEarly,
     unavailableMessageShown, //!< counted once per event and day
     seenByOpened,
+    mediaLoadFailed,         //!< counted once per event and day
+    locationUnavailable,     //!< counted once per event and day
+    fileOpened,
+    voiceNotePlayed, //!< counted once per event and day
 };
 
 //! "chatLongPress", ...

@@ -1,0 +1,34 @@
+#include "features/chat/controllers/MessageMediaBackend.h"
+
+#include "features/chat/message_views/MessageMediaAccess.h"
+#include "services/chat/service/ChatService.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/service/FileService.h"
+
+namespace pellum::chatui {
+
+void installMessageMediaBackend()
+{
+    MessageMediaAccess access;
+    // A malformed attachment fails its future instead of throwing into the view.
+    access.resolve = [](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
+        try {
+            return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+        } catch (...) {
+            return MessageMediaAccess::PathFuture::failed(std::current_exception());
+        }
+    };
+    access.cached = [](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
+        try {
+            return files::FileService::instance().cachedChatMedia(files::MatrixFile::fromChatEvent(event));
+        } catch (...) {
+            return MessageMediaAccess::PathFuture::failed(std::current_exception());
+        }
+    };
+    access.updateEvent = [](const chat::ChatEvent& original, const chat::ChatEvent& changed) {
+        return chat::ChatService::instance().updateEvent(original, changed);
+    };
+    MessageMediaAccess::install(std::move(access));
+}
+
+} // namespace pellum::chatui

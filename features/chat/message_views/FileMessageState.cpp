@@ -1,0 +1,106 @@
+#include "features/chat/message_views/FileMessageState.h"
+
+#include "core/async/Async.h"
+#include "features/chat/message_views/MediaBubbleRules.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
+#include "features/chat/message_views/MessageMeta.h"
+#include "features/chat/message_views/MessageViewUsage.h"
+#include "features/chat/presentation/ChatTexts.h"
+#include "services/chat/models/ChatMediaInfo.h"
+#include "services/files/service/FileActions.h"
+
+#include <QtCore/QFileInfo>
+
+namespace pellum::chatui {
+
+FileMessageState::FileMessageState(QObject* parent) : QObject(parent) {}
+
+FileMessageState::~FileMessageState() { *m_alive = false; }
+
+void FileMessageState::setMessage(const MessageItem& message)
+{
+    m_message = message;
+    if (message.isValid())
+        setEvent(message.item().events().front());
+}
+
+void FileMessageState::setEvent(const chat::ChatEvent& event)
+{
+    m_event = event;
+    emit changed();
+}
+
+QString FileMessageState::fileName() const
+{
+    const auto& info = m_event ? m_event->mediaInfo() : nullptr;
+    return info && info->fileName() ? *info->fileName() : QStringLiteral("File");
+}
+
+QString FileMessageState::sizeText() const
+{
+    const auto& info = m_event ? m_event->mediaInfo() : nullptr;
+    return info && info->size() ? formatFileSize(*info->size()) : QString();
+}
+
+QString FileMessageState::mimeType() const
+{
+    const auto& info = m_event ? m_event->mediaInfo() : nullptr;
+    return info && info->mimetype() ? *info->mimetype() : QString();
+}
+
+bool FileMessageState::hasUri() const { return m_event && m_event->mediaUrl() && !m_event->mediaUrl()->isEmpty(); }
+
+void FileMessageState::tap()
+{
+    if (m_downloading || !m_event)
+        return;
+    MessageViewUsage().fileOpened();
+    m_downloading = true;
+    emit changed();
+    const Future<bool> done = download(fileName());
+    done.onComplete([this, alive = m_alive, done]() {
+        if (!*alive)
+            return;
+        QString failure = chat::ChatTexts::t(QStringLiteral("chat.media.file_download_failed"));
+        bool ok = false;
+        try {
+            ok = done.result();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            const qsizetype at = failure.indexOf(QLatin1String("Exception: "));
+            if (at >= 0)
+                failure.remove(at, 11);
+        }
+        m_downloading = false;
+        emit changed();
+        if (!ok)
+            emit failed(failure);
+    });
+}
+
+Future<bool> FileMessageState::download(QString name)
+{
+    const chat::ChatEvent event = *m_event;
+    const std::shared_ptr<bool> alive = m_alive;
+    if (!hasUri())
+        co_return false;
+    const std::optional<QString> path = co_await MessageMediaAccess::current().resolve(event);
+    if (!path || path->isEmpty() || !QFileInfo::exists(*path))
+        co_return false;
+    QJsonObject metadata = event.metadata();
+    metadata.insert(QStringLiteral("localPath"), *path);
+    chat::ChatEvent::Changes changes;
+    changes.metadata = metadata;
+    const chat::ChatEvent changed = event.copyWith(changes);
+    co_await MessageMediaAccess::current().updateEvent(event, changed);
+    if (*alive) {
+        m_event = changed;
+        m_localPath = *path;
+        emit this->changed();
+    }
+    // Whether or not the user completes the dialog, the file was obtained.
+    co_await files::FileActions::saveAs(*path, MediaBubbleRules::fileSaveName(name));
+    co_return true;
+}
+
+} // namespace pellum::chatui

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "features/chat/message_views/MessageItem.h"
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace pellum::chatui {
+
+//! \brief The tap on a file tile: downloads the attachment once (a second tap while it runs
+//! is ignored), remembers the local copy in the event's "localPath" and offers the file in
+//! the save dialog under a safe name.
+class FileMessageState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(pellum::chatui::MessageItem message READ message WRITE setMessage NOTIFY changed)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(QString localPath READ localPath NOTIFY changed)
+    //! The file name, or "File" when the event names none.
+    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
+    //! "1.5 KB"; empty without a size.
+    Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
+    Q_PROPERTY(QString mimeType READ mimeType NOTIFY changed)
+    Q_PROPERTY(bool hasUri READ hasUri NOTIFY changed)
+
+public:
+    explicit FileMessageState(QObject* parent = nullptr);
+    ~FileMessageState() override;
+
+    MessageItem message() const { return m_message; }
+    void setMessage(const MessageItem& message);
+    void setEvent(const chat::ChatEvent& event);
+
+    bool downloading() const { return m_downloading; }
+    QString localPath() const { return m_localPath; }
+    QString fileName() const;
+    QString sizeText() const;
+    QString mimeType() const;
+    bool hasUri() const;
+
+    Q_INVOKABLE void tap();
+
+signals:
+    void changed();
+    //! The download failed; \a text says why.
+    void failed(const QString& text);
+
+private:
+    Future<bool> download(QString name);
+
+    MessageItem m_message;
+    std::optional<chat::ChatEvent> m_event;
+    bool m_downloading = false;
+    QString m_localPath;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace pellum::chatui
