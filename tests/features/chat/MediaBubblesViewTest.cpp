@@ -1,6 +1,7 @@
 // The media bubbles as the message list builds them: each kind gets its own view, sized
 // before its media loads, with its time, caption and failure faces.
 #include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
 #include "features/chat/message_views/MessageViewUsage.h"
