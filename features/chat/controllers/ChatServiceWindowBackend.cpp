@@ -169,4 +169,14 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
     return env;
 }
 
+Future<void> ChatServiceWindowBackend::sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event)
+{
+    return m_service.sendReaction(std::move(room), std::move(key), std::move(event));
+}
+
+Future<void> ChatServiceWindowBackend::retrySend(chat::ChatEvent event)
+{
+    return m_service.retrySendMessage(std::move(event));
+}
+
 } // namespace pellum::chatui

@@ -42,6 +42,8 @@ public:
     void chatOpened(const chat::ChatRoom& room) override;
     void chatClosed(const QString& roomId) override;
     Future<void> writeClipboard(QString text) override;
+    Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) override;
+    Future<void> retrySend(chat::ChatEvent event) override;
 
     //! The chat screens' environment over the chat service and its repository.
     static ChatFeatureEnvironment environment();

@@ -22,6 +22,7 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
         m.m_actions = MessageBuilder::actions(item, *room, userId);
     m.m_first = isFirstInGroup;
     m.m_last = isLastInGroup;
+    m.m_userId = userId;
     return m;
 }
 

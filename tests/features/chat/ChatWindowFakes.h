@@ -177,6 +177,23 @@ public:
         clipboard.push_back(text);
         return Future<void>::ready();
     }
+
+    // The message decorations' calls: what was sent, and keys that are refused.
+    std::vector<std::pair<QString, QString>> reactionsSent; //!< (event id, key)
+    QStringList failReactionKeys;
+    std::vector<QString> retried;
+    Future<void> sendReaction(chat::ChatRoom, QString key, chat::ChatEvent event) override
+    {
+        reactionsSent.emplace_back(event.id(), key);
+        if (failReactionKeys.contains(key))
+            return Future<void>::failed(std::make_exception_ptr(std::runtime_error("reaction refused")));
+        return Future<void>::ready();
+    }
+    Future<void> retrySend(chat::ChatEvent event) override
+    {
+        retried.push_back(event.id());
+        return Future<void>::ready();
+    }
 };
 
 //! \brief The message list as a script: the test sets the scroll position, and frame and

@@ -64,6 +64,11 @@ protected:
                           " property var message\n property alias view: holder.children\n"
                           " Item { id: holder; anchors.fill: parent\n" + body + "\n } }",
                           QUrl());
+        // Creating from a component with errors crashes this Qt; report the errors instead.
+        if (component.isError()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(props)));
         EXPECT_TRUE(window) << component.errorString().toStdString();
         if (!window)
