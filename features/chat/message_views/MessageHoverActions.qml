@@ -50,13 +50,14 @@ Item {
         Repeater {
             model: root.buttons
             delegate: HoverButton {
+                id: hoverButton
                 required property string modelData
                 objectName: "hoverButton_" + modelData
                 icon: modelData === "askAi" ? "auto_awesome" : modelData === "react" ? "add_reaction"
                       : modelData === "reply" ? "reply" : "more_horiz"
                 tooltip: ChatTexts.t(modelData === "askAi" ? "chat.ask_ai" : modelData === "react" ? "chat.react"
                                      : modelData === "reply" ? "chat.reply" : "chat.more_actions")
-                onTapped: root.press(modelData, this)
+                onTapped: root.press(modelData, hoverButton)
             }
         }
     }

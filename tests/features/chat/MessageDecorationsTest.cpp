@@ -14,16 +14,6 @@ using chatui::FootlineEntry;
 
 namespace {
 
-chat::ChatRoomMemberPtr decorMember(const QString& userId, const std::optional<QString>& name)
-{
-    chat::ChatRoomMember::Fields f;
-    f.roomId = kRoom;
-    f.userId = userId;
-    f.membership = QStringLiteral("join");
-    f.name = name;
-    return std::make_shared<const chat::ChatRoomMember>(std::move(f));
-}
-
 chat::ChatEvent replied(ChatContentType type, chat::ChatMediaInfoPtr info = nullptr, const QString& content = QStringLiteral("hi"),
                         const QString& sender = kAnn)
 {
@@ -32,7 +22,7 @@ chat::ChatEvent replied(ChatContentType type, chat::ChatMediaInfoPtr info = null
     f.mediaInfo = std::move(info);
     f.content = content;
     f.mediaUrl = type == ChatContentType::text ? std::nullopt : std::optional<QString>(QStringLiteral("mxc://x.org/full"));
-    f.senderMember = decorMember(sender, QStringLiteral("ann lee"));
+    f.senderMember = roomMember(sender, QStringLiteral("ann lee"));
     return chat::ChatEvent(std::move(f));
 }
 
@@ -108,7 +98,7 @@ TEST(ReplySnippet, NamesTheSenderByMemberOrAsTheUser)
     chat::ChatModelContext::install(context);
     const auto fromAnn = chatui::replyPreviewOf(replied(ChatContentType::text));
     auto f = replied(ChatContentType::text).fields();
-    f.senderMember = decorMember(kAnn, std::nullopt);
+    f.senderMember = roomMember(kAnn, std::nullopt);
     f.senderName = QStringLiteral("Ann from the event");
     const auto nameless = chatui::replyPreviewOf(chat::ChatEvent(std::move(f)));
     const auto mine = chatui::replyPreviewOf(replied(ChatContentType::text, nullptr, {}, kMe));
