@@ -14,6 +14,7 @@
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
