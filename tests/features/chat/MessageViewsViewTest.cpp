@@ -474,6 +474,7 @@ TEST_F(MessageDecorationsViewTest, AReplySnippetShowsItsKindAndJumpsOnlyOutsideS
     auto answer = message(QStringLiteral("$answer"), 20, kMe).fields();
     answer.replyToEventId = original.id();
     answer.replyToEvent = std::make_shared<const chat::ChatEvent>(original);
+    answer.isForwarded = true;
     backend->add(original);
     backend->add(chat::ChatEvent(std::move(answer)));
     auto state = openWindow(backend);
@@ -487,6 +488,9 @@ TEST_F(MessageDecorationsViewTest, AReplySnippetShowsItsKindAndJumpsOnlyOutsideS
     EXPECT_EQ(item("replySender")->property("text").toString(), QStringLiteral("Ann"));
     EXPECT_EQ(item("replyLabel")->property("text").toString(), QStringLiteral("Photo"));
     EXPECT_TRUE(item("replyThumbnail_image")->isVisible());
+    QQuickItem* forwarded = item("messageForwardedLine");
+    ASSERT_TRUE(forwarded);
+    EXPECT_TRUE(forwarded->isVisible());
     QQuickItem* snippet = item("messageReplySnippet");
     EXPECT_EQ(snippet->height(), 48);
     EXPECT_GE(snippet->width(), 180);
