@@ -135,7 +135,9 @@ public:
     //! The seen-by row was tapped: messageInfoRequested() asks the window for the message
     //! information of \a eventId.
     Q_INVOKABLE void openMessageInfo(const QString& eventId);
-    //! Ask the assistant about the item of \a eventIds: counted, then askAssistantRequested().
+    //! Ask the assistant about the item of \a eventIds: the events are attached to the
+    //! assistant's next turn and counted; askAssistantRequested() asks the shell to show
+    //! the assistant.
     Q_INVOKABLE void askAssistant(const QStringList& eventIds);
 
 signals:

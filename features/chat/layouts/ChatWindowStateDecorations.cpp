@@ -1,5 +1,6 @@
 #include "core/async/Async.h"
 #include "core/config/AppLogger.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "features/chat/message_views/MessageDecorations.h"
@@ -104,8 +105,15 @@ void ChatWindowState::openMessageInfo(const QString& eventId)
 
 void ChatWindowState::askAssistant(const QStringList& eventIds)
 {
-    if (m_backend)
-        m_backend->count(QStringLiteral("askAiMessage"));
+    if (!m_controller)
+        return;
+    std::vector<chat::ChatEvent> events;
+    for (const auto& id : eventIds)
+        if (auto event = windowEventById(*m_controller, id))
+            events.push_back(std::move(*event));
+    if (const auto& attach = ChatFeatureEnvironment::current().attachAssistantEvents; attach && !events.empty())
+        attach(events);
+    m_backend->count(QStringLiteral("askAiMessage"));
     emit askAssistantRequested(eventIds);
 }
 

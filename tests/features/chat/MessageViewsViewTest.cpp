@@ -691,6 +691,21 @@ TEST_F(MessageDecorationsViewTest, TheHoverStripKeepsItsPlaceAndReactsThroughThe
         return !open || !open->isVisible();
     }));
 
+    // Asking the assistant attaches the message to its next turn.
+    std::vector<QString> attached;
+    chatui::ChatFeatureEnvironment env;
+    env.attachAssistantEvents = [&](const std::vector<chat::ChatEvent>& events) {
+        for (const auto& e : events)
+            attached.push_back(e.id());
+    };
+    chatui::ChatFeatureEnvironment::install(env);
+    QSignalSpy asked(state.get(), &chatui::ChatWindowState::askAssistantRequested);
+    click(item("hoverButton_askAi"));
+    chatui::ChatFeatureEnvironment::install({});
+    EXPECT_EQ(attached, std::vector<QString>{QStringLiteral("$m")});
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(backend->counted.contains(QStringLiteral("askAiMessage")));
+
     QSignalSpy failed(state.get(), &chatui::ChatWindowState::reactionFailed);
     backend->failReactionKeys << QStringLiteral("🎉");
     state->react(QStringLiteral("$m"), QStringLiteral("🎉"));
