@@ -755,4 +755,22 @@ TEST_F(MessageDecorationsViewTest, ThePickerSearchesAndRemembersTheChoice)
     QSettings().remove(QStringLiteral("chat/recentEmojis"));
 }
 
+TEST_F(MessageDecorationsViewTest, TheFullPickerIsASheetOnSmallScreensAndAPopoverOtherwise)
+{
+    for (const auto& [width, sheet] : std::vector<std::pair<int, bool>>{{420, true}, {1200, false}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(show("MessageReactionBar {}", {}, width));
+        click(item("openEmojiPicker"));
+        ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("emojiPicker")) != nullptr; }));
+        QQuickItem* picker = anywhere(QStringLiteral("emojiPicker"));
+        EXPECT_EQ(picker->property("columns").toInt(), sheet ? 8 : 7);
+        if (sheet) {
+            EXPECT_EQ(picker->width(), width);
+        } else {
+            EXPECT_EQ(picker->width(), 340);
+        }
+    }
+}
+
 } // namespace
+
