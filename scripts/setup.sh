@@ -32,8 +32,10 @@ packages=(
   libmpv-dev ffmpeg
   # desktop notifications over D-Bus; tests run their own private bus
   dbus
-  # colour flags of the country choosers
+  # colour flags of the country choosers, and the emojis of the chat's emoji picker
   fonts-noto-color-emoji
+  # the emoji picker's table, made at build time: emoji order and English names
+  unicode-data unicode-cldr-core python3
   # Matrix clients written elsewhere that check the homeserver stand-in
   nodejs python3-matrix-nio
   # the media library: FFmpeg's libraries, Opus, device audio, and zlib for PDF images;

@@ -9,6 +9,9 @@
 // picture refused; the PDF is saved through the save dialog, the contact card shows its
 // name and saves, a tap on the map reaches the browser, the voice note plays, and an image
 // being sent carries the upload ring.
+// Then the last message gets a reaction from the hover strip and one from the emoji picker
+// after a search for "fire", each shown once the homeserver stand-in echoes it, and the
+// user's own reaction is removed again from the chip's menu.
 // Usage: message_views_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -267,7 +270,8 @@ bool shootTimeline(QQuickWindow* window, const QDir& out, const QString& name)
 }
 
 //! Drags the row of the message reading \a text sideways, as a pointer would.
-bool swipe(QQuickWindow* window, const QString& text)
+//! The shown message body that reads \a text.
+QQuickItem* bodyReading(QQuickWindow* window, const QString& text)
 {
     QQuickItem* body = nullptr;
     std::function<void(QQuickItem*)> search = [&](QQuickItem* item) {
@@ -280,6 +284,12 @@ bool swipe(QQuickWindow* window, const QString& text)
             search(child);
     };
     search(window->contentItem());
+    return body;
+}
+
+bool swipe(QQuickWindow* window, const QString& text)
+{
+    QQuickItem* body = bodyReading(window, text);
     if (!body)
         return fail("no row reads the swiped text");
     const QPoint start = body->mapToScene(QPointF(body->width() / 2, body->height() / 2)).toPoint();
@@ -394,6 +404,123 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     settle();
     shot(window, out, QStringLiteral("media-pending"));
     homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
+    return true;
+}
+
+//! The first item named \a name under \a root in the visual tree.
+QQuickItem* findUnder(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findUnder(child, name))
+            return found;
+    return nullptr;
+}
+
+//! The message builder of the row whose body reads \a text.
+QQuickItem* rowReading(QQuickWindow* window, const QString& text)
+{
+    for (QQuickItem* up = bodyReading(window, text); up; up = up->parentItem())
+        if (up->objectName() == QLatin1String("messageBuilder"))
+            return up;
+    return nullptr;
+}
+
+QString chipText(QQuickWindow* window, const QString& text)
+{
+    QQuickItem* chip = findUnder(rowReading(window, text), QStringLiteral("reactionChipText"));
+    return chip && chip->isVisible() ? chip->property("text").toString() : QString();
+}
+
+bool clickItem(QQuickWindow* window, QQuickItem* item)
+{
+    if (!item)
+        return false;
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    settle();
+    return true;
+}
+
+//! Rests the pointer on the row reading \a text until its hover strip shows, then taps react.
+bool openReactionBar(QQuickWindow* window, const QString& text)
+{
+    QQuickItem* row = rowReading(window, text);
+    QQuickItem* body = findUnder(row, QStringLiteral("messageBodyText"));
+    if (!body)
+        return fail("no row to react to");
+    const QPoint over = body->mapToScene(QPointF(body->width() / 2, body->height() / 2)).toPoint();
+    QTest::mouseMove(window, over);
+    QTest::mouseMove(window, over + QPoint(1, 0), 20);
+    if (!spin([&] {
+            QQuickItem* strip = findUnder(rowReading(window, text), QStringLiteral("hoverStrip"));
+            return strip && strip->isVisible();
+        }))
+        return fail("the hover strip did not show on the rested row");
+    if (!clickItem(window, findUnder(rowReading(window, text), QStringLiteral("hoverButton_react"))))
+        return fail("the hover strip has no react button");
+    if (!spin([&] { return find(window, QStringLiteral("messageReactionBar")) != nullptr; }))
+        return fail("the quick reaction bar did not open");
+    return true;
+}
+
+//! Reacts from the hover strip and from the picker after a search, then removes the user's
+//! own reaction from the chip's menu; each step waits for the homeserver's echo.
+bool react(QQuickWindow* window, const QDir& out)
+{
+    const QString text = QStringLiteral("That is every kind.");
+    if (!openReactionBar(window, text))
+        return false;
+    shot(window, out, QStringLiteral("react-quick-bar"));
+    if (!clickItem(window, find(window, QStringLiteral("quickReaction_👍"))))
+        return fail("the quick bar has no thumbs up");
+    if (!spin([&] { return chipText(window, text).contains(QStringLiteral("👍")); }, 30000))
+        return fail("the thumbs-up reaction did not come back from the homeserver");
+    settle();
+    shot(window, out, QStringLiteral("react-chip"));
+
+    if (!openReactionBar(window, text))
+        return false;
+    if (!clickItem(window, find(window, QStringLiteral("openEmojiPicker"))))
+        return fail("the quick bar has no picker button");
+    if (!spin([&] { return find(window, QStringLiteral("emojiPicker")) != nullptr; }))
+        return fail("the emoji picker did not open");
+    settle();
+    shot(window, out, QStringLiteral("react-picker"));
+    clickItem(window, find(window, QStringLiteral("emojiSearchButton")));
+    typeText(window, QStringLiteral("fire"));
+    if (!spin([&] { return find(window, QStringLiteral("emoji_🔥")) != nullptr; }))
+        return fail("searching the picker for fire found no fire");
+    settle();
+    shot(window, out, QStringLiteral("react-picker-fire"));
+    clickItem(window, find(window, QStringLiteral("emoji_🔥")));
+    if (!spin([&] { return chipText(window, text).contains(QStringLiteral("🔥")); }, 30000))
+        return fail("the fire reaction did not come back from the homeserver");
+    settle();
+    shot(window, out, QStringLiteral("react-picker-chip"));
+
+    if (!clickItem(window, findUnder(rowReading(window, text), QStringLiteral("messageReactionChip"))))
+        return fail("no reaction chip to open");
+    if (!spin([&] { return find(window, QStringLiteral("reactionEntry_0")) != nullptr; }))
+        return fail("the chip's menu did not open");
+    shot(window, out, QStringLiteral("reaction-menu"));
+    QQuickItem* own = nullptr;
+    for (int i = 0; i < 10 && !own; ++i) {
+        QQuickItem* entry = find(window, QStringLiteral("reactionEntry_%1").arg(i));
+        QQuickItem* detail = findUnder(entry, QStringLiteral("reactionDetail"));
+        if (detail && detail->property("text").toString() == QLatin1String("Tap to remove"))
+            own = entry;
+    }
+    if (!clickItem(window, own))
+        return fail("the chip's menu offers none of the user's own reactions to remove");
+    if (!spin([&] { return !chipText(window, text).contains(QStringLiteral("👍")); }, 30000))
+        return fail("the removed reaction stayed on the chip");
+    settle();
+    shot(window, out, QStringLiteral("reaction-removed"));
     return true;
 }
 
@@ -537,7 +664,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("the swiped row did not become the composer's reply");
     shot(window, out, QStringLiteral("swipe-reply"));
-    return true;
+    return react(window, out);
 }
 
 } // namespace

@@ -184,4 +184,14 @@ Future<void> ChatServiceWindowBackend::forwardEvent(chat::ChatRoom target, chat:
     return chat::ChatService::instance().forwardEvent(std::move(target), std::move(event));
 }
 
+Future<void> ChatServiceWindowBackend::sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event)
+{
+    return m_service.sendReaction(std::move(room), std::move(key), std::move(event));
+}
+
+Future<void> ChatServiceWindowBackend::retrySend(chat::ChatEvent event)
+{
+    return m_service.retrySendMessage(std::move(event));
+}
+
 } // namespace pellum::chatui

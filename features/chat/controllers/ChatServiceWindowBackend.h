@@ -45,6 +45,8 @@ public:
     Future<std::vector<QString>> searchRoomIds(QString query) override;
     Future<std::map<QString, chat::ChatRoom>> fetchRoomsByIds(QSet<QString> roomIds) override;
     Future<void> forwardEvent(chat::ChatRoom target, chat::ChatEvent event) override;
+    Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) override;
+    Future<void> retrySend(chat::ChatEvent event) override;
 
     //! The chat screens' environment over the chat service and its repository.
     static ChatFeatureEnvironment environment();

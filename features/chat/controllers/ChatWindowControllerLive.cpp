@@ -22,6 +22,16 @@ Future<void> ChatWindowController::onSyncEvent(QString eventId)
         if (gone(alive))
             co_return;
         if (!found) {
+            // A redacted reaction is reported by its own id: the message it was on changes.
+            const auto carries = [&](const ChatEvent& e) {
+                return e.reactions() && std::any_of(e.reactions()->begin(), e.reactions()->end(),
+                                                    [&](const chat::ChatReaction& r) { return r.id == eventId; });
+            };
+            const auto carrier = std::find_if(m_windowEvents.begin(), m_windowEvents.end(), carries);
+            if (carrier != m_windowEvents.end()) {
+                co_await onSyncEvent(carrier->id());
+                co_return;
+            }
             auto removed = [&](const ChatEvent& e) { return e.id() == eventId; };
             std::erase_if(m_liveEvents, removed);
             std::erase_if(m_windowEvents, removed);

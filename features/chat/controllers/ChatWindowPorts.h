@@ -84,6 +84,10 @@ public:
         (void)event;
         return Future<void>::failed(std::make_exception_ptr(std::runtime_error("Forwarding is not available")));
     }
+    //! Adds the user's reaction \a key to \a event, or takes it back when it is there.
+    virtual Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) = 0;
+    //! Sends a failed or pending own message again under its transaction id.
+    virtual Future<void> retrySend(chat::ChatEvent event) = 0;
 };
 
 //! \brief The message list as the window controller drives it. Offsets are logical pixels

@@ -104,6 +104,8 @@ void ChatWindowState::restart()
             connect(c, signal, this, &ChatWindowState::stateChanged);
         connect(c, &ChatWindowController::highlightedEventIdChanged, this, &ChatWindowState::highlightChanged);
         connect(c, &ChatWindowController::selectedIdsChanged, this, &ChatWindowState::refreshSelection);
+        connect(c, &ChatWindowController::seenReceiptChanged, this, &ChatWindowState::seenChanged);
+        connect(c, &ChatWindowController::lastOwnEventIdChanged, this, &ChatWindowState::seenChanged);
         emit roomChanged();
         emit stateChanged();
         refreshSelection();

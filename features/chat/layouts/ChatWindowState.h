@@ -50,6 +50,11 @@ class ChatWindowState : public QObject, public ChatListView
     Q_PROPERTY(double listOffset MEMBER m_listOffset)
     Q_PROPERTY(double olderSpaceLeft MEMBER m_olderSpace)
     Q_PROPERTY(double windowHeight MEMBER m_windowHeight)
+    // The footline of the newest own message.
+    Q_PROPERTY(QString newestOwnEventId READ newestOwnEventId NOTIFY seenChanged)
+    Q_PROPERTY(QString seenAtText READ seenAtText NOTIFY seenChanged)
+    //! The readers of the newest own message, as MessageItem::memberView() gives them.
+    Q_PROPERTY(QVariantList seenBy READ seenBy NOTIFY seenChanged)
 
 public:
     explicit ChatWindowState(QObject* parent = nullptr);
@@ -119,6 +124,30 @@ public:
     void afterNextFrame(std::function<void()> task) override;
     void after(int ms, std::function<void()> task) override;
 
+    // Message decorations (ChatWindowStateDecorations.cpp).
+    QString newestOwnEventId() const;
+    //! "Seen 3:05 PM", "Seen Yesterday", "Seen 08/03/26"; empty without a seen time.
+    QString seenAtText() const;
+    QVariantList seenBy() const;
+    //! Toggles the user's reaction \a key on the window's event \a eventId;
+    //! reactionFailed() tells of a failure.
+    Q_INVOKABLE void react(const QString& eventId, const QString& key);
+    //! Redacts the user's own reaction event \a reactionId; the chip changes once the
+    //! redaction comes back through sync.
+    Q_INVOKABLE void removeReaction(const QString& reactionId);
+    //! Sends the failed own message \a eventId again.
+    Q_INVOKABLE void retrySend(const QString& eventId);
+    //! A reply snippet was tapped: jumps to \a eventId, only outside selection mode.
+    //! False when it did nothing.
+    Q_INVOKABLE bool jumpToReply(const QString& eventId);
+    //! The seen-by row was tapped: messageInfoRequested() asks the window for the message
+    //! information of \a eventId.
+    Q_INVOKABLE void openMessageInfo(const QString& eventId);
+    //! Ask the assistant about the item of \a eventIds: the events are attached to the
+    //! assistant's next turn and counted; askAssistantRequested() asks the shell to show
+    //! the assistant.
+    Q_INVOKABLE void askAssistant(const QStringList& eventIds);
+
 signals:
     void roomIdChanged();
     void roomChanged();
@@ -131,6 +160,11 @@ signals:
     //! \a key is the text of the snackbar to show; \a ok whether every message went.
     void forwardFinished(const QString& key, bool ok);
     void mediaViewerRequested(QObject* viewer, QObject* video);
+    void seenChanged();
+    //! A reaction could not be sent or removed.
+    void reactionFailed();
+    void messageInfoRequested(const QString& eventId);
+    void askAssistantRequested(const QStringList& eventIds);
 
 private:
     void restart();

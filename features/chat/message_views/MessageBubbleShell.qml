@@ -3,15 +3,19 @@ import Pellum.Ui
 import Pellum.Features.Chat
 
 // A bubble with its tail nub under the last message of a group and its reaction snippet
-// hanging below it. The bubble is the default content; it sizes the shell.
+// hanging below it, overlapping the bubble's bottom edge. The bubble is the default
+// content; it sizes the shell.
 Item {
     id: root
 
     required property bool isOwn
     required property bool showNub
-    property string reactions
+    // MessageItem.reactionList and reactionChipText.
+    property var reactionList: []
+    property string reactionSummary
+    property var chatWindow: null
     default property alias bubble: holder.data
-    readonly property bool hasReactions: reactions.length > 0
+    readonly property bool hasReactions: reactionList.length > 0
     readonly property Item content: holder.children.length > 0 ? holder.children[0] : null
 
     implicitWidth: content ? content.implicitWidth : 0
@@ -52,22 +56,14 @@ Item {
         }
     }
 
-    Rectangle {
+    MessageReactionSnippet {
         objectName: "reactionSnippet"
         visible: root.hasReactions
         x: holder.x
-        y: holder.height + 10 - height
-        height: 22
-        width: reactionText.implicitWidth + 14
-        radius: height / 2
-        color: Theme.colors.surfaceContainerHighest
-        border.color: ChatStyleTokens.windowBg
-        border.width: 2
-        AppText {
-            id: reactionText
-            anchors.centerIn: parent
-            text: root.reactions
-            textStyle: Theme.typography.labelSmall
-        }
+        y: holder.height - 8 - topPadding
+        reactions: root.reactionList
+        summary: root.reactionSummary
+        isOwn: root.isOwn
+        chatWindow: root.chatWindow
     }
 }

@@ -14,6 +14,8 @@ Item {
     property real screenWidth: 1000
     // The composer's upload progress (message key -> fraction), when there is a composer.
     property var uploadProgress: null
+    // The chat window (ChatWindowState) the item is shown in; none elsewhere.
+    property var chatWindow: null
 
     signal toggleSelection(string eventId)
     signal reply(var message)
@@ -26,12 +28,21 @@ Item {
                                           "location"].indexOf(viewKind) >= 0
 
     readonly property string viewKind: message.viewKind
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitHeight: (loader.item ? loader.item.implicitHeight : 0) + (footline.item ? footline.item.implicitHeight : 0)
 
     Loader {
         id: loader
         width: root.width
         sourceComponent: root.viewKind === "actionNotice" ? notice : row
+    }
+
+    // Under own messages: the send state and, under the newest, who has seen it.
+    Loader {
+        id: footline
+        y: loader.item ? loader.item.implicitHeight : 0
+        width: root.width - 8
+        active: root.viewKind !== "actionNotice" && root.message.isOwn
+        sourceComponent: MessageFootline { message: root.message; chatWindow: root.chatWindow }
     }
 
     Component {
@@ -46,6 +57,7 @@ Item {
             width: root.width
             message: root.message
             scrolling: root.scrolling
+            chatWindow: root.chatWindow
             onToggleSelection: root.toggleSelection(root.message.eventId)
             onCheckboxToggled: value => {
                 if ((value === true) !== root.message.isSelected)
@@ -80,6 +92,7 @@ Item {
                         richBody: root.viewKind === "text" && root.message.hasFormattedBody
                         availableWidth: view.available
                         screenWidth: root.screenWidth
+                        chatWindow: root.chatWindow
                     }
                 }
                 Component {

@@ -25,6 +25,7 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
     for (const auto& e : item.events())
         if (selection.contains(e.id()))
             m.m_selectedIds << e.id();
+    m.m_userId = userId;
     return m;
 }
 

@@ -6,6 +6,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -60,6 +62,15 @@ class MessageItem
     Q_PROPERTY(QVariantList media READ media CONSTANT)
     //! The item's events that are in the chat window's selection, in timeline order.
     Q_PROPERTY(QStringList selectedIds READ selectedIds CONSTANT)
+    // The decorations: reply snippet, link cards, reactions, footline and hover strip.
+    Q_PROPERTY(QVariantMap replySnippet READ replySnippet CONSTANT)
+    Q_PROPERTY(QVariantList linkPreviews READ linkPreviews CONSTANT)
+    Q_PROPERTY(QVariantList reactionList READ reactionList CONSTANT)
+    Q_PROPERTY(QString reactionChipText READ reactionChipText CONSTANT)
+    Q_PROPERTY(QStringList ownReactionKeys READ ownReactionKeys CONSTANT)
+    Q_PROPERTY(QString sendStatus READ sendStatus CONSTANT)
+    Q_PROPERTY(QDateTime serverTime READ time CONSTANT)
+    Q_PROPERTY(QStringList hoverButtons READ hoverButtons CONSTANT)
 
 public:
     MessageItem() = default;
@@ -131,6 +142,27 @@ public:
 
     bool operator==(const MessageItem& other) const;
 
+    // The decorations (MessageItemDecorations.cpp).
+    //! What the reply snippet shows of the replied message: {eventId, sender, kind, icon,
+    //! text, thumbnail, thumbnailUri, thumbnailLocalPath}; empty without a reply.
+    QVariantMap replySnippet() const;
+    //! {url, domain, displayUrl, title, description, showUrlLine, imageUri} each.
+    QVariantList linkPreviews() const;
+    //! The who-reacted list in list order: {id, key, name, avatarUrl, avatarHeaders, removable, detail}.
+    QVariantList reactionList() const;
+    QString reactionChipText() const;
+    QStringList ownReactionKeys() const;
+    //! "pending", "bridging", "sent", "delivered" or "failed".
+    QString sendStatus() const;
+    QStringList hoverButtons() const;
+    //! What the footline under this item shows ("none", "sending", "bridging", "failed",
+    //! "seenAt", "seenBy", "delivered", "sent"), given the window's newest own message and
+    //! its seen state.
+    Q_INVOKABLE QString footlineEntry(bool isNewestOwn, bool hasSeenAt, int seenByCount) const;
+    //! A member as the decorations draw it: {userId, name (or empty), avatarUrl,
+    //! avatarHeaders} with the authenticated download of the avatar.
+    static QVariantMap memberView(const chat::ChatRoomMemberPtr& member);
+
 private:
     const chat::ChatEvent& first() const { return m_item->events().front(); }
 
@@ -142,6 +174,7 @@ private:
     bool m_first = false;
     bool m_last = false;
     QStringList m_selectedIds;
+    std::optional<QString> m_userId;
 };
 
 } // namespace pellum::chatui

@@ -13,6 +13,8 @@ Item {
     required property var message
     // The nearest list is moving: hovering then shows nothing.
     property bool scrolling: false
+    // The chat window (ChatWindowState) the row is shown in; none elsewhere.
+    property var chatWindow: null
     default property alias child: bubbleHolder.data
     readonly property Item view: bubbleHolder.children.length > 0 ? bubbleHolder.children[0] : null
     readonly property bool hovered: hover.hovered
@@ -90,18 +92,15 @@ Item {
                 Layout.alignment: root.message.showAvatar ? Qt.AlignBottom : Qt.AlignTop
                 Layout.maximumWidth: bubbleRow.width - 44
             }
-            // The hover strip's place; the hover actions fill it.
-            Row {
-                objectName: "hoverStrip"
-                visible: root.stripShown
-                spacing: 2
+            // The hover strip keeps its place while hidden, so the bubble never moves.
+            MessageHoverActions {
+                visible: root.message.hasHoverActions
+                message: root.message
+                shown: root.stripShown
+                chatWindow: root.chatWindow
                 Layout.alignment: Qt.AlignVCenter
-                AppIconButton {
-                    visible: root.message.canReply
-                    icon: "reply"
-                    buttonSize: 28
-                    pressHandler: function () { root.reply() }
-                }
+                onReply: root.reply()
+                onMoreActions: position => root.menuRequested(position)
             }
             Item { Layout.fillWidth: true }
         }

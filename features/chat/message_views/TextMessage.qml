@@ -23,7 +23,8 @@ MessageBubbleShell {
 
     isOwn: message.isOwn
     showNub: message.isLastInGroup
-    reactions: message.reactionSummary
+    reactionList: message.reactionList
+    reactionSummary: message.reactionChipText
 
     SmoothRect {
         id: bubble
@@ -53,9 +54,8 @@ MessageBubbleShell {
                 senderName: root.message.senderName
                 forwarded: root.message.forwarded
                 hasReply: root.message.hasReply
-                replySender: root.message.replySender
-                replyText: root.message.replyText
-                replyEncrypted: root.message.replyEncrypted
+                reply: root.message.replySnippet
+                chatWindow: root.chatWindow
                 Layout.fillWidth: true
             }
             MessageBody {
@@ -66,6 +66,18 @@ MessageBubbleShell {
                 fadeColor: bubble.color
                 maxWidth: root.maxWidth - 2 * root.padH
                 Layout.maximumWidth: root.maxWidth - 2 * root.padH
+            }
+            Repeater {
+                model: root.message.linkPreviews
+                delegate: MessageLinkPreviewSnippet {
+                    required property var modelData
+                    preview: modelData
+                    isOwn: root.message.isOwn
+                    Layout.topMargin: 6
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 280
+                    Layout.maximumWidth: root.maxWidth - 2 * root.padH
+                }
             }
             Item { implicitHeight: 4; implicitWidth: 1 }
             MessageStatusMeta {

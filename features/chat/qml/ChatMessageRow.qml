@@ -12,6 +12,7 @@ Item {
     property string highlightedEventId
     property bool scrolling: false
     property real screenWidth: width
+    property var chatWindow: null
     signal toggled(string eventId)
     signal replyRequested(var target)
     signal menuRequested(var message, point globalPosition)
@@ -52,6 +53,7 @@ Item {
         message: root.message
         scrolling: root.scrolling
         screenWidth: root.screenWidth
+        chatWindow: root.chatWindow
         onToggleSelection: eventId => root.toggled(eventId)
         onReply: message => root.replyRequested({ eventId: message.eventId,
                                                   sender: message.avatarName.length > 0 ? message.avatarName : message.senderId,

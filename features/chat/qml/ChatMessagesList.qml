@@ -17,6 +17,11 @@ Item {
     // A row was right-clicked; the message actions menu answers it.
     signal messageMenuRequested(var message, point globalPosition)
 
+    Connections {
+        target: root.state
+        function onReactionFailed() { Snackbars.showError(ChatTexts.t("chat.reaction_failed")) }
+    }
+
     AppText {
         anchors.centerIn: parent
         visible: root.state.empty && root.state.loaded
@@ -145,6 +150,7 @@ Item {
                     spaceAbove: cell.spaceAbove
                     scrolling: list.moving
                     screenWidth: root.Window.width
+                    chatWindow: root.state
                     highlightedEventId: root.state.highlightedEventId
                     onToggled: id => root.state.toggleSelection(id)
                     onReplyRequested: target => root.replyRequested(target)

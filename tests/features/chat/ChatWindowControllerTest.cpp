@@ -392,3 +392,27 @@ TEST_F(ChatWindowControllerTest, AJumpEndingAfterDisposeChangesNothing)
 }
 
 } // namespace
+
+TEST_F(ChatWindowControllerTest, ARedactedReactionRefreshesTheMessageItWasOn)
+{
+    auto f = message(QStringLiteral("$m"), 60).fields();
+    chat::ChatReaction reaction;
+    reaction.id = QStringLiteral("$r1");
+    reaction.roomId = kRoom;
+    reaction.targetEventId = QStringLiteral("$m");
+    reaction.senderId = kMe;
+    reaction.key = QStringLiteral("👍");
+    f.reactions = QList<chat::ChatReaction>{reaction};
+    backend->add(chat::ChatEvent(f));
+    open();
+    ASSERT_EQ(controller->windowEvents().size(), 1u);
+    ASSERT_EQ(controller->windowEvents().front().reactions()->size(), 1);
+
+    // Sync takes the reaction from the store and reports the reaction's own id.
+    f.reactions = QList<chat::ChatReaction>{};
+    backend->add(chat::ChatEvent(f));
+    sync(QStringLiteral("$r1"));
+    ASSERT_EQ(controller->windowEvents().size(), 1u);
+    EXPECT_TRUE(controller->windowEvents().front().reactions()->isEmpty());
+}
+

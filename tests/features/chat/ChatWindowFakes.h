@@ -35,6 +35,17 @@ inline chat::ChatEvent message(const QString& id, qint64 seconds, const QString&
     return chat::ChatEvent(std::move(f));
 }
 
+//! A joined member of the test room.
+inline chat::ChatRoomMemberPtr roomMember(const QString& userId, const std::optional<QString>& name)
+{
+    chat::ChatRoomMember::Fields f;
+    f.roomId = kRoom;
+    f.userId = userId;
+    f.membership = QStringLiteral("join");
+    f.name = name;
+    return std::make_shared<const chat::ChatRoomMember>(std::move(f));
+}
+
 //! \brief A room's store in memory with the chat service's paging rules, and a record of
 //! everything the window told the chat engine.
 class FakeWindowBackend : public chatui::ChatWindowBackend
@@ -134,9 +145,10 @@ public:
     {
         return Future<QHash<QString, chat::ChatRoomMemberPtr>>::ready({});
     }
+    chat::SeenByPreview seenPreview;
     Future<chat::SeenByPreview> getSeenByPreview(QString, QDateTime) override
     {
-        return Future<chat::SeenByPreview>::ready(chat::SeenByPreview{});
+        return Future<chat::SeenByPreview>::ready(seenPreview);
     }
     Future<void> setReadMarker(const chat::ChatRoom&, QString eventId) override
     {
@@ -175,6 +187,23 @@ public:
         if (failClipboard)
             return Future<void>::failed(std::make_exception_ptr(std::runtime_error("no clipboard")));
         clipboard.push_back(text);
+        return Future<void>::ready();
+    }
+
+    // The message decorations' calls: what was sent, and keys that are refused.
+    std::vector<std::pair<QString, QString>> reactionsSent; //!< (event id, key)
+    QStringList failReactionKeys;
+    std::vector<QString> retried;
+    Future<void> sendReaction(chat::ChatRoom, QString key, chat::ChatEvent event) override
+    {
+        reactionsSent.emplace_back(event.id(), key);
+        if (failReactionKeys.contains(key))
+            return Future<void>::failed(std::make_exception_ptr(std::runtime_error("reaction refused")));
+        return Future<void>::ready();
+    }
+    Future<void> retrySend(chat::ChatEvent event) override
+    {
+        retried.push_back(event.id());
         return Future<void>::ready();
     }
 };

@@ -6,6 +6,8 @@
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatWindowState.h"
+#include "features/chat/message_views/BridgingLineState.h"
+#include "features/chat/message_views/EmojiPickerModel.h"
 #include "features/chat/message_views/MessageBodyState.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "features/chat/message_views/MessageRowHover.h"
@@ -21,6 +23,9 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtCore/QSettings>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,11 @@ protected:
                           " property var message\n property alias view: holder.children\n"
                           " Item { id: holder; anchors.fill: parent\n" + body + "\n } }",
                           QUrl());
+        // Creating from a component with errors crashes this Qt; report the errors instead.
+        if (component.isError()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(props)));
         EXPECT_TRUE(window) << component.errorString().toStdString();
         if (!window)
@@ -410,4 +420,357 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
     chatui::ChatFeatureEnvironment::install({});
 }
 
+// The decorations of a message: reply snippet, reaction chip, footline, hover strip, quick
+// bar and emoji picker, against a chat window over the scripted store.
+class MessageDecorationsViewTest : public MessageViewsViewTest
+{
+protected:
+    void TearDown() override { chat::ChatModelContext::install(nullptr); }
+
+    //! A chat window over \a backend, loaded.
+    std::unique_ptr<chatui::ChatWindowState> openWindow(const std::shared_ptr<FakeWindowBackend>& backend)
+    {
+        auto context = std::make_shared<chat::FixedChatModelContext>();
+        context->userId = kMe;
+        chat::ChatModelContext::install(context);
+        auto state = std::make_unique<chatui::ChatWindowState>(backend);
+        state->setRoomId(kRoom);
+        EXPECT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->timeline().empty(); }));
+        return state;
+    }
+    //! The view of the window's item holding \a eventId, as its list would hand it.
+    chatui::MessageItem itemFor(chatui::ChatWindowState& state, const QString& eventId)
+    {
+        for (const auto& item : state.controller()->timeline())
+            if (!item.events().empty() && item.events().front().id() == eventId)
+                return chatui::MessageItem::build(item, state.controller()->room(), kMe, true, true,
+                                                  state.controller()->selectedIds());
+        ADD_FAILURE() << "no item " << eventId.toStdString();
+        return {};
+    }
+    QQuickItem* anywhere(const QString& name) const
+    {
+        QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+        return findItem(root, name);
+    }
+    void click(QQuickItem* at)
+    {
+        ASSERT_TRUE(at);
+        const QPointF p = at->mapToScene(QPointF(at->width() / 2, at->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, p.toPoint());
+        settle();
+    }
+};
+
+TEST_F(MessageDecorationsViewTest, AReplySnippetShowsItsKindAndJumpsOnlyOutsideSelection)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    auto photo = message(QStringLiteral("$photo"), 10, kAnn).fields();
+    photo.contentType = chat::ChatContentType::image;
+    photo.content.clear();
+    photo.mediaUrl = QStringLiteral("mxc://x.org/p");
+    photo.senderMember = roomMember(kAnn, QStringLiteral("ann"));
+    const chat::ChatEvent original(std::move(photo));
+    auto answer = message(QStringLiteral("$answer"), 20, kMe).fields();
+    answer.replyToEventId = original.id();
+    answer.replyToEvent = std::make_shared<const chat::ChatEvent>(original);
+    answer.isForwarded = true;
+    backend->add(original);
+    backend->add(chat::ChatEvent(std::move(answer)));
+    auto state = openWindow(backend);
+
+    const auto answerItem = itemFor(*state, QStringLiteral("$answer"));
+    QQuickItem* view =
+        show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(answerItem)}});
+    ASSERT_TRUE(view);
+    view->setProperty("chatWindow", QVariant::fromValue<QObject*>(state.get()));
+    settle();
+    EXPECT_EQ(item("replySender")->property("text").toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(item("replyLabel")->property("text").toString(), QStringLiteral("Photo"));
+    EXPECT_TRUE(item("replyThumbnail_image")->isVisible());
+    QQuickItem* forwarded = item("messageForwardedLine");
+    ASSERT_TRUE(forwarded);
+    EXPECT_TRUE(forwarded->isVisible());
+    QQuickItem* snippet = item("messageReplySnippet");
+    EXPECT_EQ(snippet->height(), 48);
+    EXPECT_GE(snippet->width(), 180);
+
+    // While something is selected the tap does nothing.
+    state->toggleSelection(QStringLiteral("$photo"));
+    click(snippet);
+    EXPECT_FALSE(backend->counted.contains(QStringLiteral("replyJump")));
+    state->exitSelection();
+    click(snippet);
+    EXPECT_TRUE(backend->counted.contains(QStringLiteral("replyJump")));
+
+    // Outside a chat window the snippet does not react to taps at all.
+    const int jumps = int(backend->counted.count(QStringLiteral("replyJump")));
+    view->setProperty("chatWindow", QVariant());
+    click(snippet);
+    EXPECT_EQ(int(backend->counted.count(QStringLiteral("replyJump"))), jumps);
+}
+
+TEST_F(MessageDecorationsViewTest, TheReactionMenuRemovesOnlyTheUsersOwnSentReactions)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    auto f = message(QStringLiteral("$m"), 10, kAnn).fields();
+    const auto reaction = [](const QString& id, const QString& sender, const QString& key, chat::ChatSendStatus status) {
+        chat::ChatReaction r;
+        r.id = id;
+        r.roomId = kRoom;
+        r.targetEventId = QStringLiteral("$m");
+        r.senderId = sender;
+        r.key = key;
+        r.serverTs = at(30);
+        r.sendStatus = status;
+        r.senderMember = roomMember(sender, sender == kMe ? QStringLiteral("me") : QStringLiteral("ann"));
+        return r;
+    };
+    f.reactions = QList<chat::ChatReaction>{reaction("$r1", kMe, QStringLiteral("👍"), chat::ChatSendStatus::sent),
+                                            reaction("$r2", kAnn, QStringLiteral("👍"), chat::ChatSendStatus::sent),
+                                            reaction("$r3", kMe, QStringLiteral("😂"), chat::ChatSendStatus::pending)};
+    backend->add(chat::ChatEvent(std::move(f)));
+    auto state = openWindow(backend);
+    QQuickItem* view = show("TextMessage { message: win.message }",
+                            {{QStringLiteral("message"), QVariant::fromValue(itemFor(*state, QStringLiteral("$m")))}});
+    ASSERT_TRUE(view);
+    view->setProperty("chatWindow", QVariant::fromValue<QObject*>(state.get()));
+    settle();
+    EXPECT_EQ(item("reactionChipText")->property("text").toString(), QStringLiteral("👍😂 3"));
+
+    click(item("messageReactionChip"));
+    ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("reactionEntry_2")) != nullptr; }));
+    const auto detail = [&](int i) {
+        return findItem(anywhere(QStringLiteral("reactionEntry_%1").arg(i)), QStringLiteral("reactionDetail"))
+            ->property("text").toString();
+    };
+    EXPECT_EQ(detail(0), QStringLiteral("Tap to remove"));
+    EXPECT_NE(detail(1), QStringLiteral("Tap to remove"));
+    // A pending own reaction shows its time and cannot be removed.
+    EXPECT_NE(detail(2), QStringLiteral("Tap to remove"));
+    click(anywhere(QStringLiteral("reactionEntry_2")));
+    click(anywhere(QStringLiteral("reactionEntry_1")));
+    EXPECT_TRUE(backend->redactions.empty());
+    click(anywhere(QStringLiteral("reactionEntry_0")));
+    ASSERT_TRUE(spinUntil([&] { return !backend->redactions.empty(); }));
+    EXPECT_EQ(backend->redactions, std::vector<QString>{QStringLiteral("$r1")});
+
+    // A refused redaction is told to the window, which shows the snackbar.
+    QSignalSpy failed(state.get(), &chatui::ChatWindowState::reactionFailed);
+    backend->failRedactions << QStringLiteral("$r9");
+    state->removeReaction(QStringLiteral("$r9"));
+    EXPECT_TRUE(spinUntil([&] { return failed.count() == 1; }));
+}
+
+TEST_F(MessageDecorationsViewTest, TheFootlineFollowsTheSendStateAndTheSeenReceipt)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    chat::ChatRoom::Fields room;
+    room.type = QStringLiteral("group");
+    backend->storedRoom = chat::ChatRoom(kRoom, room);
+    backend->add(message(QStringLiteral("$older"), 10, kMe, chat::ChatSendStatus::delivered));
+    backend->add(message(QStringLiteral("$failed"), 20, kMe, chat::ChatSendStatus::failed));
+    backend->add(message(QStringLiteral("$newest"), 30, kMe, chat::ChatSendStatus::delivered));
+    backend->add(message(QStringLiteral("$theirs"), 5, kAnn, chat::ChatSendStatus::delivered));
+    backend->seenPreview.top = {roomMember(kAnn, QStringLiteral("ann")), roomMember(QStringLiteral("@bo:x.org"), QStringLiteral("bo"))};
+    auto state = openWindow(backend);
+    ASSERT_TRUE(spinUntil([&] { return state->seenBy().size() == 2; }));
+
+    const auto footline = [&](const QString& id) -> QQuickItem* {
+        const QByteArray row = "MessageBuilder { width: 600; message: win.message }";
+        QQuickItem* view = show(row, {{QStringLiteral("message"), QVariant::fromValue(itemFor(*state, id))}});
+        if (!view)
+            return nullptr;
+        view->setProperty("chatWindow", QVariant::fromValue<QObject*>(state.get()));
+        settle();
+        return item("messageFootline");
+    };
+    QQuickItem* line = footline(QStringLiteral("$theirs"));
+    EXPECT_FALSE(line && line->isVisible());
+    line = footline(QStringLiteral("$older"));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+
+    line = footline(QStringLiteral("$newest"));
+    ASSERT_TRUE(line && line->isVisible());
+    QQuickItem* avatars = item("seenByAvatars");
+    ASSERT_TRUE(avatars);
+    EXPECT_EQ(avatars->width(), 12 + 18);
+    EXPECT_EQ(avatars->height(), 18);
+    QSignalSpy info(state.get(), &chatui::ChatWindowState::messageInfoRequested);
+    click(item("seenByRow"));
+    ASSERT_EQ(info.count(), 1);
+    EXPECT_EQ(info.at(0).at(0).toString(), QStringLiteral("$newest"));
+
+    line = footline(QStringLiteral("$failed"));
+    ASSERT_TRUE(line && line->isVisible());
+    EXPECT_EQ(item("footlineRetry")->property("text").toString(), QStringLiteral("Failed · Retry"));
+    click(item("footlineRetry"));
+    EXPECT_EQ(backend->retried, std::vector<QString>{QStringLiteral("$failed")});
+}
+
+TEST_F(MessageDecorationsViewTest, ADirectChatShowsTheSeenTime)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    chat::ChatRoom::Fields room;
+    room.type = QStringLiteral("direct");
+    const QDateTime read = QDateTime::currentDateTime().addSecs(-60);
+    room.readTs = read;
+    backend->storedRoom = chat::ChatRoom(kRoom, room);
+    auto sent = message(QStringLiteral("$mine"), 0, kMe, chat::ChatSendStatus::delivered).fields();
+    sent.serverTs = read.addSecs(-60).toUTC();
+    backend->add(chat::ChatEvent(std::move(sent)));
+    auto state = openWindow(backend);
+    ASSERT_TRUE(spinUntil([&] { return !state->seenAtText().isEmpty(); }));
+    const QString expected = QStringLiteral("Seen ") + QLocale(QLocale::English).toString(read.time(), QStringLiteral("h:mm AP"));
+    // Just after midnight the minute before reads as yesterday.
+    if (read.date() == QDate::currentDate()) {
+        EXPECT_EQ(state->seenAtText(), expected);
+    }
+}
+
+TEST(BridgingLineState, SwitchesOnItsOwnTimerAtOneAndAHalfAndTenSeconds)
+{
+    using namespace std::chrono_literals;
+    async::FakeClock clock;
+    chatui::BridgingLineState line;
+    QSignalSpy changes(&line, &chatui::BridgingLineState::showsChanged);
+    const QDateTime sent = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    line.start(sent, sent.addMSecs(1000));
+    EXPECT_EQ(line.shows(), QStringLiteral("nothing"));
+    clock.advance(499ms);
+    EXPECT_EQ(line.shows(), QStringLiteral("nothing"));
+    clock.advance(1ms);
+    EXPECT_EQ(line.shows(), QStringLiteral("sending"));
+    clock.advance(8499ms);
+    EXPECT_EQ(line.shows(), QStringLiteral("sending"));
+    clock.advance(1ms);
+    EXPECT_EQ(line.shows(), QStringLiteral("inBackground"));
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    // Opened late, the line starts in its last phase and keeps no timer.
+    chatui::BridgingLineState late;
+    late.start(sent, sent.addSecs(20));
+    EXPECT_EQ(late.shows(), QStringLiteral("inBackground"));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(MessageDecorationsViewTest, TheHoverStripKeepsItsPlaceAndReactsThroughTheQuickBar)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    backend->add(message(QStringLiteral("$m"), 10, kAnn));
+    auto state = openWindow(backend);
+    const auto m = itemFor(*state, QStringLiteral("$m"));
+    ASSERT_TRUE(m.hoverButtons().contains(QStringLiteral("react")));
+    QQuickItem* view = show("MessageBuilder { width: 700; message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(m)}});
+    ASSERT_TRUE(view);
+    view->setProperty("chatWindow", QVariant::fromValue<QObject*>(state.get()));
+    settle();
+    QQuickItem* actions = item("messageHoverActions");
+    ASSERT_TRUE(actions);
+    EXPECT_FALSE(item("hoverStrip")->isVisible());
+    EXPECT_EQ(actions->width(), 26 * m.hoverButtons().size());
+    const double bubbleX = item("textBubble")->mapToScene({0, 0}).x();
+    actions->setProperty("shown", true);
+    settle();
+    EXPECT_TRUE(item("hoverStrip")->isVisible());
+    EXPECT_EQ(item("textBubble")->mapToScene({0, 0}).x(), bubbleX);
+    ASSERT_TRUE(item("hoverButton_more"));
+
+    click(item("hoverButton_react"));
+    ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("quickReaction_😂")) != nullptr; }));
+    // The quick list is at most 234 wide: the last of the nine are scrolled to.
+    QQuickItem* bar = anywhere(QStringLiteral("messageReactionBar"));
+    EXPECT_EQ(bar->width(), 6 + 234 + 36 + 6);
+    click(anywhere(QStringLiteral("quickReaction_😂")));
+    ASSERT_TRUE(spinUntil([&] { return !backend->reactionsSent.empty(); }));
+    EXPECT_EQ(backend->reactionsSent.front(), std::make_pair(QStringLiteral("$m"), QStringLiteral("😂")));
+    EXPECT_TRUE(spinUntil([&] {
+        QQuickItem* open = anywhere(QStringLiteral("messageReactionBar"));
+        return !open || !open->isVisible();
+    }));
+
+    // Asking the assistant attaches the message to its next turn.
+    std::vector<QString> attached;
+    chatui::ChatFeatureEnvironment env;
+    env.attachAssistantEvents = [&](const std::vector<chat::ChatEvent>& events) {
+        for (const auto& e : events)
+            attached.push_back(e.id());
+    };
+    chatui::ChatFeatureEnvironment::install(env);
+    QSignalSpy asked(state.get(), &chatui::ChatWindowState::askAssistantRequested);
+    click(item("hoverButton_askAi"));
+    chatui::ChatFeatureEnvironment::install({});
+    EXPECT_EQ(attached, std::vector<QString>{QStringLiteral("$m")});
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(backend->counted.contains(QStringLiteral("askAiMessage")));
+
+    QSignalSpy failed(state.get(), &chatui::ChatWindowState::reactionFailed);
+    backend->failReactionKeys << QStringLiteral("🎉");
+    state->react(QStringLiteral("$m"), QStringLiteral("🎉"));
+    EXPECT_TRUE(spinUntil([&] { return failed.count() == 1; }));
+}
+
+TEST_F(MessageDecorationsViewTest, TheQuickBarTintsTheUsersOwnReactions)
+{
+    ASSERT_TRUE(show("MessageReactionBar { ownKeys: [\"👍\", \"\u2764\uFE0F\"] }"));
+    const auto tinted = [&](const QString& emoji) {
+        QQuickItem* button = findItem(window->contentItem(), QStringLiteral("quickReaction_") + emoji);
+        QQuickItem* tint = button ? findItem(button, QStringLiteral("quickReactionTint")) : nullptr;
+        EXPECT_TRUE(tint) << emoji.toStdString();
+        return tint && tint->isVisible();
+    };
+    EXPECT_TRUE(tinted(QStringLiteral("👍")));
+    EXPECT_TRUE(tinted(QString::fromUtf8("\u2764\uFE0F")));
+    EXPECT_FALSE(tinted(QStringLiteral("😂")));
+    EXPECT_EQ(item("messageReactionBar")->height(), 36 + 12);
+}
+
+TEST_F(MessageDecorationsViewTest, ThePickerSearchesAndRemembersTheChoice)
+{
+    QSettings().remove(QStringLiteral("chat/recentEmojis"));
+    QQuickItem* picker = show("EmojiPicker { width: 340; height: 320 }");
+    ASSERT_TRUE(picker);
+    QSignalSpy chosen(picker, SIGNAL(chosen(QString)));
+    auto* model = qobject_cast<chatui::EmojiPickerModel*>(picker->property("model").value<QObject*>());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->data(model->index(0, 0), chatui::EmojiPickerModel::TitleRole).toString(), QStringLiteral("Smileys & Emotion"));
+    EXPECT_EQ(model->data(model->index(1, 0), chatui::EmojiPickerModel::EmojisRole).toStringList().size(), 7);
+
+    click(item("emojiSearchButton"));
+    QMetaObject::invokeMethod(picker, "search", Q_ARG(QVariant, QStringLiteral("fire")));
+    settle();
+    const auto fire = [&] { return findItem(window->contentItem(), QStringLiteral("emoji_🔥")); };
+    ASSERT_TRUE(spinUntil([&] { return fire() != nullptr; }));
+    click(fire());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("🔥"));
+    EXPECT_EQ(model->recents().value(0), QStringLiteral("🔥"));
+
+    // The next picker opens with the recent emojis first.
+    chatui::EmojiPickerModel next;
+    EXPECT_EQ(next.data(next.index(0, 0), chatui::EmojiPickerModel::TitleRole).toString(), QStringLiteral("Recent"));
+    EXPECT_EQ(next.rowOfCategory(1), 2);
+    QSettings().remove(QStringLiteral("chat/recentEmojis"));
+}
+
+TEST_F(MessageDecorationsViewTest, TheFullPickerIsASheetOnSmallScreensAndAPopoverOtherwise)
+{
+    for (const auto& [width, sheet] : std::vector<std::pair<int, bool>>{{420, true}, {1200, false}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(show("MessageReactionBar {}", {}, width));
+        click(item("openEmojiPicker"));
+        ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("emojiPicker")) != nullptr; }));
+        QQuickItem* picker = anywhere(QStringLiteral("emojiPicker"));
+        EXPECT_EQ(picker->property("columns").toInt(), sheet ? 8 : 7);
+        if (sheet) {
+            EXPECT_EQ(picker->width(), width);
+        } else {
+            EXPECT_EQ(picker->width(), 340);
+        }
+    }
+}
+
 } // namespace
+
