@@ -18,7 +18,8 @@ MessageBubbleShell {
 
     isOwn: message.isOwn
     showNub: message.isLastInGroup
-    reactions: message.reactionSummary
+    reactionList: message.reactionList
+    reactionSummary: message.reactionChipText
 
     SmoothRect {
         id: bubble

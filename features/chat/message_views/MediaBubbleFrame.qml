@@ -25,7 +25,8 @@ MessageBubbleShell {
 
     isOwn: message.isOwn
     showNub: message.isLastInGroup
-    reactions: message.reactionSummary
+    reactionList: message.reactionList
+    reactionSummary: message.reactionChipText
 
     SmoothRect {
         id: bubble
@@ -56,9 +57,8 @@ MessageBubbleShell {
                 senderName: root.message.senderName
                 forwarded: root.message.forwarded
                 hasReply: root.replyShown && root.message.hasReply
-                replySender: root.message.replySender
-                replyText: root.message.replyText
-                replyEncrypted: root.message.replyEncrypted
+                reply: root.message.replySnippet
+                chatWindow: root.chatWindow
                 forwardedGap: root.headerGap
                 replyGap: root.headerGap
                 Layout.fillWidth: true

@@ -99,6 +99,7 @@ Item {
                     id: imageView
                     ImageMessage {
                         message: root.message
+                        chatWindow: root.chatWindow
                         windowHeight: view.windowHeight
                         uploadProgress: root.uploadProgress
                         onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
@@ -106,12 +107,13 @@ Item {
                 }
                 Component {
                     id: stickerView
-                    StickerMessage { message: root.message }
+                    StickerMessage { message: root.message; chatWindow: root.chatWindow }
                 }
                 Component {
                     id: albumView
                     AlbumMessage {
                         message: root.message
+                        chatWindow: root.chatWindow
                         onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
                     }
                 }
@@ -119,6 +121,7 @@ Item {
                     id: videoView
                     VideoMessage {
                         message: root.message
+                        chatWindow: root.chatWindow
                         windowHeight: view.windowHeight
                         uploadProgress: root.uploadProgress
                         onOpenMedia: (ids, id, selectOnly) => root.openMedia(ids, id, selectOnly)
@@ -134,7 +137,7 @@ Item {
                 }
                 Component {
                     id: fileView
-                    FileMessage { message: root.message; screenWidth: root.screenWidth; uploadProgress: root.uploadProgress }
+                    FileMessage { message: root.message; chatWindow: root.chatWindow; screenWidth: root.screenWidth; uploadProgress: root.uploadProgress }
                 }
                 Component {
                     id: contactView

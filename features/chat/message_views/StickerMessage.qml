@@ -14,7 +14,8 @@ MessageBubbleShell {
 
     isOwn: message.isOwn
     showNub: false
-    reactions: message.reactionSummary
+    reactionList: message.reactionList
+    reactionSummary: message.reactionChipText
 
     ColumnLayout {
         spacing: 0

@@ -59,5 +59,9 @@ Item {
                                                   sender: message.avatarName.length > 0 ? message.avatarName : message.senderId,
                                                   text: message.plainText })
         onMenuRequested: (message, position) => root.menuRequested(message, position)
+        onOpenMedia: (ids, id, selectOnly) => {
+            if (root.chatWindow)
+                root.chatWindow.openMediaViewer(ids, id, selectOnly)
+        }
     }
 }
