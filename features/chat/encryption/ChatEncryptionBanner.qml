@@ -8,7 +8,7 @@ import Pellum.Features.Chat
 Item {
     id: root
 
-    readonly property ChatEncryptionBannerState state: bannerState
+    readonly property ChatEncryptionBannerState bannerModel: bannerState
     readonly property bool recovery: bannerState.status === ChatEncryptionScope.Recovery
 
     implicitHeight: bannerState.shown ? card.implicitHeight + 16 : 0

@@ -11,7 +11,7 @@ Item {
     id: root
 
     required property var flow
-    readonly property string errorText: flow.errorKey !== "" ? ChatTexts.t(flow.errorKey) : ""
+    readonly property string errorText: flow && flow.errorKey !== "" ? ChatTexts.t(flow.errorKey) : ""
     function close() { root.flow.close(false) }
 
     implicitHeight: 640
@@ -21,7 +21,7 @@ Item {
         id: pages
         x: -root.flow.page * root.width
         height: root.height
-        Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on x { enabled: Theme.animated; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
         ChatConfigPanel {
             objectName: "chatEncryptionEnterKey"
@@ -168,7 +168,7 @@ Item {
                     text: root.flow.recoveryKey
                 }
             }
-            RowLayout {
+            ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
                 AppButton {

@@ -37,6 +37,7 @@ Item {
     Component {
         id: card
         Item {
+            id: cardRoot
             readonly property bool keyCard: gate.shown === ChatEncryptionGateState.KeyCard
             implicitHeight: column.implicitHeight
             ColumnLayout {
@@ -47,14 +48,14 @@ Item {
                 spacing: 16
                 ChatConfigHero {
                     Layout.fillWidth: true
-                    icon: parent.parent.keyCard ? "key" : "lock"
-                    title: ChatTexts.t(parent.parent.keyCard ? "chat_config.enter_key.gate_title" : "chat_config.intro.title")
-                    subtitle: ChatTexts.t(parent.parent.keyCard ? "chat_config.enter_key.subtitle" : "chat_config.intro.subtitle")
+                    icon: cardRoot.keyCard ? "key" : "lock"
+                    title: ChatTexts.t(cardRoot.keyCard ? "chat_config.enter_key.gate_title" : "chat_config.intro.title")
+                    subtitle: ChatTexts.t(cardRoot.keyCard ? "chat_config.enter_key.subtitle" : "chat_config.intro.subtitle")
                 }
                 AppButton {
                     Layout.fillWidth: true
                     isFullWidth: true
-                    text: ChatTexts.t(parent.parent.keyCard ? "chat_config.enter_key.action" : "chat_config.intro.action")
+                    text: ChatTexts.t(cardRoot.keyCard ? "chat_config.enter_key.action" : "chat_config.intro.action")
                     pressHandler: function () { gate.openFromCard() }
                 }
             }

@@ -16,7 +16,7 @@ Item {
     Row {
         x: -root.flow.page * root.width
         height: root.height
-        Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on x { enabled: Theme.animated; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
         ChatConfigPanel {
             objectName: "deviceApprovalApprove"
@@ -62,8 +62,8 @@ Item {
             }
             ChatConfigError {
                 Layout.fillWidth: true
-                visible: root.flow.errorKey !== ""
-                message: root.flow.errorKey !== "" ? ChatTexts.t(root.flow.errorKey) : ""
+                visible: message !== ""
+                message: root.flow && root.flow.errorKey !== "" ? ChatTexts.t(root.flow.errorKey) : ""
             }
         }
         ChatConfigPanel {

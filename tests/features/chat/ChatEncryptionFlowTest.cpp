@@ -14,12 +14,12 @@ namespace {
 
 using chat::ChatEncryptionFlow;
 using chat::ChatEncryptionIntent;
-using Page = ChatEncryptionFlow::Page;
+using FlowPage = ChatEncryptionFlow::Page;
 using namespace std::chrono_literals;
 namespace crypto = bridge::crypto;
 
-const QString kKey = QStringLiteral("ABCD EFGH JKLM NPQR STUV WXYZ 2345 6789 abcd efgh jkmn pqrs");
-const QStringList kEmojis{QStringLiteral("🐶"), QStringLiteral("🔑"), QStringLiteral("🎸")};
+const QString kFlowKey = QStringLiteral("ABCD EFGH JKLM NPQR STUV WXYZ 2345 6789 abcd efgh jkmn pqrs");
+const QStringList kFlowEmojis{QStringLiteral("🐶"), QStringLiteral("🔑"), QStringLiteral("🎸")};
 
 struct FlowRig : EncryptionRig
 {
@@ -37,21 +37,21 @@ struct FlowRig : EncryptionRig
         backend->devices = {deviceOf("THISDEVICE"), deviceOf("LAPTOP", "Work laptop (macOS)", true)};
         flow.verifyWithDevice();
         settle();
-        ASSERT_EQ(flow.page(), Page::WaitingForApproval);
+        ASSERT_EQ(flow.page(), FlowPage::WaitingForApproval);
     }
     std::vector<bool> results;
     std::vector<std::pair<QString, bool>> messages;
 };
 
-crypto::VerificationEvent ready(const std::string& flow, const std::string& user = "@me:example.org")
+crypto::VerificationEvent readyEvent(const std::string& flow, const std::string& user = "@me:example.org")
 {
     return crypto::VerificationEvent_ReadyForEmojis{user, flow};
 }
-crypto::VerificationEvent done(const std::string& flow, const std::string& user = "@me:example.org")
+crypto::VerificationEvent doneEvent(const std::string& flow, const std::string& user = "@me:example.org")
 {
     return crypto::VerificationEvent_Done{user, flow};
 }
-crypto::VerificationEvent cancelled(const std::string& flow, const std::string& reason,
+crypto::VerificationEvent cancelledEvent(const std::string& flow, const std::string& reason,
                                     const std::string& user = "@me:example.org")
 {
     return crypto::VerificationEvent_Cancelled{user, flow, reason};
@@ -61,19 +61,19 @@ TEST(EncryptionFlow, SetupSavesAndConfirmsTheKeyAfterTheCountdown)
 {
     async::FakeClock clock;
     FlowRig rig;
-    rig.backend->key = kKey;
+    rig.backend->key = kFlowKey;
     rig.backend->needsConfirmation = true;
     auto flow = rig.open(ChatEncryptionIntent::setup);
-    EXPECT_EQ(flow->page(), Page::Intro);
+    EXPECT_EQ(flow->page(), FlowPage::Intro);
     EXPECT_TRUE(flow->saveKeyHasBack());
-    flow->goTo(Page::SaveKey);
-    flow->goTo(Page::Intro);
-    flow->goTo(Page::SaveKey);
-    EXPECT_EQ(flow->recoveryKey(), kKey);
+    flow->goTo(FlowPage::SaveKey);
+    flow->goTo(FlowPage::Intro);
+    flow->goTo(FlowPage::SaveKey);
+    EXPECT_EQ(flow->recoveryKey(), kFlowKey);
 
     flow->copyKey();
     settle();
-    EXPECT_EQ(rig.clipboard->content, kKey);
+    EXPECT_EQ(rig.clipboard->content, kFlowKey);
     EXPECT_TRUE(flow->copied());
     rig.lifecycle.set(chat::AppLifecycleState::paused);
     rig.lifecycle.set(chat::AppLifecycleState::resumed);
@@ -118,9 +118,9 @@ TEST(EncryptionFlow, CopyingTwiceKeepsCopiedUntilThreeSecondsAfterTheSecond)
 {
     async::FakeClock clock;
     FlowRig rig;
-    rig.backend->key = kKey;
+    rig.backend->key = kFlowKey;
     auto flow = rig.open(ChatEncryptionIntent::setup);
-    flow->goTo(Page::SaveKey);
+    flow->goTo(FlowPage::SaveKey);
     flow->copyKey();
     settle();
     clock.advance(2000ms);
@@ -137,13 +137,13 @@ TEST(EncryptionFlow, TheCopiedKeyLeavesTheClipboardUnlessReplaced)
 {
     async::FakeClock clock;
     FlowRig rig;
-    rig.backend->key = kKey;
+    rig.backend->key = kFlowKey;
     auto flow = rig.open(ChatEncryptionIntent::setup);
     flow->copyKey();
     settle();
     flow.reset(); // the clipboard is cleared even after the flow closed
     clock.advance(std::chrono::milliseconds(ChatEncryptionFlow::kClipboardClearMs - 1));
-    EXPECT_EQ(rig.clipboard->content, kKey);
+    EXPECT_EQ(rig.clipboard->content, kFlowKey);
     clock.advance(1ms);
     EXPECT_TRUE(rig.clipboard->content.isEmpty());
 
@@ -158,7 +158,7 @@ TEST(EncryptionFlow, TheCopiedKeyLeavesTheClipboardUnlessReplaced)
 TEST(EncryptionFlow, SavingTheKeyFile)
 {
     FlowRig rig;
-    rig.backend->key = kKey;
+    rig.backend->key = kFlowKey;
     auto flow = rig.open(ChatEncryptionIntent::setup);
 
     rig.saveDialog->answer = std::nullopt; // cancelled
@@ -173,7 +173,7 @@ TEST(EncryptionFlow, SavingTheKeyFile)
     settle();
     ASSERT_EQ(rig.saveDialog->names.size(), 2u);
     EXPECT_EQ(rig.saveDialog->names[1], QStringLiteral("pellum-recovery-key.txt"));
-    EXPECT_EQ(rig.saveDialog->saved[1], kKey.toUtf8()) << "the display form, no line end";
+    EXPECT_EQ(rig.saveDialog->saved[1], kFlowKey.toUtf8()) << "the display form, no line end";
     EXPECT_TRUE(flow->keyDownloaded());
     EXPECT_EQ(rig.named("recovery_key_downloaded").size(), 1u);
     ASSERT_EQ(rig.messages.size(), 1u);
@@ -184,14 +184,14 @@ TEST(EncryptionFlow, SavingTheKeyFile)
     settle();
     ASSERT_EQ(rig.messages.size(), 2u);
     EXPECT_EQ(rig.messages[1], std::make_pair(QStringLiteral("chat_config.save_key.download_failed"), true));
-    EXPECT_EQ(flow->page(), Page::Intro);
+    EXPECT_EQ(flow->page(), FlowPage::Intro);
 }
 
 TEST(EncryptionFlow, RestoreCountsOnlyNonEmptyAttemptsAndKeepsTheKeyOnFailure)
 {
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     flow->restore();
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.invalid_key"));
     EXPECT_EQ(flow->attempts(), 0);
@@ -262,13 +262,13 @@ std::vector<QString> typedOneByOne(const QString& text)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EncryptionFlowKeyInput,
-    ::testing::Values(InputCase{"typed", typedOneByOne(kKey), "typed"},
-                      InputCase{"pasted", {kKey}, "pasted"},
+    ::testing::Values(InputCase{"typed", typedOneByOne(kFlowKey), "typed"},
+                      InputCase{"pasted", {kFlowKey}, "pasted"},
                       InputCase{"nine_at_once", {QStringLiteral("ABCDEFGHJ")}, "pasted"},
                       InputCase{"eight_at_once", {QStringLiteral("ABCDEFGH")}, "typed"},
                       // Clearing the field forgets the paste.
                       InputCase{"pasted_then_cleared_and_typed", [] {
-                                    std::vector<QString> edits{kKey, QString()};
+                                    std::vector<QString> edits{kFlowKey, QString()};
                                     for (const auto& t : typedOneByOne(QStringLiteral("ABCD EFGH")))
                                         edits.push_back(t);
                                     return edits;
@@ -282,9 +282,9 @@ TEST(EncryptionFlow, PastingTakesTheClipboardText)
     auto flow = rig.open(ChatEncryptionIntent::recover);
     flow->pasteKey();
     EXPECT_TRUE(flow->keyText().isEmpty());
-    rig.clipboard->content = kKey;
+    rig.clipboard->content = kFlowKey;
     flow->pasteKey();
-    EXPECT_EQ(flow->keyText(), kKey);
+    EXPECT_EQ(flow->keyText(), kFlowKey);
     EXPECT_TRUE(flow->pasted());
 }
 
@@ -304,11 +304,11 @@ TEST_P(EncryptionFlowReset, FailuresStayOnTheResetPage)
     FlowRig rig;
     rig.backend->resetError = std::make_exception_ptr(RecoverableError(GetParam().error));
     auto flow = rig.open(ChatEncryptionIntent::resetKey);
-    EXPECT_EQ(flow->page(), Page::ResetKey);
+    EXPECT_EQ(flow->page(), FlowPage::ResetKey);
     EXPECT_FALSE(flow->resetHasBack());
     flow->resetKey();
     settle();
-    EXPECT_EQ(flow->page(), Page::ResetKey);
+    EXPECT_EQ(flow->page(), FlowPage::ResetKey);
     EXPECT_EQ(flow->errorKey(), QString::fromLatin1(GetParam().errorKey));
     EXPECT_FALSE(flow->busy());
 }
@@ -322,14 +322,14 @@ INSTANTIATE_TEST_SUITE_P(Table, EncryptionFlowReset,
 TEST(EncryptionFlow, AResetLeadsToTheNewKeyWithoutBackButton)
 {
     FlowRig rig;
-    rig.backend->key = kKey;
+    rig.backend->key = kFlowKey;
     auto flow = rig.open(ChatEncryptionIntent::resetKey);
     flow->resetKey();
     settle();
-    EXPECT_EQ(flow->page(), Page::ResetDone);
-    flow->goTo(Page::SaveKey);
+    EXPECT_EQ(flow->page(), FlowPage::ResetDone);
+    flow->goTo(FlowPage::SaveKey);
     EXPECT_FALSE(flow->saveKeyHasBack());
-    EXPECT_NE(flow->recoveryKey(), kKey) << "the new key shows";
+    EXPECT_NE(flow->recoveryKey(), kFlowKey) << "the new key shows";
     flow->copyKey();
     settle();
     EXPECT_EQ(rig.named("recovery_key_copied")[0].second.at("surface"), "reset");
@@ -343,7 +343,7 @@ TEST(EncryptionFlow, VerifyingNeedsAnotherDevice)
     rig.backend->devices = {deviceOf("THISDEVICE")};
     flow->verifyWithDevice();
     settle();
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.no_trusted_device"));
     EXPECT_EQ(rig.named("device_verification_failed").back().second.at("reason"), "no_other_device");
     EXPECT_FALSE(flow->verifying());
@@ -364,7 +364,7 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     rig.backend->devices = {deviceOf("PHONE"), deviceOf("THISDEVICE"), deviceOf("LAPTOP", "Laptop", true)};
     flow->verifyWithDevice();
     settle();
-    ASSERT_EQ(flow->page(), Page::WaitingForApproval);
+    ASSERT_EQ(flow->page(), FlowPage::WaitingForApproval);
     EXPECT_EQ(rig.backend->calls.back(), "start:@me:example.org/LAPTOP") << "verified devices first";
     const auto requested = rig.named("device_verification_requested");
     ASSERT_EQ(requested.size(), 1u);
@@ -372,17 +372,17 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     EXPECT_EQ(requested[0].second.at("target_is_verified"), "true");
 
     // Two failed fetches, 300 ms apart, then the emojis.
-    rig.backend->emojiAnswers = {std::nullopt, std::nullopt, kEmojis};
-    rig.backend->send(ready("flow-1"));
+    rig.backend->emojiAnswers = {std::nullopt, std::nullopt, kFlowEmojis};
+    rig.backend->send(readyEvent("flow-1"));
     settle();
-    EXPECT_EQ(flow->page(), Page::WaitingForApproval);
+    EXPECT_EQ(flow->page(), FlowPage::WaitingForApproval);
     clock.advance(299ms);
     EXPECT_EQ(rig.backend->count("emojis:flow-1"), 1);
     clock.advance(1ms);
     EXPECT_EQ(rig.backend->count("emojis:flow-1"), 2);
     clock.advance(300ms);
-    ASSERT_EQ(flow->page(), Page::VerifySymbols);
-    EXPECT_EQ(flow->emojis(), kEmojis);
+    ASSERT_EQ(flow->page(), FlowPage::VerifySymbols);
+    EXPECT_EQ(flow->emojis(), kFlowEmojis);
 
     clock.advance(1500ms);
     flow->confirmEmojisMatch();
@@ -395,7 +395,7 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     EXPECT_EQ(compared[0].second.at("is_match"), "true");
 
     rig.backend->coreVerified = true;
-    rig.backend->send(done("flow-1"));
+    rig.backend->send(doneEvent("flow-1"));
     settle();
     EXPECT_EQ(rig.results, std::vector<bool>{true});
     EXPECT_EQ(rig.backend->recordedVerified, std::vector<bool>{true});
@@ -409,11 +409,11 @@ TEST(EncryptionFlow, ADoneTheCoreDoesNotConfirmRecordsNothing)
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.startVerification(*flow);
     rig.backend->coreVerified = false;
-    rig.backend->send(done("flow-1"));
+    rig.backend->send(doneEvent("flow-1"));
     settle();
     EXPECT_TRUE(rig.results.empty());
     EXPECT_TRUE(rig.backend->recordedVerified.empty());
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.generic"));
     EXPECT_TRUE(rig.named("device_verified").empty());
 }
@@ -423,20 +423,20 @@ TEST(EncryptionFlow, EventsOfAnotherFlowOrUserChangeNothing)
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
     // Nothing started: a ready event is not adopted.
-    rig.backend->emojiAnswers = {kEmojis, kEmojis};
-    rig.backend->send(ready("stray"));
+    rig.backend->emojiAnswers = {kFlowEmojis, kFlowEmojis};
+    rig.backend->send(readyEvent("stray"));
     settle();
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(rig.backend->count("emojis:stray"), 0);
 
     rig.startVerification(*flow);
     rig.backend->coreVerified = true;
-    for (const auto& event : {ready("flow-2"), ready("flow-1", "@eve:example.org"), done("flow-2"),
-                              done("flow-1", "@eve:example.org"), cancelled("flow-2", "user cancelled"),
+    for (const auto& event : {readyEvent("flow-2"), readyEvent("flow-1", "@eve:example.org"), doneEvent("flow-2"),
+                              doneEvent("flow-1", "@eve:example.org"), cancelledEvent("flow-2", "user cancelled"),
                               crypto::VerificationEvent(crypto::VerificationEvent_Confirmed{"@me:example.org", "flow-2"})})
         rig.backend->send(event);
     settle();
-    EXPECT_EQ(flow->page(), Page::WaitingForApproval);
+    EXPECT_EQ(flow->page(), FlowPage::WaitingForApproval);
     EXPECT_FALSE(flow->verifying());
     EXPECT_TRUE(rig.results.empty());
     EXPECT_TRUE(rig.backend->recordedVerified.empty());
@@ -450,16 +450,16 @@ TEST(EncryptionFlow, AReadyBeforeTheStartReturnedIsHeldUntilTheIdIsKnown)
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.backend->devices = {deviceOf("LAPTOP")};
     rig.backend->startPending.emplace();
-    rig.backend->emojiAnswers = {kEmojis};
+    rig.backend->emojiAnswers = {kFlowEmojis};
     flow->verifyWithDevice();
     settle();
-    rig.backend->send(ready("flow-other"));
-    rig.backend->send(ready("flow-1"));
+    rig.backend->send(readyEvent("flow-other"));
+    rig.backend->send(readyEvent("flow-1"));
     settle();
     EXPECT_EQ(rig.backend->count("emojis:flow-1"), 0);
     rig.backend->startPending->complete(QStringLiteral("flow-1"));
     settle();
-    EXPECT_EQ(flow->page(), Page::VerifySymbols);
+    EXPECT_EQ(flow->page(), FlowPage::VerifySymbols);
     EXPECT_EQ(rig.backend->count("emojis:flow-1"), 1);
     EXPECT_EQ(rig.backend->count("emojis:flow-other"), 0);
 }
@@ -469,10 +469,10 @@ TEST(EncryptionFlow, EmptyEmojisLeaveTheFlowWaiting)
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.startVerification(*flow);
-    rig.backend->send(ready("flow-1"));
+    rig.backend->send(readyEvent("flow-1"));
     settle();
     EXPECT_EQ(rig.backend->count("emojis:flow-1"), 3);
-    EXPECT_EQ(flow->page(), Page::WaitingForApproval);
+    EXPECT_EQ(flow->page(), FlowPage::WaitingForApproval);
 }
 
 TEST(EncryptionFlow, TheOtherSideCancellingReturnsToTheKeyPage)
@@ -480,9 +480,9 @@ TEST(EncryptionFlow, TheOtherSideCancellingReturnsToTheKeyPage)
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.startVerification(*flow);
-    rig.backend->send(cancelled("flow-1", "The verification Timed Out"));
+    rig.backend->send(cancelledEvent("flow-1", "The verification Timed Out"));
     settle();
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.verify_device.cancelled"));
     const auto failed = rig.named("device_verification_failed");
     ASSERT_EQ(failed.size(), 1u);
@@ -496,13 +496,13 @@ TEST(EncryptionFlow, NoMatchCancelsInTheCore)
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.startVerification(*flow);
-    rig.backend->emojiAnswers = {kEmojis};
-    rig.backend->send(ready("flow-1"));
+    rig.backend->emojiAnswers = {kFlowEmojis};
+    rig.backend->send(readyEvent("flow-1"));
     settle();
-    ASSERT_EQ(flow->page(), Page::VerifySymbols);
+    ASSERT_EQ(flow->page(), FlowPage::VerifySymbols);
     flow->cancelVerification(QStringLiteral("emoji_mismatch"));
     settle();
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(rig.backend->count("cancel:flow-1"), 1);
     ASSERT_EQ(rig.named("device_verification_emojis_compared").size(), 1u);
     EXPECT_EQ(rig.named("device_verification_emojis_compared")[0].second.at("is_match"), "false");
@@ -515,13 +515,13 @@ TEST(EncryptionFlow, AFailedConfirmationCancelsWithError)
     FlowRig rig;
     auto flow = rig.open(ChatEncryptionIntent::recover);
     rig.startVerification(*flow);
-    rig.backend->emojiAnswers = {kEmojis};
+    rig.backend->emojiAnswers = {kFlowEmojis};
     rig.backend->confirmFails = true;
-    rig.backend->send(ready("flow-1"));
+    rig.backend->send(readyEvent("flow-1"));
     settle();
     flow->confirmEmojisMatch();
     settle();
-    EXPECT_EQ(flow->page(), Page::EnterKey);
+    EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(rig.backend->count("cancel:flow-1"), 1);
     EXPECT_EQ(rig.named("device_verification_failed")[0].second.at("reason"), "error");
     EXPECT_FALSE(flow->verifying());
@@ -555,7 +555,7 @@ TEST(EncryptionFlow, ResultsAfterADismissalChangeNothing)
     rig.startVerification(*flow);
     flow->dismiss();
     rig.backend->coreVerified = true;
-    rig.backend->send(done("flow-1"));
+    rig.backend->send(doneEvent("flow-1"));
     settle();
     EXPECT_TRUE(rig.results.empty());
     EXPECT_TRUE(rig.backend->recordedVerified.empty());

@@ -10,7 +10,7 @@ namespace pellum::test {
 namespace {
 
 using chat::DeviceApprovalFlow;
-using Page = DeviceApprovalFlow::Page;
+using ApprovalPage = DeviceApprovalFlow::Page;
 using namespace std::chrono_literals;
 namespace crypto = bridge::crypto;
 
@@ -32,7 +32,7 @@ struct ApprovalRig : EncryptionRig
         flow.approve();
         send(crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
         settle();
-        ASSERT_EQ(flow.page(), Page::Symbols);
+        ASSERT_EQ(flow.page(), ApprovalPage::Symbols);
     }
     std::vector<std::string> failureReasons() const
     {
@@ -49,7 +49,7 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     async::FakeClock clock;
     ApprovalRig rig;
     auto flow = rig.open();
-    EXPECT_EQ(flow->page(), Page::Approve);
+    EXPECT_EQ(flow->page(), ApprovalPage::Approve);
     EXPECT_TRUE(flow->deviceName().isEmpty()) << "the request names no device; none is guessed";
     EXPECT_TRUE(rig.backend->calls.empty());
     ASSERT_EQ(rig.named("device_approval_received").size(), 1u);
@@ -59,7 +59,7 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     clock.advance(700ms);
     flow->approve();
     settle();
-    EXPECT_EQ(flow->page(), Page::Connecting);
+    EXPECT_EQ(flow->page(), ApprovalPage::Connecting);
     EXPECT_TRUE(flow->busy());
     EXPECT_EQ(rig.backend->count("accept:flow-9"), 1);
     const auto answered = rig.named("device_approval_answered");
@@ -70,7 +70,7 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     rig.backend->emojiAnswers = {kApprovalEmojis};
     rig.send(crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
     settle();
-    ASSERT_EQ(flow->page(), Page::Symbols);
+    ASSERT_EQ(flow->page(), ApprovalPage::Symbols);
     EXPECT_EQ(flow->emojis(), kApprovalEmojis);
     EXPECT_FALSE(flow->busy());
 
@@ -98,7 +98,7 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
 struct DenyCase
 {
     const char* name;
-    Page page;
+    ApprovalPage page;
     std::vector<std::string> failures;
     const char* answer;  // the result of the one device_approval_answered
     const char* isMatch; // emojis compared, empty when none
@@ -113,9 +113,9 @@ TEST_P(DeviceApprovalDeny, ReportsByPageAndCancels)
     const DenyCase& c = GetParam();
     ApprovalRig rig;
     auto flow = rig.open();
-    if (c.page == Page::Connecting)
+    if (c.page == ApprovalPage::Connecting)
         flow->approve();
-    if (c.page == Page::Symbols)
+    if (c.page == ApprovalPage::Symbols)
         rig.toSymbols(*flow);
     settle();
     ASSERT_EQ(flow->page(), c.page);
@@ -143,9 +143,9 @@ TEST_P(DeviceApprovalDeny, ReportsByPageAndCancels)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceApprovalDeny,
-    ::testing::Values(DenyCase{"deny", Page::Approve, {"denied"}, "denied", ""},
-                      DenyCase{"cancel_while_connecting", Page::Connecting, {"cancelled"}, "approved", ""},
-                      DenyCase{"no_match", Page::Symbols, {"emoji_mismatch"}, "approved", "false"}),
+    ::testing::Values(DenyCase{"deny", ApprovalPage::Approve, {"denied"}, "denied", ""},
+                      DenyCase{"cancel_while_connecting", ApprovalPage::Connecting, {"cancelled"}, "approved", ""},
+                      DenyCase{"no_match", ApprovalPage::Symbols, {"emoji_mismatch"}, "approved", "false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceApproval, AFailedAcceptReturnsToApprove)
@@ -155,14 +155,14 @@ TEST(DeviceApproval, AFailedAcceptReturnsToApprove)
     auto flow = rig.open();
     flow->approve();
     settle();
-    EXPECT_EQ(flow->page(), Page::Approve);
+    EXPECT_EQ(flow->page(), ApprovalPage::Approve);
     EXPECT_FALSE(flow->busy());
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.generic"));
     EXPECT_TRUE(rig.results.empty());
     rig.backend->acceptFails = false;
     flow->approve();
     settle();
-    EXPECT_EQ(flow->page(), Page::Connecting) << "the request can be approved again";
+    EXPECT_EQ(flow->page(), ApprovalPage::Connecting) << "the request can be approved again";
     EXPECT_TRUE(flow->errorKey().isEmpty());
 }
 
@@ -175,7 +175,7 @@ TEST(DeviceApproval, ThreeEmptyAnswersReturnToApproveWithoutPause)
     rig.send(crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
     settle();
     EXPECT_EQ(rig.backend->count("emojis:flow-9"), 3);
-    EXPECT_EQ(flow->page(), Page::Approve);
+    EXPECT_EQ(flow->page(), ApprovalPage::Approve);
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.generic"));
     EXPECT_FALSE(flow->busy());
 }
@@ -189,11 +189,11 @@ TEST(DeviceApproval, TwoFailedFetchesPauseThenShowTheSymbols)
     rig.backend->emojiAnswers = {std::nullopt, std::nullopt, kApprovalEmojis};
     rig.send(crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
     settle();
-    EXPECT_EQ(flow->page(), Page::Connecting);
+    EXPECT_EQ(flow->page(), ApprovalPage::Connecting);
     clock.advance(300ms);
-    EXPECT_EQ(flow->page(), Page::Connecting);
+    EXPECT_EQ(flow->page(), ApprovalPage::Connecting);
     clock.advance(300ms);
-    EXPECT_EQ(flow->page(), Page::Symbols);
+    EXPECT_EQ(flow->page(), ApprovalPage::Symbols);
 }
 
 TEST(DeviceApproval, EventsOfAnotherFlowOrUserChangeNothing)
@@ -208,7 +208,7 @@ TEST(DeviceApproval, EventsOfAnotherFlowOrUserChangeNothing)
     rig.send(crypto::VerificationEvent_Cancelled{"@me:example.org", "flow-other", "timed out"});
     rig.send(crypto::VerificationEvent_Done{"@eve:example.org", "flow-9"});
     settle();
-    EXPECT_EQ(flow->page(), Page::Connecting);
+    EXPECT_EQ(flow->page(), ApprovalPage::Connecting);
     EXPECT_TRUE(rig.results.empty());
     EXPECT_EQ(rig.backend->count("emojis:flow-9"), 0);
     EXPECT_TRUE(rig.failureReasons().empty());
