@@ -9,7 +9,7 @@
 #include "app/startup/Program.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
-#include "core/ui/Snackbars.h"
+#include "features/chat/encryption/ChatEncryptionScope.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
@@ -144,11 +144,16 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     flow->setKeyText(key);
     settle();
     shot(window, out, QStringLiteral("encryption-8-enter-key"));
-    QStringList told;
-    QObject::connect(ui::Snackbars::instance(), &ui::Snackbars::changed, window, [&told] {
-        if (ui::Snackbars::instance()->visible())
-            told.push_back(ui::Snackbars::instance()->message());
-    });
+    // The banner that opened the recovery tells of the verified device (its success message).
+    QQuickItem* bannerView = find(window, QStringLiteral("chatEncryptionBanner"));
+    QObject* bannerState = bannerView && bannerView->parentItem()
+                               ? bannerView->parentItem()->property("bannerModel").value<QObject*>()
+                               : nullptr;
+    if (!bannerState)
+        return fail("the chat list has no encryption banner");
+    int verified = 0;
+    QObject::connect(qobject_cast<chat::ChatEncryptionScope*>(bannerState), &chat::ChatEncryptionScope::verified, window,
+                     [&verified] { ++verified; });
     flow->restore();
     if (!flowClosed())
         return fail("the saved key did not restore encryption");
@@ -157,8 +162,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
     if (!spin([&] { return !banner || !banner->isVisible(); }, 20000))
         return fail("the banner stayed after the restore");
-    if (!spin([&] { return told.contains(QStringLiteral("Device verified. Your encrypted chats are now accessible.")); },
-              10000))
+    if (!spin([&] { return verified == 1; }, 10000))
         return fail("the restore told nothing of the verified device");
     settle();
     shot(window, out, QStringLiteral("encryption-9-restored"));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "bridge/crypto/CryptoRecords.h"
-#include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
 #include "services/chat/service/ChatVerificationRelay.h"
+#include "tests/features/chat/FakeAppLifecycle.h"
 
 #include <deque>
 #include <map>
@@ -167,28 +167,6 @@ public:
     std::vector<QByteArray> saved;
 };
 
-class FakeEncryptionLifecycle : public chat::AppLifecycle
-{
-public:
-    chat::AppLifecycleState state() const override { return current; }
-    std::uint64_t watch(Watcher watcher) override
-    {
-        watchers[++next] = std::move(watcher);
-        return next;
-    }
-    void unwatch(std::uint64_t handle) override { watchers.erase(handle); }
-    void set(chat::AppLifecycleState state)
-    {
-        current = state;
-        const auto all = watchers;
-        for (const auto& [handle, watcher] : all)
-            watcher(state);
-    }
-    chat::AppLifecycleState current = chat::AppLifecycleState::resumed;
-    std::map<std::uint64_t, Watcher> watchers;
-    std::uint64_t next = 0;
-};
-
 //! \brief The encryption screens' ports over the fakes, with every analytics event kept.
 struct EncryptionRig
 {
@@ -224,7 +202,7 @@ struct EncryptionRig
     std::shared_ptr<FakeEncryptionBackend> backend = std::make_shared<FakeEncryptionBackend>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeSaveDialog> saveDialog = std::make_shared<FakeSaveDialog>();
-    FakeEncryptionLifecycle lifecycle;
+    FakeAppLifecycle lifecycle;
     chat::ChatEncryptionPorts ports;
     std::vector<Tracked> events;
     std::vector<std::pair<std::string, std::string>> properties;
