@@ -4,6 +4,7 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
+import Pellum.Features.Chat
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -137,6 +138,13 @@ Window {
                 else
                     shell.source = ""
             }
+        }
+
+        // The encryption flow and the approvals of other devices, over every shell screen.
+        Loader {
+            objectName: "chatEncryptionDialogs"
+            active: root.shellVisited
+            sourceComponent: ChatEncryptionDialogs {}
         }
 
         UpdateAvailableDialog {

@@ -1,21 +1,88 @@
 #include "app/bindings/ChatSetupBindings.h"
 
 #include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
 #include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatSetupHost.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
+#include "services/app/service/AppService.h"
+#include "services/files/service/FileDialogs.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/models/ChatBridge.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatService.h"
 
+#include <QtCore/QSaveFile>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
 namespace pellum::app {
 
+namespace {
+
+class SystemClipboard : public chat::ClipboardPort
+{
+public:
+    QString text() const override
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        return clipboard ? clipboard->text() : QString();
+    }
+    void setText(const QString& text) override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    }
+};
+
+//! The program's save dialog, then the bytes written in one go (all or nothing).
+class SaveDialogWriter : public chat::SaveFileDialogPort
+{
+public:
+    Future<std::optional<QString>> saveFile(QString suggestedName, QByteArray bytes) override
+    {
+        Future<std::optional<QString>> chosen = files::FileDialogs::current().saveFile(std::move(suggestedName));
+        const std::optional<QString> path = co_await chosen;
+        if (!path)
+            co_return std::nullopt;
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw RecoverableError("could not write " + path->toStdString() + ": " + file.errorString().toStdString());
+        co_return path;
+    }
+};
+
+void installEncryptionPorts()
+{
+    chat::ChatEncryptionPorts ports;
+    ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
+        []() -> chat::ChatService& { return chat::ChatService::instance(); },
+        [](bool verified) { AppService::instance().setDeviceVerified(verified); });
+    ports.clipboard = std::make_shared<SystemClipboard>();
+    ports.saveDialog = std::make_shared<SaveDialogWriter>();
+    ports.lifecycle = []() -> chat::AppLifecycle* { return &chat::QtAppLifecycle::instance(); };
+    ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
+        chat::ChatAnalytics::current().track(event, properties);
+    };
+    // Super properties go out with every later event; until the analytics service takes
+    // them, the latest value of each is kept here and changes are logged.
+    ports.registerProperty = [](const std::string& name, const std::string& value) {
+        static std::map<std::string, std::string> registered;
+        if (registered[name] == value)
+            return;
+        registered[name] = value;
+        config::AppLogger::chat("CHAT CONFIG: super property " + name + "=" + value);
+    };
+    chat::ChatEncryptionHost::setDefaultPorts(std::move(ports));
+}
+
+} // namespace
+
 void installChatSetupPorts()
 {
+    installEncryptionPorts();
     chat::ChatSetupHost::Dependencies deps;
     deps.bridges = []() -> chat::Bridges* {
         auto& repository = chat::ChatRepository::instance();
@@ -36,6 +103,7 @@ void installChatSetupPorts()
             clipboard->setText(text);
     };
     deps.lifecycle = []() -> chat::AppLifecycle* { return &chat::QtAppLifecycle::instance(); };
+    deps.encryption = chat::ChatEncryptionHost::instance().setupStep();
     chat::ChatSetupHost::setDefaultDependencies(std::move(deps));
 }
 

@@ -4,6 +4,9 @@
 #include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
 #include "core/ui/AvatarImageLoader.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
+#include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatVerificationRelay.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/users/service/UserService.h"
 
@@ -120,6 +123,25 @@ ShellEnvironment realShellEnvironment()
     };
     // On Linux the window channel's hide request minimises the program's windows.
     shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
+    shell.hooks.chatUserId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    shell.hooks.openDeviceApproval = [](const QString& flowId, const QString& userId) {
+        return chat::ChatEncryptionHost::instance().openApproval(flowId, userId);
+    };
+    shell.hooks.watchDeviceRequests = [](QObject* context, ShellHooks::DeviceRequest requested,
+                                         ShellHooks::DeviceRequest cancelled) {
+        auto& service = chat::ChatService::instance();
+        QObject::connect(&service.verificationEvents(), &chat::ChatVerificationRelay::received, context,
+                         [requested, cancelled](const bridge::crypto::VerificationEvent& event, const QString& userId,
+                                                const QString& flowId) {
+                             if (std::holds_alternative<bridge::crypto::VerificationEvent_RequestReceived>(event))
+                                 requested(userId, flowId);
+                             else if (std::holds_alternative<bridge::crypto::VerificationEvent_Cancelled>(event))
+                                 cancelled(userId, flowId);
+                         });
+        // The core's stream opens once chat is signed in: every encryption start tries again.
+        QObject::connect(&service.e2eeInitialized(), &chat::E2eeInitializedNotifier::valueChanged, context,
+                         [] { chat::ChatService::instance().ensureVerificationStream(); });
+    };
     return shell;
 }
 

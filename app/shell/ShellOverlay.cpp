@@ -66,6 +66,19 @@ void ShellOverlay::start()
                 async::detach(self->pump(), "shell overlay");
         });
     }
+    if (env().hooks.watchDeviceRequests) {
+        QPointer<ShellOverlay> self(this);
+        env().hooks.watchDeviceRequests(
+            this,
+            [self](const QString& userId, const QString& flowId) {
+                if (self)
+                    self->verificationRequested(userId, flowId);
+            },
+            [self](const QString& userId, const QString& flowId) {
+                if (self)
+                    self->verificationCancelled(userId, flowId);
+            });
+    }
     async::detach(pump(), "shell overlay");
 }
 

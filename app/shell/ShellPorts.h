@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 namespace pellum::app {
 
 //! A workspace as the shell shows it.
@@ -102,6 +104,10 @@ struct ShellHooks
     std::function<QString()> userAvatarUrl;
     //! Opens the device-approval flow for one request; gives whether it succeeded.
     std::function<Future<bool>(const QString& flowId, const QString& userId)> openDeviceApproval;
+    //! Tells of other devices' verification requests and their cancellations, for as long
+    //! as \a context lives.
+    using DeviceRequest = std::function<void(const QString& userId, const QString& flowId)>;
+    std::function<void(QObject* context, DeviceRequest requested, DeviceRequest cancelled)> watchDeviceRequests;
 };
 
 //! \brief The ports the shell runs on, installed once by the composition root.

@@ -10,6 +10,8 @@
 #include "app/startup/Program.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "features/chat/configuration/ChatSetupHost.h"
+#include "features/chat/encryption/ChatEncryptionFlow.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -270,12 +272,32 @@ QString decodedQr(const QDir& out, const QString& name)
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
+//! A fresh account's chat set-up begins with its new recovery key: saved and confirmed
+//! after the countdown. Nothing when the set-up goes straight to the networks.
+bool saveKeyIfAsked()
+{
+    auto& encryption = chat::ChatEncryptionHost::instance();
+    auto& host = chat::ChatSetupHost::instance();
+    spin([&] { return encryption.flow() || host.networks(); }, 20000);
+    chat::ChatEncryptionFlow* flow = encryption.flow();
+    if (!flow)
+        return true;
+    flow->goTo(chat::ChatEncryptionFlow::SaveKey);
+    flow->confirmSaved();
+    if (!spin([&] { return flow->countdown() == 0; }, 20000))
+        return fail("the key's confirmation did not count down");
+    flow->answerConfirm(true);
+    return spin([&] { return !encryption.flow(); }, 10000) || fail("confirming the key did not close its flow");
+}
+
 //! The chat set-up opened from the chat home, its network list's connect row pressed:
 //! the login flow on show.
 chat::ChatNetworkFlow* openFlow()
 {
     auto& host = chat::ChatSetupHost::instance();
     host.openOnboarding(QStringLiteral("welcome_panel"));
+    if (!saveKeyIfAsked())
+        return nullptr;
     if (!spin([&] { return host.networks() && host.networks()->loaded(); }, 20000))
         return fail("the chat set-up did not show the networks"), nullptr;
     host.networks()->connectNetwork();

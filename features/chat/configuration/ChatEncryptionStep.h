@@ -38,7 +38,7 @@ public:
     virtual Future<bool> open(QString surface, ChatEncryptionIntent intent) = 0;
 };
 
-//! \brief Answers "ready" until the encryption flow exists, so the set-up goes straight
+//! \brief Answers "ready", so the set-up of a host given no encryption step goes straight
 //! to the networks.
 class ReadyChatEncryptionStep : public ChatEncryptionStep
 {

@@ -22,5 +22,6 @@ Item {
         anchors.fill: parent
         controller: listController
         selectedRoomId: root.selectedRoomId
+        encryptionBanner: Component { ChatEncryptionBanner {} }
     }
 }

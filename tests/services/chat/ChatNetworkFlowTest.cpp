@@ -4,6 +4,7 @@
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
+#include "tests/features/chat/FakeAppLifecycle.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <httplib.h>
@@ -19,29 +20,6 @@ using Page = ChatNetworkFlow::Page;
 using Event = std::pair<std::string, std::map<std::string, std::string>>;
 
 const std::string kSteps = "/_matrix/whatsapp/v3/login/step/";
-
-class FakeLifecycle : public AppLifecycle
-{
-public:
-    AppLifecycleState state() const override { return current; }
-    std::uint64_t watch(Watcher watcher) override
-    {
-        watchers[++next] = std::move(watcher);
-        return next;
-    }
-    void unwatch(std::uint64_t handle) override { watchers.erase(handle); }
-    void set(AppLifecycleState state)
-    {
-        current = state;
-        const auto all = watchers;
-        for (const auto& [handle, watcher] : all)
-            watcher(state);
-    }
-
-    AppLifecycleState current = AppLifecycleState::resumed;
-    std::map<std::uint64_t, Watcher> watchers;
-    std::uint64_t next = 0;
-};
 
 //! The login flow over the repository's WhatsApp network, against the bridge stand-in of
 //! the homeserver stand-in, with alice signed in.
@@ -129,7 +107,7 @@ protected:
     }
 
     HomeserverProcess::Login alice;
-    FakeLifecycle lifecycle;
+    FakeAppLifecycle lifecycle;
     int prepared = 0;
     std::vector<QString> imported;
     std::vector<Event> events;

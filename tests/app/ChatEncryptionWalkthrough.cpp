@@ -1,0 +1,207 @@
+// Chat encryption through the real program against the local stand-ins: a new user
+// reaches the chat home and links a phone, and the chat list's banner offers to set
+// encryption up; the flow shows the
+// new recovery key and confirms it was saved after the countdown, and the banner goes. A
+// second run on another machine (a home of its own) signs in as the same user: the banner
+// finds the keys elsewhere and opens the recovery by itself, and the saved key restores
+// encryption there. Usage: chat_encryption_walkthrough [out-dir]
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "features/chat/encryption/ChatEncryptionFlow.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
+#include "features/chat/encryption/ChatEncryptionScope.h"
+#include "services/chat/service/ChatService.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+#include "tests/app/ProgramPlugins.h"
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+using chat::ChatEncryptionFlow;
+
+const QString kEmail = QStringLiteral("kit.keys@example.com");
+
+//! The banner as drawn, once it shows.
+QQuickItem* shownBanner(QQuickWindow* window)
+{
+    QQuickItem* banner = nullptr;
+    spin([&] {
+        banner = find(window, QStringLiteral("chatEncryptionBanner"));
+        return banner && banner->isVisible() && banner->width() > 0;
+    }, 60000);
+    return banner && banner->isVisible() ? banner : nullptr;
+}
+
+ChatEncryptionFlow* openedFlow()
+{
+    auto& host = chat::ChatEncryptionHost::instance();
+    spin([&] { return host.flow() != nullptr; }, 20000);
+    return host.flow();
+}
+
+bool flowClosed()
+{
+    return spin([] { return chat::ChatEncryptionHost::instance().flow() == nullptr; }, 20000);
+}
+
+//! First machine: set-up from the banner, the key shown, saved and confirmed.
+bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                  const QString& keyFile, const QDir& out)
+{
+    if (!newUserToChatHome(window, program, base, kEmail, QStringLiteral("kit keys"), QStringLiteral("kit_keys")))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    // A linked phone brings chats, so the chat home shows its list rather than the welcome.
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 4}, {QStringLiteral("chats"), 2},
+                                 {QStringLiteral("seed"), 5}, {QStringLiteral("messages"), 1}}))
+        return false;
+    QQuickItem* banner = shownBanner(window);
+    if (!banner) {
+        shot(window, out, QStringLiteral("encryption-no-banner"));
+        return fail("a fresh account shows no set-up banner");
+    }
+    settle();
+    shot(window, out, QStringLiteral("encryption-1-setup-banner"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2)).toPoint());
+    ChatEncryptionFlow* flow = openedFlow();
+    if (!flow || flow->page() != ChatEncryptionFlow::Intro)
+        return fail("tapping the banner did not open the set-up on its intro");
+    settle();
+    shot(window, out, QStringLiteral("encryption-2-intro"));
+    flow->goTo(ChatEncryptionFlow::SaveKey);
+    const QString key = flow->recoveryKey();
+    if (key.size() != 59)
+        return fail("the save-key page shows no recovery key in its display form");
+    flow->copyKey();
+    settle();
+    if (!shot(window, out, QStringLiteral("encryption-3-save-key")))
+        return false;
+    flow->confirmSaved();
+    settle();
+    shot(window, out, QStringLiteral("encryption-4-countdown"));
+    if (flow->countdown() <= 0)
+        return fail("the confirmation opened without its countdown");
+    if (!spin([&] { return flow->countdown() == 0; }, 20000))
+        return fail("the countdown did not end");
+    settle();
+    shot(window, out, QStringLiteral("encryption-5-confirm-ready"));
+    flow->answerConfirm(true);
+    if (!flowClosed())
+        return fail("confirming did not close the flow");
+    if (chat::ChatService::instance().recoveryKeyNeedsConfirmation())
+        return fail("the key still waits for its confirmation");
+    if (!spin([&] { return !banner->isVisible(); }, 20000))
+        return fail("the banner stayed after the key was saved");
+    settle();
+    shot(window, out, QStringLiteral("encryption-6-saved"));
+    // The user's saved copy, for the other machine.
+    QFile saved(keyFile);
+    if (!saved.open(QIODevice::WriteOnly) || saved.write(key.toUtf8()) != key.size())
+        return fail("could not keep the key for the second machine");
+    std::printf("walkthrough: the recovery key was confirmed as saved\n");
+    return true;
+}
+
+//! Second machine: the same user; recovery opens by itself and the saved key restores.
+bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& base, const QString& keyFile,
+                    const QDir& out)
+{
+    if (!signInWithCode(window, base, kEmail))
+        return false;
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 30000))
+        return fail("the known user did not reach the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    ChatEncryptionFlow* flow = openedFlow();
+    if (!flow || flow->page() != ChatEncryptionFlow::EnterKey)
+        return fail("the banner did not open the recovery by itself");
+    QFile saved(keyFile);
+    if (!saved.open(QIODevice::ReadOnly))
+        return fail("the first machine kept no key");
+    const QString key = QString::fromUtf8(saved.readAll());
+    // A wrong key first: its line shows and the field keeps what was typed.
+    flow->setKeyText(QStringLiteral("AAAA BBBB CCCC DDDD EEEE FFFF GGGG HHHH JJJJ KKKK LLLL MMMM"));
+    flow->restore();
+    if (!spin([&] { return !flow->working() && !flow->errorKey().isEmpty(); }, 20000))
+        return fail("a wrong key did not show its error");
+    settle();
+    shot(window, out, QStringLiteral("encryption-7-wrong-key"));
+    flow->setKeyText(key);
+    settle();
+    shot(window, out, QStringLiteral("encryption-8-enter-key"));
+    // The banner that opened the recovery tells of the verified device (its success message).
+    QQuickItem* bannerView = find(window, QStringLiteral("chatEncryptionBanner"));
+    QObject* bannerState = bannerView && bannerView->parentItem()
+                               ? bannerView->parentItem()->property("bannerModel").value<QObject*>()
+                               : nullptr;
+    if (!bannerState)
+        return fail("the chat list has no encryption banner");
+    int verified = 0;
+    QObject::connect(qobject_cast<chat::ChatEncryptionScope*>(bannerState), &chat::ChatEncryptionScope::verified, window,
+                     [&verified] { ++verified; });
+    flow->restore();
+    if (!flowClosed())
+        return fail("the saved key did not restore encryption");
+    if (!spin([] { return chat::ChatService::instance().localKeysReady(); }, 20000))
+        return fail("the keys are not ready after the restore");
+    QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
+    if (!spin([&] { return !banner || !banner->isVisible(); }, 20000))
+        return fail("the banner stayed after the restore");
+    if (!spin([&] { return verified == 1; }, 10000))
+        return fail("the restore told nothing of the verified device");
+    settle();
+    shot(window, out, QStringLiteral("encryption-9-restored"));
+    std::printf("walkthrough: the saved key restored encryption on the second machine\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 8 && args[1] == QLatin1String("--phase")) {
+        const QString phase = args[2];
+        const QString keyFile = args[3];
+        const QString base = args[4];
+        const QString hs = args[5];
+        const QDir out(args[7]);
+        return runProgram(base, args[6], [&](QQuickWindow* window, app::Program& program) {
+            return phase == QLatin1String("setup") ? setUpAndSave(window, program, base, hs, keyFile, out)
+                                                   : restoreWithKey(window, program, base, keyFile, out);
+        });
+    }
+
+    const ChatStandIns standIns(58300, args);
+    if (!standIns.isUp())
+        return 1;
+    const QString keyFile = QDir(standIns.home.path()).filePath(QStringLiteral("saved-key.txt"));
+    if (!standIns.runChild({QStringLiteral("--phase"), QStringLiteral("setup"), keyFile}, 240000))
+        return 1;
+    // The other machine: a home of its own, the same stand-ins.
+    QTemporaryDir otherHome;
+    QProcessEnvironment homeserverSetting;
+    homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), standIns.homeserver.url());
+    const bool restored = runChild({QStringLiteral("--phase"), QStringLiteral("restore"), keyFile, standIns.backend.url(),
+                                    standIns.homeserver.url(), otherHome.path(), standIns.out.path()},
+                                   otherHome.path(), homeserverSetting, 240000);
+    return restored ? 0 : 1;
+}
