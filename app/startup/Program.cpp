@@ -18,6 +18,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
+#include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
@@ -242,6 +243,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installOnboardingBackend();
     ShellEnvironment::install(realShellEnvironment());
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
+    chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     trustAvatarOrigins();
     installFilePlatform();
     Parts& p = *m_parts;
