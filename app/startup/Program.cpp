@@ -28,6 +28,7 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -258,6 +259,8 @@ QWindow* Program::start()
 {
     Parts& p = *m_parts;
     wait(bridge::NativeCore::instance().init());
+    // The file roots, before anything stores a file (chat attachments, voice notes).
+    wait(files::FilePaths::instance().initialize());
     QQmlContext* context = p.engine.rootContext();
     context->setContextProperty(QStringLiteral("appRouter"), &p.router);
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);

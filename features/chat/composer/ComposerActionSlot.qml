@@ -26,6 +26,9 @@ Item {
         if (!d.ready || identity === d.shownIdentity)
             return
         d.shownIdentity = identity
+        // A swap during a swap: the one running ends at once, so only one button is shown.
+        fadeInFirst.stop()
+        fadeInSecond.stop()
         if (d.firstShown) {
             second.sourceComponent = button
             fadeInSecond.restart()
@@ -34,6 +37,17 @@ Item {
             fadeInFirst.restart()
         }
         d.firstShown = !d.firstShown
+    }
+    function dropHidden() {
+        if (d.firstShown) {
+            second.sourceComponent = null
+            first.opacity = 1
+            first.scale = 1
+        } else {
+            first.sourceComponent = null
+            second.opacity = 1
+            second.scale = 1
+        }
     }
     onIdentityChanged: swap()
     onButtonChanged: {
@@ -59,13 +73,13 @@ Item {
         NumberAnimation { target: second; property: "opacity"; from: 0; to: 1; duration: ComposerMetrics.resize }
         NumberAnimation { target: second; property: "scale"; from: 0.8; to: 1; duration: ComposerMetrics.resize; easing.type: Easing.OutCubic }
         NumberAnimation { target: first; property: "opacity"; to: 0; duration: ComposerMetrics.resize }
-        onFinished: first.sourceComponent = null
+        onFinished: root.dropHidden()
     }
     ParallelAnimation {
         id: fadeInFirst
         NumberAnimation { target: first; property: "opacity"; from: 0; to: 1; duration: ComposerMetrics.resize }
         NumberAnimation { target: first; property: "scale"; from: 0.8; to: 1; duration: ComposerMetrics.resize; easing.type: Easing.OutCubic }
         NumberAnimation { target: second; property: "opacity"; to: 0; duration: ComposerMetrics.resize }
-        onFinished: second.sourceComponent = null
+        onFinished: root.dropHidden()
     }
 }

@@ -39,6 +39,8 @@ Item {
             isCircle: true
             backgroundColor: Theme.colors.surfaceContainerLow
             color: Theme.colors.onSurfaceVariant
+            // The menu's own trigger above takes the press; this keeps the enabled look.
+            pressHandler: function () {}
         }
     }
 }

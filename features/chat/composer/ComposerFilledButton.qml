@@ -27,8 +27,11 @@ AppIconButton {
     filled: true
     isCircle: true
     isLoading: busy
-    disabled: pressAction === null && !busy
-    pressHandler: pressAction
+    // The tone table draws the disabled look; a press without an action does nothing.
+    pressHandler: function () {
+        if (root.pressAction !== null && !root.busy)
+            root.pressAction()
+    }
     backgroundColor: enabledLook || tone === "surface" ? toneBackground : Theme.colors.surfaceContainerLow
     color: enabledLook || tone === "surface" ? toneForeground
         : Qt.rgba(Theme.colors.onSurfaceVariant.r, Theme.colors.onSurfaceVariant.g, Theme.colors.onSurfaceVariant.b, 0.6)

@@ -9,9 +9,12 @@ Flickable {
     id: root
 
     required property ChatComposerController controller
-    readonly property bool hasEdit: controller.editing.eventId !== undefined
-    readonly property bool hasReply: controller.replyTo.eventId !== undefined
-    readonly property bool hasLink: controller.linkPreview.url !== undefined && !hasEdit
+    readonly property var editingEvent: controller ? controller.editing : ({})
+    readonly property var replyEvent: controller ? controller.replyTo : ({})
+    readonly property var preview: controller ? controller.linkPreview : ({})
+    readonly property bool hasEdit: editingEvent.eventId !== undefined
+    readonly property bool hasReply: replyEvent.eventId !== undefined
+    readonly property bool hasLink: preview.url !== undefined && !hasEdit
     signal jumpRequested(string eventId)
 
     objectName: "composerReplyAndLinkRow"
@@ -53,13 +56,13 @@ Flickable {
                 }
                 AppText {
                     width: Math.min(implicitWidth, 250)
-                    text: root.hasEdit ? root.controller.editing.text : ""
+                    text: root.hasEdit ? root.editingEvent.text : ""
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     textStyle: Theme.typography.bodySmall
                 }
             }
-            TapHandler { onTapped: root.jumpRequested(root.controller.editing.eventId) }
+            TapHandler { onTapped: root.jumpRequested(root.editingEvent.eventId) }
         }
 
         // The reply target with its sender and text; the badge drops it.
@@ -81,18 +84,18 @@ Flickable {
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
                     AppText {
-                        text: root.hasReply ? root.controller.replyTo.sender : ""
+                        text: root.hasReply ? root.replyEvent.sender : ""
                         textStyle: Theme.typography.labelSmall
                         font.weight: Font.DemiBold
                         color: Theme.colors.primary
                     }
                     Loader {
                         width: Math.min(item ? item.implicitWidth : 0, 250)
-                        sourceComponent: root.hasReply && root.controller.replyTo.contentType === "encrypted"
+                        sourceComponent: root.hasReply && root.replyEvent.contentType === "encrypted"
                             ? encryptedReply : textReply
                     }
                 }
-                TapHandler { onTapped: root.jumpRequested(root.controller.replyTo.eventId) }
+                TapHandler { onTapped: root.jumpRequested(root.replyEvent.eventId) }
             }
             ComposerRemoveBadge {
                 anchors.right: parent.right
@@ -109,7 +112,6 @@ Flickable {
             visible: root.hasLink
             width: linkCard.width + ComposerMetrics.badgeMargin
             height: parent.height
-            readonly property var preview: root.controller.linkPreview
             Rectangle {
                 id: linkCard
                 y: (parent.height - height) / 2
@@ -125,7 +127,7 @@ Flickable {
                     AppText {
                         visible: text.length > 0
                         width: parent.width
-                        text: linkItem.preview.title !== undefined ? linkItem.preview.title : ""
+                        text: root.preview.title !== undefined ? root.preview.title : ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         textStyle: Theme.typography.bodySmall
@@ -133,7 +135,7 @@ Flickable {
                     }
                     AppText {
                         width: parent.width
-                        text: linkItem.preview.domain !== undefined ? linkItem.preview.domain : ""
+                        text: root.preview.domain !== undefined ? root.preview.domain : ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         textStyle: Theme.typography.labelSmall
@@ -149,7 +151,7 @@ Flickable {
                         id: linkImage
                         anchors.fill: parent
                         fillMode: Image.PreserveAspectCrop
-                        source: root.hasLink && root.controller.linkPreview.image !== undefined ? root.controller.linkPreview.image : ""
+                        source: root.hasLink && root.preview.image !== undefined ? root.preview.image : ""
                     }
                     AppIcon {
                         visible: linkImage.status !== Image.Ready
@@ -171,7 +173,7 @@ Flickable {
 
     Component {
         id: textReply
-        TextMessageForReply { text: root.controller.replyTo.text !== undefined ? root.controller.replyTo.text : "" }
+        TextMessageForReply { text: root.replyEvent.text !== undefined ? root.replyEvent.text : "" }
     }
     Component {
         id: encryptedReply
