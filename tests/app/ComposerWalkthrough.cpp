@@ -5,7 +5,8 @@
 // scripted recorder (there is no microphone). Carol reads the events back from the
 // homeserver: the mention, the reply relation, the replacement and the caption. A room
 // whose message level is above the user's shows the read-only line. Screenshots light and
-// dark of the composer empty, replying, editing and in the voice row.
+// dark of the composer empty, replying, editing, with a link card (a canned page: there is
+// no web here), with a refused file and in the voice row.
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -169,9 +170,22 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
     auto env = chatui::ChatComposerHost::Environment::program();
     const auto programPorts = env.ports;
-    env.ports = [programPorts, recorder] {
+    // No web here: the link-preview site is a canned page with the whiteboard as its image.
+    const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));
+    env.ports = [programPorts, recorder, previewImage] {
         auto ports = programPorts();
         ports.recorder = [recorder]() -> chatui::ComposerRecorder* { return recorder.get(); };
+        ports.fetchPreview = [previewImage](QString url) {
+            net::LinkPreview preview;
+            preview.url = url;
+            preview.title = QStringLiteral("Friday minutes");
+            QFile image(previewImage);
+            if (image.open(QIODevice::ReadOnly)) {
+                preview.imageBytes = image.readAll();
+                preview.imageMimeType = QStringLiteral("image/png");
+            }
+            return Future<std::optional<net::LinkPreview>>::ready(preview);
+        };
         return ports;
     };
     chatui::ChatComposerHost::Environment::install(env);
@@ -344,6 +358,35 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
             return c.value(QStringLiteral("msgtype")).toString() == QLatin1String("m.file");
         }).isEmpty())
         return fail("Carol did not receive the PDF");
+
+    // A link card for the first link, then a file over the room's size limit.
+    QFile::copy(image, previewImage);
+    focusField(window);
+    typeText(window, QStringLiteral("Notes at https://minutes.example/friday"));
+    if (!spin([&] { return composer->linkPreview().has_value(); }, 10000))
+        return fail("the link card did not come");
+    settle();
+    shootBoth(window, out, QStringLiteral("link"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    if (!spin([&] { return composer->text().isEmpty() && !composer->linkPreview(); }))
+        return fail("clearing the field left the text or its card");
+    const QString big = scratch.filePath(QStringLiteral("archive.bin"));
+    {
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        file.resize(101LL * 1024 * 1024); // sparse: no data written
+    }
+    auto droppedBig = composer->addFiles({{QStringLiteral("archive.bin"), big}});
+    if (!spin([&] {
+            return droppedBig.isReady() && !composer->attachments().empty()
+                && composer->attachments().front().state() == chatui::ComposerSlotState::rejected;
+        }, 30000))
+        return fail("the file over the size limit was not refused");
+    std::printf("walkthrough: the big file was refused: %s\n", qPrintable(*composer->attachments().front().error));
+    settle();
+    shootBoth(window, out, QStringLiteral("rejected"));
+    composer->removeAttachment(composer->attachments().front().id);
 
     // A voice note: record, review, send.
     composer->startVoiceNow();
