@@ -19,6 +19,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
+#include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/auth/AuthBackend.h"
@@ -29,6 +30,7 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -244,6 +246,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installOnboardingBackend();
     ShellEnvironment::install(realShellEnvironment());
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
+    chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();
@@ -259,6 +262,8 @@ QWindow* Program::start()
 {
     Parts& p = *m_parts;
     wait(bridge::NativeCore::instance().init());
+    // The file roots, before anything stores a file (chat attachments, voice notes).
+    wait(files::FilePaths::instance().initialize());
     QQmlContext* context = p.engine.rootContext();
     context->setContextProperty(QStringLiteral("appRouter"), &p.router);
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);

@@ -657,10 +657,11 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!swipe(window, QStringLiteral("That is every kind.")))
         return false;
     if (!spin([&] {
-            QQuickItem* input = find(window, QStringLiteral("composerInput"));
-            QQuickItem* composer = input ? input->parentItem()->parentItem() : nullptr;
-            return composer && composer->property("reply").toMap().value(QStringLiteral("text")).toString()
-                                   == QLatin1String("That is every kind.");
+            QQuickItem* composer = find(window, QStringLiteral("composer"));
+            auto* host = composer ? composer->property("host").value<QObject*>() : nullptr;
+            auto* controller = host ? host->property("controller").value<QObject*>() : nullptr;
+            return controller && controller->property("replyTo").toMap().value(QStringLiteral("text")).toString()
+                                     == QLatin1String("That is every kind.");
         }))
         return fail("the swiped row did not become the composer's reply");
     shot(window, out, QStringLiteral("swipe-reply"));

@@ -41,7 +41,12 @@ Item {
         id: forwardMenu
         windowState: windowState
     }
-    onSharedTextChanged: if (sharedText.length > 0) composer.applyShare(sharedText, [])
+    // The room's composer state: made when the room opens, its draft written when it closes.
+    ChatComposerHost {
+        id: composerHost
+        roomId: root.roomId
+    }
+    onSharedTextChanged: if (sharedText.length > 0) composerHost.applyShareText(sharedText)
 
     AppInfoCard {
         objectName: "chatErrorCard"
@@ -56,9 +61,11 @@ Item {
         description: qsTr("Try again later.")
     }
 
-    Item {
+    // The message views inside reach the room's composer through the scope.
+    ChatComposerScope {
         anchors.fill: parent
         visible: windowState.hasRoom
+        controller: composerHost.controller
 
         TapHandler { onTapped: root.forceActiveFocus() }
 
@@ -69,7 +76,7 @@ Item {
             state: windowState
             bottomInset: root.bottomInset
             // A swiped row becomes the composer's reply.
-            onReplyRequested: target => composer.setReply(target)
+            onReplyRequested: target => composerHost.setReply(target)
             onMessageMenuRequested: (message, position) => {
                 root.messageMenuRequested(message, position)
                 messageMenu.openAt(message, position)
@@ -111,8 +118,9 @@ Item {
             width: parent.width
             height: windowState.selectedCount > 0 ? selectionBar.implicitHeight : composer.implicitHeight
             Behavior on height { NumberAnimation { duration: 200 } }
-            ChatComposerSlot {
+            Composer {
                 id: composer
+                host: composerHost
                 anchors.bottom: parent.bottom
                 width: parent.width
                 opacity: windowState.selectedCount > 0 ? 0 : 1
@@ -128,7 +136,7 @@ Item {
                 opacity: windowState.selectedCount > 0 ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
-                onReplyRequested: target => composer.setReply(target)
+                onReplyRequested: target => composerHost.setReply(target)
                 onForwardRequested: anchor => forwardMenu.open(anchor)
             }
         }

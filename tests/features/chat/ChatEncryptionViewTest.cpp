@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pellum::test {
 namespace {
 
@@ -127,8 +129,12 @@ TEST_F(ChatEncryptionViewTest, TheApprovalShowsTheRequestTimeThenTheEmojis)
     QQuickItem* grid = item("chatConfigEmojiGrid");
     ASSERT_TRUE(grid);
     int cards = 0;
-    for (QQuickItem* child : grid->childItems())
-        cards += child->inherits("QQuickRectangle") ? 1 : 0;
+    const std::function<void(QQuickItem*)> count = [&](QQuickItem* at) {
+        cards += at->objectName() == QLatin1String("chatConfigEmojiCard") ? 1 : 0;
+        for (QQuickItem* child : at->childItems())
+            count(child);
+    };
+    count(grid);
     EXPECT_EQ(cards, 3);
 }
 

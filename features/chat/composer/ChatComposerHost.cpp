@@ -1,0 +1,277 @@
+#include "features/chat/composer/ChatComposerHost.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "features/chat/composer/ComposerRecorder.h"
+#include "features/chat/composer/ComposerRules.h"
+#include "services/chat/service/ChatService.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/media/AudioPlaybackController.h"
+#include "services/files/media/AudioRecordingController.h"
+#include "services/files/service/FileActions.h"
+#include "services/files/service/FileService.h"
+
+#include <utility>
+
+namespace pellum::chatui {
+
+namespace {
+
+ChatComposerHost::Environment& composerHostEnvironment()
+{
+    static ChatComposerHost::Environment environment;
+    return environment;
+}
+
+const char* toneName(ComposerButtonTone tone)
+{
+    static const char* const names[] = {"surface", "chatPrimary", "themePrimary", "tertiary"};
+    return names[int(tone)];
+}
+
+} // namespace
+
+ChatComposerHost::Environment& ChatComposerHost::Environment::current()
+{
+    return composerHostEnvironment();
+}
+
+void ChatComposerHost::Environment::install(Environment environment)
+{
+    composerHostEnvironment() = std::move(environment);
+}
+
+ChatComposerHost::Environment ChatComposerHost::Environment::program()
+{
+    Environment env;
+    env.service = [] { return &chat::ChatService::instance(); };
+    env.ports = [] {
+        ChatComposerController::Ports ports;
+        // One adapter per controller over the program's one recorder.
+        auto recorder = std::make_shared<AppComposerRecorder>(files::AudioRecordingController::instance());
+        ports.recorder = [recorder]() -> ComposerRecorder* { return recorder.get(); };
+        ports.stopPlayerIfCurrent = [](const QString& noteId) {
+            auto& player = files::AudioPlaybackController::instance();
+            if (player.currentId() == noteId)
+                async::detach(player.stop(), "composer voice player stop");
+        };
+        return ports;
+    };
+    env.pickFileRefs = [](std::vector<files::FileType> types) {
+        return files::FileService::instance().pickFileRefs(std::move(types));
+    };
+    env.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
+        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    };
+    return env;
+}
+
+ChatComposerHost::ChatComposerHost(QObject* parent) : QObject(parent)
+{
+    m_callbackKey = "composer:" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+ChatComposerHost::~ChatComposerHost()
+{
+    if (auto* chat = service())
+        chat->disposeRoomsUpdatedCallback(m_callbackKey);
+    if (m_controller)
+        m_controller->dispose();
+}
+
+void ChatComposerHost::setRoomId(const QString& roomId)
+{
+    if (roomId == m_roomId)
+        return;
+    m_roomId = roomId;
+    emit roomIdChanged();
+    rebuild();
+}
+
+chat::ChatService* ChatComposerHost::service() const
+{
+    const auto& env = Environment::current();
+    return env.service ? env.service() : nullptr;
+}
+
+void ChatComposerHost::rebuild()
+{
+    if (m_controller) {
+        m_controller->dispose();
+        m_controller->deleteLater();
+        m_controller = nullptr;
+        emit controllerChanged();
+        emit actionButtonChanged();
+    }
+    auto* service = this->service();
+    if (!service || m_roomId.isEmpty())
+        return;
+    const QString roomId = m_roomId;
+    std::weak_ptr<bool> alive = m_alive;
+    service->setRoomsUpdatedCallback(m_callbackKey, [this, alive, roomId](const QStringList& ids) {
+        if (!alive.expired() && ids.contains(roomId))
+            refreshRoom();
+    });
+    refreshRoom();
+}
+
+void ChatComposerHost::refreshRoom()
+{
+    auto* service = this->service();
+    if (!service || m_roomId.isEmpty())
+        return;
+    const int request = ++m_roomRequest;
+    const QString roomId = m_roomId;
+    std::weak_ptr<bool> alive = m_alive;
+    Future<std::optional<chat::ChatRoom>> reading = service->fetchRoom(roomId);
+    reading.onComplete([this, alive, reading, request, roomId, service] {
+        // A reply for an older room or an older read is dropped.
+        if (alive.expired() || request != m_roomRequest || roomId != m_roomId)
+            return;
+        const auto room = reading.hasError() ? std::nullopt : reading.result();
+        if (!m_controller) {
+            // The controller comes with the room's first value, so a restored draft's files
+            // are checked against the room's rules.
+            const auto& env = Environment::current();
+            m_controller = new ChatComposerController(*service, roomId, room,
+                                                      env.ports ? env.ports() : ChatComposerController::Ports{}, {},
+                                                      this);
+            for (auto signal : {&ChatComposerController::canSendChanged, &ChatComposerController::editingChanged,
+                                &ChatComposerController::downloadingChanged})
+                connect(m_controller, signal, this, &ChatComposerHost::actionButtonChanged);
+            if (!m_pendingShare.isEmpty())
+                m_controller->applyShare(std::exchange(m_pendingShare, QString()), {});
+            emit controllerChanged();
+            emit actionButtonChanged();
+        } else if (!reading.hasError()) {
+            m_controller->setRoom(room);
+        }
+        m_writable = !room || ComposerRules::mayWrite(room->roomPowerLevels(), service->userId());
+        emit roomChanged();
+    });
+}
+
+QVariantMap ChatComposerHost::actionButton() const
+{
+    if (!m_controller)
+        return {};
+    const auto b = ComposerRules::actionButton(m_controller->editing() != nullptr, m_controller->downloading(),
+                                               m_controller->canSend(), m_controller->canSendNow());
+    return {{QStringLiteral("identity"), b.identity},
+            {QStringLiteral("icon"), b.icon},
+            {QStringLiteral("tooltipKey"), b.tooltipKey},
+            {QStringLiteral("tone"), QString::fromLatin1(toneName(b.tone))},
+            {QStringLiteral("action"), b.action == ComposerRules::ButtonAction::send         ? QStringLiteral("send")
+                                       : b.action == ComposerRules::ButtonAction::startVoice ? QStringLiteral("voice")
+                                                                                             : QString()},
+            {QStringLiteral("enabled"), b.enabled},
+            {QStringLiteral("busy"), b.busy}};
+}
+
+bool ChatComposerHost::handleKey(int key, int modifiers)
+{
+    if (!m_controller)
+        return false;
+    using ComposerRules::Key;
+    const Key k = (key == Qt::Key_Return || key == Qt::Key_Enter) ? Key::enter
+        : key == Qt::Key_Escape                                   ? Key::escape
+        : key == Qt::Key_Up                                       ? Key::up
+        : key == Qt::Key_Down                                     ? Key::down
+                                                                  : Key::other;
+    const auto outcome = ComposerRules::keyOutcome(k, (modifiers & Qt::ShiftModifier) != 0,
+                                                   m_controller->mentionListShown(), m_controller->editing() != nullptr,
+                                                   m_controller->canSend(), m_controller->canSendNow());
+    switch (outcome) {
+    case ComposerRules::KeyOutcome::passedOn:
+        return false;
+    case ComposerRules::KeyOutcome::moveDown:
+        m_controller->moveMentionHighlight(1);
+        break;
+    case ComposerRules::KeyOutcome::moveUp:
+        m_controller->moveMentionHighlight(-1);
+        break;
+    case ComposerRules::KeyOutcome::confirmMention:
+        m_controller->confirmMentionHighlight();
+        break;
+    case ComposerRules::KeyOutcome::cancelEdit:
+        m_controller->cancelEdit();
+        break;
+    case ComposerRules::KeyOutcome::send:
+        m_controller->sendFromRow();
+        break;
+    }
+    return true;
+}
+
+void ChatComposerHost::setReply(const QVariantMap& target)
+{
+    const QString eventId = target.value(QStringLiteral("eventId")).toString();
+    if (m_controller && !eventId.isEmpty())
+        m_controller->setReplyById(eventId);
+}
+
+void ChatComposerHost::applyShareText(const QString& text)
+{
+    if (m_controller)
+        m_controller->applyShare(text, {});
+    else
+        m_pendingShare = text;
+}
+
+void ChatComposerHost::pickGallery()
+{
+    async::detach(pick(true), "composer gallery pick");
+}
+
+void ChatComposerHost::pickDocument()
+{
+    async::detach(pick(false), "composer document pick");
+}
+
+Future<void> ChatComposerHost::pick(bool gallery)
+{
+    const auto& env = Environment::current();
+    if (!env.pickFileRefs || !m_controller)
+        co_return;
+    std::weak_ptr<bool> alive = m_alive;
+    std::vector<files::FileType> types;
+    if (gallery)
+        types = {files::FileType::image, files::FileType::video};
+    std::vector<files::PickedFileRef> refs;
+    try {
+        Future<std::vector<files::PickedFileRef>> picking = env.pickFileRefs(types);
+        refs = co_await picking;
+    } catch (...) {
+        config::AppLogger::error(gallery ? "COMPOSER: gallery pick failed" : "COMPOSER: file pick failed",
+                         std::current_exception());
+        co_return;
+    }
+    if (alive.expired() || !m_controller)
+        co_return;
+    // Every picked file gets its slot at once and resolves on its own.
+    for (auto& ref : refs)
+        async::detach(resolvePicked(m_controller->beginSlot(), std::move(ref), gallery), "composer pick");
+}
+
+Future<void> ChatComposerHost::resolvePicked(int slotId, files::PickedFileRef ref, bool gallery)
+{
+    const auto& env = Environment::current();
+    QPointer<ChatComposerController> controller = m_controller;
+    std::vector<files::FileType> types;
+    if (gallery)
+        types = {files::FileType::image, files::FileType::video};
+    try {
+        Future<std::shared_ptr<files::AppFile>> resolving = env.resolveFileRef(ref, types);
+        auto file = co_await resolving;
+        if (!gallery && file)
+            file = files::FileActions::asDocument(file);
+        if (controller)
+            controller->resolveSlot(slotId, file);
+    } catch (...) {
+        config::AppLogger::error(gallery ? "COMPOSER: gallery file failed" : "COMPOSER: file failed", std::current_exception());
+        if (controller)
+            controller->failSlot(slotId);
+    }
+}
+
+} // namespace pellum::chatui

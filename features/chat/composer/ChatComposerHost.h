@@ -1,0 +1,90 @@
+#pragma once
+
+#include "features/chat/composer/ChatComposerController.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellum::files {
+struct PickedFileRef;
+enum class FileType;
+} // namespace pellum::files
+
+namespace pellum::chatui {
+
+//! \brief The composer of the chat window's room as QML sees it: makes the room's
+//! controller when the room opens and disposes it (writing the draft) when another room
+//! opens or the window goes, keeps the room value current, and answers the views'
+//! questions (may the user write, which action button, what a key does).
+class ChatComposerHost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY roomIdChanged)
+    Q_PROPERTY(pellum::chatui::ChatComposerController* controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(bool writable READ writable NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap actionButton READ actionButton NOTIFY actionButtonChanged)
+
+public:
+    //! What the program hands every composer; tests install their own.
+    struct Environment
+    {
+        //! The chat service; unset: no composer.
+        std::function<chat::ChatService*()> service;
+        std::function<ChatComposerController::Ports()> ports;
+        std::function<Future<std::vector<files::PickedFileRef>>(std::vector<files::FileType> types)> pickFileRefs;
+        std::function<Future<std::shared_ptr<files::AppFile>>(files::PickedFileRef ref, std::vector<files::FileType> types)>
+            resolveFileRef;
+
+        static Environment& current();
+        static void install(Environment environment);
+        //! The program's: its chat service, shared recorder and player, and file picker.
+        static Environment program();
+    };
+
+    explicit ChatComposerHost(QObject* parent = nullptr);
+    ~ChatComposerHost() override;
+
+    QString roomId() const { return m_roomId; }
+    void setRoomId(const QString& roomId);
+    ChatComposerController* controller() const { return m_controller; }
+    bool writable() const { return m_writable; }
+    QVariantMap actionButton() const;
+
+    //! Runs what \a key does before the field sees it; true when the key was taken.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+    //! A message of the window to answer: {eventId, ...}.
+    Q_INVOKABLE void setReply(const QVariantMap& target);
+    Q_INVOKABLE void applyShareText(const QString& text);
+    Q_INVOKABLE void pickGallery();
+    Q_INVOKABLE void pickDocument();
+
+signals:
+    void roomIdChanged();
+    void controllerChanged();
+    void roomChanged();
+    void actionButtonChanged();
+
+private:
+    chat::ChatService* service() const;
+    void rebuild();
+    void refreshRoom();
+    Future<void> pick(bool gallery);
+    Future<void> resolvePicked(int slotId, files::PickedFileRef ref, bool gallery);
+
+    QString m_roomId;
+    QPointer<ChatComposerController> m_controller;
+    //! Shared text that came before the room's controller.
+    QString m_pendingShare;
+    bool m_writable = true;
+    int m_roomRequest = 0;
+    std::string m_callbackKey;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace pellum::chatui

@@ -1,0 +1,440 @@
+// The composer through the real program against the local stand-ins: in a group room with
+// a second account (Carol) the user types a message, mentions Carol (picked as the mention
+// list picks), replies to her message and sends; edits it (Escape cancels, then save);
+// attaches an image with a caption and a PDF; records and sends a voice note with a
+// scripted recorder (there is no microphone). Carol reads the events back from the
+// homeserver: the mention, the reply relation, the replacement and the caption. A room
+// whose message level is above the user's shows the read-only line. Screenshots light and
+// dark of the composer empty, replying, editing, with a link card (a canned page: there is
+// no web here), with a refused file and in the voice row.
+// Usage: composer_walkthrough [out-dir]
+
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "features/chat/composer/ChatComposerController.h"
+#include "features/chat/composer/ChatComposerHost.h"
+#include "features/chat/composer/ComposerRecorder.h"
+#include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatService.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+#include "tests/app/ProgramPlugins.h"
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+
+//! Stands for the microphone: "records" by handing over an Ogg file made beforehand, and
+//! publishes a rising level while it runs.
+class WalkthroughRecorder : public chatui::ComposerRecorder
+{
+public:
+    explicit WalkthroughRecorder(QString noteFile) : m_noteFile(std::move(noteFile)) {}
+    const files::RecordingState& state() const override { return m_state; }
+    Future<void> init() override { return Future<void>::ready(); }
+    Future<void> startRecording() override
+    {
+        m_state.isRecording = true;
+        m_state.duration = std::chrono::milliseconds(2400);
+        m_state.currentAmplitude = 64;
+        emit stateChanged();
+        return Future<void>::ready();
+    }
+    Future<files::RecordedVoiceNote> stopRecording() override
+    {
+        m_state = {};
+        emit stateChanged();
+        files::RecordedVoiceNote note;
+        note.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        note.path = m_noteFile;
+        note.fileName = QStringLiteral("voice.ogg");
+        note.duration = std::chrono::milliseconds(2000);
+        note.size = QFileInfo(m_noteFile).size();
+        note.mimeType = QStringLiteral("audio/ogg; codecs=opus");
+        note.waveform = {3, 20, 45, 60, 30, 12, 5};
+        return Future<files::RecordedVoiceNote>::ready(note);
+    }
+    Future<void> cancelRecording() override
+    {
+        m_state = {};
+        emit stateChanged();
+        return Future<void>::ready();
+    }
+
+private:
+    QString m_noteFile;
+    files::RecordingState m_state;
+};
+
+chatui::ChatComposerController* composerOf(QQuickWindow* window)
+{
+    QQuickItem* composer = find(window, QStringLiteral("composer"));
+    auto* host = composer ? composer->property("host").value<QObject*>() : nullptr;
+    return host ? qobject_cast<chatui::ChatComposerController*>(host->property("controller").value<QObject*>()) : nullptr;
+}
+
+//! Carol's view of the room's newest events, newest first.
+QJsonArray carolsEvents(const QString& hs, const QString& token, const QString& roomId)
+{
+    const QJsonObject page = homeserver(hs, "GET",
+                                        QStringLiteral("/_matrix/client/v3/rooms/%1/messages?dir=b&limit=30")
+                                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId))),
+                                        {}, token);
+    return page.value(QStringLiteral("chunk")).toArray();
+}
+
+//! The first of Carol's events whose content satisfies \a test, waited for.
+QJsonObject carolReceives(const QString& hs, const QString& token, const QString& roomId,
+                          const std::function<bool(const QJsonObject& content)>& test)
+{
+    QJsonObject found;
+    spin(
+        [&] {
+            for (const auto& e : carolsEvents(hs, token, roomId))
+                if (test(e.toObject().value(QStringLiteral("content")).toObject())) {
+                    found = e.toObject();
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    return found;
+}
+
+void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        settle();
+        shot(window, out, QStringLiteral("composer-%1-%2").arg(name, dark ? "dark" : "light"));
+    }
+    theme->setDark(false);
+    settle();
+}
+
+bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)
+{
+    const auto stored = [&] {
+        auto page = chat::ChatService::instance().fetchTimeline(roomId, 50, chat::TimelineOptions{});
+        spin([&] { return page.isReady(); });
+        return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
+    };
+    if (!spin([&] { return stored() >= events; }, 60000))
+        return fail("the room's events did not arrive");
+    program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
+    return spin([&] { return composerOf(window) != nullptr; }, 30000) || fail("the room's composer did not come");
+}
+
+//! The text field of the composer, focused.
+bool focusField(QQuickWindow* window)
+{
+    QQuickItem* field = find(window, QStringLiteral("composerTextField"));
+    if (!field)
+        return fail("no composer text field");
+    field->forceActiveFocus();
+    settle();
+    return true;
+}
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    QTemporaryDir scratch;
+    const QString noteFile = scratch.filePath(QStringLiteral("voice.ogg"));
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), noteFile,
+                                      QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
+                                      QStringLiteral("330")});
+    if (!sox.waitForFinished(30000) || !QFile::exists(noteFile))
+        return fail("sox could not make the voice note");
+    auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
+    auto env = chatui::ChatComposerHost::Environment::program();
+    const auto programPorts = env.ports;
+    // No web here: the link-preview site is a canned page with the whiteboard as its image.
+    const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));
+    env.ports = [programPorts, recorder, previewImage] {
+        auto ports = programPorts();
+        ports.recorder = [recorder]() -> chatui::ComposerRecorder* { return recorder.get(); };
+        ports.fetchPreview = [previewImage](QString url) {
+            net::LinkPreview preview;
+            preview.url = url;
+            preview.title = QStringLiteral("Friday minutes");
+            QFile image(previewImage);
+            if (image.open(QIODevice::ReadOnly)) {
+                preview.imageBytes = image.readAll();
+                preview.imageMimeType = QStringLiteral("image/png");
+            }
+            return Future<std::optional<net::LinkPreview>>::ready(preview);
+        };
+        return ports;
+    };
+    chatui::ChatComposerHost::Environment::install(env);
+
+    if (!newUserToChatHome(window, program, base, QStringLiteral("frank.composer@example.com"),
+                           QStringLiteral("frank composer"), QStringLiteral("frank_composer")))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
+
+    homeserver(hs, "POST", QStringLiteral("/_test/users"),
+               {{QStringLiteral("username"), QStringLiteral("carol")},
+                {QStringLiteral("password"), QStringLiteral("carol-pw")},
+                {QStringLiteral("displayname"), QStringLiteral("Carol")}});
+    const QString token =
+        homeserver(hs, "POST", QStringLiteral("/_matrix/client/v3/login"),
+                   {{QStringLiteral("type"), QStringLiteral("m.login.password")},
+                    {QStringLiteral("identifier"), QJsonObject{{QStringLiteral("type"), QStringLiteral("m.id.user")},
+                                                               {QStringLiteral("user"), QStringLiteral("carol")}}},
+                    {QStringLiteral("password"), QStringLiteral("carol-pw")}})
+            .value(QStringLiteral("access_token"))
+            .toString();
+    if (token.isEmpty())
+        return fail("Carol could not sign in to the homeserver");
+    const QString carol = QStringLiteral("@carol:") + me.section(QLatin1Char(':'), 1);
+    const QJsonObject seeded = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        QJsonObject{{QStringLiteral("creator"), QStringLiteral("carol")},
+                    {QStringLiteral("name"), QStringLiteral("Minutes")},
+                    {QStringLiteral("members"), QJsonArray{localpart}},
+                    {QStringLiteral("events"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("ask")},
+                                            {QStringLiteral("sender"), QStringLiteral("carol")},
+                                            {QStringLiteral("body"), QStringLiteral("Can you send the minutes?")}}}}});
+    const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
+    const QString askId = seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("ask")).toString();
+    // A room where only Carol may write: its message level is above the user's.
+    const QJsonObject closed = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        QJsonObject{{QStringLiteral("creator"), QStringLiteral("carol")},
+                    {QStringLiteral("name"), QStringLiteral("Announcements")},
+                    {QStringLiteral("members"), QJsonArray{localpart}},
+                    {QStringLiteral("events"),
+                     QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("event")},
+                                            {QStringLiteral("sender"), QStringLiteral("carol")},
+                                            {QStringLiteral("type"), QStringLiteral("m.room.power_levels")},
+                                            {QStringLiteral("state_key"), QString()},
+                                            {QStringLiteral("content"),
+                                             QJsonObject{{QStringLiteral("users"), QJsonObject{{carol, 100}}},
+                                                         {QStringLiteral("events"),
+                                                          QJsonObject{{QStringLiteral("m.room.message"), 50}}}}}},
+                                QJsonObject{{QStringLiteral("sender"), QStringLiteral("carol")},
+                                            {QStringLiteral("body"), QStringLiteral("Read only here.")}}}}});
+    const QString closedId = closed.value(QStringLiteral("room_id")).toString();
+    if (roomId.isEmpty() || askId.isEmpty() || closedId.isEmpty())
+        return fail("the rooms could not be seeded");
+    if (!linkSimulatedPhone(hs))
+        return false;
+    if (!spin([&] { return find(window, QStringLiteral("chatLayout")) != nullptr; }))
+        return fail("a linked account did not bring the chat layout");
+    if (!openRoom(window, program, roomId, 1))
+        return false;
+    auto* composer = composerOf(window);
+    settle();
+    shootBoth(window, out, QStringLiteral("empty"));
+
+    // Type, mention Carol as the mention list would, reply to her question and send.
+    if (!focusField(window))
+        return false;
+    typeText(window, QStringLiteral("Here you go @"));
+    if (!spin([&] { return composer->hasMentionQuery(); }))
+        return fail("typing @ opened no mention query");
+    composer->applyMentionOf(carol, QStringLiteral("Carol"));
+    typeText(window, QStringLiteral("they are attached"));
+    composer->setReplyById(askId);
+    if (!spin([&] { return composer->replyTo() != nullptr; }))
+        return fail("the reply target did not come");
+    settle();
+    shootBoth(window, out, QStringLiteral("replying"));
+    QTest::keyClick(window, Qt::Key_Return);
+    const QJsonObject sent = carolReceives(hs, token, roomId, [](const QJsonObject& c) {
+        return c.value(QStringLiteral("body")).toString().contains(QLatin1String("they are attached"));
+    });
+    if (sent.isEmpty())
+        return fail("Carol did not receive the message");
+    const QJsonObject content = sent.value(QStringLiteral("content")).toObject();
+    if (!content.value(QStringLiteral("m.mentions")).toObject().value(QStringLiteral("user_ids")).toArray().contains(carol))
+        return fail("the message did not mention Carol");
+    if (content.value(QStringLiteral("m.relates_to")).toObject().value(QStringLiteral("m.in_reply_to")).toObject()
+            .value(QStringLiteral("event_id")).toString() != askId)
+        return fail("the message did not reply to Carol's question");
+    std::printf("walkthrough: Carol received \"%s\" with the mention and the reply\n",
+                qPrintable(content.value(QStringLiteral("body")).toString()));
+
+    // Edit it: Escape cancels, then the edit is saved.
+    const QString ownId = sent.value(QStringLiteral("event_id")).toString();
+    if (!spin([&] {
+            auto found = chat::ChatService::instance().fetchEventById(roomId, ownId);
+            spin([&] { return found.isReady(); });
+            return found.isReady() && !found.hasError() && found.result().has_value();
+        }, 30000))
+        return fail("the sent message was not stored here");
+    composer->startEditById(ownId);
+    if (!spin([&] { return composer->editing() != nullptr; }))
+        return fail("the edit did not open");
+    settle();
+    shootBoth(window, out, QStringLiteral("editing"));
+    focusField(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    if (!spin([&] { return composer->editing() == nullptr && composer->text().isEmpty(); }))
+        return fail("Escape did not cancel the edit");
+    composer->startEditById(ownId);
+    if (!spin([&] { return composer->editing() != nullptr; }))
+        return fail("the edit did not open again");
+    focusField(window);
+    typeText(window, QStringLiteral(" (updated)"));
+    QTest::keyClick(window, Qt::Key_Return);
+    const QJsonObject edit = carolReceives(hs, token, roomId, [&](const QJsonObject& c) {
+        const QJsonObject rel = c.value(QStringLiteral("m.relates_to")).toObject();
+        return rel.value(QStringLiteral("rel_type")).toString() == QLatin1String("m.replace")
+            && rel.value(QStringLiteral("event_id")).toString() == ownId;
+    });
+    if (edit.isEmpty())
+        return fail("Carol did not receive the replacement");
+    std::printf("walkthrough: Carol received the replacement \"%s\"\n",
+                qPrintable(edit.value(QStringLiteral("content")).toObject().value(QStringLiteral("m.new_content"))
+                               .toObject().value(QStringLiteral("body")).toString()));
+
+    // An image with a caption, then a PDF, as dropped files.
+    const QString image = scratch.filePath(QStringLiteral("whiteboard.png"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=320x240:rate=1"), QStringLiteral("-frames:v"),
+                                            QStringLiteral("1"), image});
+    ffmpeg.waitForFinished(60000);
+    const QString pdf = scratch.filePath(QStringLiteral("minutes.pdf"));
+    {
+        QFile file(pdf);
+        file.open(QIODevice::WriteOnly);
+        file.write("%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
+                   "endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
+    }
+    auto dropped = composer->addFiles({{QStringLiteral("whiteboard.png"), image}});
+    if (!spin([&] { return dropped.isReady() && composer->canSendNow(); }, 30000))
+        return fail("the dropped image did not become ready");
+    focusField(window);
+    typeText(window, QStringLiteral("The whiteboard"));
+    settle();
+    shootBoth(window, out, QStringLiteral("attachment"));
+    QTest::keyClick(window, Qt::Key_Return);
+    const QJsonObject captioned = carolReceives(hs, token, roomId, [](const QJsonObject& c) {
+        return c.value(QStringLiteral("msgtype")).toString() != QLatin1String("m.text")
+            && c.value(QStringLiteral("body")).toString() == QLatin1String("The whiteboard");
+    });
+    if (captioned.isEmpty()) {
+        std::fprintf(stderr, "walkthrough: Carol's events: %s\n",
+                     QJsonDocument(carolsEvents(hs, token, roomId)).toJson(QJsonDocument::Compact).constData());
+        return fail("Carol did not receive the captioned image");
+    }
+    std::printf("walkthrough: Carol received a %s with the caption \"The whiteboard\"\n",
+                qPrintable(captioned.value(QStringLiteral("content")).toObject().value(QStringLiteral("msgtype")).toString()));
+    auto droppedPdf = composer->addFiles({{QStringLiteral("minutes.pdf"), pdf}});
+    if (!spin([&] { return droppedPdf.isReady() && composer->canSendNow(); }, 30000))
+        return fail("the dropped PDF did not become ready");
+    composer->sendFromRow();
+    if (carolReceives(hs, token, roomId, [](const QJsonObject& c) {
+            return c.value(QStringLiteral("msgtype")).toString() == QLatin1String("m.file");
+        }).isEmpty())
+        return fail("Carol did not receive the PDF");
+
+    // A link card for the first link, then a file over the room's size limit.
+    QFile::copy(image, previewImage);
+    focusField(window);
+    typeText(window, QStringLiteral("Notes at https://minutes.example/friday"));
+    if (!spin([&] { return composer->linkPreview().has_value(); }, 10000))
+        return fail("the link card did not come");
+    settle();
+    shootBoth(window, out, QStringLiteral("link"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    if (!spin([&] { return composer->text().isEmpty() && !composer->linkPreview(); }))
+        return fail("clearing the field left the text or its card");
+    const QString big = scratch.filePath(QStringLiteral("archive.bin"));
+    {
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        file.resize(101LL * 1024 * 1024); // sparse: no data written
+    }
+    auto droppedBig = composer->addFiles({{QStringLiteral("archive.bin"), big}});
+    if (!spin([&] {
+            return droppedBig.isReady() && !composer->attachments().empty()
+                && composer->attachments().front().state() == chatui::ComposerSlotState::rejected;
+        }, 30000))
+        return fail("the file over the size limit was not refused");
+    std::printf("walkthrough: the big file was refused: %s\n", qPrintable(*composer->attachments().front().error));
+    settle();
+    shootBoth(window, out, QStringLiteral("rejected"));
+    composer->removeAttachment(composer->attachments().front().id);
+
+    // A voice note: record, review, send.
+    composer->startVoiceNow();
+    if (!spin([&] { return composer->voiceActive(); }))
+        return fail("the voice row did not open");
+    settle();
+    shootBoth(window, out, QStringLiteral("voice-recording"));
+    composer->stopVoiceNow();
+    if (!spin([&] { return !composer->recordedVoiceMap().isEmpty(); }))
+        return fail("the voice note did not come for review");
+    settle();
+    shootBoth(window, out, QStringLiteral("voice-review"));
+    composer->sendVoiceNow();
+    if (carolReceives(hs, token, roomId, [](const QJsonObject& c) {
+            return c.value(QStringLiteral("msgtype")).toString() == QLatin1String("m.audio")
+                && c.contains(QStringLiteral("org.matrix.msc3245.voice"));
+        }).isEmpty())
+        return fail("Carol did not receive the voice note");
+    std::printf("walkthrough: Carol received the voice note\n");
+
+    // The room where the user may not write shows the read-only line.
+    if (!openRoom(window, program, closedId, 1))
+        return false;
+    if (!spin([&] {
+            QQuickItem* notice = find(window, QStringLiteral("composerReadOnly"));
+            return notice && notice->isVisible();
+        }, 30000))
+        return fail("the read-only room offered the composer");
+    shootBoth(window, out, QStringLiteral("read-only"));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--walk")) {
+        const QDir out(args[5]);
+        return runProgram(args[2], args[4], [&](QQuickWindow* window, app::Program& program) {
+            return walk(window, program, args[2], args[3], out);
+        });
+    }
+    const ChatStandIns standIns(57700, args);
+    if (!standIns.isUp())
+        return 1;
+    return standIns.runChild({QStringLiteral("--walk")}, 300000) ? 0 : 1;
+}
