@@ -12,6 +12,8 @@ Item {
 
     required property var message
     property real screenWidth: 1000
+    // The row's room for the bubble; the bubble never overflows it.
+    property real availableWidth: 100000
     property var uploadProgress: null
 
     readonly property var media: message.media[0]
@@ -53,7 +55,7 @@ Item {
         visible: state_.face !== "error"
         width: root.width
         message: root.message
-        bubbleWidth: Math.min(ChatStyleTokens.maxWidthFor(root.screenWidth), 300)
+        bubbleWidth: Math.min(ChatStyleTokens.maxWidthFor(root.screenWidth), 300, root.availableWidth)
         captionShown: MediaBubbles.audioCaptionShown(root.media.hasCaption, root.media.caption, root.media.fileName)
         body: RowLayout {
             implicitWidth: frame.bubbleWidth - 4

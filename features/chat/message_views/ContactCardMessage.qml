@@ -11,8 +11,10 @@ Item {
 
     required property var message
     property real screenWidth: 1000
+    // The row's room for the bubble; the bubble never overflows it.
+    property real availableWidth: 100000
 
-    readonly property real bubbleWidth: ChatStyleTokens.maxWidthFor(screenWidth)
+    readonly property real bubbleWidth: Math.min(ChatStyleTokens.maxWidthFor(screenWidth), availableWidth)
     readonly property color onBubble: ChatStyleTokens.onBubbleColor(message.isOwn)
 
     implicitWidth: card.visible ? card.implicitWidth : status.implicitWidth

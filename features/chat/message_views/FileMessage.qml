@@ -9,11 +9,13 @@ MediaBubbleFrame {
     id: root
 
     property real screenWidth: 1000
+    // The row's room for the bubble; the bubble never overflows it.
+    property real availableWidth: 100000
     property var uploadProgress: null
 
     readonly property color onBubble: ChatStyleTokens.onBubbleColor(message.isOwn)
 
-    bubbleWidth: ChatStyleTokens.maxWidthFor(screenWidth)
+    bubbleWidth: Math.min(ChatStyleTokens.maxWidthFor(screenWidth), availableWidth)
     captionShown: message.media[0].hasCaption
     captionOnBubble: false
     timeShown: true

@@ -10,9 +10,11 @@ Item {
 
     required property var message
     property real screenWidth: 1000
+    // The row's room for the bubble; the bubble never overflows it.
+    property real availableWidth: 100000
 
     readonly property var media: message.media[0]
-    readonly property real mapWidth: ChatStyleTokens.maxWidthFor(screenWidth)
+    readonly property real mapWidth: Math.min(ChatStyleTokens.maxWidthFor(screenWidth), availableWidth)
 
     implicitWidth: media.hasCoordinates ? frame.implicitWidth : unavailable.implicitWidth
     implicitHeight: media.hasCoordinates ? frame.implicitHeight : unavailable.implicitHeight

@@ -131,21 +131,28 @@ Item {
                     id: audioView
                     AudioMessage {
                         message: root.message
+                        availableWidth: view.available
                         screenWidth: root.screenWidth
                         uploadProgress: root.uploadProgress
                     }
                 }
                 Component {
                     id: fileView
-                    FileMessage { message: root.message; chatWindow: root.chatWindow; screenWidth: root.screenWidth; uploadProgress: root.uploadProgress }
+                    FileMessage {
+                        message: root.message
+                        chatWindow: root.chatWindow
+                        screenWidth: root.screenWidth
+                        availableWidth: view.available
+                        uploadProgress: root.uploadProgress
+                    }
                 }
                 Component {
                     id: contactView
-                    ContactCardMessage { message: root.message; screenWidth: root.screenWidth }
+                    ContactCardMessage { message: root.message; screenWidth: root.screenWidth; availableWidth: view.available }
                 }
                 Component {
                     id: locationView
-                    LocationMessage { message: root.message; screenWidth: root.screenWidth }
+                    LocationMessage { message: root.message; screenWidth: root.screenWidth; availableWidth: view.available }
                 }
                 Component {
                     id: encrypted

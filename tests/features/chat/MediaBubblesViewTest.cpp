@@ -61,14 +61,14 @@ protected:
     }
 
     //! The message builder of \a item in a window; the view it chose.
-    QQuickItem* build(const chat::ChatTimelineItem& item, const QSet<QString>& selection = {})
+    QQuickItem* build(const chat::ChatTimelineItem& item, const QSet<QString>& selection = {}, int width = 900)
     {
         chat::ChatRoom::Fields room;
         room.type = QStringLiteral("group");
         const auto m = chatui::MessageItem::build(item, chat::ChatRoom(kRoom, room), kMe, true, true, selection);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
-                          "Window { id: win; width: 900; height: 1000; visible: true; property var message\n"
+                          "Window { id: win; width: " + QByteArray::number(width) + "; height: 1000; visible: true; property var message\n"
                           " MessageBuilder { width: win.width; message: win.message; screenWidth: win.width } }",
                           QUrl());
         window.reset(qobject_cast<QQuickWindow*>(
@@ -228,4 +228,19 @@ TEST_F(MediaBubblesViewTest, APictureBeingSentWaitsInsteadOfFailing)
     EXPECT_FALSE(shown("mediaErrorTile"));
     EXPECT_TRUE(anyShown(item("imageSlot"), QStringLiteral("uploadSpinner")));
     EXPECT_EQ(counted(QStringLiteral("mediaLoadFailed")), 0);
+}
+
+TEST_F(MediaBubblesViewTest, WideBubblesNeverOverflowANarrowRow)
+{
+    using T = chat::ChatContentType;
+    const chat::ChatEvent events[] = {
+        bubbleEvent("$f", T::file, {{"mimetype", "application/pdf"}, {"fileName", "r.pdf"}}),
+        bubbleEvent("$l", T::location, {{"geo_uri", "geo:1.5,2.5"}}, "Café"),
+    };
+    for (const auto& e : events) {
+        ASSERT_TRUE(build(chat::ChatTimelineItem::single(e), {}, 300));
+        QQuickItem* bubble = item("mediaBubble");
+        ASSERT_TRUE(bubble);
+        EXPECT_LE(bubble->width(), 300 - 44 - 40) << e.id().toStdString();
+    }
 }
