@@ -187,7 +187,20 @@ bool fromContextMenu(QQuickWindow* window, const QString& eventId)
     QQuickItem* row = nullptr;
     if (!spin([&] { return (row = rowOf(window, eventId)) != nullptr; }, 30000))
         return fail("the sent message's row did not show");
-    const QPointF centre = row->mapToScene(QPointF(row->width() - 60, row->height() - 12));
+    // On the bubble itself: the row's other parts (the footline, the hover strip) take
+    // their own clicks.
+    QQuickItem* bubble = nullptr;
+    std::vector<QQuickItem*> open{row};
+    while (!open.empty() && !bubble) {
+        QQuickItem* item = open.back();
+        open.pop_back();
+        if (item->objectName() == QLatin1String("textBubble") && item->isVisible())
+            bubble = item;
+        for (QQuickItem* child : item->childItems())
+            open.push_back(child);
+    }
+    const QPointF centre = bubble ? bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2))
+                                  : row->mapToScene(QPointF(row->width() - 60, row->height() - 12));
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centre.toPoint());
     QQuickItem* entry = nullptr;
     if (!spin([&] { entry = find(window, QStringLiteral("seenByMenuItem")); return entry && entry->isVisible(); }, 10000))

@@ -27,6 +27,7 @@ Item {
         roomId: root.roomId
         initialEventId: root.initialEventId
         onForwardFinished: (key, ok) => ok ? Snackbars.showSuccess(ChatTexts.t(key)) : Snackbars.showError(ChatTexts.t(key))
+        onMessageInfoRequested: eventId => MessageInfoScreen.open(root, root.roomId, eventId)
         onMediaViewerRequested: (viewer, video) => {
             const shown = mediaViewer.createObject(root, { viewer: viewer, video: video })
             shown.closed.connect(() => shown.destroy())
