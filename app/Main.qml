@@ -165,4 +165,9 @@ Window {
         id: branchPlaceholder
         BranchPage {}
     }
+
+    // Snackbars over every page and dialog of the window.
+    SnackbarHost {
+        objectName: "snackbarHost"
+    }
 }

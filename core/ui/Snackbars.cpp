@@ -15,7 +15,7 @@ Snackbars::~Snackbars() { *m_alive = false; }
 
 Snackbars* Snackbars::instance()
 {
-    static Snackbars* s_instance = new Snackbars;
+    static Snackbars* s_instance = new Snackbars(nullptr);
     return s_instance;
 }
 

@@ -51,8 +51,11 @@ public:
         std::function<void()> onAction;
     };
 
-    using QObject::QObject;
+    //! A queue of its own, for tests; the program uses instance(). There is no default
+    //! constructor, so QML cannot make a second, unseen queue and takes create().
+    explicit Snackbars(QObject* parent) : QObject(parent) {}
     ~Snackbars() override;
+    //! The one instance, which QML's singleton is too.
     static Snackbars* instance();
     static Snackbars* create(QQmlEngine* engine, QJSEngine* js);
 

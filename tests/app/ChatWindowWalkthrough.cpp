@@ -8,6 +8,7 @@
 
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "core/ui/Snackbars.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/Connection.h"
 #include "services/database/service/DatabaseService.h"
@@ -144,6 +145,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin([&] { return visibleItem(window, QStringLiteral("chatLayout")); }))
         return fail("a linked account did not bring the chat layout");
+    // The main window draws snackbars: a bar shown now is on screen.
+    ui::Snackbars::instance()->showSuccess(QStringLiteral("Checked"));
+    if (!ui::Snackbars::instance()->visible())
+        return fail("the main window has no place for snackbars");
 
     QElapsedTimer opening;
     opening.start();

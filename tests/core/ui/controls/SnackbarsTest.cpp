@@ -12,7 +12,7 @@ using pellum::ui::Snackbars;
 struct SnackbarsTest : ::testing::Test
 {
     FakeClock clock;
-    Snackbars bars;
+    Snackbars bars{nullptr};
     void SetUp() override { bars.attachHost(); }
 };
 
@@ -107,7 +107,7 @@ TEST_F(SnackbarsTest, BarWithoutActionIgnoresTheCloseControl)
 TEST(Snackbars, NothingIsShownWithoutAHost)
 {
     FakeClock clock;
-    Snackbars bars;
+    Snackbars bars{nullptr};
     bars.showError(QStringLiteral("early"));
     EXPECT_FALSE(bars.visible());
     EXPECT_EQ(clock.pendingTimers(), 0u);
