@@ -452,7 +452,7 @@ int main(int argc, char* argv[])
         });
     }
 
-    const ChatStandIns standIns(57100, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     return standIns.runChild({QStringLiteral("--run")}, 280000) && standIns.runChild({QStringLiteral("--screens")}, 280000)

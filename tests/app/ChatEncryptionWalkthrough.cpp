@@ -190,7 +190,7 @@ int main(int argc, char* argv[])
         });
     }
 
-    const ChatStandIns standIns(58300, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     const QString keyFile = QDir(standIns.home.path()).filePath(QStringLiteral("saved-key.txt"));

@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
         });
     }
 
-    const ChatStandIns standIns(56900, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     return standIns.runChild({QStringLiteral("--run")}, 280000) ? 0 : 1;

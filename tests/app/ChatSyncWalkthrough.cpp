@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
         });
     }
 
-    const ChatStandIns standIns(56400, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     const auto run = [&](const QString& phase) { return standIns.runChild({QStringLiteral("--phase"), phase}, 180000); };

@@ -433,7 +433,7 @@ int main(int argc, char* argv[])
             return walk(window, program, args[2], args[3], out);
         });
     }
-    const ChatStandIns standIns(57700, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     return standIns.runChild({QStringLiteral("--walk")}, 300000) ? 0 : 1;

@@ -32,20 +32,8 @@ QJsonObject homeserver(const QString& base, const QByteArray& method, const QStr
 
 StandInHomeserver::StandInHomeserver()
 {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(PELLUM_HOMESERVER_BIN),
-                    {QStringLiteral("--memory"), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--test-endpoints")});
-    QByteArray out;
-    spin([&] {
-        m_process.waitForReadyRead(50);
-        out += m_process.readAllStandardOutput();
-        const auto at = out.indexOf("listening on ");
-        const auto end = at < 0 ? -1 : out.indexOf('\n', at);
-        if (end > 0)
-            m_url = QString::fromUtf8(out.mid(at + 13, end - at - 13).trimmed());
-        return !m_url.isEmpty();
-    });
+    m_url = startStandIn(m_process, QStringLiteral(PELLUM_HOMESERVER_BIN),
+                         {QStringLiteral("--memory"), QStringLiteral("--test-endpoints")});
 }
 
 StandInHomeserver::~StandInHomeserver()
@@ -92,8 +80,8 @@ QDir screenshotFolder(const QStringList& args)
 
 } // namespace
 
-ChatStandIns::ChatStandIns(int firstBackendPort, const QStringList& args)
-    : out(screenshotFolder(args)), backend(firstBackendPort)
+ChatStandIns::ChatStandIns(const QStringList& args)
+    : out(screenshotFolder(args))
 {
 }
 

@@ -44,7 +44,7 @@ bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const 
 class ChatStandIns
 {
 public:
-    ChatStandIns(int firstBackendPort, const QStringList& args);
+    explicit ChatStandIns(const QStringList& args);
 
     //! Whether all of it started; says what did not.
     bool isUp() const;

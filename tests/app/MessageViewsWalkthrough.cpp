@@ -524,6 +524,27 @@ bool react(QQuickWindow* window, const QDir& out)
     return true;
 }
 
+//! A tap on a picture opens the media viewer over the window; a downward drag closes it.
+bool viewMedia(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* picture = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("imageSlot")); });
+    if (!picture)
+        return fail("no picture came into view");
+    click(window, picture);
+    QQuickItem* pages = nullptr;
+    if (!spin([&] { return (pages = firstVisible(window, QStringLiteral("mediaViewerPages"))) != nullptr; }, 20000))
+        return fail("a tap on the picture did not open the media viewer");
+    spin([&] { return false; }, 1500); // the picture is read and the viewer fades in
+    shot(window, out, QStringLiteral("media-viewer"));
+    QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
+    if (!close)
+        return fail("the media viewer has no close button");
+    click(window, close);
+    if (!spin([&] { return firstVisible(window, QStringLiteral("mediaViewerPages")) == nullptr; }))
+        return fail("the media viewer did not close");
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     // Machines without a sound card play the voice note into ALSA's null device.
@@ -665,6 +686,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("the swiped row did not become the composer's reply");
     shot(window, out, QStringLiteral("swipe-reply"));
+    if (!viewMedia(window, out))
+        return false;
     return react(window, out);
 }
 
@@ -682,7 +705,7 @@ int main(int argc, char* argv[])
             return walk(window, program, args[2], args[3], out);
         });
     }
-    const ChatStandIns standIns(56700, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     return standIns.runChild({QStringLiteral("--walk")}, 300000) ? 0 : 1;

@@ -325,7 +325,7 @@ int main(int argc, char* argv[])
             return walk(window, program, base, hs, out);
         });
     }
-    const ChatStandIns standIns(57700, args);
+    const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
     return standIns.runChild({QStringLiteral("--run")}, 280000) ? 0 : 1;

@@ -134,7 +134,7 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return fail("no temporary folder"), 1;
-    StandInBackend backend(55400);
+    StandInBackend backend;
     if (!backend.isUp())
         return fail("the backend stand-in did not start"), 1;
     const QString base = backend.url();

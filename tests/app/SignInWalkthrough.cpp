@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
-    StandInBackend backend(54400);
+    StandInBackend backend;
     if (!backend.isUp())
         return fail("the backend stand-in did not start"), 1;
     const QString base = backend.url();

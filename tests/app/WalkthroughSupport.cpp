@@ -69,18 +69,31 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name)
     return true;
 }
 
-StandInBackend::StandInBackend(int firstPort)
+QString startStandIn(QProcess& process, const QString& program, const QStringList& arguments)
 {
-    const int port = firstPort + static_cast<int>(QCoreApplication::applicationPid() % 500);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(PELLUM_BACKEND_BIN), {QStringLiteral("--port"), QString::number(port),
-                                                         QStringLiteral("--memory"), QStringLiteral("--test-endpoints")});
-    m_up = spin([port] {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-        return socket.waitForConnected(100);
-    });
-    m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    // Port 0: the stand-in takes a free port itself and names it, so stand-ins started side
+    // by side never race for one.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments + QStringList{QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray out;
+    QString url;
+    spin([&] {
+        process.waitForReadyRead(50);
+        out += process.readAllStandardOutput();
+        const auto at = out.indexOf("listening on ");
+        const auto end = at < 0 ? -1 : out.indexOf('\n', at);
+        if (end > 0)
+            url = QString::fromUtf8(out.mid(at + 13, end - at - 13).trimmed());
+        return !url.isEmpty() || process.state() == QProcess::NotRunning;
+    }, 30000);
+    return url;
+}
+
+StandInBackend::StandInBackend()
+{
+    m_url = startStandIn(m_process, QStringLiteral(PELLUM_BACKEND_BIN),
+                         {QStringLiteral("--memory"), QStringLiteral("--test-endpoints")});
+    m_up = !m_url.isEmpty();
 }
 
 StandInBackend::~StandInBackend()

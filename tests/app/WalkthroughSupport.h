@@ -58,13 +58,17 @@ private:
     QString m_path;
 };
 
+//! Starts the stand-in \a program with \a arguments on a free port that it picks itself;
+//! its address from the line it prints, or empty when it did not start.
+QString startStandIn(QProcess& process, const QString& program, const QStringList& arguments);
+
 //! \brief The local backend stand-in on a port of its own, with its test endpoints; ends
 //! with the object.
 class StandInBackend
 {
 public:
-    //! Starts it on a port between \a firstPort and \a firstPort + 499.
-    explicit StandInBackend(int firstPort);
+    //! Starts it on a free port that it picks itself.
+    StandInBackend();
     ~StandInBackend();
     StandInBackend(const StandInBackend&) = delete;
     StandInBackend& operator=(const StandInBackend&) = delete;

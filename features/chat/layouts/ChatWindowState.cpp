@@ -13,6 +13,7 @@
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
+#include "features/chat/message_views/MessageItem.h"
 
 #include <QtCore/QTimer>
 #include <QtQml/QQmlEngine>
@@ -319,6 +320,7 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
             async::detach(pages->prepareCurrentVideo(std::move(current)), "video preparation");
     };
     ports.mediaViewed = [backend = m_backend] { backend->count(QStringLiteral("mediaViewed")); };
+    ports.describe = [](const chat::ChatEvent& event) { return MessageItem::mediaOf(event); };
     auto* viewer = new MediaViewerState(std::move(events), eventId, selectOnly, std::move(ports));
     video->setParent(viewer);
     QQmlEngine::setObjectOwnership(viewer, QQmlEngine::JavaScriptOwnership);

@@ -272,6 +272,13 @@ QVariantMap MediaViewerState::itemAt(int index) const
                     event = e;
         }
     }
+    if (m_ports.describe) {
+        QVariantMap item = m_ports.describe(event);
+        item.insert(QStringLiteral("eventId"), event.id());
+        item.insert(QStringLiteral("video"), event.contentType() == chat::ChatContentType::video);
+        item.insert(QStringLiteral("aspectRatio"), MediaViewerVideo::aspectRatio(event));
+        return item;
+    }
     QVariantMap item{{QStringLiteral("eventId"), event.id()},
                      {QStringLiteral("video"), event.contentType() == chat::ChatContentType::video},
                      {QStringLiteral("localPath"), event.localPath().value_or(QString())},

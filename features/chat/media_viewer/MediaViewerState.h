@@ -24,6 +24,9 @@ struct MediaViewerPorts
     std::function<void(std::optional<chat::ChatEvent> current)> prepareVideo;
     //! Counts one "mediaViewed".
     std::function<void()> mediaViewed;
+    //! What the message views know of an event's media (its content URI, file name, size,
+    //! local file); read from the attachment itself when none is given.
+    std::function<QVariantMap(const chat::ChatEvent& event)> describe;
 };
 
 //! \brief The media viewer's items, paging, keys, image zoom and close gesture.
