@@ -527,7 +527,18 @@ bool react(QQuickWindow* window, const QDir& out)
 //! A tap on a picture opens the media viewer over the window; a downward drag closes it.
 bool viewMedia(QQuickWindow* window, const QDir& out)
 {
-    QQuickItem* picture = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("imageSlot")); });
+    // A picture that shows (the fixture also holds one that the media server refuses).
+    QQuickItem* picture = scrollTo(window, [&]() -> QQuickItem* {
+        for (QQuickItem* slot : visibleNamed(window, QStringLiteral("imageSlot"))) {
+            QList<QQuickItem*> images;
+            visibleNamed(slot, QStringLiteral("matrixImage"), images);
+            if (!images.isEmpty() && images.front()->property("mode").toString() == QLatin1String("picture"))
+                return slot;
+        }
+        return nullptr;
+    });
+    if (!picture)
+        picture = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("imageSlot")); });
     if (!picture)
         return fail("no picture came into view");
     click(window, picture);
@@ -686,9 +697,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("the swiped row did not become the composer's reply");
     shot(window, out, QStringLiteral("swipe-reply"));
-    if (!viewMedia(window, out))
+    if (!react(window, out))
         return false;
-    return react(window, out);
+    return viewMedia(window, out);
 }
 
 } // namespace
