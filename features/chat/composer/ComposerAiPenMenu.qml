@@ -27,6 +27,9 @@ Item {
         tooltip: ChatTexts.t("chat.input.enhancer.title")
         backgroundColor: Theme.colors.surfaceContainer
         menuRadius: 20
+        // The pen sits at the window's bottom edge: the menu opens above it, right-aligned
+        // (five 40-pixel rows and the menu's 8-pixel paddings).
+        alignmentOffset: Qt.point(width - minWidth, -(height + 5 * 40 + 2 * 8 + 4))
         entries: [
             AppPopupMenuItem {
                 text: ChatTexts.t("chat.input.enhancer.compose")

@@ -59,7 +59,7 @@ RowLayout {
         ComposerAiPenMenu {
             id: aiPen
             anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.bottom: field.bottom
             visible: root.controller !== null && root.controller.hasText
             pickHandler: action => root.aiAction = action
         }
