@@ -89,10 +89,7 @@ public:
     QString phaseName() const;
     const QString& text() const { return m_text; }
     int caret() const { return m_caret; }
-    const std::optional<qint64>& waitMs() const { return m_waitMs; }
     bool errorDraft() const { return m_errorDraft; }
-    bool reported() const { return m_reported; }
-    bool closedDown() const { return m_closed; }
 
     //! Shows the row: compose waits for its instruction; the others show the draft and
     //! start their run on the next turn of the event loop.
