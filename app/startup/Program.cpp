@@ -20,6 +20,7 @@
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/chat/composer/ChatComposerHost.h"
+#include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/auth/AuthBackend.h"
@@ -247,6 +248,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ShellEnvironment::install(realShellEnvironment());
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
+    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();

@@ -6,7 +6,9 @@
 // homeserver: the mention, the reply relation, the replacement and the caption. A room
 // whose message level is above the user's shows the read-only line. Screenshots light and
 // dark of the composer empty, replying, editing, with a link card (a canned page: there is
-// no web here), with a refused file and in the voice row.
+// no web here), with a refused file and in the voice row. A draft is proofread through the
+// pen's menu with scripted drafting (there is no model here): screenshots of the menu, the
+// shimmering draft, the result and the accepted text in the field.
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -15,7 +17,10 @@
 #include "core/ui/QmlTypes.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerHost.h"
+#include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/composer/ComposerRecorder.h"
+#include "features/chat/composer/ScriptedComposerDrafting.h"
+#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -155,6 +160,115 @@ bool focusField(QQuickWindow* window)
     field->forceActiveFocus();
     settle();
     return true;
+}
+
+//! The visible menu entry labelled \a label at or under \a root.
+QQuickItem* rewriteMenuEntry(QQuickItem* root, const QString& label)
+{
+    if (root->isVisible() && root->property("text").toString() == label
+        && root->metaObject()->indexOfSignal("triggered()") >= 0)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = rewriteMenuEntry(child, label))
+            return found;
+    return nullptr;
+}
+
+void clickRewriteItem(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+//! A draft proofread through the pen's menu with the scripted drafting: the draft shimmers
+//! while it waits, the result shows, and accept puts it into the field.
+bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer, const QDir& out)
+{
+    const QString draft = QStringLiteral("i has sent the minutes yesterday, they is attached");
+    const QString proofread = QStringLiteral("I sent the minutes yesterday; they are attached.");
+    auto drafting = std::make_shared<chatui::ScriptedComposerDrafting>();
+    // Long enough for the shimmer's screenshots; the walkthrough then waits for the result.
+    drafting->script(chatui::ScriptedComposerDrafting::Reply::answer(proofread, std::chrono::seconds(8)));
+    auto env = chatui::ComposerAiRewrite::Environment::program();
+    env.drafting = [drafting]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
+    chatui::ComposerAiRewrite::Environment::install(env);
+
+    if (!focusField(window))
+        return false;
+    // Blanks are no draft: the pen stays away.
+    typeText(window, QStringLiteral("   "));
+    if (!spin([&] { return composer->text() == QLatin1String("   "); }))
+        return fail("the blanks did not reach the composer");
+    settle();
+    if (QQuickItem* pen = find(window, QStringLiteral("composerAiPen")); pen && pen->isVisible())
+        return fail("the pen showed for blanks");
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    typeText(window, draft);
+    if (!spin([&] {
+            QQuickItem* pen = find(window, QStringLiteral("composerAiPen"));
+            return composer->text() == draft && pen && pen->isVisible();
+        }))
+        return fail("typing a draft did not bring the pen");
+    clickRewriteItem(window, find(window, QStringLiteral("composerAiPen")));
+    QQuickItem* entry = nullptr;
+    if (!spin([&] { return (entry = rewriteMenuEntry(window->contentItem(), QStringLiteral("Proofread"))) != nullptr; }))
+        return fail("the pen's menu did not open");
+    settle();
+    shootBoth(window, out, QStringLiteral("ai-menu"));
+    clickRewriteItem(window, rewriteMenuEntry(window->contentItem(), QStringLiteral("Proofread")));
+    QQuickItem* row = nullptr;
+    if (!spin([&] {
+            row = find(window, QStringLiteral("composerAiRow"));
+            return row && row->property("phase").toString() == QLatin1String("loading") && drafting->running() == 1;
+        }))
+        return fail("Proofread did not start the rewrite");
+    // The band sweeps across in under a second: each shot waits for it to cross the text.
+    QQuickItem* shimmer = find(window, QStringLiteral("aiPreviewText"));
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        settle();
+        if (!shimmer || !spin([&] {
+                const double centre = shimmer->property("bandCentre").toDouble();
+                return centre > -0.6 && centre < 0.2;
+            }))
+            return fail("the draft did not shimmer");
+        const QString path = out.filePath(QStringLiteral("composer-ai-shimmer-%1.png").arg(dark ? "dark" : "light"));
+        if (!window->grabWindow().save(path))
+            return fail("the shimmer's screenshot could not be written");
+        std::printf("%s\n", qPrintable(path));
+    }
+    theme->setDark(false);
+    settle();
+    if (row->property("phase").toString() != QLatin1String("loading"))
+        return fail("the result came before the shimmer was shot");
+    std::printf("walkthrough: the rewrite asked for \"%s\"\n", qPrintable(drafting->calls().back().prompt));
+    if (!spin([&] { return row->property("phase").toString() == QLatin1String("reviewing"); }, 60000))
+        return fail("the rewritten draft did not come");
+    QQuickItem* accept = nullptr;
+    if (!spin([&] {
+            accept = find(window, QStringLiteral("aiAcceptButton"));
+            QQuickItem* slot = find(window, QStringLiteral("aiActionSlot"));
+            return accept && slot && !slot->property("animating").toBool();
+        }))
+        return fail("the result showed no accept button");
+    shootBoth(window, out, QStringLiteral("ai-result"));
+    clickRewriteItem(window, find(window, QStringLiteral("aiAcceptButton")));
+    if (!spin([&] {
+            return composer->text() == proofread && composer->caret() == proofread.size()
+                && find(window, QStringLiteral("composerAiRow")) == nullptr;
+        }))
+        return fail("accepting did not put the result into the field");
+    shootBoth(window, out, QStringLiteral("ai-accepted"));
+    std::printf("walkthrough: the accepted draft \"%s\" is in the field\n", qPrintable(composer->text()));
+    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current()))
+        for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
+            std::printf("walkthrough: reported %s\n", qPrintable(line));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -406,6 +520,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }).isEmpty())
         return fail("Carol did not receive the voice note");
     std::printf("walkthrough: Carol received the voice note\n");
+
+    if (!walkRewrite(window, composer, out))
+        return false;
 
     // The room where the user may not write shows the read-only line.
     if (!openRoom(window, program, closedId, 1))

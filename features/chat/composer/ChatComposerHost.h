@@ -29,6 +29,8 @@ class ChatComposerHost : public QObject
     Q_PROPERTY(pellum::chatui::ChatComposerController* controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(bool writable READ writable NOTIFY roomChanged)
     Q_PROPERTY(QVariantMap actionButton READ actionButton NOTIFY actionButtonChanged)
+    //! The chat window around the composer (a ComposerContextSource) for the rewrite row.
+    Q_PROPERTY(QObject* contextSource READ contextSource WRITE setContextSource NOTIFY contextSourceChanged)
 
 public:
     //! What the program hands every composer; tests install their own.
@@ -55,6 +57,14 @@ public:
     ChatComposerController* controller() const { return m_controller; }
     bool writable() const { return m_writable; }
     QVariantMap actionButton() const;
+    QObject* contextSource() const { return m_contextSource; }
+    void setContextSource(QObject* source)
+    {
+        if (source != m_contextSource) {
+            m_contextSource = source;
+            emit contextSourceChanged();
+        }
+    }
 
     //! Runs what \a key does before the field sees it; true when the key was taken.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
@@ -69,6 +79,7 @@ signals:
     void controllerChanged();
     void roomChanged();
     void actionButtonChanged();
+    void contextSourceChanged();
 
 private:
     chat::ChatService* service() const;
@@ -85,6 +96,7 @@ private:
     int m_roomRequest = 0;
     std::string m_callbackKey;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QPointer<QObject> m_contextSource;
 };
 
 } // namespace pellum::chatui

@@ -13,8 +13,12 @@ RowLayout {
     readonly property bool editing: controller !== null && controller.editing.eventId !== undefined
     readonly property var action: host.actionButton
     readonly property alias field: field
+    // The chosen rewrite action, or "": while one is chosen the rewrite row stands here.
+    property string aiAction: ""
+    readonly property bool aiShown: aiAction.length > 0
 
     spacing: ComposerMetrics.margin
+    onControllerChanged: aiAction = ""
 
     function send() {
         if (controller)
@@ -23,6 +27,7 @@ RowLayout {
 
     Item {
         Layout.alignment: Qt.AlignBottom
+        visible: !root.aiShown
         implicitWidth: ComposerMetrics.control
         implicitHeight: ComposerMetrics.control
         ComposerAttachButton {
@@ -43,12 +48,20 @@ RowLayout {
     ComposerPill {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignBottom
+        visible: !root.aiShown
         ComposerTextField {
             id: field
-            width: parent.width
+            width: parent.width - (aiPen.visible ? aiPen.width : 0)
             controller: root.controller
             hint: ChatTexts.t("chat.input.type_message")
             keyHandler: (key, modifiers) => root.host.handleKey(key, modifiers)
+        }
+        ComposerAiPenMenu {
+            id: aiPen
+            anchors.right: parent.right
+            anchors.bottom: field.bottom
+            visible: root.controller !== null && root.controller.hasText
+            pickHandler: action => root.aiAction = action
         }
     }
 
@@ -56,6 +69,7 @@ RowLayout {
         id: slot
         objectName: "composerActionSlot"
         Layout.alignment: Qt.AlignBottom
+        visible: !root.aiShown
         identity: root.action.identity !== undefined ? root.action.identity : ""
         button: Component {
             ComposerFilledButton {
@@ -69,6 +83,26 @@ RowLayout {
                     : root.action.action === "send" ? function () { root.send() }
                     : function () { root.controller.startVoiceNow() }
             }
+        }
+    }
+
+    // The rewrite row with the field's text at that moment; an accepted draft goes into
+    // the field and the normal row comes back.
+    Loader {
+        objectName: "composerAiRowLoader"
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignBottom
+        active: root.aiShown && root.controller !== null
+        visible: active
+        sourceComponent: ComposerAiRow {
+            action: root.aiAction
+            draft: root.controller.text
+            contextSource: root.host.contextSource
+            acceptHandler: text => {
+                root.controller.acceptAiDraft(text)
+                root.aiAction = ""
+            }
+            closeHandler: () => root.aiAction = ""
         }
     }
 

@@ -6,6 +6,7 @@
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/composer/ChatComposerScope.h"
+#include "features/chat/composer/ComposerAiRewrite.h"
 
 #include <QtQml/qqml.h>
 
@@ -31,6 +32,13 @@ struct ChatComposerScopeForeign
     Q_GADGET
     QML_FOREIGN(pellum::chatui::ChatComposerScope)
     QML_NAMED_ELEMENT(ChatComposerScope)
+};
+
+struct ComposerAiRewriteForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerAiRewrite)
+    QML_NAMED_ELEMENT(ComposerAiRewrite)
 };
 
 } // namespace pellum::chatui

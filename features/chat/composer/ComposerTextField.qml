@@ -4,11 +4,13 @@ import Pellum.Ui
 import Pellum.Features.Chat
 
 // The composer's multi-line field: one line at first, growing to six, then scrolling.
-// Keys reach keyHandler before the field; the text and the caret follow the controller.
+// Keys reach keyHandler before the field; the text and the caret follow the controller
+// (the composer's, or the rewrite row's for its instruction: text, caret, updateField,
+// fieldReplaced and focusRequested).
 FocusScope {
     id: root
 
-    property ChatComposerController controller: null
+    property QtObject controller: null
     property string hint
     property bool autofocus: false
     // (key, modifiers) => true when the key was taken.

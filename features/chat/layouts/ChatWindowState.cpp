@@ -378,4 +378,9 @@ void ChatWindowState::after(int ms, std::function<void()> task)
     QTimer::singleShot(ms, this, std::move(task));
 }
 
+std::vector<chat::ChatEvent> ChatWindowState::lastTextMessages() const
+{
+    return m_controller ? m_controller->getLastTextMessages() : std::vector<chat::ChatEvent>{};
+}
+
 } // namespace pellum::chatui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/controllers/ChatSelectionActions.h"
+#include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -20,7 +21,7 @@ class ChatWindowController;
 //! \brief The chat window as QML sees it: owns the window controller of one room, hands
 //! its values and the timeline rows to the view, and is the controller's message list
 //! (the view reports its scroll position and carries out the moves asked of it).
-class ChatWindowState : public QObject, public ChatListView
+class ChatWindowState : public QObject, public ChatListView, public ComposerContextSource
 {
     Q_OBJECT
     QML_ELEMENT
@@ -147,6 +148,8 @@ public:
     //! assistant's next turn and counted; askAssistantRequested() asks the shell to show
     //! the assistant.
     Q_INVOKABLE void askAssistant(const QStringList& eventIds);
+    //! The context of the composer's rewrites: the controller's last text messages.
+    std::vector<chat::ChatEvent> lastTextMessages() const override;
 
 signals:
     void roomIdChanged();

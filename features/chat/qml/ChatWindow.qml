@@ -46,6 +46,7 @@ Item {
     ChatComposerHost {
         id: composerHost
         roomId: root.roomId
+        contextSource: windowState
     }
     onSharedTextChanged: if (sharedText.length > 0) composerHost.applyShareText(sharedText)
 
