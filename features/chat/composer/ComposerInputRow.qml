@@ -43,12 +43,19 @@ RowLayout {
     ComposerPill {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignBottom
-        ComposerTextField {
-            id: field
+        // Wider windows list the members of a typed mention in a pop-up at the "@".
+        ComposerMentionPopoverAnchor {
             width: parent.width
             controller: root.controller
-            hint: ChatTexts.t("chat.input.type_message")
-            keyHandler: (key, modifiers) => root.host.handleKey(key, modifiers)
+            field: field
+            active: !Responsive.isMobile
+            ComposerTextField {
+                id: field
+                width: parent.width
+                controller: root.controller
+                hint: ChatTexts.t("chat.input.type_message")
+                keyHandler: (key, modifiers) => root.host.handleKey(key, modifiers)
+            }
         }
     }
 
