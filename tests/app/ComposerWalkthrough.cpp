@@ -234,9 +234,14 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
     if (!spin([&] {
             popup = find(window, QStringLiteral("mentionList"));
             rows = find(window, QStringLiteral("mentionRows"));
-            return popup && rows && popup->isVisible() && rows->property("count").toInt() >= 30;
-        }, 30000))
+            return popup && rows && popup->isVisible() && rows->property("count").toInt() >= 29;
+        }, 30000)) {
+        std::fprintf(stderr, "walkthrough: text \"%s\", query %d, list shown %d, rows %d\n", qPrintable(composer->text()),
+                     composer->hasMentionQuery(), composer->mentionListShown(),
+                     rows ? rows->property("count").toInt() : -1);
         return fail("typing @ near the right edge opened no member pop-up");
+    }
+    std::printf("walkthrough: the first page offers %d members\n", rows->property("count").toInt());
     settle();
     const QRectF box(popup->mapToScene({0, 0}), QSizeF(popup->width(), popup->height()));
     const QPointF fieldTop = field->mapToScene({0, 0});

@@ -28,7 +28,7 @@ Item {
         visible: false
         layer.enabled: root.blurs
         readonly property var source: behind
-        readonly property point step: Qt.point(1 / Math.max(1, width), 0)
+        readonly property point texelStep: Qt.point(1 / Math.max(1, width), 0)
         fragmentShader: "qrc:/qt/qml/Pellum/Features/Chat/composer/shaders/dropblur.frag.qsb"
     }
     ShaderEffect {
@@ -36,7 +36,7 @@ Item {
         anchors.fill: parent
         visible: root.blurs
         readonly property var source: across
-        readonly property point step: Qt.point(0, 1 / Math.max(1, height))
+        readonly property point texelStep: Qt.point(0, 1 / Math.max(1, height))
         fragmentShader: "qrc:/qt/qml/Pellum/Features/Chat/composer/shaders/dropblur.frag.qsb"
     }
     Rectangle {

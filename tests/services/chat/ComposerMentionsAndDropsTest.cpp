@@ -24,6 +24,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QAbstractItemModelTester>
 
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
@@ -375,6 +376,13 @@ TEST_F(ComposerMentionsTest, TheVeilFollowsTheDragAndADropHandsTheFilesOverInOrd
     EXPECT_FALSE(veiled());
     drag(QEvent::DragEnter, files, {300, 250});
     EXPECT_TRUE(veiled());
+    // The blur needs shaders; the software renderer shows the tint alone.
+    QQuickItem* blur = findItem(window->contentItem(), QStringLiteral("dropBlur"));
+    QQuickItem* tint = findItem(window->contentItem(), QStringLiteral("dropTint"));
+    ASSERT_TRUE(blur && tint);
+    EXPECT_EQ(blur->isVisible(), window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
+    EXPECT_TRUE(tint->isVisible());
+    EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("dropFrame"))->isVisible());
     drag(QEvent::DragMove, files, {120, 90});
     EXPECT_TRUE(veiled()) << "moving inside changes nothing";
     drag(QEvent::DragLeave, {}, {});
