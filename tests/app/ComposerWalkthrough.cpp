@@ -333,6 +333,16 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return fail("the narrow window opened the pop-up as well");
     settle();
     shootBoth(window, out, QStringLiteral("mention-mobile"));
+    // Enter picks from the list in the composer too, which then goes.
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!spin([&] {
+            QQuickItem* row = find(window, QStringLiteral("mobileMentionRow"));
+            return !composer->hasMentionQuery() && composer->text().startsWith(QLatin1Char('@'))
+                && (!row || row->height() == 0);
+        }))
+        return fail("Enter did not pick from the narrow window's mention list");
+    std::printf("walkthrough: the narrow window's list inserted \"%s\"\n", qPrintable(composer->text().trimmed()));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
     window->resize(1280, 800);
     settle();
