@@ -8,7 +8,9 @@
 // dark of the composer empty, replying, editing, with a link card (a canned page: there is
 // no web here), with a refused file and in the voice row. A draft is proofread through the
 // pen's menu with scripted drafting (there is no model here): screenshots of the menu, the
-// shimmering draft, the result and the accepted text in the field.
+// shimmering draft, the result and the accepted text in the field. Then, in a group room
+// of 40 members: the mention pop-up near the right edge, its second page and Enter; files
+// dropped on the window (veil and tiles); the mention list of a phone-sized window.
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -21,19 +23,24 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "services/chat/service/ChatAnalytics.h"
+#include "services/chat/data/repository/ChatMemberQueries.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/models/AppFile.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/QuickItems.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -269,6 +276,189 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     QTest::keyClick(window, Qt::Key_Backspace);
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
+//! A 320 x 240 test picture at \a path, made with ffmpeg.
+void makePicture(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=320x240:rate=1"), QStringLiteral("-frames:v"),
+                                            QStringLiteral("1"), path});
+    ffmpeg.waitForFinished(60000);
+}
+
+//! The composer's mention list and drop target in a group room of 40 members: "@" typed
+//! near the right edge opens the pop-up above it, shifted to fit; scrolling loads the
+//! second page; Enter inserts the highlighted member. Files dragged onto the window show
+//! the veil and arrive as tiles. At a phone width the list stands in the composer.
+bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QString& hs, const QDir& out)
+{
+    static const char* const names[] = {"Ada", "Bram", "Cleo", "Dev", "Edda", "Finn", "Gale", "Hugo", "Ines", "Jora",
+                                        "Kai", "Lena", "Milo", "Nora", "Otto", "Pia", "Quin", "Rhea", "Sami", "Tove",
+                                        "Uma", "Vito", "Wren", "Xena", "Yuri", "Zoe", "Abel", "Bea", "Cyd", "Dora",
+                                        "Emil", "Fay", "Gus", "Hedy", "Ivo", "Jade", "Kit", "Lars", "Maud"};
+    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
+    QJsonArray members{localpart};
+    for (int i = 0; i < 39; ++i) {
+        const QString user = QStringLiteral("team%1").arg(i, 2, 10, QLatin1Char('0'));
+        homeserver(hs, "POST", QStringLiteral("/_test/users"),
+                   {{QStringLiteral("username"), user},
+                    {QStringLiteral("password"), QStringLiteral("team-pw")},
+                    {QStringLiteral("displayname"), QString::fromLatin1(names[i]) + QStringLiteral(" Team")}});
+        if (i > 0)
+            members.append(user);
+    }
+    const QJsonObject seeded = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        QJsonObject{{QStringLiteral("creator"), QStringLiteral("team00")},
+                    {QStringLiteral("name"), QStringLiteral("Whole team")},
+                    {QStringLiteral("members"), members},
+                    {QStringLiteral("events"),
+                     QJsonArray{QJsonObject{{QStringLiteral("sender"), QStringLiteral("team00")},
+                                            {QStringLiteral("body"), QStringLiteral("Who takes the Friday slot?")}}}}});
+    const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
+    if (roomId.isEmpty())
+        return fail("the team room could not be seeded");
+    if (!openRoom(window, program, roomId, 1))
+        return false;
+    // The members must be stored here before the list can offer them.
+    if (!spin([&] {
+            auto page = chat::ChatService::instance().searchMembers(QString(), roomId, 30);
+            spin([&] { return page.isReady(); });
+            return page.isReady() && !page.hasError() && page.result().members.size() >= 10;
+        }, 60000))
+        return fail("the team room's 40 members were not stored");
+    auto* composer = composerOf(window);
+    QQuickItem* field = find(window, QStringLiteral("composerTextField"));
+    if (!focusField(window) || !field)
+        return false;
+
+    // Words up to near the right edge of the field, then the "@".
+    const QFontMetricsF metrics(field->property("font").value<QFont>());
+    const qreal room = field->width() - 28 - 40;
+    QString words;
+    while (metrics.horizontalAdvance(words + QStringLiteral("later ")) < room)
+        words += QStringLiteral("later ");
+    typeText(window, words + QStringLiteral("@"));
+    QQuickItem* popup = nullptr;
+    QQuickItem* rows = nullptr;
+    if (!spin([&] {
+            popup = find(window, QStringLiteral("mentionList"));
+            rows = find(window, QStringLiteral("mentionRows"));
+            return popup && rows && popup->isVisible() && rows->property("count").toInt() >= 29;
+        }, 30000)) {
+        std::fprintf(stderr, "walkthrough: text \"%s\", query %d, list shown %d, rows %d\n", qPrintable(composer->text()),
+                     composer->hasMentionQuery(), composer->mentionListShown(),
+                     rows ? rows->property("count").toInt() : -1);
+        return fail("typing @ near the right edge opened no member pop-up");
+    }
+    std::printf("walkthrough: the first page offers %d members\n", rows->property("count").toInt());
+    settle();
+    const QRectF box(popup->mapToScene({0, 0}), QSizeF(popup->width(), popup->height()));
+    const QPointF fieldTop = field->mapToScene({0, 0});
+    std::printf("walkthrough: the mention pop-up stands at x %.0f..%.0f (window %d wide), lower edge %.0f, field top %.0f\n",
+                box.left(), box.right(), window->width(), box.bottom(), fieldTop.y());
+    if (box.right() > window->width() - 8 + 0.5 || box.left() < 8 - 0.5)
+        return fail("the mention pop-up was not kept inside the window");
+    if (box.bottom() > fieldTop.y() + 8)
+        return fail("the mention pop-up did not stand above the line of the @");
+    shootBoth(window, out, QStringLiteral("mention-popup"));
+
+    // Scrolling to the end loads the second page.
+    rows->setProperty("contentY", rows->property("contentHeight").toDouble());
+    if (!spin([&] {
+            rows->setProperty("contentY", std::max(0.0, rows->property("contentHeight").toDouble() - rows->height()));
+            return rows->property("count").toInt() == 39;
+        }, 30000))
+        return fail("scrolling the member list did not load the second page");
+    std::printf("walkthrough: the member list holds %d members after scrolling\n", rows->property("count").toInt());
+
+    // Down, then Enter inserts the highlighted member.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!spin([&] { return !composer->hasMentionQuery() && !composer->mentions().empty(); }))
+        return fail("Enter did not insert the highlighted member");
+    const auto& mention = composer->mentions().back();
+    std::printf("walkthrough: Enter inserted \"@%s\" (%s)\n", qPrintable(mention.displayName), qPrintable(mention.userId));
+    if (!composer->text().endsWith(QStringLiteral("@") + mention.displayName + QLatin1Char(' ')))
+        return fail("the inserted member is not in the text");
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    if (!spin([&] { return composer->text().isEmpty(); }))
+        return fail("the field did not clear");
+
+    // Two files dragged from the desktop and dropped on the window.
+    QTemporaryDir scratch;
+    const QString png = scratch.filePath(QStringLiteral("rota.png"));
+    makePicture(png);
+    const QString notes = scratch.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        file.open(QIODevice::WriteOnly);
+        file.write("Friday: Ada, Bram\n");
+    }
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(notes)});
+    const QPoint centre(window->width() * 3 / 4, window->height() / 2);
+    QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!spin([&] {
+            QQuickItem* veil = find(window, QStringLiteral("dropOverlay"));
+            return veil && veil->isVisible();
+        }))
+        return fail("dragging files over the window showed no veil");
+    settle();
+    QQuickItem* blur = find(window, QStringLiteral("dropBlur"));
+    std::printf("walkthrough: the veil %s\n", blur && blur->isVisible() ? "blurs and tints what lies behind it"
+                                                                         : "tints what lies behind it (no shaders here)");
+    shootBoth(window, out, QStringLiteral("drop-veil"));
+    QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    if (!spin([&] { return composer->attachments().size() == 2 && composer->canSendNow(); }, 30000))
+        return fail("the dropped files did not arrive as tiles");
+    if (find(window, QStringLiteral("dropOverlay")))
+        return fail("the veil stayed after the drop");
+    std::printf("walkthrough: dropped %s and %s arrived as tiles\n",
+                qPrintable(composer->attachments()[0].file->name()), qPrintable(composer->attachments()[1].file->name()));
+    settle();
+    shootBoth(window, out, QStringLiteral("dropped-tiles"));
+    while (!composer->attachments().empty())
+        composer->removeAttachment(composer->attachments().front().id);
+
+    // A phone-sized window lists the members in the composer itself.
+    window->resize(480, 800);
+    settle();
+    if (!spin([&] { return composerOf(window) != nullptr && find(window, QStringLiteral("composerTextField")); }, 30000))
+        return fail("the narrow window lost the composer");
+    composer = composerOf(window);
+    if (!focusField(window))
+        return false;
+    typeText(window, QStringLiteral("@"));
+    if (!spin([&] {
+            QQuickItem* row = find(window, QStringLiteral("mobileMentionRow"));
+            QQuickItem* list = row ? test::findItem(row, QStringLiteral("mentionRows")) : nullptr;
+            return row && row->isVisible() && row->height() > 0 && list && list->property("count").toInt() > 0;
+        }, 30000))
+        return fail("the narrow window showed no mention list in the composer");
+    if (QQuickItem* floating = find(window, QStringLiteral("mentionPopover")); floating && floating->isVisible())
+        return fail("the narrow window opened the pop-up as well");
+    settle();
+    shootBoth(window, out, QStringLiteral("mention-mobile"));
+    // Enter picks from the list in the composer too, which then goes.
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!spin([&] {
+            QQuickItem* row = find(window, QStringLiteral("mobileMentionRow"));
+            return !composer->hasMentionQuery() && composer->text().startsWith(QLatin1Char('@'))
+                && (!row || row->height() == 0);
+        }))
+        return fail("Enter did not pick from the narrow window's mention list");
+    std::printf("walkthrough: the narrow window's list inserted \"%s\"\n", qPrintable(composer->text().trimmed()));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    window->resize(1280, 800);
+    settle();
+    return true;
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -432,12 +622,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // An image with a caption, then a PDF, as dropped files.
     const QString image = scratch.filePath(QStringLiteral("whiteboard.png"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc=size=320x240:rate=1"), QStringLiteral("-frames:v"),
-                                            QStringLiteral("1"), image});
-    ffmpeg.waitForFinished(60000);
+    makePicture(image);
     const QString pdf = scratch.filePath(QStringLiteral("minutes.pdf"));
     {
         QFile file(pdf);
@@ -533,6 +718,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }, 30000))
         return fail("the read-only room offered the composer");
     shootBoth(window, out, QStringLiteral("read-only"));
+    if (!walkMentionsAndDrops(window, program, hs, out))
+        return false;
     return true;
 }
 

@@ -305,8 +305,10 @@ void ChatComposerController::moveMentionHighlight(int step)
 
 void ChatComposerController::confirmMentionHighlight()
 {
-    if (m_mentionConfirm)
-        m_mentionConfirm();
+    // Picking ends the query, and the list that goes with it unregisters while this runs:
+    // call a copy, not the stored callback being replaced.
+    if (const auto confirm = m_mentionConfirm)
+        confirm();
 }
 
 void ChatComposerController::dispose()

@@ -12,6 +12,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
@@ -104,6 +105,7 @@ public:
 
     // State.
     const QString& roomId() const { return m_roomId; }
+    chat::ChatService& chatService() const { return m_service; }
     const QString& text() const { return m_text; }
     int caret() const { return m_selectionEnd; }
     bool canSend() const { return m_canSend; }
@@ -183,6 +185,10 @@ public:
         QString path;
     };
     Future<void> addFiles(std::vector<DroppedFile> dropped);
+    //! The local files among \a urls, in their order, as addFiles takes them (ChatComposerDrops.cpp).
+    static std::vector<DroppedFile> droppedFiles(const QList<QUrl>& urls);
+    //! A drop on the chat window: its local files go to addFiles; other addresses are ignored.
+    Q_INVOKABLE void addDroppedUrls(const QList<QUrl>& urls);
     int beginSlot();
     void resolveSlot(int id, std::shared_ptr<files::AppFile> file);
     Q_INVOKABLE void failSlot(int id);

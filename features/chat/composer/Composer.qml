@@ -47,6 +47,17 @@ Item {
         anchors.margins: ComposerMetrics.margin
         spacing: 0
 
+        // Mention suggestions on phone-sized windows; wider ones show them in a pop-up at the "@".
+        Loader {
+            objectName: "mobileMentionRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            active: Responsive.isMobile && root.controller !== null && root.controller.hasMentionQuery
+            sourceComponent: ChatMentionList {
+                controller: root.controller
+                query: root.controller ? root.controller.mentionQuery : ""
+            }
+        }
         ComposerReplyAndLinkRow {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight

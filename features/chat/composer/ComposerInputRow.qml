@@ -49,17 +49,25 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignBottom
         visible: !root.aiShown
-        ComposerTextField {
-            id: field
+        // Wider windows list the members of a typed mention in a pop-up at the "@".
+        ComposerMentionPopoverAnchor {
+            id: mentionAnchor
             width: parent.width - (aiPen.visible ? aiPen.width : 0)
             controller: root.controller
-            hint: ChatTexts.t("chat.input.type_message")
-            keyHandler: (key, modifiers) => root.host.handleKey(key, modifiers)
+            field: field
+            active: !Responsive.isMobile
+            ComposerTextField {
+                id: field
+                width: parent.width
+                controller: root.controller
+                hint: ChatTexts.t("chat.input.type_message")
+                keyHandler: (key, modifiers) => root.host.handleKey(key, modifiers)
+            }
         }
         ComposerAiPenMenu {
             id: aiPen
             anchors.right: parent.right
-            anchors.bottom: field.bottom
+            anchors.bottom: mentionAnchor.bottom
             visible: root.controller !== null && root.controller.hasText
             pickHandler: action => root.aiAction = action
         }

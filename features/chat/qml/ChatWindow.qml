@@ -65,6 +65,7 @@ Item {
 
     // The message views inside reach the room's composer through the scope.
     ChatComposerScope {
+        id: windowContent
         anchors.fill: parent
         visible: windowState.hasRoom
         controller: composerHost.controller
@@ -176,5 +177,13 @@ Item {
                 }
             }
         }
+    }
+
+    // Files dragged from the desktop over the chat land in the composer.
+    ChatDropTarget {
+        anchors.fill: parent
+        visible: windowState.hasRoom
+        controller: composerHost.controller
+        child: windowContent
     }
 }
