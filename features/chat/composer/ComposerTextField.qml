@@ -8,7 +8,8 @@ import Pellum.Features.Chat
 FocusScope {
     id: root
 
-    property ChatComposerController controller: null
+    // The composer's controller, or any owner of a text with the same field protocol.
+    property QtObject controller: null
     property string hint
     property bool autofocus: false
     // (key, modifiers) => true when the key was taken.
