@@ -280,7 +280,9 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
                     const QJsonObject c = events[i].toObject().value(QStringLiteral("content")).toObject();
                     const QString type = c.value(QStringLiteral("msgtype")).toString();
                     const QString body = c.value(QStringLiteral("body")).toString();
-                    if (type == QLatin1String("m.image") && body.startsWith(QLatin1String("share-sample")))
+                    // The room's rules decide whether the picture goes as an image or a file.
+                    if (type != QLatin1String("m.text") && body.startsWith(QLatin1String("share-sample"))
+                        && !body.endsWith(QLatin1String(".pdf")))
                         picture = i;
                     else if (type == QLatin1String("m.file") && body == QLatin1String("share-sample.pdf"))
                         pdf = i;
@@ -290,8 +292,11 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
                 return picture >= 0 && pdf >= 0 && text >= 0;
             },
             30000);
-        if (picture < 0 || pdf < 0 || text < 0)
+        if (picture < 0 || pdf < 0 || text < 0) {
+            std::fprintf(stderr, "walkthrough: Carol's events: %s\n",
+                         QJsonDocument(carolsEvents(hs, token, roomId)).toJson(QJsonDocument::Compact).constData());
             return fail("Carol did not receive the two files and the text");
+        }
         // Newest first: the text is newer than both files.
         if (text > picture || text > pdf)
             return fail("the text arrived before the files");

@@ -104,12 +104,23 @@ Item {
     AppModalBottomSheet {
         id: sheet
         objectName: "shareSheet"
-        backgroundColor: Theme.colors.surfaceContainer
         readonly property real available: parent ? parent.height : 600
+        // The sheet's smooth-cornered background draws nothing as a pop-up background
+        // here; a rounded rectangle whose lower corners lie below the window stands in.
+        background: Item {
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + radius
+                radius: 24
+                color: Theme.colors.surfaceContainer
+            }
+        }
         maximumHeight: available
         onClosed: root.finish()
         ColumnLayout {
             id: sheetBody
+            objectName: "shareSheetBody"
             width: parent.width
             height: root.keyboardHeight > 0 ? sheet.available : sheet.available * 0.75
             Behavior on height { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
@@ -276,7 +287,7 @@ Item {
             Behavior on implicitHeight { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
             clip: true
 
-            SmoothRect {
+            Rectangle {
                 id: preview
                 objectName: "sharePreview"
                 visible: !root.editorOpen
@@ -284,7 +295,6 @@ Item {
                 implicitHeight: Math.max(52, previewRow.implicitHeight + 16)
                 height: implicitHeight
                 radius: 14
-                smoothing: 0.6
                 color: Theme.colors.surfaceContainerLow
                 RowLayout {
                     id: previewRow

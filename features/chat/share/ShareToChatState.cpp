@@ -183,6 +183,7 @@ QVariantList ShareToChatState::attachmentsList() const
         QVariantMap map{{QStringLiteral("id"), a.id},
                         {QStringLiteral("name"), a.remote.name},
                         {QStringLiteral("failed"), a.failed},
+                        {QStringLiteral("error"), QString()},
                         {QStringLiteral("remoteKind"), QString::fromLatin1(shareKindName(a.remote.fileType))}};
         if (a.file) {
             map.insert(QStringLiteral("state"), QStringLiteral("ready"));

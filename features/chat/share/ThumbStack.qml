@@ -21,7 +21,7 @@ Item {
 
     Repeater {
         model: root.tiles
-        delegate: SmoothRect {
+        delegate: Rectangle {
             id: tile
             required property int index
             readonly property bool isCounter: root.counted && index === 2
@@ -33,17 +33,16 @@ Item {
             width: 36
             height: 36
             radius: 10
-            smoothing: 0.6
             color: root.color
 
-            ClipSmoothRect {
+            // Smooth-cornered items draw nothing inside pop-ups here: plain rounded
+            // rectangles stand in.
+            Rectangle {
                 anchors.fill: parent
                 anchors.margins: 2
                 radius: 8
-                Rectangle {
-                    anchors.fill: parent
-                    color: Theme.colors.surfaceContainerLow
-                }
+                clip: true
+                color: Theme.colors.surfaceContainerLow
                 Image {
                     visible: tile.picture
                     anchors.fill: parent

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -443,6 +444,156 @@ TEST_F(ShareToChatFixture, ClosingDuringADownloadLeavesTheRestAlone)
     clock.advance(20s);
     EXPECT_EQ(log, QStringList{QStringLiteral("download a.pdf")});
     EXPECT_FALSE(state->attachments()[1].file);
+}
+
+//! Ports that answer at once: two chats, files downloaded into \a folder, sends that work.
+chatui::ShareToChatPorts readyPorts(const QTemporaryDir& folder, std::shared_ptr<chatui::ShareToChatReports> reports,
+                                    QStringList* sent)
+{
+    chatui::ShareToChatPorts ports;
+    const std::vector<chat::ChatRoom> rooms{shareRoom(QStringLiteral("!dm"), QStringLiteral("Carol"), QStringLiteral("direct")),
+                                            shareRoom(QStringLiteral("!team"), QStringLiteral("Team"), QStringLiteral("group"))};
+    ports.rooms.searchRoomIds = [rooms](const QString&) {
+        std::vector<QString> ids;
+        for (const auto& r : rooms)
+            ids.push_back(r.id());
+        return Future<std::vector<QString>>::ready(ids);
+    };
+    ports.rooms.fetchRoomsByIds = [rooms](const QSet<QString>& ids) {
+        std::map<QString, chat::ChatRoom> found;
+        for (const auto& r : rooms)
+            if (ids.contains(r.id()))
+                found.emplace(r.id(), r);
+        return Future<std::map<QString, chat::ChatRoom>>::ready(found);
+    };
+    const QString dir = folder.path();
+    ports.download = [dir](files::RemoteFile file) {
+        const QString path = dir + QLatin1Char('/') + file.name;
+        QFile local(path);
+        if (local.open(QIODevice::WriteOnly))
+            local.write("content");
+        return Future<std::optional<QString>>::ready(path);
+    };
+    ports.fileFromPath = [](QString path, QString name) {
+        return Future<std::shared_ptr<files::AppFile>>::ready(
+            std::make_shared<files::GenericFile>(path, name, QStringLiteral("pdf")));
+    };
+    ports.transcodeForRoom = [](chat::ChatRoom, std::shared_ptr<files::AppFile> file) {
+        return Future<std::shared_ptr<files::AppFile>>::ready(file);
+    };
+    ports.validateFile = [](const chat::ChatRoom&, const files::AppFile&) {};
+    ports.supportsCaption = [](const chat::ChatRoom&, const files::AppFile&) { return true; };
+    ports.sendAttachment = [sent](chat::ChatRoom room, QString, std::shared_ptr<files::AppFile> file,
+                                  chatui::ShareToChatPorts::UploadProgress) {
+        *sent << room.id() + QLatin1Char(' ') + file->name();
+        return Future<void>::ready();
+    };
+    ports.sendText = [sent](chat::ChatRoom room, QString text) {
+        *sent << room.id() + QLatin1Char(' ') + text;
+        return Future<void>::ready();
+    };
+    ports.deleteFile = [](const QString&) {};
+    ports.reports = std::move(reports);
+    return ports;
+}
+
+//! The sheet in a window of \a width, opened with two stored files and a text.
+struct ShareSheetScene
+{
+    explicit ShareSheetScene(int width)
+    {
+        chatui::ShareToChatPorts::install(readyPorts(folder, reports, &sent));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
+                          "ApplicationWindow { visible: true; property alias share: share\n"
+                          " ShareToChat { id: share } }",
+                          QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        window->resize(width, 800);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        sheet = window->property("share").value<QObject*>();
+        QVariantList files;
+        for (const char* name : {"a.pdf", "b.pdf"})
+            files << QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                                 {QStringLiteral("path"), QStringLiteral("u1/") + QString::fromLatin1(name)},
+                                 {QStringLiteral("bucket"), QStringLiteral("users")},
+                                 {QStringLiteral("fileType"), QStringLiteral("document")}};
+        const QVariant analytics = QVariantMap{{QStringLiteral("method"), QStringLiteral("picker")}};
+        QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, files),
+                                  Q_ARG(QVariant, QStringLiteral("Hello")), Q_ARG(QVariant, analytics));
+        settle();
+    }
+    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program()); }
+
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+
+    QTemporaryDir folder;
+    std::shared_ptr<chatui::RecordingShareToChatReports> reports = std::make_shared<chatui::RecordingShareToChatReports>();
+    QStringList sent;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QObject* sheet = nullptr;
+};
+
+QQuickItem* shareRowOf(QQuickItem* list, const QString& roomId)
+{
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+        if (row->objectName() == QLatin1String("shareRoom") && row->property("roomId").toString() == roomId)
+            return row;
+    return nullptr;
+}
+
+TEST(ShareToChatViewTest, APopoverOfChatsWhoseRowsSendAndThenReadSent)
+{
+    ScopedTheme theme;
+    async::FakeClock clock;
+    ShareSheetScene scene(1200);
+    QObject* popover = scene.window->findChild<QObject*>(QStringLiteral("sharePopover"));
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_DOUBLE_EQ(popover->property("width").toDouble(), 340);
+    QQuickItem* list = scene.item(QStringLiteral("shareRooms"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->height(), 320);
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    QQuickItem* row = shareRowOf(list, QStringLiteral("!team"));
+    ASSERT_TRUE(row);
+    QQuickItem* send = findItem(row, QStringLiteral("shareSend"));
+    ASSERT_TRUE(send);
+    ASSERT_TRUE(send->property("allowed").toBool());
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, send->mapToScene({send->width() / 2, send->height() / 2}).toPoint());
+    settle();
+    EXPECT_TRUE(findItem(row, QStringLiteral("shareRing"))->isVisible());
+    EXPECT_FALSE(shareRowOf(list, QStringLiteral("!dm"))->findChild<QQuickItem*>(QStringLiteral("shareSend"))->property("allowed").toBool());
+    clock.advance(4600ms);
+    settle();
+    EXPECT_TRUE(findItem(row, QStringLiteral("shareSent"))->isVisible());
+    EXPECT_EQ(scene.sent, (QStringList{QStringLiteral("!team a.pdf"), QStringLiteral("!team b.pdf"), QStringLiteral("!team Hello")}));
+    QMetaObject::invokeMethod(scene.sheet, "close");
+    settle();
+    EXPECT_EQ(scene.reports->lines(),
+              QStringList{QStringLiteral("record_sent chat_type=group file_count=2 method=picker text_edited=false")});
+}
+
+TEST(ShareToChatViewTest, APhoneSizedWindowOpensASheetOfThreeQuartersAndClosingUnsentCounts)
+{
+    ScopedTheme theme;
+    ShareSheetScene scene(400);
+    QObject* sheet = scene.window->findChild<QObject*>(QStringLiteral("shareSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_FALSE(scene.window->findChild<QObject*>(QStringLiteral("sharePopover"))->property("visible").toBool());
+    QQuickItem* list = scene.item(QStringLiteral("shareRooms"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    // The height follows the window (and the keyboard) over 150 ms.
+    spinUntil([&] { return std::abs(sheet->property("height").toDouble() - 0.75 * scene.window->height()) < 1; }, 10s);
+    EXPECT_NEAR(sheet->property("height").toDouble(), 0.75 * scene.window->height(), 1.0);
+    QMetaObject::invokeMethod(scene.sheet, "close");
+    spinUntil([&] { return !scene.reports->lines().isEmpty(); }, 10s);
+    EXPECT_EQ(scene.reports->lines(), QStringList{QStringLiteral("count sharePickerClosedUnsent 1")});
 }
 
 //! A stack of \a count attachments: its tiles and counter.
