@@ -40,6 +40,26 @@ chat::ChatRoom shareRoom(const QString& id, const QString& name, const QString& 
     return chat::ChatRoom(id, std::move(f));
 }
 
+//! The chats \a rooms, all of them for every search.
+chatui::ForwardRoomPorts roomPortsOf(std::vector<chat::ChatRoom> rooms)
+{
+    chatui::ForwardRoomPorts ports;
+    ports.searchRoomIds = [rooms](const QString&) {
+        std::vector<QString> ids;
+        for (const auto& r : rooms)
+            ids.push_back(r.id());
+        return Future<std::vector<QString>>::ready(ids);
+    };
+    ports.fetchRoomsByIds = [rooms](const QSet<QString>& ids) {
+        std::map<QString, chat::ChatRoom> found;
+        for (const auto& r : rooms)
+            if (ids.contains(r.id()))
+                found.emplace(r.id(), r);
+        return Future<std::map<QString, chat::ChatRoom>>::ready(found);
+    };
+    return ports;
+}
+
 files::RemoteFile storedFile(const QString& name)
 {
     files::RemoteFile file;
@@ -62,19 +82,7 @@ protected:
     {
         rooms = {shareRoom(QStringLiteral("!dm"), QStringLiteral("Carol"), QStringLiteral("direct")),
                  shareRoom(QStringLiteral("!team"), QStringLiteral("Team"), QStringLiteral("group"))};
-        ports.rooms.searchRoomIds = [this](const QString&) {
-            std::vector<QString> ids;
-            for (const auto& r : rooms)
-                ids.push_back(r.id());
-            return Future<std::vector<QString>>::ready(ids);
-        };
-        ports.rooms.fetchRoomsByIds = [this](const QSet<QString>& ids) {
-            std::map<QString, chat::ChatRoom> found;
-            for (const auto& r : rooms)
-                if (ids.contains(r.id()))
-                    found.emplace(r.id(), r);
-            return Future<std::map<QString, chat::ChatRoom>>::ready(found);
-        };
+        ports.rooms = roomPortsOf(rooms);
         ports.download = [this](files::RemoteFile file) -> Future<std::optional<QString>> {
             log << QStringLiteral("download %1").arg(file.name);
             const QString how = downloads.value(file.name, QStringLiteral("ok"));
@@ -453,19 +461,7 @@ chatui::ShareToChatPorts readyPorts(const QTemporaryDir& folder, std::shared_ptr
     chatui::ShareToChatPorts ports;
     const std::vector<chat::ChatRoom> rooms{shareRoom(QStringLiteral("!dm"), QStringLiteral("Carol"), QStringLiteral("direct")),
                                             shareRoom(QStringLiteral("!team"), QStringLiteral("Team"), QStringLiteral("group"))};
-    ports.rooms.searchRoomIds = [rooms](const QString&) {
-        std::vector<QString> ids;
-        for (const auto& r : rooms)
-            ids.push_back(r.id());
-        return Future<std::vector<QString>>::ready(ids);
-    };
-    ports.rooms.fetchRoomsByIds = [rooms](const QSet<QString>& ids) {
-        std::map<QString, chat::ChatRoom> found;
-        for (const auto& r : rooms)
-            if (ids.contains(r.id()))
-                found.emplace(r.id(), r);
-        return Future<std::map<QString, chat::ChatRoom>>::ready(found);
-    };
+    ports.rooms = roomPortsOf(rooms);
     const QString dir = folder.path();
     ports.download = [dir](files::RemoteFile file) {
         const QString path = dir + QLatin1Char('/') + file.name;
