@@ -168,95 +168,15 @@ Item {
             visible: view.maxListHeight > 0 || view.height - bottomPart.implicitHeight >= 140
             implicitHeight: roomsColumn.implicitHeight
 
-            ColumnLayout {
+            ChatRoomPickerList {
                 id: roomsColumn
                 anchors.fill: parent
-                spacing: 4
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.margins: 8
-                    implicitHeight: 40
-                    radius: 14
-                    color: Theme.colors.surfaceContainerHighest
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 10
-                        anchors.rightMargin: 4
-                        spacing: 6
-                        AppIcon { name: "search"; size: 16; color: Theme.colors.onSurfaceVariant }
-                        TextField {
-                            id: searchField
-                            objectName: "shareSearch"
-                            Layout.fillWidth: true
-                            background: null
-                            placeholderText: ChatTexts.t("chat.search_hint")
-                            focus: view.focusSearch
-                            onTextChanged: view.picker.searchText = text
-                        }
-                        AppIconButton {
-                            visible: searchField.text !== ""
-                            icon: "close"
-                            buttonSize: 28
-                            pressHandler: function () { searchField.text = "" }
-                        }
-                    }
-                }
-                AppText {
-                    Layout.leftMargin: 16
-                    visible: view.picker.showsRecentHeading
-                    text: ChatTexts.t("chat.recent_chats")
-                    color: Theme.colors.onSurfaceVariant
-                    textStyle: Theme.typography.labelSmall
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: view.maxListHeight <= 0
-                    Layout.preferredHeight: view.maxListHeight > 0 ? view.maxListHeight : -1
-
-                    ListView {
-                        id: list
-                        objectName: "shareRooms"
-                        anchors.fill: parent
-                        clip: true
-                        model: view.picker
-                        visible: count > 0
-                        onContentYChanged: view.picker.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-                        onContentHeightChanged: view.picker.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-                        delegate: RoomRow {
-                            width: ListView.view.width
-                        }
-                        footer: Item {
-                            width: ListView.view ? ListView.view.width : 0
-                            height: view.picker.hasMore || view.picker.loadFailed ? 40 : 8
-                            Spinner {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                y: 12
-                                width: 16
-                                height: 16
-                                visible: view.picker.hasMore && !view.picker.loadFailed
-                            }
-                            AppButton {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                visible: view.picker.loadFailed
-                                type: AppButton.Text
-                                text: ChatTexts.t("common.retry")
-                                pressHandler: function () { view.picker.retry() }
-                            }
-                        }
-                    }
-                    Spinner {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        visible: list.count === 0 && view.picker.initialLoading
-                    }
-                    AppText {
-                        objectName: "shareNoResults"
-                        anchors.centerIn: parent
-                        visible: list.count === 0 && !view.picker.initialLoading
-                        text: view.picker.loadFailed ? "" : ChatTexts.t("chat.no_search_results")
-                        textStyle: Theme.typography.bodyMedium
-                    }
+                picker: view.picker
+                namePrefix: "share"
+                listHeight: view.maxListHeight
+                focusSearch: view.focusSearch
+                rowDelegate: RoomRow {
+                    width: ListView.view.width
                 }
             }
             // Files still downloading: the chats wait under a veil.
@@ -400,26 +320,11 @@ Item {
         bottomPadding: 8
         background: null
         contentItem: RowLayout {
-            spacing: 12
-            Rectangle {
-                readonly property color tone: Formats.nameColor(row.colourSeed)
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                radius: 18
-                color: tone
-                AppText {
-                    anchors.centerIn: parent
-                    text: Formats.initials(row.name !== "" ? row.name : ChatTexts.t("chat.new_chat"))
-                    color: Formats.luminance(parent.tone) > 0.5 ? "#1E1E1E" : "white"
-                    textStyle: Theme.typography.labelMedium
-                }
-            }
-            AppText {
+            spacing: 8
+            ChatRoomPickerIdentity {
                 Layout.fillWidth: true
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                text: row.name !== "" ? row.name : ChatTexts.t("chat.new_chat")
-                textStyle: Theme.typography.bodyMedium
+                name: row.name
+                colourSeed: row.colourSeed
             }
             Row {
                 objectName: "shareSent"
