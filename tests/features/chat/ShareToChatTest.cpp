@@ -592,6 +592,43 @@ TEST(ShareToChatViewTest, APhoneSizedWindowOpensASheetOfThreeQuartersAndClosingU
     EXPECT_EQ(scene.reports->lines(), QStringList{QStringLiteral("count sharePickerClosedUnsent 1")});
 }
 
+TEST(ShareToChatViewTest, TheEditorChangesTheTextAndRemovesAFile)
+{
+    ScopedTheme theme;
+    ShareSheetScene scene(1200);
+    QQuickItem* edit = scene.item(QStringLiteral("shareEdit"));
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, edit->mapToScene({edit->width() / 2, edit->height() / 2}).toPoint());
+    settle();
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (field = scene.item(QStringLiteral("composerTextField"))) != nullptr; }, 10s));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Hello"));
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(scene.window.get(), Qt::Key_End);
+    for (const QChar c : QStringLiteral(" again"))
+        QTest::keyClick(scene.window.get(), c.toLatin1());
+    settle();
+    auto* share = scene.sheet->property("share").value<ShareToChatState*>();
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->text(), QStringLiteral("Hello again"));
+    // The composer's tiles, one per file; a remove badge takes its file out.
+    QQuickItem* tile = scene.item(QStringLiteral("composerTile_ready"));
+    ASSERT_TRUE(tile);
+    QQuickItem* badge = nullptr;
+    for (QQuickItem* child : tile->childItems())
+        if (child->property("tooltip").toString() == QStringLiteral("Remove"))
+            badge = child;
+    ASSERT_TRUE(badge);
+    QMetaObject::invokeMethod(badge, "tapped");
+    settle();
+    EXPECT_EQ(share->attachments().size(), 1u);
+    QQuickItem* done = scene.item(QStringLiteral("shareEditorDone"));
+    ASSERT_TRUE(done);
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, done->mapToScene({done->width() / 2, done->height() / 2}).toPoint());
+    settle();
+    EXPECT_EQ(scene.item(QStringLiteral("sharePreviewText"))->property("text").toString(), QStringLiteral("Hello again"));
+}
+
 //! A stack of \a count attachments: its tiles and counter.
 struct StackView
 {
