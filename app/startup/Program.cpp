@@ -23,6 +23,7 @@
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
+#include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -252,6 +253,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();
+#ifndef PELLUM_SHIPPED
+    // The gallery's development entry of the share sheet, over this run's services.
+    chatui::ShareToChatDevelopment::registerGalleryEntry();
+#endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };

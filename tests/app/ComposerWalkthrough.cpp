@@ -24,6 +24,9 @@
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
+#include "features/chat/share/ShareToChatDevelopment.h"
+#include "features/chat/share/ShareToChatReports.h"
+#include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
@@ -42,6 +45,10 @@
 #include <QtCore/QUuid>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -276,6 +283,8 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     QTest::keyClick(window, Qt::Key_Backspace);
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
+}
+
 //! A 320 x 240 test picture at \a path, made with ffmpeg.
 void makePicture(const QString& path)
 {
@@ -457,6 +466,169 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
     window->resize(1280, 800);
+    settle();
+    return true;
+}
+
+//! The share sheet through its gallery entry: two files in the backend's storage and a
+//! text go to two chats with Carol; both rows read sent, and Carol receives the two files
+//! and then the text in each. At a phone width the sheet opens from the bottom.
+bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token, const QString& firstRoomId,
+                  const QString& localpart, const QDir& out)
+{
+    const QJsonObject second = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        QJsonObject{{QStringLiteral("creator"), QStringLiteral("carol")},
+                    {QStringLiteral("name"), QStringLiteral("Planning")},
+                    {QStringLiteral("members"), QJsonArray{localpart}},
+                    {QStringLiteral("events"),
+                     QJsonArray{QJsonObject{{QStringLiteral("sender"), QStringLiteral("carol")},
+                                            {QStringLiteral("body"), QStringLiteral("Planning starts here")}}}}});
+    const QString secondRoomId = second.value(QStringLiteral("room_id")).toString();
+    if (secondRoomId.isEmpty())
+        return fail("the second room could not be seeded");
+    if (!spin([&] {
+            auto found = chat::ChatService::instance().fetchRoom(secondRoomId);
+            spin([&] { return found.isReady(); });
+            return found.isReady() && !found.hasError() && found.result().has_value();
+        }, 60000))
+        return fail("the second room did not sync");
+
+    // The two sample files, stored in the user's folder of the backend's storage.
+    QTemporaryDir scratch;
+    const QString picture = scratch.filePath(QStringLiteral("sample.png"));
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(0x3b, 0x7d, 0xd8));
+        image.save(picture);
+    }
+    const QString document = scratch.filePath(QStringLiteral("sample.pdf"));
+    {
+        QFile file(document);
+        file.open(QIODevice::WriteOnly);
+        file.write("%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
+                   "endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
+    }
+    const QVariantList samples = chatui::ShareToChatDevelopment().storedSamples();
+    if (samples.size() != 2)
+        return fail("the gallery entry knows no sample files");
+    for (const auto& [sample, local] : {std::pair{samples[0].toMap(), picture}, std::pair{samples[1].toMap(), document}}) {
+        auto stored = files::RemoteFileRepository::instance().uploadFile(
+            QStringLiteral("users"), local, sample.value(QStringLiteral("path")).toString(),
+            sample.value(QStringLiteral("mimeType")).toString());
+        if (!spin([&] { return stored.isReady(); }, 30000) || stored.hasError())
+            return fail("a sample file could not be stored");
+    }
+
+    // The gallery, over the program's window, with the share sheet's development entry.
+    QQmlComponent galleryComponent(qmlEngine(window->contentItem()));
+    galleryComponent.setData("import Pellum.Ui\nGalleryPage { anchors.fill: parent; z: 1000 }\n", QUrl());
+    std::unique_ptr<QObject> gallery(galleryComponent.create(qmlContext(window->contentItem())));
+    if (!gallery)
+        return fail(qPrintable(galleryComponent.errorString()));
+    qobject_cast<QQuickItem*>(gallery.get())->setParentItem(window->contentItem());
+    const auto openEntry = [&]() -> bool {
+        settle();
+        QQuickItem* entry = find(window, QStringLiteral("galleryEntry:Share to chat"));
+        if (!entry)
+            return fail("the gallery has no share entry");
+        QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene({entry->width() / 2, entry->height() / 2}).toPoint());
+        return true;
+    };
+    const auto rowOf = [&](const QString& roomId) -> QQuickItem* {
+        QQuickItem* list = find(window, QStringLiteral("shareRooms"));
+        if (!list)
+            return nullptr;
+        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->objectName() == QLatin1String("shareRoom") && item->property("roomId").toString() == roomId)
+                return item;
+        return nullptr;
+    };
+    const auto shown = [](QQuickItem* row, const char* name) {
+        for (QQuickItem* item : row->findChildren<QQuickItem*>())
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                return item;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    const auto ready = [&] {
+        QQuickItem* veil = find(window, QStringLiteral("shareVeil"));
+        return veil && !veil->isVisible() && rowOf(firstRoomId) && rowOf(secondRoomId);
+    };
+    if (!openEntry())
+        return false;
+    if (!spin(ready, 60000))
+        return fail("the share sheet did not download its files and list both chats");
+    for (const QString& roomId : {firstRoomId, secondRoomId}) {
+        QQuickItem* send = nullptr;
+        if (!spin([&] {
+                QQuickItem* row = rowOf(roomId);
+                send = row ? shown(row, "shareSend") : nullptr;
+                return send && send->property("allowed").toBool();
+            }, 30000))
+            return fail("a chat row offered no send");
+        QTest::mouseClick(window, Qt::LeftButton, {}, send->mapToScene({send->width() / 2, send->height() / 2}).toPoint());
+        if (!spin([&] { QQuickItem* row = rowOf(roomId); return row && shown(row, "shareSent"); }, 90000))
+            return fail("a chat row did not read sent");
+    }
+    settle();
+    shootBoth(window, out, QStringLiteral("share-sent"));
+
+    // Carol gets both files, then the text, in each chat.
+    for (const QString& roomId : {firstRoomId, secondRoomId}) {
+        int picture = -1;
+        int pdf = -1;
+        int text = -1;
+        spin(
+            [&] {
+                const QJsonArray events = carolsEvents(hs, token, roomId);
+                picture = pdf = text = -1;
+                for (int i = 0; i < events.size(); ++i) {
+                    const QJsonObject c = events[i].toObject().value(QStringLiteral("content")).toObject();
+                    const QString type = c.value(QStringLiteral("msgtype")).toString();
+                    const QString body = c.value(QStringLiteral("body")).toString();
+                    // The room's rules decide whether the picture goes as an image or a file.
+                    if (type != QLatin1String("m.text") && body.startsWith(QLatin1String("share-sample"))
+                        && !body.endsWith(QLatin1String(".pdf")))
+                        picture = i;
+                    else if (type == QLatin1String("m.file") && body == QLatin1String("share-sample.pdf"))
+                        pdf = i;
+                    else if (type == QLatin1String("m.text") && body == QLatin1String("Notes from the gallery"))
+                        text = i;
+                }
+                return picture >= 0 && pdf >= 0 && text >= 0;
+            },
+            30000);
+        if (picture < 0 || pdf < 0 || text < 0) {
+            std::fprintf(stderr, "walkthrough: Carol's events: %s\n",
+                         QJsonDocument(carolsEvents(hs, token, roomId)).toJson(QJsonDocument::Compact).constData());
+            return fail("Carol did not receive the two files and the text");
+        }
+        // Newest first: the text is newer than both files.
+        if (text > picture || text > pdf)
+            return fail("the text arrived before the files");
+        std::printf("walkthrough: Carol received share-sample.png, share-sample.pdf, then the text in %s\n",
+                    qPrintable(roomId));
+    }
+    for (const QString& line : chatui::ShareToChatReports::program()
+                                   ? static_cast<chatui::RecordingShareToChatReports&>(*chatui::ShareToChatReports::program()).lines()
+                                   : QStringList{})
+        std::printf("walkthrough: share report %s\n", qPrintable(line));
+    QTest::keyClick(window, Qt::Key_Escape);
+    if (!spin([&] { QQuickItem* popover = find(window, QStringLiteral("shareVeil")); return popover == nullptr; }, 10000))
+        return fail("the share popover did not close");
+
+    // A phone-sized window: the sheet.
+    const QSize wide = window->size();
+    window->resize(400, 800);
+    if (!openEntry())
+        return false;
+    if (!spin(ready, 60000))
+        return fail("the share sheet did not open at a phone width");
+    settle();
+    shootBoth(window, out, QStringLiteral("share-xs"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    window->resize(wide);
     settle();
     return true;
 }
@@ -719,6 +891,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the read-only room offered the composer");
     shootBoth(window, out, QStringLiteral("read-only"));
     if (!walkMentionsAndDrops(window, program, hs, out))
+        return false;
+    if (!shareToChats(window, hs, token, roomId, localpart, out))
         return false;
     return true;
 }

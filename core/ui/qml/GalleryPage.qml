@@ -38,6 +38,39 @@ Rectangle {
                 }
             }
 
+            // Entries that features register for development: each opens its own component.
+            GallerySection {
+                visible: GalleryEntries.entries.length > 0
+                title: "Development entries"
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: GalleryEntries.entries.length > 0
+                spacing: Theme.spaceS
+                Repeater {
+                    model: GalleryEntries.entries
+                    delegate: AppButton {
+                        id: entryButton
+                        required property var modelData
+                        objectName: "galleryEntry:" + modelData.title
+                        type: AppButton.Outlined
+                        text: modelData.title
+                        property var opened: null
+                        pressHandler: function () {
+                            if (!opened) {
+                                const component = Qt.createComponent(modelData.component)
+                                if (component.status !== Component.Ready) {
+                                    console.warn(component.errorString())
+                                    return
+                                }
+                                opened = component.createObject(root)
+                            }
+                            opened.open(entryButton)
+                        }
+                    }
+                }
+            }
+
             GallerySection { title: "Buttons: type and colour" }
             Flow {
                 Layout.fillWidth: true

@@ -11,7 +11,8 @@ Item {
     id: root
 
     required property var slot
-    required property ChatComposerController controller
+    // The composer's controller, or any owner of the slots with the same two operations.
+    required property QtObject controller
     readonly property string state_: slot.state
     readonly property bool picture: slot.kind === "image" && (state_ === "ready" || state_ === "checking" || state_ === "rejected")
     readonly property bool square: state_ === "picking" || state_ === "downloading" || picture

@@ -10,6 +10,7 @@ import Pellum.Features.Chat
 FocusScope {
     id: root
 
+    // The composer's controller, or any owner of a text with the same field protocol.
     property QtObject controller: null
     property string hint
     property bool autofocus: false

@@ -87,163 +87,62 @@ Item {
         }
     }
 
-    component PickerView: ColumnLayout {
+    component PickerView: ChatRoomPickerList {
         id: view
-        property real listHeight: 320
-        property bool focusSearch: true
-        readonly property var picker: root.picker
-        spacing: 4
-        implicitHeight: 8 + search.implicitHeight + (heading.visible ? heading.implicitHeight : 0)
-                        + (listHeight > 0 ? listHeight : 0) + 8
-
-        Rectangle {
-            id: search
-            Layout.fillWidth: true
-            Layout.margins: 8
-            implicitHeight: 40
-            radius: 14
-            color: Theme.colors.surfaceContainerHighest
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 4
-                spacing: 6
-                AppIcon { name: "search"; size: 16; color: Theme.colors.onSurfaceVariant }
-                TextField {
-                    id: searchField
-                    objectName: "forwardSearch"
-                    Layout.fillWidth: true
-                    background: null
-                    placeholderText: ChatTexts.t("chat.search_hint")
-                    focus: view.focusSearch
-                    onTextChanged: view.picker.searchText = text
-                }
-                AppIconButton {
-                    visible: searchField.text !== ""
-                    icon: "close"
-                    buttonSize: 28
-                    pressHandler: function () { searchField.text = "" }
+        picker: root.picker
+        namePrefix: "forward"
+        // The send button never covers the last row.
+        endSpace: picker.selectedRoomId !== "" ? 68 : 8
+        rowDelegate: Component {
+            ItemDelegate {
+                id: row
+                required property string roomId
+                required property string name
+                required property string colourSeed
+                required property bool selected
+                objectName: "forwardRoom"
+                width: ListView.view.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 8
+                bottomPadding: 8
+                background: Rectangle { color: row.hovered ? Theme.colors.surfaceContainerHighest : "transparent" }
+                onClicked: view.picker.toggle(roomId)
+                contentItem: RowLayout {
+                    spacing: 8
+                    ChatRoomPickerIdentity {
+                        Layout.fillWidth: true
+                        name: row.name
+                        colourSeed: row.colourSeed
+                    }
+                    Rectangle {
+                        objectName: "forwardMark"
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        radius: 10
+                        color: row.selected ? Theme.colors.primary : "transparent"
+                        border.width: 1
+                        border.color: row.selected ? Theme.colors.primary : Theme.colors.outlineVariant
+                        Behavior on color { ColorAnimation { duration: 150 } }
+                        AppIcon {
+                            anchors.centerIn: parent
+                            visible: row.selected
+                            name: "check"
+                            size: 13
+                            color: Theme.colors.onPrimary
+                        }
+                    }
                 }
             }
         }
-        AppText {
-            id: heading
-            Layout.leftMargin: 16
-            visible: view.picker.showsRecentHeading
-            text: ChatTexts.t("chat.recent_chats")
-            color: Theme.colors.onSurfaceVariant
-            textStyle: Theme.typography.labelSmall
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: view.listHeight <= 0
-            Layout.preferredHeight: view.listHeight > 0 ? view.listHeight : -1
-
-            ListView {
-                id: list
-                objectName: "forwardRooms"
-                anchors.fill: parent
-                clip: true
-                model: view.picker
-                visible: count > 0
-                onContentYChanged: view.picker.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-                onContentHeightChanged: view.picker.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-                delegate: ItemDelegate {
-                    id: row
-                    required property string roomId
-                    required property string name
-                    required property string colourSeed
-                    required property bool selected
-                    objectName: "forwardRoom"
-                    width: ListView.view.width
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 8
-                    bottomPadding: 8
-                    background: Rectangle { color: row.hovered ? Theme.colors.surfaceContainerHighest : "transparent" }
-                    onClicked: view.picker.toggle(roomId)
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Rectangle {
-                            readonly property color tone: Formats.nameColor(row.colourSeed)
-                            Layout.preferredWidth: 36
-                            Layout.preferredHeight: 36
-                            radius: 18
-                            color: tone
-                            AppText {
-                                anchors.centerIn: parent
-                                text: Formats.initials(row.name !== "" ? row.name : ChatTexts.t("chat.new_chat"))
-                                color: Formats.luminance(parent.tone) > 0.5 ? "#1E1E1E" : "white"
-                                textStyle: Theme.typography.labelMedium
-                            }
-                        }
-                        AppText {
-                            Layout.fillWidth: true
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            text: row.name !== "" ? row.name : ChatTexts.t("chat.new_chat")
-                            textStyle: Theme.typography.bodyMedium
-                        }
-                        Rectangle {
-                            objectName: "forwardMark"
-                            Layout.preferredWidth: 20
-                            Layout.preferredHeight: 20
-                            radius: 10
-                            color: row.selected ? Theme.colors.primary : "transparent"
-                            border.width: 1
-                            border.color: row.selected ? Theme.colors.primary : Theme.colors.outlineVariant
-                            Behavior on color { ColorAnimation { duration: 150 } }
-                            AppIcon {
-                                anchors.centerIn: parent
-                                visible: row.selected
-                                name: "check"
-                                size: 13
-                                color: Theme.colors.onPrimary
-                            }
-                        }
-                    }
-                }
-                footer: Item {
-                    width: ListView.view ? ListView.view.width : 0
-                    height: (view.picker.hasMore || view.picker.loadFailed ? 40 : 0) + (view.picker.selectedRoomId !== "" ? 68 : 8)
-                    Spinner {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: 12
-                        width: 16
-                        height: 16
-                        visible: view.picker.hasMore && !view.picker.loadFailed
-                    }
-                    AppButton {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: view.picker.loadFailed
-                        type: AppButton.Text
-                        text: ChatTexts.t("common.retry")
-                        pressHandler: function () { view.picker.retry() }
-                    }
-                }
-            }
-            Spinner {
-                anchors.centerIn: parent
-                width: 20
-                height: 20
-                visible: list.count === 0 && view.picker.initialLoading
-            }
-            AppText {
-                objectName: "forwardNoResults"
-                anchors.centerIn: parent
-                visible: list.count === 0 && !view.picker.initialLoading
-                text: view.picker.loadFailed ? "" : ChatTexts.t("chat.no_search_results")
-                textStyle: Theme.typography.bodyMedium
-            }
-            AppButton {
-                objectName: "forwardSend"
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16; bottomMargin: 12 }
-                visible: view.picker.selectedRoomId !== ""
-                isFullWidth: true
-                icon: "send"
-                text: ChatTexts.t("chat.input.send")
-                pressHandler: function () { root.send() }
-            }
+        AppButton {
+            objectName: "forwardSend"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16; rightMargin: 16; bottomMargin: 12 }
+            visible: view.picker.selectedRoomId !== ""
+            isFullWidth: true
+            icon: "send"
+            text: ChatTexts.t("chat.input.send")
+            pressHandler: function () { root.send() }
         }
     }
 }
