@@ -15,8 +15,17 @@ Item {
     property var picker: null
     readonly property bool mobile: Responsive.isMobile
 
+    // The messages to forward; empty: the window's selection.
+    property var eventIds: []
+
+    //! Opens the picker for the messages \a messages (event ids) instead of the selection.
+    function openFor(anchor, messages) {
+        open(anchor)
+        eventIds = messages
+    }
     //! Opens the picker with its top-left corner at \a anchor (window coordinates).
     function open(anchor) {
+        eventIds = []
         picker = windowState.createForwardPicker()
         picker.search()
         if (mobile) {
@@ -33,7 +42,10 @@ Item {
         const chosen = picker
         popover.close()
         sheet.close()
-        windowState.forwardSelection(chosen)
+        if (eventIds.length > 0)
+            windowState.forwardEvents(chosen, eventIds)
+        else
+            windowState.forwardSelection(chosen)
     }
 
     Popup {

@@ -456,8 +456,7 @@ protected:
     void click(QQuickItem* at)
     {
         ASSERT_TRUE(at);
-        const QPointF p = at->mapToScene(QPointF(at->width() / 2, at->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, p.toPoint());
+        clickCentre(window.get(), at);
         settle();
     }
 };
