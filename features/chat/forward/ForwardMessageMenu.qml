@@ -31,10 +31,7 @@ Item {
         if (mobile) {
             sheet.open()
         } else {
-            const overlay = popover.parent
-            const at = overlay.mapFromItem(null, anchor.x, anchor.y)
-            popover.x = Math.max(8, Math.min(at.x, overlay.width - popover.width - 8))
-            popover.y = Math.max(8, Math.min(at.y, overlay.height - popover.height - 8))
+            popover.anchorAt = popover.parent.mapFromItem(null, anchor.x, anchor.y)
             popover.open()
         }
     }
@@ -52,6 +49,11 @@ Item {
         id: popover
         objectName: "forwardPopover"
         parent: Overlay.overlay
+        // Kept inside the window as the list fills and the popover grows: placed once at
+        // opening, it would hang below a button near the window's bottom edge.
+        property point anchorAt
+        x: parent ? Math.max(8, Math.min(anchorAt.x, parent.width - width - 8)) : 0
+        y: parent ? Math.max(8, Math.min(anchorAt.y, parent.height - height - 8)) : 0
         width: 340
         padding: 0
         modal: false
