@@ -180,17 +180,13 @@ bool mediaSettled(QQuickWindow* window)
            && visibleNamed(window, QStringLiteral("contactStatus_loading")).isEmpty();
 }
 
-//! Scrolls the list up from its newest row, page by page, until \a pick finds an item that
-//! lies inside the list's view; that item.
-QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
+//! Scrolls the list up from where it is, page by page, until \a pick finds an item that
+//! lies inside the list's view; that item, or none at the oldest row.
+QQuickItem* pageUpTo(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
 {
     QQuickItem* list = messageList(window);
     if (!list)
         return nullptr;
-    QVariant rest;
-    QMetaObject::invokeMethod(list, "restY", Q_RETURN_ARG(QVariant, rest));
-    list->setProperty("contentY", rest.toDouble());
-    settle();
     // The list runs under the translucent app bar: an item must be clear of it.
     const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(0, 70, 0, -20);
     for (int page = 0; page < 40; ++page) {
@@ -207,6 +203,19 @@ QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
         settle();
     }
     return nullptr;
+}
+
+//! Scrolls the list up from its newest row until \a pick finds an item inside its view.
+QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
+{
+    QQuickItem* list = messageList(window);
+    if (!list)
+        return nullptr;
+    QVariant rest;
+    QMetaObject::invokeMethod(list, "restY", Q_RETURN_ARG(QVariant, rest));
+    list->setProperty("contentY", rest.toDouble());
+    settle();
+    return pageUpTo(window, pick);
 }
 
 QQuickItem* firstVisible(QQuickWindow* window, const QString& name)
@@ -556,6 +565,220 @@ bool viewMedia(QQuickWindow* window, const QDir& out)
     return true;
 }
 
+//! The item under \a root that is a visible, laid-out item named \a name.
+QQuickItem* shownUnder(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    if (root)
+        visibleNamed(root, name, found);
+    for (QQuickItem* item : found)
+        if (item->width() > 0 && item->height() > 0)
+            return item;
+    return nullptr;
+}
+
+//! The item \a pick finds paging up from where the list is, else from its newest row.
+QQuickItem* inView(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
+{
+    QQuickItem* item = pageUpTo(window, pick);
+    return item ? item : scrollTo(window, pick);
+}
+
+//! Right-clicks \a item and waits for the message menu's row \a row to show.
+bool openMenuOn(QQuickWindow* window, QQuickItem* item, const QString& row)
+{
+    if (!item)
+        return fail("no message to open the menu on");
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    if (!spin([&] {
+            QQuickItem* entry = find(window, QStringLiteral("messageMenu_") + row);
+            return entry && entry->isVisible();
+        }, 10000))
+        return fail("the message's menu did not open with the expected row");
+    spin([] { return false; }, 400); // the popover's opening animation
+    return true;
+}
+
+//! Closes whichever message menu is open.
+void dismissMenu(QQuickWindow* window)
+{
+    if (QQuickItem* menu = find(window, QStringLiteral("messageActionsMenu")))
+        if (QObject* popover = menu->findChild<QObject*>(QStringLiteral("messageMenuPopover")))
+            QMetaObject::invokeMethod(popover, "dismiss");
+    spin([&] { return find(window, QStringLiteral("messageMenu_select")) == nullptr; }, 5000);
+    settle();
+}
+
+//! The row of the single picture that shows.
+QQuickItem* shownPicture(QQuickWindow* window)
+{
+    for (QQuickItem* slot : visibleNamed(window, QStringLiteral("imageSlot"))) {
+        QList<QQuickItem*> images;
+        visibleNamed(slot, QStringLiteral("matrixImage"), images);
+        if (!images.isEmpty() && images.front()->property("mode").toString() == QLatin1String("picture"))
+            return slot;
+    }
+    return nullptr;
+}
+
+//! The message menus of an own text, another user's picture and an undecryptable message,
+//! light and dark; the picture saved from its menu; three messages selected and forwarded
+//! into a second room, where they arrive; an own message deleted, gone once the homeserver
+//! echoes the redaction.
+bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString& roomId, const QString& localpart,
+                         const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const auto done = qScopeGuard([&] { std::printf("walkthrough: the message menus took %lld ms\n", took.elapsed()); });
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    const QString ownText = QStringLiteral("Thanks, looks good.");
+    struct Menu
+    {
+        QString name;
+        std::function<QQuickItem*()> pick;
+        QString row; //!< a row the menu of that message must have
+    };
+    // Newest first, so that each is reached scrolling further up.
+    const std::vector<Menu> menus{
+        {QStringLiteral("encrypted"), [&] { return firstVisible(window, QStringLiteral("encryptedBubble")); },
+         QStringLiteral("select")},
+        {QStringLiteral("image"), [&] { return shownPicture(window); }, QStringLiteral("save")},
+        {QStringLiteral("own-text"), [&] { return bodyReading(window, ownText); }, QStringLiteral("edit")},
+    };
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        settle();
+        for (const auto& [name, pick, row] : menus) {
+            if (!openMenuOn(window, inView(window, pick), row))
+                return false;
+            shot(window, out, QStringLiteral("actions-menu-%1-%2").arg(name, dark ? "dark" : "light"));
+            dismissMenu(window);
+        }
+    }
+    theme->setDark(false);
+    settle();
+
+    // Saving the picture writes it where the save dialog says.
+    QTemporaryDir saves;
+    WalkthroughSaveDialogs dialogs(saves.path());
+    files::FileDialogs* programDialogs = files::FileDialogs::instance();
+    files::FileDialogs::setInstance(&dialogs);
+    const auto restore = qScopeGuard([programDialogs] { files::FileDialogs::setInstance(programDialogs); });
+    if (!openMenuOn(window, inView(window, [&] { return shownPicture(window); }), QStringLiteral("save")))
+        return false;
+    clickItem(window, find(window, QStringLiteral("messageMenu_save")));
+    const auto saved = [&] { return dialogs.asked.isEmpty() ? QString() : QDir(saves.path()).filePath(dialogs.asked.front()); };
+    if (!spin([&] { return !saved().isEmpty() && QFileInfo(saved()).size() > 0; }, 30000))
+        return fail("saving the picture from its menu wrote no file");
+    if (QImage(saved()).isNull())
+        return fail("the saved picture is not an image");
+    std::printf("walkthrough: the picture was saved from its menu as %s\n", qPrintable(dialogs.asked.join(u',')));
+
+    // Three messages selected and forwarded into a second room arrive there.
+    const QJsonObject target = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        {{QStringLiteral("creator"), QStringLiteral("carol")}, {QStringLiteral("name"), QStringLiteral("Forward target")},
+         {QStringLiteral("members"), QJsonArray{localpart}},
+         {QStringLiteral("events"), QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("text")},
+                                                           {QStringLiteral("sender"), QStringLiteral("carol")},
+                                                           {QStringLiteral("body"), QStringLiteral("Forward here, please.")}}}}});
+    const QString targetId = target.value(QStringLiteral("room_id")).toString();
+    if (targetId.isEmpty())
+        return fail("the second room could not be seeded");
+    auto& service = chat::ChatService::instance();
+    const auto arrivedTexts = [&] {
+        QStringList texts;
+        auto page = service.fetchTimeline(targetId, 50, chat::TimelineOptions{});
+        spin([&] { return page.isReady(); });
+        if (page.isReady() && !page.hasError())
+            for (const auto& e : page.result().events)
+                if (e.id().startsWith(u'$'))
+                    texts << e.content();
+        return texts;
+    };
+    if (!spin([&] { return arrivedTexts().contains(QStringLiteral("Forward here, please.")); }, 60000))
+        return fail("the second room did not arrive");
+    const QStringList forwarded{QStringLiteral("Replying to the encrypted message"), QStringLiteral("Replying to the link"),
+                                QStringLiteral("That is every kind.")};
+    QVariant rest;
+    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+    messageList(window)->setProperty("contentY", rest.toDouble());
+    settle();
+    if (!openMenuOn(window, bodyReading(window, forwarded.back()), QStringLiteral("select")))
+        return false;
+    clickItem(window, find(window, QStringLiteral("messageMenu_select")));
+    for (const QString& text : forwarded.mid(0, 2)) {
+        QQuickItem* row = scrollTo(window, [&] { return bodyReading(window, text); });
+        if (!row)
+            return fail("a message to forward did not come into view");
+        clickItem(window, row);
+    }
+    QQuickItem* forward = nullptr;
+    if (!spin([&] {
+            forward = shownUnder(find(window, QStringLiteral("chatSelectionBar")), QStringLiteral("selectionForward"));
+            QQuickItem* bar = find(window, QStringLiteral("chatSelectionBar"));
+            return forward && bar && bar->property("state").value<QObject*>()
+                   && bar->property("state").value<QObject*>()->property("selectedCount").toInt() == 3;
+        }, 10000))
+        return fail("three messages were not selected");
+    shot(window, out, QStringLiteral("actions-three-selected"));
+    clickItem(window, forward);
+    QQuickItem* room = nullptr;
+    if (!spin([&] {
+            for (QQuickItem* r : visibleNamed(window, QStringLiteral("forwardRoom")))
+                if (r->property("name").toString() == QLatin1String("Forward target"))
+                    room = r;
+            return room != nullptr;
+        }, 20000))
+        return fail("the forward menu does not offer the second room");
+    clickItem(window, room);
+    QQuickItem* send = nullptr;
+    if (!spin([&] { return (send = firstVisible(window, QStringLiteral("forwardSend"))) != nullptr; }, 5000))
+        return fail("choosing the room offered no send button");
+    spin([] { return false; }, 400); // the popover's opening animation
+    shot(window, out, QStringLiteral("actions-forward-menu"));
+    clickItem(window, send);
+    if (!spin([&] {
+            const QStringList texts = arrivedTexts();
+            for (const QString& text : forwarded)
+                if (!texts.contains(text))
+                    return false;
+            return true;
+        }, 60000))
+        return fail("the forwarded messages did not arrive in the second room");
+    std::printf("walkthrough: three messages forwarded into the second room arrived there\n");
+
+    // Deleting an own message removes it once the homeserver echoes the redaction.
+    QQuickItem* own = inView(window, [&] { return bodyReading(window, ownText); });
+    if (!openMenuOn(window, own, QStringLiteral("delete")))
+        return false;
+    clickItem(window, find(window, QStringLiteral("messageMenu_delete")));
+    QQuickItem* confirm = nullptr;
+    if (!spin([&] { return (confirm = firstVisible(window, QStringLiteral("confirmButton"))) != nullptr; }, 10000))
+        return fail("deleting asked for no confirmation");
+    spin([] { return false; }, 300);
+    shot(window, out, QStringLiteral("actions-delete-confirmation"));
+    clickItem(window, confirm);
+    const auto stored = [&] {
+        auto page = service.fetchTimeline(roomId, 100, chat::TimelineOptions{});
+        spin([&] { return page.isReady(); });
+        if (!page.isReady() || page.hasError())
+            return true;
+        for (const auto& e : page.result().events)
+            if (e.content() == ownText)
+                return true;
+        return false;
+    };
+    if (!spin([&] { return !stored() && bodyReading(window, ownText) == nullptr; }, 60000))
+        return fail("the deleted message stayed in the timeline");
+    settle();
+    shot(window, out, QStringLiteral("actions-deleted"));
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     // Machines without a sound card play the voice note into ALSA's null device.
@@ -699,6 +922,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shot(window, out, QStringLiteral("swipe-reply"));
     if (!react(window, out))
         return false;
+    if (!messageActionsMenus(window, hs, roomId, localpart, out))
+        return false;
     return viewMedia(window, out);
 }
 
@@ -719,5 +944,5 @@ int main(int argc, char* argv[])
     const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
-    return standIns.runChild({QStringLiteral("--walk")}, 300000) ? 0 : 1;
+    return standIns.runChild({QStringLiteral("--walk")}, 600000) ? 0 : 1;
 }

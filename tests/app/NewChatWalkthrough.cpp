@@ -181,7 +181,7 @@ QQuickItem* rowOf(QQuickWindow* window, const QString& eventId)
     return nullptr;
 }
 
-//! A right click on the message's row, then "Seen by" in its menu.
+//! A right click on the message's row, then its information in the message's menu.
 bool fromContextMenu(QQuickWindow* window, const QString& eventId)
 {
     QQuickItem* row = nullptr;
@@ -203,8 +203,8 @@ bool fromContextMenu(QQuickWindow* window, const QString& eventId)
                                   : row->mapToScene(QPointF(row->width() - 60, row->height() - 12));
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centre.toPoint());
     QQuickItem* entry = nullptr;
-    if (!spin([&] { entry = find(window, QStringLiteral("seenByMenuItem")); return entry && entry->isVisible(); }, 10000))
-        return fail("the message's menu did not offer \"Seen by\"");
+    if (!spin([&] { entry = find(window, QStringLiteral("messageMenu_info")); return entry && entry->isVisible(); }, 10000))
+        return fail("the message's menu did not offer its information");
     settle();
     const QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());

@@ -2,6 +2,8 @@
 
 #include <QtCore/QString>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 namespace pellum::test {
 
@@ -15,6 +17,13 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
         if (QQuickItem* found = findItem(child, name))
             return found;
     return nullptr;
+}
+
+//! A left click at the centre of \a item, which must be in \a window.
+inline void clickCentre(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
 }
 
 } // namespace pellum::test

@@ -41,14 +41,11 @@ Future<int> ChatSelectionActions::deleteAll(std::shared_ptr<ChatWindowBackend> b
                                             std::vector<chat::ChatEvent> events, QDateTime now)
 {
     int failures = 0;
-    const auto user = backend->userId();
     for (const auto& e : events) {
         try {
             Future<void> redacting = backend->redactEvent(e.id(), roomId);
             co_await redacting;
-            backend->count(QStringLiteral("delete"));
-            if (user && e.senderId() == *user && e.serverTs().secsTo(now) < kQuickDeleteSeconds)
-                backend->count(QStringLiteral("quickDelete"));
+            messageDeleted(*backend, e, now);
         } catch (...) {
             AppLogger::error("SELECTION: delete failed", std::current_exception());
             backend->count(QStringLiteral("actionFailed"));
@@ -56,6 +53,14 @@ Future<int> ChatSelectionActions::deleteAll(std::shared_ptr<ChatWindowBackend> b
         }
     }
     co_return failures;
+}
+
+void ChatSelectionActions::messageDeleted(ChatWindowBackend& backend, const chat::ChatEvent& event, const QDateTime& now)
+{
+    backend.count(QStringLiteral("delete"));
+    const auto user = backend.userId();
+    if (user && event.senderId() == *user && event.serverTs().secsTo(now) < kQuickDeleteSeconds)
+        backend.count(QStringLiteral("quickDelete"));
 }
 
 } // namespace pellum::chatui

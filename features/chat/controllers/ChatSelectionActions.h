@@ -45,6 +45,9 @@ public:
     //! less than 120 s before \a now), each failure "actionFailed".
     static Future<int> deleteAll(std::shared_ptr<ChatWindowBackend> backend, QString roomId,
                                  std::vector<chat::ChatEvent> events, QDateTime now);
+    //! Counts the deletion of \a event: "delete", and "quickDelete" for an own message
+    //! sent less than 120 s before \a now.
+    static void messageDeleted(ChatWindowBackend& backend, const chat::ChatEvent& event, const QDateTime& now);
 };
 
 } // namespace pellum::chatui

@@ -15,17 +15,23 @@ Item {
     property var picker: null
     readonly property bool mobile: Responsive.isMobile
 
+    // The messages to forward; empty: the window's selection.
+    property var eventIds: []
+
+    //! Opens the picker for the messages \a messages (event ids) instead of the selection.
+    function openFor(anchor, messages) {
+        open(anchor)
+        eventIds = messages
+    }
     //! Opens the picker with its top-left corner at \a anchor (window coordinates).
     function open(anchor) {
+        eventIds = []
         picker = windowState.createForwardPicker()
         picker.search()
         if (mobile) {
             sheet.open()
         } else {
-            const overlay = popover.parent
-            const at = overlay.mapFromItem(null, anchor.x, anchor.y)
-            popover.x = Math.max(8, Math.min(at.x, overlay.width - popover.width - 8))
-            popover.y = Math.max(8, Math.min(at.y, overlay.height - popover.height - 8))
+            popover.anchorAt = popover.parent.mapFromItem(null, anchor.x, anchor.y)
             popover.open()
         }
     }
@@ -33,13 +39,21 @@ Item {
         const chosen = picker
         popover.close()
         sheet.close()
-        windowState.forwardSelection(chosen)
+        if (eventIds.length > 0)
+            windowState.forwardEvents(chosen, eventIds)
+        else
+            windowState.forwardSelection(chosen)
     }
 
     Popup {
         id: popover
         objectName: "forwardPopover"
         parent: Overlay.overlay
+        // Kept inside the window as the list fills and the popover grows: placed once at
+        // opening, it would hang below a button near the window's bottom edge.
+        property point anchorAt
+        x: parent ? Math.max(8, Math.min(anchorAt.x, parent.width - width - 8)) : 0
+        y: parent ? Math.max(8, Math.min(anchorAt.y, parent.height - height - 8)) : 0
         width: 340
         padding: 0
         modal: false

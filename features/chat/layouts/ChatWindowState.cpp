@@ -274,7 +274,30 @@ void ChatWindowState::forwardSelection(QObject* picker)
     const std::optional<chat::ChatRoom> target = rooms ? rooms->selectedRoom() : std::nullopt;
     if (!m_controller || !target)
         return;
-    std::vector<chat::ChatEvent> events = m_controller->selectedEvents();
+    Future<int> forwarding = forward(*target, m_controller->selectedEvents());
+    QPointer<ChatWindowState> self(this);
+    forwarding.onComplete([self, forwarding] {
+        if (self)
+            self->exitSelection();
+    });
+}
+
+void ChatWindowState::forwardEvents(QObject* picker, const QStringList& eventIds)
+{
+    auto* rooms = qobject_cast<ForwardRoomPicker*>(picker);
+    const std::optional<chat::ChatRoom> target = rooms ? rooms->selectedRoom() : std::nullopt;
+    if (!m_controller || !target)
+        return;
+    std::vector<chat::ChatEvent> events;
+    for (const QString& id : eventIds)
+        for (const auto& event : m_controller->windowEvents())
+            if (event.id() == id)
+                events.push_back(event);
+    async::detach(forward(*target, std::move(events)), "forward messages");
+}
+
+Future<int> ChatWindowState::forward(const chat::ChatRoom& target, std::vector<chat::ChatEvent> events)
+{
     QPointer<ChatWindowState> self(this);
     const std::shared_ptr<ChatWindowBackend> backend = m_backend;
     ForwardPorts ports;
@@ -288,11 +311,7 @@ void ChatWindowState::forwardSelection(QObject* picker)
     ports.viewAlive = [self] { return !self.isNull(); };
     ports.showSuccess = [self](const QString& key) { emit self->forwardFinished(key, true); };
     ports.showError = [self](const QString& key) { emit self->forwardFinished(key, false); };
-    Future<int> forwarding = ForwardMessages::forwardAll(std::move(ports), *target, std::move(events));
-    forwarding.onComplete([self, forwarding] {
-        if (self)
-            self->exitSelection();
-    });
+    return ForwardMessages::forwardAll(std::move(ports), target, std::move(events));
 }
 
 void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString& eventId, bool selectOnly)

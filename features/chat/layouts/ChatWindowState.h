@@ -69,6 +69,8 @@ public:
     void setInitialEventId(const QString& eventId);
     QAbstractItemModel* timelineModel() const;
     ChatWindowController* controller() const { return m_controller.get(); }
+    //! What the window reads and tells the chat engine through; the message menu acts on it too.
+    const std::shared_ptr<ChatWindowBackend>& backend() const { return m_backend; }
 
     bool hasRoom() const;
     QString roomName() const;
@@ -107,6 +109,9 @@ public:
     //! Forwards the selected messages, oldest first, into the room selected in \a picker,
     //! then leaves selection mode whatever the outcome; forwardFinished() follows.
     Q_INVOKABLE void forwardSelection(QObject* picker);
+    //! Forwards the window's messages \a eventIds, in that order, into the room selected in
+    //! \a picker; the selection stays as it is. forwardFinished() follows.
+    Q_INVOKABLE void forwardEvents(QObject* picker, const QStringList& eventIds);
     //! Opens the media viewer on the images and videos among \a eventIds at \a eventId;
     //! mediaViewerRequested() hands its state to the view, which owns it.
     Q_INVOKABLE void openMediaViewer(const QStringList& eventIds, const QString& eventId, bool selectOnly);
@@ -173,6 +178,7 @@ private:
     void restart();
     void refreshSelection();
     void publishTimeline();
+    Future<int> forward(const chat::ChatRoom& target, std::vector<chat::ChatEvent> events);
 
     std::shared_ptr<ChatWindowBackend> m_backend;
     std::unique_ptr<ChatWindowController> m_controller;

@@ -17,6 +17,7 @@ Item {
     property var chatWindow: null
 
     signal reply()
+    // \a globalPosition: the strip's bottom-left corner, in screen coordinates.
     signal moreActions(point globalPosition)
 
     readonly property var buttons: message.hoverButtons
@@ -71,7 +72,8 @@ Item {
         } else if (button === "reply") {
             root.reply()
         } else {
-            root.moreActions(item.mapToGlobal(0, item.height))
+            // The menu opens under the strip's bottom-left corner.
+            root.moreActions(strip.mapToGlobal(0, strip.height))
         }
     }
 

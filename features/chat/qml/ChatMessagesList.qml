@@ -15,7 +15,8 @@ Item {
     // A row was swiped to reply: {eventId, sender, text}.
     signal replyRequested(var target)
     // A row was right-clicked; the message actions menu answers it.
-    signal messageMenuRequested(var message, point globalPosition)
+    // \a view is the row the menu is opened from.
+    signal messageMenuRequested(var message, point globalPosition, Item view)
 
     Connections {
         target: root.state
@@ -146,6 +147,7 @@ Item {
             Component {
                 id: messageRow
                 ChatMessageRow {
+                    id: rowView
                     message: cell.message
                     spaceAbove: cell.spaceAbove
                     scrolling: list.moving
@@ -154,7 +156,7 @@ Item {
                     highlightedEventId: root.state.highlightedEventId
                     onToggled: id => root.state.toggleSelection(id)
                     onReplyRequested: target => root.replyRequested(target)
-                    onMenuRequested: (message, position) => root.messageMenuRequested(message, position)
+                    onMenuRequested: (message, position) => root.messageMenuRequested(message, position, rowView)
                     onHighlightDone: root.state.highlightShown()
                 }
             }

@@ -16,10 +16,17 @@ Item {
     property string sharedText
     property var shell: null
     signal back()
-    // A message was right-clicked; the message actions menu will answer it.
+    // A message asked for its actions (a right click or the hover strip's more button).
     signal messageMenuRequested(var message, point globalPosition)
 
     readonly property ChatWindowState state: windowState
+
+    //! Opens the actions of the message \a eventId (\a eventIds: its item's events) anchored
+    //! under \a anchor, the view it is opened from; \a onSelect runs for the select row.
+    //! False when the message allows nothing.
+    function openMessageActions(anchor, eventIds, eventId, onSelect) {
+        return actionsMenu.show(anchor, eventIds, eventId, onSelect, undefined)
+    }
     property real bottomInset: bottomBar.height
 
     ChatWindowState {
@@ -80,29 +87,20 @@ Item {
             bottomInset: root.bottomInset
             // A swiped row becomes the composer's reply.
             onReplyRequested: target => composerHost.setReply(target)
-            onMessageMenuRequested: (message, position) => {
+            onMessageMenuRequested: (message, position, view) => {
                 root.messageMenuRequested(message, position)
-                messageMenu.openAt(message, position)
+                actionsMenu.show(view, message.eventIds, message.eventId,
+                                 () => windowState.toggleSelection(message.eventId), position)
             }
         }
 
-        // The right-click menu of a message.
-        Menu {
-            id: messageMenu
-            objectName: "messageMenu"
-            property string eventId
-            property point globalPosition
-            function openAt(message, position) {
-                eventId = message.eventId
-                globalPosition = position
-                const local = root.mapFromGlobal(position.x, position.y)
-                popup(root, local.x, local.y)
-            }
-            MenuItem {
-                objectName: "seenByMenuItem"
-                text: ChatTexts.t("chat.seen_by")
-                onTriggered: MessageInfoScreen.open(root, root.roomId, messageMenu.eventId, messageMenu.globalPosition)
-            }
+        // The actions of a message: its right-click menu, the hover strip's more button and
+        // openMessageActions() (the media viewer's more button).
+        MessageActionsMenu {
+            id: actionsMenu
+            chatWindow: windowState
+            shell: root.shell
+            forwardMenu: forwardMenu
         }
 
         ChatWindowAppBar {

@@ -293,6 +293,14 @@ TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedO
     settle();
     EXPECT_EQ(state.forwardedTo, QStringList{QStringLiteral("!r1")});
     EXPECT_FALSE(popover->property("visible").toBool());
+
+    // Opened at a button by the bottom-right corner, it stays inside the window once filled.
+    QMetaObject::invokeMethod(menu, "open", Q_ARG(QVariant, QVariant::fromValue(QPointF(1150, 790))));
+    settle();
+    ASSERT_TRUE(popover->property("visible").toBool());
+    EXPECT_GT(popover->property("height").toDouble(), 320);
+    EXPECT_LE(popover->property("x").toDouble() + 340, 1200 - 8);
+    EXPECT_LE(popover->property("y").toDouble() + popover->property("height").toDouble(), 800 - 8);
 }
 
 } // namespace

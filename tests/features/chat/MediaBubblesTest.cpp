@@ -12,6 +12,7 @@
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/files/service/FileDialogs.h"
 #include "tests/features/chat/ChatWindowFakes.h"
+#include "tests/features/chat/FakeSaveDialogs.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QDir>
@@ -90,23 +91,6 @@ public:
     std::deque<Call> calls;
     std::optional<std::optional<QString>> autoAnswer;
     std::vector<chat::ChatEvent> updates;
-};
-
-class FakeSaveDialogs : public files::FileDialogs
-{
-public:
-    FakeSaveDialogs() { files::FileDialogs::setInstance(this); }
-    ~FakeSaveDialogs() override { files::FileDialogs::setInstance(nullptr); }
-
-    Future<QStringList> openFiles(QStringList) override { return Future<QStringList>::ready({}); }
-    Future<std::optional<QString>> saveFile(QString suggestedName) override
-    {
-        suggested << suggestedName;
-        return Future<std::optional<QString>>::ready(answer);
-    }
-
-    QStringList suggested;
-    std::optional<QString> answer; //!< none: cancelled
 };
 
 class MediaUsageTest : public ::testing::Test
