@@ -35,6 +35,11 @@ Item {
         initialEventId: root.initialEventId
         onForwardFinished: (key, ok) => ok ? Snackbars.showSuccess(ChatTexts.t(key)) : Snackbars.showError(ChatTexts.t(key))
         onMessageInfoRequested: eventId => MessageInfoScreen.open(root, root.roomId, eventId)
+        // The events are attached already; the assistant's panel opens unless it shows.
+        onAskAssistantRequested: {
+            if (root.shell && !root.shell.aiVisible)
+                root.shell.toggleAi("ask_ai_message")
+        }
         onMediaViewerRequested: (viewer, video) => {
             const shown = mediaViewer.createObject(root, { viewer: viewer, video: video })
             shown.closed.connect(() => shown.destroy())

@@ -90,7 +90,10 @@ protected:
                           "  signal changed()\n"
                           "  function go(l) { location = l; const m = l.match(/^\\/home\\/chat\\/([^?]+)/);\n"
                           "   params = m ? { roomId: decodeURIComponent(m[1]) } : {}; changed() } }\n"
-                          " ChatScreen { objectName: 'screen'; anchors.fill: parent; router: router } }",
+                          " QtObject { id: shell; objectName: 'shell'; property bool aiVisible: false\n"
+                          "  property string openedFrom; property int toggles: 0\n"
+                          "  function toggleAi(from) { toggles += 1; if (!aiVisible) openedFrom = from; aiVisible = !aiVisible } }\n"
+                          " ChatScreen { objectName: 'screen'; anchors.fill: parent; router: router; shell: shell } }",
                           QUrl());
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();
@@ -242,6 +245,30 @@ TEST_F(ChatScreenViewTest, SelectingSwapsTheComposerForTheSelectionBar)
     QMetaObject::invokeMethod(item("selectionClose"), "press");
     ASSERT_TRUE(spinUntil([&] { return !shown("chatSelectionBar"); }));
     EXPECT_EQ(assistantCleared, 1);
+}
+
+TEST_F(ChatScreenViewTest, AskingTheAssistantAboutAMessageOpensItsPanelOnlyWhenHidden)
+{
+    started.complete();
+    show(1400, QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
+    QObject* state = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* list = item("chatMessageList");
+        state = list ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+        return state != nullptr;
+    }));
+    QObject* shell = window->findChild<QObject*>(QStringLiteral("shell"));
+    ASSERT_NE(shell, nullptr);
+    const QStringList ids{QStringLiteral("$h9999")};
+    QMetaObject::invokeMethod(state, "askAssistant", Q_ARG(QStringList, ids));
+    EXPECT_EQ(shell->property("toggles").toInt(), 1);
+    EXPECT_EQ(shell->property("openedFrom").toString(), QStringLiteral("ask_ai_message"));
+    EXPECT_TRUE(shell->property("aiVisible").toBool());
+    // Shown already: asking again attaches but leaves the panel open.
+    QMetaObject::invokeMethod(state, "askAssistant", Q_ARG(QStringList, ids));
+    EXPECT_EQ(shell->property("toggles").toInt(), 1);
+    EXPECT_TRUE(shell->property("aiVisible").toBool());
 }
 
 } // namespace
