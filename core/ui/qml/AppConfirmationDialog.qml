@@ -24,6 +24,9 @@ Popup {
 
     property bool isLoading: false
     property bool hasAnswered: false
+    // Counts the openings, so that a confirm action of an earlier opening that ends late
+    // answers nothing in a later one.
+    property int opening: 0
     // How far the narrow card has been dragged down, in pixels.
     property real dragOffset: 0
     // A drag down closes the narrow card once it has moved more than half of its height,
@@ -54,8 +57,9 @@ Popup {
             return
         }
         isLoading = true
+        const opening = root.opening
         const failed = function (error) {
-            if (root.hasAnswered)
+            if (root.hasAnswered || opening !== root.opening)
                 return
             root.isLoading = false
             UiErrors.reportUnhandled("AppConfirmationDialog", error === undefined ? "" : error)
@@ -69,7 +73,12 @@ Popup {
             return
         }
         if (result && typeof result.then === "function")
-            result.then(function () { root.isLoading = false; root.finish(true) }, failed)
+            result.then(function () {
+                if (opening !== root.opening)
+                    return
+                root.isLoading = false
+                root.finish(true)
+            }, failed)
         else {
             isLoading = false
             finish(true)
@@ -84,6 +93,12 @@ Popup {
     width: narrow ? (parent ? parent.width : 360) : Math.max(320, Math.min(400, card.implicitWidth))
     x: parent ? (narrow ? 0 : (parent.width - width) / 2) : 0
     y: parent ? (narrow ? parent.height - height : (parent.height - height) / 2) : 0
+    onAboutToShow: {
+        opening += 1
+        hasAnswered = false
+        isLoading = false
+        dragOffset = 0
+    }
     onClosed: finish(null)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, root.narrow ? 0.3 : 0.4) }

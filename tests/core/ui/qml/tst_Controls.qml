@@ -112,6 +112,40 @@ TestCase {
         compare(calls, 2)
     }
 
+    function test_a_reopened_question_answers_again() {
+        let resolveFirst = null
+        let calls = 0
+        const dialog = createTemporaryObject(dialogComponent, this, {
+            confirmAction: function () {
+                ++calls
+                if (calls === 1)
+                    return new Promise(function (resolve) { resolveFirst = resolve })
+                return Promise.resolve()
+            }
+        })
+        const spy = signalSpy.createObject(this, { target: dialog, signalName: "answered" })
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        dialog.confirm()
+        findChild(dialog.contentItem, "cancelButton").press()
+        tryCompare(spy, "count", 1)
+        compare(spy.signalArguments[0][0], false)
+        tryCompare(dialog, "visible", false)
+        // The same dialog asked a second time answers and closes again; the first opening's
+        // late confirmation is not taken for the second's.
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        verify(!dialog.isLoading)
+        resolveFirst()
+        wait(0)
+        compare(spy.count, 1)
+        verify(dialog.visible)
+        findChild(dialog.contentItem, "confirmButton").press()
+        tryCompare(spy, "count", 2)
+        compare(spy.signalArguments[1][0], true)
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_cancel_while_confirm_runs_answers_false() {
         let resolveLater = null
         const dialog = createTemporaryObject(dialogComponent, this, {
