@@ -5,12 +5,20 @@ import Pellum.Features.Chat
 
 // The full-window viewer of a message's pictures and videos: pages side by side, the
 // previous and next buttons, image zoom by double tap, the downward drag that closes, and
-// the thumbnail strip. `viewer` is a MediaViewerState, `video` its MediaViewerVideo.
+// the thumbnail strip, the app bar with the message's actions, the selection grid and the
+// reaction pill. `viewer` is a MediaViewerState, `video` its MediaViewerVideo, `actions`
+// its MediaViewerActions; `shell` the app shell's assistant state (aiVisible, toggleAi).
 Popup {
     id: root
 
     required property var viewer
     required property var video
+    required property var actions
+    property var shell: null
+    //! The chat window's state (a ChatWindowState) the viewer was opened from, if any.
+    property var chatWindow: null
+    //! The more button was pressed: the message actions menu opens at \a anchor.
+    signal moreActionsRequested(Item anchor, string eventId)
     readonly property real inset: 72
     readonly property color scrim: Theme.colors.scrim.a > 0 ? Theme.colors.scrim : "black"
 
@@ -30,9 +38,25 @@ Popup {
         pages.positionViewAtIndex(root.viewer.currentIndex, ListView.Beginning)
         root.viewer.opened()
     }
-    onClosed: root.video.close()
+    onClosed: {
+        root.actions.closed()
+        root.video.close()
+    }
+    onShellChanged: root.actions.setShell(root.shell)
+    Component.onCompleted: root.actions.setShell(root.shell)
 
     function goToPage(index) { root.viewer.goToPage(index) }
+    //! The select entry of the message actions menu: toggles \a eventId in the selection.
+    function toggleGridSelection(eventId) { root.actions.toggleGridSelection(eventId) }
+    //! The react button: the quick reaction bar under the button's bottom-left corner.
+    function openReactions(button) {
+        const overlay = Overlay.overlay
+        if (!overlay || !button || !button.Window.window)
+            return
+        const corner = button.mapToItem(overlay, 0, button.height)
+        reactionPopover.position = { left: corner.x, top: corner.y, right: overlay.width - corner.x, bottom: overlay.height - corner.y }
+        reactionPopover.open().then(emoji => { if (emoji !== undefined) root.actions.react(emoji) })
+    }
 
     Connections {
         target: root.viewer
@@ -51,20 +75,44 @@ Popup {
 
     contentItem: FocusScope {
         focus: true
-        Keys.onPressed: event => event.accepted = root.viewer.key(event.key, event.isAutoRepeat, false, root.video)
+        Keys.onPressed: event => event.accepted = root.viewer.key(event.key, event.isAutoRepeat, root.actions.selectionShown, root.video)
 
-        AppIconButton {
-            objectName: "mediaViewerClose"
-            anchors { top: parent.top; right: parent.right; margins: 8 }
+        MediaViewerAppBar {
+            id: appBar
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: implicitHeight
             z: 2
-            icon: "close"
-            pressHandler: function () { root.close() }
+            actions: root.actions
+            onCloseRequested: root.viewer.closeViewer()
+            onReactRequested: button => root.openReactions(button)
+            onMoreRequested: button => root.moreActionsRequested(button, root.actions.pillEventId)
+        }
+
+        // The selection grid in place of the pages, cross-faded.
+        Loader {
+            id: gridSlot
+            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top }
+            active: root.actions.selectionShown || opacity > 0
+            opacity: root.actions.selectionShown ? 1 : 0
+            scale: root.actions.selectionShown ? 1 : 0.98
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.OutCubic : Easing.InCubic } }
+            Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+            sourceComponent: MediaViewerSelectionGrid {
+                viewer: root.viewer
+                actions: root.actions
+            }
         }
 
         ListView {
             id: pages
             objectName: "mediaViewerPages"
-            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: strip.top; topMargin: 56 }
+            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top }
+            opacity: root.actions.selectionShown ? 0 : 1
+            scale: root.actions.selectionShown ? 0.98 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.InCubic : Easing.OutCubic } }
+            Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
@@ -187,6 +235,14 @@ Popup {
             }
         }
 
+        MediaViewerReactionPill {
+            anchors { left: parent.left; leftMargin: 84; bottom: strip.top }
+            anchors.bottomMargin: root.actions.pillBottomFor(root.video.controlsVisible && root.video.hasPlayer)
+            z: 1
+            actions: root.actions
+            chatWindow: root.chatWindow
+        }
+
         RoundNavButton {
             objectName: "mediaViewerPrevious"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: pages.verticalCenter }
@@ -204,11 +260,12 @@ Popup {
 
         Rectangle {
             id: strip
-            objectName: root.viewer.hasMultiple ? "viewer-thumbnails" : "viewer-no-thumbnails"
+            readonly property bool shown: root.viewer.hasMultiple && !root.actions.selectionShown
+            objectName: shown ? "viewer-thumbnails" : "viewer-no-thumbnails"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: root.viewer.hasMultiple ? 44 + 12 : 0
+            height: shown ? 44 + 12 : 0
             color: Theme.colors.surface
-            opacity: root.viewer.hasMultiple ? 1 : 0
+            opacity: shown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
             ListView {
                 anchors { fill: parent; leftMargin: 8; topMargin: 4; rightMargin: 4; bottomMargin: 8 }
@@ -251,11 +308,24 @@ Popup {
         }
     }
 
+    AppPopover {
+        id: reactionPopover
+        objectName: "mediaViewerReactionPopover"
+        radius: 24
+        contentComponent: Component {
+            MessageReactionBar {
+                property var popover
+                emojiSize: 20
+                onSelected: emoji => { if (popover) popover.done(emoji) }
+            }
+        }
+    }
+
     component RoundNavButton: Rectangle {
         id: nav
         property string icon
         signal pressed()
-        visible: root.viewer.hasMultiple
+        visible: root.viewer.hasMultiple && !root.actions.selectionShown
         width: 44
         height: 44
         radius: 22

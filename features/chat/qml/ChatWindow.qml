@@ -28,8 +28,10 @@ Item {
         initialEventId: root.initialEventId
         onForwardFinished: (key, ok) => ok ? Snackbars.showSuccess(ChatTexts.t(key)) : Snackbars.showError(ChatTexts.t(key))
         onMessageInfoRequested: eventId => MessageInfoScreen.open(root, root.roomId, eventId)
-        onMediaViewerRequested: (viewer, video) => {
-            const shown = mediaViewer.createObject(root, { viewer: viewer, video: video })
+        onMediaReplyRequested: target => composerHost.setReply(target)
+        onMediaViewerRequested: (viewer, video, actions) => {
+            const shown = mediaViewer.createObject(root, { viewer: viewer, video: video, actions: actions,
+                                                           shell: root.shell, chatWindow: windowState })
             shown.closed.connect(() => shown.destroy())
             shown.open()
         }

@@ -1,0 +1,43 @@
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Chat
+
+// The viewer's items as a grid of square thumbnails, each with its selection checkbox; a
+// tap toggles the item in the chat window's selection. 2 to 6 columns by the window's
+// width class. `viewer` is the MediaViewerState, `actions` its MediaViewerActions.
+GridView {
+    id: root
+    objectName: "media-selection-grid"
+
+    required property var viewer
+    required property var actions
+    readonly property int columns: root.actions.columnsForWidth(Window.width > 0 ? Window.width : width)
+    readonly property real gap: 8
+
+    leftMargin: 8
+    rightMargin: 8
+    topMargin: 12
+    bottomMargin: 12
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    cellWidth: Math.max(1, (width - leftMargin - rightMargin + gap) / columns)
+    cellHeight: cellWidth
+    model: root.viewer.count
+    delegate: Item {
+        id: cell
+        required property int index
+        readonly property var item: root.viewer.count >= 0 ? root.viewer.itemAt(index) : ({})
+        objectName: "gridCell_" + item.eventId
+        width: root.cellWidth
+        height: root.cellHeight
+        MediaViewerThumbnail {
+            width: root.cellWidth - root.gap
+            height: width
+            item: cell.item
+            borderRadius: 12
+            showSelection: true
+            selected: root.actions.selectedIds.indexOf(cell.item.eventId) >= 0
+        }
+        TapHandler { onTapped: root.actions.toggleGridSelection(cell.item.eventId) }
+    }
+}
