@@ -772,5 +772,35 @@ TEST_F(MessageDecorationsViewTest, TheFullPickerIsASheetOnSmallScreensAndAPopove
     }
 }
 
+TEST_F(MessageDecorationsViewTest, TheReactionPopoverOpensAtItsPointAsAPillAndEmitsTheChoice)
+{
+    QQuickItem* popover = show("MessageReactionPopover { eventId: \"$m\"; ownKeys: [\"👍\"] }", {}, 1200);
+    ASSERT_TRUE(popover);
+    QSignalSpy chosen(popover, SIGNAL(chosen(QString)));
+    QMetaObject::invokeMethod(popover, "openAt", Q_ARG(QVariant, QVariant::fromValue<QObject*>(popover->parentItem())),
+                              Q_ARG(QVariant, QPointF(120, 200)));
+    ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("quickReaction_😂")) != nullptr; }));
+    settle();
+    QQuickItem* panel = anywhere(QStringLiteral("popoverPanel"));
+    ASSERT_TRUE(panel);
+    // Where it is laid out; the opening animation scales it about its corner meanwhile.
+    EXPECT_EQ(panel->parentItem()->mapToScene(panel->position()), QPointF(120, 200));
+    QQuickItem* bar = anywhere(QStringLiteral("messageReactionBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->height(), 6 + 36 + 6);
+    EXPECT_EQ(bar->property("emojiSize").toReal(), 20);
+    QQuickItem* thumbs = anywhere(QStringLiteral("quickReaction_👍"));
+    EXPECT_TRUE(findItem(thumbs, QStringLiteral("quickReactionTint"))->isVisible());
+    const auto* reactionPopover = popover->findChild<QObject*>(QStringLiteral("reactionPopover"));
+    ASSERT_TRUE(reactionPopover);
+    EXPECT_EQ(reactionPopover->property("radius").toReal(), 999);
+    EXPECT_EQ(reactionPopover->property("backgroundColor").value<QColor>(), theme.colors()->surfaceContainer());
+
+    click(anywhere(QStringLiteral("quickReaction_😂")));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("😂"));
+    EXPECT_FALSE(popover->property("isOpen").toBool());
+}
+
 } // namespace
 
