@@ -14,6 +14,7 @@
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
+#include "features/chat/message_views/MessageDecorations.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "core/ui/Snackbars.h"
 
@@ -379,6 +380,7 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
         return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->userId(), false, false, {})
             .reactionList();
     };
+    ports.ownReactionKeys = [backend](const chat::ChatEvent& event) { return ownReactionKeys(event, backend->userId()); };
     return ports;
 }
 

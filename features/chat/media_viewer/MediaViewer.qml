@@ -50,12 +50,8 @@ Popup {
     function toggleGridSelection(eventId) { root.actions.toggleGridSelection(eventId) }
     //! The react button: the quick reaction bar under the button's bottom-left corner.
     function openReactions(button) {
-        const overlay = Overlay.overlay
-        if (!overlay || !button || !button.Window.window)
-            return
-        const corner = button.mapToItem(overlay, 0, button.height)
-        reactionPopover.position = { left: corner.x, top: corner.y, right: overlay.width - corner.x, bottom: overlay.height - corner.y }
-        reactionPopover.open().then(emoji => { if (emoji !== undefined) root.actions.react(emoji) })
+        if (button && button.Window.window)
+            reactionPopover.openAt(button, Qt.point(0, button.height))
     }
 
     Connections {
@@ -77,6 +73,16 @@ Popup {
         focus: true
         Keys.onPressed: event => event.accepted = root.viewer.key(event.key, event.isAutoRepeat, root.actions.selectionShown, root.video)
 
+        // Takes every press and wheel turn the viewer's own controls leave, so nothing behind
+        // the viewer reacts: in Qt 6.4 the pointer handlers of items under a modal popup still
+        // receive the events that no item of the popup accepted.
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
         MediaViewerAppBar {
             id: appBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
@@ -91,7 +97,7 @@ Popup {
         // The selection grid in place of the pages, cross-faded.
         Loader {
             id: gridSlot
-            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top }
+            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top; leftMargin: 8; rightMargin: 8 }
             active: root.actions.selectionShown || opacity > 0
             opacity: root.actions.selectionShown ? 1 : 0
             scale: root.actions.selectionShown ? 1 : 0.98
@@ -308,17 +314,12 @@ Popup {
         }
     }
 
-    AppPopover {
+    MessageReactionPopover {
         id: reactionPopover
-        objectName: "mediaViewerReactionPopover"
-        radius: 24
-        contentComponent: Component {
-            MessageReactionBar {
-                property var popover
-                emojiSize: 20
-                onSelected: emoji => { if (popover) popover.done(emoji) }
-            }
-        }
+        eventId: root.actions.pillEventId
+        chatWindow: root.chatWindow
+        ownKeys: root.actions.ownReactionKeys
+        onChosen: emoji => root.actions.react(emoji)
     }
 
     component RoundNavButton: Rectangle {

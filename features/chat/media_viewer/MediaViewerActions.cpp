@@ -134,6 +134,12 @@ bool MediaViewerActions::currentIsVideo() const
     return event && event->contentType() == chat::ChatContentType::video;
 }
 
+QStringList MediaViewerActions::ownReactionKeys() const
+{
+    const auto event = current();
+    return event && m_ports.ownReactionKeys ? m_ports.ownReactionKeys(*event) : QStringList();
+}
+
 void MediaViewerActions::closeViewer()
 {
     m_shown = false;

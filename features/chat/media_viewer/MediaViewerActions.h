@@ -51,6 +51,8 @@ struct MediaViewerActionPorts
     std::function<void(const chat::ChatEvent& event)> reply;
     //! Who reacted to \a event, as the reaction snippet lists them.
     std::function<QVariantList(const chat::ChatEvent& event)> reactionList;
+    //! The user's own reaction keys on \a event, which the quick reaction bar tints.
+    std::function<QStringList(const chat::ChatEvent& event)> ownReactionKeys;
 };
 
 //! \brief The media viewer's app bar, its actions, the selection grid and the reaction pill.
@@ -74,6 +76,7 @@ class MediaViewerActions : public QObject
     Q_PROPERTY(bool pillOwn READ pillOwn NOTIFY changed)
     Q_PROPERTY(QVariantList pillReactions READ pillReactions NOTIFY changed)
     Q_PROPERTY(bool currentIsVideo READ currentIsVideo NOTIFY changed)
+    Q_PROPERTY(QStringList ownReactionKeys READ ownReactionKeys NOTIFY changed)
 
 public:
     static constexpr int kReplyDelayMs = 200;
@@ -100,6 +103,7 @@ public:
     bool pillOwn() const;
     QVariantList pillReactions() const;
     bool currentIsVideo() const;
+    QStringList ownReactionKeys() const;
 
     Q_INVOKABLE int columnsForWidth(double windowWidth) const { return gridColumns(utils::ScreenSize::fromWidth(windowWidth)); }
     Q_INVOKABLE double pillBottomFor(bool controlsVisible) const { return pillBottom(currentIsVideo(), controlsVisible); }

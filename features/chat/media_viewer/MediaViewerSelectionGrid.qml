@@ -13,15 +13,16 @@ GridView {
     required property var actions
     readonly property int columns: root.actions.columnsForWidth(Window.width > 0 ? Window.width : width)
     readonly property real gap: 8
+    //! The side of one square: the columns and the gaps between them fill the width.
+    readonly property real side: Math.max(1, (width - (columns - 1) * gap) / columns)
 
-    leftMargin: 8
-    rightMargin: 8
+    // The view is inset 8 at the start and the end by its parent.
     topMargin: 12
     bottomMargin: 12
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    cellWidth: Math.max(1, (width - leftMargin - rightMargin + gap) / columns)
-    cellHeight: cellWidth
+    cellWidth: width / columns
+    cellHeight: side + gap
     model: root.viewer.count
     delegate: Item {
         id: cell
@@ -31,13 +32,16 @@ GridView {
         width: root.cellWidth
         height: root.cellHeight
         MediaViewerThumbnail {
-            width: root.cellWidth - root.gap
+            // Cells are as wide as the width over the columns; each square sits where the
+            // gaps put it.
+            x: (cell.index % root.columns) * (root.side + root.gap - root.cellWidth)
+            width: root.side
             height: width
             item: cell.item
             borderRadius: 12
             showSelection: true
             selected: root.actions.selectedIds.indexOf(cell.item.eventId) >= 0
+            TapHandler { onTapped: root.actions.toggleGridSelection(cell.item.eventId) }
         }
-        TapHandler { onTapped: root.actions.toggleGridSelection(cell.item.eventId) }
     }
 }

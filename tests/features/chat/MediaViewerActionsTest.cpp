@@ -449,6 +449,20 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     EXPECT_EQ(window->property("anchor").value<QObject*>(), more);
     EXPECT_EQ(window->property("moreFor").toString(), QStringLiteral("$p2"));
 
+    // React opens the quick bar under the button; the chosen emoji goes to the message.
+    QQuickItem* react = item(QStringLiteral("mediaViewerAction_react"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, react->mapToScene(QPointF(react->width() / 2, react->height() / 2)).toPoint());
+    QQuickItem* thumbsUp = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (thumbsUp = item(QStringLiteral("quickReaction_👍"))) != nullptr && thumbsUp->isVisible(); }));
+    settle();
+    QQuickItem* reactionBar = item(QStringLiteral("messageReactionBar"));
+    ASSERT_TRUE(reactionBar);
+    EXPECT_NEAR(reactionBar->mapToScene({}).y(), react->mapToScene({}).y() + react->height(), 12);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, thumbsUp->mapToScene(QPointF(thumbsUp->width() / 2, thumbsUp->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return !backend->reactionsSent.empty(); }));
+    EXPECT_EQ(backend->reactionsSent.front(), std::make_pair(QStringLiteral("$p2"), QStringLiteral("👍")));
+    settle();
+
     // The menu's select entry turns the viewer into the grid with that item ticked.
     QMetaObject::invokeMethod(shown, "toggleGridSelection", Q_ARG(QVariant, QStringLiteral("$p2")));
     settle();
@@ -480,7 +494,16 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
         return pages && pages->isVisible() && pages->opacity() == 1;
     }));
     EXPECT_TRUE(item(QStringLiteral("mediaViewerAction_more")));
-    QMetaObject::invokeMethod(shown, "close");
+
+    // A downward drag on the picture closes the viewer.
+    QQuickItem* pages = item(QStringLiteral("mediaViewerPages"));
+    const QPoint start = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2)).toPoint();
+    QSignalSpy closing(viewer.data(), &chatui::MediaViewerState::closeRequested);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
+    for (int dy = 6; dy <= 210; dy += 6)
+        QTest::mouseMove(window.get(), start + QPoint(0, dy), 10);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(0, 210), 10);
+    EXPECT_TRUE(spinUntil([&] { return closing.count() == 1; }, std::chrono::seconds(5))) << viewer->dragOffset();
     settle();
 }
 
