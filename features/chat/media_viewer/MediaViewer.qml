@@ -102,6 +102,7 @@ Popup {
             opacity: root.actions.selectionShown ? 1 : 0
             scale: root.actions.selectionShown ? 1 : 0.98
             visible: opacity > 0
+            enabled: root.actions.selectionShown
             Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.OutCubic : Easing.InCubic } }
             Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             sourceComponent: MediaViewerSelectionGrid {
@@ -117,6 +118,8 @@ Popup {
             opacity: root.actions.selectionShown ? 0 : 1
             scale: root.actions.selectionShown ? 0.98 : 1
             visible: opacity > 0
+            // The outgoing content takes no input while it fades.
+            enabled: !root.actions.selectionShown
             Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.InCubic : Easing.OutCubic } }
             Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             orientation: ListView.Horizontal
@@ -201,39 +204,43 @@ Popup {
                                 fit: Image.PreserveAspectFit
                             }
                         }
-                        TapHandler {
-                            onDoubleTapped: (eventPoint, button) => {
-                                zoomable.tapAt = picture.mapFromItem(zoomable, eventPoint.position.x, eventPoint.position.y)
+                        MouseArea {
+                            // The whole page takes double clicks (zoom) and drags: zoomed, the
+                            // picture pans; otherwise a vertical drag closes and the list pages
+                            // on horizontal ones. An item rather than pointer handlers, so that
+                            // the viewer's catch-all area under it does not cancel them.
+                            anchors.fill: parent
+                            property point last: Qt.point(0, 0)
+                            property double lastAt: 0
+                            property real speed: 0
+                            onPressed: mouse => {
+                                last = Qt.point(mouse.x, mouse.y)
+                                lastAt = Date.now()
+                                speed = 0
+                            }
+                            onPositionChanged: mouse => {
+                                const now = Date.now()
+                                const dx = mouse.x - last.x
+                                const dy = mouse.y - last.y
+                                if (now > lastAt)
+                                    speed = dy * 1000 / (now - lastAt)
+                                lastAt = now
+                                last = Qt.point(mouse.x, mouse.y)
+                                if (root.viewer.zoomed) {
+                                    const moved = Qt.matrix4x4(1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, 0, 0, 0, 0, 1)
+                                    zoomable.transformation = moved.times(zoomable.transformation)
+                                } else {
+                                    root.viewer.dragUpdated(dy)
+                                }
+                            }
+                            onReleased: if (!root.viewer.zoomed) root.viewer.dragEnded(speed)
+                            // The list took a horizontal swipe: the pages slide back.
+                            onCanceled: if (!root.viewer.zoomed) root.viewer.dragEnded(0)
+                            onDoubleClicked: mouse => {
+                                zoomable.tapAt = picture.mapFromItem(zoomable, mouse.x, mouse.y)
                                 zoomable.from = zoomable.transformation
                                 zoomable.to = root.viewer.zoomTarget(zoomable.transformation, zoomable.tapAt)
                                 zoomAnimation.restart()
-                            }
-                        }
-                        DragHandler {
-                            // Zoomed: the picture pans; otherwise a vertical drag closes.
-                            target: null
-                            xAxis.enabled: root.viewer.zoomed
-                            property real lastY: 0
-                            property point lastPan: Qt.point(0, 0)
-                            onActiveChanged: {
-                                if (active) {
-                                    lastY = 0
-                                    lastPan = Qt.point(0, 0)
-                                } else if (!root.viewer.zoomed) {
-                                    root.viewer.dragEnded(centroid.velocity.y)
-                                }
-                            }
-                            onTranslationChanged: {
-                                if (root.viewer.zoomed) {
-                                    const m = zoomable.transformation
-                                    const moved = Qt.matrix4x4(1, 0, 0, translation.x - lastPan.x, 0, 1, 0, translation.y - lastPan.y,
-                                                               0, 0, 1, 0, 0, 0, 0, 1)
-                                    zoomable.transformation = moved.times(m)
-                                    lastPan = Qt.point(translation.x, translation.y)
-                                } else {
-                                    root.viewer.dragUpdated(translation.y - lastY)
-                                    lastY = translation.y
-                                }
                             }
                         }
                     }

@@ -41,7 +41,11 @@ GridView {
             borderRadius: 12
             showSelection: true
             selected: root.actions.selectedIds.indexOf(cell.item.eventId) >= 0
-            TapHandler { onTapped: root.actions.toggleGridSelection(cell.item.eventId) }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.actions.toggleGridSelection(cell.item.eventId)
+            }
         }
     }
 }

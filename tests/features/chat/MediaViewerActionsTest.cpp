@@ -499,6 +499,12 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     QQuickItem* pages = item(QStringLiteral("mediaViewerPages"));
     const QPoint start = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2)).toPoint();
     QSignalSpy closing(viewer.data(), &chatui::MediaViewerState::closeRequested);
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, start);
+    ASSERT_TRUE(spinUntil([&] { return viewer->zoomed(); }, std::chrono::seconds(5)));
+    QTest::qWait(400);
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, start);
+    ASSERT_TRUE(spinUntil([&] { return !viewer->zoomed(); }, std::chrono::seconds(5)));
+    QTest::qWait(400);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
     for (int dy = 6; dy <= 210; dy += 6)
         QTest::mouseMove(window.get(), start + QPoint(0, dy), 10);
