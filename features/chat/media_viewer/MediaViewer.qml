@@ -209,12 +209,15 @@ Popup {
                             // picture pans; otherwise a vertical drag closes and the list pages
                             // on horizontal ones. An item rather than pointer handlers, so that
                             // the viewer's catch-all area under it does not cancel them.
+                            objectName: "mediaViewerImageGestures"
                             anchors.fill: parent
+                            property point start: Qt.point(0, 0)
                             property point last: Qt.point(0, 0)
                             property double lastAt: 0
                             property real speed: 0
                             onPressed: mouse => {
-                                last = Qt.point(mouse.x, mouse.y)
+                                start = Qt.point(mouse.x, mouse.y)
+                                last = start
                                 lastAt = Date.now()
                                 speed = 0
                             }
@@ -233,8 +236,20 @@ Popup {
                                     root.viewer.dragUpdated(dy)
                                 }
                             }
-                            onReleased: if (!root.viewer.zoomed) root.viewer.dragEnded(speed)
-                            // The list took a horizontal swipe: the pages slide back.
+                            // The page keeps its drags (handlers under the viewer would take
+                            // them otherwise) and pages itself on a sideways one.
+                            preventStealing: true
+                            onReleased: mouse => {
+                                if (root.viewer.zoomed)
+                                    return
+                                const dx = mouse.x - start.x
+                                if (Math.abs(dx) > 60 && Math.abs(dx) > Math.abs(mouse.y - start.y)) {
+                                    root.viewer.dragEnded(0)
+                                    root.goToPage(root.viewer.currentIndex + (dx < 0 ? 1 : -1))
+                                } else {
+                                    root.viewer.dragEnded(speed)
+                                }
+                            }
                             onCanceled: if (!root.viewer.zoomed) root.viewer.dragEnded(0)
                             onDoubleClicked: mouse => {
                                 zoomable.tapAt = picture.mapFromItem(zoomable, mouse.x, mouse.y)

@@ -1,8 +1,7 @@
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 
-#include "core/config/AppLogger.h"
-
 #include "core/async/Clock.h"
+#include "core/config/AppLogger.h"
 #include "core/ui/VideoPlayer.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
