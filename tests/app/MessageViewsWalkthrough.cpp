@@ -40,6 +40,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQuick/QQuickItem>
@@ -779,6 +780,8 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     return true;
 }
 
+bool viewerWalk(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out);
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     // Machines without a sound card play the voice note into ALSA's null device.
@@ -924,7 +927,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!messageActionsMenus(window, hs, roomId, localpart, out))
         return false;
-    return viewMedia(window, out);
+    return viewMedia(window, out) && viewerWalk(window, hs, token, roomId, out);
 }
 
 } // namespace
@@ -944,5 +947,255 @@ int main(int argc, char* argv[])
     const ChatStandIns standIns(args);
     if (!standIns.isUp())
         return 1;
-    return standIns.runChild({QStringLiteral("--walk")}, 600000) ? 0 : 1;
+    return standIns.runChild({QStringLiteral("--walk")}, 900000) ? 0 : 1;
 }
+
+namespace {
+
+// The media viewer: the album pages with the arrow keys, zooms on a double click, shows a
+// reaction that arrives while it is open, offers the message's actions in its app bar and
+// selects in its grid; then the video plays streamed with its controls.
+
+//! The viewer's actions (MediaViewerActions) while it is open.
+QObject* viewerActions(QQuickWindow* window)
+{
+    QQuickItem* bar = firstVisible(window, QStringLiteral("mediaViewerAppBar"));
+    return bar ? bar->property("actions").value<QObject*>() : nullptr;
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+bool viewerClosed(QQuickWindow* window)
+{
+    return spin([&] { return firstVisible(window, QStringLiteral("mediaViewerPages")) == nullptr
+                             && firstVisible(window, QStringLiteral("media-selection-grid")) == nullptr; });
+}
+
+//! Carol sends four pictures one after the other, which the room shows as one album.
+bool viewerSendAlbum(const QString& hs, const QString& token, const QString& roomId)
+{
+    QTemporaryDir scratch;
+    const QList<QColor> colours{QColor(0xd9, 0x4f, 0x3d), QColor(0x3d, 0x8f, 0xd9), QColor(0x4f, 0xb0, 0x5a), QColor(0xe0, 0xa8, 0x2e)};
+    for (int i = 0; i < int(colours.size()); ++i) {
+        QImage image(480, 360, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(160);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
+        painter.end();
+        const QString path = scratch.filePath(QStringLiteral("album-%1.png").arg(i + 1));
+        if (!image.save(path))
+            return false;
+        const QString uri = upload(hs, token, path, QStringLiteral("image/png"));
+        const QJsonObject sent = homeserver(
+            hs, "PUT",
+            QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.message/viewer-album-%2")
+                .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId)))
+                .arg(i),
+            {{QStringLiteral("msgtype"), QStringLiteral("m.image")},
+             {QStringLiteral("body"), QFileInfo(path).fileName()},
+             {QStringLiteral("url"), uri},
+             {QStringLiteral("info"), QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("image/png")}, {QStringLiteral("w"), 480},
+                                                  {QStringLiteral("h"), 360}, {QStringLiteral("size"), QFileInfo(path).size()}}}},
+            token);
+        if (uri.isEmpty() || sent.value(QStringLiteral("event_id")).toString().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+//! The album opens on its first picture, pages with the arrow keys and zooms on a double click.
+bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out)
+{
+    if (!viewerSendAlbum(hs, token, roomId))
+        return fail("Carol could not send the album");
+    // The newest message, the album, lies at the bottom once the list rests there.
+    QQuickItem* cell = nullptr;
+    if (!spin([&] {
+            QVariant rest;
+            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+            messageList(window)->setProperty("contentY", rest.toDouble());
+            cell = firstVisible(window, QStringLiteral("albumTap0"));
+            return cell != nullptr;
+        }, 30000))
+        return fail("Carol's album did not show at the bottom of the room");
+    settle();
+    spin([&] { return mediaSettled(window); }, 20000);
+    shot(window, out, QStringLiteral("viewer-album-bubble"));
+    click(window, cell);
+    QQuickItem* pages = nullptr;
+    if (!spin([&] { return (pages = firstVisible(window, QStringLiteral("mediaViewerPages"))) != nullptr; }, 20000))
+        return fail("a tap on the album did not open the media viewer");
+    if (!firstVisible(window, QStringLiteral("viewer-thumbnails")))
+        return fail("the album's viewer has no thumbnail strip");
+    const auto pageIs = [&](int index) {
+        return spin([&] { return pages->property("currentIndex").toInt() == index && !pages->property("moving").toBool(); });
+    };
+    if (!pageIs(0))
+        return fail("the album did not open on its first picture");
+    for (const auto& [key, index] : std::vector<std::pair<Qt::Key, int>>{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}}) {
+        QTest::keyClick(window, key);
+        if (!pageIs(index))
+            return fail("the arrow keys did not page through the album");
+        settle();
+    }
+    std::printf("walkthrough: the album paged right, right and left with the arrow keys\n");
+
+    QQuickItem* page = nullptr;
+    for (QQuickItem* candidate : visibleNamed(window, QStringLiteral("mediaViewerImagePage")))
+        if (candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height())).contains(centreOf(pages)))
+            page = candidate;
+    if (!page)
+        return fail("the current album page is not an image page");
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(pages) + QPoint(40, 30));
+    if (!spin([&] { return !pages->property("interactive").toBool(); }))
+        return fail("a double click did not zoom the picture");
+    spin([&] { return false; }, 600); // the 260 ms zoom runs
+    shot(window, out, QStringLiteral("viewer-zoomed"));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(pages) + QPoint(40, 30));
+    if (!spin([&] { return pages->property("interactive").toBool(); }))
+        return fail("a second double click did not zoom back out");
+    std::printf("walkthrough: a double click zoomed the picture and a second one zoomed back\n");
+
+    // Carol reacts to the picture on screen: the pill shows it without reopening.
+    QObject* actions = viewerActions(window);
+    const QString shownId = actions ? actions->property("pillEventId").toString() : QString();
+    if (shownId.isEmpty())
+        return fail("the viewer tells no current event");
+    homeserver(hs, "PUT",
+               QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.reaction/viewer-pill")
+                   .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId))),
+               {{QStringLiteral("m.relates_to"), QJsonObject{{QStringLiteral("rel_type"), QStringLiteral("m.annotation")},
+                                                             {QStringLiteral("event_id"), shownId},
+                                                             {QStringLiteral("key"), QStringLiteral("🎉")}}}},
+               token);
+    if (!spin([&] { return firstVisible(window, QStringLiteral("reaction-pill-") + shownId) != nullptr; }, 30000))
+        return fail("Carol's reaction did not show in the viewer's pill");
+    std::printf("walkthrough: Carol's reaction showed in the open viewer's pill\n");
+    return true;
+}
+
+//! The app bar and the selection grid, light and dark; then the close button closes.
+bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
+{
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    for (const char* name : {"askAi", "react", "reply", "more"})
+        if (!firstVisible(window, QStringLiteral("mediaViewerAction_") + QLatin1String(name)))
+            return fail("the viewer's app bar lacks an action button");
+    spin([&] { return mediaSettled(window); }, 20000);
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        settle();
+        shot(window, out, QStringLiteral("viewer-app-bar-%1").arg(dark ? "dark" : "light"));
+    }
+    theme->setDark(false);
+
+    // The actions menu's select entry ticks the picture: the grid replaces the pages.
+    QObject* actions = viewerActions(window);
+    const QString shownId = actions->property("pillEventId").toString();
+    QMetaObject::invokeMethod(actions, "toggleGridSelection", Q_ARG(QString, shownId));
+    QQuickItem* grid = nullptr;
+    if (!spin([&] { return (grid = firstVisible(window, QStringLiteral("media-selection-grid"))) != nullptr; }))
+        return fail("selecting the picture did not bring the selection grid");
+    if (firstVisible(window, QStringLiteral("mediaViewerAction_more")))
+        return fail("the grid still shows the action buttons");
+    const QString firstId = actions->property("selectedIds").toStringList().value(0);
+    QQuickItem* first = firstVisible(window, QStringLiteral("gridCell_") + firstId);
+    QQuickItem* other = nullptr;
+    QList<QQuickItem*> boxes;
+    visibleNamed(grid, QStringLiteral("selectionCheckbox"), boxes);
+    for (QQuickItem* box : boxes)
+        if (box->parentItem() && box->parentItem()->parentItem() != first)
+            other = box->parentItem()->parentItem();
+    if (!first || !other)
+        return fail("the grid does not show the album's cells");
+    click(window, other);
+    if (!spin([&] { return actions->property("selectedIds").toStringList().size() == 2; }))
+        return fail("a tap on a grid cell did not select it");
+    spin([&] { return mediaSettled(window); }, 20000);
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        spin([&] { return false; }, 400); // the checkbox's 160 ms change
+        shot(window, out, QStringLiteral("viewer-grid-%1").arg(dark ? "dark" : "light"));
+    }
+    theme->setDark(false);
+    click(window, other);
+    click(window, first);
+    if (!spin([&] { return firstVisible(window, QStringLiteral("media-selection-grid")) == nullptr
+                           && firstVisible(window, QStringLiteral("mediaViewerPages")) != nullptr; }))
+        return fail("unticking the last cell did not return to the pages");
+    std::printf("walkthrough: the grid selected two pictures and unticking them returned to the pages\n");
+
+    QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
+    if (!close)
+        return fail("the viewer has no close button");
+    click(window, close);
+    if (!viewerClosed(window))
+        return fail("the close button did not close the viewer");
+    return true;
+}
+
+//! The video of \a slot opens in the viewer and plays with its controls.
+bool viewerPlay(QQuickWindow* window, QQuickItem* slot, const QDir& out, const QString& name)
+{
+    click(window, slot);
+    if (!spin([&] { return firstVisible(window, QStringLiteral("videoFrame")) != nullptr; }, 20000))
+        return fail("a tap on the video did not open its page in the viewer");
+    QObject* video = firstVisible(window, QStringLiteral("videoFrame"))->parentItem()->property("video").value<QObject*>();
+    if (!video)
+        return fail("the video page has no player state");
+    if (!spin([&] { return video->property("hasPlayer").toBool() || !video->property("error").toString().isEmpty(); }, 60000)
+        || !video->property("error").toString().isEmpty()) {
+        std::printf("walkthrough: the video page shows \"%s\", loading %d\n", qPrintable(video->property("error").toString()),
+                    video->property("loading").toBool());
+        return fail("the video did not get a player");
+    }
+    QMetaObject::invokeMethod(video, "togglePlayback");
+    if (!spin([&] { return video->property("playing").toBool() && video->property("seekValue").toLongLong() > 0; }, 30000))
+        return fail("the video did not play");
+    if (!video->property("controlsVisible").toBool())
+        QMetaObject::invokeMethod(video, "toggleControls");
+    settle();
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        settle();
+        if (!video->property("controlsVisible").toBool())
+            QMetaObject::invokeMethod(video, "toggleControls");
+        settle();
+        shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    theme->setDark(false);
+    std::printf("walkthrough: %s played at %s of %s\n", qPrintable(name), qPrintable(video->property("positionText").toString()),
+                qPrintable(video->property("lengthText").toString()));
+    QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
+    if (!close)
+        return fail("the video's viewer has no close button");
+    click(window, close);
+    return viewerClosed(window) || fail("the video's viewer did not close");
+}
+
+bool viewerVideos(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* streamed = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("videoSlot")); });
+    if (!streamed)
+        return fail("the video did not come into view");
+    return viewerPlay(window, streamed, out, QStringLiteral("viewer-video-streamed"));
+}
+
+bool viewerWalk(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out)
+{
+    window->resize(1280, 900);
+    settle();
+    return viewerAlbumPages(window, hs, token, roomId, out) && viewerBarAndGrid(window, out)
+           && viewerVideos(window, out);
+}
+
+} // namespace

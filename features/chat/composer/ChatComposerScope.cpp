@@ -15,12 +15,25 @@ void ChatComposerScope::setController(ChatComposerController* controller)
     emit controllerChanged();
 }
 
+const ChatComposerScope* ChatComposerScope::scopeOf(const QQuickItem* item)
+{
+    for (const QObject* at = item; at;) {
+        if (const auto* scope = qobject_cast<const ChatComposerScope*>(at))
+            return scope;
+        const auto* asItem = qobject_cast<const QQuickItem*>(at);
+        const QObject* owner = at->parent();
+        if (asItem && !(owner && owner->inherits("QQuickPopup")))
+            at = asItem->parentItem();
+        else
+            at = owner; // a pop-up's own item, the pop-up, then the object that made it
+    }
+    return nullptr;
+}
+
 ChatComposerController* ChatComposerScope::maybeOf(const QQuickItem* item)
 {
-    for (const QQuickItem* at = item; at; at = at->parentItem())
-        if (const auto* scope = qobject_cast<const ChatComposerScope*>(at))
-            return scope->controller();
-    return nullptr;
+    const ChatComposerScope* scope = scopeOf(item);
+    return scope ? scope->controller() : nullptr;
 }
 
 ChatComposerController& ChatComposerScope::of(const QQuickItem* item)

@@ -22,6 +22,9 @@ public:
     ChatComposerController* controller() const { return m_controller; }
     void setController(ChatComposerController* controller);
 
+    //! The nearest scope above \a item, or null outside a chat. A pop-up's views hang in the
+    //! window's overlay; they are above the view that made the pop-up (its object parent).
+    static const ChatComposerScope* scopeOf(const QQuickItem* item);
     //! The controller of the nearest scope above \a item, or null outside a chat.
     Q_INVOKABLE static pellum::chatui::ChatComposerController* maybeOf(const QQuickItem* item);
     //! The same; a scope must be there (a programming error otherwise).

@@ -7,13 +7,16 @@
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/forward/ForwardMessages.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "features/chat/media_viewer/MediaViewerActions.h"
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
+#include "features/chat/message_views/MessageDecorations.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "core/ui/Snackbars.h"
 
 #include <QtCore/QTimer>
 #include <QtQml/QQmlEngine>
@@ -342,8 +345,62 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
     ports.describe = [](const chat::ChatEvent& event) { return MessageItem::mediaOf(event); };
     auto* viewer = new MediaViewerState(std::move(events), eventId, selectOnly, std::move(ports));
     video->setParent(viewer);
+    auto* actions = new MediaViewerActions(viewer, mediaViewerActionPorts(), viewer);
+    // Every change of the timeline or the selection rebuilds the viewer: the items that left
+    // the timeline go, the buttons, the grid and the reaction pill follow.
+    connect(this, &ChatWindowState::stateChanged, viewer, [viewer, actions] {
+        viewer->syncTimeline();
+        actions->refresh();
+    });
+    connect(this, &ChatWindowState::selectionChanged, actions, &MediaViewerActions::refresh);
     QQmlEngine::setObjectOwnership(viewer, QQmlEngine::JavaScriptOwnership);
-    emit mediaViewerRequested(viewer, video);
+    emit mediaViewerRequested(viewer, video, actions);
+}
+
+MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
+{
+    QPointer<ChatWindowState> self(this);
+    const std::shared_ptr<ChatWindowBackend> backend = m_backend;
+    MediaViewerActionPorts ports;
+    ports.room = [self]() -> std::optional<chat::ChatRoom> {
+        return self && self->m_controller ? self->m_controller->room() : std::nullopt;
+    };
+    ports.userId = [backend] { return backend->userId(); };
+    ports.selectedIds = [self] { return self && self->m_controller ? self->m_controller->selectedIds() : QSet<QString>(); };
+    ports.toggleSelection = [self](const chat::ChatEvent& event) {
+        if (self && self->m_controller)
+            self->m_controller->toggleSelection({event});
+    };
+    ports.attachAssistant = [](const std::vector<chat::ChatEvent>& events) {
+        if (const auto& attach = ChatFeatureEnvironment::current().attachAssistantEvents)
+            attach(events);
+    };
+    ports.detachAssistant = [](const std::vector<chat::ChatEvent>& events) {
+        if (const auto& detach = ChatFeatureEnvironment::current().detachAssistantEvents)
+            detach(events);
+    };
+    ports.count = [backend](const QString& counter) { backend->count(counter); };
+    ports.sendReaction = [backend](chat::ChatRoom room, QString key, chat::ChatEvent event) {
+        return backend->sendReaction(std::move(room), std::move(key), std::move(event));
+    };
+    ports.showError = [](const QString& key) { ui::Snackbars::instance()->error(chat::ChatTexts::t(key)); };
+    ports.after = [self](int ms, std::function<void()> task) {
+        if (self)
+            self->after(ms, std::move(task));
+    };
+    ports.reply = [self](const chat::ChatEvent& event) {
+        if (self)
+            emit self->mediaReplyRequested({{QStringLiteral("eventId"), event.id()},
+                                            {QStringLiteral("sender"), event.senderName().value_or(event.senderId())},
+                                            {QStringLiteral("text"), event.plainText()}});
+    };
+    ports.reactionList = [self, backend](const chat::ChatEvent& event) {
+        const auto room = self && self->m_controller ? self->m_controller->room() : std::nullopt;
+        return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->userId(), false, false, {})
+            .reactionList();
+    };
+    ports.ownReactionKeys = [backend](const chat::ChatEvent& event) { return ownReactionKeys(event, backend->userId()); };
+    return ports;
 }
 
 double ChatWindowState::estimateAt(int index) const

@@ -17,6 +17,7 @@ namespace pellum::chatui {
 
 class ChatTimelineModel;
 class ChatWindowController;
+struct MediaViewerActionPorts;
 
 //! \brief The chat window as QML sees it: owns the window controller of one room, hands
 //! its values and the timeline rows to the view, and is the controller's message list
@@ -167,7 +168,11 @@ signals:
     void deleteFinished(int failures);
     //! \a key is the text of the snackbar to show; \a ok whether every message went.
     void forwardFinished(const QString& key, bool ok);
-    void mediaViewerRequested(QObject* viewer, QObject* video);
+    //! \a viewer is a MediaViewerState, \a video its MediaViewerVideo, \a actions its
+    //! MediaViewerActions (app bar, selection grid, reaction pill).
+    void mediaViewerRequested(QObject* viewer, QObject* video, QObject* actions);
+    //! The media viewer's reply: \a target as replyTarget() gives it, for the composer.
+    void mediaReplyRequested(const QVariantMap& target);
     void seenChanged();
     //! A reaction could not be sent or removed.
     void reactionFailed();
@@ -179,6 +184,8 @@ private:
     void refreshSelection();
     void publishTimeline();
     Future<int> forward(const chat::ChatRoom& target, std::vector<chat::ChatEvent> events);
+    //! What the media viewer's app bar, grid and reaction pill reach of this window.
+    MediaViewerActionPorts mediaViewerActionPorts();
 
     std::shared_ptr<ChatWindowBackend> m_backend;
     std::unique_ptr<ChatWindowController> m_controller;

@@ -5,12 +5,20 @@ import Pellum.Features.Chat
 
 // The full-window viewer of a message's pictures and videos: pages side by side, the
 // previous and next buttons, image zoom by double tap, the downward drag that closes, and
-// the thumbnail strip. `viewer` is a MediaViewerState, `video` its MediaViewerVideo.
+// the thumbnail strip, the app bar with the message's actions, the selection grid and the
+// reaction pill. `viewer` is a MediaViewerState, `video` its MediaViewerVideo, `actions`
+// its MediaViewerActions; `shell` the app shell's assistant state (aiVisible, toggleAi).
 Popup {
     id: root
 
     required property var viewer
     required property var video
+    required property var actions
+    property var shell: null
+    //! The chat window's state (a ChatWindowState) the viewer was opened from, if any.
+    property var chatWindow: null
+    //! The more button was pressed: the message actions menu opens at \a anchor.
+    signal moreActionsRequested(Item anchor, string eventId)
     readonly property real inset: 72
     readonly property color scrim: Theme.colors.scrim.a > 0 ? Theme.colors.scrim : "black"
 
@@ -30,9 +38,21 @@ Popup {
         pages.positionViewAtIndex(root.viewer.currentIndex, ListView.Beginning)
         root.viewer.opened()
     }
-    onClosed: root.video.close()
+    onClosed: {
+        root.actions.closed()
+        root.video.close()
+    }
+    onShellChanged: root.actions.setShell(root.shell)
+    Component.onCompleted: root.actions.setShell(root.shell)
 
     function goToPage(index) { root.viewer.goToPage(index) }
+    //! The select entry of the message actions menu: toggles \a eventId in the selection.
+    function toggleGridSelection(eventId) { root.actions.toggleGridSelection(eventId) }
+    //! The react button: the quick reaction bar under the button's bottom-left corner.
+    function openReactions(button) {
+        if (button && button.Window.window)
+            reactionPopover.openAt(button, Qt.point(0, button.height))
+    }
 
     Connections {
         target: root.viewer
@@ -51,20 +71,57 @@ Popup {
 
     contentItem: FocusScope {
         focus: true
-        Keys.onPressed: event => event.accepted = root.viewer.key(event.key, event.isAutoRepeat, false, root.video)
+        Keys.onPressed: event => event.accepted = root.viewer.key(event.key, event.isAutoRepeat, root.actions.selectionShown, root.video)
 
-        AppIconButton {
-            objectName: "mediaViewerClose"
-            anchors { top: parent.top; right: parent.right; margins: 8 }
+        // Takes every press and wheel turn the viewer's own controls leave, so nothing behind
+        // the viewer reacts: in Qt 6.4 the pointer handlers of items under a modal popup still
+        // receive the events that no item of the popup accepted.
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        MediaViewerAppBar {
+            id: appBar
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: implicitHeight
             z: 2
-            icon: "close"
-            pressHandler: function () { root.close() }
+            actions: root.actions
+            onCloseRequested: root.viewer.closeViewer()
+            onReactRequested: button => root.openReactions(button)
+            onMoreRequested: button => root.moreActionsRequested(button, root.actions.pillEventId)
+        }
+
+        // The selection grid in place of the pages, cross-faded.
+        Loader {
+            id: gridSlot
+            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top; leftMargin: 8; rightMargin: 8 }
+            active: root.actions.selectionShown || opacity > 0
+            opacity: root.actions.selectionShown ? 1 : 0
+            scale: root.actions.selectionShown ? 1 : 0.98
+            visible: opacity > 0
+            enabled: root.actions.selectionShown
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.OutCubic : Easing.InCubic } }
+            Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+            sourceComponent: MediaViewerSelectionGrid {
+                viewer: root.viewer
+                actions: root.actions
+            }
         }
 
         ListView {
             id: pages
             objectName: "mediaViewerPages"
-            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: strip.top; topMargin: 56 }
+            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: strip.top }
+            opacity: root.actions.selectionShown ? 0 : 1
+            scale: root.actions.selectionShown ? 0.98 : 1
+            visible: opacity > 0
+            // The outgoing content takes no input while it fades.
+            enabled: !root.actions.selectionShown
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: root.actions.selectionShown ? Easing.InCubic : Easing.OutCubic } }
+            Behavior on scale { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
@@ -147,44 +204,71 @@ Popup {
                                 fit: Image.PreserveAspectFit
                             }
                         }
-                        TapHandler {
-                            onDoubleTapped: (eventPoint, button) => {
-                                zoomable.tapAt = picture.mapFromItem(zoomable, eventPoint.position.x, eventPoint.position.y)
+                        MouseArea {
+                            // The whole page takes double clicks (zoom) and drags: zoomed, the
+                            // picture pans; otherwise a vertical drag closes and the list pages
+                            // on horizontal ones. An item rather than pointer handlers, so that
+                            // the viewer's catch-all area under it does not cancel them.
+                            objectName: "mediaViewerImageGestures"
+                            anchors.fill: parent
+                            property point start: Qt.point(0, 0)
+                            property point last: Qt.point(0, 0)
+                            property double lastAt: 0
+                            property real speed: 0
+                            onPressed: mouse => {
+                                start = Qt.point(mouse.x, mouse.y)
+                                last = start
+                                lastAt = Date.now()
+                                speed = 0
+                            }
+                            onPositionChanged: mouse => {
+                                const now = Date.now()
+                                const dx = mouse.x - last.x
+                                const dy = mouse.y - last.y
+                                if (now > lastAt)
+                                    speed = dy * 1000 / (now - lastAt)
+                                lastAt = now
+                                last = Qt.point(mouse.x, mouse.y)
+                                if (root.viewer.zoomed) {
+                                    const moved = Qt.matrix4x4(1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, 0, 0, 0, 0, 1)
+                                    zoomable.transformation = moved.times(zoomable.transformation)
+                                } else {
+                                    root.viewer.dragUpdated(dy)
+                                }
+                            }
+                            // The page keeps its drags (handlers under the viewer would take
+                            // them otherwise) and pages itself on a sideways one.
+                            preventStealing: true
+                            onReleased: mouse => {
+                                if (root.viewer.zoomed)
+                                    return
+                                const dx = mouse.x - start.x
+                                if (Math.abs(dx) > 60 && Math.abs(dx) > Math.abs(mouse.y - start.y)) {
+                                    root.viewer.dragEnded(0)
+                                    root.goToPage(root.viewer.currentIndex + (dx < 0 ? 1 : -1))
+                                } else {
+                                    root.viewer.dragEnded(speed)
+                                }
+                            }
+                            onCanceled: if (!root.viewer.zoomed) root.viewer.dragEnded(0)
+                            onDoubleClicked: mouse => {
+                                zoomable.tapAt = picture.mapFromItem(zoomable, mouse.x, mouse.y)
                                 zoomable.from = zoomable.transformation
                                 zoomable.to = root.viewer.zoomTarget(zoomable.transformation, zoomable.tapAt)
                                 zoomAnimation.restart()
                             }
                         }
-                        DragHandler {
-                            // Zoomed: the picture pans; otherwise a vertical drag closes.
-                            target: null
-                            xAxis.enabled: root.viewer.zoomed
-                            property real lastY: 0
-                            property point lastPan: Qt.point(0, 0)
-                            onActiveChanged: {
-                                if (active) {
-                                    lastY = 0
-                                    lastPan = Qt.point(0, 0)
-                                } else if (!root.viewer.zoomed) {
-                                    root.viewer.dragEnded(centroid.velocity.y)
-                                }
-                            }
-                            onTranslationChanged: {
-                                if (root.viewer.zoomed) {
-                                    const m = zoomable.transformation
-                                    const moved = Qt.matrix4x4(1, 0, 0, translation.x - lastPan.x, 0, 1, 0, translation.y - lastPan.y,
-                                                               0, 0, 1, 0, 0, 0, 0, 1)
-                                    zoomable.transformation = moved.times(m)
-                                    lastPan = Qt.point(translation.x, translation.y)
-                                } else {
-                                    root.viewer.dragUpdated(translation.y - lastY)
-                                    lastY = translation.y
-                                }
-                            }
-                        }
                     }
                 }
             }
+        }
+
+        MediaViewerReactionPill {
+            anchors { left: parent.left; leftMargin: 84; bottom: strip.top }
+            anchors.bottomMargin: root.actions.pillBottomFor(root.video.controlsVisible && root.video.hasPlayer)
+            z: 1
+            actions: root.actions
+            chatWindow: root.chatWindow
         }
 
         RoundNavButton {
@@ -204,11 +288,12 @@ Popup {
 
         Rectangle {
             id: strip
-            objectName: root.viewer.hasMultiple ? "viewer-thumbnails" : "viewer-no-thumbnails"
+            readonly property bool shown: root.viewer.hasMultiple && !root.actions.selectionShown
+            objectName: shown ? "viewer-thumbnails" : "viewer-no-thumbnails"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: root.viewer.hasMultiple ? 44 + 12 : 0
+            height: shown ? 44 + 12 : 0
             color: Theme.colors.surface
-            opacity: root.viewer.hasMultiple ? 1 : 0
+            opacity: shown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
             ListView {
                 anchors { fill: parent; leftMargin: 8; topMargin: 4; rightMargin: 4; bottomMargin: 8 }
@@ -251,11 +336,19 @@ Popup {
         }
     }
 
+    MessageReactionPopover {
+        id: reactionPopover
+        eventId: root.actions.pillEventId
+        chatWindow: root.chatWindow
+        ownKeys: root.actions.ownReactionKeys
+        onChosen: emoji => root.actions.react(emoji)
+    }
+
     component RoundNavButton: Rectangle {
         id: nav
         property string icon
         signal pressed()
-        visible: root.viewer.hasMultiple
+        visible: root.viewer.hasMultiple && !root.actions.selectionShown
         width: 44
         height: 44
         radius: 22

@@ -112,15 +112,19 @@ std::optional<chat::ChatEvent> MediaViewerState::currentEvent() const
 {
     if (m_current < 0 || m_current >= count())
         return std::nullopt;
-    const chat::ChatEvent& held = m_events[std::size_t(m_current)];
+    return liveEvent(m_events[std::size_t(m_current)]);
+}
+
+chat::ChatEvent MediaViewerState::liveEvent(const chat::ChatEvent& event) const
+{
     if (m_ports.timeline) {
         if (const auto live = m_ports.timeline()) {
             for (const auto& e : *live)
-                if (e.id() == held.id())
+                if (e.id() == event.id())
                     return e;
         }
     }
-    return held;
+    return event;
 }
 
 bool MediaViewerState::currentIsImage() const
@@ -264,14 +268,7 @@ QVariantMap MediaViewerState::itemAt(int index) const
 {
     if (index < 0 || index >= count())
         return {};
-    chat::ChatEvent event = m_events[std::size_t(index)];
-    if (m_ports.timeline) {
-        if (const auto live = m_ports.timeline()) {
-            for (const auto& e : *live)
-                if (e.id() == event.id())
-                    event = e;
-        }
-    }
+    const chat::ChatEvent event = liveEvent(m_events[std::size_t(index)]);
     if (m_ports.describe) {
         QVariantMap item = m_ports.describe(event);
         item.insert(QStringLiteral("eventId"), event.id());

@@ -81,6 +81,11 @@ public:
     const std::vector<chat::ChatEvent>& events() const { return m_events; }
     //! The newest copy of the current item in the chat window's timeline.
     std::optional<chat::ChatEvent> currentEvent() const;
+    //! The newest copy of \a event in the chat window's timeline, else \a event itself.
+    chat::ChatEvent liveEvent(const chat::ChatEvent& event) const;
+    bool selectOnlyMode() const { return m_selectOnly; }
+    //! Ends the viewer (the close button, reply, asking the assistant).
+    Q_INVOKABLE void closeViewer() { requestClose(); }
 
     //! Starts the page animation to \a index; false when dropped.
     Q_INVOKABLE bool goToPage(int index);

@@ -1,6 +1,7 @@
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 
 #include "core/async/Clock.h"
+#include "core/config/AppLogger.h"
 #include "core/ui/VideoPlayer.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
@@ -140,6 +141,7 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
             disposeLater(std::move(player));
         }
     } catch (...) {
+        config::AppLogger::error("MEDIA VIEWER: video failed", std::current_exception());
         if (player)
             disposeLater(std::move(player));
         if (!alive.expired() && isCurrent(id)) {

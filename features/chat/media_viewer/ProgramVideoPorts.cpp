@@ -4,6 +4,7 @@
 #include "services/chat/models/MxcUri.h"
 #include "services/files/media/MediaStreamProxy.h"
 #include "services/files/models/MatrixFile.h"
+#include "services/files/service/ChatMediaDownloads.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
 
@@ -22,7 +23,24 @@ MediaViewerVideoPorts programVideoPorts(std::function<QString(const QString& key
             return path;
         return std::nullopt;
     };
-    ports.download = [](const chat::ChatEvent& event) { return event.mediaUri(); };
+    ports.download = [](const chat::ChatEvent& event) -> std::optional<chat::MediaDownload> {
+        if (auto download = event.mediaUri())
+            return download;
+        // The media address of most events is only in their content (the attachment's "url",
+        // or the "file" object of an encrypted one); the chat media downloads know the
+        // homeserver and the token to fetch it with.
+        std::optional<QString> url;
+        try {
+            url = files::MatrixFile::fromChatEvent(event).url();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        const auto uri = url ? chat::MxcUri::parse(*url) : std::nullopt;
+        const files::ChatMediaAccess& access = files::FileService::instance().chatMedia().access();
+        if (!uri || !access.homeserver || !access.bearerToken)
+            return std::nullopt;
+        return chat::MediaDownload::forHomeserver(access.homeserver(), access.bearerToken(), *uri);
+    };
     ports.encrypted = [](const chat::ChatEvent& event) { return files::MatrixFile::fromChatEvent(event).encryptionInfo().has_value(); };
     ports.streamSource = [](const chat::MediaDownload& download) {
         return files::MediaStreamProxy::instance().publish(download.url, download.headers).toString();

@@ -18,6 +18,8 @@ Item {
     property var chatWindow: null
     property real leftPadding: 12
     property real topPadding: 8
+    //! What the chip looks like; none: the chip under a bubble.
+    property Component chip: null
 
     visible: reactions.length > 0
     implicitWidth: visible ? leftPadding + button.implicitWidth : 0
@@ -32,6 +34,11 @@ Item {
         contentComponent: whoReacted
         onSelected: reactionId => { if (root.chatWindow) root.chatWindow.removeReaction(reactionId) }
 
+        Loader { sourceComponent: root.chip !== null ? root.chip : bubbleChip }
+    }
+
+    Component {
+        id: bubbleChip
         MessageReactionChip {
             summary: root.summary
             isOwn: root.isOwn

@@ -40,8 +40,15 @@ Item {
             if (root.shell && !root.shell.aiVisible)
                 root.shell.toggleAi("ask_ai_message")
         }
-        onMediaViewerRequested: (viewer, video) => {
-            const shown = mediaViewer.createObject(root, { viewer: viewer, video: video })
+        onMediaReplyRequested: target => composerHost.setReply(target)
+        onMediaViewerRequested: (viewer, video, actions) => {
+            // Made under the composer's scope, so that the actions menu opened in it replies
+            // and edits through the room's composer.
+            const shown = mediaViewer.createObject(windowContent, { viewer: viewer, video: video, actions: actions,
+                                                                    shell: root.shell, chatWindow: windowState })
+            shown.moreActionsRequested.connect((anchor, eventId) => {
+                root.openMessageActions(anchor, [eventId], eventId, () => shown.toggleGridSelection(eventId))
+            })
             shown.closed.connect(() => shown.destroy())
             shown.open()
         }

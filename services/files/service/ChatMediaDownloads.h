@@ -34,6 +34,8 @@ public:
     std::size_t inFlight() const { return std::size_t(m_inFlight.size()); }
 
     static constexpr std::size_t kConcurrentDownloads = 3;
+    //! The homeserver and token downloads go to, for players that stream an attachment.
+    const ChatMediaAccess& access() const { return m_access; }
 
 private:
     PathResult downloadOne(std::shared_ptr<MatrixFile> file, MatrixFile::Progress onProgress);

@@ -1,4 +1,5 @@
 // The media viewer's items, paging, keys, zoom maths, close gesture and timeline sync.
+#include "features/chat/media_viewer/MediaViewerActions.h"
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "tests/features/chat/ChatWindowFakes.h"
@@ -217,14 +218,17 @@ TEST(MediaViewerViewTest, PagesButtonsKeysAndTheStripOfAnAlbum)
     videoPorts.localFile = [](const chat::ChatEvent&) { return std::optional<QString>(); };
     videoPorts.download = [](const chat::ChatEvent&) { return std::optional<chat::MediaDownload>(); };
     auto* video = new chatui::MediaViewerVideo(std::move(videoPorts), viewer);
+    auto* actions = new chatui::MediaViewerActions(viewer, {}, viewer);
     std::unique_ptr<chatui::MediaViewerState> owned(viewer);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
                       "ApplicationWindow { id: win; width: 1000; height: 700; visible: true; property var viewer; property var video\n"
-                      " property alias shown: shown\n MediaViewer { id: shown; viewer: win.viewer; video: win.video } }",
+                      " property var actions\n property alias shown: shown\n"
+                      " MediaViewer { id: shown; viewer: win.viewer; video: win.video; actions: win.actions } }",
                       QUrl());
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewer"), QVariant::fromValue<QObject*>(viewer)}, {QStringLiteral("video"), QVariant::fromValue<QObject*>(video)}})));
+        {{QStringLiteral("viewer"), QVariant::fromValue<QObject*>(viewer)}, {QStringLiteral("video"), QVariant::fromValue<QObject*>(video)},
+         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(actions)}})));
     ASSERT_TRUE(window) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QObject* shown = window->property("shown").value<QObject*>();
