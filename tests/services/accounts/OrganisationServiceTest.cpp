@@ -141,21 +141,21 @@ TEST_F(WorkspaceTest, PullsCallOnlyPlainCallbacksAndOnlyWhenTheyFetchedSomething
 {
     seedMemberOrganisation(1, "org-a", "2024-01-01T00:00:00+00:00");
     await(service().initialize());
-    int plain = 0;
-    int awaited = 0;
-    service().setCallback("plain", std::function<void()>([&] { ++plain; }));
-    service().setCallback("awaited", std::function<void()>([&] { ++awaited; }), true);
+    auto plain = std::make_shared<int>(0);
+    auto awaited = std::make_shared<int>(0);
+    service().setCallback("plain", std::function<void()>([plain] { ++*plain; }));
+    service().setCallback("awaited", std::function<void()>([awaited] { ++*awaited; }), true);
 
     EXPECT_FALSE(await(service().syncOrganisations()));
     EXPECT_FALSE(await(service().syncInvites()));
     settle();
-    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(*plain, 0);
 
     seedMemberOrganisation(2, "org-b", "2030-01-01T00:00:00+00:00");
     EXPECT_TRUE(await(service().sync()));
     settle();
-    EXPECT_EQ(plain, 1);
-    EXPECT_EQ(awaited, 0);
+    EXPECT_EQ(*plain, 1);
+    EXPECT_EQ(*awaited, 0);
 }
 
 TEST_F(WorkspaceTest, SettingTheCurrentWorkspaceFlushesTheOldOneAndWaitsForAwaitedCallbacks)
@@ -167,10 +167,10 @@ TEST_F(WorkspaceTest, SettingTheCurrentWorkspaceFlushesTheOldOneAndWaitsForAwait
     m_stored.clear();
     m_analytics.clear();
     Completer<void> slow;
-    int awaitedCalls = 0;
+    auto awaitedCalls = std::make_shared<int>(0);
     service().setCallback("slow",
-                          organisation::OrganisationService::Callback([&] {
-                              ++awaitedCalls;
+                          organisation::OrganisationService::Callback([slow, awaitedCalls] {
+                              ++*awaitedCalls;
                               return slow.future();
                           }),
                           true);
@@ -178,7 +178,7 @@ TEST_F(WorkspaceTest, SettingTheCurrentWorkspaceFlushesTheOldOneAndWaitsForAwait
     Future<void> set = service().setCurrentOrganisation(service().organisations().at(1));
     settle();
     EXPECT_FALSE(set.isReady());
-    EXPECT_EQ(awaitedCalls, 1);
+    EXPECT_EQ(*awaitedCalls, 1);
     EXPECT_EQ(m_flushed, std::vector<QString>{kA});
     EXPECT_EQ(service().currentOrganisation().uid, kB);
     EXPECT_EQ(m_stored, (std::vector<std::optional<QString>>{kB}));
@@ -190,7 +190,7 @@ TEST_F(WorkspaceTest, SettingTheCurrentWorkspaceFlushesTheOldOneAndWaitsForAwait
     await(service().setCurrentOrganisation(service().currentOrganisation()));
     EXPECT_EQ(m_flushed.size(), 1u);
     EXPECT_EQ(m_stored.size(), 2u);
-    EXPECT_EQ(awaitedCalls, 2);
+    EXPECT_EQ(*awaitedCalls, 2);
 }
 
 TEST_F(WorkspaceTest, SettingAnUnlistedWorkspaceFailsBeforeAnythingChanges)
@@ -211,21 +211,21 @@ TEST_F(WorkspaceTest, SwitchToTheCurrentWorkspaceDoesNothingAndToAnotherResetsTh
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     seedMemberOrganisation(2, "org-b", "2024-01-01T00:00:00+00:00");
     await(service().initialize());
-    int calls = 0;
-    service().setCallback("plain", std::function<void()>([&] { ++calls; }));
-    service().setCallback("awaited", std::function<void()>([&] { ++calls; }), true);
+    auto calls = std::make_shared<int>(0);
+    service().setCallback("plain", std::function<void()>([calls] { ++*calls; }));
+    service().setCallback("awaited", std::function<void()>([calls] { ++*calls; }), true);
     m_stored.clear();
 
     await(service().switchToOrganisation(service().currentOrganisation()));
     EXPECT_TRUE(m_flushed.empty());
     EXPECT_TRUE(m_stored.empty());
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(*calls, 0);
     EXPECT_EQ(m_resets, 0);
 
     await(service().switchToOrganisation(service().organisations().at(1)));
     EXPECT_EQ(m_flushed, std::vector<QString>{kA});
     EXPECT_EQ(m_stored, (std::vector<std::optional<QString>>{kB}));
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(*calls, 2);
     EXPECT_EQ(m_resets, 1);
 }
 
@@ -233,18 +233,18 @@ TEST_F(WorkspaceTest, ReRegisteringANameKeepsItsPlaceAndDisposeRemovesIt)
 {
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     await(service().initialize());
-    std::vector<std::string> order;
-    service().setCallback("settings", std::function<void()>([&] { order.push_back("settings-1"); }));
-    service().setCallback("app_shell_invites", std::function<void()>([&] { order.push_back("shell"); }));
-    service().setCallback("settings", std::function<void()>([&] { order.push_back("settings-2"); }));
+    auto order = std::make_shared<std::vector<std::string>>();
+    service().setCallback("settings", std::function<void()>([order] { order->push_back("settings-1"); }));
+    service().setCallback("app_shell_invites", std::function<void()>([order] { order->push_back("shell"); }));
+    service().setCallback("settings", std::function<void()>([order] { order->push_back("settings-2"); }));
 
     await(service().setCurrentOrganisation(service().currentOrganisation()));
-    EXPECT_EQ(order, (std::vector<std::string>{"settings-2", "shell"}));
+    EXPECT_EQ(*order, (std::vector<std::string>{"settings-2", "shell"}));
 
     service().disposeCallback("settings");
-    order.clear();
+    order->clear();
     await(service().setCurrentOrganisation(service().currentOrganisation()));
-    EXPECT_EQ(order, std::vector<std::string>{"shell"});
+    EXPECT_EQ(*order, std::vector<std::string>{"shell"});
 }
 
 TEST_F(WorkspaceTest, FailingCallbacksFailTheCallAfterTheWorkspaceChanged)
@@ -252,8 +252,8 @@ TEST_F(WorkspaceTest, FailingCallbacksFailTheCallAfterTheWorkspaceChanged)
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     seedMemberOrganisation(2, "org-b", "2024-01-01T00:00:00+00:00");
     await(service().initialize());
-    // Shared, not locals: a callback started by the failed switch may still run after the
-    // test body has returned.
+    // Shared, not locals, as in every test here: the service keeps its callbacks past the
+    // test body, and a callback started by the failed switch may still run after it returned.
     auto laterCalled = std::make_shared<bool>(false);
     auto awaitedFinished = std::make_shared<int>(0);
     service().setCallback("failing-awaited",

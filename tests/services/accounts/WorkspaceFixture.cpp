@@ -40,7 +40,9 @@ void WorkspaceTest::SetUp()
 void WorkspaceTest::TearDown()
 {
     // A start with local workspaces leaves a pull running; it must end before the
-    // database and the backend client go away. A new pull waits for it.
+    // database and the backend client go away. A new pull waits for it. Whatever it
+    // fetches calls the plain callbacks the test registered: those must not refer to
+    // the test body's locals, which are gone by now.
     if (service().isInitialized()) {
         try {
             await(service().sync());

@@ -13,6 +13,8 @@
 #include <QtCore/QUuid>
 #include <QtGui/QImage>
 
+#include <memory>
+
 namespace pellum::test {
 namespace {
 
@@ -164,8 +166,8 @@ TEST_P(DeleteTest, DeleteFlushesOnlyTheCurrentWorkspaceAndRepairs)
     m_currentOrganisation = QStringLiteral("org-b");
     preloadLocal();
     await(service().initialize());
-    int awaited = 0;
-    service().setCallback("awaited", std::function<void()>([&] { ++awaited; }), true);
+    auto awaited = std::make_shared<int>(0);
+    service().setCallback("awaited", std::function<void()>([awaited] { ++*awaited; }), true);
     const Organisation target = c.deleteCurrent ? service().organisations().at(1) : service().organisations().at(2);
 
     await(service().deleteOrganisation(target));
@@ -173,7 +175,7 @@ TEST_P(DeleteTest, DeleteFlushesOnlyTheCurrentWorkspaceAndRepairs)
     EXPECT_EQ(m_flushed, c.expectedFlushes);
     ASSERT_TRUE(service().hasCurrentOrganisation());
     EXPECT_EQ(service().currentOrganisation().uid, c.expectedCurrent);
-    EXPECT_EQ(awaited, 1);
+    EXPECT_EQ(*awaited, 1);
     EXPECT_EQ(m_server->scalar("SELECT count(*) FROM organisations WHERE uid = '" + target.uid.toStdString() + "'"),
               "0");
     EXPECT_FALSE(await(LocalOrganisationRepository::instance().organisations().select(target.uid)));
@@ -198,15 +200,15 @@ TEST_F(WorkspaceTest, AcceptFetchesAWorkspaceThePullMisses)
     EXPECT_FALSE(await(service().syncOrganisations()));
     ASSERT_TRUE(service().getInviteById(40));
     EXPECT_EQ(service().getPendingInviteOrganisationName(40), std::nullopt);
-    int awaited = 0;
-    service().setCallback("awaited", std::function<void()>([&] { ++awaited; }), true);
+    auto awaited = std::make_shared<int>(0);
+    service().setCallback("awaited", std::function<void()>([awaited] { ++*awaited; }), true);
 
     const QJsonObject answer = await(service().acceptUserInvite(40));
 
     EXPECT_EQ(answer.value(QStringLiteral("organisation_uid")).toString(), QStringLiteral("org-old"));
     EXPECT_EQ(visibleUids(), (std::vector<QString>{QStringLiteral("org-new"), QStringLiteral("org-old")}));
     EXPECT_FALSE(service().getInviteById(40));
-    EXPECT_EQ(awaited, 1);
+    EXPECT_EQ(*awaited, 1);
     EXPECT_EQ(localCount("SELECT count(*) FROM organisation_invites WHERE id = 40"), 0);
 }
 
@@ -262,10 +264,12 @@ TEST_P(DeclineTest, DeclineRemovesTheInviteAndTheWorkspaceOnlyForANonMember)
     }
     await(service().initialize());
     ASSERT_TRUE(service().getInviteById(50));
-    int plain = 0;
-    int awaited = 0;
-    service().setCallback("plain", std::function<void()>([&] { ++plain; }));
-    service().setCallback("awaited", std::function<void()>([&] { ++awaited; }), true);
+    // Shared, not locals: the tear-down's pull brings the invite's deletion event and
+    // calls the plain callbacks again, after the test body has returned.
+    auto plain = std::make_shared<int>(0);
+    auto awaited = std::make_shared<int>(0);
+    service().setCallback("plain", std::function<void()>([plain] { ++*plain; }));
+    service().setCallback("awaited", std::function<void()>([awaited] { ++*awaited; }), true);
 
     await(service().declineUserInvite(50));
     settle();
@@ -273,8 +277,8 @@ TEST_P(DeclineTest, DeclineRemovesTheInviteAndTheWorkspaceOnlyForANonMember)
     EXPECT_EQ(m_server->scalar("SELECT count(*) FROM user_invites WHERE id = 50"), "0");
     EXPECT_EQ(localCount("SELECT count(*) FROM organisation_invites WHERE id = 50"), 0);
     EXPECT_EQ(localCount("SELECT count(*) FROM organisations WHERE uid = 'org-x'"), c.workspaceRowKept ? 1 : 0);
-    EXPECT_EQ(plain, 1);
-    EXPECT_EQ(awaited, 0);
+    EXPECT_EQ(*plain, 1);
+    EXPECT_EQ(*awaited, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeclineTest,
