@@ -708,7 +708,11 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
     messageList(window)->setProperty("contentY", rest.toDouble());
     settle();
-    if (!openMenuOn(window, bodyReading(window, forwarded.back()), QStringLiteral("select")))
+    // On a loaded machine the list may take a while to lay the newest rows out again.
+    QQuickItem* newest = nullptr;
+    if (!spin([&] { return (newest = bodyReading(window, forwarded.back())) != nullptr; }, 10000))
+        newest = inView(window, [&] { return bodyReading(window, forwarded.back()); });
+    if (!openMenuOn(window, newest, QStringLiteral("select")))
         return false;
     clickItem(window, find(window, QStringLiteral("messageMenu_select")));
     for (const QString& text : forwarded.mid(0, 2)) {
