@@ -125,6 +125,11 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
             disposeLater(std::move(player));
             co_return;
         }
+        // The player reports the length once, as the media opens: before it is installed
+        // here. What it reported is kept for the installation.
+        auto reportedLength = std::make_shared<qint64>(0);
+        connect(player.get(), &ui::VideoPlayer::lengthChanged, player.get(),
+                [reportedLength](qint64 milliseconds) { *reportedLength = milliseconds; });
         Future<void> opening = player->open(source);
         co_await opening;
         if (alive.expired()) {
@@ -136,6 +141,8 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
         if (isCurrent(id) && !m_player && m_loading) {
             m_player = std::move(player);
             m_loading = false;
+            if (*reportedLength > 0)
+                m_length = *reportedLength;
             emit changed();
         } else {
             disposeLater(std::move(player));

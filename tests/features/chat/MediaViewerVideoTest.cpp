@@ -328,6 +328,23 @@ TEST_F(MediaViewerVideoTest, ControlsHideTwoSecondsAfterPlayAndComeBackOnTapAndP
     EXPECT_FALSE(viewer->hideTimerPending());
 }
 
+TEST_F(MediaViewerVideoTest, TheLengthReportedAsTheMediaOpensIsShownOnceThePlayerIsInstalled)
+{
+    // The playback library reports the length with the opening, before the preparation
+    // resumes and installs the player; it does not report it again.
+    remote.insert(QStringLiteral("$v"));
+    prepare(video(QStringLiteral("$v")));
+    settle();
+    ASSERT_EQ(players.size(), 1u);
+    players.back()->m_opening.complete();
+    emit players.back()->lengthChanged(2000);
+    settle();
+    ASSERT_TRUE(viewer->hasPlayer());
+    EXPECT_EQ(viewer->lengthMs(), 2000);
+    EXPECT_EQ(viewer->seekMaximum(), 2000);
+    EXPECT_EQ(viewer->lengthText(), QStringLiteral("00:02"));
+}
+
 TEST_F(MediaViewerVideoTest, DraggingTheSeekBarHoldsItsValueAndSeeksToTheRoundedMillisecond)
 {
     remote.insert(QStringLiteral("$v"));
