@@ -343,13 +343,22 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
     if (!focusField(window) || !field)
         return false;
 
-    // Words up to near the right edge of the field, then the "@".
+    // Words up to near the right edge of the field, then the "@". The rewrite pen comes
+    // beside the field with the first word and narrows it, so the room is measured after.
+    const QString first = QStringLiteral("later ");
+    typeText(window, first);
+    if (!spin([&] {
+            QQuickItem* pen = find(window, QStringLiteral("composerAiPenMenu"));
+            return composer->text() == first && pen && pen->isVisible();
+        }))
+        return fail("the first word brought no rewrite pen");
+    settle();
     const QFontMetricsF metrics(field->property("font").value<QFont>());
     const qreal room = field->width() - 28 - 40;
-    QString words;
+    QString words = first;
     while (metrics.horizontalAdvance(words + QStringLiteral("later ")) < room)
         words += QStringLiteral("later ");
-    typeText(window, words + QStringLiteral("@"));
+    typeText(window, words.mid(first.size()) + QStringLiteral("@"));
     QQuickItem* popup = nullptr;
     QQuickItem* rows = nullptr;
     if (!spin([&] {
