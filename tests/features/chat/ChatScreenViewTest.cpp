@@ -105,6 +105,17 @@ protected:
         QMetaObject::invokeMethod(router, "go", Q_ARG(QVariant, location));
         settle();
     }
+    //! The shown chat window's state, once its message list is there.
+    QObject* windowState() const
+    {
+        QObject* state = nullptr;
+        spinUntil([&] {
+            QQuickItem* list = item("chatMessageList");
+            state = list ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+            return state != nullptr;
+        });
+        return state;
+    }
     QQuickItem* item(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
     bool shown(const char* name) const
     {
@@ -232,12 +243,8 @@ TEST_F(ChatScreenViewTest, SelectingSwapsTheComposerForTheSelectionBar)
     started.complete();
     show(1400, QStringLiteral("/home/chat/") + kRoom);
     ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
-    QObject* state = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem* list = item("chatMessageList");
-        state = list ? list->parentItem()->property("state").value<QObject*>() : nullptr;
-        return state != nullptr;
-    }));
+    QObject* state = windowState();
+    ASSERT_NE(state, nullptr);
     QMetaObject::invokeMethod(state, "toggleSelection", Q_ARG(QString, QStringLiteral("$h9999")));
     ASSERT_TRUE(spinUntil([&] { return shown("chatSelectionBar") && shown("chatSelectionRow"); }));
     EXPECT_TRUE(state->property("canReply").toBool());
@@ -252,12 +259,8 @@ TEST_F(ChatScreenViewTest, AskingTheAssistantAboutAMessageOpensItsPanelOnlyWhenH
     started.complete();
     show(1400, QStringLiteral("/home/chat/") + kRoom);
     ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
-    QObject* state = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem* list = item("chatMessageList");
-        state = list ? list->parentItem()->property("state").value<QObject*>() : nullptr;
-        return state != nullptr;
-    }));
+    QObject* state = windowState();
+    ASSERT_NE(state, nullptr);
     QObject* shell = window->findChild<QObject*>(QStringLiteral("shell"));
     ASSERT_NE(shell, nullptr);
     const QStringList ids{QStringLiteral("$h9999")};
