@@ -4,8 +4,13 @@
 #include "core/painting/SmoothPath.h"
 
 #include <QtCore/QLineF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGFlatColorMaterial>
 #include <QtQuick/QSGGeometryNode>
+#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGVertexColorMaterial>
 
 #include <cmath>
@@ -101,6 +106,46 @@ public:
     std::vector<QSGGeometry::ColoredPoint2D> m_points;
 };
 
+QPainterPath offsetPath(const QPolygonF& ring, const std::vector<QPointF>& normals, double offset)
+{
+    QPolygonF moved(ring.size());
+    for (qsizetype i = 0; i < ring.size(); ++i)
+        moved[i] = ring[i] + normals[std::size_t(i)] * offset;
+    QPainterPath path;
+    path.addPolygon(moved);
+    path.closeSubpath();
+    return path;
+}
+
+//! The shape painted into a picture, for the software scene graph, which draws no
+//! geometry of its own: the same outline, fill and inside border, antialiased by QPainter.
+QImage paintedShape(const QSizeF& size, qreal pixelRatio, const QPolygonF& ring, const std::vector<QPointF>& normals,
+                    double border, const QColor& fill, const QColor& borderColor)
+{
+    QImage image(QSize(int(std::ceil(size.width() * pixelRatio)), int(std::ceil(size.height() * pixelRatio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = offsetPath(ring, normals, 0);
+    if (border > 0) {
+        painter.fillPath(outline, borderColor);
+        // The inside replaces the border colour there, transparent or not.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillPath(offsetPath(ring, normals, -border), fill);
+    } else {
+        painter.fillPath(outline, fill);
+    }
+    return image;
+}
+
+bool softwareScene(const QQuickWindow* window)
+{
+    return window && window->rendererInterface()
+           && window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 } // namespace
 
 SmoothRectItem::SmoothRectItem(QQuickItem* parent)
@@ -188,6 +233,20 @@ QSGNode* SmoothRectItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         ring.removeLast();
     const std::vector<QPointF> normals = outwardNormals(ring);
     const double border = m_borderColor.alpha() > 0 ? std::min(m_borderWidth, std::min(width(), height()) / 2) : 0;
+    // One process has one scene graph backend, so a node made here keeps its kind.
+    if (softwareScene(window())) {
+        auto* node = static_cast<QSGImageNode*>(old);
+        if (!node) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Linear);
+        }
+        const QImage picture = paintedShape(rect.size(), window()->effectiveDevicePixelRatio(), ring, normals, border,
+                                            m_color, m_borderColor);
+        node->setTexture(window()->createTextureFromImage(picture));
+        node->setRect(rect);
+        return node;
+    }
     Builder builder;
     const double half = kFringe / 2;
     if (border > 0) {

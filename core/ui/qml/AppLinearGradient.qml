@@ -2,7 +2,8 @@ import QtQuick
 
 // A gradient along the line from `start` to `end` (item pixels), optionally drawn only
 // where `source` is drawn; by a shader compiled with the program. A source is a texture:
-// an item with `layer.enabled` (or an image).
+// an item with `layer.enabled` (or an image). The software scene graph runs no shaders:
+// there a gradient without a source is drawn top to bottom by a plain rectangle.
 Item {
     id: root
 
@@ -11,6 +12,7 @@ Item {
     property point end: Qt.point(0, height)
     property Gradient gradient: null
     property bool cached: false
+    readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software
 
     // The stops, laid out top to bottom on a strip the shader reads along the line.
     Rectangle {
@@ -21,8 +23,14 @@ Item {
         visible: false
         layer.enabled: true
     }
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.shaded && !root.source
+        gradient: root.gradient
+    }
     ShaderEffect {
         anchors.fill: parent
+        visible: root.shaded
         readonly property var stops: strip
         readonly property var maskSource: root.source ? root.source : strip
         readonly property real masked: root.source ? 1 : 0

@@ -23,25 +23,10 @@ Item {
         strokeWidth: root.strokeWidth
     }
 
-    Item {
+    ClipSmoothRect {
         id: source
         anchors.fill: parent
-        visible: false
-        layer.enabled: true
-    }
-
-    Rectangle {
-        id: mask
-        anchors.fill: parent
         radius: root.radius
-        visible: false
-        layer.enabled: true
-        color: "black"
-    }
-
-    AppOpacityMask {
-        anchors.fill: parent
-        source: source
-        maskSource: mask
+        smoothing: 0
     }
 }
