@@ -452,12 +452,15 @@ Future<bool> MatrixFile::fetch(const ChatMediaAccess& access, Transfer transfer,
         co_return false;
     }
     sink->finish();
-    // A connection that closes early can still end without an error: a body shorter than
-    // its stated length is a broken transfer, never a cached file.
+    // A connection that closes early can still end without an error, and a request the
+    // network stack resent after a broken start delivers its body again after the first
+    // bytes: a body of another length than the stated one is a broken transfer, never a
+    // cached file.
     bool lengthStated = false;
     const qint64 promised = response.header("Content-Length").toLongLong(&lengthStated);
-    if (lengthStated && response.header("Content-Encoding").isEmpty() && sink->received < promised)
-        throw RecoverableError("MATRIX FILE: the connection closed before the whole file came");
+    if (lengthStated && response.header("Content-Encoding").isEmpty() && sink->received != promised)
+        throw RecoverableError(sink->received < promised ? "MATRIX FILE: the connection closed before the whole file came"
+                                                         : "MATRIX FILE: more bytes came than the file has");
     if (!m_encryptionInfo) {
         moveInto(transfer.partPath, transfer.cachePath);
         co_return true;

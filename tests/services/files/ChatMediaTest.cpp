@@ -166,6 +166,12 @@ protected:
         return QString::fromStdString(Json::parse(r->body).at("content_uri").get<std::string>());
     }
     void script(Json reply) { post("/_test/script", reply); }
+    void clearScripts()
+    {
+        httplib::Client client("127.0.0.1", m_server->port());
+        auto r = client.Delete("/_test/script");
+        EXPECT_TRUE(r && r->status == 200);
+    }
     //! The download requests the homeserver saw.
     std::vector<Json> downloads()
     {
@@ -290,12 +296,15 @@ TEST_F(ChatMediaTest, RefusedOrBrokenTransfersLeaveNothingAndTryAgainNextTime)
         Json reply = c.reply;
         reply["method"] = "GET";
         reply["path"] = path;
+        // The network stack may resend a GET once itself when the connection closes under
+        // it; the resend meets the same fault.
+        reply["count"] = 2;
         script(reply);
         EXPECT_EQ(await(m_downloads->resolve(attachment(uri))), std::nullopt) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name << ": " << leftovers().join(u' ').toStdString();
+        clearScripts();
     }
-    // Each failure is one attempt; the network stack may resend a GET once itself when the
-    // connection closes under it.
+    // Each failure is one attempt, or two with the network stack's own resend.
     const std::size_t attempts = downloads().size();
     EXPECT_GE(attempts, cases.size());
     // Without a script the same attachment now comes, also in chunks without a length.
