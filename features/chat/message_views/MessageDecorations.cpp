@@ -72,9 +72,10 @@ ReplyPreview replyPreviewOf(const chat::ChatEvent& replied)
         p.kind = QStringLiteral("video");
         p.icon = QStringLiteral("videocam");
         p.text = formatMediaDuration(replyMediaDuration(replied));
+        // The video view of the event makes the still; the file itself is no picture.
         p.thumbnail = QStringLiteral("video");
-        p.thumbnailUri = replyMediaUri(replied, true);
-        p.thumbnailLocalPath = replied.localPath().value_or(QString());
+        if (const auto* video = dynamic_cast<const chat::ChatVideoInfo*>(info.get()); video && video->thumbnailUrl())
+            p.thumbnailUri = *video->thumbnailUrl();
         break;
     case ChatContentType::file: {
         p.kind = QStringLiteral("file");

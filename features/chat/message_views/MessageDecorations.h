@@ -28,8 +28,10 @@ struct ReplyPreview
     QString textKey; //!< a text key to translate instead of text ("chat.preview.photo")
     //! "image", "video", "sticker" or empty: the thumbnail slot at the end.
     QString thumbnail;
-    QString thumbnailUri; //!< the content URI of the thumbnail's file (mxc), may be empty
-    QString thumbnailLocalPath;
+    //! The content URI of the thumbnail's file (mxc), may be empty; for a video only the
+    //! sender's still, never the video itself.
+    QString thumbnailUri;
+    QString thumbnailLocalPath; //!< the file being sent, for pictures
 };
 ReplyPreview replyPreviewOf(const chat::ChatEvent& replied);
 

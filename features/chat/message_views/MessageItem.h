@@ -144,7 +144,8 @@ public:
 
     // The decorations (MessageItemDecorations.cpp).
     //! What the reply snippet shows of the replied message: {eventId, sender, kind, icon,
-    //! text, thumbnail, thumbnailUri, thumbnailLocalPath}; empty without a reply.
+    //! text, thumbnail, thumbnailUri, thumbnailLocalPath}, with the replied event's media
+    //! (mediaOf) for a video; empty without a reply.
     QVariantMap replySnippet() const;
     //! {url, domain, displayUrl, title, description, showUrlLine, imageUri} each.
     QVariantList linkPreviews() const;

@@ -28,7 +28,7 @@ QVariantMap MessageItem::replySnippet() const
     const ReplyPreview p = replyPreviewOf(replied);
     const QString sender = p.fromUser ? utils::TextFormat::toCapitalized(chat::ChatTexts::t(QStringLiteral("chat.you")))
                                       : p.sender;
-    return {{QStringLiteral("eventId"), replied.id()},
+    QVariantMap snippet{{QStringLiteral("eventId"), replied.id()},
             {QStringLiteral("sender"), sender},
             {QStringLiteral("kind"), p.kind},
             {QStringLiteral("icon"), p.icon},
@@ -36,6 +36,10 @@ QVariantMap MessageItem::replySnippet() const
             {QStringLiteral("thumbnail"), p.thumbnail},
             {QStringLiteral("thumbnailUri"), p.thumbnailUri},
             {QStringLiteral("thumbnailLocalPath"), p.thumbnailLocalPath}};
+    // A video's thumbnail is the chat video view of the replied event, which needs its media.
+    if (p.thumbnail == QLatin1String("video"))
+        snippet.insert(QStringLiteral("media"), mediaOf(replied));
+    return snippet;
 }
 
 QVariantList MessageItem::linkPreviews() const

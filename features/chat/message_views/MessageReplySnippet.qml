@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "messageReplySnippet"
 
-    // MessageItem.replySnippet: {eventId, sender, kind, icon, text, thumbnail, thumbnailUri, thumbnailLocalPath}.
+    // MessageItem.replySnippet: {eventId, sender, kind, icon, text, thumbnail, thumbnailUri,
+    // thumbnailLocalPath, and media for a video}.
     required property var reply
     property bool isOwn: false
     property var background: undefined
@@ -102,7 +103,8 @@ Item {
             MatrixImage {
                 anchors.fill: parent
                 anchors.margins: root.reply.thumbnail === "sticker" ? 2 : 0
-                visible: (root.reply.thumbnailUri || "") !== "" || (root.reply.thumbnailLocalPath || "") !== ""
+                visible: root.reply.thumbnail !== "video"
+                         && ((root.reply.thumbnailUri || "") !== "" || (root.reply.thumbnailLocalPath || "") !== "")
                 contentUri: root.reply.thumbnailUri || ""
                 localPath: root.reply.thumbnailLocalPath || ""
                 fit: root.reply.thumbnail === "sticker" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
@@ -110,6 +112,23 @@ Item {
                 // The tile underneath shows while loading and on error.
                 placeholder: Component { Item {} }
                 errorView: Component { Item {} }
+            }
+            Loader {
+                objectName: "replyVideoThumbnail"
+                anchors.fill: parent
+                active: root.reply.thumbnail === "video" && root.reply.media !== undefined
+                sourceComponent: MatrixVideo {
+                    readonly property var media: root.reply.media
+                    eventId: media.eventId
+                    contentUri: media.contentUri
+                    fileName: media.fileName || ""
+                    fileSize: media.fileSize === undefined ? -1 : media.fileSize
+                    encrypted: media.encrypted === true
+                    thumbnailUri: media.thumbnailUri || ""
+                    localPath: MediaBubbles.sendingFile(media.localPath)
+                    showPlayButton: false
+                    showDuration: false
+                }
             }
         }
     }

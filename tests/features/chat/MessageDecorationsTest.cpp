@@ -45,6 +45,8 @@ TEST(ReplySnippet, LabelsAndThumbnailsByContentType)
     chat::ChatAudioInfo::Fields audio;
     audio.duration = 61000;
     chat::ChatVideoInfo::Fields video;
+    chat::ChatVideoInfo::Fields stilled;
+    stilled.thumbnailUrl = QStringLiteral("mxc://x.org/still");
     chat::ChatStickerInfo::Fields sticker;
     struct Case
     {
@@ -66,8 +68,11 @@ TEST(ReplySnippet, LabelsAndThumbnailsByContentType)
          "Sticker", "", "sticker", "mxc://x.org/full"},
         {replied(ChatContentType::audio, std::make_shared<chat::ChatAudioInfo>(audio)), "audio", "audiotrack", "01:01", "",
          "", ""},
+        // A video's thumbnail is its sender's still, never the video file.
         {replied(ChatContentType::video, std::make_shared<chat::ChatVideoInfo>(video)), "video", "videocam", "00:00", "",
-         "video", "mxc://x.org/full"},
+         "video", ""},
+        {replied(ChatContentType::video, std::make_shared<chat::ChatVideoInfo>(stilled)), "video", "videocam", "00:00", "",
+         "video", "mxc://x.org/still"},
         {replied(ChatContentType::file, fileInfo(QStringLiteral("application/pdf"), QStringLiteral("minutes.pdf"))), "file",
          "attach_file", "minutes.pdf", "", "", ""},
         {replied(ChatContentType::file, fileInfo(QStringLiteral("image/png"), std::nullopt)), "file", "image", "File", "",
