@@ -12,6 +12,9 @@ Item {
 
     required property ChatWindowState state
     property real bottomInset: 0
+    // Set while a full-window view covers the list: in Qt 6.4 a list under a modal popup
+    // still takes the popup's drags over from it.
+    property bool covered: false
     // A row was swiped to reply: {eventId, sender, text}.
     signal replyRequested(var target)
     // A row was right-clicked; the message actions menu answers it.
@@ -41,6 +44,7 @@ Item {
         bottomMargin: root.bottomInset + 12
         cacheBuffer: 1200
         boundsBehavior: Flickable.StopAtBounds
+        interactive: !root.covered
         ScrollBar.vertical: ScrollBar {}
 
         // Where the list rests at the bottom, its space under the newest message included.

@@ -49,7 +49,11 @@ Item {
             shown.moreActionsRequested.connect((anchor, eventId) => {
                 root.openMessageActions(anchor, [eventId], eventId, () => shown.toggleGridSelection(eventId))
             })
-            shown.closed.connect(() => shown.destroy())
+            shown.closed.connect(() => {
+                messages.covered = false
+                shown.destroy()
+            })
+            messages.covered = true
             shown.open()
         }
     }
@@ -92,6 +96,7 @@ Item {
         TapHandler { onTapped: root.forceActiveFocus() }
 
         ChatMessagesList {
+            id: messages
             anchors.fill: parent
             anchors.leftMargin: 12
             anchors.rightMargin: 12
