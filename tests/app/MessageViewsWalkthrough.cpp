@@ -16,6 +16,8 @@
 
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
@@ -47,7 +49,9 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -534,7 +538,7 @@ bool react(QQuickWindow* window, const QDir& out)
     return true;
 }
 
-//! A tap on a picture opens the media viewer over the window; a downward drag closes it.
+//! A tap on a picture opens the media viewer over the window; its close button closes it.
 bool viewMedia(QQuickWindow* window, const QDir& out)
 {
     // A picture that shows (the fixture also holds one that the media server refuses).
@@ -972,17 +976,54 @@ QPoint centreOf(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+//! The window shows \a wanted (within a small tolerance) at \a local in \a item, as drawn now.
+bool drawsColour(QQuickWindow* window, QQuickItem* item, QPointF local, const QColor& wanted)
+{
+    const QImage frame = window->grabWindow();
+    const QPoint at = (item->mapToScene(local) * window->effectiveDevicePixelRatio()).toPoint();
+    if (frame.isNull() || !frame.rect().contains(at))
+        return false;
+    const QColor drawn = frame.pixelColor(at);
+    return std::abs(drawn.red() - wanted.red()) < 24 && std::abs(drawn.green() - wanted.green()) < 24
+           && std::abs(drawn.blue() - wanted.blue()) < 24;
+}
+
+//! The picture that \a pages shows in its middle, as its image item.
+QQuickItem* shownPicture(QQuickWindow* window, QQuickItem* pages)
+{
+    for (QQuickItem* candidate : visibleNamed(window, QStringLiteral("picture")))
+        if (pages->isAncestorOf(candidate)
+            && candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height())).contains(centreOf(pages)))
+            return candidate;
+    return nullptr;
+}
+
 bool viewerClosed(QQuickWindow* window)
 {
     return spin([&] { return firstVisible(window, QStringLiteral("mediaViewerPages")) == nullptr
                              && firstVisible(window, QStringLiteral("media-selection-grid")) == nullptr; });
 }
 
+//! The colours of the album's four pictures, in the order they are sent.
+const QList<QColor>& albumColours()
+{
+    static const QList<QColor> colours{QColor(0xd9, 0x4f, 0x3d), QColor(0x3d, 0x8f, 0xd9), QColor(0x4f, 0xb0, 0x5a),
+                                       QColor(0xe0, 0xa8, 0x2e)};
+    return colours;
+}
+
+//! The colour of the album's picture at \a index of its bubble and its pages, which run
+//! newest first.
+QColor albumColourAt(int index)
+{
+    return albumColours()[int(albumColours().size()) - 1 - index];
+}
+
 //! Carol sends four pictures one after the other, which the room shows as one album.
 bool viewerSendAlbum(const QString& hs, const QString& token, const QString& roomId)
 {
     QTemporaryDir scratch;
-    const QList<QColor> colours{QColor(0xd9, 0x4f, 0x3d), QColor(0x3d, 0x8f, 0xd9), QColor(0x4f, 0xb0, 0x5a), QColor(0xe0, 0xa8, 0x2e)};
+    const QList<QColor>& colours = albumColours();
     for (int i = 0; i < int(colours.size()); ++i) {
         QImage image(480, 360, QImage::Format_RGB32);
         image.fill(colours[i]);
@@ -1032,6 +1073,16 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
         return fail("Carol's album did not show at the bottom of the room");
     settle();
     spin([&] { return mediaSettled(window); }, 20000);
+    // Every cell shows its picture: its colour, away from the number in its middle.
+    for (int index = 0; index < int(albumColours().size()); ++index) {
+        QQuickItem* shown = firstVisible(window, QStringLiteral("albumCell%1").arg(index));
+        if (!shown
+            || !spin([&] { return drawsColour(window, shown, {shown->width() * 0.15, shown->height() * 0.15},
+                                              albumColourAt(index)); }, 20000)) {
+            shot(window, out, QStringLiteral("viewer-album-bubble-failed"));
+            return fail("a picture of the album did not draw in its bubble");
+        }
+    }
     shot(window, out, QStringLiteral("viewer-album-bubble"));
     click(window, cell);
     QQuickItem* pages = nullptr;
@@ -1044,10 +1095,23 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
     };
     if (!pageIs(0))
         return fail("the album did not open on its first picture");
+    const auto pageDraws = [&](int index) {
+        return spin([&] {
+            QQuickItem* picture = shownPicture(window, pages);
+            if (!picture)
+                return false;
+            // Near the painted picture's top-start corner, clear of the number.
+            const double w = picture->property("paintedWidth").toDouble(), h = picture->property("paintedHeight").toDouble();
+            const QPointF at(picture->width() / 2 - w * 0.4, picture->height() / 2 - h * 0.4);
+            return w > 0 && drawsColour(window, picture, at, albumColourAt(index));
+        }, 20000);
+    };
+    if (!pageDraws(0))
+        return fail("the album's first picture did not draw in the viewer");
     for (const auto& [key, index] : std::vector<std::pair<Qt::Key, int>>{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}}) {
         QTest::keyClick(window, key);
-        if (!pageIs(index))
-            return fail("the arrow keys did not page through the album");
+        if (!pageIs(index) || !pageDraws(index))
+            return fail("the arrow keys did not page through the album's pictures");
         settle();
     }
     std::printf("walkthrough: the album paged right, right and left with the arrow keys\n");
@@ -1124,6 +1188,13 @@ bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
     if (!spin([&] { return actions->property("selectedIds").toStringList().size() == 2; }))
         return fail("a tap on a grid cell did not select it");
     spin([&] { return mediaSettled(window); }, 20000);
+    // Each cell shows its picture, clear of the checkbox and the number.
+    for (QQuickItem* cell : {first, other}) {
+        const QPointF at(cell->width() * 0.85, cell->height() * 0.85);
+        if (!spin([&] { return std::any_of(albumColours().begin(), albumColours().end(),
+                                           [&](const QColor& c) { return drawsColour(window, cell, at, c); }); }, 20000))
+            return fail("a cell of the selection grid does not show its picture");
+    }
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
         spin([&] { return false; }, 400); // the checkbox's 160 ms change
@@ -1137,12 +1208,17 @@ bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
         return fail("unticking the last cell did not return to the pages");
     std::printf("walkthrough: the grid selected two pictures and unticking them returned to the pages\n");
 
-    QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
-    if (!close)
-        return fail("the viewer has no close button");
-    click(window, close);
+    // A downward drag on the picture closes the viewer, as a pointer would make it.
+    QQuickItem* pages = firstVisible(window, QStringLiteral("mediaViewerPages"));
+    spin([&] { return pages->opacity() == 1; });
+    const QPoint start = centreOf(pages);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int dy = 6; dy <= 210; dy += 6)
+        QTest::mouseMove(window, start + QPoint(0, dy), 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 210), 10);
     if (!viewerClosed(window))
-        return fail("the close button did not close the viewer");
+        return fail("a downward drag did not close the viewer");
+    std::printf("walkthrough: a downward drag closed the album's viewer\n");
     return true;
 }
 
@@ -1186,12 +1262,96 @@ bool viewerPlay(QQuickWindow* window, QQuickItem* slot, const QDir& out, const Q
     return viewerClosed(window) || fail("the video's viewer did not close");
 }
 
-bool viewerVideos(QQuickWindow* window, const QDir& out)
+//! Carol sends a video encrypted as attachments are: the homeserver holds only its
+//! ciphertext, and the event carries the key. The media server answers its download late,
+//! so that the viewer shows its progress. Its event id, or empty.
+QString viewerSendEncryptedVideo(const QString& hs, const QString& token, const QString& roomId)
+{
+    QTemporaryDir scratch;
+    const QString clip = scratch.filePath(QStringLiteral("sealed.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("smptebars=size=320x240:rate=10"), QStringLiteral("-t"),
+                                            QStringLiteral("3"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip});
+    QFile plain(clip);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !plain.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = plain.readAll();
+    auto sealing = bridge::NativeCore::instance().api().encryptAttachmentBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!spin([&] { return sealing.isReady(); }) || sealing.hasError())
+        return {};
+    const auto sealed = sealing.result();
+    const QString cipherPath = scratch.filePath(QStringLiteral("sealed.bin"));
+    QFile cipher(cipherPath);
+    if (!cipher.open(QIODevice::WriteOnly)
+        || cipher.write(reinterpret_cast<const char*>(sealed.bytes.data()), qint64(sealed.bytes.size())) != qint64(sealed.bytes.size()))
+        return {};
+    cipher.close();
+    const QString uri = upload(hs, token, cipherPath, QStringLiteral("application/octet-stream"));
+    if (uri.isEmpty())
+        return {};
+    homeserver(hs, "POST", QStringLiteral("/_test/script"),
+               {{QStringLiteral("method"), QStringLiteral("GET")},
+                {QStringLiteral("path"), QStringLiteral("/_matrix/client/v1/media/download/") + uri.mid(int(std::strlen("mxc://")))},
+                {QStringLiteral("delay_ms"), 2500}, {QStringLiteral("count"), 1}});
+    QJsonObject file = QJsonDocument::fromJson(QByteArray::fromStdString(sealed.fileJson)).object();
+    file.insert(QStringLiteral("url"), uri);
+    const QJsonObject sent = homeserver(
+        hs, "PUT",
+        QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.message/viewer-sealed-video")
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId))),
+        {{QStringLiteral("msgtype"), QStringLiteral("m.video")},
+         {QStringLiteral("body"), QStringLiteral("sealed.mp4")},
+         {QStringLiteral("file"), file},
+         {QStringLiteral("info"), QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("video/mp4")}, {QStringLiteral("w"), 320},
+                                              {QStringLiteral("h"), 240}, {QStringLiteral("duration"), 3000},
+                                              {QStringLiteral("size"), qint64(bytes.size())}}}},
+        token);
+    return sent.value(QStringLiteral("event_id")).toString();
+}
+
+bool viewerVideos(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out)
 {
     QQuickItem* streamed = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("videoSlot")); });
     if (!streamed)
         return fail("the video did not come into view");
-    return viewerPlay(window, streamed, out, QStringLiteral("viewer-video-streamed"));
+    if (!viewerPlay(window, streamed, out, QStringLiteral("viewer-video-streamed")))
+        return false;
+
+    // The encrypted video, the newest message, lies at the bottom once the list rests there.
+    if (viewerSendEncryptedVideo(hs, token, roomId).isEmpty())
+        return fail("Carol could not send the encrypted video");
+    QQuickItem* sealed = nullptr;
+    if (!spin([&] {
+            QVariant rest;
+            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+            messageList(window)->setProperty("contentY", rest.toDouble());
+            sealed = nullptr;
+            for (QQuickItem* slot : visibleNamed(window, QStringLiteral("videoSlot"))) {
+                QList<QQuickItem*> views;
+                visibleNamed(slot, QStringLiteral("matrixVideo"), views);
+                for (QQuickItem* view : views)
+                    if (view->property("encrypted").toBool() && view->property("fileName").toString() == QLatin1String("sealed.mp4"))
+                        sealed = slot;
+            }
+            return sealed != nullptr;
+        }, 30000))
+        return fail("the encrypted video did not show as a video in the room");
+    settle();
+    click(window, sealed);
+    if (!spin([&] { return firstVisible(window, QStringLiteral("videoLoading")) != nullptr; }, 20000))
+        return fail("the encrypted video's page did not show its download");
+    shot(window, out, QStringLiteral("viewer-video-encrypted-loading"));
+    std::printf("walkthrough: the encrypted video's page showed its download\n");
+    QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
+    if (!close)
+        return fail("the encrypted video's viewer has no close button");
+    click(window, close);
+    if (!viewerClosed(window))
+        return fail("the encrypted video's viewer did not close");
+    return viewerPlay(window, sealed, out, QStringLiteral("viewer-video-encrypted"));
 }
 
 bool viewerWalk(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out)
@@ -1199,7 +1359,7 @@ bool viewerWalk(QQuickWindow* window, const QString& hs, const QString& token, c
     window->resize(1280, 900);
     settle();
     return viewerAlbumPages(window, hs, token, roomId, out) && viewerBarAndGrid(window, out)
-           && viewerVideos(window, out);
+           && viewerVideos(window, hs, token, roomId, out);
 }
 
 } // namespace
