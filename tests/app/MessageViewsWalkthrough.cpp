@@ -157,6 +157,14 @@ QJsonObject fixture(const QString& me, const std::map<QString, QString>& media)
 
 QQuickItem* messageList(QQuickWindow* window) { return find(window, QStringLiteral("chatMessageList")); }
 
+//! Scrolls the message list to where it rests at the bottom, the newest row above the composer.
+void restAtBottom(QQuickWindow* window)
+{
+    QVariant rest;
+    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+    messageList(window)->setProperty("contentY", rest.toDouble());
+}
+
 //! Every visible item under \a root named \a name.
 void visibleNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& found)
 {
@@ -213,12 +221,9 @@ QQuickItem* pageUpTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
 //! Scrolls the list up from its newest row until \a pick finds an item inside its view.
 QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& pick)
 {
-    QQuickItem* list = messageList(window);
-    if (!list)
+    if (!messageList(window))
         return nullptr;
-    QVariant rest;
-    QMetaObject::invokeMethod(list, "restY", Q_RETURN_ARG(QVariant, rest));
-    list->setProperty("contentY", rest.toDouble());
+    restAtBottom(window);
     settle();
     return pageUpTo(window, pick);
 }
@@ -406,11 +411,8 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     if (fetched.hasError() || !fetched.result() || file.hasError())
         return fail("the image to send could not be prepared");
     async::detach(chat::ChatService::instance().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
-    QVariant rest;
-    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
     if (!spin([&] {
-            messageList(window)->setProperty("contentY", rest.toDouble());
-            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
+            restAtBottom(window);
             return !visibleNamed(window, QStringLiteral("uploadSpinner")).isEmpty()
                    || !visibleNamed(window, QStringLiteral("uploadRing")).isEmpty();
         }, 20000))
@@ -708,9 +710,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
         return fail("the second room did not arrive");
     const QStringList forwarded{QStringLiteral("Replying to the encrypted message"), QStringLiteral("Replying to the link"),
                                 QStringLiteral("That is every kind.")};
-    QVariant rest;
-    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
-    messageList(window)->setProperty("contentY", rest.toDouble());
+    restAtBottom(window);
     settle();
     // On a loaded machine the list may take a while to lay the newest rows out again.
     QQuickItem* newest = nullptr;
@@ -916,9 +916,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // A row dragged sideways becomes the composer's reply; the list rests at the bottom,
     // the newest row above the composer.
-    QVariant rest;
-    QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
-    messageList(window)->setProperty("contentY", rest.toDouble());
+    restAtBottom(window);
     settle();
     if (!swipe(window, QStringLiteral("That is every kind.")))
         return false;
@@ -1064,9 +1062,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
     // The newest message, the album, lies at the bottom once the list rests there.
     QQuickItem* cell = nullptr;
     if (!spin([&] {
-            QVariant rest;
-            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
-            messageList(window)->setProperty("contentY", rest.toDouble());
+            restAtBottom(window);
             cell = firstVisible(window, QStringLiteral("albumTap0"));
             return cell != nullptr;
         }, 30000))
@@ -1296,6 +1292,12 @@ QString viewerSendEncryptedVideo(const QString& hs, const QString& token, const 
                {{QStringLiteral("method"), QStringLiteral("GET")},
                 {QStringLiteral("path"), QStringLiteral("/_matrix/client/v1/media/download/") + uri.mid(int(std::strlen("mxc://")))},
                 {QStringLiteral("delay_ms"), 2500}, {QStringLiteral("count"), 1}});
+    // A line of text first, so that the video does not join Carol's album above it.
+    homeserver(hs, "PUT",
+               QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.message/viewer-sealed-intro")
+                   .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId))),
+               {{QStringLiteral("msgtype"), QStringLiteral("m.text")}, {QStringLiteral("body"), QStringLiteral("And the clip, sealed:")}},
+               token);
     QJsonObject file = QJsonDocument::fromJson(QByteArray::fromStdString(sealed.fileJson)).object();
     file.insert(QStringLiteral("url"), uri);
     const QJsonObject sent = homeserver(
@@ -1325,9 +1327,7 @@ bool viewerVideos(QQuickWindow* window, const QString& hs, const QString& token,
         return fail("Carol could not send the encrypted video");
     QQuickItem* sealed = nullptr;
     if (!spin([&] {
-            QVariant rest;
-            QMetaObject::invokeMethod(messageList(window), "restY", Q_RETURN_ARG(QVariant, rest));
-            messageList(window)->setProperty("contentY", rest.toDouble());
+            restAtBottom(window);
             sealed = nullptr;
             for (QQuickItem* slot : visibleNamed(window, QStringLiteral("videoSlot"))) {
                 QList<QQuickItem*> views;
