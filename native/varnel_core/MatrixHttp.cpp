@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <csignal>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace varnel {
 
@@ -81,12 +83,22 @@ struct MatrixHttp::Private
     std::unique_ptr<httplib::Client> client;
     std::mutex mutex;
     std::atomic<bool> cancelled{false};
+    //! Requests between their cancellation check and their answer.
+    std::atomic<int> sending{0};
 
     nlohmann::json run(const std::function<httplib::Result()>& send)
     {
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
-        auto result = send();
+        ++sending;
+        httplib::Result result = [&] {
+            struct Sent
+            {
+                std::atomic<int>& count;
+                ~Sent() { --count; }
+            } sent{sending};
+            return send();
+        }();
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
         if (!result || result->status < 200 || result->status >= 300)
@@ -173,7 +185,15 @@ nlohmann::json MatrixHttp::post(const std::string& path, const nlohmann::json& b
 void MatrixHttp::cancel()
 {
     d->cancelled = true;
-    d->client->stop();
+    // The client's stop reaches only a request already on its connection: one that passed
+    // its cancellation check but has not reached the connection yet would then wait out its
+    // whole read timeout (a long poll's two minutes). Stop again until no request runs.
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        d->client->stop();
+        if (d->sending == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::string MatrixHttp::segment(const std::string& raw)

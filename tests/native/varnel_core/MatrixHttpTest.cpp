@@ -1,0 +1,74 @@
+#include "native/varnel_core/MatrixHttp.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+//! A homeserver that holds every request until the test ends, as a long poll does.
+class HoldingServer
+{
+public:
+    HoldingServer()
+    {
+        m_server.Get("/_matrix/client/v3/sync", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 1000 && !m_released; ++i)
+                std::this_thread::sleep_for(10ms);
+            res.set_content("{}", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 2000 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(1ms);
+    }
+    ~HoldingServer()
+    {
+        m_released = true;
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::atomic<bool> m_released{false};
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// A cancel may land at any point of a request: before it reaches its connection, while it
+// connects or while it waits for the answer. Each must end the request at once rather than
+// after its read timeout.
+TEST(MatrixHttpTest, ACancelEndsTheRequestWhereverItIs)
+{
+    HoldingServer server;
+    for (int round = 0; round < 300; ++round) {
+        varnel::MatrixHttp http(server.url(), "token");
+        auto polling = std::async(std::launch::async, [&] {
+            try {
+                http.get("/_matrix/client/v3/sync", {{"timeout", "120000"}}, 135s);
+                return std::string("answered");
+            } catch (const varnel::MatrixError& e) {
+                return e.errcode();
+            }
+        });
+        // In steps of 2 µs from at once, so that some cancels meet the request before it has
+        // its connection, then well into the wait.
+        std::this_thread::sleep_for(std::chrono::microseconds(round < 250 ? round * 2 : (round - 249) * 2000));
+        const auto started = std::chrono::steady_clock::now();
+        http.cancel();
+        ASSERT_EQ(polling.wait_for(5s), std::future_status::ready) << "round " << round;
+        EXPECT_EQ(polling.get(), "M_CANCELLED") << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "round " << round;
+    }
+}
+
+} // namespace
