@@ -5,7 +5,7 @@ import Pellum.Ui
 Item {
     id: root
 
-    default property alias content: source.data
+    default property alias content: source.content
     property color color: Theme.colors.onSurface
     property real radius: Theme.metrics.dashedRadius
     property real dashLength: Theme.metrics.dashLength

@@ -43,6 +43,20 @@ TestCase {
         }
     }
 
+    Component {
+        id: dashedComponent
+        Rectangle {
+            width: 120; height: 80
+            color: "white"
+            property alias inner: inner
+            DashedBorderContainer {
+                anchors.fill: parent
+                radius: 30
+                Rectangle { id: inner; anchors.fill: parent; color: "#4fb05a" }
+            }
+        }
+    }
+
     function near(drawn, wanted, what) {
         verify(Math.abs(drawn.r - wanted.r) < 0.06 && Math.abs(drawn.g - wanted.g) < 0.06
                && Math.abs(drawn.b - wanted.b) < 0.06, what + ": drawn " + drawn + ", wanted " + wanted)
@@ -65,6 +79,14 @@ TestCase {
         const image = grabImage(holder)
         near(image.pixel(60, 40), Qt.color("white"), "inside")
         near(image.pixel(60, 2), Qt.color("#3d8fd9"), "border")
+    }
+
+    // The drop zone's content goes through the clip, and shows.
+    function test_dropZoneContentIsClipped() {
+        const holder = createTemporaryObject(dashedComponent, root)
+        waitForRendering(holder)
+        verify(holder.inner.parent.clip)
+        near(grabImage(holder).pixel(60, 40), Qt.color("#4fb05a"), "content")
     }
 
     function test_clippedContentShows() {
