@@ -447,6 +447,7 @@ std::string WhatsAppBridge::scan(const std::string& wanted)
 {
     std::lock_guard work(m_work);
     std::string userId;
+    std::string loginId;
     {
         std::lock_guard lock(m_state);
         userId = wanted.empty() ? pickUser(true) : wanted;
@@ -457,14 +458,16 @@ std::string WhatsAppBridge::scan(const std::string& wanted)
         shape.number = generatePhone(shape, nowMs()).number;
         u.process->scan(u.process->shownData(), shape.number);
         u.nextPhone = shape;
+        loginId = linkCompleted(u);
     }
-    return complete(userId);
+    return afterLinking(userId, loginId);
 }
 
 std::string WhatsAppBridge::enterPairingCode(const std::string& wanted, const std::string& code)
 {
     std::lock_guard work(m_work);
     std::string userId;
+    std::string loginId;
     {
         std::lock_guard lock(m_state);
         userId = wanted.empty() ? pickUser(true) : wanted;
@@ -476,48 +479,49 @@ std::string WhatsAppBridge::enterPairingCode(const std::string& wanted, const st
         PhoneShape shape = takePhoneShape(u);
         shape.number = u.process->phoneNumber();
         u.nextPhone = shape;
+        loginId = linkCompleted(u);
     }
-    return complete(userId);
+    return afterLinking(userId, loginId);
 }
 
-//! The process has just completed: the account is linked (or linked again), waiting
-//! long polls answer, and its chats start to arrive.
-std::string WhatsAppBridge::complete(const std::string& userId)
+//! The process has just completed: the account is linked (or linked again) and waiting
+//! long polls answer. The caller holds the state lock.
+std::string WhatsAppBridge::linkCompleted(User& u)
 {
-    std::string loginId;
     bool fresh = false;
-    {
-        std::lock_guard lock(m_state);
-        User& u = user(userId);
-        const PhoneShape shape = *u.nextPhone;
-        u.nextPhone.reset();
-        Login* login = u.relinking ? findLogin(u, *u.relinking) : nullptr;
+    const PhoneShape shape = *u.nextPhone;
+    u.nextPhone.reset();
+    Login* login = u.relinking ? findLogin(u, *u.relinking) : nullptr;
+    if (!login) {
+        const std::string id = digitsOf(shape.number);
+        login = findLogin(u, id);
         if (!login) {
-            const std::string id = digitsOf(shape.number);
-            login = findLogin(u, id);
-            if (!login) {
-                u.logins.emplace_back();
-                login = &u.logins.back();
-                login->id = id;
-                fresh = true;
-            }
+            u.logins.emplace_back();
+            login = &u.logins.back();
+            login->id = id;
+            fresh = true;
         }
-        login->number = "+" + digitsOf(shape.number);
-        login->name = login->number;
-        if (fresh || login->shape.seed != shape.seed) {
-            login->shape = shape;
-            login->phone = generatePhone(shape, nowMs());
-        }
-        login->stateEvent = "CONNECTED";
-        login->error.clear();
-        login->message.clear();
-        login->timestamp = nowMs() / 1000;
-        login->importing = true;
-        loginId = login->id;
-        u.process->linked(loginId);
-        u.relinking.reset();
-        m_changed.notify_all();
     }
+    login->number = "+" + digitsOf(shape.number);
+    login->name = login->number;
+    if (fresh || login->shape.seed != shape.seed) {
+        login->shape = shape;
+        login->phone = generatePhone(shape, nowMs());
+    }
+    login->stateEvent = "CONNECTED";
+    login->error.clear();
+    login->message.clear();
+    login->timestamp = nowMs() / 1000;
+    login->importing = true;
+    u.process->linked(login->id);
+    u.relinking.reset();
+    m_changed.notify_all();
+    return login->id;
+}
+
+//! Then the account's space, the saved state, and its chats start to arrive.
+std::string WhatsAppBridge::afterLinking(const std::string& userId, const std::string& loginId)
+{
     ensureSpace(userId, loginId);
     save();
     schedule(std::chrono::milliseconds(0), [this, userId, loginId] { importNext(userId, loginId); });

@@ -113,8 +113,12 @@ private:
     Login* findLogin(User& user, const std::string& loginId);
     std::string pickUser(bool withProcess);
     PhoneShape takePhoneShape(User& user);
-    //! Answers the linked login's id.
-    std::string complete(const std::string& userId);
+    //! Links the account of the login process that has just completed, in the same hold
+    //! of the state lock as its completion, so that no waiting poll reads (and ends) the
+    //! process in between. Answers the linked login's id.
+    std::string linkCompleted(User& user);
+    //! The rest of a completion, outside the state lock: the space, saving, the import.
+    std::string afterLinking(const std::string& userId, const std::string& loginId);
     void importNext(const std::string& userId, const std::string& loginId);
     std::string ensurePuppet(const PhoneContact& contact);
     std::string ensureManagementRoom(const std::string& userId);
