@@ -10,6 +10,7 @@
 #include "services/chat/models/ChatModelContext.h"
 #include "services/chat/models/RoomSpec.h"
 #include "tests/features/chat/ChatWindowFakes.h"
+#include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -411,23 +412,11 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     ScopedTheme theme;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
-                      "ApplicationWindow { id: win; width: 1000; height: 700; visible: true\n"
-                      " property var viewer; property var video; property var actions\n"
-                      " property alias shown: shown\n"
-                      " property var anchor: null; property string moreFor\n"
-                      " MediaViewer { id: shown; viewer: win.viewer; video: win.video; actions: win.actions\n"
-                      "  onMoreActionsRequested: (anchor, eventId) => { win.anchor = anchor; win.moreFor = eventId } } }",
-                      QUrl());
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewer"), QVariant::fromValue<QObject*>(viewer.data())},
-         {QStringLiteral("video"), QVariant::fromValue<QObject*>(video)},
-         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(actions)}})));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    std::unique_ptr<QQuickWindow> window = openMediaViewerWindow(
+        engine, viewer.data(), video, actions, " property var anchor: null; property string moreFor",
+        "  onMoreActionsRequested: (anchor, eventId) => { win.anchor = anchor; win.moreFor = eventId }");
+    ASSERT_TRUE(window);
     QObject* shown = window->property("shown").value<QObject*>();
-    QMetaObject::invokeMethod(shown, "open");
     settle();
     const auto item = [&](const QString& name) {
         QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();

@@ -3,6 +3,7 @@
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "tests/features/chat/ChatWindowFakes.h"
+#include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -220,19 +221,9 @@ TEST(MediaViewerViewTest, PagesButtonsKeysAndTheStripOfAnAlbum)
     auto* video = new chatui::MediaViewerVideo(std::move(videoPorts), viewer);
     auto* actions = new chatui::MediaViewerActions(viewer, {}, viewer);
     std::unique_ptr<chatui::MediaViewerState> owned(viewer);
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
-                      "ApplicationWindow { id: win; width: 1000; height: 700; visible: true; property var viewer; property var video\n"
-                      " property var actions\n property alias shown: shown\n"
-                      " MediaViewer { id: shown; viewer: win.viewer; video: win.video; actions: win.actions } }",
-                      QUrl());
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewer"), QVariant::fromValue<QObject*>(viewer)}, {QStringLiteral("video"), QVariant::fromValue<QObject*>(video)},
-         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(actions)}})));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    std::unique_ptr<QQuickWindow> window = openMediaViewerWindow(engine, viewer, video, actions);
+    ASSERT_TRUE(window);
     QObject* shown = window->property("shown").value<QObject*>();
-    QMetaObject::invokeMethod(shown, "open");
     settle();
     const auto item = [&](const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); };
     ASSERT_TRUE(item("mediaViewerPages"));
