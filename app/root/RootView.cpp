@@ -11,29 +11,67 @@ RootView::RootView(Router& router, splash::SplashCubit::Dependencies splash, App
 {
 }
 
+RootView::~RootView() { *m_alive = false; }
+
 QObject* RootView::newSplash()
 {
-    if (m_cubit)
-        m_cubit->deleteLater();
+    QPointer<splash::SplashCubit> previous = m_cubit;
     auto* cubit = new splash::SplashCubit(m_splash, this);
     m_cubit = cubit;
-    connect(cubit, &splash::SplashCubit::stateChanged, this, [this, cubit] { recordOutcome(*cubit); });
+    if (previous)
+        releaseWhenDone(previous);
+    connect(cubit, &splash::SplashCubit::stateChanged, this, [this, cubit] {
+        if (cubit == m_cubit)
+            recordOutcome(*cubit);
+        else
+            releaseWhenDone(cubit);
+    });
     const auto wait = m_retry.waitAt(async::Clock::now());
     if (wait.count() <= 0) {
         m_pendingStart.cancel();
-        start(cubit);
+        async::detach(run(cubit), "start-up");
     } else {
         m_pendingStart.start(wait, [this, later = QPointer<splash::SplashCubit>(cubit)] {
             if (later && later == m_cubit)
-                start(later);
+                async::detach(run(later), "start-up");
         });
     }
     return cubit;
 }
 
-void RootView::start(splash::SplashCubit* cubit)
+Future<void> RootView::run(splash::SplashCubit* cubit)
 {
-    async::detach(cubit->initialize(), "start-up");
+    const std::weak_ptr<bool> alive = m_alive;
+    m_returned.insert(cubit, false);
+    Future<void> started = cubit->initialize();
+    std::exception_ptr failure;
+    try {
+        co_await started;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.expired() && m_returned.contains(cubit)) {
+        m_returned[cubit] = true;
+        if (cubit != m_cubit)
+            releaseWhenDone(cubit);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void RootView::releaseWhenDone(splash::SplashCubit* cubit)
+{
+    using State = splash::SplashCubit::State;
+    const auto found = m_returned.constFind(cubit);
+    // A failed start-up reports the error after its handling, which may outlast the
+    // start-up itself; a successful one ends on its route.
+    const bool done = found == m_returned.cend()
+        || (found.value() && (cubit->state() == State::complete || cubit->state() == State::error));
+    if (!done)
+        return;
+    m_returned.remove(cubit);
+    cubit->disconnect(this);
+    cubit->deleteLater();
 }
 
 void RootView::recordOutcome(const splash::SplashCubit& cubit)

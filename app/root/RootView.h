@@ -6,9 +6,12 @@
 #include "features/splash/SplashCubit.h"
 #include "features/splash/StartupRetry.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+
+#include <memory>
 
 namespace pellum::app {
 
@@ -27,9 +30,11 @@ class RootView : public QObject
 public:
     RootView(Router& router, splash::SplashCubit::Dependencies splash, AppLifecycle& lifecycle,
              QObject* parent = nullptr);
+    ~RootView() override;
 
     //! A new start-up sequence, started now or, after failures, once the pause is over;
-    //! the previous one is released.
+    //! the previous one is released once its own run is over (services it waits on may
+    //! still be starting).
     Q_INVOKABLE QObject* newSplash();
     QString startupNotice() const { return m_retry.notice(); }
     const splash::StartupRetry& retry() const { return m_retry; }
@@ -44,8 +49,11 @@ signals:
     void startupNoticeChanged();
 
 private:
-    void start(splash::SplashCubit* cubit);
+    Future<void> run(splash::SplashCubit* cubit);
     void recordOutcome(const splash::SplashCubit& cubit);
+    //! Deletes \a cubit once it is no longer the current one and nothing of its run is
+    //! left: neither its start-up nor the error handling that follows a failed one.
+    void releaseWhenDone(splash::SplashCubit* cubit);
 
     Router& m_router;
     splash::SplashCubit::Dependencies m_splash;
@@ -53,6 +61,10 @@ private:
     QPointer<splash::SplashCubit> m_cubit;
     splash::StartupRetry m_retry;
     ui::PendingTimer m_pendingStart;
+    //! The sequences started so far and not yet released, and whether their start-up
+    //! has returned.
+    QHash<const splash::SplashCubit*, bool> m_returned;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::app

@@ -6,8 +6,12 @@
 #include "tests/app/spine/StartRig.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace pellum::test {
@@ -25,11 +29,17 @@ public:
     explicit Scripted(std::string name) : Initializer(name) {}
     bool fail = false;
     std::vector<Ms> starts;
+    //! While set, a start waits for it to complete.
+    std::optional<Completer<void>> gate;
 
 protected:
     Future<void> onInitialize() override
     {
         starts.push_back(async::Clock::now());
+        if (gate) {
+            Future<void> open = gate->future();
+            co_await open;
+        }
         if (fail)
             throw RecoverableError("Keystore: Unknown error");
         co_return;
@@ -139,6 +149,47 @@ TEST(StartupRetryTest, TheSplashNamesTheErrorFromTheThirdFailureAndASuccessForge
     EXPECT_EQ(rig.rootView.startupNotice(), QString());
     EXPECT_EQ(rig.rootView.retry().failures(), 0);
     EXPECT_EQ(rig.rootView.retry().waitAt(async::Clock::now()), 0ms);
+}
+
+TEST(StartupRetryTest, AShowingDuringAStartUpKeepsTheRunningSequenceUntilItsRunIsOver)
+{
+    struct Case
+    {
+        const char* name;
+        bool fails;
+        splash::SplashCubit::State state;
+        int failures;
+    };
+    const Case cases[] = {
+        {"started", false, splash::SplashCubit::State::complete, 0},
+        // Both sequences wait on the one start of the backend: its failure counts once.
+        {"failed", true, splash::SplashCubit::State::error, 1},
+    };
+    for (const auto& c : cases) {
+        RetryRig rig;
+        rig.backend.gate.emplace();
+        QPointer<QObject> first = rig.rootView.newSplash();
+        settle();
+        QPointer<QObject> second = rig.rootView.newSplash();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The first sequence still waits on the backend: it stays until its run is over.
+        ASSERT_FALSE(first.isNull()) << c.name;
+        ASSERT_EQ(rig.backend.starts.size(), 1u) << c.name;
+
+        rig.backend.fail = c.fails;
+        if (c.fails)
+            rig.backend.gate->completeError(std::make_exception_ptr(RecoverableError("Keystore: Unknown error")));
+        else
+            rig.backend.gate->complete();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(first.isNull()) << c.name;
+        ASSERT_FALSE(second.isNull()) << c.name;
+        EXPECT_EQ(qobject_cast<splash::SplashCubit*>(second.data())->state(), c.state) << c.name;
+        EXPECT_EQ(rig.rootView.retry().failures(), c.failures) << c.name;
+        EXPECT_EQ(rig.backend.starts.size(), 1u) << c.name;
+    }
 }
 
 TEST(StartupRetryTest, PausesCountFromTheFailure)
