@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Tests that draw use the offscreen platform.
+# When tests fail, the end of each failed test's output is printed again after the
+# summary, where it is not lost among the other tests' lines.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PELLUM_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "${PELLUM_JOBS:-$(nproc)}"
+status=0
+ctest --output-on-failure -j "${PELLUM_JOBS:-$(nproc)}" || status=$?
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
+  cut -d: -f2- Testing/Temporary/LastTestsFailed.log | while read -r name; do
+    echo
+    echo "=== the end of what $name printed ==="
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { mine = 1; next }
+      mine && /^<end of output>$/ { exit }
+      mine && reading { lines[n++ % 120] = $0 }
+      mine && /^Output:$/ { getline; reading = 1 }
+      END { for (i = (n > 120 ? n - 120 : 0); i < n; i++) print lines[i % 120] }
+    ' Testing/Temporary/LastTest.log
+  done
+fi
+exit "$status"
