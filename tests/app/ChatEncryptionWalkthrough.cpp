@@ -175,6 +175,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    reportCrashes();
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();

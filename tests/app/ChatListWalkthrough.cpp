@@ -201,6 +201,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    reportCrashes();
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();

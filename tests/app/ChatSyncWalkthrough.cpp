@@ -109,6 +109,7 @@ std::pair<int, int> requestsTo(const QString& hs, const QString& path)
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    reportCrashes();
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();

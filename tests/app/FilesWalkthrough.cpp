@@ -214,6 +214,7 @@ int main(int argc, char* argv[])
     // Qt's own dialog, the same on every desktop, so the walkthrough can drive it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
+    reportCrashes();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
     QTemporaryDir dir;

@@ -116,6 +116,7 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    reportCrashes();
     QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
     const QStringList args = QCoreApplication::arguments();

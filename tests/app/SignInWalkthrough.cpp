@@ -69,6 +69,7 @@ bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    reportCrashes();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
     StandInBackend backend;

@@ -1,4 +1,6 @@
 #include "tests/app/WalkthroughSupport.h"
+
+#include "tests/support/CrashReport.h"
 #include "tests/support/QuickItems.h"
 
 #include <QtCore/QCoreApplication>
@@ -59,6 +61,13 @@ bool fail(const char* what)
     return false;
 }
 
+namespace {
+
+// Where the walkthrough was, for a crash report: written here, read in a signal handler.
+char g_lastShot[400];
+
+} // namespace
+
 bool shot(QQuickWindow* window, const QDir& out, const QString& name)
 {
     settle();
@@ -66,7 +75,13 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name)
     if (!window->grabWindow().save(path))
         return fail("could not write a screenshot");
     std::printf("%s\n", qPrintable(path));
+    std::snprintf(g_lastShot, sizeof g_lastShot, "the walkthrough, after the screenshot %s", qPrintable(name));
     return true;
+}
+
+void reportCrashes()
+{
+    installCrashReport([] { return g_lastShot[0] ? static_cast<const char*>(g_lastShot) : "the walkthrough"; });
 }
 
 QString startStandIn(QProcess& process, const QString& program, const QStringList& arguments)

@@ -30,6 +30,8 @@ bool appears(QQuickWindow* window, const QString& name);
 bool fail(const char* what);
 //! Writes the window as \a out/\a name.png and prints the path.
 bool shot(QQuickWindow* window, const QDir& out, const QString& name);
+//! Makes a crash of the walkthrough print its stacks and the last screenshot it took.
+void reportCrashes();
 
 //! The one-time code the stand-in at \a base last sent to \a email, or empty.
 QString codeFor(const QString& base, const QString& email);
