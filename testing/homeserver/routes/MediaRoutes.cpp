@@ -77,7 +77,8 @@ void addMediaRoutes(RouteContext& routes)
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Content-Security-Policy", "sandbox; default-src 'none'; script-src 'none'; plugin-types application/pdf; "
                                                   "style-src 'unsafe-inline'; media-src 'self'; object-src 'self';");
-        res.status = 200;
+        // The server library cuts the body to an asked range; the status must say so.
+        res.status = req.ranges.empty() ? 200 : 206;
         res.set_content(media->bytes, media->contentType);
     };
     // Thumbnails are served as the original: the stand-in scales nothing.

@@ -22,12 +22,14 @@ protected:
             headers.emplace("Authorization", "Bearer " + token);
         return client.Post("/_matrix/media/v3/upload?filename=note.bin", headers, bytes, type.c_str());
     }
-    httplib::Result download(const std::string& path, const std::string& token)
+    httplib::Result download(const std::string& path, const std::string& token, const std::string& range = {})
     {
         httplib::Client client("127.0.0.1", server().port());
         httplib::Headers headers;
         if (!token.empty())
             headers.emplace("Authorization", "Bearer " + token);
+        if (!range.empty())
+            headers.emplace("Range", range);
         return client.Get(path, headers);
     }
     MatrixUser alice;
@@ -53,6 +55,39 @@ TEST_F(MediaTest, UploadedBytesComeBackOnEveryDownloadPathWithTheToken)
         EXPECT_EQ(down->get_header_value("Content-Type"), "application/x-test") << prefix;
         // Not a type a browser should show in place.
         EXPECT_EQ(down->get_header_value("Content-Disposition").rfind("attachment", 0), 0u) << prefix;
+    }
+}
+
+TEST_F(MediaTest, ARangeComesBackAsPartialContentOfThatRange)
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    auto up = upload(bytes, "application/x-test", alice.token);
+    ASSERT_TRUE(up);
+    const std::string path = "/_matrix/client/v1/media/download/" + Json::parse(up->body)["content_uri"].get<std::string>().substr(6);
+    struct Case
+    {
+        const char* range;
+        int status;
+        std::size_t from, count;
+        const char* contentRange; // null: not looked at
+    };
+    const Case cases[] = {
+        {"", 200, 0, 256, ""},
+        {"bytes=10-19", 206, 10, 10, "bytes 10-19/256"},
+        {"bytes=250-", 206, 250, 6, "bytes 250-255/256"},
+        {"bytes=-4", 206, 252, 4, "bytes 252-255/256"},
+        {"bytes=300-", 416, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto down = download(path, alice.token, c.range);
+        ASSERT_TRUE(down) << c.range;
+        EXPECT_EQ(down->status, c.status) << c.range;
+        EXPECT_EQ(down->body, bytes.substr(c.from, c.count)) << c.range;
+        if (c.contentRange) {
+            EXPECT_EQ(down->get_header_value("Content-Range"), c.contentRange) << c.range;
+        }
     }
 }
 
