@@ -44,13 +44,18 @@ protected:
         chat::ChatModelContext::install(nullptr);
     }
 
-    //! A window of \a width with the menu and a row-sized caller at (40, 300).
-    void showWindow(int width)
+    //! A window of \a width with the menu and a row-sized caller at (40, 300), over the
+    //! room's message list when \a overMessages.
+    void showWindow(int width, bool overMessages = false)
     {
         QQmlComponent component(&engine);
+        const QByteArray messages = overMessages ? " ChatMessagesList { id: list; objectName: \"list\"; anchors.fill: parent;"
+                                                   " state: win.state }\n"
+                                                 : "";
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
                           "ApplicationWindow { id: win; width: " + QByteArray::number(width) + "; height: 800; visible: true\n"
                           " property var state\n property alias menu: menu\n property alias caller: caller\n"
+                          + messages +
                           " Item { id: caller; x: 40; y: 300; width: 300; height: 40 }\n"
                           " MessageActionsMenu { id: menu; chatWindow: win.state } }",
                           QUrl());
@@ -127,6 +132,45 @@ TEST_F(MessageActionsViewTest, OnAPhoneSizedWindowASheetLedByTheReactionBarHasNo
     click(find(QStringLiteral("messageMenu_copy")));
     ASSERT_TRUE(spinUntil([&] { return backend->clipboard.size() == 1; }));
     EXPECT_EQ(backend->clipboard.front(), QStringLiteral("my words"));
+}
+
+//! The same room with enough messages before the user's own to fill the window twice.
+class MessageActionsOverMessagesViewTest : public MessageActionsViewTest
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 60; ++i)
+            backend->add(message(QStringLiteral("$m%1").arg(i), -3600 + i * 30));
+        MessageActionsViewTest::SetUp();
+    }
+};
+
+TEST_F(MessageActionsOverMessagesViewTest, TheSheetOverTheMessagesClosesOnADownwardDragAndTheListStays)
+{
+    showWindow(420, true);
+    QQuickItem* list = find(QStringLiteral("list"));
+    ASSERT_TRUE(list);
+    auto* flickable = findItem(list, QStringLiteral("chatMessageList"));
+    ASSERT_TRUE(flickable);
+    ASSERT_TRUE(spinUntil([&] { return flickable->property("contentHeight").toReal() > 1600; }));
+    settle();
+    const qreal listY = flickable->property("contentY").toReal();
+    ASSERT_TRUE(show());
+    QObject* sheet = menu()->findChild<QObject*>(QStringLiteral("messageMenuSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }));
+    // From the reaction bar's strip between its emoji, down by 300 pixels.
+    QQuickItem* bar = find(QStringLiteral("messageReactionBar"));
+    ASSERT_TRUE(bar);
+    const QPoint start = bar->mapToScene({bar->width() - 4, 4}).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
+    for (int moved = 10; moved <= 300; moved += 10)
+        QTest::mouseMove(window.get(), start + QPoint(0, moved), 16);
+    EXPECT_GT(sheet->property("dragOffset").toReal(), 150) << "the sheet follows the drag";
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(0, 300), 16);
+    EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(flickable->property("contentY").toReal(), listY) << "the list under the sheet did not move";
 }
 
 TEST_F(MessageActionsViewTest, OnAWideWindowAPopoverAtThePointerWhoseReactRowOpensTheReactionPopover)
