@@ -167,6 +167,16 @@ SentryService::SentryService(QString dsn, QString release, Transport transport)
 {
 }
 
+SentryService* SentryService::s_capturing = nullptr;
+
+SentryService::~SentryService()
+{
+    if (s_capturing != this)
+        return;
+    ErrorReporting::setHandler({});
+    s_capturing = nullptr;
+}
+
 bool SentryService::isActive() const
 {
     return m_enabled && isInitialized();
@@ -185,6 +195,7 @@ Future<void> SentryService::onInitialize()
         Future<void> sent = captureException(error, trace);
         (void)sent;
     });
+    s_capturing = this;
     co_return;
 }
 

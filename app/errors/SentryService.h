@@ -67,6 +67,8 @@ public:
     //! \a dsn the service's address ("https://<key>@host/<project>"), empty for off;
     //! \a transport null for the program's HTTP sender.
     SentryService(QString dsn, QString release, Transport transport = {});
+    //! Captures from the rest of the program stop coming here.
+    ~SentryService() override;
 
     bool isActive() const;
 
@@ -101,6 +103,8 @@ private:
     Transport m_transport;
     bool m_enabled = false;
     std::optional<QString> m_userId, m_workspace;
+    //! The service the program's captures go to, if any.
+    static SentryService* s_capturing;
 };
 
 } // namespace pellum::app

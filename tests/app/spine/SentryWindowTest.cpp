@@ -7,6 +7,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace pellum::test {
@@ -77,6 +79,19 @@ TEST(SentryTest, CapturesCarryTypeAndOnlyTheOpaqueUser)
     t.service.reset();
     EXPECT_FALSE(t.service.userId().has_value());
     EXPECT_EQ(t.service.workspaceTag(), QStringLiteral("Acme"));
+}
+
+TEST(SentryTest, AServiceThatIsGoneNoLongerTakesCaptures)
+{
+    std::vector<QJsonObject> sent;
+    auto service = std::make_unique<SentryService>(QStringLiteral("https://k@errors.example/1"), QString(),
+                                                   [&](const QJsonObject& e) { sent.push_back(e); });
+    await(service->initialize());
+    ErrorReporting::captureException(std::make_exception_ptr(StateError("while it runs")));
+    ASSERT_EQ(sent.size(), 1u);
+    service.reset();
+    ErrorReporting::captureException(std::make_exception_ptr(StateError("after it went")));
+    EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST(SentryTest, FailedRequestsAreRecordedScrubbed)
