@@ -38,8 +38,11 @@ void Executor::loop()
             continue;
         }
         auto first = m_tasks.begin();
-        if (first->first.first > std::chrono::steady_clock::now()) {
-            m_changed.wait_until(lock, first->first.first);
+        // A copy: the wait reads its deadline again after waking, when stop() or a run of
+        // the task may have removed the entry it came from.
+        const auto due = first->first.first;
+        if (due > std::chrono::steady_clock::now()) {
+            m_changed.wait_until(lock, due);
             continue;
         }
         auto task = std::move(first->second);
