@@ -111,7 +111,7 @@ std::string validUtf8(std::string_view text)
             min = 0x10000;
         }
         bool ok = length > 0 && i + length <= text.size();
-        uint32_t code = length == 1 ? c : c & (0x3F >> (length - 1));
+        uint32_t code = length <= 1 ? c : c & (0x3F >> (length - 1));
         for (size_t k = 1; ok && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
             ok = (next & 0xC0) == 0x80;
