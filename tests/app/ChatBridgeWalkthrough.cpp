@@ -26,7 +26,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -431,32 +430,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--run")) {
-        const QString base = args[2];
-        const QString hs = args[3];
-        const QDir out(args[5]);
-        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, base, hs, out);
-        });
-    }
-    if (args.size() == 6 && args[1] == QLatin1String("--screens")) {
-        const QString base = args[2];
-        const QString hs = args[3];
-        const QDir out(args[5]);
-        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
-            return linkOnScreen(window, program, base, hs, out);
-        });
-    }
-
-    const ChatStandIns standIns(args);
-    if (!standIns.isUp())
-        return 1;
-    return standIns.runChild({QStringLiteral("--run")}, 280000) && standIns.runChild({QStringLiteral("--screens")}, 280000)
-               ? 0
-               : 1;
+    return chatWalkthroughMain(argc, argv, {{walk, 280000}, {linkOnScreen, 280000}});
 }

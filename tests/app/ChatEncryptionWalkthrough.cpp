@@ -17,7 +17,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -174,10 +173,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 8 && args[1] == QLatin1String("--phase")) {
         const QString phase = args[2];

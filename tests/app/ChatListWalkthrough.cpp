@@ -17,7 +17,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
-#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -200,22 +199,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--run")) {
-        const QString base = args[2];
-        const QString hs = args[3];
-        const QDir out(args[5]);
-        return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, base, hs, out);
-        });
-    }
-
-    const ChatStandIns standIns(args);
-    if (!standIns.isUp())
-        return 1;
-    return standIns.runChild({QStringLiteral("--run")}, 280000) ? 0 : 1;
+    return chatWalkthroughMain(argc, argv, {{walk, 280000}});
 }

@@ -18,7 +18,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
@@ -108,10 +107,7 @@ std::pair<int, int> requestsTo(const QString& hs, const QString& path)
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 7 && args[1] == QLatin1String("--phase")) {
         const QString phase = args[2];

@@ -21,7 +21,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -206,19 +205,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--walk")) {
-        const QDir out(args[5]);
-        return runProgram(args[2], args[4], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, args[2], args[3], out);
-        });
-    }
-    const ChatStandIns standIns(args);
-    if (!standIns.isUp())
-        return 1;
-    return standIns.runChild({QStringLiteral("--walk")}, 240000) ? 0 : 1;
+    return chatWalkthroughMain(argc, argv, {{walk, 240000}});
 }

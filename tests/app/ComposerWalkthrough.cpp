@@ -44,7 +44,6 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 #include <QtGui/QFontMetricsF>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -910,19 +909,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--walk")) {
-        const QDir out(args[5]);
-        return runProgram(args[2], args[4], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, args[2], args[3], out);
-        });
-    }
-    const ChatStandIns standIns(args);
-    if (!standIns.isUp())
-        return 1;
-    return standIns.runChild({QStringLiteral("--walk")}, 300000) ? 0 : 1;
+    return chatWalkthroughMain(argc, argv, {{walk, 300000}});
 }

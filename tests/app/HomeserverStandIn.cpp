@@ -5,6 +5,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -102,6 +103,31 @@ bool ChatStandIns::runChild(const QStringList& args, int limitMs) const
     homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), homeserver.url());
     return walkthrough::runChild(args + QStringList{backend.url(), homeserver.url(), home.path(), out.path()},
                                  home.path(), homeserverSetting, limitMs);
+}
+
+int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs)
+{
+    const auto app = programApplication(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 7 && args[1] == QLatin1String("--run")) {
+        bool number = false;
+        const int index = args[2].toInt(&number);
+        if (!number || index < 0 || index >= static_cast<int>(runs.size()))
+            return fail("no such run of the walkthrough"), 1;
+        const QString base = args[3];
+        const QString hs = args[4];
+        const QDir out(args[6]);
+        return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
+            return runs[static_cast<std::size_t>(index)].walk(window, program, base, hs, out);
+        });
+    }
+    const ChatStandIns standIns(args);
+    if (!standIns.isUp())
+        return 1;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs))
+            return 1;
+    return 0;
 }
 
 } // namespace pellum::test::walkthrough

@@ -9,6 +9,15 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
+class QQuickWindow;
+
+namespace pellum::app {
+class Program;
+} // namespace pellum::app
+
 namespace pellum::test::walkthrough {
 
 //! A request to the homeserver stand-in at \a base; the decoded answer, or an empty
@@ -57,5 +66,20 @@ public:
     StandInBackend backend;
     StandInHomeserver homeserver;
 };
+
+//! One run of the program in a chat walkthrough: the walk it takes (given the backend's
+//! and the homeserver's addresses and the screenshot folder) and how long it may take.
+struct ChatWalkRun
+{
+    std::function<bool(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                       const QDir& out)>
+        walk;
+    int limitMs;
+};
+
+//! The main function of a walkthrough over the chat stand-ins. Run by the test, it starts
+//! the stand-ins and runs itself once per run, in order, until one fails; run as such a
+//! child, it starts the program and takes that run's walk. 0 when every run passed.
+int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs);
 
 } // namespace pellum::test::walkthrough

@@ -16,7 +16,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -115,10 +114,7 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    reportCrashes();
-    QGuiApplication::setApplicationName(QStringLiteral("Pellum"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Pellum"));
+    const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 6 && args[1] == QLatin1String("--phase")) {
         const QString phase = args[2];

@@ -12,10 +12,20 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
 namespace pellum::test::walkthrough {
+
+std::unique_ptr<QApplication> programApplication(int& argc, char* argv[])
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    reportCrashes();
+    QApplication::setApplicationName(QStringLiteral("Pellum"));
+    QApplication::setOrganizationName(QStringLiteral("Pellum"));
+    return app;
+}
 
 int runProgram(const QString& base, const QString& home,
                const std::function<bool(QQuickWindow* window, app::Program& program)>& steps)

@@ -5,8 +5,10 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
 
 #include <functional>
+#include <memory>
 
 class QQuickWindow;
 
@@ -15,6 +17,10 @@ class Program;
 } // namespace pellum::app
 
 namespace pellum::test::walkthrough {
+
+//! The application object of a walkthrough that runs the program: the program's own kind
+//! and names, and a crash report that names the last screenshot.
+std::unique_ptr<QApplication> programApplication(int& argc, char* argv[]);
 
 //! Starts the program in this process against the backend stand-in at \a base, with its
 //! session kept in \a home, and runs \a steps on its 1280 x 800 window; 0 when they
