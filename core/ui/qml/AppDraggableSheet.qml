@@ -40,7 +40,8 @@ DraggableSheetArea {
             smoothing: 0.6
             color: Theme.dark ? Theme.colors.surfaceContainer : Theme.colors.surface
             Behavior on color { ColorAnimation { duration: 200 } }
-            layer.enabled: true
+            // Without shaders (the software scene graph) the layer would draw nothing.
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: AppDropShadow {
                 color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, root.alpha)
                 verticalOffset: -4

@@ -84,15 +84,19 @@ Item {
         }
 
         background: Item {
+            // The shadow draws the box; without shaders (the software scene graph) it
+            // would draw nothing, so there the box draws itself, without a shadow.
+            readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software
             Rectangle {
                 id: box
                 anchors.fill: parent
                 radius: 4
                 color: Theme.colors.surface
-                visible: false
-                layer.enabled: true
+                visible: !parent.shaded
+                layer.enabled: parent.shaded
             }
             AppDropShadow {
+                visible: parent.shaded
                 anchors.fill: box
                 source: box
                 color: Qt.rgba(0, 0, 0, 0.2)

@@ -98,7 +98,8 @@ Item {
                 color: Theme.colors.surfaceContainer
                 borderColor: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g, Theme.colors.outlineVariant.b, 0.6)
                 borderWidth: 0.5
-                layer.enabled: true
+                // Without shaders (the software scene graph) the layer would draw nothing.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.effect: AppDropShadow {
                     color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.3)
                     verticalOffset: 3

@@ -16,6 +16,7 @@ TestCase {
             visible: true
             width: 400
             height: 1000
+            color: "#ff00ff"
             AppDraggableSheet {
                 id: sheet
                 anchors.fill: parent
@@ -33,6 +34,23 @@ TestCase {
                 }
             }
         }
+    }
+
+    // A drawn pixel against the colour it should have.
+    function near(drawn, wanted, what) {
+        verify(Math.abs(drawn.r - wanted.r) < 0.06 && Math.abs(drawn.g - wanted.g) < 0.06
+               && Math.abs(drawn.b - wanted.b) < 0.06, what + ": drawn " + drawn + ", wanted " + wanted)
+    }
+
+    // Also where there are no shaders (the software scene graph, as here offscreen).
+    function test_theSheetDrawsItsSurface() {
+        const w = createTemporaryObject(sheetWindow, null)
+        tryVerify(function () { return w.sheet.height > 0 })
+        waitForRendering(w.contentItem)
+        const handle = findChild(w.sheet, "sheetHandle")
+        // The window's picture: a grab of an item crops by its place in its parent.
+        const at = handle.mapToItem(null, 80, handle.height / 2)
+        near(grabImage(w.contentItem).pixel(at.x, at.y), Theme.colors.surface, "the sheet's top")
     }
 
     function test_handleDragResizesAndClosesAtTheMinimum() {

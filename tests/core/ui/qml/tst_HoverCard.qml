@@ -16,6 +16,7 @@ TestCase {
             visible: true
             width: 800
             height: 600
+            color: "#ff00ff"
             Component {
                 id: details
                 Column {
@@ -39,6 +40,27 @@ TestCase {
                 Rectangle { anchors.fill: parent; color: "pink" }
             }
         }
+    }
+
+    // A drawn pixel against the colour it should have.
+    function near(drawn, wanted, what) {
+        verify(Math.abs(drawn.r - wanted.r) < 0.06 && Math.abs(drawn.g - wanted.g) < 0.06
+               && Math.abs(drawn.b - wanted.b) < 0.06, what + ": drawn " + drawn + ", wanted " + wanted)
+    }
+
+    // Also where there are no shaders (the software scene graph, as here offscreen): the
+    // card is wider than its content, so its surface shows at the end.
+    function test_theCardDrawsItsSurface() {
+        const w = createTemporaryObject(cardWindow, null)
+        waitForRendering(w.contentItem)
+        mouseMove(w.chip, 5, 5)
+        mouseMove(w.chip, 10, 10)
+        tryVerify(function () { return w.chip.popup.opened })
+        waitForRendering(w.contentItem)
+        // The window's picture: a grab of an item crops by its place in its parent.
+        const background = w.chip.popup.background
+        const at = background.mapToItem(null, background.width - 8, 30)
+        near(grabImage(w.contentItem).pixel(at.x, at.y), Theme.colors.surfaceContainer, "the card")
     }
 
     function test_restOpensBelowAndLeavingCloses() {

@@ -17,6 +17,7 @@ TestCase {
             visible: true
             width: 600
             height: 400
+            color: "#ff00ff"
             MouseArea {
                 id: below
                 x: 300; y: 200; width: 100; height: 100
@@ -34,6 +35,24 @@ TestCase {
                 }
             }
         }
+    }
+
+    // A drawn pixel against the colour it should have.
+    function near(drawn, wanted, what) {
+        verify(Math.abs(drawn.r - wanted.r) < 0.06 && Math.abs(drawn.g - wanted.g) < 0.06
+               && Math.abs(drawn.b - wanted.b) < 0.06, what + ": drawn " + drawn + ", wanted " + wanted)
+    }
+
+    // Also where there are no shaders (the software scene graph, as here offscreen).
+    function test_theBubbleDrawsItsSurface() {
+        const w = createTemporaryObject(tooltipWindow, null)
+        mouseClick(w.tooltip, 50, 20)
+        tryVerify(function () { return bubbleShown(w.tooltip) })
+        waitForRendering(w.contentItem)
+        // The window's picture: a grab of an item crops by its place in its parent.
+        const background = w.tooltip.bubble.background
+        const at = background.mapToItem(null, background.width - 4, background.height / 2)
+        near(grabImage(w.contentItem).pixel(at.x, at.y), Theme.colors.surface, "the bubble")
     }
 
     function bubbleShown(tooltip) {
