@@ -1,5 +1,6 @@
 #include "tests/support/CrashReport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,8 @@ bool debuggerTrace()
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false; // not ours to wait for (children reaped elsewhere): print the frames
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
