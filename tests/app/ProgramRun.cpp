@@ -12,7 +12,6 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtWidgets/QApplication>
 
 #include <cstdio>
 

@@ -5,6 +5,15 @@
 namespace pellum::test {
 namespace {
 
+//! The 256 byte values in order: a body in which a dropped, repeated or moved byte shows.
+std::string everyByte()
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
 class MediaTest : public HomeserverFixture
 {
 protected:
@@ -37,9 +46,7 @@ protected:
 
 TEST_F(MediaTest, UploadedBytesComeBackOnEveryDownloadPathWithTheToken)
 {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes += static_cast<char>(i);
+    const std::string bytes = everyByte();
     auto up = upload(bytes, "application/x-test", alice.token);
     ASSERT_TRUE(up);
     ASSERT_EQ(up->status, 200) << up->body;
@@ -60,9 +67,7 @@ TEST_F(MediaTest, UploadedBytesComeBackOnEveryDownloadPathWithTheToken)
 
 TEST_F(MediaTest, ARangeComesBackAsPartialContentOfThatRange)
 {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes += static_cast<char>(i);
+    const std::string bytes = everyByte();
     auto up = upload(bytes, "application/x-test", alice.token);
     ASSERT_TRUE(up);
     const std::string path = "/_matrix/client/v1/media/download/" + Json::parse(up->body)["content_uri"].get<std::string>().substr(6);
