@@ -102,6 +102,14 @@ std::string textField(const Json& body, const char* key)
 
 } // namespace
 
+void requireEventFits(const Json& event)
+{
+    const std::size_t size = event.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+    if (size > kMaxEventBytes)
+        throw MatrixError(413, "M_TOO_LARGE",
+                          "Event is " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxEventBytes));
+}
+
 EventGraph::EventGraph(HomeserverStore& store, std::string serverName) : m_store(store), m_serverName(std::move(serverName)) {}
 
 void EventGraph::setAppendListener(std::function<void(const StoredEvent&)> listener)
@@ -114,7 +122,6 @@ StoredEvent EventGraph::append(const std::string& roomId, const std::string& sen
 {
     HomeserverStore::Write write(m_store);
     StoredEvent e;
-    e.stream = m_store.nextPosition();
     e.eventId = ids::make('$');
     e.roomId = roomId;
     e.sender = sender;
@@ -124,6 +131,10 @@ StoredEvent EventGraph::append(const std::string& roomId, const std::string& sen
     e.originTs = origin.originTs > 0 ? origin.originTs : nowMs();
     e.txnDevice = origin.deviceId;
     e.txnId = origin.txnId;
+    Json wire = clientEvent(e, {}, {});
+    wire.erase("unsigned");
+    requireEventFits(wire);
+    e.stream = m_store.nextPosition();
     if (stateKey) {
         if (auto previous = m_store.stateEvent(roomId, type, *stateKey))
             e.prevContent = previous->content;

@@ -18,6 +18,11 @@ struct Origin
     std::int64_t originTs = 0;
 };
 
+//! The largest event: the compact JSON of an event as clients see it, without "unsigned".
+inline constexpr std::size_t kMaxEventBytes = 65536;
+//! Fails with 413 M_TOO_LARGE when the compact JSON of \a event is above kMaxEventBytes.
+void requireEventFits(const Json& event);
+
 //! \brief Rooms as chains of events: creation, membership changes, state and messages,
 //! redactions, each checked against the room's rules before it is appended: membership
 //! (join rules, invites, bans) and power levels ("events", "events_default",

@@ -182,6 +182,7 @@ void addClientRoutes(RouteContext& routes)
         requireSelf(s, userIdParam(req, 1));
         const std::string type = opaqueParam(req, 2);
         const Json body = jsonBody(req);
+        requireEventFits({{"type", type}, {"content", body}});
         hs.locked([&](Homeserver::Parts& p) {
             HomeserverStore::Write write(p.store);
             p.store.putAccountData(s.userId, "", type, body, p.store.nextPosition());
@@ -203,6 +204,7 @@ void addClientRoutes(RouteContext& routes)
         const std::string roomId = roomIdParam(req, 2);
         const std::string type = opaqueParam(req, 3);
         const Json body = jsonBody(req);
+        requireEventFits({{"type", type}, {"content", body}});
         hs.locked([&](Homeserver::Parts& p) {
             if (!p.store.membership(roomId, s.userId))
                 forbidden("You are not in this room");

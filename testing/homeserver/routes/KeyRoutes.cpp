@@ -134,6 +134,7 @@ void addDeviceKeyRoutes(RouteContext& routes)
                 for (const auto& [deviceId, content] : devices.items()) {
                     if (!content.is_object())
                         badJson("Each message is an object");
+                    requireEventFits({{"type", type}, {"sender", s.userId}, {"content", content}});
                     if (deviceId == "*") {
                         for (const auto& device : p.store.devices(userId))
                             p.store.putToDevice(at, userId, device.deviceId, s.userId, type, content);

@@ -1,5 +1,6 @@
 // Room routes: creation, membership, sending, state, redaction, reading the timeline
 // (messages, context, single events, relations), members, receipts and typing.
+#include "testing/common/RequestBody.h"
 #include "testing/homeserver/MatrixError.h"
 #include "testing/homeserver/MatrixIds.h"
 #include "testing/homeserver/routes/RouteContext.h"
@@ -48,8 +49,10 @@ bool wantsLazyMembers(const httplib::Request& req)
 {
     if (!req.has_param("filter"))
         return false;
-    const Json filter = Json::parse(req.get_param_value("filter"), nullptr, false);
-    return filter.is_object() && filter.value("lazy_load_members", false);
+    // A filter that cannot be read is no filter here, as before; too deep or too large
+    // ones are not parsed at all.
+    const auto filter = standin::readRequestJson(req.get_param_value("filter"));
+    return filter.ok() && filter.value.is_object() && filter.value.value("lazy_load_members", false);
 }
 
 //! The member events of the senders of \a events, for lazily loaded members.

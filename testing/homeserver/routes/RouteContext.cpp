@@ -1,3 +1,4 @@
+#include "testing/common/RequestBody.h"
 #include "testing/homeserver/routes/RouteContext.h"
 
 #include "testing/homeserver/HomeserverServer.h"
@@ -175,16 +176,26 @@ void RouteContext::openDel(const std::string& pattern, Handler handler)
     m_server.Delete(pattern, guarded(std::move(handler)));
 }
 
+Json jsonText(const std::string& text, const std::string& what)
+{
+    auto read = standin::readRequestJson(text);
+    switch (read.fault) {
+    case json::JsonFault::None: break;
+    case json::JsonFault::TooLarge: throw MatrixError(413, "M_TOO_LARGE", what + " is too large");
+    case json::JsonFault::TooDeep:
+        badJson(what + " nests deeper than " + std::to_string(standin::kRequestNestingLimit) + " levels");
+    case json::JsonFault::NotJson: throw MatrixError(400, "M_NOT_JSON", what + " is not JSON.");
+    }
+    if (!read.value.is_object())
+        badJson(what + " must be a JSON object");
+    return std::move(read.value);
+}
+
 Json jsonBody(const httplib::Request& req)
 {
     if (req.body.empty())
         return Json::object();
-    Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded())
-        throw MatrixError(400, "M_NOT_JSON", "Content not JSON.");
-    if (!body.is_object())
-        badJson("The body must be a JSON object");
-    return body;
+    return jsonText(req.body, "Content");
 }
 
 void sendJson(httplib::Response& res, const Json& body, int status)

@@ -54,7 +54,11 @@ private:
     TestControl& m_control;
 };
 
-//! The body as a JSON object; M_NOT_JSON when it is none. An empty body is {}.
+//! \a text as a JSON object, read with the stand-ins' bounds: M_TOO_LARGE above the body
+//! limit, M_BAD_JSON when nested too deep or no object, M_NOT_JSON when it is no JSON;
+//! \a what names it in the error ("Content", "The filter").
+Json jsonText(const std::string& text, const std::string& what);
+//! The body as a JSON object (jsonText); an empty body is {}.
 Json jsonBody(const httplib::Request& request);
 void sendJson(httplib::Response& response, const Json& body, int status = 200);
 //! Path parameter \a index, checked: M_INVALID_PARAM when it is not what it should be.

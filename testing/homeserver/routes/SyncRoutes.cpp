@@ -12,12 +12,8 @@ Json filterOf(Homeserver& hs, const httplib::Request& req, const Session& s)
     if (!req.has_param("filter"))
         return Json::object();
     const std::string text = req.get_param_value("filter");
-    if (!text.empty() && text.front() == '{') {
-        Json filter = Json::parse(text, nullptr, false);
-        if (!filter.is_object())
-            throw MatrixError(400, "M_NOT_JSON", "The filter is not JSON");
-        return filter;
-    }
+    if (!text.empty() && text.front() == '{')
+        return jsonText(text, "The filter");
     std::int64_t id = 0;
     try {
         std::size_t used = 0;

@@ -24,12 +24,17 @@ void HomeserverFixture::restartServer()
 
 Reply HomeserverFixture::call(const std::string& method, const std::string& path, const Json& body, const std::string& token)
 {
+    return callRaw(method, path, body.is_null() ? std::string() : body.dump(), token);
+}
+
+Reply HomeserverFixture::callRaw(const std::string& method, const std::string& path, const std::string& text,
+                                 const std::string& token)
+{
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(120, 0);
     httplib::Headers headers;
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
-    const std::string text = body.is_null() ? std::string() : body.dump();
     httplib::Result result = method == "GET"    ? client.Get(path, headers)
                              : method == "POST" ? client.Post(path, headers, text, "application/json")
                              : method == "PUT"  ? client.Put(path, headers, text, "application/json")

@@ -49,6 +49,9 @@ protected:
     {
         return call(method, path, body, user.token);
     }
+    //! A call whose body is \a text as it stands, JSON or not.
+    Reply callRaw(const std::string& method, const std::string& path, const std::string& text,
+                  const std::string& token = {});
     //! A new account with a password, signed in on a new device.
     MatrixUser makeUser(const std::string& localpart);
     MatrixUser login(const std::string& localpart, const std::string& deviceId = {});
