@@ -95,7 +95,7 @@ struct BadRequestMaker::Impl
         switch (below(9)) {
         case 0:
         case 1: bad.body = withValue(good.body, wrongValue()); break;
-        case 2: bad.body = withValue(good.body, std::string(1 << (10 + below(11)), 'y')); break;
+        case 2: bad.body = withValue(good.body, std::string(std::size_t(1) << (10 + below(8)), 'y')); break;
         case 3: {
             const std::size_t at = below(bad.body.size() + 1);
             bad.body.insert(at, noise(1 + below(8)));
