@@ -4,6 +4,7 @@
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
+#include "testing/common/RequestBody.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -76,14 +77,52 @@ void reshape(json& value, bool shape, bool fields)
     }
 }
 
+//! A JSON body read within the stand-ins' bounds; a refusal carries \a code (the area's
+//! own code for a bad body) and a not-JSON body is refused only when \a mustBeJson.
+json boundedBody(const std::string& body, const char* code, bool mustBeJson = true)
+{
+    if (body.empty())
+        return json::object();
+    auto read = standin::readRequestJson(body);
+    switch (read.fault) {
+    case pellum::json::JsonFault::None: break;
+    case pellum::json::JsonFault::TooLarge:
+        throw HttpError(413, code, "Request body is larger than " + std::to_string(standin::kRequestBodyLimit) + " bytes");
+    case pellum::json::JsonFault::TooDeep:
+        throw HttpError(400, code, "Request body nests deeper than " + std::to_string(standin::kRequestNestingLimit) + " levels");
+    case pellum::json::JsonFault::NotJson:
+        if (mustBeJson)
+            throw HttpError(400, code, "Request body is not JSON");
+        break;
+    }
+    return std::move(read.value);
+}
+
 json parseBody(const httplib::Request& req)
 {
-    if (req.body.empty())
-        return json::object();
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded())
-        throw HttpError(400, "validation_failed", "Request body is not JSON");
-    return body;
+    return boundedBody(req.body, "validation_failed");
+}
+
+//! The object key of a storage address. Keys are text: bytes that are no UTF-8 are
+//! refused before they name a file or reach an answer.
+std::string objectKey(const httplib::Request& req)
+{
+    std::string key = req.matches[2];
+    try {
+        (void)json(key).dump();
+    } catch (const json::type_error&) {
+        throw HttpError(400, "InvalidKey", "Invalid key: not UTF-8");
+    }
+    return key;
+}
+
+//! Fails unless every parameter's logic tree or embedding nests within the limit.
+void requireShallowParams(const std::vector<std::pair<std::string, std::string>>& params)
+{
+    for (const auto& [name, value] : params)
+        if (!standin::queryNestingWithin(value))
+            throw HttpError(400, "PGRST100", "failed to parse " + name + ": nested deeper than "
+                                                 + std::to_string(standin::kRequestNestingLimit) + " levels");
 }
 
 std::string percentDecode(const std::string& text)
@@ -371,6 +410,9 @@ void BackendServer::restRoutes(httplib::Server& server)
         if (!profile.empty())
             r.schema = profile;
         r.params = queryParams(req);
+        requireShallowParams(r.params);
+        // Read here only for its bounds; the engine reads the body and answers its faults.
+        boundedBody(req.body, "PGRST102", false);
         r.body = req.body;
         r.singleObject = req.get_header_value("Accept") == "application/vnd.pgrst.object+json";
         const std::string prefer = req.get_header_value("Prefer");
@@ -386,7 +428,7 @@ void BackendServer::restRoutes(httplib::Server& server)
                     std::string schema = req.get_header_value("Content-Profile");
                     if (schema.empty())
                         schema = "public";
-                    json params = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+                    json params = boundedBody(req.body, "PGRST102");
                     ProcedureContext context{m_engines->db, m_engines->rest, who};
                     json answer = m_engines->procedures.call(schema, req.matches[1], context, params);
                     if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
@@ -410,17 +452,17 @@ void BackendServer::storageRoutes(httplib::Server& server)
     // Public addresses, as the program builds them for a file's url; registered first so
     // that "public" is never taken for a bucket name.
     server.Get(R"(/storage/v1/object/public/([^/]+)/(.+))", guarded(Area::storage, [&storage](const auto& req, auto& res) {
-                   res.set_content(storage.read(req.matches[1], req.matches[2]), "application/octet-stream");
+                   res.set_content(storage.read(req.matches[1], objectKey(req)), "application/octet-stream");
                }));
     const char* object = R"(/storage/v1/object/([^/]+)/(.+))";
     auto upload = [this, &storage](const httplib::Request& req, httplib::Response& res) {
         const bool upsert = req.method == "PUT" || req.get_header_value("x-upsert") == "true";
-        sendJson(res, 200, storage.upload(req.matches[1], req.matches[2], req.body, upsert, caller(req)));
+        sendJson(res, 200, storage.upload(req.matches[1], objectKey(req), req.body, upsert, caller(req)));
     };
     server.Post(object, guarded(Area::storage, upload));
     server.Put(object, guarded(Area::storage, upload));
     server.Get(object, guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
-                   res.set_content(storage.download(req.matches[1], req.matches[2], caller(req)),
+                   res.set_content(storage.download(req.matches[1], objectKey(req), caller(req)),
                                    "application/octet-stream");
                }));
     server.Delete(R"(/storage/v1/object/([^/]+))", guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
@@ -446,8 +488,10 @@ void BackendServer::functionRoutes(httplib::Server& server)
                     res.set_chunked_content_provider("text/event-stream",
                                                      [chunks, next = std::size_t(0)](std::size_t, httplib::DataSink& sink) mutable {
                                                          if (next < chunks->size()) {
+                                                             // An empty piece would be the chunk that ends the answer.
                                                              const std::string& c = (*chunks)[next++];
-                                                             sink.write(c.data(), c.size());
+                                                             if (!c.empty())
+                                                                 sink.write(c.data(), c.size());
                                                          } else {
                                                              sink.done();
                                                          }
