@@ -1,5 +1,7 @@
 #include "native/varnel_core/AttachmentCipher.h"
 
+#include "core/json/BoundedJson.h"
+
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -141,7 +143,7 @@ struct FileInfo
 
 FileInfo parseFileInfo(const std::string& fileJson)
 {
-    const auto json = nlohmann::json::parse(fileJson, nullptr, false);
+    const auto json = pellum::json::parseOrDiscard(fileJson);
     if (!json.is_object() || !json.contains("key") || !json["key"].is_object() || !json.contains("iv")
         || !json["iv"].is_string() || !json.contains("hashes") || !json["hashes"].is_object()
         || !json["hashes"].contains("sha256") || !json["hashes"]["sha256"].is_string())

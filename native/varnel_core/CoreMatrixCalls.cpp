@@ -1,6 +1,7 @@
 // The calls that reach the homeserver beside sync: sending, reactions, redactions, read
 // markers and back-paging when a room is opened. They run on the core's network thread,
 // one at a time and in order, so that the messages of a room leave in the order sent.
+#include "core/json/BoundedJson.h"
 #include "native/varnel_core/Core.h"
 
 #include "native/varnel_core/CoreMatrixContext.h"
@@ -107,7 +108,7 @@ json parsedObject(const std::optional<std::string>& text)
 {
     if (!text)
         return json::object();
-    auto value = json::parse(*text, nullptr, false);
+    auto value = pellum::json::parseOrDiscard(*text);
     return value.is_object() ? value : json::object();
 }
 

@@ -1,5 +1,7 @@
 #include "native/varnel_core/MatrixHttp.h"
 
+#include "core/json/BoundedJson.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -36,12 +38,16 @@ std::string encode(const std::string& raw, bool keepSlash)
     return out;
 }
 
+//! What an answer may be: a large first sync stays far below the size, and no answer of
+//! the client-server API nests anywhere near the depth.
+const pellum::json::JsonLimits kAnswerLimits{64u * 1024 * 1024, pellum::json::kAnswerNestingLimit};
+
 MatrixError errorFrom(const httplib::Result& result)
 {
     if (!result)
         return MatrixError(0, "M_CONNECTION", "no answer from the homeserver: " + httplib::to_string(result.error()));
     const auto& res = *result;
-    auto body = nlohmann::json::parse(res.body, nullptr, false);
+    auto body = pellum::json::parseOrDiscard(res.body, kAnswerLimits);
     if (!body.is_object())
         return MatrixError(res.status, "M_UNKNOWN", "HTTP " + std::to_string(res.status));
     std::optional<int64_t> retry;
@@ -105,10 +111,11 @@ struct MatrixHttp::Private
             throw errorFrom(result);
         if (result->body.empty())
             return nlohmann::json::object();
-        auto body = nlohmann::json::parse(result->body, nullptr, false);
-        if (body.is_discarded())
-            throw MatrixError(result->status, "M_NOT_JSON", "the homeserver's answer is not JSON");
-        return body;
+        auto read = pellum::json::parseBounded(result->body, kAnswerLimits);
+        if (!read.ok())
+            throw MatrixError(result->status, "M_NOT_JSON",
+                              std::string("the homeserver's answer is ") + pellum::json::faultText(read.fault));
+        return std::move(read.value);
     }
 
     httplib::Headers headers() const { return {{"Authorization", "Bearer " + token}}; }

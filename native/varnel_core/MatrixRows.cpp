@@ -1,5 +1,7 @@
 #include "native/varnel_core/MatrixRows.h"
 
+#include "core/json/BoundedJson.h"
+
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/SyncUpdates.h"
 
@@ -374,7 +376,7 @@ MatrixRows::Room& MatrixRows::room(const std::string& roomId)
         slot->loaded = true;
         if (m_stored) {
             if (auto text = m_stored(roomId)) {
-                auto content = json::parse(*text, nullptr, false);
+                auto content = pellum::json::parseOrDiscard(*text);
                 if (content.is_object()) {
                     slot->users = member(content, "users").is_object() ? member(content, "users") : json::object();
                     slot->usersDefault = static_cast<int>(integer(content, "users_default", 0));

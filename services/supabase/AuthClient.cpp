@@ -1,5 +1,7 @@
 #include "services/supabase/AuthClient.h"
 
+#include "core/json/BoundedJson.h"
+
 #include "core/async/Scheduler.h"
 #include "core/config/AppLogger.h"
 #include "services/supabase/AuthErrors_p.h"
@@ -33,7 +35,7 @@ HttpRequest jsonPost(const ClientContext& context, const QByteArray& path, const
 
 json parseObject(const HttpResponse& response)
 {
-    json body = json::parse(response.body.toStdString(), nullptr, false);
+    json body = pellum::json::parseOrDiscard(response.body.toStdString());
     if (!body.is_object())
         throw AuthUnknownException("Unexpected auth answer", response.status);
     return body;

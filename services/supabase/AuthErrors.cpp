@@ -1,5 +1,7 @@
 #include "services/supabase/AuthErrors_p.h"
 
+#include "core/json/BoundedJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace pellum::supabase::detail {
@@ -25,7 +27,7 @@ std::exception_ptr authError(const HttpResponse& response)
         return std::make_exception_ptr(
             AuthRetryableFetchException("Backend unavailable (" + std::to_string(status) + ")", status));
 
-    const nlohmann::json body = nlohmann::json::parse(response.body.toStdString(), nullptr, false);
+    const nlohmann::json body = pellum::json::parseOrDiscard(response.body.toStdString());
     if (!body.is_object())
         return std::make_exception_ptr(
             AuthUnknownException("Unexpected auth answer (" + std::to_string(status) + ")", status));

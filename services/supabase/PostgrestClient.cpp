@@ -1,5 +1,7 @@
 #include "services/supabase/PostgrestClient.h"
 
+#include "core/json/BoundedJson.h"
+
 #include "core/errors/Errors.h"
 #include "services/supabase/SupabaseErrors.h"
 
@@ -110,11 +112,21 @@ std::string compactSelect(const std::string& columns)
     return out;
 }
 
+//! The answer's rows; a FormatError names why an answer that cannot be read is refused
+//! (no JSON, nested too deep).
+json answerBody(const HttpResponse& response)
+{
+    auto read = pellum::json::parseBounded(response.body.toStdString(), {});
+    if (!read.ok())
+        throw FormatError(std::string("The backend's answer is ") + pellum::json::faultText(read.fault));
+    return std::move(read.value);
+}
+
 std::exception_ptr postgrestError(const HttpResponse& response)
 {
     if (response.status == 0)
         return std::make_exception_ptr(BackendNetworkError(response.networkError.toStdString()));
-    const json body = json::parse(response.body.toStdString(), nullptr, false);
+    const json body = pellum::json::parseOrDiscard(response.body.toStdString());
     auto text = [&](const char* key) {
         return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
                                                                                 : std::string();
@@ -311,9 +323,7 @@ Future<json> QueryBuilder::execute() const
         std::rethrow_exception(postgrestError(response));
     if (response.body.trimmed().isEmpty())
         co_return json();
-    json body = json::parse(response.body.toStdString(), nullptr, false);
-    if (body.is_discarded())
-        throw FormatError("The backend's answer is not JSON");
+    json body = answerBody(response);
     if (cardinality == Cardinality::single && !body.is_object())
         throw FormatError("Expected one object in the backend's answer");
     if (cardinality == Cardinality::maybeSingle) {
@@ -357,9 +367,7 @@ Future<json> PostgrestClient::rpc(const std::string& function, json params, bool
         std::rethrow_exception(postgrestError(response));
     if (response.body.trimmed().isEmpty())
         co_return json();
-    json body = json::parse(response.body.toStdString(), nullptr, false);
-    if (body.is_discarded())
-        throw FormatError("The backend's answer is not JSON");
+    json body = answerBody(response);
     if (single && !body.is_object())
         throw FormatError("Expected one object in the backend's answer");
     co_return body;

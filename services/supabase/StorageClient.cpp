@@ -1,5 +1,7 @@
 #include "services/supabase/StorageClient.h"
 
+#include "core/json/BoundedJson.h"
+
 #include "core/errors/Errors.h"
 #include "services/supabase/SupabaseErrors.h"
 
@@ -40,7 +42,7 @@ void throwIfFailed(const HttpResponse& response)
         return;
     if (response.status == 0)
         throw BackendNetworkError(response.networkError.toStdString());
-    const json body = json::parse(response.body.toStdString(), nullptr, false);
+    const json body = pellum::json::parseOrDiscard(response.body.toStdString());
     std::string message = "Storage request failed with status " + std::to_string(response.status);
     std::string code;
     if (body.is_object()) {
@@ -83,7 +85,7 @@ Future<std::string> StorageBucket::upload(const std::string& path, QByteArray da
     request.body = std::move(data);
     const HttpResponse response = co_await context->http->send(std::move(request));
     throwIfFailed(response);
-    const json body = json::parse(response.body.toStdString(), nullptr, false);
+    const json body = pellum::json::parseOrDiscard(response.body.toStdString());
     if (!body.is_object() || !body.contains("Key") || !body["Key"].is_string())
         throw FormatError("Storage answer without \"Key\"");
     co_return body["Key"].get<std::string>();

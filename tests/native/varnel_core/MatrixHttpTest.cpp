@@ -1,11 +1,14 @@
 #include "native/varnel_core/MatrixHttp.h"
 
+#include "core/json/BoundedJson.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -68,6 +71,85 @@ TEST(MatrixHttpTest, ACancelEndsTheRequestWhereverItIs)
         ASSERT_EQ(polling.wait_for(5s), std::future_status::ready) << "round " << round;
         EXPECT_EQ(polling.get(), "M_CANCELLED") << "round " << round;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "round " << round;
+    }
+}
+
+//! A homeserver whose every answer is \a body with \a status.
+class FixedAnswerServer
+{
+public:
+    FixedAnswerServer(int status, std::string body) : m_body(std::move(body))
+    {
+        m_server.Get(".*", [this, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(m_body, "application/json");
+        });
+        m_server.Post(".*", [this, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(m_body, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 2000 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(1ms);
+    }
+    ~FixedAnswerServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    std::string m_body;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+std::string nestedAnswer(std::size_t depth)
+{
+    return R"({"next_batch":"s1","deep":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+//! The error code and text of a request to \a server, "answered" when it succeeds.
+std::pair<std::string, std::string> outcome(const std::function<nlohmann::json(varnel::MatrixHttp&)>& request,
+                                            const std::string& url)
+{
+    varnel::MatrixHttp http(url, "token");
+    try {
+        request(http);
+        return {"answered", ""};
+    } catch (const varnel::MatrixError& e) {
+        return {e.errcode(), e.what()};
+    }
+}
+
+// A sync answer, a media upload's answer or an error's body nested 100,000 deep is an
+// error of that answer, not a crash; one at the nesting limit is read.
+TEST(MatrixHttpTest, AnAnswerNestedTooDeepIsAnErrorOfThatAnswer)
+{
+    const std::function<nlohmann::json(varnel::MatrixHttp&)> sync = [](varnel::MatrixHttp& http) {
+        return http.get("/_matrix/client/v3/sync", {{"timeout", "0"}}, 10s);
+    };
+    const std::function<nlohmann::json(varnel::MatrixHttp&)> upload = [](varnel::MatrixHttp& http) {
+        return http.post("/_matrix/media/v3/upload", nlohmann::json::object());
+    };
+    for (const auto& request : {sync, upload}) {
+        {
+            FixedAnswerServer deep(200, nestedAnswer(100000));
+            const auto [code, text] = outcome(request, deep.url());
+            EXPECT_EQ(code, "M_NOT_JSON");
+            EXPECT_NE(text.find("nested too deep"), std::string::npos) << text;
+        }
+        {
+            FixedAnswerServer deepError(400, R"({"errcode":"M_X","error":)" + nestedAnswer(100000) + "}");
+            EXPECT_EQ(outcome(request, deepError.url()).first, "M_UNKNOWN");
+        }
+        FixedAnswerServer atLimit(200, nestedAnswer(pellum::json::kAnswerNestingLimit));
+        EXPECT_EQ(outcome(request, atLimit.url()).first, "answered");
+        FixedAnswerServer overLimit(200, nestedAnswer(pellum::json::kAnswerNestingLimit + 1));
+        EXPECT_EQ(outcome(request, overLimit.url()).first, "M_NOT_JSON");
     }
 }
 
