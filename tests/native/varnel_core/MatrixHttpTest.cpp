@@ -1,6 +1,7 @@
 #include "native/varnel_core/MatrixHttp.h"
 
 #include "core/json/BoundedJson.h"
+#include "tests/support/FixedAnswerServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -74,38 +75,7 @@ TEST(MatrixHttpTest, ACancelEndsTheRequestWhereverItIs)
     }
 }
 
-//! A homeserver whose every answer is \a body with \a status.
-class FixedAnswerServer
-{
-public:
-    FixedAnswerServer(int status, std::string body) : m_body(std::move(body))
-    {
-        m_server.Get(".*", [this, status](const httplib::Request&, httplib::Response& res) {
-            res.status = status;
-            res.set_content(m_body, "application/json");
-        });
-        m_server.Post(".*", [this, status](const httplib::Request&, httplib::Response& res) {
-            res.status = status;
-            res.set_content(m_body, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(1ms);
-    }
-    ~FixedAnswerServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    std::string m_body;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+using pellum::test::FixedAnswerServer;
 
 std::string nestedAnswer(std::size_t depth)
 {

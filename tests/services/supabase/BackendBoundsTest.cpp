@@ -5,13 +5,11 @@
 #include "services/supabase/SupabaseErrors.h"
 #include "tests/services/supabase/BackendFixture.h"
 #include "tests/support/BadRequests.h"
+#include "tests/support/FixedAnswerServer.h"
 #include "testing/common/RequestBody.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-
-#include <chrono>
-#include <thread>
 
 namespace pellum::test {
 namespace {
@@ -212,42 +210,13 @@ TEST_F(BackendBoundsTest, ASeededRunOfMutatedRequestsGetsNoServerErrorAndTheBack
 namespace pellum::test {
 namespace {
 
-//! A backend whose every answer is \a body with \a status.
-class FixedBackend
-{
-public:
-    FixedBackend(int status, std::string body) : m_body(std::move(body))
-    {
-        m_server.Get(".*", [this, status](const httplib::Request&, httplib::Response& res) {
-            res.status = status;
-            res.set_content(m_body, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FixedBackend()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    std::string m_body;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 // An answer nested 100,000 deep is a clear error of that request, read or refused; the
 // client does not crash on it.
 TEST(BackendClientBoundsTest, AnAnswerNestedTooDeepIsAFormatError)
 {
     const std::string deep = "[" + deepArray(99999) + "]";
     {
-        FixedBackend backend(200, deep);
+        FixedAnswerServer backend(200, deep);
         auto client = await(supabase::SupabaseClient::create(
             {backend.url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
         try {
@@ -257,7 +226,7 @@ TEST(BackendClientBoundsTest, AnAnswerNestedTooDeepIsAFormatError)
             EXPECT_NE(std::string(e.what()).find("nested too deep"), std::string::npos) << e.what();
         }
     }
-    FixedBackend failing(400, R"({"code":"X","message":)" + deep + "}");
+    FixedAnswerServer failing(400, R"({"code":"X","message":)" + deep + "}");
     auto client = await(supabase::SupabaseClient::create(
         {failing.url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
     try {
