@@ -19,7 +19,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" >/dev/null
 fi
 targets=(url_extractor_fuzz preview_html_fuzz host_codec_fuzz detect_format_fuzz pdf_tokenizer_fuzz
-  pdf_extract_text_fuzz vcard_parser_fuzz)
+  pdf_extract_text_fuzz vcard_parser_fuzz request_body_fuzz)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" -j "${PELLUM_JOBS:-3}" --target "${targets[@]}"
 mkdir -p "$build/fuzz/artifacts"
