@@ -109,6 +109,20 @@ TEST(BridgeAnswerDecodeTest, SuccessAnswersDecodeToObjects)
     EXPECT_THROW(Whoami::fromJson(BridgeApi::handleResponse(200, "")), FormatError);
 }
 
+// The bridge's answers, success or failure, nested 100,000 deep are a failure of that
+// answer and nothing worse.
+TEST(BridgeAnswerDecodeTest, AnswersNested100000DeepFailAsAnswers)
+{
+    const QByteArray deep = QByteArray("{\"a\":") + QByteArray(99999, '[') + QByteArray(99999, ']') + "}";
+    try {
+        BridgeApi::handleResponse(200, deep);
+        ADD_FAILURE() << "no failure";
+    } catch (const BridgeApiException& e) {
+        EXPECT_TRUE(e.message()->startsWith("API Error: 200 - Failed to decode response body: ")) << e.what();
+    }
+    EXPECT_THROW(BridgeApi::handleResponse(400, deep), BridgeApiException);
+}
+
 TEST(BridgeResponseTest, RequiredMembersAreEnforcedAndOptionalOnesMayBeMissingOrNull)
 {
     const char* whoami = R"({"network":{"displayname":"WhatsApp","network_url":"https://wa","network_icon":"mxc://i",
