@@ -219,6 +219,21 @@ TEST_F(MatrixSyncTest, HomeserverFailuresBecomeTheStreamErrorsTheProgramExpects)
     }
 }
 
+// A sync answer nested 100,000 deep is an error of that answer with its reason; the core
+// goes on running.
+TEST_F(MatrixSyncTest, ASyncAnswerNested100000DeepFailsTheSyncWithItsReason)
+{
+    seed({{"creator", "alice"}, {"members", {"bob"}}});
+    const std::string deep =
+        R"({"next_batch":"s9","rooms":{"join":{"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}}";
+    hs->script("GET", "/_matrix/client/v3/sync", 200, deep, 1);
+    startSync();
+    ASSERT_TRUE(spinUntil([&] { return seen.done; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(seen.error);
+    EXPECT_NE(seen.error->find("sync_failed"), std::string::npos) << *seen.error;
+    EXPECT_NE(seen.error->find("nested too deep"), std::string::npos) << *seen.error;
+}
+
 TEST_F(MatrixSyncTest, AKeyStoreOfAnotherLoginFailsTheStartWithItsCode)
 {
     const struct
