@@ -315,26 +315,31 @@ std::string firstOf(const std::vector<std::string>& list)
 std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
 {
     const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
-    const std::set<std::string> keyWords = wordsOf(key);
-    std::string value;
-    if (hasWord(keyWords, {"phone", "tel", "telephone", "mobile", "number"}))
-        value = firstOf(source.facts.phones);
-    else if (hasWord(keyWords, {"email", "mail"}))
-        value = firstOf(source.facts.emails);
-    else if (hasWord(keyWords, {"date", "day", "when", "deadline", "birthday", "due"})) {
-        value = firstOf(source.facts.dates);
-        if (str(schema, "format") == "date" || str(schema, "pattern").find("\\d{4}") != std::string::npos)
-            value = isoDate(value);
-    } else if (hasWord(keyWords, {"amount", "price", "cost", "total", "fee", "budget", "sum"}))
-        value = firstOf(source.facts.amounts);
-    else if (hasWord(keyWords, {"location", "place", "address", "venue", "city", "where"}))
-        value = firstOf(source.facts.locations);
-    else if (hasWord(keyWords, {"name", "person", "who", "title", "contact"}))
-        value = firstOf(source.facts.names);
-    else if (hasWord(keyWords, {"message", "source"}) && hasWord(keyWords, {"id", "ids"}))
-        value = source.messageId;
-    else if (hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
-                             "text", "message", "response", "digest"}))
+    // The key's own words decide first, the description's only when they name nothing.
+    auto byWords = [&](const std::set<std::string>& w) -> std::string {
+        if (hasWord(w, {"phone", "tel", "telephone", "mobile", "number"}))
+            return firstOf(source.facts.phones);
+        if (hasWord(w, {"email", "mail"}))
+            return firstOf(source.facts.emails);
+        if (hasWord(w, {"date", "day", "when", "deadline", "birthday", "due"})) {
+            const std::string date = firstOf(source.facts.dates);
+            return str(schema, "format") == "date" || str(schema, "pattern").find("\\d{4}") != std::string::npos ? isoDate(date) : date;
+        }
+        if (hasWord(w, {"amount", "price", "cost", "total", "fee", "budget", "sum", "rent"}))
+            return firstOf(source.facts.amounts);
+        if (hasWord(w, {"location", "place", "address", "venue", "city", "where"}))
+            return firstOf(source.facts.locations);
+        if (hasWord(w, {"name", "person", "who", "title", "contact"}))
+            return firstOf(source.facts.names);
+        if (hasWord(w, {"message", "source"}) && hasWord(w, {"id", "ids"}))
+            return source.messageId;
+        return {};
+    };
+    std::string value = byWords(wordsOf(key));
+    if (value.empty())
+        value = byWords(wordsOf(str(schema, "description")));
+    if (value.empty() && hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
+                                         "text", "message", "response", "digest"}))
         value = source.summary;
     if (value.empty() && schema.contains("pattern") && schema["pattern"].is_string()) {
         try {
@@ -600,7 +605,7 @@ Decision decide(const Conversation& c, const std::string& idBase)
                         source.files.insert(source.files.end(), messages[j].files.begin(), messages[j].files.end());
                 for (std::size_t j = i; j-- > 0 && messages[j].senderName == messages[i].senderName && !readFacts(messages[j].content).any();)
                     source.files.insert(source.files.begin(), messages[j].files.begin(), messages[j].files.end());
-                records.push_back(fill(schemaAt(draft->schema, path), "record", source, true));
+                records.push_back(fill(schemaAt(draft->schema, path).value("items", Json::object()), "record", source, true));
             }
             if (!records.empty()) {
                 FillSource none;
