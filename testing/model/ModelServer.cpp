@@ -408,6 +408,11 @@ void ModelServer::testRoute(HttpExchange& exchange)
                         return script;
                     },
                     key);
+            } else if (body.contains("error")) {
+                const Json& e = body["error"];
+                Script script = errorScript(format, e.value("status", 500), e.value("message", std::string("Scripted error")));
+                script.headDelayMs = e.value("head_delay_ms", 0);
+                enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key);
             } else {
                 Script script = Script::fromJson(body.value("script", Json::object()));
                 enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key);
