@@ -179,6 +179,9 @@ ScriptedReply ScriptedReply::fromJson(const Json& value)
             }
         r.stop = value.value("stop", std::string());
         r.omitStop = value.value("omit_stop", false);
+        if (value.contains("trailing_events"))
+            for (const auto& e : value["trailing_events"])
+                r.trailingEvents.push_back(e);
         if (value.contains("usage")) {
             const Json& u = value["usage"];
             r.inputTokens = u.value("input", 0);
@@ -392,9 +395,10 @@ std::vector<std::string> encodedEvents(Format format, const std::vector<Json>& e
 
 Script replyScript(Format format, const ScriptedReply& reply, const StreamShape& shape)
 {
-    const std::vector<Json> events = format == Format::openAi      ? openAiEvents(reply)
-                                     : format == Format::anthropic ? anthropicEvents(reply)
-                                                                   : geminiChunks(reply);
+    std::vector<Json> events = format == Format::openAi      ? openAiEvents(reply)
+                               : format == Format::anthropic ? anthropicEvents(reply)
+                                                             : geminiChunks(reply);
+    events.insert(events.end(), reply.trailingEvents.begin(), reply.trailingEvents.end());
     Script script;
     script.headers = {{"Content-Type", format == Format::gemini && shape.jsonArray ? "application/json" : "text/event-stream"},
                       {"Cache-Control", "no-cache"}};

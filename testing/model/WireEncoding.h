@@ -73,6 +73,9 @@ struct ScriptedReply
     int outputTokens = 0;
     int cachedTokens = 0;
     int reasoningTokens = 0;
+    //! Events sent after the built ones, as they stand: an Anthropic error event, the
+    //! proxy's error object, a Gemini prompt block.
+    std::vector<nlohmann::ordered_json> trailingEvents;
 
     //! From the JSON form in the README; throws std::invalid_argument.
     static ScriptedReply fromJson(const nlohmann::ordered_json& value);

@@ -155,6 +155,13 @@ TEST(ModelEncoding, BuildersSendTheRarerEvents)
     EXPECT_EQ(gemini.back()["candidates"][0]["finishReason"], "MALFORMED_FUNCTION_CALL");
     EXPECT_FALSE(gemini.back()["candidates"][0]["content"]["parts"][0]["functionCall"].contains("id"));
 
+    ScriptedReply failing;
+    failing.trailingEvents = {{{"type", "error"}, {"error", {{"type", "overloaded_error"}, {"message", "busy"}}}}};
+    const auto script = model::replyScript(Format::anthropic, failing, model::defaultShape(Format::anthropic, false));
+    EXPECT_EQ(script.pieces.back().bytes, "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"busy\"}}\n\n");
+    const auto openAiScript = model::replyScript(Format::openAi, failing, model::defaultShape(Format::openAi, false));
+    EXPECT_EQ(openAiScript.pieces.back().bytes, "data: [DONE]\n\n");
+
     ScriptedReply open;
     open.omitStop = true;
     EXPECT_FALSE(model::openAiEvents(open)[0]["choices"][0].contains("finish_reason"));
