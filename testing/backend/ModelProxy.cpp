@@ -209,8 +209,15 @@ void ModelProxy::handle(const httplib::Request& request, httplib::Response& resp
     for (const auto& [name, value] : upstream->headers)
         if (lower(name) == "content-type")
             type = value;
+    // The server library compresses a few bare types (plain JSON among them) for clients
+    // that accept it, and compressing holds the pieces back until the end. The same type
+    // with its character set is left alone, so the answer streams as it comes.
+    if (type.empty())
+        type = "application/octet-stream";
+    else if (type.find(';') == std::string::npos && lower(type).rfind("text/", 0) != 0)
+        type += "; charset=utf-8";
     response.set_chunked_content_provider(
-        type.empty() ? "application/octet-stream" : type,
+        type,
         [upstream, socket](std::size_t, httplib::DataSink& sink) {
             std::unique_lock lock(upstream->mutex);
             for (;;) {

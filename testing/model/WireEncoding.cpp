@@ -400,7 +400,7 @@ Script replyScript(Format format, const ScriptedReply& reply, const StreamShape&
                                                              : geminiChunks(reply);
     events.insert(events.end(), reply.trailingEvents.begin(), reply.trailingEvents.end());
     Script script;
-    script.headers = {{"Content-Type", format == Format::gemini && shape.jsonArray ? "application/json" : "text/event-stream"},
+    script.headers = {{"Content-Type", format == Format::gemini && shape.jsonArray ? "application/json; charset=UTF-8" : "text/event-stream"},
                       {"Cache-Control", "no-cache"}};
     std::vector<std::string> pieces = encodedEvents(format, events, shape);
     if (shape.splitEvery > 0) {

@@ -184,6 +184,25 @@ TEST_F(ModelProxyTest, AClientGoneBeforeTheHeadClosesUpstream)
     EXPECT_TRUE(modelSawTheClose());
 }
 
+TEST_F(ModelProxyTest, AJsonArrayStreamsUncompressedToAClientThatAcceptsCompression)
+{
+    model::Script script;
+    script.headers = {{"Content-Type", "application/json"}};
+    script.pieces = {{"[{\"a\":1}", 0}};
+    script.ending = model::Ending::hang;
+    m_model->enqueue(Format::gemini, script);
+    auto headers = signedIn();
+    headers.emplace_back("Accept-Encoding", "gzip, deflate, br");
+    ModelClient client(m_port);
+    client.post("/functions/v1/google/models/demo:streamGenerateContent", R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}]})", headers);
+    std::string seen = client.readSome(1);
+    for (int i = 0; i < 50 && seen.find("[{\"a\":1}") == std::string::npos; ++i)
+        seen = client.readSome(seen.size() + 1, 200);
+    EXPECT_NE(seen.find("[{\"a\":1}"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Content-Encoding"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Content-Type: application/json; charset=utf-8"), std::string::npos) << seen;
+}
+
 TEST_F(ModelProxyTest, AnAbortedProviderBreaksTheAnswerOff)
 {
     model::Script script;

@@ -67,7 +67,7 @@ TEST_F(ModelServerTest, ServesEachFormatUnderAnyPrefix)
         {Format::openAi, "/v1/chat/completions", kOpenAiBody, "text/event-stream", "m1"},
         {Format::openAi, "/functions/v1/chat/completions", kOpenAiBody, "text/event-stream", "m1"},
         {Format::anthropic, "/v1/messages", kAnthropicBody, "text/event-stream", "m2"},
-        {Format::gemini, "/v1beta/models/gemini-x:streamGenerateContent", kGeminiBody, "application/json", "gemini-x"},
+        {Format::gemini, "/v1beta/models/gemini-x:streamGenerateContent", kGeminiBody, "application/json; charset=UTF-8", "gemini-x"},
         {Format::gemini, "/functions/v1/google/models/gemini-y:streamGenerateContent?alt=sse", kGeminiBody, "text/event-stream", "gemini-y"},
     };
     for (const auto& c : cases) {
