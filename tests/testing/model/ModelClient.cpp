@@ -88,6 +88,14 @@ std::string ModelClient::readSome(std::size_t bytes, int limitMs)
     return m_buffer;
 }
 
+std::string ModelClient::readUntil(const std::string& text, int limitMs)
+{
+    while (m_buffer.find(text) == std::string::npos)
+        if (model_client_local::readInto(m_socket, m_buffer, limitMs) != 1)
+            break;
+    return m_buffer;
+}
+
 bool ModelClient::anythingWithin(int ms)
 {
     return model_client_local::readInto(m_socket, m_buffer, ms) != -2;

@@ -41,6 +41,8 @@ public:
     RawAnswer read(int limitMs = 10000);
     //! Reads until the head and at least \a bodyBytes body bytes (framing included) came.
     std::string readSome(std::size_t bytes, int limitMs = 10000);
+    //! Reads until \a text has come (framing included) or nothing more comes for \a limitMs.
+    std::string readUntil(const std::string& text, int limitMs = 10000);
     //! Whether any byte arrives within \a ms.
     bool anythingWithin(int ms);
     void close();

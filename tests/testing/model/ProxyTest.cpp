@@ -57,6 +57,15 @@ protected:
         return Json::parse(a.body, nullptr, false);
     }
     std::vector<std::pair<std::string, std::string>> signedIn() { return {{"Authorization", "Bearer " + m_token}}; }
+    //! An answer of one piece that then stays open.
+    static model::Script openAfter(const std::string& type, const std::string& piece)
+    {
+        model::Script script;
+        script.headers = {{"Content-Type", type}};
+        script.pieces = {{piece, 0}};
+        script.ending = model::Ending::hang;
+        return script;
+    }
     bool modelSawTheClose()
     {
         for (int i = 0; i < 500; ++i) {
@@ -149,20 +158,12 @@ TEST_F(ModelProxyTest, PassesStatusHeadersAndBytesThrough)
 
 TEST_F(ModelProxyTest, StreamsPiecesAsTheyComeAndClosesUpstreamWhenTheClientGoes)
 {
-    model::Script script;
-    script.headers = {{"Content-Type", "text/event-stream"}};
-    script.pieces = {{"data: {\"n\":1}\n\n", 0}};
-    script.ending = model::Ending::hang;
-    m_model->enqueue(Format::openAi, script);
+    m_model->enqueue(Format::openAi, openAfter("text/event-stream", "data: {\"n\":1}\n\n"));
     {
         ModelClient client(m_port);
         client.post("/functions/v1/chat/completions", kChatBody, signedIn());
         // The first piece comes through while the provider still holds the answer open.
-        const std::string seen = client.readSome(1);
-        std::string all = seen;
-        for (int i = 0; i < 50 && all.find("data: {\"n\":1}") == std::string::npos; ++i)
-            all = client.readSome(all.size() + 1, 200);
-        EXPECT_NE(all.find("data: {\"n\":1}"), std::string::npos);
+        EXPECT_NE(client.readUntil("data: {\"n\":1}").find("data: {\"n\":1}"), std::string::npos);
 
         // The backend answers others meanwhile: the stream holds no lock.
         EXPECT_TRUE(routing().is_object());
@@ -186,18 +187,12 @@ TEST_F(ModelProxyTest, AClientGoneBeforeTheHeadClosesUpstream)
 
 TEST_F(ModelProxyTest, AJsonArrayStreamsUncompressedToAClientThatAcceptsCompression)
 {
-    model::Script script;
-    script.headers = {{"Content-Type", "application/json"}};
-    script.pieces = {{"[{\"a\":1}", 0}};
-    script.ending = model::Ending::hang;
-    m_model->enqueue(Format::gemini, script);
+    m_model->enqueue(Format::gemini, openAfter("application/json", "[{\"a\":1}"));
     auto headers = signedIn();
     headers.emplace_back("Accept-Encoding", "gzip, deflate, br");
     ModelClient client(m_port);
     client.post("/functions/v1/google/models/demo:streamGenerateContent", R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}]})", headers);
-    std::string seen = client.readSome(1);
-    for (int i = 0; i < 50 && seen.find("[{\"a\":1}") == std::string::npos; ++i)
-        seen = client.readSome(seen.size() + 1, 200);
+    const std::string seen = client.readUntil("[{\"a\":1}");
     EXPECT_NE(seen.find("[{\"a\":1}"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Content-Encoding"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Content-Type: application/json; charset=utf-8"), std::string::npos) << seen;
