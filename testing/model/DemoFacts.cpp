@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -40,9 +41,87 @@ void addOnce(std::vector<std::string>& list, const std::string& value)
 
 std::string attribute(const std::string& tag, const std::string& name)
 {
-    const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-    std::smatch m;
-    return std::regex_search(tag, m, pattern) ? m[1].str() : std::string();
+    const std::string key = name + "=\"";
+    for (auto at = tag.find(key); at != std::string::npos; at = tag.find(key, at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1])))
+            continue;
+        const auto end = tag.find('"', at + key.size());
+        return end == std::string::npos ? std::string() : tag.substr(at + key.size(), end - at - key.size());
+    }
+    return {};
+}
+
+//! The text cut into pieces of at most \a limit bytes, at a line break or else a space
+//! when there is one: the patterns below backtrack once per character, so each gets a
+//! bounded text.
+std::vector<std::string> windows(const std::string& text, std::size_t limit)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.size(), at + limit);
+        if (end < text.size()) {
+            auto cut = text.rfind('\n', end);
+            if (cut == std::string::npos || cut <= at)
+                cut = text.rfind(' ', end);
+            if (cut != std::string::npos && cut > at)
+                end = cut + 1;
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+//! \a text with every run of more than 120 bytes without a space blanked out: no fact is
+//! that long, and such runs would make the patterns below slow.
+std::string withoutLongWords(const std::string& text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end == at) {
+            out += text[at++];
+            continue;
+        }
+        out += end - at > 120 ? std::string(" ") : text.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+//! \a text with every tag replaced by a space; each `<location>` tag read into \a places.
+std::string withoutTags(const std::string& text, std::vector<std::string>& places)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        const auto open = text.find('<', at);
+        const auto close = open == std::string::npos ? std::string::npos : text.find('>', open);
+        if (close == std::string::npos) {
+            out += text.substr(at);
+            return out;
+        }
+        out += text.substr(at, open - at) + " ";
+        const std::string tag = text.substr(open, close - open + 1);
+        at = close + 1;
+        if (tag.rfind("<location", 0) != 0 || (tag.size() > 9 && std::isalnum(static_cast<unsigned char>(tag[9]))))
+            continue;
+        std::string label = attribute(tag, "label");
+        if (label.empty() && tag[tag.size() - 2] != '/') {
+            const auto end = text.find("</location>", at);
+            if (end != std::string::npos) {
+                label = text.substr(at, end - at);
+                at = end + 11;
+            }
+        }
+        if (label.empty() && !attribute(tag, "lat").empty())
+            label = attribute(tag, "lat") + "," + attribute(tag, "lng");
+        places.push_back(label);
+    }
 }
 
 std::string unescape(std::string text)
@@ -88,90 +167,104 @@ bool DemoFacts::any() const
 DemoFacts readFacts(const std::string& input)
 {
     DemoFacts facts;
-    std::string text = input;
-    static const std::regex location(R"(<location\b([^>]*?)(?:/>|>([^<]*)</location>))");
-    takeAll(text, location, [&](const std::smatch& m) {
-        std::string label = attribute(m[1].str(), "label");
-        if (label.empty())
-            label = m[2].str();
-        if (label.empty()) {
-            const std::string lat = attribute(m[1].str(), "lat");
-            const std::string lng = attribute(m[1].str(), "lng");
-            if (!lat.empty())
-                label = lat + "," + lng;
-        }
-        addOnce(facts.locations, unescape(label));
-    });
-    // Other tags are markup, not facts.
-    text = std::regex_replace(text, std::regex("<[^>]*>"), " ");
-    text = unescape(text);
-    static const std::regex email(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})");
-    takeAll(text, email, [&](const std::smatch& m) { addOnce(facts.emails, m.str()); });
-    static const std::regex date(
-        R"(\b\d{4}-\d{2}-\d{2}\b|\b\d{1,2}/\d{1,2}/\d{2,4}\b|\b\d{1,2} (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* \d{4}\b|\b(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* \d{1,2}(?:st|nd|rd|th)?,? \d{4}\b)");
-    takeAll(text, date, [&](const std::smatch& m) { addOnce(facts.dates, m.str()); });
-    static const std::regex amount(
-        R"((?:\$|€|£|¥)\s?\d[\d,]*(?:\.\d+)?|\b\d[\d,]*(?:\.\d+)?\s?(?:EUR|USD|GBP|CHF|JPY|euros?|dollars?|pounds?)\b)");
-    takeAll(text, amount, [&](const std::smatch& m) { addOnce(facts.amounts, m.str()); });
-    static const std::regex phone(R"(\+?\d[\d ().-]{5,}\d)");
-    takeAll(text, phone, [&](const std::smatch& m) {
-        const std::string found = m.str();
-        const auto digits = std::count_if(found.begin(), found.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        if (digits >= 7 && digits <= 15)
-            addOnce(facts.phones, found);
-    });
-    static const std::regex introduced(R"((?:[Mm]y name is|I am|I'm|[Tt]his is) ([A-Z][a-z]+(?: [A-Z][a-z]+)*))");
-    for (std::sregex_iterator it(text.begin(), text.end(), introduced), end; it != end; ++it)
-        addOnce(facts.names, (*it)[1].str());
-    static const std::regex run(R"([A-Z][a-z]+(?:[ -][A-Z][a-z]+)+)");
-    for (std::sregex_iterator it(text.begin(), text.end(), run), end; it != end; ++it) {
-        std::vector<std::string> words;
-        std::string word;
-        for (char c : it->str() + " ") {
-            if (c == ' ') {
-                words.push_back(word);
-                word.clear();
-            } else {
-                word += c;
+    std::vector<std::string> places;
+    const std::string plain = withoutLongWords(unescape(withoutTags(input, places)));
+    for (const auto& place : places)
+        addOnce(facts.locations, unescape(place));
+    for (std::string text : windows(plain, 2000)) {
+        static const std::regex email(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})");
+        takeAll(text, email, [&](const std::smatch& m) { addOnce(facts.emails, m.str()); });
+        static const std::regex date(
+            R"(\b\d{4}-\d{2}-\d{2}\b|\b\d{1,2}/\d{1,2}/\d{2,4}\b|\b\d{1,2} (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* \d{4}\b|\b(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* \d{1,2}(?:st|nd|rd|th)?,? \d{4}\b)");
+        takeAll(text, date, [&](const std::smatch& m) { addOnce(facts.dates, m.str()); });
+        static const std::regex amount(
+            R"((?:\$|€|£|¥)\s?\d[\d,]*(?:\.\d+)?|\b\d[\d,]*(?:\.\d+)?\s?(?:EUR|USD|GBP|CHF|JPY|euros?|dollars?|pounds?)\b)");
+        takeAll(text, amount, [&](const std::smatch& m) { addOnce(facts.amounts, m.str()); });
+        static const std::regex phone(R"(\+?\d[\d ().-]{5,}\d)");
+        takeAll(text, phone, [&](const std::smatch& m) {
+            const std::string found = m.str();
+            const auto digits = std::count_if(found.begin(), found.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (digits >= 7 && digits <= 15)
+                addOnce(facts.phones, found);
+        });
+        static const std::regex introduced(R"((?:[Mm]y name is|I am|I'm|[Tt]his is) ([A-Z][a-z]+(?: [A-Z][a-z]+)*))");
+        for (std::sregex_iterator it(text.begin(), text.end(), introduced), end; it != end; ++it)
+            addOnce(facts.names, (*it)[1].str());
+        static const std::regex run(R"([A-Z][a-z]+(?:[ -][A-Z][a-z]+)+)");
+        for (std::sregex_iterator it(text.begin(), text.end(), run), end; it != end; ++it) {
+            std::vector<std::string> words;
+            std::string word;
+            for (char c : it->str() + " ") {
+                if (c == ' ') {
+                    words.push_back(word);
+                    word.clear();
+                } else {
+                    word += c;
+                }
             }
-        }
-        while (!words.empty() && (leadingWords().count(words.front()) || isMonth(words.front())))
-            words.erase(words.begin());
-        while (!words.empty() && isMonth(words.back()))
-            words.pop_back();
-        if (words.size() >= 2) {
-            std::string name = words[0];
-            for (std::size_t i = 1; i < words.size(); ++i)
-                name += " " + words[i];
-            bool inside = false;
-            for (const auto& known : facts.names)
-                inside = inside || known.find(name) != std::string::npos || name.find(known) != std::string::npos;
-            if (!inside)
-                facts.names.push_back(name);
+            while (!words.empty() && (leadingWords().count(words.front()) || isMonth(words.front())))
+                words.erase(words.begin());
+            while (!words.empty() && isMonth(words.back()))
+                words.pop_back();
+            if (words.size() >= 2) {
+                std::string name = words[0];
+                for (std::size_t i = 1; i < words.size(); ++i)
+                    name += " " + words[i];
+                bool inside = false;
+                for (const auto& known : facts.names)
+                    inside = inside || known.find(name) != std::string::npos || name.find(known) != std::string::npos;
+                if (!inside)
+                    facts.names.push_back(name);
+            }
         }
     }
     return facts;
 }
 
+namespace demo_facts_local {
+
+//! The text between \a open and \a close from \a from on; found or not. Plain searches: a
+//! backtracking pattern over a whole prompt would recurse once per character.
+bool between(const std::string& text, const std::string& open, const std::string& close, std::size_t& from,
+             std::string& inside)
+{
+    const auto start = text.find(open, from);
+    if (start == std::string::npos)
+        return false;
+    const auto end = text.find(close, start + open.size());
+    if (end == std::string::npos)
+        return false;
+    inside = text.substr(start + open.size(), end - start - open.size());
+    from = end + close.size();
+    return true;
+}
+
+} // namespace demo_facts_local
+
 std::vector<DemoChatMessage> readChatMessages(const std::string& text)
 {
     std::vector<DemoChatMessage> out;
-    static const std::regex element(R"(<chat_message\b([^>]*)>([\s\S]*?)</chat_message>)");
-    static const std::regex sender(R"(<sender\b[^>]*/>)");
-    static const std::regex content(R"(<content>([\s\S]*?)</content>)");
     static const std::regex file(R"(<(image|document|voice_note|video|contact_card)\b([^>]*)>([^<]*)</\1>)");
-    for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
+    std::size_t at = 0;
+    std::string element;
+    while (between(text, "<chat_message", "</chat_message>", at, element)) {
         DemoChatMessage m;
-        m.id = attribute((*it)[1].str(), "id");
-        const std::string body = (*it)[2].str();
-        std::smatch s;
-        if (std::regex_search(body, s, sender)) {
-            m.senderName = unescape(attribute(s.str(), "name"));
-            m.senderPhone = unescape(attribute(s.str(), "phone"));
+        const auto headEnd = element.find('>');
+        if (headEnd == std::string::npos)
+            continue;
+        m.id = attribute(element.substr(0, headEnd), "id");
+        const std::string body = element.substr(headEnd + 1);
+        const auto senderEnd = body.find("/>", body.find("<sender"));
+        if (body.find("<sender") != std::string::npos && senderEnd != std::string::npos) {
+            const std::string tag = body.substr(body.find("<sender"), senderEnd + 2 - body.find("<sender"));
+            m.senderName = unescape(attribute(tag, "name"));
+            m.senderPhone = unescape(attribute(tag, "phone"));
         }
-        if (std::regex_search(body, s, content))
-            m.content = s[1].str();
-        for (std::sregex_iterator f(m.content.begin(), m.content.end(), file), fend; f != fend; ++f) {
+        std::size_t contentAt = 0;
+        between(body, "<content>", "</content>", contentAt, m.content);
+        // Files are tags near the start; a long content is not searched to its end.
+        const std::string head = m.content.substr(0, 20000);
+        for (std::sregex_iterator f(head.begin(), head.end(), file), fend; f != fend; ++f) {
             const std::string id = attribute((*f)[2].str(), "id");
             m.files.push_back(id.empty() ? (*f)[3].str() : id);
         }
@@ -257,30 +350,64 @@ std::string imageDescription(const std::string& b)
         }
         return "A JPEG image.";
     }
-    if (b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0)
+    if (b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0)
         return "A WebP image.";
     return "An image the demo model cannot read.";
 }
 
+//! Whether \a b holds \a word at \a at.
+bool holdsAt(const std::string& b, std::size_t at, const char* word)
+{
+    return at <= b.size() && b.compare(at, std::strlen(word), word) == 0;
+}
+
+//! Where the next non-blank byte of \a b from \a at is.
+std::size_t skipBlanks(const std::string& b, std::size_t at)
+{
+    while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at])))
+        ++at;
+    return at;
+}
+
+//! The text shown by a PDF's `Tj` and `TJ` operators, read in one pass.
 std::string pdfText(const std::string& b)
 {
     std::string out;
-    static const std::regex shown(R"(\(((?:[^()\\]|\\.)*)\)\s*Tj|\[((?:[^\]\\]|\\.)*)\]\s*TJ)");
-    static const std::regex piece(R"(\(((?:[^()\\]|\\.)*)\))");
-    auto add = [&out](std::string s) {
-        s = std::regex_replace(s, std::regex(R"(\\(.))"), "$1");
-        if (!s.empty())
-            out += (out.empty() ? "" : " ") + s;
+    auto add = [&out](const std::string& text) {
+        if (!text.empty())
+            out += (out.empty() ? "" : " ") + text;
     };
-    for (std::sregex_iterator it(b.begin(), b.end(), shown), end; it != end; ++it) {
-        if ((*it)[1].matched) {
-            add((*it)[1].str());
-        } else {
-            const std::string parts = (*it)[2].str();
-            std::string joinedText;
-            for (std::sregex_iterator p(parts.begin(), parts.end(), piece), pend; p != pend; ++p)
-                joinedText += (*p)[1].str();
-            add(joinedText);
+    std::string arrayText;
+    bool inArray = false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '[') {
+            inArray = true;
+            arrayText.clear();
+        } else if (c == ']' && inArray) {
+            inArray = false;
+            if (holdsAt(b, skipBlanks(b, i + 1), "TJ"))
+                add(arrayText);
+        } else if (c == '(') {
+            std::string literal;
+            int depth = 1;
+            for (++i; i < b.size(); ++i) {
+                const char d = b[i];
+                if (d == '\\' && i + 1 < b.size()) {
+                    const char e = b[++i];
+                    literal += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+                    continue;
+                }
+                if (d == '(')
+                    ++depth;
+                if (d == ')' && --depth == 0)
+                    break;
+                literal += d;
+            }
+            if (inArray)
+                arrayText += literal;
+            else if (holdsAt(b, skipBlanks(b, i + 1), "Tj"))
+                add(literal);
         }
     }
     return out.empty() ? "A PDF document without readable text." : out;

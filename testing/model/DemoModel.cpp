@@ -311,6 +311,16 @@ std::string firstOf(const std::vector<std::string>& list)
     return list.empty() ? std::string() : list.front();
 }
 
+//! At most \a bytes of \a text, never ending inside a character.
+std::string utf8Prefix(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
+}
+
 //! A text value chosen by the words of its key and description.
 std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
 {
@@ -352,7 +362,7 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
         }
     }
     if (value.empty() && required)
-        value = source.summary.empty() ? source.text.substr(0, 80) : source.summary;
+        value = source.summary.empty() ? utf8Prefix(source.text, 80) : source.summary;
     return value;
 }
 
@@ -522,7 +532,11 @@ std::string rewrite(const std::string& input)
         return wordsOf(instruction).count("refusal") || wordsOf(instruction).count("decline")
                    ? "Thank you for asking, but I am not able to do that this time."
                    : "Thank you for your message. I will get back to you soon.";
-    draft = std::regex_replace(draft, std::regex(" {2,}"), " ");
+    std::string single;
+    for (char ch : draft)
+        if (ch != ' ' || single.empty() || single.back() != ' ')
+            single += ch;
+    draft = single;
     if (hasWord(rule, {"concise", "shorter", "short", "shorten"})) {
         const auto end = draft.find_first_of(".!?");
         if (end != std::string::npos)

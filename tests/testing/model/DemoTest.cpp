@@ -143,6 +143,15 @@ TEST(DemoFacts, ReadsTheFactsOfAText)
     EXPECT_FALSE(model::readFacts("Nothing here at all").any());
 }
 
+TEST(DemoFacts, LongTextsWithoutBreaksAreReadWithoutFailing)
+{
+    const std::string blob(300000, 'x');
+    EXPECT_TRUE(model::readChatMessages("<chat_message id=\"a\"><content>" + blob).empty());
+    const auto facts = model::readFacts(blob + " mail ana@example.com <location label=\"" + blob + " and 1 2 3 4 5 6 7 " + blob);
+    EXPECT_EQ(facts.emails, (std::vector<std::string>{"ana@example.com"}));
+    EXPECT_EQ(model::describeMedia("application/pdf", "%PDF-1.4 (" + blob), "A PDF document without readable text.");
+}
+
 TEST(DemoFacts, PlacesComeOnlyFromTags)
 {
     EXPECT_TRUE(model::readFacts("We meet at Kastanienallee 12, Berlin").locations.empty());
@@ -153,6 +162,8 @@ TEST(DemoFacts, DescribesMediaFromTheirBytes)
     EXPECT_EQ(model::describeMedia("audio/ogg", "OggS"), "NO_SPEECH_DETECTED");
     EXPECT_EQ(model::describeMedia("image/gif", std::string("GIF89a\x10\0\x20\0", 10)), "A GIF image of 16x32 pixels.");
     EXPECT_EQ(model::describeMedia("application/pdf", "%PDF-1.7\n"), "A PDF document without readable text.");
+    EXPECT_EQ(model::describeMedia("application/pdf", "%PDF-1.7 (Hi \\(there\\)) Tj (a(b)c)Tj"), "Hi (there) a(b)c");
+    EXPECT_EQ(model::describeMedia("image/webp", "RIFF"), "An image the demo model cannot read.");
     EXPECT_EQ(model::decodeBase64("aGk="), "hi");
 }
 
