@@ -151,12 +151,14 @@ int BackendServer::start()
 {
     if (m_host.running())
         return m_port;
+    m_proxy->setStopping(false);
     m_port = m_host.start(m_options.host, m_port, [this](httplib::Server& server) { routes(server); });
     return m_port;
 }
 
 void BackendServer::stop()
 {
+    m_proxy->setStopping(true);
     m_host.stop();
 }
 

@@ -191,7 +191,7 @@ void ModelProxy::handle(const httplib::Request& request, httplib::Response& resp
         std::unique_lock lock(upstream->mutex);
         while (!upstream->headArrived && !upstream->finished) {
             upstream->changed.wait_for(lock, std::chrono::milliseconds(50));
-            if (clientGone(socket)) {
+            if (clientGone(socket) || *m_stopping) {
                 lock.unlock();
                 upstream->cancel();
                 response.status = 499;
@@ -218,7 +218,7 @@ void ModelProxy::handle(const httplib::Request& request, httplib::Response& resp
         type += "; charset=utf-8";
     response.set_chunked_content_provider(
         type,
-        [upstream, socket](std::size_t, httplib::DataSink& sink) {
+        [upstream, socket, stopping = m_stopping](std::size_t, httplib::DataSink& sink) {
             std::unique_lock lock(upstream->mutex);
             for (;;) {
                 if (!upstream->pieces.empty()) {
@@ -239,15 +239,21 @@ void ModelProxy::handle(const httplib::Request& request, httplib::Response& resp
                     return true;
                 }
                 upstream->changed.wait_for(lock, std::chrono::milliseconds(50));
-                if (upstream->pieces.empty() && !upstream->finished && clientGone(socket)) {
+                if (upstream->pieces.empty() && !upstream->finished && (clientGone(socket) || *stopping)) {
                     lock.unlock();
                     upstream->cancel();
                     return false;
                 }
             }
         },
-        [upstream](bool success) {
-            if (!success)
+        [upstream](bool) {
+            // However the answer ended, a provider still sending has no one to send to.
+            bool open = false;
+            {
+                std::lock_guard lock(upstream->mutex);
+                open = !upstream->finished;
+            }
+            if (open)
                 upstream->cancel();
         });
 }

@@ -2,7 +2,9 @@
 
 #include "testing/backend/HttpError.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace httplib {
@@ -34,7 +36,12 @@ public:
     void handle(const httplib::Request& request, httplib::Response& response,
                 const std::function<Caller(const httplib::Request&)>& authenticate) const;
 
+    //! While stopping, open streams end (and close their provider connection) instead of
+    //! keeping the server from stopping.
+    void setStopping(bool stopping) { m_stopping->store(stopping); }
+
 private:
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::string m_origin;
     std::string m_basePath;
     const ModelRouting& m_routing;

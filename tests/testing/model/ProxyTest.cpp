@@ -171,6 +171,17 @@ TEST_F(ModelProxyTest, StreamsPiecesAsTheyComeAndClosesUpstreamWhenTheClientGoes
     EXPECT_TRUE(modelSawTheClose());
 }
 
+TEST_F(ModelProxyTest, StoppingTheBackendEndsAnOpenStream)
+{
+    m_model->enqueue(Format::openAi, openAfter("text/event-stream", "data: {}\n\n"));
+    ModelClient client(m_port);
+    client.post("/functions/v1/chat/completions", kChatBody, signedIn());
+    EXPECT_NE(client.readUntil("data: {}").find("data: {}"), std::string::npos);
+    m_backend->stop();
+    EXPECT_FALSE(client.read(5000).complete);
+    EXPECT_TRUE(modelSawTheClose());
+}
+
 TEST_F(ModelProxyTest, AClientGoneBeforeTheHeadClosesUpstream)
 {
     model::Script slow = model::Script::json(200, Json::object());
