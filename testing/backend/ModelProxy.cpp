@@ -121,8 +121,6 @@ bool hopHeader(const std::string& name)
 
 } // namespace model_proxy_local
 
-using namespace model_proxy_local;
-
 const char* ModelProxy::routePattern()
 {
     return R"(/functions/v1/(chat/completions|messages|[A-Za-z0-9_.-]+/models/[A-Za-z0-9_.-]+:streamGenerateContent))";
@@ -141,6 +139,7 @@ ModelProxy::ModelProxy(std::string modelUrl, const ModelRouting& routing) : m_ro
 void ModelProxy::handle(const httplib::Request& request, httplib::Response& response,
                         const std::function<Caller(const httplib::Request&)>& authenticate) const
 {
+    using namespace model_proxy_local;
     try {
         if (!authenticate(request).signedIn())
             return sendError(response, 401, "unauthorized", "A signed-in session token is required");

@@ -157,8 +157,6 @@ std::string twoDigits(int n)
 
 } // namespace demo_facts_local
 
-using namespace demo_facts_local;
-
 bool DemoFacts::any() const
 {
     return !phones.empty() || !emails.empty() || !dates.empty() || !amounts.empty() || !locations.empty();
@@ -166,6 +164,7 @@ bool DemoFacts::any() const
 
 DemoFacts readFacts(const std::string& input)
 {
+    using namespace demo_facts_local;
     DemoFacts facts;
     std::vector<std::string> places;
     const std::string plain = withoutLongWords(unescape(withoutTags(input, places)));
@@ -228,6 +227,7 @@ namespace demo_facts_local {
 bool between(const std::string& text, const std::string& open, const std::string& close, std::size_t& from,
              std::string& inside)
 {
+    using namespace demo_facts_local;
     const auto start = text.find(open, from);
     if (start == std::string::npos)
         return false;
@@ -243,6 +243,7 @@ bool between(const std::string& text, const std::string& open, const std::string
 
 std::vector<DemoChatMessage> readChatMessages(const std::string& text)
 {
+    using namespace demo_facts_local;
     std::vector<DemoChatMessage> out;
     static const std::regex file(R"(<(image|document|voice_note|video|contact_card)\b([^>]*)>([^<]*)</\1>)");
     std::size_t at = 0;
@@ -275,6 +276,7 @@ std::vector<DemoChatMessage> readChatMessages(const std::string& text)
 
 std::string isoDate(const std::string& date)
 {
+    using namespace demo_facts_local;
     std::smatch m;
     static const std::regex dayMonth(R"(^(\d{1,2}) ([A-Za-z]+) (\d{4})$)");
     static const std::regex monthDay(R"(^([A-Za-z]+) (\d{1,2})(?:st|nd|rd|th)?,? (\d{4})$)");
@@ -322,6 +324,7 @@ namespace demo_facts_local {
 
 unsigned byteAt(const std::string& b, std::size_t i)
 {
+    using namespace demo_facts_local;
     return i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
 }
 
@@ -332,6 +335,7 @@ std::string size(unsigned w, unsigned h)
 
 std::string imageDescription(const std::string& b)
 {
+    using namespace demo_facts_local;
     if (b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.size() >= 24)
         return "A PNG image of " + size((byteAt(b, 16) << 24) | (byteAt(b, 17) << 16) | (byteAt(b, 18) << 8) | byteAt(b, 19),
                                         (byteAt(b, 20) << 24) | (byteAt(b, 21) << 16) | (byteAt(b, 22) << 8) | byteAt(b, 23)) + ".";
@@ -358,12 +362,14 @@ std::string imageDescription(const std::string& b)
 //! Whether \a b holds \a word at \a at.
 bool holdsAt(const std::string& b, std::size_t at, const char* word)
 {
+    using namespace demo_facts_local;
     return at <= b.size() && b.compare(at, std::strlen(word), word) == 0;
 }
 
 //! Where the next non-blank byte of \a b from \a at is.
 std::size_t skipBlanks(const std::string& b, std::size_t at)
 {
+    using namespace demo_facts_local;
     while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at])))
         ++at;
     return at;
@@ -372,6 +378,7 @@ std::size_t skipBlanks(const std::string& b, std::size_t at)
 //! The text shown by a PDF's `Tj` and `TJ` operators, read in one pass.
 std::string pdfText(const std::string& b)
 {
+    using namespace demo_facts_local;
     std::string out;
     auto add = [&out](const std::string& text) {
         if (!text.empty())
@@ -417,6 +424,7 @@ std::string pdfText(const std::string& b)
 
 std::string describeMedia(const std::string& mimeType, const std::string& bytes)
 {
+    using namespace demo_facts_local;
     if (mimeType.rfind("audio/", 0) == 0)
         return "NO_SPEECH_DETECTED";
     if (mimeType == "application/pdf" || bytes.compare(0, 5, "%PDF-") == 0)

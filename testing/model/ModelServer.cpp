@@ -110,10 +110,9 @@ void sendTestJson(HttpExchange& exchange, int status, const Json& body)
 
 } // namespace model_server_local
 
-using namespace model_server_local;
-
 std::string CapturedRequest::header(const std::string& name) const
 {
+    using namespace model_server_local;
     const std::string wanted = lowerText(name);
     for (const auto& [k, v] : headers)
         if (k == wanted)
@@ -221,6 +220,7 @@ void ModelServer::reset()
 
 Script ModelServer::errorScript(Format format, int status, const std::string& message)
 {
+    using namespace model_server_local;
     return Script::json(status, errorJson(format, status, message));
 }
 
@@ -255,6 +255,7 @@ std::optional<Script> ModelServer::takeAnswer(const CapturedRequest& request)
 
 void ModelServer::handle(HttpExchange& exchange)
 {
+    using namespace model_server_local;
     const HttpRequest& http = exchange.request();
     try {
         if (http.path.rfind("/_test/", 0) == 0 && m_options.testEndpoints)
@@ -366,6 +367,7 @@ void ModelServer::play(HttpExchange& exchange, const Script& script, std::size_t
 
 void ModelServer::testRoute(HttpExchange& exchange)
 {
+    using namespace model_server_local;
     const HttpRequest& http = exchange.request();
     const std::string& path = http.path;
     try {

@@ -118,10 +118,9 @@ std::size_t fillUntil(int socket, std::string& buffer, std::string_view marker, 
 
 } // namespace raw_http_local
 
-using namespace raw_http_local;
-
 std::string HttpRequest::header(std::string_view name) const
 {
+    using namespace raw_http_local;
     const std::string wanted = lower(name);
     for (const auto& [key, value] : headers)
         if (key == wanted)
@@ -131,6 +130,7 @@ std::string HttpRequest::header(std::string_view name) const
 
 std::string HttpRequest::queryValue(std::string_view name) const
 {
+    using namespace raw_http_local;
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
@@ -148,6 +148,7 @@ std::string HttpRequest::queryValue(std::string_view name) const
 HttpExchange::HttpExchange(int socket, HttpRequest request, const std::atomic<bool>& stopping)
     : m_socket(socket), m_request(std::move(request)), m_stopping(stopping)
 {
+    using namespace raw_http_local;
     if (lower(m_request.header("connection")) == "close")
         m_reusable = false;
 }
@@ -173,6 +174,7 @@ namespace raw_http_local {
 
 std::string headText(int status, const HeaderList& headers, bool reusable)
 {
+    using namespace raw_http_local;
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
     for (const auto& [key, value] : headers)
         head += key + ": " + value + "\r\n";
@@ -184,6 +186,7 @@ std::string headText(int status, const HeaderList& headers, bool reusable)
 
 bool HttpExchange::sendWhole(int status, const HeaderList& headers, std::string_view body)
 {
+    using namespace raw_http_local;
     std::string out = headText(status, headers, m_reusable);
     out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     out += body;
@@ -192,11 +195,13 @@ bool HttpExchange::sendWhole(int status, const HeaderList& headers, std::string_
 
 bool HttpExchange::sendHead(int status, const HeaderList& headers)
 {
+    using namespace raw_http_local;
     return sendAll(headText(status, headers, m_reusable) + "Transfer-Encoding: chunked\r\n\r\n");
 }
 
 bool HttpExchange::writePiece(std::string_view bytes)
 {
+    using namespace raw_http_local;
     if (bytes.empty())
         return !m_broken;
     char size[32];
@@ -328,6 +333,7 @@ void RawHttpServer::acceptLoop()
 
 void RawHttpServer::serve(int socket)
 {
+    using namespace raw_http_local;
     std::string buffer;
     for (;;) {
         const std::size_t headEnd = fillUntil(socket, buffer, "\r\n\r\n", kMaxHead, m_stopping, kIdleCloseMs);

@@ -148,10 +148,9 @@ std::string joined(const std::vector<std::string>& pieces)
 
 } // namespace wire_encoding_local
 
-using namespace wire_encoding_local;
-
 ScriptedReply ScriptedReply::fromJson(const Json& value)
 {
+    using namespace wire_encoding_local;
     if (!value.is_object())
         throw std::invalid_argument("a reply is a JSON object");
     try {
@@ -197,6 +196,7 @@ ScriptedReply ScriptedReply::fromJson(const Json& value)
 
 std::vector<Json> openAiEvents(const ScriptedReply& reply)
 {
+    using namespace wire_encoding_local;
     std::vector<Json> out;
     bool first = true;
     auto chunk = [&](Json delta, const Json& finish = Json()) {
@@ -249,6 +249,7 @@ std::vector<Json> openAiEvents(const ScriptedReply& reply)
 
 std::vector<Json> anthropicEvents(const ScriptedReply& reply)
 {
+    using namespace wire_encoding_local;
     std::vector<Json> out;
     out.push_back({{"type", "message_start"},
                    {"message",
@@ -304,6 +305,7 @@ std::vector<Json> anthropicEvents(const ScriptedReply& reply)
 
 std::vector<Json> geminiChunks(const ScriptedReply& reply)
 {
+    using namespace wire_encoding_local;
     std::vector<Json> parts;
     for (const auto& r : reply.reasoning)
         parts.push_back({{"text", r}, {"thought", true}});
