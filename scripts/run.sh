@@ -21,9 +21,16 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill ${xvfb
 # are printed here. Both stand-ins read the token secret from PELLUM_BACKEND_JWT_SECRET
 # (the backend's development secret when unset), so the homeserver accepts the backend's
 # access tokens for its token login.
-bash "$root/scripts/build.sh" --target pellum-backend pellum-homeserver
+bash "$root/scripts/build.sh" --target pellum-backend pellum-homeserver pellum-model
+# The model-provider stand-in on 54330, answering as the demo model; the backend's routing
+# proxy (/functions/v1/...) forwards to it.
+if ! (exec 3<>/dev/tcp/127.0.0.1/54330) 2>/dev/null; then
+  "$build/testing/model/pellum-model" --port 54330 --demo-pace-ms 30 --test-endpoints &
+  pids+=($!)
+fi
 if ! (exec 3<>/dev/tcp/127.0.0.1/54321) 2>/dev/null; then
-  "$build/testing/backend/pellum-backend" --port 54321 --data "${PELLUM_BACKEND_DATA:-$build/backend-data}" --test-endpoints &
+  "$build/testing/backend/pellum-backend" --port 54321 --data "${PELLUM_BACKEND_DATA:-$build/backend-data}" --test-endpoints \
+    --model-url http://127.0.0.1:54330 --ai-platform openai &
   pids+=($!)
   sleep 0.5
 fi

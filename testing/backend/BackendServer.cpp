@@ -1,6 +1,8 @@
 #include "testing/backend/BackendServer.h"
 
 #include "testing/backend/BackendSchema.h"
+#include "testing/backend/ModelProxy.h"
+#include "testing/backend/ModelRouting.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
@@ -167,8 +169,11 @@ void sendJson(httplib::Response& res, int status, const json& body)
 } // namespace
 
 BackendServer::BackendServer(BackendOptions options)
-    : m_options(std::move(options)), m_engines(std::make_unique<Engines>(m_options)), m_port(m_options.port)
+    : m_options(std::move(options)), m_engines(std::make_unique<Engines>(m_options)),
+      m_routing(std::make_unique<ModelRouting>(m_options.aiPlatform)),
+      m_proxy(std::make_unique<ModelProxy>(m_options.modelUrl, *m_routing)), m_port(m_options.port)
 {
+    addRoutingProcedures(m_engines->procedures, *m_routing);
 }
 
 BackendServer::~BackendServer()
@@ -185,12 +190,14 @@ int BackendServer::start()
 {
     if (m_host.running())
         return m_port;
+    m_proxy->setStopping(false);
     m_port = m_host.start(m_options.host, m_port, [this](httplib::Server& server) { routes(server); });
     return m_port;
 }
 
 void BackendServer::stop()
 {
+    m_proxy->setStopping(true);
     m_host.stop();
 }
 
@@ -368,6 +375,7 @@ void BackendServer::routes(httplib::Server& server)
     authRoutes(server);
     restRoutes(server);
     storageRoutes(server);
+    modelRoutes(server);
     functionRoutes(server);
     if (m_options.testEndpoints)
         testRoutes(server);

@@ -18,6 +18,9 @@ struct Response;
 
 namespace pellum::backend {
 
+class ModelProxy;
+class ModelRouting;
+
 //! The development default of the token secret; a setting (--jwt-secret or
 //! PELLUM_BACKEND_JWT_SECRET) replaces it.
 inline constexpr const char* kDevelopmentJwtSecret = standin::kDevelopmentJwtSecret;
@@ -41,6 +44,10 @@ struct BackendOptions
     //! the defaults let any build through without a prompt.
     std::string appUpdateLatest = "0.0.0";
     std::string appUpdateMin = "0.0.0";
+    //! Where the routing proxy (/functions/v1/...) sends model requests.
+    std::string modelUrl = "http://127.0.0.1:54330";
+    //! The platform of every route ai.device_routing_access grants.
+    std::string aiPlatform = "openai";
 };
 
 //! A fault injected for matching requests.
@@ -127,6 +134,7 @@ private:
     void restRoutes(httplib::Server& server);
     void storageRoutes(httplib::Server& server);
     void functionRoutes(httplib::Server& server);
+    void modelRoutes(httplib::Server& server);
     void testRoutes(httplib::Server& server);
     Handler guarded(Area area, Handler handler);
     std::optional<Fault> takeFault(const httplib::Request& request);
@@ -137,6 +145,8 @@ private:
     struct Engines;
     BackendOptions m_options;
     std::unique_ptr<Engines> m_engines;
+    std::unique_ptr<ModelRouting> m_routing;
+    std::unique_ptr<ModelProxy> m_proxy;
     standin::HttpHost m_host{"pellum-backend"};
     int m_port = 0;
     std::vector<Fault> m_faults;

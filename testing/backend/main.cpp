@@ -15,6 +15,7 @@ const char* const kUsage =
     "                      [--access-ttl SECONDS] [--refresh-ttl SECONDS] [--code-interval SECONDS]\n"
     "                      [--auth-rate PER_MINUTE] [--test-endpoints]\n"
     "                      [--app-update-latest VERSION] [--app-update-min VERSION]\n"
+    "                      [--model-url URL] [--ai-platform openai|openai-compat|anthropic|vertex]\n"
     "The token secret may also come from PELLUM_BACKEND_JWT_SECRET, the published\n"
     "versions from PELLUM_BACKEND_APP_UPDATE_LATEST and PELLUM_BACKEND_APP_UPDATE_MIN.\n";
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
     commandLine.option("--auth-rate", [&](const std::string& v) { options.auth.requestsPerMinute = std::stoi(v); });
     commandLine.option("--app-update-latest", [&](const std::string& v) { options.appUpdateLatest = v; });
     commandLine.option("--app-update-min", [&](const std::string& v) { options.appUpdateMin = v; });
+    commandLine.option("--model-url", [&](const std::string& v) { options.modelUrl = v; });
+    commandLine.option("--ai-platform", [&](const std::string& v) { options.aiPlatform = v; });
     commandLine.flag("--test-endpoints", [&] { options.testEndpoints = true; });
     if (const auto exitCode = commandLine.parse(argc, argv))
         return *exitCode;

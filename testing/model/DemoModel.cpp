@@ -1,0 +1,705 @@
+#include "testing/model/DemoModel.h"
+
+#include "testing/model/DemoFacts.h"
+#include "testing/model/ModelServer.h"
+#include "testing/model/WireEncoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <set>
+
+namespace pellum::model {
+
+using Json = nlohmann::ordered_json;
+
+namespace demo_model_local {
+
+struct Media
+{
+    std::string mimeType;
+    std::string base64;
+};
+
+struct Turn
+{
+    //! "user", "assistant" or "tool".
+    std::string role;
+    std::string text;
+    std::vector<Media> media;
+};
+
+struct Tool
+{
+    std::string name;
+    std::string description;
+    Json schema;
+};
+
+struct Conversation
+{
+    std::string system;
+    std::vector<Turn> turns;
+    std::vector<Tool> tools;
+    Json responseSchema;
+    bool jsonWanted = false;
+    bool thinking = false;
+};
+
+std::string str(const Json& v, const char* key)
+{
+    return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
+}
+
+void appendText(std::string& to, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (!to.empty())
+        to += "\n";
+    to += text;
+}
+
+//! "data:<type>;base64,<data>" as media.
+Media fromDataUrl(const std::string& url)
+{
+    Media m;
+    const auto comma = url.find(',');
+    if (url.rfind("data:", 0) == 0 && comma != std::string::npos) {
+        m.mimeType = url.substr(5, url.find(';') - 5);
+        m.base64 = url.substr(comma + 1);
+    }
+    return m;
+}
+
+Conversation readOpenAi(const Json& body)
+{
+    Conversation c;
+    for (const auto& m : body.value("messages", Json::array())) {
+        const std::string role = str(m, "role");
+        Turn t{role == "tool" ? "tool" : role, {}, {}};
+        const Json content = m.value("content", Json());
+        if (content.is_string())
+            t.text = content.get<std::string>();
+        else if (content.is_array())
+            for (const auto& part : content) {
+                const std::string type = str(part, "type");
+                if (type == "text")
+                    appendText(t.text, str(part, "text"));
+                else if (type == "image_url")
+                    t.media.push_back(fromDataUrl(str(part.value("image_url", Json::object()), "url")));
+                else if (type == "input_audio")
+                    t.media.push_back({"audio/" + str(part["input_audio"], "format"), str(part["input_audio"], "data")});
+                else if (type == "file")
+                    t.media.push_back(fromDataUrl(str(part.value("file", Json::object()), "file_data")));
+            }
+        if (role == "system" || role == "developer")
+            appendText(c.system, t.text);
+        else
+            c.turns.push_back(std::move(t));
+    }
+    for (const auto& tool : body.value("tools", Json::array())) {
+        const Json f = tool.value("function", Json::object());
+        c.tools.push_back({str(f, "name"), str(f, "description"), f.value("parameters", Json::object())});
+    }
+    const Json format = body.value("response_format", Json::object());
+    if (str(format, "type") == "json_schema")
+        c.responseSchema = format.value("json_schema", Json::object()).value("schema", Json::object());
+    c.jsonWanted = str(format, "type") == "json_object" || !c.responseSchema.is_null();
+    c.thinking = body.contains("reasoning_effort") && str(body, "reasoning_effort") != "none";
+    return c;
+}
+
+Conversation readAnthropic(const Json& body)
+{
+    Conversation c;
+    const Json system = body.value("system", Json());
+    if (system.is_string())
+        c.system = system.get<std::string>();
+    else if (system.is_array())
+        for (const auto& b : system)
+            appendText(c.system, str(b, "text"));
+    for (const auto& m : body.value("messages", Json::array())) {
+        Turn t{str(m, "role"), {}, {}};
+        Turn results{"tool", {}, {}};
+        const Json content = m.value("content", Json());
+        if (content.is_string())
+            t.text = content.get<std::string>();
+        else if (content.is_array())
+            for (const auto& b : content) {
+                const std::string type = str(b, "type");
+                if (type == "text")
+                    appendText(t.text, str(b, "text"));
+                else if (type == "image" || type == "document") {
+                    const Json source = b.value("source", Json::object());
+                    t.media.push_back({str(source, "media_type"), str(source, "data")});
+                } else if (type == "tool_result") {
+                    const Json r = b.value("content", Json());
+                    appendText(results.text, r.is_string() ? r.get<std::string>() : r.dump());
+                }
+            }
+        if (!results.text.empty() || (t.text.empty() && t.media.empty() && content.is_array() && !content.empty()
+                                      && str(content[0], "type") == "tool_result"))
+            c.turns.push_back(std::move(results));
+        if (!t.text.empty() || !t.media.empty())
+            c.turns.push_back(std::move(t));
+    }
+    for (const auto& tool : body.value("tools", Json::array()))
+        c.tools.push_back({str(tool, "name"), str(tool, "description"), tool.value("input_schema", Json::object())});
+    c.thinking = str(body.value("thinking", Json::object()), "type") != "disabled" && body.contains("thinking");
+    return c;
+}
+
+//! Gemini's upper-case schema types in the lower case of JSON Schema.
+Json lowerTypes(Json schema)
+{
+    if (schema.is_object()) {
+        for (auto& [key, value] : schema.items()) {
+            if (key == "type" && value.is_string()) {
+                std::string t = value.get<std::string>();
+                for (auto& ch : t)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                value = t;
+            } else {
+                value = lowerTypes(value);
+            }
+        }
+    } else if (schema.is_array()) {
+        for (auto& v : schema)
+            v = lowerTypes(v);
+    }
+    return schema;
+}
+
+Conversation readGemini(const Json& body)
+{
+    Conversation c;
+    for (const auto& p : body.value("systemInstruction", Json::object()).value("parts", Json::array()))
+        appendText(c.system, str(p, "text"));
+    for (const auto& content : body.value("contents", Json::array())) {
+        Turn t{str(content, "role") == "model" ? "assistant" : "user", {}, {}};
+        bool results = false;
+        for (const auto& p : content.value("parts", Json::array())) {
+            if (p.value("thought", false))
+                continue;
+            if (p.contains("text"))
+                appendText(t.text, str(p, "text"));
+            if (p.contains("inlineData"))
+                t.media.push_back({str(p["inlineData"], "mimeType"), str(p["inlineData"], "data")});
+            if (p.contains("functionResponse")) {
+                results = true;
+                appendText(t.text, p["functionResponse"].value("response", Json::object()).dump());
+            }
+        }
+        if (results)
+            t.role = "tool";
+        c.turns.push_back(std::move(t));
+    }
+    for (const auto& group : body.value("tools", Json::array()))
+        for (const char* key : {"function_declarations", "functionDeclarations"})
+            for (const auto& f : group.value(key, Json::array()))
+                c.tools.push_back({str(f, "name"), str(f, "description"), lowerTypes(f.value("parameters", Json::object()))});
+    const Json config = body.value("generationConfig", Json::object());
+    if (config.contains("responseSchema"))
+        c.responseSchema = lowerTypes(config["responseSchema"]);
+    if (config.contains("responseJsonSchema"))
+        c.responseSchema = config["responseJsonSchema"];
+    c.jsonWanted = str(config, "responseMimeType") == "application/json" || !c.responseSchema.is_null();
+    c.thinking = config.value("thinkingConfig", Json::object()).value("includeThoughts", false);
+    return c;
+}
+
+std::uint64_t fnv1a(const std::string& bytes)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::string hex(std::uint64_t value, int digits)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+    return std::string(buffer).substr(0, static_cast<std::size_t>(digits));
+}
+
+//! The lower-case words of a text, common little words left out.
+std::set<std::string> wordsOf(const std::string& text)
+{
+    static const std::set<std::string> little = {"a",  "an",   "and", "are",  "as",   "at",   "be",  "by",   "for",
+                                                 "from", "i", "in",  "is",   "it",   "me",   "my",  "of",   "on",
+                                                 "or", "our", "please", "that", "the", "this", "to", "we", "with", "you", "your"};
+    std::set<std::string> out;
+    std::string word;
+    for (char ch : text + " ") {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c)) {
+            word += static_cast<char>(std::tolower(c));
+        } else {
+            if (word.size() > 1 && !little.count(word)) {
+                out.insert(word);
+                // "contacts" and "contact" are one word here.
+                if (word.size() > 3 && word.back() == 's')
+                    out.insert(word.substr(0, word.size() - 1));
+            }
+            word.clear();
+        }
+    }
+    return out;
+}
+
+//! What one value of a filled schema is made from.
+struct FillSource
+{
+    DemoFacts facts;
+    std::string messageId;
+    std::vector<std::string> files;
+    std::string text;
+    std::string summary;
+};
+
+bool hasWord(const std::set<std::string>& words, std::initializer_list<const char*> wanted)
+{
+    for (const char* w : wanted)
+        if (words.count(w))
+            return true;
+    return false;
+}
+
+std::string typeOf(const Json& schema)
+{
+    if (!schema.is_object())
+        return {};
+    const Json type = schema.value("type", Json());
+    if (type.is_string())
+        return type.get<std::string>();
+    if (type.is_array())
+        for (const auto& t : type)
+            if (t.is_string() && t != "null")
+                return t.get<std::string>();
+    if (schema.contains("properties"))
+        return "object";
+    if (schema.contains("items"))
+        return "array";
+    for (const char* list : {"anyOf", "oneOf"})
+        if (schema.contains(list) && schema[list].is_array())
+            for (const auto& option : schema[list])
+                if (typeOf(option) != "null")
+                    return typeOf(option);
+    return {};
+}
+
+const Json& firstOption(const Json& schema)
+{
+    for (const char* list : {"anyOf", "oneOf"})
+        if (schema.is_object() && schema.contains(list) && schema[list].is_array())
+            for (const auto& option : schema[list])
+                if (typeOf(option) != "null")
+                    return option;
+    return schema;
+}
+
+Json fill(const Json& schema, const std::string& key, const FillSource& source, bool required);
+
+std::string firstOf(const std::vector<std::string>& list)
+{
+    return list.empty() ? std::string() : list.front();
+}
+
+//! At most \a bytes of \a text, never ending inside a character.
+std::string utf8Prefix(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
+}
+
+//! A text value chosen by the words of its key and description.
+std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
+{
+    const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
+    // The key's own words decide first, the description's only when they name nothing.
+    auto byWords = [&](const std::set<std::string>& w) -> std::string {
+        if (hasWord(w, {"phone", "tel", "telephone", "mobile", "number"}))
+            return firstOf(source.facts.phones);
+        if (hasWord(w, {"email", "mail"}))
+            return firstOf(source.facts.emails);
+        if (hasWord(w, {"date", "day", "when", "deadline", "birthday", "due"})) {
+            const std::string date = firstOf(source.facts.dates);
+            return str(schema, "format") == "date" || str(schema, "pattern").find("\\d{4}") != std::string::npos ? isoDate(date) : date;
+        }
+        if (hasWord(w, {"amount", "price", "cost", "total", "fee", "budget", "sum", "rent"}))
+            return firstOf(source.facts.amounts);
+        if (hasWord(w, {"location", "place", "address", "venue", "city", "where"}))
+            return firstOf(source.facts.locations);
+        if (hasWord(w, {"name", "person", "who", "title", "contact"}))
+            return firstOf(source.facts.names);
+        if (hasWord(w, {"message", "source"}) && hasWord(w, {"id", "ids"}))
+            return source.messageId;
+        return {};
+    };
+    std::string value = byWords(wordsOf(key));
+    if (value.empty())
+        value = byWords(wordsOf(str(schema, "description")));
+    if (value.empty() && hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
+                                         "text", "message", "response", "digest"}))
+        value = source.summary;
+    if (value.empty() && schema.contains("pattern") && schema["pattern"].is_string()) {
+        try {
+            const std::regex pattern(schema["pattern"].get<std::string>());
+            for (const auto* list : {&source.facts.dates, &source.facts.phones, &source.facts.emails, &source.facts.amounts})
+                for (const auto& v : *list)
+                    if (value.empty() && std::regex_search(v, pattern))
+                        value = v;
+        } catch (const std::regex_error&) {
+        }
+    }
+    if (value.empty() && required)
+        value = source.summary.empty() ? utf8Prefix(source.text, 80) : source.summary;
+    return value;
+}
+
+Json fill(const Json& raw, const std::string& key, const FillSource& source, bool required)
+{
+    const Json& schema = firstOption(raw);
+    const std::string type = typeOf(schema);
+    const std::set<std::string> keyWords = wordsOf(key);
+    if (schema.contains("enum") && schema["enum"].is_array() && !schema["enum"].empty()) {
+        // The option whose words best match the text, else the first.
+        const std::set<std::string> textWords = wordsOf(source.text + " " + source.summary);
+        const Json* best = &schema["enum"][0];
+        std::size_t bestScore = 0;
+        for (const auto& option : schema["enum"]) {
+            std::size_t score = 0;
+            for (const auto& w : wordsOf(option.is_string() ? option.get<std::string>() : option.dump()))
+                score += textWords.count(w);
+            if (score > bestScore) {
+                best = &option;
+                bestScore = score;
+            }
+        }
+        return *best;
+    }
+    if (hasWord(keyWords, {"contact", "contacts"}) && !source.messageId.empty() && (type == "object" || type.empty()))
+        return {{"sender", source.messageId}};
+    if (type == "object") {
+        Json out = Json::object();
+        std::set<std::string> requiredKeys;
+        for (const auto& r : schema.value("required", Json::array()))
+            if (r.is_string())
+                requiredKeys.insert(r.get<std::string>());
+        const Json properties = schema.value("properties", Json::object());
+        for (const auto& [name, child] : properties.items()) {
+            const bool must = requiredKeys.count(name) > 0;
+            Json value = fill(child, name, source, must);
+            const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty())
+                               || (value.is_array() && value.empty());
+            if (must || !empty)
+                out[name] = value;
+        }
+        return out;
+    }
+    if (type == "array") {
+        const Json items = schema.value("items", Json::object());
+        if (hasWord(keyWords, {"file", "files", "attachment", "attachments", "image", "images", "photo", "photos", "media"}))
+            return Json(source.files);
+        if (hasWord(keyWords, {"message", "messages", "source", "sources"}) && !source.messageId.empty() && typeOf(items) == "string")
+            return Json::array({source.messageId});
+        if (typeOf(items) == "string") {
+            Json one = fill(items, key, source, false);
+            return one.is_string() && !one.get<std::string>().empty() ? Json::array({one}) : Json::array();
+        }
+        return Json::array();
+    }
+    if (type == "string")
+        return textFor(schema, key, source, required);
+    if (type == "integer" || type == "number") {
+        if (hasWord(keyWords, {"amount", "price", "cost", "total", "fee", "budget", "sum"}) && !source.facts.amounts.empty()) {
+            std::string digits;
+            for (char c : source.facts.amounts.front())
+                if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && type == "number"))
+                    digits += c;
+            if (!digits.empty())
+                return type == "integer" ? Json(std::stoll(digits)) : Json(std::stod(digits));
+        }
+        return required ? Json(schema.value("minimum", 0)) : Json();
+    }
+    if (type == "boolean")
+        return hasWord(keyWords, {"final", "done", "valid", "complete", "success", "finished"});
+    return required ? Json("") : Json();
+}
+
+//! The first array of objects under \a schema, as a path of property names.
+bool recordListPath(const Json& schema, std::vector<std::string>& path)
+{
+    const Json& s = firstOption(schema);
+    if (typeOf(s) == "array")
+        return typeOf(s.value("items", Json::object())) == "object";
+    if (typeOf(s) != "object")
+        return false;
+    const Json properties = s.value("properties", Json::object());
+    for (const auto& [name, child] : properties.items()) {
+        path.push_back(name);
+        if (recordListPath(child, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+const Json& schemaAt(const Json& schema, const std::vector<std::string>& path)
+{
+    const Json* at = &firstOption(schema);
+    for (const auto& name : path)
+        at = &firstOption((*at)["properties"][name]);
+    return *at;
+}
+
+struct Decision
+{
+    std::vector<std::string> text;
+    std::vector<ToolCallReply> calls;
+};
+
+std::string lastUserText(const Conversation& c)
+{
+    for (auto it = c.turns.rbegin(); it != c.turns.rend(); ++it)
+        if (it->role == "user" && !it->text.empty())
+            return it->text;
+    return {};
+}
+
+std::string allUserText(const Conversation& c)
+{
+    std::string out;
+    for (const auto& t : c.turns)
+        if (t.role == "user")
+            appendText(out, t.text);
+    return out;
+}
+
+std::string summaryOf(const DemoFacts& f)
+{
+    std::string out;
+    auto list = [&out](const char* label, const std::vector<std::string>& values) {
+        if (values.empty())
+            return;
+        out += out.empty() ? "" : "; ";
+        out += label;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            out += (i ? ", " : " ") + values[i];
+    };
+    list("names:", f.names);
+    list("phones:", f.phones);
+    list("e-mails:", f.emails);
+    list("dates:", f.dates);
+    list("amounts:", f.amounts);
+    list("places:", f.locations);
+    return out;
+}
+
+//! The draft of a drafting request rewritten by its instruction's rule.
+std::string rewrite(const std::string& input)
+{
+    std::string instruction;
+    std::string draft = input;
+    const auto gap = input.find("\n\n");
+    if (gap != std::string::npos) {
+        instruction = input.substr(0, gap);
+        draft = input.substr(gap + 2);
+    }
+    const std::set<std::string> rule = wordsOf(instruction.empty() ? std::string() : instruction);
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+            s.pop_back();
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+            s.erase(s.begin());
+        return s;
+    };
+    draft = trimmed(draft);
+    if (gap == std::string::npos && (wordsOf(draft).count("write") || wordsOf(draft).count("draft"))) {
+        instruction = draft;
+        draft.clear();
+    }
+    if (draft.empty())
+        return wordsOf(instruction).count("refusal") || wordsOf(instruction).count("decline")
+                   ? "Thank you for asking, but I am not able to do that this time."
+                   : "Thank you for your message. I will get back to you soon.";
+    std::string single;
+    for (char ch : draft)
+        if (ch != ' ' || single.empty() || single.back() != ' ')
+            single += ch;
+    draft = single;
+    if (hasWord(rule, {"concise", "shorter", "short", "shorten"})) {
+        const auto end = draft.find_first_of(".!?");
+        if (end != std::string::npos)
+            draft = draft.substr(0, end + 1);
+    }
+    if (hasWord(rule, {"professional", "formal", "polite"}))
+        draft = std::regex_replace(draft, std::regex("^(hey|hi|yo)\\b", std::regex::icase), "Hello");
+    if (hasWord(rule, {"friendly", "casual", "warm"}))
+        draft = std::regex_replace(draft, std::regex("^(hello|dear)\\b", std::regex::icase), "Hi");
+    draft[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(draft[0])));
+    if (std::string(".!?").find(draft.back()) == std::string::npos)
+        draft += ".";
+    return draft;
+}
+
+Decision decide(const Conversation& c, const std::string& idBase)
+{
+    Decision d;
+    const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
+    auto findTool = [&c](std::initializer_list<const char*> names) -> const Tool* {
+        for (const char* n : names)
+            for (const auto& t : c.tools)
+                if (t.name == n)
+                    return &t;
+        return nullptr;
+    };
+    auto call = [&](const Tool& tool, Json args) {
+        d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), tool.name, {args.dump()}, {}});
+    };
+    if (last && last->role == "tool") {
+        if (const Tool* finisher = findTool({"report", "finish", "respond"})) {
+            FillSource source;
+            source.text = last->text;
+            source.summary = "Done: the demo model read the results.";
+            call(*finisher, fill(finisher->schema, "", source, true));
+        } else {
+            d.text = splitWords("Done: the demo model read the results.");
+        }
+        return d;
+    }
+    const std::string userText = lastUserText(c);
+    if (last && !last->media.empty()) {
+        std::string description;
+        for (const auto& m : last->media)
+            appendText(description, describeMedia(m.mimeType, decodeBase64(m.base64)));
+        d.text = splitWords(description);
+        return d;
+    }
+    const bool jsonAsked = c.jsonWanted || std::regex_search(c.system + "\n" + userText, std::regex("\\bJSON\\b"));
+    if (jsonAsked && c.tools.empty()) {
+        const std::string content = rewrite(userText);
+        FillSource source;
+        source.text = userText;
+        source.facts = readFacts(userText);
+        source.summary = content;
+        Json answer = c.responseSchema.is_object() && !c.responseSchema.empty()
+                          ? fill(c.responseSchema, "", source, true)
+                          : Json{{"valid", true}, {"content", content}};
+        d.text = {answer.dump()};
+        return d;
+    }
+    const std::vector<DemoChatMessage> messages = readChatMessages(allUserText(c));
+    if (const Tool* draft = findTool({"draft_records"})) {
+        std::vector<std::string> path;
+        if (recordListPath(draft->schema, path)) {
+            Json records = Json::array();
+            for (std::size_t i = 0; i < messages.size(); ++i) {
+                FillSource source;
+                source.facts = readFacts(messages[i].content);
+                if (!source.facts.any())
+                    continue;
+                if (source.facts.names.empty() && !messages[i].senderName.empty())
+                    source.facts.names.push_back(messages[i].senderName);
+                source.messageId = messages[i].id;
+                source.text = messages[i].content;
+                source.summary = summaryOf(source.facts);
+                // Files of the same sender's messages next to this one.
+                for (std::size_t j = i; j < messages.size() && messages[j].senderName == messages[i].senderName; ++j)
+                    if (j == i || readFacts(messages[j].content).any() == false)
+                        source.files.insert(source.files.end(), messages[j].files.begin(), messages[j].files.end());
+                for (std::size_t j = i; j-- > 0 && messages[j].senderName == messages[i].senderName && !readFacts(messages[j].content).any();)
+                    source.files.insert(source.files.begin(), messages[j].files.begin(), messages[j].files.end());
+                records.push_back(fill(schemaAt(draft->schema, path).value("items", Json::object()), "record", source, true));
+            }
+            if (!records.empty()) {
+                FillSource none;
+                none.summary = "Drafted from the chat.";
+                Json args = fill(draft->schema, "", none, true);
+                Json* at = &args;
+                for (const auto& name : path)
+                    at = &(*at)[name];
+                *at = records;
+                call(*draft, args);
+                return d;
+            }
+        }
+    }
+    FillSource source;
+    source.text = messages.empty() ? userText : allUserText(c);
+    source.facts = readFacts(source.text);
+    source.summary = summaryOf(source.facts);
+    const std::set<std::string> userWords = wordsOf(userText);
+    const Tool* best = nullptr;
+    std::size_t bestScore = 0;
+    for (const auto& tool : c.tools) {
+        if (tool.name == "draft_records")
+            continue;
+        std::size_t score = 0;
+        for (const auto& w : wordsOf(std::regex_replace(tool.name, std::regex("_"), " ") + " " + tool.description))
+            score += userWords.count(w);
+        if (score > bestScore) {
+            best = &tool;
+            bestScore = score;
+        }
+    }
+    if (best) {
+        call(*best, fill(best->schema, "", source, true));
+        return d;
+    }
+    if (const Tool* finisher = findTool({"report", "finish", "respond"})) {
+        source.summary = source.summary.empty() ? "Nothing to draft." : source.summary;
+        call(*finisher, fill(finisher->schema, "", source, true));
+        return d;
+    }
+    std::string answer = "I am the demo model of pellum-model.";
+    if (!source.summary.empty())
+        answer += " I read " + source.summary + ".";
+    else
+        answer += " I answer by fixed rules and read names, phone numbers, e-mail addresses, dates, amounts and places.";
+    d.text = splitWords(answer);
+    return d;
+}
+
+} // namespace demo_model_local
+
+Script demoAnswer(const CapturedRequest& request, int paceMs)
+{
+    using namespace demo_model_local;
+    const Conversation c = request.format == Format::openAi      ? readOpenAi(request.body)
+                           : request.format == Format::anthropic ? readAnthropic(request.body)
+                                                                 : readGemini(request.body);
+    const std::string h = hex(fnv1a(request.rawBody), 12);
+    const char* callPrefix = request.format == Format::openAi ? "call_" : request.format == Format::anthropic ? "toolu_" : "fc_";
+    const Decision d = decide(c, callPrefix + h);
+    ScriptedReply reply;
+    reply.id = request.format == Format::openAi ? "chatcmpl-demo" + h : request.format == Format::anthropic ? "msg_demo" + h : "demo" + h;
+    reply.model = request.model.empty() ? "demo" : request.model;
+    if (c.thinking) {
+        reply.reasoning = splitWords("Reading the request by the demo rules.");
+        reply.reasoningSignature = "demo-signature-" + h;
+    }
+    reply.text = d.text;
+    reply.toolCalls = d.calls;
+    reply.inputTokens = static_cast<int>((request.rawBody.size() + 3) / 4);
+    int output = static_cast<int>(d.text.size() + reply.reasoning.size());
+    for (const auto& call : d.calls)
+        for (const auto& p : call.argumentPieces)
+            output += static_cast<int>((p.size() + 3) / 4);
+    reply.outputTokens = output;
+    reply.reasoningTokens = static_cast<int>(reply.reasoning.size());
+    StreamShape shape = defaultShape(request.format, request.wantsSse());
+    shape.pieceDelayMs = paceMs;
+    return replyScript(request.format, reply, shape);
+}
+
+} // namespace pellum::model

@@ -1,0 +1,304 @@
+#include "testing/model/ModelServer.h"
+#include "tests/testing/model/ModelClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+namespace pellum::test {
+namespace {
+
+using model::Format;
+using model::ModelServer;
+using model::Script;
+using Json = nlohmann::ordered_json;
+
+const char* const kOpenAiBody = R"({"model":"m1","messages":[{"role":"user","content":"hi"}],"stream":true})";
+const char* const kAnthropicBody = R"({"model":"m2","max_tokens":32000,"messages":[{"role":"user","content":"hi"}],"stream":true})";
+const char* const kGeminiBody = R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}]})";
+
+class ModelServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { start({}); }
+    void start(model::ModelOptions options)
+    {
+        options.port = 0;
+        m_server = std::make_unique<ModelServer>(options);
+        m_port = m_server->start();
+    }
+    //! Waits (bounded) for the server to see the client's close.
+    bool closedSeen()
+    {
+        for (int i = 0; i < 400; ++i) {
+            const auto r = m_server->requests();
+            if (!r.empty() && r.back().clientClosedEarly)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    Script pieces(std::vector<std::string> parts, int delayMs = 0)
+    {
+        Script s;
+        s.headers = {{"Content-Type", "text/event-stream"}};
+        for (auto& p : parts)
+            s.pieces.push_back({std::move(p), delayMs});
+        return s;
+    }
+    std::unique_ptr<ModelServer> m_server;
+    int m_port = 0;
+};
+
+TEST_F(ModelServerTest, ServesEachFormatUnderAnyPrefix)
+{
+    struct Case
+    {
+        Format format;
+        const char* target;
+        const char* body;
+        const char* contentType;
+        const char* model;
+    };
+    const Case cases[] = {
+        {Format::openAi, "/v1/chat/completions", kOpenAiBody, "text/event-stream", "m1"},
+        {Format::openAi, "/functions/v1/chat/completions", kOpenAiBody, "text/event-stream", "m1"},
+        {Format::anthropic, "/v1/messages", kAnthropicBody, "text/event-stream", "m2"},
+        {Format::gemini, "/v1beta/models/gemini-x:streamGenerateContent", kGeminiBody, "application/json; charset=UTF-8", "gemini-x"},
+        {Format::gemini, "/functions/v1/google/models/gemini-y:streamGenerateContent?alt=sse", kGeminiBody, "text/event-stream", "gemini-y"},
+    };
+    for (const auto& c : cases) {
+        model::ScriptedReply reply;
+        reply.text = {"Hello"};
+        m_server->enqueueReply(c.format, reply, model::defaultShape(c.format, false));
+        const RawAnswer answer = postOnce(m_port, c.target, c.body);
+        EXPECT_EQ(answer.status, 200) << c.target;
+        EXPECT_TRUE(answer.complete) << c.target;
+        EXPECT_EQ(answer.header("content-type"), c.contentType) << c.target;
+        EXPECT_NE(answer.body.find("Hello"), std::string::npos) << c.target;
+        EXPECT_EQ(m_server->requests().back().model, c.model);
+        EXPECT_EQ(m_server->requests().back().answeredBy, "script");
+    }
+    EXPECT_EQ(m_server->pathCounts()["/v1/chat/completions"], 1);
+    EXPECT_EQ(m_server->modelCounts()["m1"], 2);
+}
+
+TEST_F(ModelServerTest, UnknownAndDoubledPathsAreNotFound)
+{
+    for (const char* target : {"/v1beta/models/google/models/gemini-x:streamGenerateContent", "/v1/complete", "/models/:streamGenerateContent"}) {
+        const RawAnswer answer = postOnce(m_port, target, kGeminiBody);
+        EXPECT_EQ(answer.status, 404) << target;
+    }
+    EXPECT_TRUE(m_server->requests().empty());
+}
+
+TEST_F(ModelServerTest, ErrorsComeInEachProvidersShape)
+{
+    model::ModelOptions options;
+    options.apiKey = "right-key";
+    start(options);
+    struct Case
+    {
+        const char* target;
+        const char* body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        int status;
+        const char* pointer;
+        Json value;
+    };
+    const Case cases[] = {
+        {"/v1/chat/completions", kOpenAiBody, {{"Authorization", "Bearer wrong"}}, 401, "/error/code", "invalid_api_key"},
+        {"/v1/messages", kAnthropicBody, {{"x-api-key", "wrong"}}, 401, "/error/type", "authentication_error"},
+        {"/v1beta/models/g:streamGenerateContent", kGeminiBody, {{"x-goog-api-key", "wrong"}}, 401, "/error/status", "UNAUTHENTICATED"},
+        {"/v1/chat/completions", "{not json", {{"Authorization", "Bearer right-key"}}, 400, "/error/type", "invalid_request_error"},
+        {"/v1/messages", R"({"model":"m","messages":[]})", {{"x-api-key", "right-key"}}, 400, "/type", "error"},
+        {"/v1beta/models/g:streamGenerateContent?key=right-key", R"({"contents":[]})", {}, 400, "/error/status", "INVALID_ARGUMENT"},
+    };
+    for (const auto& c : cases) {
+        const RawAnswer answer = postOnce(m_port, c.target, c.body, c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.target;
+        const Json body = Json::parse(answer.body, nullptr, false);
+        ASSERT_FALSE(body.is_discarded()) << answer.body;
+        EXPECT_EQ(body.value(Json::json_pointer(c.pointer), Json()), c.value) << answer.body;
+    }
+    model::ScriptedReply reply;
+    reply.text = {"ok"};
+    m_server->enqueueReply(Format::anthropic, reply, model::defaultShape(Format::anthropic, true));
+    EXPECT_EQ(postOnce(m_port, "/v1/messages", kAnthropicBody, {{"Authorization", "Bearer right-key"}}).status, 200);
+}
+
+TEST_F(ModelServerTest, WithoutDemoAnUnscriptedRequestIs500)
+{
+    model::ModelOptions options;
+    options.demo = false;
+    start(options);
+    const RawAnswer answer = postOnce(m_port, "/v1/chat/completions", kOpenAiBody);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(Json::parse(answer.body)["error"]["type"], "server_error");
+}
+
+TEST_F(ModelServerTest, ScriptsKeyedBySpanNameOrModelGoFirst)
+{
+    m_server->enqueue(Format::openAi, Script::json(200, {{"from", "queue"}}));
+    m_server->enqueueFor(Format::openAi, "m1", Script::json(200, {{"from", "model"}}));
+    m_server->enqueueFor(Format::openAi, "extract", Script::json(200, {{"from", "span"}}));
+    auto from = [this](std::vector<std::pair<std::string, std::string>> headers) {
+        const Json body = Json::parse(postOnce(m_port, "/chat/completions", kOpenAiBody, headers).body, nullptr, false);
+        return body.is_object() ? body.value("from", "") : std::string("not json");
+    };
+    EXPECT_EQ(from({{"X-Span-Name", "extract"}}), "span");
+    EXPECT_EQ(from({{"X-Span-Name", "extract"}}), "model");
+    EXPECT_EQ(from({}), "queue");
+    m_server->setHandler([](const model::CapturedRequest& r) -> std::optional<Script> {
+        if (r.spanName == "none")
+            return std::nullopt;
+        return Script::json(200, {{"from", "handler"}});
+    });
+    EXPECT_EQ(from({}), "handler");
+    EXPECT_EQ(m_server->requests().back().answeredBy, "script");
+    EXPECT_EQ(from({{"x-span-name", "none"}}), "not json");
+    EXPECT_EQ(m_server->requests().back().answeredBy, "demo");
+}
+
+TEST_F(ModelServerTest, CapturesTheRequestAsSent)
+{
+    m_server->enqueue(Format::openAi, Script::json(200, Json::object()));
+    const std::string body = R"({"stream":true,"model":"m1","messages":[{"role":"user","content":"hi"}]})";
+    postOnce(m_port, "/v1/chat/completions", body, {{"X-Org-Uid", "org-1"}, {"User-Agent", "Varnel-App/1.0"}});
+    const auto r = m_server->requests().at(0);
+    EXPECT_EQ(r.rawBody, body);
+    EXPECT_EQ(r.body.begin().key(), "stream");
+    EXPECT_EQ(r.header("x-org-uid"), "org-1");
+    EXPECT_EQ(r.header("USER-AGENT"), "Varnel-App/1.0");
+    EXPECT_EQ(r.path, "/v1/chat/completions");
+    EXPECT_FALSE(r.clientClosedEarly);
+}
+
+TEST_F(ModelServerTest, PiecesArriveAsSentInvalidBytesIncluded)
+{
+    Script s = pieces({"da", "ta: {\"t\":\"\xc3", "\xa9\"}\n\n", "\xc3\x28"}, 5);
+    s.headers.emplace_back("Retry-After-Ms", "250");
+    m_server->enqueue(Format::openAi, s);
+    const RawAnswer answer = postOnce(m_port, "/chat/completions", kOpenAiBody);
+    EXPECT_TRUE(answer.complete);
+    EXPECT_EQ(answer.body, "data: {\"t\":\"\xc3\xa9\"}\n\n\xc3\x28");
+    EXPECT_EQ(answer.header("retry-after-ms"), "250");
+}
+
+TEST_F(ModelServerTest, HeadDelayHoldsTheHead)
+{
+    Script s = Script::json(200, Json::object());
+    s.headDelayMs = 300;
+    m_server->enqueue(Format::openAi, s);
+    ModelClient client(m_port);
+    client.post("/chat/completions", kOpenAiBody);
+    EXPECT_FALSE(client.anythingWithin(100));
+    EXPECT_EQ(client.read().status, 200);
+}
+
+TEST_F(ModelServerTest, AbortResetsTheConnectionMidBody)
+{
+    Script s = pieces({"data: {\"a\":1}\n\n"});
+    s.ending = model::Ending::abort;
+    m_server->enqueue(Format::openAi, s);
+    const RawAnswer answer = postOnce(m_port, "/chat/completions", kOpenAiBody);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.reset);
+    EXPECT_FALSE(answer.complete);
+}
+
+TEST_F(ModelServerTest, HangSendsNothingUntilTheClientCloses)
+{
+    Script s = pieces({"data: {\"a\":1}\n\n"});
+    s.ending = model::Ending::hang;
+    m_server->enqueue(Format::openAi, s);
+    ModelClient client(m_port);
+    client.post("/chat/completions", kOpenAiBody);
+    const std::string seen = client.readSome(1);
+    EXPECT_NE(seen.find("HTTP/1.1 200"), std::string::npos);
+    client.readSome(seen.find("\r\n\r\n") + 4 + 20, 2000);
+    EXPECT_FALSE(client.anythingWithin(300));
+    client.close();
+    EXPECT_TRUE(closedSeen());
+}
+
+TEST_F(ModelServerTest, AClientThatLeavesEarlyIsNoted)
+{
+    m_server->enqueue(Format::anthropic, pieces({"event: ping\n", "data: {}\n\n", "data: {}\n\n"}, 200));
+    {
+        ModelClient client(m_port);
+        client.post("/messages", kAnthropicBody);
+        client.readSome(1);
+    }
+    EXPECT_TRUE(closedSeen());
+}
+
+TEST_F(ModelServerTest, ThreeStreamsRunAtOnce)
+{
+    // Each answer waits until all three requests are in: one at a time would never finish.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    m_server->setHandler([&](const model::CapturedRequest&) -> std::optional<Script> {
+        std::unique_lock lock(mutex);
+        ++count;
+        arrived.notify_all();
+        const bool all = arrived.wait_for(lock, std::chrono::seconds(10), [&] { return count >= 3; });
+        return all ? pieces({"data: {\"n\":1}\n\n", "data: {\"n\":2}\n\n"}, 20) : ModelServer::errorScript(Format::openAi, 500, "alone");
+    });
+    std::vector<std::future<RawAnswer>> answers;
+    for (int i = 0; i < 3; ++i)
+        answers.push_back(std::async(std::launch::async, [this] { return postOnce(m_port, "/chat/completions", kOpenAiBody); }));
+    for (auto& f : answers) {
+        const RawAnswer a = f.get();
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(dataLines(a.body).size(), 2u);
+    }
+}
+
+TEST_F(ModelServerTest, KeepAliveServesTheNextRequestOnTheSameConnection)
+{
+    ModelClient client(m_port);
+    for (int i = 0; i < 2; ++i) {
+        m_server->enqueue(Format::openAi, pieces({"data: {}\n\n"}));
+        client.post("/chat/completions", kOpenAiBody);
+        EXPECT_TRUE(client.read().complete);
+    }
+}
+
+TEST_F(ModelServerTest, TestEndpointsScriptAndReport)
+{
+    model::ModelOptions options;
+    options.testEndpoints = true;
+    start(options);
+    const std::string script = R"({"format":"gemini","reply":{"text":["Hi ","there"],"usage":{"input":4,"output":2}},"split_every":7})";
+    EXPECT_EQ(postOnce(m_port, "/_test/scripts", script).status, 200);
+    EXPECT_EQ(postOnce(m_port, "/_test/scripts", R"({"format":"openai","script":{"status":429,"headers":{"X-Should-Retry":"true"},"body":{"error":{"message":"slow down"}}}})").status, 200);
+    EXPECT_EQ(postOnce(m_port, "/_test/scripts", R"({"format":"klingon"})").status, 400);
+
+    const RawAnswer gemini = postOnce(m_port, "/v1beta/models/g:streamGenerateContent?alt=sse", kGeminiBody);
+    const auto lines = dataLines(gemini.body);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Json::parse(lines[1])["usageMetadata"]["promptTokenCount"], 4);
+    const RawAnswer limited = postOnce(m_port, "/v1/chat/completions", kOpenAiBody);
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_EQ(limited.header("x-should-retry"), "true");
+
+    ModelClient client(m_port);
+    client.send("GET", "/_test/requests", "");
+    const Json captured = Json::parse(client.read().body);
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0]["format"], "gemini");
+    EXPECT_EQ(captured[1]["body"], kOpenAiBody);
+    client.send("GET", "/_test/counters", "");
+    EXPECT_EQ(Json::parse(client.read().body)["models"]["m1"], 1);
+    client.post("/_test/reset", "");
+    EXPECT_EQ(client.read().status, 200);
+    EXPECT_TRUE(m_server->requests().empty());
+}
+
+} // namespace
+} // namespace pellum::test
