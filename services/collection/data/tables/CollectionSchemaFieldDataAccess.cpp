@@ -3,7 +3,9 @@
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "services/collection/data/tables/StoredColumns_p.h"
+#include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/models/JsonRead_p.h"
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +116,28 @@ Json CollectionSchemaFieldDataAccess::unknownFieldJson(const Row& row)
     if (const auto updated = storedcolumn::optionalInstant(row.at("updated_at")))
         out["updated_at"] = utils::isoTimeText(*updated);
     return out;
+}
+
+Future<void> CollectionSchemaFieldDataAccess::upsertUnknownFields(const Collection& collection)
+{
+    std::vector<database::Statement> statements;
+    for (const Json& field : collection.unknownFields()) {
+        ChangeSet c;
+        c.set("uid", jsonread::text(field, "uid"));
+        c.set("collection", collection.uid());
+        c.set("index", jsonread::integer(field, "index"));
+        c.set("name", jsonread::text(field, "name"));
+        c.set("type", jsonread::text(field, "type"));
+        c.set("description", storedcolumn::text(jsonread::optionalText(field, "description")));
+        const Json* config = jsonread::optionalObject(field, "config");
+        c.set("config", config ? Value(config->dump()) : Value());
+        c.set("created_at", storedcolumn::seconds(jsonread::time(field, "created_at")));
+        c.set("updated_at", storedcolumn::seconds(jsonread::optionalTime(field, "updated_at")));
+        statements.push_back(sql().upsert(c));
+    }
+    return database::WriteQueue::run([this, statements = std::move(statements)]() {
+        return statements.empty() ? Future<void>::ready() : batchNow(statements);
+    });
 }
 
 Future<CollectionSchemaFieldDataAccess::CollectionFields>

@@ -11,6 +11,7 @@
 
 namespace pellum::collection {
 
+class Collection;
 class FieldKeyCache;
 
 //! \brief The local table "collection_schema_fields": rows to the fourteen kinds of
@@ -40,6 +41,11 @@ public:
     //! DELETE of every field row of \a collection, inside the caller's write turn when it
     //! holds one (a removal of the collection's rows in one transaction), else in its own.
     Future<void> deleteByCollection(QString collection);
+
+    //! Stores the kept field objects of unknown kinds of \a collection, each row changed
+    //! in place when its uid is already stored. FormatError for an object without the
+    //! columns a row needs.
+    Future<void> upsertUnknownFields(const Collection& collection);
 
     //! The stored configuration: the kind's keys, then "unique": true for a unique
     //! field; null when there is nothing to store. A text field stores at least {}.
