@@ -154,6 +154,20 @@ TEST_F(StoreRevisionsTest, MarkPushedByRevisionAndPendingDecision)
     EXPECT_FALSE(await(repo().records().markPushed("nobody", 0, backendCopy("nobody", true))));
 }
 
+TEST_F(StoreRevisionsTest, AFailedPushResultLeavesTheRowAsItWas)
+{
+    seed("r1", false, QSet<QString>{"c1-f0"}, 2);
+    const Record before = stored("r1");
+    // The backend's copy names a field that has no row here: its value breaks the
+    // foreign key after the row was updated, and the update goes with it.
+    Record::Make copy = backendCopy("r1", true).data();
+    auto ghost = SchemaField::create(FieldType::number, "c1", 30);
+    copy.values.push_back(sampleValue(ghost, "r1"));
+    EXPECT_ANY_THROW(await(repo().records().markPushed("r1", 2, Record::make(copy))));
+    EXPECT_EQ(stored("r1"), before);
+    EXPECT_TRUE(row("r1").at("id").isNull());
+}
+
 TEST_F(StoreRevisionsTest, WriteValueAtRevisionOnlyWhileTheRowHasIt)
 {
     seed("r1", false, std::nullopt, 3);
