@@ -1,5 +1,6 @@
 // Local edits tracked by revision until the backend confirms them.
 
+#include "core/errors/Errors.h"
 #include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -152,6 +153,9 @@ TEST_F(StoreRevisionsTest, MarkPushedByRevisionAndPendingDecision)
         }
     }
     EXPECT_FALSE(await(repo().records().markPushed("nobody", 0, backendCopy("nobody", true))));
+    // Another record's copy never renames the row.
+    EXPECT_THROW(await(repo().records().markPushed("p0", 2, backendCopy("p1", true, 999))), ArgumentError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM collection_records WHERE uid IN ('p0', 'p1')").toInt(), 2);
 }
 
 TEST_F(StoreRevisionsTest, AFailedPushResultLeavesTheRowAsItWas)

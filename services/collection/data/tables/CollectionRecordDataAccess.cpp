@@ -266,6 +266,11 @@ Future<bool> CollectionRecordDataAccess::writeValueAtRevNow(QString uid, int loc
 
 Future<bool> CollectionRecordDataAccess::markPushed(QString uid, int localRev, Record backend)
 {
+    // The update is keyed by uid and writes the copy's uid: another record's copy would
+    // rename this row (and, through the cascades, its values).
+    if (backend.uid() != uid)
+        return Future<bool>::failed(
+            std::make_exception_ptr(ArgumentError("markPushed: the backend's copy is of another record")));
     return guarded([this, uid, localRev, backend]() { return markPushedNow(uid, localRev, backend); });
 }
 

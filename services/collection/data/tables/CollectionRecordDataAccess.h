@@ -50,7 +50,8 @@ public:
     //! Writes the backend's copy over a pushed row that still has \a localRev: its
     //! content and values, `dirty_fields` NULL; `reviewed` taken only when no decision
     //! waits; a waiting "accept" cleared when the copy is reviewed; `local_rev` kept.
-    //! False, writing nothing, when the row is gone or has changed since.
+    //! False, writing nothing, when the row is gone or has changed since; ArgumentError
+    //! when \a backend is a copy of another record.
     Future<bool> markPushed(QString uid, int localRev, Record backend);
     //! Sets `seq_no` where the row has none yet; an existing number is kept.
     Future<void> learnSeqNo(QString uid, std::int64_t seqNo);
