@@ -152,4 +152,4 @@ BENCHMARK(BM_RecordQueryFiveFiltersLikeBaseline)->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-BENCHMARK_MAIN();
+

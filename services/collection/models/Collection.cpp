@@ -55,6 +55,12 @@ Collection Collection::make(Make make)
     c.m_createdAt = make.createdAt.value_or(utils::nowInstant());
     c.m_updatedAt = make.updatedAt;
     c.m_fields = std::move(make.fields);
+    if (make.unknownFields) {
+        if (!make.unknownFields->is_array())
+            throw ArgumentError("The unknown fields of a collection must be a JSON array");
+        for (const Json& field : *make.unknownFields)
+            c.m_unknownFields.push_back(field);
+    }
     return c;
 }
 

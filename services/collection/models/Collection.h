@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
         //! Default: a fresh uid.
         std::optional<QString> uid;
         std::optional<utils::Instant> updatedAt;
+        //! A JSON array of the field objects of kinds this build does not know, kept as
+        //! they were read and written back with the schema; null for none.
+        std::shared_ptr<const Json> unknownFields;
     };
 
     //! StateError "No organisation is currently selected" without an organisation while

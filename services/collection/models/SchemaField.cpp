@@ -77,13 +77,21 @@ SchemaFieldPtr SchemaField::fromJson(const Json& json, FieldKeyCache& keys)
     common.createdAt = jsonread::time(json, "created_at");
     common.updatedAt = jsonread::optionalTime(json, "updated_at");
     const Json* config = jsonread::optionalObject(json, "config");
+    return fromStored(type, std::move(common), config, &keys);
+}
+
+SchemaFieldPtr SchemaField::fromStored(FieldType type, Common common, const Json* config, FieldKeyCache* keys)
+{
+    common.unique = false;
     if (config && canBeUnique(type)) {
         const auto it = config->find("unique");
         common.unique = it != config->end() && it->is_boolean() && it->get<bool>();
     }
+    const QString name = common.name;
+    const int index = common.index;
     // The key comes last: a field that fails to read must not take one from the cache.
-    auto field = makeKind(type, common, config);
-    field->m_common.key = keys.generateKey(common.name, common.index);
+    auto field = makeKind(type, std::move(common), config);
+    field->m_common.key = keys ? keys->generateKey(name, index) : name;
     return field;
 }
 

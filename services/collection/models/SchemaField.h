@@ -77,6 +77,10 @@ public:
     //! for a missing key or a value of the wrong type or an unparsable time;
     //! ArgumentError for an unknown type. "placeholder" and "hint" are ignored.
     static SchemaFieldPtr fromJson(const Json& json, FieldKeyCache& keys);
+    //! The field of \a type from its stored parts: \a common without the key, \a config
+    //! (may be null) read as fromJson reads "config". The key is generated from \a keys
+    //! when given, else it is the name. FormatError for a configuration of wrong types.
+    static SchemaFieldPtr fromStored(FieldType type, Common common, const Json* config, FieldKeyCache* keys);
     //! "uid", "collection", "index", "name", "type", "config" when there is one, then
     //! "description" (null when none). Times and the key are not written here.
     Json toJson() const;

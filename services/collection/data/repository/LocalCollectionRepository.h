@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionViewPreference.h"
+#include "services/collection/models/Record.h"
+#include "services/database/kv/KeyValueRepository.h"
+
+#include <QtCore/QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellum::collection {
+
+class CollectionDataAccess;
+class CollectionSchemaFieldDataAccess;
+class CollectionRecordDataAccess;
+class CollectionRecordFieldValueDataAccess;
+
+//! \brief The local store of the collection tables: the four table data accesses and the
+//! module's settings table "collection_datas".
+//!
+//! One process-wide instance, made by the first `instance` with its field lookup (later
+//! calls ignore theirs). A wipe empties every collection table of every workspace, the
+//! record search rows and the settings, then drops the instance; the next use builds a
+//! fresh one that must be initialised again.
+//!
+//! View preferences are kept per workspace as one row: collection uid to the saved view,
+//! whose column lists name fields by id (schema-field uids and the system column names),
+//! never by key, since a key follows the field's name.
+class LocalCollectionRepository : public lifecycle::Wipe, public lifecycle::Reset, public database::KeyValueRepository
+{
+public:
+    //! The saved views of a workspace's collections, in the stored order.
+    using ViewPreferences = std::vector<std::pair<QString, CollectionViewPreference>>;
+
+    static LocalCollectionRepository& instance(Record::FieldLookup lookup = {});
+    //! True while an instance exists (it may not be initialised).
+    static bool exists();
+
+    //! StateError before initialisation.
+    CollectionDataAccess& collections() const;
+    CollectionSchemaFieldDataAccess& schemaFields() const;
+    CollectionRecordDataAccess& records() const;
+    CollectionRecordFieldValueDataAccess& recordValues() const;
+
+    //! The collections of the workspace with their schema fields.
+    Future<std::vector<Collection>> getEntityTypesByOrg(QString organisationUid);
+
+    static std::string viewPreferencesKey(const QString& organisationUid);
+    //! Empty when nothing is stored; an unreadable row is logged and read as empty.
+    Future<ViewPreferences> getViewPreferences(QString organisationUid);
+    //! Stores the whole map; an empty map removes the row.
+    Future<void> saveViewPreferences(QString organisationUid, ViewPreferences preferences);
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+    std::vector<database::KvFieldBase*> fields() override { return {}; }
+    Future<std::shared_ptr<database::KeyValueDataAccess>> createKvDataAccess() override;
+
+private:
+    explicit LocalCollectionRepository(Record::FieldLookup lookup);
+
+    Record::FieldLookup m_lookup;
+    std::unique_ptr<CollectionSchemaFieldDataAccess> m_schemaFields;
+    std::unique_ptr<CollectionDataAccess> m_collections;
+    std::unique_ptr<CollectionRecordFieldValueDataAccess> m_recordValues;
+    std::unique_ptr<CollectionRecordDataAccess> m_records;
+};
+
+} // namespace pellum::collection

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "services/collection/models/FieldValue.h"
+#include "services/collection/models/Record.h"
+#include "services/database/data/TableDataAccess.h"
+
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace pellum::collection {
+
+//! \brief The local table "collection_record_field_values": one row per record and
+//! schema field, keyed by (`entity`, `field`); the columns a value fills depend on the
+//! kind of its field.
+//!
+//! The field of each row comes from the lookup given at construction. The generic
+//! operations by primary key address `entity` alone; the values of one record are
+//! read and replaced by the record's uid.
+class CollectionRecordFieldValueDataAccess : public database::TableDataAccess<FieldValuePtr>
+{
+public:
+    CollectionRecordFieldValueDataAccess(database::ConnectionProvider connection, Record::FieldLookup lookup);
+
+    //! The values of record \a uid ordered by field uid; empty for a record without any.
+    //! Fails with the lookup's error for a field it does not know.
+    Future<std::vector<FieldValuePtr>> getRecordFieldValuesByRecord(QString uid);
+    //! In one write turn and one transaction: deletes every value row of record \a uid,
+    //! then inserts \a values as one batch, each replacing any row on its key.
+    Future<void> replaceForRecord(QString uid, std::vector<FieldValuePtr> values);
+
+protected:
+    FieldValuePtr domainFromDataClass(const database::Row& row, const AdditionalData& data) const override;
+    database::ChangeSet domainToInsertCompanion(const FieldValuePtr& value) const override;
+    database::ChangeSet domainToUpdateCompanion(const FieldValuePtr& value) const override;
+    database::Value extractPrimaryKey(const FieldValuePtr& value) const override { return value->entity(); }
+
+private:
+    Future<void> deleteThenInsert(database::Statement removal, std::vector<database::Statement> inserts) const;
+
+    Record::FieldLookup m_lookup;
+};
+
+} // namespace pellum::collection

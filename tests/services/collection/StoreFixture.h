@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/utils/IsoTime.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/Record.h"
+#include "services/database/Row.h"
+#include "services/database/Value.h"
+#include "services/database/service/DatabaseService.h"
+#include "tests/services/collection/CollectionFixtures.h"
+#include "tests/services/database/RecordingCore.h"
+
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::collection {
+class LocalCollectionRepository;
+}
+
+namespace pellum::test {
+
+//! A whole second since the epoch.
+utils::Instant at(std::int64_t seconds);
+
+//! The fourteen kinds, each with its settings set, in collection \a collection; uids
+//! "<collection>-f<index>", names "Field <index>".
+std::vector<collection::SchemaFieldPtr> everyKindOfField(const QString& collection);
+//! One value of \a field for record \a entity (a set value of the field's kind).
+collection::FieldValuePtr sampleValue(const collection::SchemaFieldPtr& field, const QString& entity, int variant = 0);
+//! A collection of workspace \a organisation named \a uid with \a fields.
+collection::Collection makeCollection(const QString& uid, const QString& organisation,
+                                      std::vector<collection::SchemaFieldPtr> fields);
+//! A record of \a collection in \a organisation, created at \a createdAt, with \a values.
+collection::Record::Make recordData(const QString& uid, const QString& collection, const QString& organisation,
+                                    std::vector<collection::FieldValuePtr> values = {}, std::int64_t createdAt = 1700000000);
+
+//! app.sqlite in a folder of its own (temporary unless the test keeps it), the program's
+//! database service over it with a recording core, workspaces org-1 and org-2, the
+//! collection environment of the model tests, and the local collection repository
+//! initialised with a lookup over the fields the test has made known.
+class CollectionStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! The folder of app.sqlite; a temporary one unless a test overrides it.
+    virtual QString databaseDirectory() { return m_dir.path(); }
+
+    collection::LocalCollectionRepository& repo();
+    //! Runs \a sql straight on the connection (test seeding and inspection; no turn).
+    database::Rows query(const std::string& sql, std::vector<database::Value> args = {});
+    database::Value scalar(const std::string& sql, std::vector<database::Value> args = {});
+    void seedOrganisation(const QString& uid);
+    //! Stores the collection row and its fields through the data accesses, and makes the
+    //! fields known to the lookup.
+    void storeCollection(const collection::Collection& collection);
+    //! Stores the record row and its values through the data accesses.
+    void storeRecord(const collection::Record& record);
+    void know(const collection::SchemaFieldPtr& field) { m_known[field->uid()] = field; }
+    //! Write turns taken so far.
+    int turns() const { return m_core.count("acquire"); }
+
+    QTemporaryDir m_dir;
+    RecordingCore m_core;
+    std::unique_ptr<database::DatabaseService> m_database;
+    std::map<QString, collection::SchemaFieldPtr> m_known;
+    std::optional<ScopedCollectionEnvironment> m_environment;
+};
+
+//! With collection c1 of org-1 holding one field of every kind, stored and known.
+class EveryKindStoreTest : public CollectionStoreTest
+{
+protected:
+    void SetUp() override;
+    const collection::SchemaFieldPtr& field(int index) const { return m_collection->fields()[std::size_t(index)]; }
+
+    std::optional<collection::Collection> m_collection;
+};
+
+} // namespace pellum::test
