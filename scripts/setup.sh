@@ -49,8 +49,9 @@ packages=(
   libqrencode-dev zbar-tools
   # the composer walkthrough's voice note is made with sox (its Ogg writer is in the base formats)
   sox libsox-fmt-base
+  # the keystore's Secret Service client, which the keychain library loads at run time, and
   # a Secret Service on the tests' private session bus, for the keystore tests
-  gnome-keyring
+  libsecret-1-0 gnome-keyring
   # the exports check reads the media library with nm and readelf; the crash report's
   # stacks come through gdb
   binutils gdb
