@@ -47,6 +47,17 @@ packages=(
   libqpdf-dev poppler-utils
   # QR codes of the network login, and the reader the walkthroughs check them with
   libqrencode-dev zbar-tools
+  # the composer walkthrough's voice note is made with sox (its Ogg writer is in the base formats)
+  sox libsox-fmt-base
+  # the keystore's Secret Service client, which the keychain library loads at run time, and
+  # a Secret Service on the tests' private session bus, for the keystore tests
+  libsecret-1-0 gnome-keyring
+  # the exports check reads the media library with nm and readelf; the crash report's
+  # stacks come through gdb
+  binutils gdb
+  # the start-up benchmark: xdpyinfo waits for its X server, dbus-run-session gives each
+  # run a bus, and its window watcher is built against Xlib
+  x11-utils dbus-bin libx11-dev
 )
 
 missing=()

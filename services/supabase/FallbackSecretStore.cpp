@@ -205,7 +205,8 @@ struct FallbackSecretStore::Private
     //! Copies what the file holds into the keystore; the number of secrets copied.
     Future<std::size_t> moveFileToKeystore();
     void settleInKeystore(std::size_t moved);
-    void settleInFile();
+    //! \a reason is what the keystore that answered said; empty when none answered.
+    void settleInFile(const std::string& reason);
 
     std::shared_ptr<SecretStore> keystore;
     QString file;
@@ -216,6 +217,7 @@ struct FallbackSecretStore::Private
 
 Future<std::optional<std::string>> FallbackSecretStore::Private::perform(Call call)
 {
+    std::string reason;
     try {
         std::size_t moved = 0;
         if (where != Where::keystore) {
@@ -226,10 +228,13 @@ Future<std::optional<std::string>> FallbackSecretStore::Private::perform(Call ca
         std::optional<std::string> result = co_await answer;
         settleInKeystore(moved);
         co_return result;
+    } catch (const KeystoreCannotStore& e) {
+        // Served by the file below, as when there is no keystore at all.
+        reason = e.what();
     } catch (const KeystoreUnavailable&) {
         // Served by the file below; every other failure is this call's own.
     }
-    settleInFile();
+    settleInFile(reason);
     co_return onFile(file, call);
 }
 
@@ -258,13 +263,17 @@ void FallbackSecretStore::Private::settleInKeystore(std::size_t moved)
         qCInfo(lcSecrets).noquote() << "SECRET STORE: the system keystore answers; secrets moved there from" << file;
 }
 
-void FallbackSecretStore::Private::settleInFile()
+void FallbackSecretStore::Private::settleInFile(const std::string& reason)
 {
     where = Where::file;
     if (warned)
         return;
     warned = true;
-    qCWarning(lcSecrets).noquote() << "SECRET STORE: no system keystore; secrets are kept in " + file;
+    if (reason.empty())
+        qCWarning(lcSecrets).noquote() << "SECRET STORE: no system keystore; secrets are kept in " + file;
+    else
+        qCWarning(lcSecrets).noquote() << "SECRET STORE: the system keystore cannot store secrets ("
+                                              + QString::fromStdString(reason) + "); secrets are kept in " + file;
 }
 
 FallbackSecretStore::FallbackSecretStore(std::shared_ptr<SecretStore> keystore, QString file)

@@ -9,12 +9,13 @@
 
 namespace pellum::supabase {
 
-//! \brief The system keystore, and on a desktop where none answers, a file that only this
-//! user can read.
+//! \brief The system keystore, and on a desktop where none answers or the one that answers
+//! cannot store (no default collection, locked), a file that only this user can read.
 //!
-//! Every call goes to the keystore first. When it reports KeystoreUnavailable the call
-//! is served by the file (mode 0600 in a 0700 folder, written whole to a temporary file
-//! that replaces it), and a warning names the file once. While the file is in use each
+//! Every call goes to the keystore first. When it reports KeystoreUnavailable (or
+//! KeystoreCannotStore) the call is served by the file (mode 0600 in a 0700 folder,
+//! written whole to a temporary file that replaces it), and a warning names the file
+//! and the keystore's answer once. While the file is in use each
 //! call tries the keystore again; once the keystore answers, the file's secrets move into
 //! it and the file is deleted. Any other keystore failure fails that call alone. Calls run
 //! one at a time.

@@ -1,5 +1,7 @@
 #include "services/supabase/KeychainSecretStore.h"
 
+#include "services/supabase/KeychainErrors.h"
+
 #include "core/errors/Errors.h"
 
 #include <QtDBus/QDBusConnection>
@@ -47,13 +49,23 @@ bool keystoreOnSessionBus()
 //! there to answer at all.
 std::exception_ptr jobError(QKeychain::Job* job)
 {
-    const std::string text = "Keystore: " + job->errorString().toStdString();
-    if (job->error() == QKeychain::NoBackendAvailable || !keystoreOnSessionBus())
-        return std::make_exception_ptr(KeystoreUnavailable(text));
-    return std::make_exception_ptr(RecoverableError(text));
+    const bool onBus = job->error() != QKeychain::NoBackendAvailable && keystoreOnSessionBus();
+    return keystoreJobFailure(job->error(), job->errorString(), onBus);
 }
 
 } // namespace
+
+std::exception_ptr keystoreJobFailure(QKeychain::Error error, const QString& text, bool keystoreOnBus)
+{
+    const std::string message = "Keystore: " + text.toStdString();
+    if (error == QKeychain::NoBackendAvailable || !keystoreOnBus)
+        return std::make_exception_ptr(KeystoreUnavailable(message));
+    // The user's own no is this call's answer; a file would go around it.
+    if (error == QKeychain::AccessDeniedByUser)
+        return std::make_exception_ptr(RecoverableError(message));
+    // A write to a missing collection comes back as "not found", a locked one as "denied".
+    return std::make_exception_ptr(KeystoreCannotStore(message));
+}
 
 KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 

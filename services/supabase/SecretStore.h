@@ -9,12 +9,22 @@
 
 namespace pellum::supabase {
 
-//! \brief No system keystore answers on this machine: none is installed or running.
-//! Every other keystore failure is a plain RecoverableError of that call.
+//! \brief No system keystore can keep secrets on this machine: none is installed or
+//! running, or the one that answers cannot store (KeystoreCannotStore). Every other
+//! keystore failure (the user refused) is a plain RecoverableError of that call.
 class KeystoreUnavailable : public RecoverableError
 {
 public:
     using RecoverableError::RecoverableError;
+};
+
+//! \brief A keystore answers but cannot keep secrets here: it has no default collection
+//! ("Object does not exist at path /org/freedesktop/secrets/collection/login"), the
+//! collection is locked, or it fails without a reason ("Unknown error").
+class KeystoreCannotStore : public KeystoreUnavailable
+{
+public:
+    using KeystoreUnavailable::KeystoreUnavailable;
 };
 
 //! \brief Where secrets (the backend session's tokens) are kept between runs. Never a

@@ -1,12 +1,15 @@
 // Chat encryption through the real program against the local stand-ins: a new user
 // reaches the chat home and links a phone, and the chat list's banner offers to set
-// encryption up; the flow shows the
-// new recovery key and confirms it was saved after the countdown, and the banner goes. A
-// second run on another machine (a home of its own) signs in as the same user: the banner
+// encryption up; the chat set-up opened from the chat home shows the new recovery key
+// and confirms it was saved after the countdown, then the network list, and the banner
+// goes. The next run on the same machine finds encryption ready and shows no banner. A
+// run on another machine (a home of its own) signs in as the same user: the banner
 // finds the keys elsewhere and opens the recovery by itself, and the saved key restores
 // encryption there. Usage: chat_encryption_walkthrough [out-dir]
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "features/chat/configuration/ChatNetworkList.h"
+#include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionScope.h"
@@ -19,7 +22,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
 #include <cstdio>
 
@@ -57,6 +59,15 @@ bool flowClosed()
     return spin([] { return chat::ChatEncryptionHost::instance().flow() == nullptr; }, 20000);
 }
 
+//! The encryption state behind the chat list's banner.
+chat::ChatEncryptionScope* bannerScope(QQuickWindow* window)
+{
+    QQuickItem* view = find(window, QStringLiteral("chatEncryptionBanner"));
+    return view && view->parentItem()
+               ? qobject_cast<chat::ChatEncryptionScope*>(view->parentItem()->property("bannerModel").value<QObject*>())
+               : nullptr;
+}
+
 //! First machine: set-up from the banner, the key shown, saved and confirmed.
 bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
                   const QString& keyFile, const QDir& out)
@@ -76,10 +87,12 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     }
     settle();
     shot(window, out, QStringLiteral("encryption-1-setup-banner"));
-    QTest::mouseClick(window, Qt::LeftButton, {}, banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2)).toPoint());
+    // The chat set-up from the chat home, not the banner: the banner learns of it all the same.
+    auto& setup = chat::ChatSetupHost::instance();
+    setup.openOnboarding(QStringLiteral("welcome_panel"));
     ChatEncryptionFlow* flow = openedFlow();
     if (!flow || flow->page() != ChatEncryptionFlow::Intro)
-        return fail("tapping the banner did not open the set-up on its intro");
+        return fail("the chat set-up did not open encryption on its intro");
     settle();
     shot(window, out, QStringLiteral("encryption-2-intro"));
     flow->goTo(ChatEncryptionFlow::SaveKey);
@@ -104,8 +117,16 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
         return fail("confirming did not close the flow");
     if (chat::ChatService::instance().recoveryKeyNeedsConfirmation())
         return fail("the key still waits for its confirmation");
+    if (!spin([&] { return setup.networks() && setup.networks()->loaded(); }, 20000))
+        return fail("the confirmed key did not lead to the network list");
+    setup.networksClosed();
+    if (!spin([&] { return !setup.networks(); }, 10000))
+        return fail("the network list did not close");
     if (!spin([&] { return !banner->isVisible(); }, 20000))
         return fail("the banner stayed after the key was saved");
+    chat::ChatEncryptionScope* state = bannerScope(window);
+    if (!state || state->status() != chat::ChatEncryptionStatus::ready)
+        return fail("the banner's status is not ready after the key was saved");
     settle();
     shot(window, out, QStringLiteral("encryption-6-saved"));
     // The user's saved copy, for the other machine.
@@ -113,6 +134,38 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     if (!saved.open(QIODevice::WriteOnly) || saved.write(key.toUtf8()) != key.size())
         return fail("could not keep the key for the second machine");
     std::printf("walkthrough: the recovery key was confirmed as saved\n");
+    return true;
+}
+
+//! The same machine again: the confirmed key stays confirmed, encryption is ready and
+//! the chat list shows no banner.
+bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
+{
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 30000))
+        return fail("the restart did not lead to the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    auto& service = chat::ChatService::instance();
+    if (!spin([&] { return service.e2eeInitialized().value() && service.localKeysReady(); }, 30000))
+        return fail("encryption did not come up after the restart");
+    if (service.recoveryKeyNeedsConfirmation())
+        return fail("the restart asks to confirm the saved key again");
+    chat::ChatEncryptionScope* state = nullptr;
+    if (!spin([&] {
+            state = bannerScope(window);
+            return state && state->status() != chat::ChatEncryptionStatus::loading;
+        }, 30000))
+        return fail("the chat list's banner read no encryption status after the restart");
+    if (state->status() != chat::ChatEncryptionStatus::ready)
+        return fail("the banner's status after the restart is not ready");
+    QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
+    if (banner && banner->isVisible())
+        return fail("the banner shows after the restart");
+    if (chat::ChatEncryptionHost::instance().flow())
+        return fail("the restart opened the encryption flow");
+    settle();
+    shot(window, out, QStringLiteral("encryption-6b-restarted"));
+    std::printf("walkthrough: encryption is ready after the restart\n");
     return true;
 }
 
@@ -182,8 +235,11 @@ int main(int argc, char* argv[])
         const QString hs = args[5];
         const QDir out(args[7]);
         return runProgram(base, args[6], [&](QQuickWindow* window, app::Program& program) {
-            return phase == QLatin1String("setup") ? setUpAndSave(window, program, base, hs, keyFile, out)
-                                                   : restoreWithKey(window, program, base, keyFile, out);
+            if (phase == QLatin1String("setup"))
+                return setUpAndSave(window, program, base, hs, keyFile, out);
+            if (phase == QLatin1String("restart"))
+                return restartReady(window, program, out);
+            return restoreWithKey(window, program, base, keyFile, out);
         });
     }
 
@@ -192,6 +248,8 @@ int main(int argc, char* argv[])
         return 1;
     const QString keyFile = QDir(standIns.home.path()).filePath(QStringLiteral("saved-key.txt"));
     if (!standIns.runChild({QStringLiteral("--phase"), QStringLiteral("setup"), keyFile}, 240000))
+        return 1;
+    if (!standIns.runChild({QStringLiteral("--phase"), QStringLiteral("restart"), keyFile}, 240000))
         return 1;
     // The other machine: a home of its own, the same stand-ins.
     QTemporaryDir otherHome;

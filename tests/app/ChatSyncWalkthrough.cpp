@@ -3,7 +3,10 @@
 // homeserver stand-in with the backend's token and syncs through the stand-in core's
 // real sync, and a message that another account sends lands in chat_events. A second run
 // over the same data folder and session file syncs again with the stored homeserver
-// token: the homeserver sees one token login in all. Usage: chat_sync_walkthrough [out-dir]
+// token: the homeserver sees one token login in all. A third run on the same machine,
+// whose session was lost without a sign-out, is another user's first sign-in: it goes on
+// to the chat home and syncs, and the first user's chats are gone from the data folder.
+// Usage: chat_sync_walkthrough [out-dir]
 //
 // Each run of the program is a child process of this one, as two runs on one machine.
 #include "app/router/Router.h"
@@ -14,10 +17,12 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
@@ -31,6 +36,8 @@ namespace {
 using namespace test::walkthrough;
 
 const QString kEmail = QStringLiteral("bea.chat@example.com");
+const QString kOtherEmail = QStringLiteral("cy.next@example.com");
+const QString kCarolsText = QStringLiteral("Hello from Carol");
 const QString kLogin = QStringLiteral("/_matrix/client/v3/login");
 const QString kWhoami = QStringLiteral("/_matrix/client/v3/account/whoami");
 
@@ -64,7 +71,7 @@ bool signInAndReceive(QQuickWindow* window, app::Program& program, const QString
          {QStringLiteral("events"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("hello")},
                                                            {QStringLiteral("kind"), QStringLiteral("text")},
                                                            {QStringLiteral("sender"), QStringLiteral("carol")},
-                                                           {QStringLiteral("body"), QStringLiteral("Hello from Carol")}}}}});
+                                                           {QStringLiteral("body"), kCarolsText}}}}});
     const QString eventId = seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("hello")).toString();
     if (eventId.isEmpty())
         return fail("the homeserver stand-in made no room");
@@ -82,6 +89,49 @@ bool restartAndSync(QQuickWindow* window, app::Program& program, const QDir& out
     if (!spin(chatConnected, 60000))
         return fail("the restarted chat service did not sync");
     return shot(window, out, QStringLiteral("chat-sync-2-restarted"));
+}
+
+//! The rows of \a table that hold \a text in \a column.
+std::int64_t rowsWith(const char* table, const char* column, const QString& text)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(
+        std::string("SELECT COUNT(*) FROM ") + table + " WHERE instr(" + column + ", ?) > 0", {database::Value(text)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
+}
+
+//! Third run: another user's first sign-in over what the first user left behind.
+bool otherUserSignsIn(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    if (!newUserWithProfile(window, base, kOtherEmail, QStringLiteral("cy next"), QStringLiteral("cy_next")))
+        return false;
+    // The workspace the first user chose is still this machine's current one, so the
+    // profile may lead straight to the chat home.
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat")
+                           || find(window, QStringLiteral("createOrganizationPage")); }, 30000))
+        return fail("the other user's profile led neither to the workspace screen nor to the chat home");
+    if (program.router().location() != QStringLiteral("/home/chat")) {
+        QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));
+        if (!name || !spin([&] { return !name->property("text").toString().isEmpty(); }))
+            return fail("no suggested workspace name for the other user");
+        QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
+        if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+            return fail("the other user's workspace did not lead to the chat home");
+    }
+    if (!spin(chatConnected, 60000))
+        return fail("the other user's chat did not sign in to the homeserver and sync");
+    if (rowsWith("chat_events", "content", kCarolsText) != 0)
+        return fail("the first user's messages are still in the data folder");
+    if (rowsWith("chat_rooms", "name", QStringLiteral("Walkthrough")) != 0)
+        return fail("the first user's rooms are still in the data folder");
+    // A key store of the first user would end this sign-in a moment after the sync started.
+    const QString userId = chat::ChatService::instance().userId().value_or(QString());
+    if (spin([&] { return program.router().location() != QStringLiteral("/home/chat"); }, 5000))
+        return fail("the other user's sign-in left the chat home");
+    if (!chatConnected())
+        return fail("the other user's chat did not stay connected");
+    std::printf("walkthrough: the other user %s is signed in and syncing\n", qPrintable(userId));
+    return shot(window, out, QStringLiteral("chat-sync-3-other-user"));
 }
 
 //! How many logged requests went to \a path, and of those how many were token logins.
@@ -115,8 +165,11 @@ int main(int argc, char* argv[])
         const QString hs = args[4];
         const QDir out(args[6]);
         return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
-            return phase == QLatin1String("first") ? signInAndReceive(window, program, base, hs, out)
-                                                   : restartAndSync(window, program, out);
+            if (phase == QLatin1String("first"))
+                return signInAndReceive(window, program, base, hs, out);
+            if (phase == QLatin1String("other"))
+                return otherUserSignsIn(window, program, base, out);
+            return restartAndSync(window, program, out);
         });
     }
 
@@ -141,5 +194,10 @@ int main(int argc, char* argv[])
         return fail("the restart signed in to the homeserver again instead of reusing the stored token"), 1;
     if (checks <= firstChecks)
         return fail("the restart did not check the stored token"), 1;
-    return 0;
+
+    // That run ends without a sign-out and its secrets go with it, as with a store kept in
+    // memory; the data folder stays.
+    if (!QFile::remove(QDir(standIns.home.path()).filePath(QStringLiteral("session.json"))))
+        return fail("the runs kept no session file"), 1;
+    return run(QStringLiteral("other")) ? 0 : 1;
 }

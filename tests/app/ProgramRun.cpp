@@ -77,8 +77,8 @@ bool runChild(const QStringList& args, const QString& home, const QProcessEnviro
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-bool newUserToChatHome(QQuickWindow* window, app::Program& program, const QString& base, const QString& email,
-                       const QString& fullName, const QString& username)
+bool newUserWithProfile(QQuickWindow* window, const QString& base, const QString& email, const QString& fullName,
+                        const QString& username)
 {
     if (!signInWithCode(window, base, email))
         return false;
@@ -91,6 +91,14 @@ bool newUserToChatHome(QQuickWindow* window, app::Program& program, const QStrin
         return fail("no username suggestions from the backend");
     QMetaObject::invokeMethod(find(window, suggestion), "choose");
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
+    return true;
+}
+
+bool newUserToChatHome(QQuickWindow* window, app::Program& program, const QString& base, const QString& email,
+                       const QString& fullName, const QString& username)
+{
+    if (!newUserWithProfile(window, base, email, fullName, username))
+        return false;
     if (!appears(window, QStringLiteral("createOrganizationPage")))
         return fail("the saved profile did not lead to the workspace screen");
     QQuickItem* name = find(window, QStringLiteral("workspaceNameField"));

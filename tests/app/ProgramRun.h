@@ -34,6 +34,11 @@ int runProgram(const QString& base, const QString& home,
 bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra = {},
               int limitMs = 120000);
 
+//! A new user signs in with a code and saves a profile: \a fullName, the suggested
+//! username \a username. What follows the profile is the caller's.
+bool newUserWithProfile(QQuickWindow* window, const QString& base, const QString& email, const QString& fullName,
+                        const QString& username);
+
 //! A new user signs in with a code, takes the suggested username \a username for
 //! \a fullName and the suggested first workspace, and lands on the chat home.
 bool newUserToChatHome(QQuickWindow* window, app::Program& program, const QString& base, const QString& email,

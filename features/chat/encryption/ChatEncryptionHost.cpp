@@ -81,6 +81,18 @@ ChatEncryptionScope::Dependencies ChatEncryptionHost::scopeDependencies()
             return Future<std::optional<bool>>::ready(std::nullopt);
         return self->openFlow(std::move(surface), intent);
     };
+    deps.watchFlows = [self](QObject* context, std::function<void()> ended) {
+        if (!self)
+            return;
+        connect(self.data(), &ChatEncryptionHost::flowChanged, context, [self, ended] {
+            if (self && !self->flow())
+                ended();
+        });
+        connect(self.data(), &ChatEncryptionHost::approvalChanged, context, [self, ended] {
+            if (self && !self->approval())
+                ended();
+        });
+    };
     return deps;
 }
 

@@ -71,6 +71,8 @@ void ChatEncryptionScope::start()
     m_started = true;
     connect(&m_deps.backend->e2eeInitialized(), &E2eeInitializedNotifier::valueChanged, this,
             [this] { async::detach(reload(), "CHAT CONFIG: encryption status"); });
+    if (m_deps.watchFlows)
+        m_deps.watchFlows(this, [this] { async::detach(reload(), "CHAT CONFIG: encryption status"); });
     std::weak_ptr<bool> alive = m_alive;
     async::Scheduler::post([this, alive] {
         if (!alive.expired())

@@ -27,8 +27,9 @@ Future<ChatEncryptionStatus> readChatEncryptionStatus(
     ChatEncryptionBackend& backend, std::function<void(const std::string&, const std::string&)> registerProperty);
 
 //! \brief Keeps the encryption status current for a screen: it reloads after its first
-//! frame and on every announcement of the encryption start, and tells of a status only
-//! when it changed. The banner and the gate build on it.
+//! frame, on every announcement of the encryption start and whenever an encryption flow
+//! closes (a key confirmed in the chat set-up's flow ends the banner's set-up too), and
+//! tells of a status only when it changed. The banner and the gate build on it.
 class ChatEncryptionScope : public QObject
 {
     Q_OBJECT
@@ -43,11 +44,16 @@ public:
     //! verified, false or none otherwise.
     using Opener = std::function<Future<std::optional<bool>>(QString surface, ChatEncryptionIntent intent)>;
 
+    //! Calls \a ended, while \a context lives, each time an encryption flow or a device
+    //! approval closes, whoever opened it.
+    using FlowWatch = std::function<void(QObject* context, std::function<void()> ended)>;
+
     struct Dependencies
     {
         ChatEncryptionBackend* backend = nullptr;
         std::function<void(const std::string&, const std::string&)> registerProperty;
         Opener open;
+        FlowWatch watchFlows;
     };
 
     //! Over the program's encryption ports.
@@ -58,7 +64,8 @@ public:
     ChatEncryptionStatus status() const { return m_status; }
     Status statusValue() const { return static_cast<Status>(m_status); }
 
-    //! Listens to the encryption start and reloads once the current frame is done.
+    //! Listens to the encryption start and the flows, and reloads once the current frame
+    //! is done.
     Q_INVOKABLE void start();
     //! Reads the status again; completes when done.
     Future<void> reload();

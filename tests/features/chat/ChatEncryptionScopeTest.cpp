@@ -1,5 +1,8 @@
 #include "features/chat/encryption/ChatEncryptionScope.h"
 
+#include "core/async/Clock.h"
+#include "features/chat/encryption/ChatEncryptionFlow.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -209,6 +212,54 @@ TEST(EncryptionBanner, ATrueResultReloadsAndTellsOfTheVerifiedDevice)
     EXPECT_EQ(banner.status(), ChatEncryptionStatus::ready);
     EXPECT_FALSE(banner.shown());
     EXPECT_EQ(verified.count(), 1);
+}
+
+// The chat set-up opens the flow itself, not through the banner: the banner already on
+// the chat list learns from the flow's end that the key was confirmed.
+TEST(EncryptionBanner, AKeyConfirmedInAFlowOpenedElsewhereEndsTheBannersSetUp)
+{
+    using namespace std::chrono_literals;
+    async::FakeClock clock;
+    EncryptionRig rig;
+    rig.backend->notifier.setValue(true);
+    rig.backend->needsConfirmation = true;
+    rig.backend->key = QStringLiteral("ABCD EFGH JKLM NPQR STUV WXYZ 2345 6789 abcd efgh jkmn pqrs");
+    rig.backend->keysReady = true;
+    chat::ChatEncryptionHost host(rig.ports);
+    chat::ChatEncryptionBanner banner(host.scopeDependencies());
+    banner.start();
+    settle();
+    ASSERT_EQ(banner.status(), ChatEncryptionStatus::setup);
+    ASSERT_TRUE(banner.shown());
+
+    const Future<std::optional<bool>> ended = host.openFlow(QStringLiteral("chat_setup"), ChatEncryptionIntent::setup);
+    chat::ChatEncryptionFlow* flow = host.flow();
+    ASSERT_NE(flow, nullptr);
+    flow->goTo(chat::ChatEncryptionFlow::SaveKey);
+    flow->confirmSaved();
+    for (int second = 0; second < 8; ++second)
+        clock.advance(1000ms);
+    flow->answerConfirm(true);
+    settle();
+
+    ASSERT_TRUE(ended.isReady());
+    EXPECT_EQ(ended.result(), std::optional<bool>(true));
+    EXPECT_FALSE(rig.backend->needsConfirmation);
+    EXPECT_EQ(banner.status(), ChatEncryptionStatus::ready);
+    EXPECT_FALSE(banner.shown());
+    ASSERT_FALSE(rig.properties.empty());
+    EXPECT_EQ(rig.properties.back(), (std::pair<std::string, std::string>{"chat_encryption_status", "ready"}));
+
+    // A flow closed without success changes nothing and reads the same status again.
+    const auto reads = rig.properties.size();
+    const Future<std::optional<bool>> again = host.openFlow(QStringLiteral("banner"), ChatEncryptionIntent::recover);
+    ASSERT_NE(host.flow(), nullptr);
+    host.flow()->close(false);
+    settle();
+    ASSERT_TRUE(again.isReady());
+    EXPECT_EQ(again.result(), std::optional<bool>(false));
+    EXPECT_GT(rig.properties.size(), reads);
+    EXPECT_EQ(banner.status(), ChatEncryptionStatus::ready);
 }
 
 TEST(EncryptionBanner, ANoneResultShowsNoSuccess)

@@ -2,6 +2,7 @@
 
 #include "services/chat/api/MatrixApi.h"
 #include "services/chat/api/MatrixException.h"
+#include "tests/support/LogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -204,6 +205,48 @@ TEST_F(ChatRepositoryTest, ALoginReplyWithoutDeviceKeepsTheStoredDevice)
     await(repository->initialize(), std::chrono::seconds(20));
     EXPECT_EQ(repository->deviceId(), QStringLiteral("KEPTDEVICE"));
     EXPECT_EQ(repository->accessToken(), QStringLiteral("tok_without_device"));
+}
+
+TEST_F(ChatRepositoryTest, AnotherUsersFirstLoginClearsWhatThePreviousUserLeftBehind)
+{
+    LogCapture logs;
+    await(repository->initialize(), std::chrono::seconds(20));
+    const auto first = repository->userId();
+    ASSERT_TRUE(first.has_value());
+    local->setRecoveryKey(QStringLiteral("AAAA BBBB CCCC"));
+    local->setRecoveryKeyNeedsConfirmation(true);
+    coreWrites("INSERT INTO chat_rooms (room_id) VALUES ('!previous')");
+    await(matrix->connection().execute("INSERT INTO session VALUES (x'01', x'02', x'03')"));
+    await(local->writesSettled());
+
+    // That run ended without a sign-out and its secrets went with it (as with the store
+    // kept in memory); another user signs in on the same machine.
+    secrets.values.clear();
+    backendSession = backendToken("6a1d2e3f-4b5c-4d6e-8f70-8192a3b4c5d6");
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    ASSERT_TRUE(repository->isAuthenticated());
+    const auto second = repository->userId();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(logs.count(QStringLiteral("CHAT: the local chat store belongs to ") + *first
+                         + QStringLiteral("; clearing it for ") + *second),
+              1);
+    EXPECT_EQ(count(app->connection(), "SELECT COUNT(*) FROM chat_rooms"), 0) << "the previous user's chats are gone";
+    EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM session"), 0) << "and so are their keys";
+    EXPECT_FALSE(local->recoveryKey().has_value());
+    EXPECT_FALSE(local->recoveryKeyNeedsConfirmation());
+    await(local->writesSettled());
+    EXPECT_EQ(secrets.values.at(QStringLiteral("access_token")), *repository->accessToken());
+    EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM matrix_datas WHERE key = 'user_id'"), 1);
+
+    // The same user's next login keeps what is theirs.
+    coreWrites("INSERT INTO chat_rooms (room_id) VALUES ('!mine')");
+    secrets.values.clear();
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_EQ(repository->userId(), second);
+    EXPECT_EQ(count(app->connection(), "SELECT COUNT(*) FROM chat_rooms"), 1);
 }
 
 TEST_F(ChatRepositoryTest, WithoutABackendSignInTheFirstStartFails)

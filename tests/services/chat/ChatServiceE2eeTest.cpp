@@ -126,6 +126,30 @@ TEST_F(ChatServiceE2eeTest, FirstStartOnAFreshAccountMakesAVaultAndFlagsItsKey)
     EXPECT_GE(notified, 1);
 }
 
+TEST_F(ChatServiceE2eeTest, AConfirmedKeyStaysConfirmedAfterARestart)
+{
+    startE2ee();
+    const auto key = service->recoveryKey();
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(service->recoveryKeyNeedsConfirmation());
+    // The user confirmed having saved it.
+    service->setRecoveryKeyNeedsConfirmation(false);
+    await(local->writesSettled());
+
+    // The next run: the store read afresh, the service made again.
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    buildService();
+    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    control.clearCalls();
+    startE2ee();
+    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    EXPECT_EQ(calls("setupSecretStorage"), 0u) << "a restart makes no new vault";
+    EXPECT_EQ(service->recoveryKey(), key);
+    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->localKeysReady());
+}
+
 TEST_F(ChatServiceE2eeTest, StartBranchesByWhatTheAccountAndThisDeviceHold)
 {
     struct Case

@@ -5,9 +5,8 @@
 #include "tests/services/notifications/NotificationFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PrivateBus.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusMessage>
 
 #include <gtest/gtest.h>
@@ -18,37 +17,6 @@ using pellum::notifications::NotificationService;
 
 namespace pellum::test {
 namespace {
-
-//! A message bus of the test's own, so the tests need no desktop session.
-class PrivateBus
-{
-public:
-    bool start()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return false;
-        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                 QStringLiteral("--print-address=1")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(5000))
-                return false;
-        }
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-        return !address.isEmpty();
-    }
-    ~PrivateBus()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
 
 class DbusNotificationTest : public ::testing::Test
 {

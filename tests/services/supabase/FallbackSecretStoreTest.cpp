@@ -1,4 +1,5 @@
 #include "services/supabase/FallbackSecretStore.h"
+#include "services/supabase/KeychainErrors.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
@@ -18,14 +19,18 @@ namespace {
 
 using namespace supabase;
 
-//! A keystore that is there, is not there, or answers every call with an error.
+//! A keystore that is there, is not there, answers but cannot store (no default
+//! collection: reads find nothing, writes fail; locked: every call fails), or answers
+//! every call with the user's refusal.
 class FakeKeystore : public SecretStore
 {
 public:
-    enum class Mode { present, absent, failing };
+    enum class Mode { present, absent, noCollection, locked, failing };
 
     Future<std::optional<std::string>> read(const std::string& key) override
     {
+        if (mode == Mode::noCollection)
+            return Future<std::optional<std::string>>::ready(std::nullopt);
         if (auto refused = refusal())
             return Future<std::optional<std::string>>::failed(refused);
         const auto it = values.find(key);
@@ -58,6 +63,10 @@ private:
         switch (mode) {
         case Mode::present: return nullptr;
         case Mode::absent: return std::make_exception_ptr(KeystoreUnavailable("Keystore: Unknown error"));
+        case Mode::noCollection:
+            return std::make_exception_ptr(KeystoreCannotStore(
+                "Keystore: Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d"));
+        case Mode::locked: return std::make_exception_ptr(KeystoreCannotStore("Keystore: Cannot create an item in a locked collection"));
         case Mode::failing: return std::make_exception_ptr(RecoverableError("Keystore: Access to keychain denied"));
         }
         return nullptr;
@@ -123,6 +132,50 @@ TEST_F(FallbackSecretStoreTest, WithoutAKeystoreSecretsGoToAPrivateFileThatOutli
     EXPECT_EQ(await(restarted->read("supabase.session")), "token-1");
 }
 
+// A keystore that is missing, has no default collection or is locked: the session goes to
+// the file, the warning says so once, and the next start reads it back.
+TEST_F(FallbackSecretStoreTest, AKeystoreThatCannotStoreFallsBackToTheFileAcrossARestart)
+{
+    const struct
+    {
+        FakeKeystore::Mode mode;
+        QString warning;
+    } cases[] = {
+        {FakeKeystore::Mode::absent, kWarning + m_file},
+        {FakeKeystore::Mode::noCollection,
+         QStringLiteral("SECRET STORE: the system keystore cannot store secrets (Keystore: Object does not exist at "
+                        "path \u201c/org/freedesktop/secrets/collection/login\u201d); secrets are kept in ")
+             + m_file},
+        {FakeKeystore::Mode::locked,
+         QStringLiteral("SECRET STORE: the system keystore cannot store secrets (Keystore: Cannot create an item in a "
+                        "locked collection); secrets are kept in ")
+             + m_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning.toStdString());
+        QFile::remove(m_file);
+        m_keystore->mode = c.mode;
+        m_keystore->values.clear();
+        const auto before = m_log.lines().filter(QStringLiteral("SECRET STORE:")).size();
+        {
+            auto store = makeStore();
+            EXPECT_EQ(await(store->read("supabase.session")), std::nullopt);
+            await(store->write("supabase.session", "token-1"));
+            await(store->write("access_token", "matrix-1"));
+            EXPECT_EQ(await(store->read("supabase.session")), "token-1");
+            EXPECT_EQ(store->fallbackFile(), m_file);
+        }
+        EXPECT_EQ(m_log.count(c.warning), 1);
+        EXPECT_EQ(m_log.lines().filter(QStringLiteral("SECRET STORE:")).size(), before + 1) << "logged once";
+        EXPECT_EQ(permissions(m_file), 0600u);
+        EXPECT_TRUE(m_keystore->values.empty());
+
+        auto restarted = makeStore();
+        EXPECT_EQ(await(restarted->read("supabase.session")), "token-1");
+        EXPECT_EQ(await(restarted->read("access_token")), "matrix-1");
+    }
+}
+
 TEST_F(FallbackSecretStoreTest, RemovingTheLastSecretDeletesTheFile)
 {
     m_keystore->mode = FakeKeystore::Mode::absent;
@@ -135,7 +188,7 @@ TEST_F(FallbackSecretStoreTest, RemovingTheLastSecretDeletesTheFile)
     EXPECT_EQ(await(store->read("supabase.session")), std::nullopt);
 }
 
-TEST_F(FallbackSecretStoreTest, AKeystoreErrorOtherThanAbsenceFailsThatCallAndUsesNoFile)
+TEST_F(FallbackSecretStoreTest, TheUsersRefusalFailsThatCallAndUsesNoFile)
 {
     m_keystore->mode = FakeKeystore::Mode::failing;
     auto store = makeStore();
@@ -144,7 +197,7 @@ TEST_F(FallbackSecretStoreTest, AKeystoreErrorOtherThanAbsenceFailsThatCallAndUs
         await(store->write("supabase.session", "token-1"));
         ADD_FAILURE() << "the write should have failed";
     } catch (const KeystoreUnavailable&) {
-        ADD_FAILURE() << "a failing keystore is not an absent one";
+        ADD_FAILURE() << "a refusing keystore is not an absent one";
     } catch (const RecoverableError& e) {
         EXPECT_STREQ(e.what(), "Keystore: Access to keychain denied");
     }
@@ -227,6 +280,54 @@ TEST_F(FallbackSecretStoreTest, AnUnreadableFileCountsAsNoSecrets)
     EXPECT_EQ(await(store->read("supabase.session")), std::nullopt);
     await(store->write("supabase.session", "token-1"));
     EXPECT_EQ(fileText(), QByteArray(R"({"supabase.session":"token-1"})"));
+}
+
+} // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+// What a keystore job's failure becomes: which answers send the secrets to the file.
+TEST(KeystoreJobFailure, OnlyTheUsersRefusalIsTheCallsOwnFailure)
+{
+    using supabase::KeystoreCannotStore;
+    using supabase::KeystoreUnavailable;
+    enum class Kind { unavailable, cannotStore, callFailure };
+    const struct
+    {
+        QKeychain::Error error;
+        const char* text;
+        bool onBus;
+        Kind expected;
+    } cases[] = {
+        {QKeychain::NoBackendAvailable, "No keychain service available", true, Kind::unavailable},
+        {QKeychain::OtherError, "Unknown error", false, Kind::unavailable},
+        {QKeychain::EntryNotFound, "Object does not exist at path /org/freedesktop/secrets/collection/login", true,
+         Kind::cannotStore},
+        {QKeychain::AccessDenied, "Cannot create an item in a locked collection", true, Kind::cannotStore},
+        {QKeychain::OtherError, "Unknown error", true, Kind::cannotStore},
+        {QKeychain::AccessDeniedByUser, "Access to keychain denied", true, Kind::callFailure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::exception_ptr failure = supabase::keystoreJobFailure(c.error, QString::fromUtf8(c.text), c.onBus);
+        Kind kind = Kind::callFailure;
+        std::string message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const KeystoreCannotStore& e) {
+            kind = Kind::cannotStore;
+            message = e.what();
+        } catch (const KeystoreUnavailable& e) {
+            kind = Kind::unavailable;
+            message = e.what();
+        } catch (const RecoverableError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(kind, c.expected);
+        EXPECT_EQ(message, std::string("Keystore: ") + c.text);
+    }
 }
 
 } // namespace

@@ -196,6 +196,18 @@ Future<bool> ChatRepository::authenticate()
         }
         if (!auth.accessToken)
             co_return false;
+        // What another user left on this machine (a run that ended without a sign-out) is
+        // no part of this user's chats: the store and its keys go before this login is kept.
+        const auto previous = local().userId();
+        if (previous && auth.userId && *previous != *auth.userId) {
+            config::AppLogger::log("CHAT: the local chat store belongs to " + previous->toStdString()
+                                   + "; clearing it for " + auth.userId->toStdString());
+            Future<void> wiped = wipeLocalStore();
+            co_await wiped;
+            m_localReady.reset();
+            Future<void> ready = ensureLocalReady();
+            co_await ready;
+        }
         local().setAccessToken(auth.accessToken);
         local().setUserId(auth.userId);
         if (auth.deviceId)
@@ -283,15 +295,21 @@ Future<void> ChatRepository::reauthenticate()
 
 Future<void> ChatRepository::onWipe()
 {
-    LocalChatRepository& store = local();
-    Future<void> initialized = store.initialize();
+    Future<void> initialized = local().initialize();
     co_await initialized;
+    Future<void> wiped = wipeLocalStore();
+    co_await wiped;
+    Holder::retire(this);
+}
+
+Future<void> ChatRepository::wipeLocalStore()
+{
+    LocalChatRepository& store = local();
     Future<void> removed = removeAllBridges();
     co_await removed;
     Future<bool> wiped = store.wipe();
     if (!co_await wiped)
         throw BackendError("The local chat store could not be wiped");
-    Holder::retire(this);
 }
 
 } // namespace pellum::chat

@@ -30,7 +30,8 @@ class LocalChatRepository;
 //! a stored token is checked with whoami and replaced only when the homeserver refuses it
 //! (status 401 or an authentication error code). When the homeserver cannot be reached
 //! (no answer, or rate limits and server errors beyond the retries) a stored token is
-//! kept and start-up ends "offline": the chat service's reconnects check it later.
+//! kept and start-up ends "offline": the chat service's reconnects check it later. A login
+//! as another user than the one the local store belongs to wipes that store first.
 class ChatRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
@@ -92,6 +93,9 @@ private:
     Future<bool> authenticate();
     Future<void> checkStoredToken();
     Future<void> localSetUp();
+    //! The local store emptied: the bridge accounts, the chat tables, the settings and
+    //! secrets, the key store. Throws when the store could not be wiped.
+    Future<void> wipeLocalStore();
 
     Dependencies m_deps;
     std::unique_ptr<MatrixApi> m_api;
