@@ -18,11 +18,12 @@
 //! - A member coroutine of a QObject awaits through `guarded(this, future)` (Guarded.h),
 //!   which ends it, without resuming it, once its owner is destroyed.
 //!
-//! Where `co_await` may stand (g++ 12 miscompiles the rest): as a statement of its own,
-//! an initialiser (`T v = co_await f;`) or an assignment's right side, over a named future
-//! or a plain call (`co_await guarded(this, load(id))`). Never inside or over `?:`, `&&` or
-//! `||`: there the temporaries of the operand are destroyed twice, or the program crashes.
-//! Name the future in a local first (`Future<T> work = a ? f() : g(); co_await work;`).
+//! Naming a future before `co_await`: g++ 12 destroys the temporaries of a `co_await`
+//! operand twice, or crashes, when the `co_await` stands in a condition (`if (co_await
+//! f())`), under `!`, `&&`, `||` or `?:`, or over a `?:` (`co_await (a ? f() : g())`). A
+//! temporary operand is safe only when the `co_await` is a statement of its own, an
+//! initialiser (`T v = co_await load(id);`) or an assignment's right side; everywhere else
+//! name the future in a local first (`Future<bool> ready = setUp(); if (!co_await ready)`).
 
 #include "core/async/Scheduler.h"
 #include "core/async/TaskLocal.h"
