@@ -1,5 +1,6 @@
 #include "bridge/NativeCoreApiImpl.h"
 
+#include "bridge/NativeCoreApiImpl_p.h"
 #include "bridge/NativeCoreFunctionId.h"
 #include "bridge/codec/NativeCoreCodec.h"
 
@@ -7,14 +8,10 @@ namespace pellum::bridge {
 
 namespace {
 
-using Id = NativeCoreFunctionId;
-constexpr bool kCoreErrors = true;
-constexpr bool kNoCoreErrors = false;
-
-std::string readString(WireReader& r)
-{
-    return r.readString();
-}
+using api_impl::Id;
+using api_impl::kCoreErrors;
+using api_impl::kNoCoreErrors;
+using api_impl::readString;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // notification text.
 #include "bridge/NativeCoreApiImpl.h"
 
+#include "bridge/NativeCoreApiImpl_p.h"
 #include "bridge/NativeCoreFunctionId.h"
 #include "bridge/codec/NativeCoreCodec.h"
 
@@ -9,9 +10,9 @@ namespace pellum::bridge {
 
 namespace {
 
-using Id = NativeCoreFunctionId;
-constexpr bool kCoreErrors = true;
-constexpr bool kNoCoreErrors = false;
+using api_impl::Id;
+using api_impl::kCoreErrors;
+using api_impl::kNoCoreErrors;
 
 std::vector<uint8_t> encodedContacts(const std::optional<std::vector<contact::PhonebookContact>>& contacts)
 {

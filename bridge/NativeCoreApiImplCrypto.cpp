@@ -1,6 +1,7 @@
 // The crypto module: secret storage, key backup, devices, attachments and verification.
 #include "bridge/NativeCoreApiImpl.h"
 
+#include "bridge/NativeCoreApiImpl_p.h"
 #include "bridge/NativeCoreFunctionId.h"
 #include "bridge/codec/NativeCoreCodec.h"
 
@@ -8,18 +9,10 @@ namespace pellum::bridge {
 
 namespace {
 
-using Id = NativeCoreFunctionId;
-constexpr bool kCoreErrors = true;
-
-bool readBool(WireReader& r)
-{
-    return r.readBool();
-}
-
-std::string readString(WireReader& r)
-{
-    return r.readString();
-}
+using api_impl::Id;
+using api_impl::kCoreErrors;
+using api_impl::readBool;
+using api_impl::readString;
 
 NativeCallHandler::Encode userAndFlow(const std::string& userId, const std::string& flowId)
 {

@@ -293,6 +293,18 @@ std::shared_ptr<Transaction> SentryService::startTransaction()
                                          });
 }
 
+StartupTracking SentryService::startupTracking()
+{
+    StartupTracking tracking;
+    tracking.startTrace = [this]() -> std::shared_ptr<TraceSpan> { return startTransaction(); };
+    tracking.identify = [this](std::optional<QString> workspace, std::optional<QString> email, QString userId,
+                               std::optional<QString> fullName) {
+        return identify(std::move(workspace), std::move(email), std::move(userId), std::move(fullName));
+    };
+    tracking.captureException = [this](std::exception_ptr error) { return captureException(std::move(error)); };
+    return tracking;
+}
+
 QUrl SentryService::scrubbedUrl(const QUrl& url)
 {
     QUrl clean = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);

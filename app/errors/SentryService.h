@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/StartupTracking.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 
@@ -18,16 +19,16 @@
 namespace pellum::app {
 
 //! \brief One traced operation with its child spans; sent when finished.
-class Transaction
+class Transaction : public TraceSpan
 {
 public:
     using Sink = std::function<void(const QJsonObject&)>;
     Transaction(QString name, QString operation, QString origin, Sink sink);
 
-    void startChild(const QString& operation, const QString& description);
-    void finishChild(const QString& operation);
+    void startChild(const QString& operation, const QString& description) override;
+    void finishChild(const QString& operation) override;
     //! \a status "ok" or "internal_error"; a second finish is ignored.
-    void finish(const QString& status = QStringLiteral("ok"));
+    void finish(const QString& status = QStringLiteral("ok")) override;
 
     const QString& name() const { return m_name; }
     bool finished() const { return m_finished; }
@@ -78,6 +79,8 @@ public:
                           std::optional<QString> fullName);
     //! The start-up transaction, or null when inactive.
     std::shared_ptr<Transaction> startTransaction();
+    //! The start-up's tracking hooks, bound to this service.
+    StartupTracking startupTracking();
     //! Records a finished request; statuses 400 to 599 are reported.
     void recordResponse(const QUrl& url, const QString& method, int status, const QMap<QString, QString>& headers);
     void reset() override;

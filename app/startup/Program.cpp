@@ -207,7 +207,7 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.registry = &root.registry();
     d.user = [] { return AppService::instance().user(); };
     d.profile = &root.profileState();
-    d.tracking = &SentryService::instance();
+    d.tracking = SentryService::instance().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     d.deviceVerification = []() -> Future<bool> {
         Future<void> ready = chat::ChatService::instance().e2eeReady();

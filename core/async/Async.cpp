@@ -1,6 +1,7 @@
 #include "core/async/Async.h"
 
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 
 
@@ -15,6 +16,8 @@ Future<void> delay(std::chrono::milliseconds duration)
 
 void logDetachedFailure(const std::string& what, const std::exception_ptr& error)
 {
+    if (isOwnerGone(error))
+        return; // ended with its owner: nothing failed
     qCWarning(lcAsync).noquote() << QString::fromStdString(what) << "failed:"
                                  << QString::fromStdString(errorText(error));
 }

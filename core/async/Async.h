@@ -19,7 +19,8 @@ namespace pellum::async {
 //! Completes after \a duration, from the UI thread's event loop (or a test's FakeClock).
 Future<void> delay(std::chrono::milliseconds duration);
 
-//! Logs the failure of a detached operation. Used by detach().
+//! Logs the failure of a detached operation, unless it ended with its owner (Guarded.h).
+//! Used by detach().
 void logDetachedFailure(const std::string& what, const std::exception_ptr& error);
 
 //! Waits for \a future at most \a limit. On time-out the result fails with a

@@ -15,6 +15,15 @@
 //! - Errors are exceptions: a coroutine that throws completes its future with the error.
 //! - Everything here is used on the UI thread only; worker threads hand results back
 //!   through `runOnWorker` (see Async.h).
+//! - A member coroutine of a QObject awaits through `guarded(this, future)` (Guarded.h),
+//!   which ends it, without resuming it, once its owner is destroyed.
+//!
+//! Naming a future before `co_await`: g++ 12 destroys the temporaries of a `co_await`
+//! operand twice, or crashes, when the `co_await` stands in a condition (`if (co_await
+//! f())`), under `!`, `&&`, `||` or `?:`, or over a `?:` (`co_await (a ? f() : g())`). A
+//! temporary operand is safe only when the `co_await` is a statement of its own, an
+//! initialiser (`T v = co_await load(id);`) or an assignment's right side; everywhere else
+//! name the future in a local first (`Future<bool> ready = setUp(); if (!co_await ready)`).
 
 #include "core/async/Scheduler.h"
 #include "core/async/TaskLocal.h"
@@ -35,6 +44,8 @@ template<typename T>
 class Future;
 template<typename T>
 class Completer;
+template<typename T>
+class GuardedAwaiter;
 
 namespace detail {
 
@@ -131,6 +142,30 @@ struct PromiseBase
     }
 };
 
+//! Suspends \a handle until \a state completes, then resumes it with the task values it
+//! had. \a proceed runs first, under those values: when it returns false the coroutine is
+//! not resumed (it has been dealt with, see Guarded.h).
+template<typename V, typename P, typename Proceed>
+void suspendUntilReady(State<V>& state, std::coroutine_handle<P> handle, Proceed proceed)
+{
+    PromiseBase* base = nullptr;
+    if constexpr (std::is_base_of_v<PromiseBase, P>)
+        base = &handle.promise();
+    state.addWaiter([handle, mine = currentLocals(), base, proceed = std::move(proceed)]() {
+        LocalSetPtr saved = currentLocals();
+        setCurrentLocals(mine);
+        if (proceed(handle)) {
+            if (base)
+                base->resumer = saved;
+            handle.resume();
+        }
+        setCurrentLocals(saved);
+    });
+    // Control goes back to whoever ran us; give them their own task values back.
+    if (base)
+        setCurrentLocals(base->resumer);
+}
+
 template<typename V>
 struct Awaiter
 {
@@ -141,20 +176,7 @@ struct Awaiter
     template<typename P>
     void await_suspend(std::coroutine_handle<P> handle)
     {
-        PromiseBase* base = nullptr;
-        if constexpr (std::is_base_of_v<PromiseBase, P>)
-            base = &handle.promise();
-        state->addWaiter([handle, mine = currentLocals(), base]() {
-            LocalSetPtr saved = currentLocals();
-            setCurrentLocals(mine);
-            if (base)
-                base->resumer = saved;
-            handle.resume();
-            setCurrentLocals(saved);
-        });
-        // Control goes back to whoever ran us; give them their own task values back.
-        if (base)
-            setCurrentLocals(base->resumer);
+        suspendUntilReady(*state, handle, [](std::coroutine_handle<P>) { return true; });
     }
 
     V await_resume() const { return state->value(); }
@@ -234,6 +256,8 @@ public:
 private:
     friend class Completer<T>;
     friend struct detail::Promise<T>;
+    template<typename U>
+    friend class GuardedAwaiter;
     explicit Future(std::shared_ptr<detail::State<Value>> state) : m_state(std::move(state)) {}
 
     std::shared_ptr<detail::State<Value>> m_state;

@@ -14,17 +14,6 @@ namespace {
 const char* kRequestStep = "request_code";
 const char* kVerifyStep = "verify_code";
 
-std::string errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::optional<std::string> authCode(const std::exception_ptr& error)
 {
     if (!error)

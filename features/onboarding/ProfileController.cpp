@@ -1,6 +1,7 @@
 #include "features/onboarding/ProfileController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -49,11 +50,7 @@ ProfileController::ProfileController(OnboardingEnvironment environment, QObject*
 {
 }
 
-ProfileController::~ProfileController()
-{
-    *m_alive = false;
-    ++m_timerGeneration; // a pending suggestion timer finds the controller gone
-}
+ProfileController::~ProfileController() = default;
 
 ProfileController::Failure ProfileController::classifyFailure(const std::exception_ptr& error)
 {
@@ -188,10 +185,9 @@ void ProfileController::generateSuggestions()
 
 Future<void> ProfileController::runSuggestion(int timerGeneration)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     Future<void> waiting = async::delay(kSuggestionDelay);
-    co_await waiting;
-    if (!alive.lock() || timerGeneration != m_timerGeneration)
+    co_await guarded(this, waiting);
+    if (timerGeneration != m_timerGeneration)
         co_return;
     const QString name = m_fullName.trimmed();
     const QString username = m_username.trimmed();
@@ -209,14 +205,12 @@ Future<void> ProfileController::runSuggestion(int timerGeneration)
         if (email.isEmpty())
             throw StateError("Email not found");
         Future<QStringList> asking = m_env.profiles->generateUniqueUsername(email, nonEmpty(name), nonEmpty(username));
-        QStringList names = co_await asking;
-        if (!alive.lock() || generation != m_suggestionGeneration)
+        QStringList names = co_await guarded(this, asking);
+        if (generation != m_suggestionGeneration)
             co_return;
         m_suggestions = std::move(names);
         emit changed();
     } catch (...) {
-        if (!alive.lock())
-            co_return;
         if (generation == m_suggestionGeneration)
             m_lastSuggestionQuery.reset();
         config::AppLogger::error("suggestion failed", std::current_exception());
@@ -237,14 +231,11 @@ void ProfileController::requestSubmit() { async::detach(submit(), "profile submi
 
 Future<void> ProfileController::submit()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     m_submitted = true;
     m_status = Initial;
     emit changed();
     Future<void> pause = async::delay(kSubmitPause);
-    co_await pause;
-    if (!alive.lock())
-        co_return;
+    co_await guarded(this, pause);
     if (!isValid()) {
         m_status = Error;
         emit changed();
@@ -254,10 +245,8 @@ Future<void> ProfileController::submit()
     emit changed();
     try {
         Future<void> saving = save();
-        co_await saving;
+        co_await guarded(this, saving);
     } catch (...) {
-        if (!alive.lock())
-            co_return;
         const Failure failure = classifyFailure(std::current_exception());
         config::AppLogger::error("ProfileController submit failed", std::current_exception());
         m_status = Error;
@@ -266,8 +255,6 @@ Future<void> ProfileController::submit()
         emit changed();
         co_return;
     }
-    if (!alive.lock())
-        co_return;
     m_status = Success;
     if (m_nextRoute == OnboardingState::routeFor(OnboardingStep::home) && m_env.requestStartupPermissions)
         m_env.requestStartupPermissions();

@@ -103,7 +103,6 @@ private:
     std::optional<QString> m_lastSuggestionQuery;
     int m_suggestionGeneration = 0;
     QString m_nextRoute;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::onboarding

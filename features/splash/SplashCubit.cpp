@@ -1,6 +1,5 @@
 #include "features/splash/SplashCubit.h"
 
-#include "app/errors/SentryService.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -82,7 +81,7 @@ void SplashCubit::finishSpan(const char* op)
 void SplashCubit::finishTransaction()
 {
     if (m_transaction)
-        m_transaction->finish();
+        m_transaction->finish(QStringLiteral("ok"));
 }
 
 void SplashCubit::startAll(ServicePriority priority)
@@ -101,8 +100,8 @@ void SplashCubit::checkDevice()
 
 Future<void> SplashCubit::onInitialize()
 {
-    if (m_deps.tracking)
-        m_transaction = m_deps.tracking->startTransaction();
+    if (m_deps.tracking.startTrace)
+        m_transaction = m_deps.tracking.startTrace();
 
     startSpan("phase1_core", "Core services initialization");
     if (m_deps.analytics)
@@ -128,8 +127,8 @@ Future<void> SplashCubit::onInitialize()
     const ProfileIdentity who = m_deps.profile->identity();
     if (m_deps.identifyAnalytics)
         m_deps.identifyAnalytics(who);
-    if (m_deps.tracking)
-        async::detach(m_deps.tracking->identify(who.workspaceName, who.email, who.uid, who.fullName), "identify");
+    if (m_deps.tracking.identify)
+        async::detach(m_deps.tracking.identify(who.workspaceName, who.email, who.uid, who.fullName), "identify");
     finishSpan("phase2_user");
 
     startSpan("phase3_data", "Data services initialization");
@@ -152,8 +151,8 @@ Future<void> SplashCubit::onInitialize()
 Future<void> SplashCubit::onInitializeError(std::exception_ptr error)
 {
     qCWarning(lcStartup) << "❌ SplashCubit: onInitializeError caught";
-    if (m_deps.tracking) {
-        Future<void> reported = m_deps.tracking->captureException(error);
+    if (m_deps.tracking.captureException) {
+        Future<void> reported = m_deps.tracking.captureException(error);
         try {
             co_await reported;
         } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/StartupTracking.h"
 #include "core/lifecycle/Initializer.h"
 #include "features/splash/ProfileState.h"
 #include "services/app/service/AppServicePorts.h"
@@ -11,11 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-namespace pellum::app {
-class SentryService;
-class Transaction;
-} // namespace pellum::app
 
 namespace pellum::splash {
 
@@ -39,7 +35,8 @@ public:
         const app::ServiceRegistry* registry = nullptr;
         std::function<std::optional<app::AuthUser>()> user;
         const ProfileState* profile = nullptr;
-        app::SentryService* tracking = nullptr;
+        //! The start-up trace and error reports; empty hooks are skipped.
+        StartupTracking tracking;
         //! Started without waiting at the beginning (analytics); may be null.
         lifecycle::Initializer* analytics = nullptr;
         //! Identifies the user to analytics (not awaited); may be empty.
@@ -79,7 +76,7 @@ private:
     void finishTransaction();
 
     Dependencies m_deps;
-    std::shared_ptr<app::Transaction> m_transaction;
+    std::shared_ptr<TraceSpan> m_transaction;
     State m_state = State::initial;
     QString m_route, m_message, m_code;
     std::exception_ptr m_error;

@@ -2,6 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/config/AppLogger.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/net/UrlUtils.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/message_views/MessageMeta.h"
@@ -25,14 +26,10 @@ ChatComposerController::ChatComposerController(chat::ChatService& chatService, Q
     : QObject(parent), m_service(chatService), m_roomId(std::move(roomId)), m_room(std::move(room)),
       m_ports(std::move(ports))
 {
-    if (!m_ports.fetchPreview)
-        m_ports.fetchPreview = [](QString url) { return net::UrlUtils::fetchPreview(url); };
-    if (!m_ports.usage)
-        m_ports.usage = std::make_shared<RecordingComposerUsage>();
-    if (!m_ports.downloadRemote)
-        m_ports.downloadRemote = &ChatComposerController::downloadToLocal;
-    if (!m_ports.fileFromPath)
-        m_ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
+    requirePorts("ChatComposerController", {{"fetchPreview", bool(m_ports.fetchPreview)},
+                                            {"usage", m_ports.usage != nullptr},
+                                            {"downloadRemote", bool(m_ports.downloadRemote)},
+                                            {"fileFromPath", bool(m_ports.fileFromPath)}});
     if (m_ports.platform.isEmpty())
         m_ports.platform = buildPlatform();
 
@@ -54,6 +51,19 @@ ChatComposerController::ChatComposerController(chat::ChatService& chatService, Q
     onTextChanged();
     if (!shared.text.isEmpty() || !shared.files.empty())
         applyShare(shared.text, std::move(shared.files));
+}
+
+ChatComposerController::Ports ChatComposerController::withProgramPorts(Ports ports)
+{
+    if (!ports.fetchPreview)
+        ports.fetchPreview = [](QString url) { return net::UrlUtils::fetchPreview(url); };
+    if (!ports.usage)
+        ports.usage = std::make_shared<RecordingComposerUsage>();
+    if (!ports.downloadRemote)
+        ports.downloadRemote = &ChatComposerController::downloadToLocal;
+    if (!ports.fileFromPath)
+        ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
+    return ports;
 }
 
 ChatComposerController::~ChatComposerController()

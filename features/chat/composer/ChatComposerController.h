@@ -64,7 +64,9 @@ class ChatComposerController : public QObject
     Q_PROPERTY(QVariantMap uploadProgress READ uploadProgressMap NOTIFY uploadProgressChanged)
 
 public:
-    //! What the controller needs beyond the chat service. Unset ports take the program's own.
+    //! What the controller needs beyond the chat service. Required: fetchPreview, usage,
+    //! downloadRemote and fileFromPath; the constructor fails (ArgumentError) without one of
+    //! them. withProgramPorts fills the unset ones with the program's own.
     struct Ports
     {
         //! UrlUtils::fetchPreview by default.
@@ -90,8 +92,12 @@ public:
         std::vector<files::RemoteFile> files;
     };
 
+    //! ArgumentError when a required port is unset.
     ChatComposerController(chat::ChatService& chatService, QString roomId, std::optional<chat::ChatRoom> room,
-                           Ports ports = {}, Shared shared = {}, QObject* parent = nullptr);
+                           Ports ports, Shared shared = {}, QObject* parent = nullptr);
+    //! \a ports with each unset required port set to the program's own: UrlUtils::fetchPreview,
+    //! the recorded usage, RemoteFile::download and AppFile::fromFile.
+    static Ports withProgramPorts(Ports ports);
     ~ChatComposerController() override;
 
     static constexpr std::chrono::milliseconds kPreviewDebounce{500};

@@ -134,7 +134,9 @@ void ChatComposerHost::refreshRoom()
             // are checked against the room's rules.
             const auto& env = Environment::current();
             m_controller = new ChatComposerController(*service, roomId, room,
-                                                      env.ports ? env.ports() : ChatComposerController::Ports{}, {},
+                                                      ChatComposerController::withProgramPorts(
+                                                          env.ports ? env.ports() : ChatComposerController::Ports{}),
+                                                      {},
                                                       this);
             for (auto signal : {&ChatComposerController::canSendChanged, &ChatComposerController::editingChanged,
                                 &ChatComposerController::downloadingChanged})

@@ -1,6 +1,7 @@
 #include "features/chat/composer/ChatMentionAutocomplete.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/presentation/RoomTileFormat.h"
@@ -164,7 +165,6 @@ std::vector<std::shared_ptr<const chat::ChatRoomMember>> ChatMentionAutocomplete
 Future<void> ChatMentionAutocomplete::runSearch()
 {
     const int generation = ++m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
     // The rows of the previous query stay until this answer comes.
     m_loading = true;
     emit stateChanged();
@@ -173,14 +173,14 @@ Future<void> ChatMentionAutocomplete::runSearch()
     chat::MemberPage page;
     try {
         Future<chat::MemberPage> searching = ports.searchMembers(m_query, roomId, 0);
-        page = co_await searching;
+        page = co_await guarded(this, searching);
     } catch (...) {
-        if (alive.expired() || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         AppLogger::error("MENTION: member search failed", std::current_exception());
         page = {};
     }
-    if (alive.expired() || generation != m_generation)
+    if (generation != m_generation)
         co_return;
     beginResetModel();
     m_shownIds.clear();
@@ -200,16 +200,15 @@ Future<void> ChatMentionAutocomplete::runSearch()
 Future<void> ChatMentionAutocomplete::runLoadMore()
 {
     const int generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
     m_loadingMore = true;
     emit stateChanged();
     const Ports ports = effectivePorts();
     chat::MemberPage page;
     try {
         Future<chat::MemberPage> paging = ports.searchMembers(m_query, m_controller->roomId(), m_fetched);
-        page = co_await paging;
+        page = co_await guarded(this, paging);
     } catch (...) {
-        if (alive.expired() || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         // The progress row stays, so scrolling to it again tries once more.
         AppLogger::error("MENTION: member page failed", std::current_exception());
@@ -217,7 +216,7 @@ Future<void> ChatMentionAutocomplete::runLoadMore()
         emit stateChanged();
         co_return;
     }
-    if (alive.expired() || generation != m_generation)
+    if (generation != m_generation)
         co_return;
     const auto added = offered(page);
     if (!added.empty()) {

@@ -1,6 +1,7 @@
 #include "features/chat/configuration/ChatNetworkList.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/data/repository/Bridges.h"
@@ -66,26 +67,20 @@ void ChatNetworkList::start()
 
 Future<void> ChatNetworkList::refresh()
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         if (m_deps.initialize) {
             Future<void> initialized = m_deps.initialize();
-            co_await initialized;
+            co_await guarded(this, initialized);
         }
-        if (alive.expired())
-            co_return;
         if (Bridges* bridges = m_deps.bridges())
             for (Network* network : bridges->networks()) {
                 Future<void> synced = bridges->syncBridge(*network);
-                co_await synced;
-                if (alive.expired())
-                    co_return;
+                co_await guarded(this, synced);
             }
     } catch (...) {
         AppLogger::error("CHAT CONFIG: bridge sync failed", std::current_exception());
     }
-    if (!alive.expired())
-        reload();
+    reload();
 }
 
 void ChatNetworkList::reload()
@@ -159,17 +154,14 @@ Future<void> ChatNetworkList::runConnect(std::optional<ChatBridge> account)
 {
     if (!m_deps.openFlow)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     const QString surface = account ? QStringLiteral("reconnect") : m_surface;
     Future<std::optional<bool>> flow = m_deps.openFlow(surface, account ? account->bridgeId : std::nullopt,
                                                       account ? account->phone : std::nullopt);
-    const std::optional<bool> linked = co_await flow;
-    if (alive.expired() || linked != true)
+    const std::optional<bool> linked = co_await guarded(this, flow);
+    if (linked != true)
         co_return;
     Future<void> refreshed = refresh();
-    co_await refreshed;
-    if (alive.expired())
-        co_return;
+    co_await guarded(this, refreshed);
     emit linksChanged();
     emit message(QStringLiteral("chat_networks.connect.success"), false);
 }
@@ -200,7 +192,6 @@ void ChatNetworkList::answerLogout(bool confirmed)
 
 Future<void> ChatNetworkList::runLogout(QString accountId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const auto account = accountWithId(accountId);
     Bridges* bridges = m_deps.bridges();
     if (!account || !bridges)
@@ -211,19 +202,15 @@ Future<void> ChatNetworkList::runLogout(QString accountId)
     bool succeeded = false;
     try {
         Future<void> loggedOut = account->logout(*bridges);
-        co_await loggedOut;
+        co_await guarded(this, loggedOut);
         succeeded = true;
     } catch (...) {
         const auto error = std::current_exception();
         AppLogger::error("CHAT CONFIG: bridge logout failed", error);
-        if (!alive.expired()) {
-            Properties failed = where;
-            failed["error_type"] = ChatNetworkFlow::isNetworkFailure(error) ? "network" : "unknown";
-            track("chat_network_disconnect_failed", failed);
-        }
+        Properties failed = where;
+        failed["error_type"] = ChatNetworkFlow::isNetworkFailure(error) ? "network" : "unknown";
+        track("chat_network_disconnect_failed", failed);
     }
-    if (alive.expired())
-        co_return;
     if (succeeded)
         track("chat_network_disconnected", where);
     // The question closes as confirmed whether or not the log-out went through.
@@ -231,9 +218,7 @@ Future<void> ChatNetworkList::runLogout(QString accountId)
     m_confirming.reset();
     emit logoutChanged();
     Future<void> refreshed = refresh();
-    co_await refreshed;
-    if (alive.expired())
-        co_return;
+    co_await guarded(this, refreshed);
     emit linksChanged();
     emit message(succeeded ? QStringLiteral("chat_networks.logout.success") : QStringLiteral("chat_networks.logout.error"),
                  !succeeded);

@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/config/AppLogger.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/Initializer.h"
 #include "features/chat/presentation/ChatNetworkCards.h"
 #include "features/chat/presentation/ChatUsage.h"
@@ -75,11 +76,18 @@ private:
     std::shared_ptr<bool> m_alive;
 };
 
-ChatListController::ChatListController(QObject* parent) : ChatListController(defaultPorts(), parent) {}
+ChatListController::ChatListController(QObject* parent) : QAbstractListModel(parent), m_ports(defaultPorts())
+{
+    m_start = std::make_shared<Start>(this, m_alive);
+    m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
+}
 
 ChatListController::ChatListController(ChatListPorts ports, QObject* parent)
     : QAbstractListModel(parent), m_ports(std::move(ports))
 {
+    requirePorts("ChatListController", {{"setRoomsUpdated", bool(m_ports.setRoomsUpdated)},
+                                        {"fetchVisibleRoomIds", bool(m_ports.fetchVisibleRoomIds)},
+                                        {"fetchRoomsByIds", bool(m_ports.fetchRoomsByIds)}});
     m_start = std::make_shared<Start>(this, m_alive);
     m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
 }

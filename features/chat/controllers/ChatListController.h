@@ -73,6 +73,7 @@ public:
 
     //! Uses the ports installed with setDefaultPorts (for controllers made by QML).
     explicit ChatListController(QObject* parent = nullptr);
+    //! ArgumentError when a required port (see ChatListPorts) is unset.
     ChatListController(ChatListPorts ports, QObject* parent = nullptr);
     ~ChatListController() override;
 

@@ -34,7 +34,9 @@ struct ChatListAccount
 
 //! \brief What the chat list needs of the chat service, the contact service, the linked
 //! network accounts and the screens it opens. The composition root fills it from the real
-//! services; tests give fakes. An unset port does nothing (a read answers empty).
+//! services; tests give fakes. Required: setRoomsUpdated, fetchVisibleRoomIds and
+//! fetchRoomsByIds; a controller given ports without one of them fails at construction
+//! (ArgumentError). Every other unset port does nothing (a read answers empty).
 struct ChatListPorts
 {
     std::function<Future<void>()> ensureLocalReady;

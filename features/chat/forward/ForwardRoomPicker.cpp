@@ -1,6 +1,7 @@
 #include "features/chat/forward/ForwardRoomPicker.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 
 namespace pellum::chatui {
@@ -91,7 +92,6 @@ void ForwardRoomPicker::retry()
 Future<void> ForwardRoomPicker::runSearch()
 {
     const int generation = ++m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
     m_initialLoading = true;
     m_loadFailed = false;
     if (m_selected) {
@@ -103,9 +103,9 @@ Future<void> ForwardRoomPicker::runSearch()
     std::vector<QString> ids;
     try {
         Future<std::vector<QString>> searching = m_ports.searchRoomIds(m_searchText);
-        ids = co_await searching;
+        ids = co_await guarded(this, searching);
     } catch (...) {
-        if (alive.expired() || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         AppLogger::error("FORWARD: room search failed", std::current_exception());
         m_initialLoading = false;
@@ -113,7 +113,7 @@ Future<void> ForwardRoomPicker::runSearch()
         changed();
         co_return;
     }
-    if (alive.expired() || generation != m_generation)
+    if (generation != m_generation)
         co_return;
     // The rows of the previous search stay until the first page of this one arrives.
     m_ids = std::move(ids);
@@ -127,7 +127,6 @@ Future<void> ForwardRoomPicker::runLoadMore()
     if (m_loadingMore)
         co_return;
     const int generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
     if (m_offset >= int(m_ids.size())) {
         if (m_initialLoading) {
             // Nothing matched: the no-results text rather than a spinner.
@@ -148,9 +147,9 @@ Future<void> ForwardRoomPicker::runLoadMore()
     std::map<QString, chat::ChatRoom> found;
     try {
         Future<std::map<QString, chat::ChatRoom>> fetching = m_ports.fetchRoomsByIds(wanted);
-        found = co_await fetching;
+        found = co_await guarded(this, fetching);
     } catch (...) {
-        if (alive.expired() || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         AppLogger::error("FORWARD: room page failed", std::current_exception());
         m_loadingMore = false;
@@ -159,7 +158,7 @@ Future<void> ForwardRoomPicker::runLoadMore()
         changed();
         co_return;
     }
-    if (alive.expired() || generation != m_generation)
+    if (generation != m_generation)
         co_return;
     std::vector<chat::ChatRoom> added;
     for (const QString& id : page)

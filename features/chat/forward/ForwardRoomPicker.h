@@ -84,7 +84,6 @@ private:
     void changed();
 
     ForwardRoomPorts m_ports;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_searchText;
     std::vector<QString> m_ids;
     std::vector<chat::ChatRoom> m_rooms;

@@ -1,6 +1,7 @@
 #include "features/chat/message_info/MessageInfoController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
@@ -77,14 +78,11 @@ Future<void> MessageInfoController::loadNextPage()
 
 Future<void> MessageInfoController::readPage()
 {
-    std::weak_ptr<bool> alive = m_alive;
     MemberPage page;
     try {
         if (!m_messageTime && m_ports.messageTime) {
             Future<std::optional<QDateTime>> reading = m_ports.messageTime(m_roomId, m_eventId);
-            std::optional<QDateTime> time = co_await reading;
-            if (alive.expired())
-                co_return;
+            std::optional<QDateTime> time = co_await guarded(this, reading);
             m_messageTime = std::move(time);
         }
         if (!m_messageTime) {
@@ -96,15 +94,13 @@ Future<void> MessageInfoController::readPage()
         }
         if (m_ports.seenByPage) {
             Future<MemberPage> reading = m_ports.seenByPage(m_roomId, count());
-            page = co_await reading;
+            page = co_await guarded(this, reading);
         }
     } catch (...) {
         // The loading row stays and no further page is read.
         config::AppLogger::error("CHAT: a seen-by page could not be read", std::current_exception());
         co_return;
     }
-    if (alive.expired())
-        co_return;
     QList<ChatRoomMemberPtr> kept;
     for (const auto& member : page.members)
         if (member && hasSeen(*member, *m_messageTime))

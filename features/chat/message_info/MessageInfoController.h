@@ -100,7 +100,6 @@ private:
     bool m_hasMore = true;
     bool m_isLoadingPage = false;
     bool m_started = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

@@ -44,14 +44,14 @@ std::size_t hashJson(const QJsonObject& object)
     return qHash(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+} // namespace
+
 bool sameEvent(const ChatEventPtr& a, const ChatEventPtr& b)
 {
     if (a == b)
         return true;
     return a && b && *a == *b;
 }
-
-} // namespace
 
 ChatEvent::ChatEvent(Fields fields) : m(std::move(fields))
 {

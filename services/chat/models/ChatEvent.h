@@ -138,4 +138,7 @@ private:
 
 std::size_t qHash(const ChatEvent& event, std::size_t seed = 0);
 
+//! True when \a a and \a b are the same event value: both empty, the same object, or equal events.
+bool sameEvent(const ChatEventPtr& a, const ChatEventPtr& b);
+
 } // namespace pellum::chat

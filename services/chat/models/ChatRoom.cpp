@@ -6,11 +6,6 @@ namespace pellum::chat {
 
 namespace {
 
-bool sameEvent(const ChatEventPtr& a, const ChatEventPtr& b)
-{
-    return a == b || (a && b && *a == *b);
-}
-
 template<class T>
 void keepUnlessGiven(std::optional<T>& field, const std::optional<T>& given)
 {

@@ -86,11 +86,6 @@ std::optional<QString> linkPreviewsJson(const QString& text, const ChatLinkPrevi
     return QString::fromUtf8(QJsonDocument(QJsonArray{preview->toJson()}).toJson(QJsonDocument::Compact));
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    return QString::fromStdString(pellum::errorText(error));
-}
-
 QString sendErrorType(const std::exception_ptr& error)
 {
     if (!error)
@@ -103,7 +98,7 @@ QString sendErrorType(const std::exception_ptr& error)
         return QStringLiteral("network");
     } catch (...) {
     }
-    const QString text = errorText(error).toLower();
+    const QString text = QString::fromStdString(pellum::errorText(error)).toLower();
     if (text.contains(QLatin1String("fail_retriable")))
         return QStringLiteral("bridge_retriable");
     if (text.contains(QLatin1String("fail_permanent")))

@@ -42,9 +42,6 @@ std::optional<QString> linkPreviewsJson(const QString& text, const ChatLinkPrevi
 //! "bridge_permanent", "too_large" or "rejected".
 QString sendErrorType(const std::exception_ptr& error);
 
-//! The text stored as a failed echo's send error.
-QString errorText(const std::exception_ptr& error);
-
 //! The support level of \a mimeType under \a rule: the type, the type without
 //! parameters, its major type with "/*", then "*/*"; -2 when none is listed, 2 when the
 //! rule lists no types.

@@ -32,17 +32,6 @@ constexpr auto kStopWait = std::chrono::seconds(2);
 const char* const kEngineTimeoutText = "Encryption could not start: the chat engine did not come up in time.";
 const char* const kAnotherLoginText = "Encryption could not start: this device's keys belong to another login.";
 
-std::string errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 //! The crypto-store code of a core failure, from its structured code only.
 bridge::NativeCoreErrorCode storeCodeOf(const std::exception_ptr& error)
 {

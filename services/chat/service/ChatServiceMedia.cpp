@@ -505,7 +505,7 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
         }
         reportSendFailed(QStringLiteral("upload"), watched, failure);
         try {
-            Future<void> marked = markLocalSendFailed(roomId, transactionId, sending::errorText(failure));
+            Future<void> marked = markLocalSendFailed(roomId, transactionId, QString::fromStdString(errorText(failure)));
             co_await marked;
         } catch (...) {
             AppLogger::error("CHAT SERVICE: could not mark the send failed", std::current_exception());

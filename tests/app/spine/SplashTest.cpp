@@ -177,7 +177,7 @@ TEST(SplashTest, StartUpIsTracedWithOneSpanPerPhase)
     await(tracking.initialize());
     Fixture f;
     auto d = f.deps();
-    d.tracking = &tracking;
+    d.tracking = tracking.startupTracking();
     SplashCubit cubit(d);
     await(cubit.initialize());
     settle();

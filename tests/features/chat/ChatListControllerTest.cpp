@@ -4,6 +4,7 @@
 #include "features/chat/controllers/ChatListController.h"
 
 #include "core/async/Clock.h"
+#include "core/errors/Errors.h"
 #include "tests/features/chat/ChatListFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pellum::chat {
 namespace {
@@ -393,6 +397,33 @@ TEST(ChatListControllerTest, ALateFetchAfterTheControllerIsGoneTouchesNothing)
     store.releaseHeld();
     settle();
     EXPECT_TRUE(store.heldReads.empty());
+}
+
+TEST(ChatListControllerTest, ARequiredPortLeftUnsetFailsAtConstruction)
+{
+    const std::vector<std::pair<std::string, void (*)(ChatListPorts&)>> cases = {
+        {"setRoomsUpdated", [](ChatListPorts& p) { p.setRoomsUpdated = nullptr; }},
+        {"fetchVisibleRoomIds", [](ChatListPorts& p) { p.fetchVisibleRoomIds = nullptr; }},
+        {"fetchRoomsByIds", [](ChatListPorts& p) { p.fetchRoomsByIds = nullptr; }},
+    };
+    for (const auto& [name, unset] : cases) {
+        FakeChatStore store(1);
+        ChatListPorts ports = store.ports();
+        unset(ports);
+        try {
+            ChatListController controller(std::move(ports));
+            ADD_FAILURE() << name << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "ChatListController: required ports unset: " + name);
+        }
+    }
+    // The optional ports may all be missing.
+    FakeChatStore store(1);
+    ChatListPorts required;
+    required.setRoomsUpdated = store.ports().setRoomsUpdated;
+    required.fetchVisibleRoomIds = store.ports().fetchVisibleRoomIds;
+    required.fetchRoomsByIds = store.ports().fetchRoomsByIds;
+    EXPECT_NO_THROW(ChatListController controller(std::move(required)));
 }
 
 TEST(ChatListControllerTest, AccountsAreMirroredWhenTheBridgeListCalls)

@@ -3,6 +3,7 @@
 // restores, slots, shared downloads, upload progress and voice notes. Usage counters go
 // to a recording fake.
 #include "bridge/NativeCoreFunctionId.h"
+#include "core/errors/Errors.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerScope.h"
 #include "features/chat/composer/ComposerRecorder.h"
@@ -18,6 +19,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pellum::test {
 namespace {
@@ -649,6 +654,31 @@ TEST_F(ChatComposerControllerTest, SlotChecksRejectByTheRoomsRulesAndConvertedCo
     back.removeAttachment(back.attachments()[0].id);
     EXPECT_TRUE(back.attachments().empty());
     EXPECT_FALSE(back.canSend());
+}
+
+TEST_F(ChatComposerControllerTest, ARequiredPortLeftUnsetFailsAtConstruction)
+{
+    using Ports = ChatComposerController::Ports;
+    const std::vector<std::pair<std::string, void (*)(Ports&)>> cases = {
+        {"fetchPreview", [](Ports& p) { p.fetchPreview = nullptr; }},
+        {"usage", [](Ports& p) { p.usage = nullptr; }},
+        {"downloadRemote", [](Ports& p) { p.downloadRemote = nullptr; }},
+        {"fileFromPath", [](Ports& p) { p.fileFromPath = nullptr; }},
+    };
+    for (const auto& [name, unset] : cases) {
+        Ports p = ports();
+        unset(p);
+        try {
+            ChatComposerController c(*service, QString::fromStdString(kStrictRoom), std::nullopt, p);
+            ADD_FAILURE() << name << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "ChatComposerController: required ports unset: " + name);
+        }
+    }
+    // The program's own fill every required port; the recorder and the player may be missing.
+    Ports own = ChatComposerController::withProgramPorts({});
+    EXPECT_TRUE(own.fetchPreview && own.usage && own.downloadRemote && own.fileFromPath);
+    EXPECT_NO_THROW(ChatComposerController c(*service, QString::fromStdString(kStrictRoom), std::nullopt, own));
 }
 
 TEST_F(ChatComposerControllerTest, APickedSlotWaitsAndWithoutARoomAFileIsTakenUnchecked)

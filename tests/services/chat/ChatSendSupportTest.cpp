@@ -82,7 +82,7 @@ TEST(ChatSendErrors, EachFailureHasItsKind)
         {std::make_exception_ptr(RecoverableError("forbidden")), "rejected"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sending::sendErrorType(c.error), QLatin1String(c.kind)) << sending::errorText(c.error).toStdString();
+        EXPECT_EQ(sending::sendErrorType(c.error), QLatin1String(c.kind)) << errorText(c.error);
 }
 
 TEST(ChatFileRules, MimeTypesAndSizesAgainstARoomRule)

@@ -145,7 +145,7 @@ protected:
         };
         ports.recorder = [this]() -> chatui::ComposerRecorder* { return &recorder; };
         controller = std::make_unique<ChatComposerController>(*service, QString::fromStdString(kMentionRoom),
-                                                              std::nullopt, ports);
+                                                              std::nullopt, ChatComposerController::withProgramPorts(ports));
     }
     void TearDown() override
     {

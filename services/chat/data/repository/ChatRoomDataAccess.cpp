@@ -24,12 +24,6 @@ const std::string kRoomSelect =
 
 const char* kDefaultOrder = " ORDER BY is_pinned DESC, last_activity DESC, name ASC";
 
-std::optional<QString> optText(const database::Row& row, const char* column)
-{
-    const auto& v = row.at(column);
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toQString());
-}
-
 } // namespace
 
 struct ChatRoomDataAccess::Latest
@@ -80,9 +74,9 @@ Future<ChatRoomDataAccess::Latest> ChatRoomDataAccess::loadLatest(const database
     QSet<QString> latestIds;
     QSet<QString> directRooms;
     for (const auto& row : rows) {
-        if (auto id = optText(row, "latest_event_id"))
+        if (auto id = query::optText(row, "latest_event_id"))
             latestIds.insert(*id);
-        if (optText(row, "type") == QStringLiteral("direct"))
+        if (query::optText(row, "type") == QStringLiteral("direct"))
             directRooms.insert(row.at("room_id").toQString());
     }
     Future<ChatEventDataAccess::Events> eventsRead = m_siblings.events().getEventsByIdsAcrossRooms(latestIds);
@@ -143,9 +137,9 @@ Future<std::vector<ChatRoom>> ChatRoomDataAccess::getRoomsByIds(QSet<QString> ro
     for (const auto& row : rows) {
         const auto room = rows::fromRow<ChatRoomRow>(row);
         ChatRoom::Joined joined;
-        joined.roomSpecContent = optText(row, "spec_content");
-        joined.powerLevelContent = optText(row, "pl_content");
-        if (auto space = optText(row, "bridge_space"); space && m_bridgeForSpace)
+        joined.roomSpecContent = query::optText(row, "spec_content");
+        joined.powerLevelContent = query::optText(row, "pl_content");
+        if (auto space = query::optText(row, "bridge_space"); space && m_bridgeForSpace)
             joined.bridge = m_bridgeForSpace(*space);
         joined.dmMember = latest.dmMembers.value(room.roomId);
         if (room.latestEventId) {

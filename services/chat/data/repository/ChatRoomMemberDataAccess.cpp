@@ -24,12 +24,6 @@ std::vector<QString> toVector(const QSet<QString>& set)
     return {set.begin(), set.end()};
 }
 
-std::optional<QString> optText(const database::Row& row, const char* column)
-{
-    const auto& v = row.at(column);
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toQString());
-}
-
 struct NamedContact
 {
     std::int64_t id = 0;
@@ -41,7 +35,7 @@ std::optional<NamedContact> contactOf(const database::Row& row, const char* idCo
     const auto& id = row.at(idColumn);
     if (id.isNull())
         return std::nullopt;
-    auto name = optText(row, nameColumn);
+    auto name = query::optText(row, nameColumn);
     if (name)
         *name = name->trimmed();
     if (name && name->isEmpty())
@@ -70,7 +64,7 @@ ChatRoomMemberPtr resolveGroup(const std::vector<const database::Row*>& group)
             if (!bridgeContact)
                 bridgeContact = bridge;
             if (!dmRoomId)
-                dmRoomId = optText(*row, "mc_dm_room_id");
+                dmRoomId = query::optText(*row, "mc_dm_room_id");
         }
         if (!workspaceContact)
             workspaceContact = contactOf(*row, "sc_id", "sc_name");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/database/Row.h"
 #include "services/database/Value.h"
 
 #include <QtCore/QDateTime>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ std::vector<std::vector<Id>> slices(const std::vector<Id>& ids, std::size_t size
         out.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(i),
                          ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), i + size)));
     return out;
+}
+
+//! The text in \a column of \a row, or nothing when it is NULL.
+inline std::optional<QString> optText(const database::Row& row, const char* column)
+{
+    const auto& v = row.at(column);
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toQString());
 }
 
 //! The epoch milliseconds a time is stored as.

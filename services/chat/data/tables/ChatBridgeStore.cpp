@@ -24,12 +24,6 @@ Future<void> runStatements(database::Connection* connection, std::vector<databas
     co_await pending;
 }
 
-Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes)
-{
-    Future<int> pending = io::executeCounted(connection, std::move(statement));
-    *changes = co_await pending;
-}
-
 } // namespace
 
 Future<std::vector<ChatBridgeRow>> ChatBridgeStore::getByNetwork(QString network)
@@ -75,7 +69,7 @@ Future<bool> ChatBridgeStore::remove(QString id)
     auto changes = std::make_shared<int>(0);
     database::Statement statement{"DELETE FROM chat_bridges WHERE id = ?", {database::Value(id)}};
     database::Connection* app = &m_app;
-    Future<void> done = m_turn.run([app, statement, changes]() { return countInto(app, statement, changes); });
+    Future<void> done = m_turn.run([app, statement, changes]() { return io::countInto(app, statement, changes); });
     co_await done;
     co_return *changes > 0;
 }

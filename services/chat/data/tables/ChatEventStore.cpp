@@ -7,21 +7,11 @@
 
 namespace pellum::chat {
 
-namespace {
-
-Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes)
-{
-    Future<int> pending = io::executeCounted(connection, std::move(statement));
-    *changes = co_await pending;
-}
-
-} // namespace
-
 Future<bool> ChatEventStore::runCounted(database::Statement statement)
 {
     auto changes = std::make_shared<int>(0);
     database::Connection* app = &m_app;
-    Future<void> done = m_turn.run([app, statement, changes]() { return countInto(app, statement, changes); });
+    Future<void> done = m_turn.run([app, statement, changes]() { return io::countInto(app, statement, changes); });
     co_await done;
     co_return *changes > 0;
 }

@@ -9,12 +9,6 @@ namespace pellum::chat {
 
 namespace {
 
-Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes)
-{
-    Future<int> pending = io::executeCounted(connection, std::move(statement));
-    *changes = co_await pending;
-}
-
 Future<void> markInto(database::Connection* connection, database::Statement update, database::Statement bare,
                       std::shared_ptr<int> changes)
 {
@@ -33,7 +27,7 @@ Future<bool> ChatRoomStore::runUpdate(ChatRoomsCompanion change)
     auto statement = statements::update(change);
     auto changes = std::make_shared<int>(0);
     database::Connection* app = &m_app;
-    Future<void> done = m_turn.run([app, statement, changes]() { return countInto(app, statement, changes); });
+    Future<void> done = m_turn.run([app, statement, changes]() { return io::countInto(app, statement, changes); });
     co_await done;
     co_return *changes > 0;
 }

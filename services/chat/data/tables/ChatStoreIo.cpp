@@ -15,4 +15,10 @@ Future<int> executeCounted(database::Connection* connection, database::Statement
     co_return result.changes;
 }
 
+Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes)
+{
+    Future<int> pending = executeCounted(connection, std::move(statement));
+    *changes = co_await pending;
+}
+
 } // namespace pellum::chat::io

@@ -5,6 +5,7 @@
 #include "services/chat/data/tables/RowReflection.h"
 #include "services/database/Statement.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace pellum::chat::io {
 Future<void> execute(database::Connection* connection, database::Statement statement);
 //! Runs one statement and answers how many rows it changed.
 Future<int> executeCounted(database::Connection* connection, database::Statement statement);
+//! Runs one statement and stores how many rows it changed in \a changes: the body of a
+//! write turn, whose count the caller reads once the turn is done.
+Future<void> countInto(database::Connection* connection, database::Statement statement, std::shared_ptr<int> changes);
 
 //! The rows of \a sql, each built by the row class's reader.
 template<class Row>

@@ -21,17 +21,6 @@ QString currentOrganisationOrFail()
     return *uid;
 }
 
-std::string errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // The answer of an operation run on the lifecycle lock, which carries no value.
 Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
 {
