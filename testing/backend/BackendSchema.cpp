@@ -1,6 +1,7 @@
 #include "testing/backend/BackendSchema.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace pellum::backend {
 
@@ -36,7 +37,21 @@ BackendSchema::BackendSchema()
           {"username", T::text}, {"country", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
           {"profile_pic", T::json}}},
         {"sync_deletions", "id",
-         {{"id", T::integer}, {"table", T::text}, {"record", T::text}, {"created_at", T::timestamp}}},
+         {{"id", T::integer}, {"uid", T::text}, {"table", T::text}, {"record", T::text}, {"org", T::text},
+          {"created_at", T::timestamp}}},
+        {"collections", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"prefix", T::text}, {"name", T::text},
+          {"icon", T::text}, {"description", T::text}, {"config", T::json}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}}},
+        {"collection_records", "uid",
+         {{"id", T::integer}, {"seq_no", T::integer}, {"uid", T::text}, {"reference", T::text},
+          {"organisation", T::text}, {"collection", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}, {"created_by", T::text}, {"updated_by", T::text},
+          {"deleted_on", T::timestamp}, {"reviewed", T::boolean}, {"run", T::text}, {"conversation", T::text},
+          {"chats", T::json}, {"modified_at", T::timestamp}}},
+        {"collection_record_field_values", "id",
+         {{"id", T::integer}, {"entity", T::text}, {"field", T::text}, {"value", T::json},
+          {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
     };
     // Published settings the client reads before sign-in (schema "config").
     m_configTables = {
@@ -47,6 +62,7 @@ BackendSchema::BackendSchema()
         {"user_invites", "organisation_uid", "organisations", "uid"},
         {"user_orgs", "user", "users", "uid"},
         {"user_orgs", "organisation", "organisations", "uid"},
+        {"collection_record_field_values", "entity", "collection_records", "uid"},
     };
 }
 
@@ -93,6 +109,20 @@ CREATE TABLE IF NOT EXISTS users (
   country TEXT, created_at TEXT NOT NULL, updated_at TEXT, profile_pic TEXT);
 CREATE TABLE IF NOT EXISTS sync_deletions (
   id INTEGER PRIMARY KEY AUTOINCREMENT, "table" TEXT NOT NULL, record TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS collections (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, prefix TEXT, name TEXT,
+  icon TEXT, description TEXT, config TEXT, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE INDEX IF NOT EXISTS collections_organisation ON collections (organisation);
+CREATE TABLE IF NOT EXISTS collection_records (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, seq_no INTEGER NOT NULL, uid TEXT NOT NULL UNIQUE, reference TEXT,
+  organisation TEXT NOT NULL, collection TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT, created_by TEXT,
+  updated_by TEXT, deleted_on TEXT, reviewed INTEGER NOT NULL DEFAULT 1, run TEXT, conversation TEXT, chats TEXT,
+  modified_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS collection_records_feed ON collection_records (organisation, modified_at, uid);
+CREATE INDEX IF NOT EXISTS collection_records_numbers ON collection_records (collection, seq_no);
+CREATE TABLE IF NOT EXISTS collection_record_field_values (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, entity TEXT NOT NULL, field TEXT NOT NULL, value TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT, UNIQUE(entity, field));
 CREATE TABLE IF NOT EXISTS config (
   key TEXT PRIMARY KEY, data_b TEXT);
 CREATE TABLE IF NOT EXISTS auth_users (
@@ -106,6 +136,15 @@ CREATE TABLE IF NOT EXISTS auth_codes (
   email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
   sent_at INTEGER NOT NULL);
 )SQL");
+    // Data folders made before the feed named its events and their workspace.
+    bool hasUid = false;
+    SQLite::Statement columns(db, R"(PRAGMA table_info("sync_deletions"))");
+    while (columns.executeStep())
+        hasUid = hasUid || columns.getColumn(1).getString() == "uid";
+    if (!hasUid)
+        db.exec(R"(ALTER TABLE "sync_deletions" ADD COLUMN uid TEXT; ALTER TABLE "sync_deletions" ADD COLUMN org TEXT;
+                   UPDATE "sync_deletions" SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;)");
+    db.exec(R"(CREATE INDEX IF NOT EXISTS sync_deletions_feed ON sync_deletions ("table", org, created_at, uid);)");
 }
 
 std::string quoteIdentifier(const std::string& name)

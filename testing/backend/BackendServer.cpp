@@ -1,6 +1,7 @@
 #include "testing/backend/BackendServer.h"
 
 #include "testing/backend/BackendSchema.h"
+#include "testing/backend/CollectionProcedures.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
@@ -25,7 +26,12 @@ struct BackendServer::Engines
           auth((BackendSchema::create(db), db), o.auth), rest(db), storage(db, o.dataDir / "storage")
     {
         db.exec("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");
+        // Each request commits before it answers; in WAL a commit survives the process
+        // being killed, and the next start replays the log.
+        if (!o.inMemory)
+            db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         addAccountProcedures(procedures);
+        addCollectionProcedures(procedures, numbering);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)
@@ -42,20 +48,30 @@ struct BackendServer::Engines
     AuthEngine auth;
     RestEngine rest;
     StorageEngine storage;
+    RecordNumbering numbering;
+    ScriptedAnswers answers;
     ProcedureRegistry procedures;
 };
 
 namespace {
 
 json errorBody(int status, const std::string& code, const std::string& message, const std::string& details,
-               int area)
+               const std::string& hint, int area)
 {
     switch (area) {
     case 0: return {{"code", status}, {"error_code", code}, {"msg", message}};
     case 2: return {{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}};
-    default: return {{"code", code}, {"message", message}, {"details", details.empty() ? json() : json(details)}, {"hint", nullptr}};
+    default:
+        return {{"code", code},
+                {"message", message},
+                {"details", details.empty() ? json() : json(details)},
+                {"hint", hint.empty() ? json() : json(hint)}};
     }
 }
+
+//! The gate a procedure's answer waits on, set by the handler and waited on by its
+//! request thread once the server's lock is released.
+thread_local std::shared_ptr<ScriptedAnswers::Gate> t_answerGate;
 
 void reshape(json& value, bool shape, bool fields)
 {
@@ -152,6 +168,8 @@ int BackendServer::start()
 
 void BackendServer::stop()
 {
+    // A held answer would keep its request, and with it the stop, waiting for ever.
+    m_engines->answers.release({});
     m_host.stop();
 }
 
@@ -227,13 +245,17 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
                 throw HttpError(401, "invalid_api_key", "Invalid API key");
-            std::lock_guard lock(m_mutex);
-            handler(req, res);
+            {
+                std::lock_guard lock(m_mutex);
+                handler(req, res);
+            }
+            if (auto gate = std::exchange(t_answerGate, nullptr))
+                gate->wait();
         } catch (const HttpError& e) {
-            sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), areaCode));
+            sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), e.hint(), areaCode));
         } catch (const std::exception& e) {
             std::cerr << "pellum-backend: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
-            sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, areaCode));
+            sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, {}, areaCode));
         }
         if (fault && res.status < 300 && (fault->cutAfterBytes >= 0 || fault->pieceBytes > 0))
             streamBody(res, *fault);
@@ -376,7 +398,9 @@ void BackendServer::restRoutes(httplib::Server& server)
         const std::string prefer = req.get_header_value("Prefer");
         r.returnRows = prefer.find("return=representation") != std::string::npos;
         r.mergeDuplicates = prefer.find("resolution=merge-duplicates") != std::string::npos;
-        const RestResult result = m_engines->rest.handle(r, caller(req));
+        RestResult result = m_engines->rest.handle(r, caller(req));
+        if (result.body && r.table == "collection_records" && m_engines->numbering.asText)
+            recordNumbersAsText(*result.body);
         res.status = result.status;
         if (result.body)
             res.set_content(result.body->dump(), "application/json");
@@ -388,7 +412,11 @@ void BackendServer::restRoutes(httplib::Server& server)
                         schema = "public";
                     json params = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
                     ProcedureContext context{m_engines->db, m_engines->rest, who};
-                    json answer = m_engines->procedures.call(schema, req.matches[1], context, params);
+                    const std::string name = req.matches[1];
+                    m_engines->answers.refuse(name, params);
+                    json answer = m_engines->procedures.call(schema, name, context, params);
+                    m_engines->answers.apply(name, params, answer);
+                    t_answerGate = m_engines->answers.gateFor(name, params);
                     if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
                         answer = singleObject(answer);
                     sendJson(res, 200, answer);
@@ -489,6 +517,86 @@ void BackendServer::testRoutes(httplib::Server& server)
                       m_faults.clear();
                       res.status = 204;
                   }));
+    answerRoutes(server);
+}
+
+void BackendServer::answerRoutes(httplib::Server& server)
+{
+    server.Post("/__test/answers", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    ScriptedAnswer a;
+                    a.procedure = b.value("procedure", std::string());
+                    if (a.procedure.empty())
+                        throw HttpError(400, "validation_failed", "procedure is required");
+                    a.uid = b.value("uid", std::string());
+                    a.status = b.value("status", 0);
+                    a.code = b.value("code", std::string());
+                    a.message = b.value("message", std::string());
+                    a.details = b.value("details", std::string());
+                    a.hint = b.value("hint", std::string());
+                    a.outcome = b.value("outcome", std::string());
+                    a.withoutRecord = b.value("without_record", false);
+                    a.deletedRow = b.value("deleted_row", false);
+                    a.extraUid = b.value("extra_uid", std::string());
+                    if (b.contains("body"))
+                        a.body = b["body"].dump();
+                    a.count = b.value("count", 1);
+                    m_engines->answers.add(std::move(a));
+                    sendJson(res, 200, json::object());
+                }));
+    server.Delete("/__test/answers", guarded(Area::test, [this](const auto&, auto& res) {
+                      m_engines->answers.clear();
+                      res.status = 204;
+                  }));
+    server.Post("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    m_engines->answers.hold(b.value("procedure", std::string()), b.value("uid", std::string()));
+                    sendJson(res, 200, json::object());
+                }));
+    server.Get("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                   sendJson(res, 200, {{"held", m_engines->answers.held(req.get_param_value("procedure"))}});
+               }));
+    server.Delete("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                      m_engines->answers.release(req.get_param_value("procedure"));
+                      res.status = 204;
+                  }));
+    server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    m_engines->numbering.floor = b.value("floor", std::int64_t(0));
+                    m_engines->numbering.asText = b.value("as_text", false);
+                    sendJson(res, 200, json::object());
+                }));
+}
+
+void BackendServer::scriptAnswer(ScriptedAnswer answer)
+{
+    m_engines->answers.add(std::move(answer));
+}
+
+void BackendServer::clearScriptedAnswers()
+{
+    m_engines->answers.clear();
+}
+
+void BackendServer::holdAnswers(const std::string& procedure, const std::string& uid)
+{
+    m_engines->answers.hold(procedure, uid);
+}
+
+void BackendServer::releaseAnswers(const std::string& procedure)
+{
+    m_engines->answers.release(procedure);
+}
+
+int BackendServer::heldAnswers(const std::string& procedure)
+{
+    return m_engines->answers.held(procedure);
+}
+
+void BackendServer::setRecordNumbering(const RecordNumbering& numbering)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->numbering = numbering;
 }
 
 } // namespace pellum::backend

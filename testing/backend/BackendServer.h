@@ -1,6 +1,8 @@
 #pragma once
 
 #include "testing/backend/AuthEngine.h"
+#include "testing/backend/CollectionProcedures.h"
+#include "testing/backend/ScriptedAnswers.h"
 #include "testing/common/HttpHost.h"
 
 #include <filesystem>
@@ -118,6 +120,19 @@ public:
     //! \a pathPrefix, oldest first.
     std::vector<RecordedRequest> requests(const std::string& pathPrefix = {});
 
+    //! The next answer of a procedure, for one uid or every call (also POST /__test/answers).
+    void scriptAnswer(ScriptedAnswer answer);
+    void clearScriptedAnswers();
+    //! Answers of \a procedure for \a uid ("" for every call) wait, their work done,
+    //! until released (also /__test/holds).
+    void holdAnswers(const std::string& procedure, const std::string& uid = {});
+    //! Sends the held answers of \a procedure ("" for all) and holds no more.
+    void releaseAnswers(const std::string& procedure = {});
+    //! How many answers of \a procedure ("" for all) are waiting now.
+    int heldAnswers(const std::string& procedure = {});
+    //! Record numbers from here on (also POST /__test/record_numbers).
+    void setRecordNumbering(const RecordNumbering& numbering);
+
 private:
     enum class Area { auth, rest, storage, functions, test };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -128,6 +143,7 @@ private:
     void storageRoutes(httplib::Server& server);
     void functionRoutes(httplib::Server& server);
     void testRoutes(httplib::Server& server);
+    void answerRoutes(httplib::Server& server);
     Handler guarded(Area area, Handler handler);
     std::optional<Fault> takeFault(const httplib::Request& request);
     Caller caller(const httplib::Request& request);
