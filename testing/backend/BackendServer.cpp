@@ -348,6 +348,9 @@ Caller BackendServer::caller(const httplib::Request& req)
 
 void BackendServer::routes(httplib::Server& server)
 {
+    // An answer's head and body go out in two writes; without this the body waits for the
+    // client's delayed acknowledgement, some 40 ms a request.
+    server.set_tcp_nodelay(true);
     authRoutes(server);
     restRoutes(server);
     storageRoutes(server);
