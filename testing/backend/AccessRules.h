@@ -33,6 +33,8 @@ void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann:
 //! an event everyone signed in may read.
 std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row);
 
+//! True when \a caller is a member of \a organisation.
+bool isMember(SQLite::Database& db, const std::string& organisation, const Caller& caller);
 //! True when \a caller may manage \a organisation (its owner or an admin member).
 bool managesOrganisation(SQLite::Database& db, const std::string& organisation, const Caller& caller);
 

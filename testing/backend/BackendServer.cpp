@@ -2,9 +2,11 @@
 
 #include "testing/backend/BackendSchema.h"
 #include "testing/backend/CollectionProcedures.h"
+#include "testing/backend/ExtractionProcedures.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
+#include "testing/backend/TimeText.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -32,6 +34,7 @@ struct BackendServer::Engines
             db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         addAccountProcedures(procedures);
         addCollectionProcedures(procedures, numbering);
+        addExtractionProcedures(procedures);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)
@@ -146,11 +149,18 @@ void sendJson(httplib::Response& res, int status, const json& body)
 BackendServer::BackendServer(BackendOptions options)
     : m_options(std::move(options)), m_engines(std::make_unique<Engines>(m_options)), m_port(m_options.port)
 {
+    timetext::setOffsetMicros(0);
 }
 
 BackendServer::~BackendServer()
 {
     stop();
+    timetext::setOffsetMicros(0);
+}
+
+void BackendServer::setClockOffset(std::chrono::seconds offset)
+{
+    timetext::setOffsetMicros(std::chrono::duration_cast<std::chrono::microseconds>(offset).count());
 }
 
 std::string BackendServer::url() const
@@ -563,6 +573,10 @@ void BackendServer::answerRoutes(httplib::Server& server)
                       m_engines->answers.release(req.get_param_value("procedure"));
                       res.status = 204;
                   }));
+    server.Post("/__test/clock", guarded(Area::test, [this](const auto& req, auto& res) {
+                    setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
+                    sendJson(res, 200, json::object());
+                }));
     server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->numbering.floor = b.value("floor", std::int64_t(0));

@@ -5,6 +5,7 @@
 #include "testing/backend/ScriptedAnswers.h"
 #include "testing/common/HttpHost.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,9 @@ public:
     void releaseAnswers(const std::string& procedure = {});
     //! How many answers of \a procedure ("" for all) are waiting now.
     int heldAnswers(const std::string& procedure = {});
+    //! Moves the stand-in's clock, for leases that lapse and runs that come due at once
+    //! (also POST /__test/clock {"offset_seconds": N}).
+    void setClockOffset(std::chrono::seconds offset);
     //! Record numbers from here on (also POST /__test/record_numbers).
     void setRecordNumbering(const RecordNumbering& numbering);
 

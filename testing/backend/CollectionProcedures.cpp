@@ -137,7 +137,7 @@ struct StoredRecord
 
     bool visibleTo(SQLite::Database& db, const Caller& caller) const
     {
-        return access::collections::isMember(db, organisation, caller) && (reviewed || createdBy == caller.userId);
+        return access::isMember(db, organisation, caller) && (reviewed || createdBy == caller.userId);
     }
 };
 
@@ -261,7 +261,7 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
         badParameter("p_record.chats must be a list");
     if (record.contains("reviewed") && !record["reviewed"].is_boolean())
         badParameter("p_record.reviewed must be a boolean");
-    if (!access::collections::isMember(c.db, organisation, c.caller))
+    if (!access::isMember(c.db, organisation, c.caller))
         throw HttpError(403, "42501", "permission denied for the workspace of this record");
 
     SQLite::Transaction transaction(c.db);
@@ -452,7 +452,7 @@ json collectionsCreateBulk(ProcedureContext& c, const json& params)
         q.bind(1, uid);
         if (q.executeStep()) {
             // A retried create answers what the first one stored.
-            if (q.getColumn(1).getString() != organisation || !access::collections::isMember(c.db, organisation, c.caller))
+            if (q.getColumn(1).getString() != organisation || !access::isMember(c.db, organisation, c.caller))
                 throw HttpError(409, "23505", "duplicate key value violates unique constraint \"collections_uid_key\"");
             ids.push_back(q.getColumn(0).getInt64());
             continue;

@@ -1,5 +1,6 @@
 #include "testing/backend/CollectionRules.h"
 
+#include "testing/backend/AccessRules.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/TokenSigner.h"
 
@@ -50,22 +51,12 @@ SqlPart writeRule(const std::string& table, bool, const Caller& c)
     return {"0", {}};
 }
 
-bool isMember(SQLite::Database& db, const std::string& organisation, const Caller& caller)
-{
-    if (!caller.signedIn())
-        return false;
-    SQLite::Statement q(db, R"(SELECT 1 FROM "user_orgs" WHERE "user" = ? AND "organisation" = ?)");
-    q.bind(1, caller.userId);
-    q.bind(2, organisation);
-    return q.executeStep();
-}
-
 void prepareInsert(SQLite::Database& db, const std::string& table, nlohmann::json& row, const Caller& caller)
 {
     if (table != "collections")
         refuseRow(table);
     if (!row.contains("organisation") || !row["organisation"].is_string()
-        || !isMember(db, row["organisation"].get<std::string>(), caller))
+        || !access::isMember(db, row["organisation"].get<std::string>(), caller))
         refuseRow(table);
     if (!row.contains("uid") || !row["uid"].is_string())
         row["uid"] = standin::TokenSigner::uuid();

@@ -31,7 +31,4 @@ void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann:
 //! The workspace a deletion event of \a table belongs to; none leaves the event readable by everyone.
 std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row);
 
-//! True when \a caller is a member of \a organisation.
-bool isMember(SQLite::Database& db, const std::string& organisation, const Caller& caller);
-
 } // namespace pellum::backend::access::collections

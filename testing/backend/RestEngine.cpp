@@ -9,6 +9,9 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <sstream>
+
 namespace pellum::backend {
 
 using nlohmann::json;
@@ -100,8 +103,12 @@ RestEngine::Parsed RestEngine::parse(const TableInfo& table, const RestRequest& 
             p.limit = intParam(value, "limit");
         else if (key == "offset")
             p.offset = intParam(value, "offset");
-        else if (key == "on_conflict")
-            p.onConflict = restquery::requireColumn(table, value).name;
+        else if (key == "on_conflict") {
+            p.onConflict.clear();
+            std::stringstream columns(value);
+            for (std::string column; std::getline(columns, column, ',');)
+                p.onConflict.push_back(restquery::requireColumn(table, column).name);
+        }
         else if (key == "or" || key == "and")
             p.where.andWith(restquery::logicFilter(table, key, value));
         else
@@ -248,9 +255,15 @@ RestResult RestEngine::insert(const TableInfo& table, const RestRequest& request
         body = json::array({body});
     std::vector<std::int64_t> ids;
     for (const auto& row : body) {
-        if (request.mergeDuplicates && !parsed.onConflict.empty() && row.is_object() && row.contains(parsed.onConflict)) {
-            const ColumnInfo& c = *table.column(parsed.onConflict);
-            SqlPart where{quoteIdentifier(c.name) + " = ?", {restquery::bindJson(table, c, row[c.name])}};
+        const bool keyed = row.is_object() && !parsed.onConflict.empty()
+            && std::all_of(parsed.onConflict.begin(), parsed.onConflict.end(),
+                           [&row](const std::string& column) { return row.contains(column); });
+        if (request.mergeDuplicates && keyed) {
+            SqlPart where;
+            for (const auto& column : parsed.onConflict) {
+                const ColumnInfo& c = *table.column(column);
+                where.andWith({quoteIdentifier(c.name) + " = ?", {restquery::bindJson(table, c, row[c.name])}});
+            }
             if (!matching(table, where).empty()) {
                 const auto updated = updateRows(table, row, where, caller);
                 if (updated.empty())

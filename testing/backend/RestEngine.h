@@ -62,7 +62,8 @@ private:
         std::string order;
         std::optional<int> limit;
         std::optional<int> offset;
-        std::string onConflict;
+        //! The conflict target: one column or several ("organisation,user_uid").
+        std::vector<std::string> onConflict;
     };
     Parsed parse(const TableInfo& table, const RestRequest& request) const;
     std::vector<std::pair<std::int64_t, nlohmann::json>> matching(const TableInfo& table, const SqlPart& where);

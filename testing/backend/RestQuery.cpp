@@ -165,10 +165,15 @@ std::vector<SelectItem> parseSelect(const std::string& text)
 
 SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue)
 {
-    const auto dot = opValue.find('.');
+    const bool negated = opValue.rfind("not.", 0) == 0;
+    const std::string rest = negated ? opValue.substr(4) : opValue;
+    const auto dot = rest.find('.');
     if (dot == std::string::npos)
         parseError("filter: " + column);
-    return comparison(table, column, opValue.substr(0, dot), opValue.substr(dot + 1), false);
+    SqlPart part = comparison(table, column, rest.substr(0, dot), rest.substr(dot + 1), false);
+    if (negated)
+        part.sql = "NOT (" + part.sql + ")";
+    return part;
 }
 
 namespace {
@@ -194,12 +199,17 @@ SqlPart logicGroup(const TableInfo& table, bool any, const std::string& list, in
             if (negated)
                 part.sql = "NOT (" + part.sql + ")";
         } else {
+            // "column.op.value" or "column.not.op.value".
             const auto first = item.find('.');
-            const auto second = first == std::string::npos ? first : item.find('.', first + 1);
+            const bool not_ = first != std::string::npos && item.compare(first + 1, 4, "not.") == 0;
+            const auto opStart = not_ ? first + 5 : first + 1;
+            const auto second = first == std::string::npos ? first : item.find('.', opStart);
             if (second == std::string::npos)
                 parseError("logic tree: condition " + item);
-            part = comparison(table, item.substr(0, first), item.substr(first + 1, second - first - 1),
+            part = comparison(table, item.substr(0, first), item.substr(opStart, second - opStart),
                               item.substr(second + 1), true);
+            if (not_)
+                part.sql = "NOT (" + part.sql + ")";
         }
         result.sql += (result.sql.empty() ? "(" : any ? " OR (" : " AND (") + part.sql + ")";
         result.binds.insert(result.binds.end(), part.binds.begin(), part.binds.end());

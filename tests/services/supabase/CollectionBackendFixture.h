@@ -112,6 +112,14 @@ protected:
     supabase::HttpResponse get(const Account& a, const std::string& table,
                                const std::vector<std::pair<std::string, std::string>>& query)
     {
+        return send(a, "GET", table, query, {});
+    }
+
+    //! A table request with a query written by hand; a body is sent as an upsert that
+    //! merges duplicates and returns the rows.
+    supabase::HttpResponse send(const Account& a, const QByteArray& method, const std::string& table,
+                                const std::vector<std::pair<std::string, std::string>>& query, const json& body)
+    {
         std::string text;
         for (const auto& [key, value] : query)
             text += (text.empty() ? "" : "&") + key + "="
@@ -119,6 +127,12 @@ protected:
         supabase::HttpRequest request;
         request.url = QUrl(QString::fromStdString(m_server->url() + "/rest/v1/" + table + "?" + text), QUrl::StrictMode);
         request.headers.emplace_back("Authorization", QByteArray::fromStdString("Bearer " + a.session.accessToken));
+        request.method = method;
+        if (!body.is_null()) {
+            request.body = QByteArray::fromStdString(body.dump());
+            request.headers.emplace_back("Content-Type", "application/json");
+            request.headers.emplace_back("Prefer", "resolution=merge-duplicates,return=representation");
+        }
         return await(m_http.send(request));
     }
 

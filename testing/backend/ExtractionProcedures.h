@@ -1,0 +1,14 @@
+#pragma once
+
+namespace pellum::backend {
+
+class ProcedureRegistry;
+
+//! The agent lease (v1_extraction_claim_agent, v2_extraction_renew_agent,
+//! v1_extraction_release_agent), the room leases (v1_extraction_claim_room_leases,
+//! v1_extraction_renew_room_leases, v1_extraction_release_room_leases),
+//! v1_extraction_close_stale_runs and v1_extraction_request_stop. Each call is one
+//! transaction.
+void addExtractionProcedures(ProcedureRegistry& registry);
+
+} // namespace pellum::backend
