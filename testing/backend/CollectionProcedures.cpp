@@ -3,6 +3,7 @@
 #include "testing/backend/AccessRules.h"
 #include "testing/backend/CollectionRules.h"
 #include "testing/backend/Procedures.h"
+#include "testing/backend/RecordRows.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/TimeText.h"
 
@@ -20,19 +21,11 @@ using nlohmann::json;
 
 namespace collection_procedures {
 
+using namespace record_rows;
+
 constexpr std::size_t kMostDecisionUids = 200;
 constexpr std::int64_t kDefaultPageSize = 500;
-constexpr std::size_t kValueChunk = 500;
 
-const TableInfo& recordsTable()
-{
-    return *BackendSchema::instance().table("public", "collection_records");
-}
-
-const TableInfo& valuesTable()
-{
-    return *BackendSchema::instance().table("public", "collection_record_field_values");
-}
 
 const TableInfo& collectionsTable()
 {
@@ -68,63 +61,6 @@ std::optional<std::string> optionalTime(const json& object, const char* key, con
     throw HttpError(400, "22007", "invalid input syntax for type timestamp with time zone: " + where + "." + key);
 }
 
-std::string columnsOf(const TableInfo& table)
-{
-    std::string out;
-    for (const auto& c : table.columns)
-        out += (out.empty() ? "" : ", ") + quoteIdentifier(c.name);
-    return out;
-}
-
-json readRow(SQLite::Statement& q, const TableInfo& table)
-{
-    json row = json::object();
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        row[table.columns[i].name] = restquery::readValue(q, static_cast<int>(i), table.columns[i]);
-    return row;
-}
-
-//! The record rows that \a where selects, each with its values under
-//! "collection_record_field_values": one query for the rows, one per chunk of values.
-json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail = {})
-{
-    const TableInfo& records = recordsTable();
-    SQLite::Statement q(db, "SELECT " + columnsOf(records) + R"( FROM "collection_records" WHERE )" + where.sql + tail);
-    restquery::bindAll(q, where.binds);
-    json rows = json::array();
-    std::map<std::string, std::size_t> byUid;
-    while (q.executeStep()) {
-        json row = readRow(q, records);
-        row["collection_record_field_values"] = json::array();
-        byUid[row["uid"].get<std::string>()] = rows.size();
-        rows.push_back(std::move(row));
-    }
-    const TableInfo& values = valuesTable();
-    std::vector<std::string> uids;
-    for (const auto& [uid, index] : byUid)
-        uids.push_back(uid);
-    for (std::size_t start = 0; start < uids.size(); start += kValueChunk) {
-        const std::size_t end = std::min(uids.size(), start + kValueChunk);
-        std::string marks;
-        for (std::size_t i = start; i < end; ++i)
-            marks += i == start ? "?" : ",?";
-        SQLite::Statement v(db, "SELECT " + columnsOf(values) + R"( FROM "collection_record_field_values" WHERE "entity" IN ()"
-                                    + marks + R"() ORDER BY "id")");
-        for (std::size_t i = start; i < end; ++i)
-            v.bind(static_cast<int>(i - start + 1), uids[i]);
-        while (v.executeStep()) {
-            json value = readRow(v, values);
-            rows[byUid[value["entity"].get<std::string>()]]["collection_record_field_values"].push_back(std::move(value));
-        }
-    }
-    return rows;
-}
-
-json recordRow(SQLite::Database& db, const std::string& uid)
-{
-    json rows = recordRows(db, {R"("uid" = ?)", {uid}});
-    return rows.empty() ? json() : rows[0];
-}
 
 //! What the decisions and the push need of a stored record, past every access rule.
 struct StoredRecord
@@ -153,60 +89,12 @@ std::optional<StoredRecord> storedRecord(SQLite::Database& db, const std::string
                         q.getColumn(3).getInt() != 0, !q.getColumn(4).isNull()};
 }
 
-//! A change time later than every earlier change of the workspace, so that the feed's
-//! cursor never passes over a change when the clock steps back.
-std::string changeTime(SQLite::Database& db, const std::string& organisation)
-{
-    SQLite::Statement q(db, R"(SELECT max("modified_at") FROM "collection_records" WHERE "organisation" = ?)");
-    q.bind(1, organisation);
-    std::int64_t now = timetext::nowMicros();
-    if (q.executeStep() && !q.getColumn(0).isNull())
-        if (auto last = timetext::parse(q.getColumn(0).getString()))
-            now = std::max(now, *last + 1);
-    return timetext::format(now);
-}
-
-std::int64_t nextNumber(SQLite::Database& db, const std::string& sql, const std::string& bind, std::int64_t floor)
-{
-    SQLite::Statement q(db, sql);
-    if (!bind.empty())
-        q.bind(1, bind);
-    std::int64_t next = 1;
-    if (q.executeStep() && !q.getColumn(0).isNull())
-        next = q.getColumn(0).getInt64() + 1;
-    return std::max(next, floor);
-}
 
 void writeDeletionEvent(ProcedureContext& c, const std::string& uid, const std::string& organisation)
 {
     c.rest.recordDeletion(recordsTable(), uid, organisation);
 }
 
-//! Merges the values sent: a value replaces the stored one of its field, null deletes it.
-void mergeValues(SQLite::Database& db, const std::string& uid, const json& values, const std::string& now)
-{
-    for (const auto& entry : values) {
-        const std::string field = entry["field"].get<std::string>();
-        const json& value = entry["value"];
-        if (value.is_null()) {
-            SQLite::Statement del(db, R"(DELETE FROM "collection_record_field_values" WHERE "entity" = ? AND "field" = ?)");
-            del.bind(1, uid);
-            del.bind(2, field);
-            del.exec();
-            continue;
-        }
-        SQLite::Statement q(db, R"(INSERT INTO "collection_record_field_values" ("entity", "field", "value", "created_at")
-                                   VALUES (?, ?, ?, ?)
-                                   ON CONFLICT ("entity", "field") DO UPDATE SET "value" = excluded."value",
-                                     "updated_at" = ? WHERE "value" IS NOT excluded."value")");
-        q.bind(1, uid);
-        q.bind(2, field);
-        q.bind(3, value.dump());
-        q.bind(4, now);
-        q.bind(5, now);
-        q.exec();
-    }
-}
 
 json checkedValues(const json& params)
 {
@@ -226,14 +114,6 @@ json checkedValues(const json& params)
             badParameter("p_values names the field " + field + " twice");
     }
     return values;
-}
-
-void bindOptionalText(SQLite::Statement& q, int index, const json& value)
-{
-    if (value.is_string())
-        q.bind(index, value.get<std::string>());
-    else
-        q.bind(index);
 }
 
 json pushAnswer(const std::string& uid, const char* outcome, json record)
@@ -275,33 +155,14 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
             return pushAnswer(uid, "gone", nullptr);
         if (deletedOn)
             return pushAnswer(uid, "deleted", nullptr);
-        SQLite::Statement owner(c.db, R"(SELECT 1 FROM "collections" WHERE "uid" = ? AND "organisation" = ?)");
-        owner.bind(1, collection);
-        owner.bind(2, organisation);
-        if (!owner.executeStep())
+        if (!collectionOf(c.db, collection, organisation))
             throw HttpError(409, "23503", "collection " + collection + " is not a collection of this workspace");
-        const std::int64_t id = nextNumber(c.db, R"(SELECT "seq" FROM "sqlite_sequence" WHERE "name" = 'collection_records')",
-                                           {}, numbering.floor);
-        const std::int64_t seqNo = nextNumber(c.db, R"(SELECT max("seq_no") FROM "collection_records" WHERE "collection" = ?)",
-                                              collection, numbering.floor);
-        SQLite::Statement insert(c.db, R"(INSERT INTO "collection_records"
-            ("id", "seq_no", "uid", "reference", "organisation", "collection", "created_at", "created_by", "reviewed",
-             "run", "conversation", "chats", "modified_at") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        insert.bind(1, static_cast<std::int64_t>(id));
-        insert.bind(2, static_cast<std::int64_t>(seqNo));
-        insert.bind(3, uid);
-        bindOptionalText(insert, 4, record.value("reference", json()));
-        insert.bind(5, organisation);
-        insert.bind(6, collection);
-        insert.bind(7, now);
         // The creator is whoever pushes the record first, never what the request says.
-        insert.bind(8, c.caller.userId);
-        insert.bind(9, record.value("reviewed", true) ? 1 : 0);
-        bindOptionalText(insert, 10, record.value("run", json()));
-        bindOptionalText(insert, 11, record.value("conversation", json()));
-        insert.bind(12, record.contains("chats") && record["chats"].is_array() ? record["chats"].dump() : "[]");
-        insert.bind(13, now);
-        insert.exec();
+        insertRecord(c.db,
+                     {uid, organisation, collection, record.value("reference", json()), record.value("run", json()),
+                      record.value("conversation", json()), record.value("chats", json()),
+                      record.value("reviewed", true), c.caller.userId},
+                     numbering.floor, now);
         mergeValues(c.db, uid, values, now);
         answer = pushAnswer(uid, "inserted", recordRow(c.db, uid));
     } else {
