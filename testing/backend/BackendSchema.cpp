@@ -190,6 +190,8 @@ CREATE TABLE IF NOT EXISTS extraction_agents (
   lease_device TEXT, lease_until TEXT, created_by TEXT, updated_by TEXT, created_at TEXT NOT NULL, updated_at TEXT,
   lease_token TEXT, handoff_requested INTEGER NOT NULL DEFAULT 0, stop_requested INTEGER NOT NULL DEFAULT 0,
   UNIQUE(organisation, user_uid));
+CREATE TABLE IF NOT EXISTS commit_contacts (
+  uid TEXT PRIMARY KEY, organisation TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS extraction_room_leases (
   id INTEGER PRIMARY KEY AUTOINCREMENT, room_id TEXT NOT NULL, organisation TEXT NOT NULL, run TEXT NOT NULL,
   device TEXT, lease_until TEXT NOT NULL, UNIQUE(organisation, room_id));

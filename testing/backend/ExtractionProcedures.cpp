@@ -376,6 +376,7 @@ void addExtractionProcedures(ProcedureRegistry& registry)
     registry.add("public", "v1_extraction_release_room_leases", releaseRoomLeases);
     registry.add("public", "v1_extraction_close_stale_runs", closeStaleRuns);
     registry.add("public", "v1_extraction_request_stop", requestStop);
+    addExtractionCommitProcedures(registry);
 }
 
 } // namespace pellum::backend

@@ -11,4 +11,9 @@ class ProcedureRegistry;
 //! transaction.
 void addExtractionProcedures(ProcedureRegistry& registry);
 
+//! v2_extraction_commit_chunk and v1_ai_chat_commit: a chunk's records, updates, contacts,
+//! coverage and room states stored in one transaction, or refused whole with the hint
+//! "extraction_lease_lost" when the run lost its agent or room lease.
+void addExtractionCommitProcedures(ProcedureRegistry& registry);
+
 } // namespace pellum::backend

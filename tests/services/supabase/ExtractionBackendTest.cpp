@@ -179,5 +179,104 @@ TEST_F(ExtractionBackendTest, DeletesFeedTheDeletionsTableAndChangesStayWithThei
     }
 }
 
+TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
+{
+    const std::string other = "c0000000-0000-4000-8000-000000000009";
+    rpc(m_owner, "collections_create_bulk", {{"p_collections", json::array({collection(other, m_org, "Auto")})}});
+    await(db(m_owner).from("extraction_runs")
+              .insert({{"uid", "run-1"}, {"organisation", m_org}, {"status", "running"},
+                       {"scope", {{"auto_accept_collections", {other}}}}})
+              .execute());
+    agent(m_owner, {{"uid", "agent-1"}, {"enabled", true}, {"cadence_minutes", 60}});
+    EXPECT_EQ(claim(m_owner, "A", true)["reason"], "claimed");
+    rooms(m_owner, "v1_extraction_claim_room_leases", "run-1", {"!room,1:x"});
+    push(m_owner, record("r-reviewed"), {text("f-a", "kept")});
+    push(m_owner, record("r-draft", false), {text("f-a", "draft")});
+
+    auto value = [](const std::string& v) { return json::array({text("f-a", v)}); };
+    const json coverage = {{"uid", "cov-1"}, {"room_id", "!room,1:x"}, {"collection", m_collection}, {"from_ts", 1},
+                           {"from_event_id", "$a"}, {"to_ts", 2}, {"to_event_id", "$b"}, {"summary", "s"},
+                           {"tape_ref", nullptr}, {"status", "done"}, {"created_by", "spoofed"}};
+    const json state = {{"room_id", "!room,1:x"}, {"collection", m_collection}, {"digest", "d"}, {"open_items", json::array()},
+                        {"covered_from_ts", 1}, {"covered_from_event_id", "$a"}, {"covered_to_ts", 2},
+                        {"covered_to_event_id", "$b"}, {"created_by", "spoofed"}};
+    json params = {{"p_run", "run-1"},
+                   {"p_token", "A"},
+                   {"p_records",
+                    {{{"uid", "r-new"}, {"collection", m_collection}, {"reference", nullptr}, {"chats", json::array()}, {"values", value("n")}},
+                     {{"uid", "r-auto"}, {"collection", other}, {"chats", json::array()}, {"values", value("a")}},
+                     {{"uid", "r-reviewed"}, {"collection", m_collection}, {"values", value("x")}},
+                     {{"uid", "r-lost"}, {"collection", "gone-collection"}, {"values", value("x")}}}},
+                   {"p_updates",
+                    {{{"record_uid", "r-draft"}, {"values", value("amended")}},
+                     {{"record_uid", "r-reviewed"}, {"values", value("proposed")}, {"base_values", {{"f-a", nullptr}}},
+                      {"base_updated_at", nullptr}},
+                     {{"record_uid", "r-missing"}, {"values", value("x")}}}},
+                   {"p_contacts", {{{"uid", "contact-1"}, {"name", "Ada"}, {"origin_record", "r-new"}, {"channels", json::array()}}}},
+                   {"p_coverage", json::array({coverage})},
+                   {"p_room_states", json::array({state})}};
+
+    // A token that no longer holds the agent lease, or a room the run does not hold, refuses it all.
+    for (const auto& [key, change] : std::vector<std::pair<std::string, json>>{{"p_token", "B"},
+                                                                                {"p_coverage", json::array({[&] { json c = coverage; c["room_id"] = "!other:x"; return c; }()})}}) {
+        SCOPED_TRACE(key);
+        json refused = params;
+        refused[key] = change;
+        EXPECT_EQ(failure([&] { rpc(m_owner, "v2_extraction_commit_chunk", refused); }).hint(), "extraction_lease_lost");
+    }
+    // A broken item at the end leaves nothing of the rest.
+    json broken = params;
+    broken["p_updates"].push_back({{"record_uid", "r-draft"}, {"values", "not a list"}});
+    EXPECT_EQ(failure([&] { rpc(m_owner, "v2_extraction_commit_chunk", broken); }).code(), "22023");
+    EXPECT_FALSE(m_server->scalar("SELECT 1 FROM collection_records WHERE uid = 'r-new'"));
+
+    const json answer = rpc(m_owner, "v2_extraction_commit_chunk", params);
+    std::vector<std::string> outcomes;
+    for (const auto& r : answer["records"])
+        outcomes.push_back(r["outcome"]);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"created", "auto_accepted", "exists", "collection_gone"}));
+    EXPECT_EQ(answer["records"][0]["record"]["reviewed"], false);
+    EXPECT_EQ(answer["records"][0]["record"]["run"], "run-1");
+    EXPECT_EQ(answer["records"][1]["record"]["reviewed"], true);
+    outcomes.clear();
+    for (const auto& u : answer["updates"])
+        outcomes.push_back(u["outcome"]);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"amended", "change_pending", "gone"}));
+    EXPECT_EQ(answer["updates"][0]["record"]["collection_record_field_values"][0]["value"]["string"], "amended");
+    const json change = answer["updates"][1]["change"];
+    EXPECT_EQ(change["status"], "pending");
+    EXPECT_EQ(change["created_by"], m_owner.id());
+    EXPECT_EQ(change["record"]["collection_record_field_values"][0]["entity"], "r-reviewed");
+    EXPECT_EQ(answer["counts"], json({{"created", 1}, {"auto_accepted", 1}, {"amended", 1}, {"changes", 1}, {"skipped", 3}}));
+    EXPECT_EQ(answer["coverage"][0]["run"], "run-1");
+    EXPECT_EQ(answer["coverage"][0]["created_by"], m_owner.id());
+    EXPECT_EQ(answer["contacts"][0]["name"], "Ada");
+    EXPECT_EQ(m_server->scalar("SELECT string FROM (SELECT json_extract(value, '$.string') AS string FROM "
+                               "collection_record_field_values WHERE entity = 'r-reviewed')"),
+              "kept");
+
+    // A second chunk for the same room keeps the room state's uid.
+    json again = params;
+    again["p_records"] = json::array();
+    again["p_updates"] = json::array();
+    again["p_contacts"] = json::array();
+    again["p_coverage"][0]["uid"] = "cov-2";
+    again["p_room_states"][0]["digest"] = "d2";
+    const json second = rpc(m_owner, "v2_extraction_commit_chunk", again);
+    EXPECT_EQ(second["room_states"][0]["uid"], answer["room_states"][0]["uid"]);
+    EXPECT_EQ(second["room_states"][0]["digest"], "d2");
+
+    const json chat = rpc(m_member, "v1_ai_chat_commit",
+                          {{"p_org", m_org}, {"p_conversation", "conv-1"},
+                           {"p_records", {{{"uid", "r-chat"}, {"collection", m_collection}, {"values", value("c")}}}},
+                           {"p_updates", json::array()}, {"p_contacts", json::array()}});
+    EXPECT_EQ(chat["records"][0]["record"]["conversation"], "conv-1");
+    EXPECT_TRUE(chat["records"][0]["record"]["run"].is_null());
+    EXPECT_EQ(failure([&] {
+                  rpc(m_outsider, "v1_ai_chat_commit", {{"p_org", m_org}, {"p_conversation", "conv-1"}, {"p_records", json::array()}});
+              }).code(),
+              "42501");
+}
+
 } // namespace
 } // namespace pellum::test
