@@ -250,7 +250,8 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         try {
             if (fault && fault->status > 0)
-                throw HttpError(fault->status, "injected_fault", fault->message.empty() ? "Injected fault" : fault->message);
+                throw HttpError(fault->status, fault->code.empty() ? "injected_fault" : fault->code,
+                                fault->message.empty() ? "Injected fault" : fault->message, fault->details, fault->hint);
             if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
@@ -292,7 +293,7 @@ std::string RecordedRequest::header(const std::string& name) const
 
 void BackendServer::record(const httplib::Request& req)
 {
-    RecordedRequest r{req.method, req.path, {}};
+    RecordedRequest r{req.method, req.path, req.target, req.body, {}};
     for (const auto& [key, value] : req.headers) {
         std::string lower = key;
         for (auto& c : lower)
@@ -520,6 +521,9 @@ void BackendServer::testRoutes(httplib::Server& server)
                     f.refreshTokenNotFound = b.value("refresh_token_not_found", false);
                     f.remaining = b.value("count", -1);
                     f.message = b.value("message", std::string());
+                    f.code = b.value("code", std::string());
+                    f.details = b.value("details", std::string());
+                    f.hint = b.value("hint", std::string());
                     f.cutAfterBytes = b.value("cut_after_bytes", -1LL);
                     f.pieceBytes = b.value("piece_bytes", std::size_t(0));
                     f.pieceDelayMs = b.value("piece_delay_ms", 0);
@@ -573,6 +577,12 @@ void BackendServer::answerRoutes(httplib::Server& server)
                       m_engines->answers.release(req.get_param_value("procedure"));
                       res.status = 204;
                   }));
+    server.Get("/__test/requests", guarded(Area::test, [this](const auto& req, auto& res) {
+                   json log = json::array();
+                   for (const auto& r : requests(req.get_param_value("path_prefix")))
+                       log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", r.body}});
+                   sendJson(res, 200, log);
+               }));
     server.Post("/__test/clock", guarded(Area::test, [this](const auto& req, auto& res) {
                     setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
                     sendJson(res, 200, json::object());

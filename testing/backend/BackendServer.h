@@ -66,6 +66,10 @@ struct Fault
     int remaining = -1;
     //! The message of the injected status ("Injected fault" when empty).
     std::string message;
+    //! The error body's code ("injected_fault" when empty), details and hint.
+    std::string code;
+    std::string details;
+    std::string hint;
     //! A successful answer sends only this many bytes of its body and then closes the
     //! connection (-1: the whole body).
     long long cutAfterBytes = -1;
@@ -80,6 +84,9 @@ struct RecordedRequest
 {
     std::string method;
     std::string path;
+    //! The path with its query, as sent.
+    std::string target;
+    std::string body;
     //! Header names in lower case.
     std::vector<std::pair<std::string, std::string>> headers;
 

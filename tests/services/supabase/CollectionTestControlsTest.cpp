@@ -142,6 +142,29 @@ TEST_F(CollectionTestControlsTest, RecordNumbersPastDoublePrecisionTravelAsText)
               floor + 1);
 }
 
+TEST_F(CollectionTestControlsTest, FaultsCarryAFullErrorBodyAndTheLogKeepsBodies)
+{
+    backend::Fault fault;
+    fault.pathPrefix = "/rest/v1/rpc/v1_records_accept";
+    fault.status = 503;
+    fault.code = "40001";
+    fault.message = "could not serialize access";
+    fault.details = "retry";
+    fault.hint = "try_again";
+    fault.remaining = 1;
+    m_server->addFault(fault);
+    const auto e = failure([&] { rpc(m_owner, "v1_records_accept", {{"p_uids", {m_uid}}}); });
+    EXPECT_EQ(e.status(), 503);
+    EXPECT_EQ(e.code(), "40001");
+    EXPECT_EQ(e.details(), "retry");
+    EXPECT_EQ(e.hint(), "try_again");
+    const auto log = m_server->requests("/rest/v1/rpc/v1_records_accept");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(json::parse(log[0].body), json({{"p_uids", {m_uid}}}));
+    rows(m_owner, "collections", {{"select", "uid"}, {"name", "eq.a,b"}});
+    EXPECT_EQ(m_server->requests("/rest/v1/collections").back().target, "/rest/v1/collections?select=uid&name=eq.a%2Cb");
+}
+
 //! A backend in its own process, so that it can be killed outright.
 class BackendProcess
 {
