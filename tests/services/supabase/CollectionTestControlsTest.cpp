@@ -212,6 +212,17 @@ std::shared_ptr<supabase::SupabaseClient> signedInTo(const BackendProcess& backe
     return client;
 }
 
+//! A new workspace of the signed-in user with the collection "c-1"; its uid.
+std::string workspaceWithCollection(const supabase::PostgrestClient& db)
+{
+    const std::string org =
+        await(db.from("organisations").insert({{"name", "Acme"}, {"country", "DE"}}).single().execute())["uid"];
+    await(db.rpc("collections_create_bulk",
+                 {{"p_collections", json::array({{{"uid", "c-1"}, {"organisation", org}, {"name", "Leads"},
+                                                  {"prefix", "LD"}, {"description", ""}, {"config", json::object()}}})}}));
+    return org;
+}
+
 TEST(CollectionBackendDurability, AnsweredCallsSurviveAKilledProcess)
 {
     QTemporaryDir dir;
@@ -224,10 +235,7 @@ TEST(CollectionBackendDurability, AnsweredCallsSurviveAKilledProcess)
         BackendProcess backend(dir.path());
         auto client = signedInTo(backend, http, "owner@example.com");
         const auto db = client->schema("public");
-        org = await(db.from("organisations").insert({{"name", "Acme"}, {"country", "DE"}}).single().execute())["uid"];
-        await(db.rpc("collections_create_bulk",
-                      {{"p_collections", json::array({{{"uid", "c-1"}, {"organisation", org}, {"name", "Leads"},
-                                                       {"prefix", "LD"}, {"description", ""}, {"config", json::object()}}})}}));
+        org = workspaceWithCollection(db);
         for (const auto& [uid, reviewed] : {std::pair{kept, true}, std::pair{accepted, false}, std::pair{rejected, false}})
             await(db.rpc("v1_records_push",
                          {{"p_record", {{"uid", uid}, {"organisation", org}, {"collection", "c-1"}, {"reviewed", reviewed}}},
@@ -247,6 +255,49 @@ TEST(CollectionBackendDurability, AnsweredCallsSurviveAKilledProcess)
     EXPECT_EQ(byUid[kept]["collection_record_field_values"][0]["value"]["string"], kept);
     EXPECT_EQ(byUid[accepted]["reviewed"], true);
     EXPECT_FALSE(byUid[rejected]["deleted_on"].is_null());
+}
+
+TEST(CollectionBackendDurability, CommitsKilledInABurstAreWholeOrAbsent)
+{
+    QTemporaryDir dir;
+    supabase::HttpClient http;
+    constexpr int kCommits = 40;
+    constexpr int kRecordsEach = 5;
+    std::string org;
+    int answered = 0;
+    {
+        BackendProcess backend(dir.path());
+        auto client = signedInTo(backend, http, "owner@example.com");
+        const auto db = client->schema("public");
+        org = workspaceWithCollection(db);
+        std::vector<Future<json>> commits;
+        for (int i = 0; i < kCommits; ++i) {
+            json records = json::array();
+            for (int j = 0; j < kRecordsEach; ++j)
+                records.push_back({{"uid", "k" + std::to_string(i) + "-" + std::to_string(j)},
+                                   {"collection", "c-1"},
+                                   {"values", json::array({{{"field", "f"}, {"value", {{"string", std::to_string(j)}}}}})}});
+            commits.push_back(db.rpc("v1_ai_chat_commit", {{"p_org", org}, {"p_conversation", "conv"}, {"p_records", records}}));
+        }
+        ASSERT_TRUE(spinUntil([&] { return commits[2].isReady(); }));
+        backend.kill();
+        for (const auto& commit : commits)
+            answered += commit.isReady() && !commit.hasError() ? 1 : 0;
+        settle();
+    }
+    BackendProcess again(dir.path());
+    auto client = signedInTo(again, http, "owner@example.com");
+    const json rows = await(client->schema("public").rpc(
+        "v1_records_page", {{"p_org", org}, {"p_after_ts", nullptr}, {"p_after_uid", nullptr}, {"p_limit", 5000}}));
+    std::map<std::string, int> perCommit;
+    for (const auto& row : rows) {
+        const std::string uid = row["uid"];
+        ++perCommit[uid.substr(0, uid.find('-'))];
+    }
+    // Every answered commit is there; none is there in part.
+    EXPECT_GE(int(perCommit.size()), answered);
+    for (const auto& [commit, count] : perCommit)
+        EXPECT_EQ(count, kRecordsEach) << commit;
 }
 
 } // namespace
