@@ -430,10 +430,11 @@ void BackendServer::restRoutes(httplib::Server& server)
                     m_engines->answers.refuse(name, params);
                     json answer = m_engines->procedures.call(schema, name, context, params);
                     m_engines->answers.apply(name, params, answer);
-                    t_answerGate = m_engines->answers.gateFor(name, params);
                     if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
                         answer = singleObject(answer);
                     sendJson(res, 200, answer);
+                    // Last, so that a failed call never leaves its request thread a gate.
+                    t_answerGate = m_engines->answers.gateFor(name, params);
                 }));
     const char* path = R"(/rest/v1/([A-Za-z0-9_]+))";
     server.Get(path, guarded(Area::rest, table));
