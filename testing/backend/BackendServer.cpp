@@ -34,7 +34,7 @@ struct BackendServer::Engines
             db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         addAccountProcedures(procedures);
         addCollectionProcedures(procedures, numbering);
-        addExtractionProcedures(procedures);
+        addExtractionProcedures(procedures, extraction);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)
@@ -52,6 +52,7 @@ struct BackendServer::Engines
     RestEngine rest;
     StorageEngine storage;
     RecordNumbering numbering;
+    ExtractionSwitches extraction;
     ScriptedAnswers answers;
     ProcedureRegistry procedures;
 };
@@ -156,6 +157,12 @@ BackendServer::~BackendServer()
 {
     stop();
     timetext::setOffsetMicros(0);
+}
+
+void BackendServer::setStopEndsRenewal(bool ends)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->extraction.stopEndsRenewal = ends;
 }
 
 void BackendServer::setClockOffset(std::chrono::seconds offset)
@@ -584,6 +591,10 @@ void BackendServer::answerRoutes(httplib::Server& server)
                        log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", r.body}});
                    sendJson(res, 200, log);
                }));
+    server.Post("/__test/stop_switch", guarded(Area::test, [this](const auto& req, auto& res) {
+                    m_engines->extraction.stopEndsRenewal = parseBody(req).value("ends_renewal", true);
+                    sendJson(res, 200, json::object());
+                }));
     server.Post("/__test/clock", guarded(Area::test, [this](const auto& req, auto& res) {
                     setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
                     sendJson(res, 200, json::object());

@@ -138,6 +138,9 @@ public:
     void releaseAnswers(const std::string& procedure = {});
     //! How many answers of \a procedure ("" for all) are waiting now.
     int heldAnswers(const std::string& procedure = {});
+    //! Whether a recorded stop ends the holder's next agent renewal (the default; also
+    //! POST /__test/stop_switch {"ends_renewal": false}).
+    void setStopEndsRenewal(bool ends);
     //! Moves the stand-in's clock, for leases that lapse and runs that come due at once
     //! (also POST /__test/clock {"offset_seconds": N}).
     void setClockOffset(std::chrono::seconds offset);

@@ -181,7 +181,7 @@ json claimAgent(ProcedureContext& c, const json& params)
     return answer;
 }
 
-json renewAgent(ProcedureContext& c, const json& params)
+json renewAgent(ProcedureContext& c, const json& params, const ExtractionSwitches& switches)
 {
     const std::string organisation = memberWorkspace(c, params);
     const std::string token = textParam(params, "p_token");
@@ -190,7 +190,7 @@ json renewAgent(ProcedureContext& c, const json& params)
     const auto agent = agentOf(c, organisation);
     if (!agent || !agent->token || *agent->token != token)
         return {{"ok", false}, {"handoff_requested", false}};
-    if (agent->stop) {
+    if (agent->stop && switches.stopEndsRenewal) {
         // The stop reaches the holder as a lease it no longer has.
         updateAgent(c, organisation, R"("stop_requested" = 0, "lease_token" = NULL, "lease_until" = NULL)", {});
         transaction.commit();
@@ -365,11 +365,12 @@ json requestStop(ProcedureContext& c, const json& params)
 
 } // namespace extraction_procedures
 
-void addExtractionProcedures(ProcedureRegistry& registry)
+void addExtractionProcedures(ProcedureRegistry& registry, const ExtractionSwitches& switches)
 {
     using namespace extraction_procedures;
     registry.add("public", "v1_extraction_claim_agent", claimAgent);
-    registry.add("public", "v2_extraction_renew_agent", renewAgent);
+    registry.add("public", "v2_extraction_renew_agent",
+                 [&switches](ProcedureContext& c, const json& p) { return renewAgent(c, p, switches); });
     registry.add("public", "v1_extraction_release_agent", releaseAgent);
     registry.add("public", "v1_extraction_claim_room_leases", claimRoomLeases);
     registry.add("public", "v1_extraction_renew_room_leases", renewRoomLeases);

@@ -133,8 +133,16 @@ TEST_F(ExtractionBackendTest, StaleRunsCloseAndAStopEndsTheNextRenewal)
 
     agent(m_owner, {{"uid", "agent-1"}, {"enabled", true}, {"cadence_minutes", 60}});
     EXPECT_EQ(claim(m_owner, "A", true)["reason"], "claimed");
+    const auto renew = [&] {
+        return rpc(m_owner, "v2_extraction_renew_agent", {{"p_org", m_org}, {"p_token", "A"}, {"p_seconds", 240}})["ok"];
+    };
+    // With the switch off the stop is only recorded; with it on it ends the next renewal.
+    m_server->setStopEndsRenewal(false);
     rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}});
-    EXPECT_EQ(rpc(m_owner, "v2_extraction_renew_agent", {{"p_org", m_org}, {"p_token", "A"}, {"p_seconds", 240}})["ok"], false);
+    EXPECT_EQ(renew(), true);
+    EXPECT_EQ(m_server->requests("/rest/v1/rpc/v1_extraction_request_stop").size(), 1u);
+    m_server->setStopEndsRenewal(true);
+    EXPECT_EQ(renew(), false);
 }
 
 TEST_F(ExtractionBackendTest, DeletesFeedTheDeletionsTableAndChangesStayWithTheirCreator)
