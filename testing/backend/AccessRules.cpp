@@ -1,5 +1,7 @@
 #include "testing/backend/AccessRules.h"
 
+#include "testing/backend/CollectionRules.h"
+#include "testing/backend/ExtractionRules.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/TokenSigner.h"
 
@@ -44,8 +46,13 @@ SqlPart readRule(const std::string& table, const Caller& c)
                     + kMyOrganisations
                     + R"()) OR "uid" IN (SELECT "invited_by_uid" FROM "user_invites" WHERE lower("email") = ?))",
                 {c.userId, c.userId, c.email}};
+    if (collections::rules(table))
+        return collections::readRule(table, c);
+    if (extraction::rules(table))
+        return extraction::readRule(table, c);
     if (table == "sync_deletions")
-        return {"1", {}};
+        // An event of a workspace only for its members; events without one for everyone.
+        return {std::string(R"("org" IS NULL OR "org" IN ()") + kMyOrganisations + ")", {c.userId}};
     return {"0", {}};
 }
 
@@ -70,7 +77,21 @@ SqlPart writeRule(const std::string& table, bool forDelete, const Caller& c)
                 {c.userId, c.userId}};
     if (table == "users" && !forDelete)
         return {R"("uid" = ?)", {c.userId}};
+    if (collections::rules(table))
+        return collections::writeRule(table, forDelete, c);
+    if (extraction::rules(table))
+        return extraction::writeRule(table, forDelete, c);
     return {"0", {}};
+}
+
+bool isMember(SQLite::Database& db, const std::string& organisation, const Caller& caller)
+{
+    if (!caller.signedIn())
+        return false;
+    SQLite::Statement q(db, R"(SELECT 1 FROM "user_orgs" WHERE "user" = ? AND "organisation" = ?)");
+    q.bind(1, caller.userId);
+    q.bind(2, organisation);
+    return q.executeStep();
 }
 
 bool managesOrganisation(SQLite::Database& db, const std::string& organisation, const Caller& caller)
@@ -117,6 +138,10 @@ void prepareInsert(SQLite::Database& db, const std::string& table, nlohmann::jso
         row["expires_at"] = timetext::format(expires);
     } else if (table == "users") {
         row["uid"] = caller.userId;
+    } else if (collections::rules(table)) {
+        collections::prepareInsert(db, table, row, caller);
+    } else if (extraction::rules(table)) {
+        extraction::prepareInsert(db, table, row, caller);
     } else {
         refuse(table);
     }
@@ -142,7 +167,29 @@ std::vector<std::string> immutableColumns(const std::string& table)
         return {"id", "organisation_uid", "invited_by_uid", "accepted_at", "email"};
     if (table == "users")
         return {"id", "uid"};
+    if (table == "collections")
+        return {"id", "uid", "organisation"};
+    if (extraction::rules(table))
+        return extraction::immutableColumns(table);
     return {"id"};
+}
+
+void prepareUpdate(const std::string& table, nlohmann::json& values)
+{
+    collections::prepareUpdate(table, values);
+    extraction::prepareUpdate(table, values);
+}
+
+void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann::json& row)
+{
+    collections::afterDelete(db, table, row);
+}
+
+std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row)
+{
+    if (extraction::rules(table) && row.contains("organisation") && row["organisation"].is_string())
+        return row["organisation"].get<std::string>();
+    return collections::deletionWorkspace(table, row);
 }
 
 } // namespace pellum::backend::access

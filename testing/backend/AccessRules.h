@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,16 @@ void prepareInsert(SQLite::Database& db, const std::string& table, nlohmann::jso
 void afterInsert(SQLite::Database& db, const std::string& table, const nlohmann::json& row, const Caller& caller);
 //! Columns an update may not change.
 std::vector<std::string> immutableColumns(const std::string& table);
+//! Completes the values of an update with what the backend sets itself (change times).
+void prepareUpdate(const std::string& table, nlohmann::json& values);
+//! Runs after a row was deleted, in the same transaction (what goes with it).
+void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann::json& row);
+//! The workspace whose members alone may read the deletion event of \a row; none for
+//! an event everyone signed in may read.
+std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row);
 
+//! True when \a caller is a member of \a organisation.
+bool isMember(SQLite::Database& db, const std::string& organisation, const Caller& caller);
 //! True when \a caller may manage \a organisation (its owner or an admin member).
 bool managesOrganisation(SQLite::Database& db, const std::string& organisation, const Caller& caller);
 

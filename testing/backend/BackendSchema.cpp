@@ -1,6 +1,7 @@
 #include "testing/backend/BackendSchema.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace pellum::backend {
 
@@ -36,7 +37,58 @@ BackendSchema::BackendSchema()
           {"username", T::text}, {"country", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
           {"profile_pic", T::json}}},
         {"sync_deletions", "id",
-         {{"id", T::integer}, {"table", T::text}, {"record", T::text}, {"created_at", T::timestamp}}},
+         {{"id", T::integer}, {"uid", T::text}, {"table", T::text}, {"record", T::text}, {"org", T::text},
+          {"created_at", T::timestamp}}},
+        {"collections", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"prefix", T::text}, {"name", T::text},
+          {"icon", T::text}, {"description", T::text}, {"config", T::json}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}}},
+        {"collection_records", "uid",
+         {{"id", T::integer}, {"seq_no", T::integer}, {"uid", T::text}, {"reference", T::text},
+          {"organisation", T::text}, {"collection", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}, {"created_by", T::text}, {"updated_by", T::text},
+          {"deleted_on", T::timestamp}, {"reviewed", T::boolean}, {"run", T::text}, {"conversation", T::text},
+          {"chats", T::json}, {"modified_at", T::timestamp}}},
+        {"collection_record_field_values", "id",
+         {{"id", T::integer}, {"entity", T::text}, {"field", T::text}, {"value", T::json},
+          {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"extraction_runs", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"trigger_source", T::text},
+          {"wake_reason", T::text}, {"device", T::text}, {"scope", T::json}, {"collections", T::json},
+          {"instructions", T::text}, {"dorvik_room_id", T::text}, {"status", T::text}, {"progress", T::json},
+          {"steps_done", T::integer}, {"last_continued_at", T::timestamp}, {"rooms_planned", T::integer},
+          {"chunks_planned", T::integer}, {"chunks_done", T::integer}, {"chunks_failed", T::integer},
+          {"drafts_created", T::integer}, {"drafts_updated", T::integer}, {"draft_calls", T::integer},
+          {"draft_calls_empty", T::integer}, {"summary", T::json}, {"error", T::text}, {"started_at", T::timestamp},
+          {"heartbeat_at", T::timestamp}, {"finished_at", T::timestamp}, {"created_by", T::text},
+          {"updated_by", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"ai_record_changes", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"collection", T::text}, {"run", T::text},
+          {"conversation", T::text}, {"record_uid", T::text}, {"record", T::json}, {"base_values", T::json},
+          {"base_updated_at", T::timestamp}, {"report", T::json}, {"status", T::text}, {"auto_accepted", T::boolean},
+          {"error", T::text}, {"reviewed_at", T::timestamp}, {"reviewed_by", T::text}, {"created_by", T::text},
+          {"updated_by", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"extraction_coverage", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"room_id", T::text},
+          {"collection", T::text}, {"run", T::text}, {"from_ts", T::integer}, {"from_event_id", T::text},
+          {"to_ts", T::integer}, {"to_event_id", T::text}, {"summary", T::text}, {"tape_ref", T::text},
+          {"processed_at", T::timestamp}, {"status", T::text}, {"superseded_by", T::text}, {"created_by", T::text},
+          {"updated_by", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"extraction_room_states", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"room_id", T::text},
+          {"collection", T::text}, {"digest", T::text}, {"open_items", T::json}, {"covered_from_ts", T::integer},
+          {"covered_from_event_id", T::text}, {"covered_to_ts", T::integer}, {"covered_to_event_id", T::text},
+          {"created_by", T::text}, {"updated_by", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}}},
+        {"extraction_agents", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"organisation", T::text}, {"user_uid", T::text},
+          {"enabled", T::boolean}, {"collections", T::json}, {"cadence_minutes", T::integer},
+          {"auto_accept", T::boolean}, {"last_run_at", T::timestamp}, {"next_run_at", T::timestamp},
+          {"lease_device", T::text}, {"lease_until", T::timestamp}, {"created_by", T::text}, {"updated_by", T::text},
+          {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"extraction_room_leases", "room_id",
+         {{"id", T::integer}, {"room_id", T::text}, {"organisation", T::text}, {"run", T::text}, {"device", T::text},
+          {"lease_until", T::timestamp}}},
     };
     // Published settings the client reads before sign-in (schema "config").
     m_configTables = {
@@ -47,6 +99,7 @@ BackendSchema::BackendSchema()
         {"user_invites", "organisation_uid", "organisations", "uid"},
         {"user_orgs", "user", "users", "uid"},
         {"user_orgs", "organisation", "organisations", "uid"},
+        {"collection_record_field_values", "entity", "collection_records", "uid"},
     };
 }
 
@@ -93,8 +146,55 @@ CREATE TABLE IF NOT EXISTS users (
   country TEXT, created_at TEXT NOT NULL, updated_at TEXT, profile_pic TEXT);
 CREATE TABLE IF NOT EXISTS sync_deletions (
   id INTEGER PRIMARY KEY AUTOINCREMENT, "table" TEXT NOT NULL, record TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS collections (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, prefix TEXT, name TEXT,
+  icon TEXT, description TEXT, config TEXT, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE INDEX IF NOT EXISTS collections_organisation ON collections (organisation);
+CREATE TABLE IF NOT EXISTS collection_records (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, seq_no INTEGER NOT NULL, uid TEXT NOT NULL UNIQUE, reference TEXT,
+  organisation TEXT NOT NULL, collection TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT, created_by TEXT,
+  updated_by TEXT, deleted_on TEXT, reviewed INTEGER NOT NULL DEFAULT 1, run TEXT, conversation TEXT, chats TEXT,
+  modified_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS collection_records_feed ON collection_records (organisation, modified_at, uid);
+CREATE INDEX IF NOT EXISTS collection_records_numbers ON collection_records (collection, seq_no);
+CREATE TABLE IF NOT EXISTS collection_record_field_values (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, entity TEXT NOT NULL, field TEXT NOT NULL, value TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT, UNIQUE(entity, field));
 CREATE TABLE IF NOT EXISTS config (
   key TEXT PRIMARY KEY, data_b TEXT);
+CREATE TABLE IF NOT EXISTS extraction_runs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, trigger_source TEXT,
+  wake_reason TEXT, device TEXT, scope TEXT, collections TEXT, instructions TEXT, dorvik_room_id TEXT, status TEXT,
+  progress TEXT, steps_done INTEGER, last_continued_at TEXT, rooms_planned INTEGER, chunks_planned INTEGER,
+  chunks_done INTEGER, chunks_failed INTEGER, drafts_created INTEGER, drafts_updated INTEGER, draft_calls INTEGER,
+  draft_calls_empty INTEGER, summary TEXT, error TEXT, started_at TEXT, heartbeat_at TEXT, finished_at TEXT,
+  created_by TEXT, updated_by TEXT, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS ai_record_changes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, collection TEXT, run TEXT,
+  conversation TEXT, record_uid TEXT, record TEXT, base_values TEXT, base_updated_at TEXT, report TEXT, status TEXT,
+  auto_accepted INTEGER, error TEXT, reviewed_at TEXT, reviewed_by TEXT, created_by TEXT, updated_by TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS extraction_coverage (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, room_id TEXT,
+  collection TEXT, run TEXT, from_ts INTEGER, from_event_id TEXT, to_ts INTEGER, to_event_id TEXT, summary TEXT,
+  tape_ref TEXT, processed_at TEXT, status TEXT, superseded_by TEXT, created_by TEXT, updated_by TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS extraction_room_states (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, room_id TEXT NOT NULL,
+  collection TEXT NOT NULL, digest TEXT, open_items TEXT, covered_from_ts INTEGER, covered_from_event_id TEXT,
+  covered_to_ts INTEGER, covered_to_event_id TEXT, created_by TEXT, updated_by TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT, UNIQUE(organisation, room_id, collection));
+CREATE TABLE IF NOT EXISTS extraction_agents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, user_uid TEXT NOT NULL,
+  enabled INTEGER, collections TEXT, cadence_minutes INTEGER, auto_accept INTEGER, last_run_at TEXT, next_run_at TEXT,
+  lease_device TEXT, lease_until TEXT, created_by TEXT, updated_by TEXT, created_at TEXT NOT NULL, updated_at TEXT,
+  lease_token TEXT, handoff_requested INTEGER NOT NULL DEFAULT 0, stop_requested INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(organisation, user_uid));
+CREATE TABLE IF NOT EXISTS commit_contacts (
+  uid TEXT PRIMARY KEY, organisation TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS extraction_room_leases (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, room_id TEXT NOT NULL, organisation TEXT NOT NULL, run TEXT NOT NULL,
+  device TEXT, lease_until TEXT NOT NULL, UNIQUE(organisation, room_id));
 CREATE TABLE IF NOT EXISTS auth_users (
   id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, email_confirmed_at TEXT, created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS auth_sessions (
@@ -106,6 +206,15 @@ CREATE TABLE IF NOT EXISTS auth_codes (
   email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
   sent_at INTEGER NOT NULL);
 )SQL");
+    // Data folders made before the feed named its events and their workspace.
+    bool hasUid = false;
+    SQLite::Statement columns(db, R"(PRAGMA table_info("sync_deletions"))");
+    while (columns.executeStep())
+        hasUid = hasUid || columns.getColumn(1).getString() == "uid";
+    if (!hasUid)
+        db.exec(R"(ALTER TABLE "sync_deletions" ADD COLUMN uid TEXT; ALTER TABLE "sync_deletions" ADD COLUMN org TEXT;
+                   UPDATE "sync_deletions" SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;)");
+    db.exec(R"(CREATE INDEX IF NOT EXISTS sync_deletions_feed ON sync_deletions ("table", org, created_at, uid);)");
 }
 
 std::string quoteIdentifier(const std::string& name)

@@ -1,11 +1,14 @@
 #include "testing/backend/BackendServer.h"
 
 #include "testing/backend/BackendSchema.h"
+#include "testing/backend/CollectionProcedures.h"
+#include "testing/backend/ExtractionProcedures.h"
 #include "testing/backend/ModelProxy.h"
 #include "testing/backend/ModelRouting.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
+#include "testing/backend/TimeText.h"
 #include "testing/common/RequestBody.h"
 
 #include <SQLiteCpp/Database.h>
@@ -28,7 +31,13 @@ struct BackendServer::Engines
           auth((BackendSchema::create(db), db), o.auth), rest(db), storage(db, o.dataDir / "storage")
     {
         db.exec("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");
+        // Each request commits before it answers; in WAL a commit survives the process
+        // being killed, and the next start replays the log.
+        if (!o.inMemory)
+            db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         addAccountProcedures(procedures);
+        addCollectionProcedures(procedures, numbering);
+        addExtractionProcedures(procedures, extraction);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)
@@ -45,20 +54,31 @@ struct BackendServer::Engines
     AuthEngine auth;
     RestEngine rest;
     StorageEngine storage;
+    RecordNumbering numbering;
+    ExtractionSwitches extraction;
+    ScriptedAnswers answers;
     ProcedureRegistry procedures;
 };
 
 namespace {
 
 json errorBody(int status, const std::string& code, const std::string& message, const std::string& details,
-               int area)
+               const std::string& hint, int area)
 {
     switch (area) {
     case 0: return {{"code", status}, {"error_code", code}, {"msg", message}};
     case 2: return {{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}};
-    default: return {{"code", code}, {"message", message}, {"details", details.empty() ? json() : json(details)}, {"hint", nullptr}};
+    default:
+        return {{"code", code},
+                {"message", message},
+                {"details", details.empty() ? json() : json(details)},
+                {"hint", hint.empty() ? json() : json(hint)}};
     }
 }
+
+//! The gate a procedure's answer waits on, set by the handler and waited on by its
+//! request thread once the server's lock is released.
+thread_local std::shared_ptr<ScriptedAnswers::Gate> t_answerGate;
 
 void reshape(json& value, bool shape, bool fields)
 {
@@ -174,11 +194,24 @@ BackendServer::BackendServer(BackendOptions options)
       m_proxy(std::make_unique<ModelProxy>(m_options.modelUrl, *m_routing)), m_port(m_options.port)
 {
     addRoutingProcedures(m_engines->procedures, *m_routing);
+    timetext::setOffsetMicros(0);
 }
 
 BackendServer::~BackendServer()
 {
     stop();
+    timetext::setOffsetMicros(0);
+}
+
+void BackendServer::setStopEndsRenewal(bool ends)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->extraction.stopEndsRenewal = ends;
+}
+
+void BackendServer::setClockOffset(std::chrono::seconds offset)
+{
+    timetext::setOffsetMicros(std::chrono::duration_cast<std::chrono::microseconds>(offset).count());
 }
 
 std::string BackendServer::url() const
@@ -198,6 +231,8 @@ int BackendServer::start()
 void BackendServer::stop()
 {
     m_proxy->setStopping(true);
+    // A held answer would keep its request, and with it the stop, waiting for ever.
+    m_engines->answers.release({});
     m_host.stop();
 }
 
@@ -268,18 +303,23 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         try {
             if (fault && fault->status > 0)
-                throw HttpError(fault->status, "injected_fault", fault->message.empty() ? "Injected fault" : fault->message);
+                throw HttpError(fault->status, fault->code.empty() ? "injected_fault" : fault->code,
+                                fault->message.empty() ? "Injected fault" : fault->message, fault->details, fault->hint);
             if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
                 throw HttpError(401, "invalid_api_key", "Invalid API key");
-            std::lock_guard lock(m_mutex);
-            handler(req, res);
+            {
+                std::lock_guard lock(m_mutex);
+                handler(req, res);
+            }
+            if (auto gate = std::exchange(t_answerGate, nullptr))
+                gate->wait();
         } catch (const HttpError& e) {
-            sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), areaCode));
+            sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), e.hint(), areaCode));
         } catch (const std::exception& e) {
             std::cerr << "pellum-backend: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
-            sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, areaCode));
+            sendJson(res, 500, errorBody(500, "unexpected_failure", "Internal error", {}, {}, areaCode));
         }
         if (fault && res.status < 300 && (fault->cutAfterBytes >= 0 || fault->pieceBytes > 0))
             streamBody(res, *fault);
@@ -306,7 +346,7 @@ std::string RecordedRequest::header(const std::string& name) const
 
 void BackendServer::record(const httplib::Request& req)
 {
-    RecordedRequest r{req.method, req.path, {}};
+    RecordedRequest r{req.method, req.path, req.target, req.body, {}};
     for (const auto& [key, value] : req.headers) {
         std::string lower = key;
         for (auto& c : lower)
@@ -372,6 +412,9 @@ Caller BackendServer::caller(const httplib::Request& req)
 
 void BackendServer::routes(httplib::Server& server)
 {
+    // An answer's head and body go out in two writes; without this the body waits for the
+    // client's delayed acknowledgement, some 40 ms a request.
+    server.set_tcp_nodelay(true);
     authRoutes(server);
     restRoutes(server);
     storageRoutes(server);
@@ -426,7 +469,9 @@ void BackendServer::restRoutes(httplib::Server& server)
         const std::string prefer = req.get_header_value("Prefer");
         r.returnRows = prefer.find("return=representation") != std::string::npos;
         r.mergeDuplicates = prefer.find("resolution=merge-duplicates") != std::string::npos;
-        const RestResult result = m_engines->rest.handle(r, caller(req));
+        RestResult result = m_engines->rest.handle(r, caller(req));
+        if (result.body && r.table == "collection_records" && m_engines->numbering.asText)
+            recordNumbersAsText(*result.body);
         res.status = result.status;
         if (result.body)
             res.set_content(result.body->dump(), "application/json");
@@ -438,10 +483,15 @@ void BackendServer::restRoutes(httplib::Server& server)
                         schema = "public";
                     json params = boundedBody(req.body, "PGRST102");
                     ProcedureContext context{m_engines->db, m_engines->rest, who};
-                    json answer = m_engines->procedures.call(schema, req.matches[1], context, params);
+                    const std::string name = req.matches[1];
+                    m_engines->answers.refuse(name, params);
+                    json answer = m_engines->procedures.call(schema, name, context, params);
+                    m_engines->answers.apply(name, params, answer);
                     if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
                         answer = singleObject(answer);
                     sendJson(res, 200, answer);
+                    // Last, so that a failed call never leaves its request thread a gate.
+                    t_answerGate = m_engines->answers.gateFor(name, params);
                 }));
     const char* path = R"(/rest/v1/([A-Za-z0-9_]+))";
     server.Get(path, guarded(Area::rest, table));
@@ -531,6 +581,9 @@ void BackendServer::testRoutes(httplib::Server& server)
                     f.refreshTokenNotFound = b.value("refresh_token_not_found", false);
                     f.remaining = b.value("count", -1);
                     f.message = b.value("message", std::string());
+                    f.code = b.value("code", std::string());
+                    f.details = b.value("details", std::string());
+                    f.hint = b.value("hint", std::string());
                     f.cutAfterBytes = b.value("cut_after_bytes", -1LL);
                     f.pieceBytes = b.value("piece_bytes", std::size_t(0));
                     f.pieceDelayMs = b.value("piece_delay_ms", 0);
@@ -541,6 +594,100 @@ void BackendServer::testRoutes(httplib::Server& server)
                       m_faults.clear();
                       res.status = 204;
                   }));
+    answerRoutes(server);
+}
+
+void BackendServer::answerRoutes(httplib::Server& server)
+{
+    server.Post("/__test/answers", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    ScriptedAnswer a;
+                    a.procedure = b.value("procedure", std::string());
+                    if (a.procedure.empty())
+                        throw HttpError(400, "validation_failed", "procedure is required");
+                    a.uid = b.value("uid", std::string());
+                    a.status = b.value("status", 0);
+                    a.code = b.value("code", std::string());
+                    a.message = b.value("message", std::string());
+                    a.details = b.value("details", std::string());
+                    a.hint = b.value("hint", std::string());
+                    a.outcome = b.value("outcome", std::string());
+                    a.withoutRecord = b.value("without_record", false);
+                    a.deletedRow = b.value("deleted_row", false);
+                    a.extraUid = b.value("extra_uid", std::string());
+                    if (b.contains("body"))
+                        a.body = b["body"].dump();
+                    a.count = b.value("count", 1);
+                    m_engines->answers.add(std::move(a));
+                    sendJson(res, 200, json::object());
+                }));
+    server.Delete("/__test/answers", guarded(Area::test, [this](const auto&, auto& res) {
+                      m_engines->answers.clear();
+                      res.status = 204;
+                  }));
+    server.Post("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    m_engines->answers.hold(b.value("procedure", std::string()), b.value("uid", std::string()));
+                    sendJson(res, 200, json::object());
+                }));
+    server.Get("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                   sendJson(res, 200, {{"held", m_engines->answers.held(req.get_param_value("procedure"))}});
+               }));
+    server.Delete("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+                      m_engines->answers.release(req.get_param_value("procedure"));
+                      res.status = 204;
+                  }));
+    server.Get("/__test/requests", guarded(Area::test, [this](const auto& req, auto& res) {
+                   json log = json::array();
+                   for (const auto& r : requests(req.get_param_value("path_prefix")))
+                       log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", r.body}});
+                   sendJson(res, 200, log);
+               }));
+    server.Post("/__test/stop_switch", guarded(Area::test, [this](const auto& req, auto& res) {
+                    m_engines->extraction.stopEndsRenewal = parseBody(req).value("ends_renewal", true);
+                    sendJson(res, 200, json::object());
+                }));
+    server.Post("/__test/clock", guarded(Area::test, [this](const auto& req, auto& res) {
+                    setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
+                    sendJson(res, 200, json::object());
+                }));
+    server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const json b = parseBody(req);
+                    m_engines->numbering.floor = b.value("floor", std::int64_t(0));
+                    m_engines->numbering.asText = b.value("as_text", false);
+                    sendJson(res, 200, json::object());
+                }));
+}
+
+void BackendServer::scriptAnswer(ScriptedAnswer answer)
+{
+    m_engines->answers.add(std::move(answer));
+}
+
+void BackendServer::clearScriptedAnswers()
+{
+    m_engines->answers.clear();
+}
+
+void BackendServer::holdAnswers(const std::string& procedure, const std::string& uid)
+{
+    m_engines->answers.hold(procedure, uid);
+}
+
+void BackendServer::releaseAnswers(const std::string& procedure)
+{
+    m_engines->answers.release(procedure);
+}
+
+int BackendServer::heldAnswers(const std::string& procedure)
+{
+    return m_engines->answers.held(procedure);
+}
+
+void BackendServer::setRecordNumbering(const RecordNumbering& numbering)
+{
+    std::lock_guard lock(m_mutex);
+    m_engines->numbering = numbering;
 }
 
 } // namespace pellum::backend

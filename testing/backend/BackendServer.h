@@ -1,8 +1,11 @@
 #pragma once
 
 #include "testing/backend/AuthEngine.h"
+#include "testing/backend/CollectionProcedures.h"
+#include "testing/backend/ScriptedAnswers.h"
 #include "testing/common/HttpHost.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -70,6 +73,10 @@ struct Fault
     int remaining = -1;
     //! The message of the injected status ("Injected fault" when empty).
     std::string message;
+    //! The error body's code ("injected_fault" when empty), details and hint.
+    std::string code;
+    std::string details;
+    std::string hint;
     //! A successful answer sends only this many bytes of its body and then closes the
     //! connection (-1: the whole body).
     long long cutAfterBytes = -1;
@@ -84,6 +91,9 @@ struct RecordedRequest
 {
     std::string method;
     std::string path;
+    //! The path with its query, as sent.
+    std::string target;
+    std::string body;
     //! Header names in lower case.
     std::vector<std::pair<std::string, std::string>> headers;
 
@@ -125,6 +135,25 @@ public:
     //! \a pathPrefix, oldest first.
     std::vector<RecordedRequest> requests(const std::string& pathPrefix = {});
 
+    //! The next answer of a procedure, for one uid or every call (also POST /__test/answers).
+    void scriptAnswer(ScriptedAnswer answer);
+    void clearScriptedAnswers();
+    //! Answers of \a procedure for \a uid ("" for every call) wait, their work done,
+    //! until released (also /__test/holds).
+    void holdAnswers(const std::string& procedure, const std::string& uid = {});
+    //! Sends the held answers of \a procedure ("" for all) and holds no more.
+    void releaseAnswers(const std::string& procedure = {});
+    //! How many answers of \a procedure ("" for all) are waiting now.
+    int heldAnswers(const std::string& procedure = {});
+    //! Whether a recorded stop ends the holder's next agent renewal (the default; also
+    //! POST /__test/stop_switch {"ends_renewal": false}).
+    void setStopEndsRenewal(bool ends);
+    //! Moves the stand-in's clock, for leases that lapse and runs that come due at once
+    //! (also POST /__test/clock {"offset_seconds": N}).
+    void setClockOffset(std::chrono::seconds offset);
+    //! Record numbers from here on (also POST /__test/record_numbers).
+    void setRecordNumbering(const RecordNumbering& numbering);
+
 private:
     enum class Area { auth, rest, storage, functions, test };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -136,6 +165,7 @@ private:
     void functionRoutes(httplib::Server& server);
     void modelRoutes(httplib::Server& server);
     void testRoutes(httplib::Server& server);
+    void answerRoutes(httplib::Server& server);
     Handler guarded(Area area, Handler handler);
     std::optional<Fault> takeFault(const httplib::Request& request);
     Caller caller(const httplib::Request& request);

@@ -2,11 +2,15 @@
 
 #include "testing/backend/AccessRules.h"
 #include "testing/backend/TimeText.h"
+#include "testing/common/TokenSigner.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <sstream>
 
 namespace pellum::backend {
 
@@ -99,10 +103,14 @@ RestEngine::Parsed RestEngine::parse(const TableInfo& table, const RestRequest& 
             p.limit = intParam(value, "limit");
         else if (key == "offset")
             p.offset = intParam(value, "offset");
-        else if (key == "on_conflict")
-            p.onConflict = restquery::requireColumn(table, value).name;
-        else if (key == "or")
-            p.where.andWith(restquery::orFilter(table, value));
+        else if (key == "on_conflict") {
+            p.onConflict.clear();
+            std::stringstream columns(value);
+            for (std::string column; std::getline(columns, column, ',');)
+                p.onConflict.push_back(restquery::requireColumn(table, column).name);
+        }
+        else if (key == "or" || key == "and")
+            p.where.andWith(restquery::logicFilter(table, key, value));
         else
             p.where.andWith(restquery::filter(table, key, value));
     }
@@ -196,12 +204,17 @@ json RestEngine::byRowIds(const TableInfo& table, const std::vector<std::int64_t
     return rows;
 }
 
-void RestEngine::recordDeletion(const TableInfo& table, const std::string& key)
+void RestEngine::recordDeletion(const TableInfo& table, const std::string& key, const std::optional<std::string>& org)
 {
-    SQLite::Statement q(m_db, R"(INSERT INTO "sync_deletions" ("table", "record", "created_at") VALUES (?, ?, ?))");
-    q.bind(1, "public." + table.name);
-    q.bind(2, key);
-    q.bind(3, timetext::now());
+    SQLite::Statement q(m_db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, ?, ?))");
+    q.bind(1, standin::TokenSigner::uuid());
+    q.bind(2, "public." + table.name);
+    q.bind(3, key);
+    if (org)
+        q.bind(4, *org);
+    else
+        q.bind(4);
+    q.bind(5, timetext::now());
     q.exec();
 }
 
@@ -242,9 +255,15 @@ RestResult RestEngine::insert(const TableInfo& table, const RestRequest& request
         body = json::array({body});
     std::vector<std::int64_t> ids;
     for (const auto& row : body) {
-        if (request.mergeDuplicates && !parsed.onConflict.empty() && row.is_object() && row.contains(parsed.onConflict)) {
-            const ColumnInfo& c = *table.column(parsed.onConflict);
-            SqlPart where{quoteIdentifier(c.name) + " = ?", {restquery::bindJson(table, c, row[c.name])}};
+        const bool keyed = row.is_object() && !parsed.onConflict.empty()
+            && std::all_of(parsed.onConflict.begin(), parsed.onConflict.end(),
+                           [&row](const std::string& column) { return row.contains(column); });
+        if (request.mergeDuplicates && keyed) {
+            SqlPart where;
+            for (const auto& column : parsed.onConflict) {
+                const ColumnInfo& c = *table.column(column);
+                where.andWith({quoteIdentifier(c.name) + " = ?", {restquery::bindJson(table, c, row[c.name])}});
+            }
             if (!matching(table, where).empty()) {
                 const auto updated = updateRows(table, row, where, caller);
                 if (updated.empty())
@@ -267,11 +286,13 @@ std::vector<std::int64_t> RestEngine::updateRows(const TableInfo& table, const j
     rule.andWith(where);
     const auto rows = matching(table, rule);
     const auto immutable = access::immutableColumns(table.name);
+    json changes = values;
+    access::prepareUpdate(table.name, changes);
     std::vector<std::int64_t> ids;
     for (const auto& [rowid, current] : rows) {
         std::string sets;
         std::vector<SqlValue> binds;
-        for (const auto& [key, value] : values.items()) {
+        for (const auto& [key, value] : changes.items()) {
             const ColumnInfo& c = restquery::requireColumn(table, key);
             const bool locked = std::find(immutable.begin(), immutable.end(), key) != immutable.end();
             if (locked) {
@@ -318,8 +339,10 @@ RestResult RestEngine::remove(const TableInfo& table, const Parsed& parsed, cons
         SQLite::Statement q(m_db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?");
         q.bind(1, static_cast<std::int64_t>(rowid));
         q.exec();
+        access::afterDelete(m_db, table.name, row);
         const json& key = row[table.key];
-        recordDeletion(table, key.is_string() ? key.get<std::string>() : key.dump());
+        recordDeletion(table, key.is_string() ? key.get<std::string>() : key.dump(),
+                       access::deletionWorkspace(table.name, row));
     }
     if (!returnRows)
         return {204, std::nullopt};

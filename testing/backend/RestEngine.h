@@ -49,8 +49,8 @@ public:
     nlohmann::json fetch(const TableInfo& table, SqlPart where, const std::vector<SelectItem>& select,
                          const Caller& caller, const std::string& order = {}, std::optional<int> limit = {},
                          std::optional<int> offset = {});
-    //! Adds a row to the deletion feed.
-    void recordDeletion(const TableInfo& table, const std::string& key);
+    //! Adds a row to the deletion feed; with \a org, only that workspace's members read it.
+    void recordDeletion(const TableInfo& table, const std::string& key, const std::optional<std::string>& org = {});
     //! Inserts \a row (checked and completed by the access rules); returns its rowid.
     std::int64_t insertRow(const TableInfo& table, nlohmann::json row, const Caller& caller);
 
@@ -62,7 +62,8 @@ private:
         std::string order;
         std::optional<int> limit;
         std::optional<int> offset;
-        std::string onConflict;
+        //! The conflict target: one column or several ("organisation,user_uid").
+        std::vector<std::string> onConflict;
     };
     Parsed parse(const TableInfo& table, const RestRequest& request) const;
     std::vector<std::pair<std::int64_t, nlohmann::json>> matching(const TableInfo& table, const SqlPart& where);

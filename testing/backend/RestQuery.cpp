@@ -165,28 +165,65 @@ std::vector<SelectItem> parseSelect(const std::string& text)
 
 SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue)
 {
-    const auto dot = opValue.find('.');
+    const bool negated = opValue.rfind("not.", 0) == 0;
+    const std::string rest = negated ? opValue.substr(4) : opValue;
+    const auto dot = rest.find('.');
     if (dot == std::string::npos)
         parseError("filter: " + column);
-    return comparison(table, column, opValue.substr(0, dot), opValue.substr(dot + 1), false);
+    SqlPart part = comparison(table, column, rest.substr(0, dot), rest.substr(dot + 1), false);
+    if (negated)
+        part.sql = "NOT (" + part.sql + ")";
+    return part;
 }
 
-SqlPart orFilter(const TableInfo& table, const std::string& text)
+namespace {
+
+//! Deeper trees are refused before they reach the database's own expression limit.
+constexpr int kDeepestLogicTree = 32;
+
+SqlPart logicGroup(const TableInfo& table, bool any, const std::string& list, int depth)
 {
-    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
-        parseError("or: expects a list in parentheses");
+    if (depth > kDeepestLogicTree)
+        parseError("logic tree: nested too deeply");
     SqlPart result;
-    for (const auto& item : splitTop(text.substr(1, text.size() - 2))) {
-        const auto first = item.find('.');
-        const auto second = first == std::string::npos ? first : item.find('.', first + 1);
-        if (second == std::string::npos)
-            parseError("or: condition " + item);
-        const SqlPart part = comparison(table, item.substr(0, first), item.substr(first + 1, second - first - 1),
-                                        item.substr(second + 1), true);
-        result.sql += (result.sql.empty() ? "(" : " OR (") + part.sql + ")";
+    for (const auto& item : splitTop(list)) {
+        // A nested group: "and(...)", "or(...)", or either with "not." before it.
+        const bool negated = item.rfind("not.", 0) == 0;
+        const std::string body = negated ? item.substr(4) : item;
+        const bool nestedAnd = body.rfind("and(", 0) == 0;
+        const bool nestedOr = body.rfind("or(", 0) == 0;
+        SqlPart part;
+        if ((nestedAnd || nestedOr) && body.back() == ')') {
+            const std::size_t open = body.find('(');
+            part = logicGroup(table, nestedOr, body.substr(open + 1, body.size() - open - 2), depth + 1);
+            if (negated)
+                part.sql = "NOT (" + part.sql + ")";
+        } else {
+            // "column.op.value" or "column.not.op.value".
+            const auto first = item.find('.');
+            const bool not_ = first != std::string::npos && item.compare(first + 1, 4, "not.") == 0;
+            const auto opStart = not_ ? first + 5 : first + 1;
+            const auto second = first == std::string::npos ? first : item.find('.', opStart);
+            if (second == std::string::npos)
+                parseError("logic tree: condition " + item);
+            part = comparison(table, item.substr(0, first), item.substr(opStart, second - opStart),
+                              item.substr(second + 1), true);
+            if (not_)
+                part.sql = "NOT (" + part.sql + ")";
+        }
+        result.sql += (result.sql.empty() ? "(" : any ? " OR (" : " AND (") + part.sql + ")";
         result.binds.insert(result.binds.end(), part.binds.begin(), part.binds.end());
     }
     return result;
+}
+
+} // namespace
+
+SqlPart logicFilter(const TableInfo& table, const std::string& op, const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+        parseError(op + ": expects a list in parentheses");
+    return logicGroup(table, op == "or", text.substr(1, text.size() - 2), 1);
 }
 
 std::string orderBy(const TableInfo& table, const std::string& text)

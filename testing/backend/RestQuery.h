@@ -45,8 +45,9 @@ namespace restquery {
 std::vector<SelectItem> parseSelect(const std::string& text);
 //! \a opValue is what follows "column=": "eq.x", "in.(a,"b,c")", "is.null", ...
 SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue);
-//! \a text is the value of an "or" parameter: "(a.eq.1,b.gt.2)".
-SqlPart orFilter(const TableInfo& table, const std::string& text);
+//! \a text is the value of an "or" or "and" (\a op) parameter: "(a.eq.1,b.gt.2)", with
+//! nested groups "and(...)", "or(...)" and "not.and(...)" and double-quoted values.
+SqlPart logicFilter(const TableInfo& table, const std::string& op, const std::string& text);
 //! "col.asc.nullsfirst,col2.desc" as SQL (without ORDER BY).
 std::string orderBy(const TableInfo& table, const std::string& text);
 

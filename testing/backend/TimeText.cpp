@@ -1,5 +1,6 @@
 #include "testing/backend/TimeText.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -47,10 +48,19 @@ bool digits(const std::string& s, std::size_t pos, std::size_t n, int& out)
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> s_offsetMicros{0};
+} // namespace
+
 std::int64_t nowMicros()
 {
     using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + s_offsetMicros.load();
+}
+
+void setOffsetMicros(std::int64_t micros)
+{
+    s_offsetMicros = micros;
 }
 
 std::string format(std::int64_t micros)

@@ -7,4 +7,4 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ ! -d "$here/node_modules/matrix-js-sdk" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --silent)
 fi
-exec bash "$here/run_client_check.sh" "$1" node "$here/${2:-js_sdk_check.mjs}"
+exec bash "$here/../support/run_standin_check.sh" "$1" --port 0 --memory --test-endpoints -- node "$here/${2:-js_sdk_check.mjs}"

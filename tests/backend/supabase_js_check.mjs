@@ -1,0 +1,129 @@
+// Checks the backend stand-in with @supabase/supabase-js: sign-in with a one-time code,
+// collections created in bulk, a record and a draft pushed, paged and read back by uid
+// with their values, the draft accepted, a collection deleted and its event read with a
+// keyset filter; another workspace sees none of it.
+// Usage: node supabase_js_check.mjs <anon key> <base address>
+import { createClient } from '@supabase/supabase-js';
+import assert from 'node:assert/strict';
+
+const [anonKey, url] = process.argv.slice(2);
+
+// Node 20 has no WebSocket; the stand-in serves no realtime channels and the check opens none.
+class NoRealtime {
+  constructor() { throw new Error('the backend stand-in serves no realtime channels'); }
+}
+
+function client() {
+  return createClient(url, anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: globalThis.WebSocket ?? NoRealtime },
+  });
+}
+
+function must({ data, error }, what) {
+  if (error) throw new Error(`${what}: ${error.code} ${error.message}`);
+  return data;
+}
+
+async function signIn(email) {
+  const c = client();
+  must(await c.auth.signInWithOtp({ email }), 'sign-in');
+  const otp = await (await fetch(`${url}/__test/otp?email=${encodeURIComponent(email)}`)).json();
+  const session = must(await c.auth.verifyOtp({ email, token: otp.code, type: 'email' }), 'verify');
+  assert.ok(session.session?.access_token, 'a session');
+  return { c, userId: session.user.id };
+}
+
+async function workspace(c, name) {
+  return must(await c.from('organisations').insert({ name, country: 'DE' }).select().single(), 'workspace').uid;
+}
+
+function collection(uid, organisation, name) {
+  return {
+    uid, organisation, prefix: 'LD', name, icon: null, description: 'People to call',
+    config: { share_format: '', fields: [{ uid: 'f-name', index: 0, name: 'Name', type: 'text' }] },
+  };
+}
+
+function record(uid, organisation, coll, reviewed) {
+  return {
+    uid, organisation, collection: coll, deleted_on: null, reference: `R-${uid.slice(-1)}`, chats: [],
+    reviewed, run: null, conversation: null,
+  };
+}
+
+const owner = await signIn('owner@example.com');
+const stranger = await signIn('stranger@example.com');
+const org = await workspace(owner.c, 'Acme');
+const otherOrg = await workspace(stranger.c, 'Elsewhere');
+
+const leads = 'c0000000-0000-4000-8000-000000000001';
+const deals = 'c0000000-0000-4000-8000-000000000002';
+const created = must(await owner.c.rpc('collections_create_bulk', {
+  p_collections: [collection(leads, org, 'Leads'), collection(deals, org, 'Deals')],
+}), 'bulk create');
+assert.equal(created.length, 2);
+assert.deepEqual(created[0].config, collection(leads, org, 'Leads').config);
+const again = must(await owner.c.rpc('collections_create_bulk', { p_collections: [collection(leads, org, 'Leads')] }),
+  'repeated bulk create');
+assert.equal(again[0].id, created[0].id, 'a repeated create answers the stored row');
+
+const kept = 'a0000000-0000-4000-8000-000000000001';
+const draft = 'a0000000-0000-4000-8000-000000000002';
+const value = (text) => ({ field: 'f-name', value: { field: 'f-name', string: text } });
+for (const [uid, reviewed] of [[kept, true], [draft, false]]) {
+  const pushed = must(await owner.c.rpc('v1_records_push', {
+    p_record: record(uid, org, leads, reviewed), p_values: [value(uid)], p_expect_exists: false,
+  }), 'push');
+  assert.equal(pushed.outcome, 'inserted');
+  assert.equal(pushed.record.created_by, owner.userId);
+}
+
+const page = must(await owner.c.rpc('v1_records_page', { p_org: org, p_after_ts: null, p_after_uid: null, p_limit: 500 }),
+  'page');
+assert.deepEqual(page.map((r) => r.uid).sort(), [kept, draft]);
+const rest = must(await owner.c.rpc('v1_records_page', {
+  p_org: org, p_after_ts: page[0].modified_at, p_after_uid: page[0].uid, p_limit: 500,
+}), 'next page');
+assert.deepEqual(rest.map((r) => r.uid), [page[1].uid]);
+
+const byUid = must(await owner.c.from('collection_records').select('*, collection_record_field_values(*)')
+  .in('uid', [kept, draft]), 'read by uid');
+assert.equal(byUid.length, 2);
+for (const row of byUid) assert.equal(row.collection_record_field_values[0].value.string, row.uid);
+
+const accepted = must(await owner.c.rpc('v1_records_accept', { p_uids: [draft, 'unknown'] }), 'accept');
+assert.deepEqual(accepted.map((a) => a.outcome), ['accepted', 'absent']);
+assert.equal(accepted[0].record.reviewed, true);
+
+must(await owner.c.from('collections').delete().eq('uid', deals), 'delete');
+const events = must(await owner.c.from('sync_deletions').select('uid, record, org, created_at')
+  .eq('table', 'public.collections').eq('org', org), 'deletion events');
+assert.equal(events.length, 1);
+assert.equal(events[0].record, deals);
+const [event] = events;
+const keyset = (at, uid) => `created_at.gt."${at}",and(created_at.eq."${at}",uid.gt."${uid}")`;
+const after = must(await owner.c.from('sync_deletions').select('uid, record').eq('table', 'public.collections')
+  .eq('org', org).or(keyset(event.created_at, '0'))
+  .order('created_at', { ascending: true, nullsFirst: false }).order('uid', { ascending: true, nullsFirst: false })
+  .limit(500), 'keyset page');
+assert.deepEqual(after.map((e) => e.record), [deals]);
+const past = must(await owner.c.from('sync_deletions').select('uid').eq('table', 'public.collections')
+  .or(keyset(event.created_at, event.uid)), 'keyset past the event');
+assert.equal(past.length, 0);
+
+// The stranger sees nothing of the workspace.
+for (const table of ['collections', 'collection_records', 'collection_record_field_values']) {
+  assert.equal(must(await stranger.c.from(table).select('*'), table).length, 0, table);
+}
+assert.equal(must(await stranger.c.rpc('v1_records_page', { p_org: org, p_after_ts: null, p_after_uid: null, p_limit: 500 }),
+  'stranger page').length, 0);
+assert.equal(must(await stranger.c.from('sync_deletions').select('*').eq('org', org), 'stranger feed').length, 0);
+const refused = await stranger.c.rpc('v1_records_push', {
+  p_record: record(kept, org, leads, true), p_values: [], p_expect_exists: true,
+});
+assert.equal(refused.error?.code, '42501');
+assert.ok(otherOrg);
+
+console.log('supabase-js check passed');
+process.exit(0);
