@@ -66,13 +66,21 @@ const char* const kMember =
 const char* const kIdentifiersGone = "DELETE FROM chat_room_member_identifiers WHERE room_id = ?1 AND user_id = ?2";
 const char* const kIdentifier = "INSERT INTO chat_room_member_identifiers (room_id, user_id, scheme, value) "
                                 "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING";
+// Search documents and message search rows are written set-wise (RowBatch::addDeferred):
+// ?1 is a JSON array of rows, each an array of the values in the order named.
+const char* const kSearchDocs = "room_search_docs";
+// [room, member, source, details, searchable content]
 const char* const kSearchDoc =
     "INSERT INTO room_search_docs (room_mxid, member_mxid, source, contact_id, details, searchable_content) "
-    "VALUES (?1, ?2, ?3, 0, ?4, ?5) ON CONFLICT(room_mxid, member_mxid, source, contact_id) "
+    "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), 0, "
+    "json_extract(value, '$[3]'), json_extract(value, '$[4]') FROM json_each(?1) WHERE true "
+    "ON CONFLICT(room_mxid, member_mxid, source, contact_id) "
     "DO UPDATE SET details = excluded.details, searchable_content = excluded.searchable_content "
     "WHERE details IS NOT excluded.details OR searchable_content IS NOT excluded.searchable_content";
+// [room, member, source]
 const char* const kSearchDocGone =
-    "DELETE FROM room_search_docs WHERE room_mxid = ?1 AND member_mxid = ?2 AND source = ?3 AND contact_id = 0";
+    "DELETE FROM room_search_docs WHERE contact_id = 0 AND (room_mxid, member_mxid, source) IN "
+    "(SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]') FROM json_each(?1))";
 
 const char* const kBridge =
     "INSERT INTO chat_bridges (id, network, network_name, url, icon, bridge_bot, bridge_id) "
@@ -109,6 +117,13 @@ const char* const kMessageSearch =
     "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
     "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content FROM chat_events e "
     "WHERE e.id = ?1 AND e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
+const char* const kMessageSearchTable = "message_search";
+// The same, set-wise: [event id]
+const char* const kMessageSearchRows =
+    "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
+    "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content "
+    "FROM (SELECT DISTINCT json_extract(value, '$[0]') AS id FROM json_each(?1)) j JOIN chat_events e ON e.id = j.id "
+    "WHERE e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
 // Whatever the edit made of the row (a refused edit made nothing of it) goes to search.
 const char* const kMessageSearchEdit =
     "UPDATE message_search SET content = (SELECT content FROM chat_events WHERE id = ?1) "
@@ -321,6 +336,8 @@ bool isState(const json& event)
 void redaction(RowBatch& rows, const std::string& roomId, const std::string& target, const std::string& sender,
                int64_t mayRedactOthers)
 {
+    // The search row is found through the event row, before that goes.
+    rows.settle();
     rows.add(kMessageSearchGone, {target, roomId, sender, mayRedactOthers});
     rows.add(kRedactEvent, {target, roomId, sender, mayRedactOthers});
     rows.add(kReactionsOfGone, {target, roomId});
@@ -523,6 +540,8 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
         if (!original || !replacement.is_object())
             return false;
         const auto c = messageColumns(type == "m.room.encrypted" ? type : "m.room.message", replacement);
+        // The original's search row, if it is still to come, takes the text from before the edit.
+        rows.settle();
         rows.add(kEdit, {*original, sender, c.content, value(c.formattedBody), value(c.mentions), value(c.mediaUrl),
                          value(c.mediaInfo), ts});
         rows.add(kMessageSearchEdit, {*original});
@@ -574,7 +593,7 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
     if (txnId && sender == m_ownUserId)
         rows.add(kEventSent, {eventId, *txnId});
     if (message)
-        rows.add(kMessageSearch, {eventId});
+        rows.addDeferred(kMessageSearchTable, kMessageSearchRows, {eventId});
     return message;
 }
 
@@ -591,7 +610,7 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
     };
     if (type == "m.room.name") {
         rows.add(kRoomName, {roomId, value(nonEmpty("name")), ts});
-        rows.add(kSearchDoc, {roomId, std::string(), std::string("room"), std::string(), text(content, "name")});
+        rows.addDeferred(kSearchDocs, kSearchDoc, {roomId, std::string(), std::string("room"), std::string(), text(content, "name")});
     } else if (type == "m.room.topic") {
         rows.add(kRoomTopic, {roomId, value(nonEmpty("topic")), ts});
     } else if (type == "m.room.avatar") {
@@ -675,9 +694,9 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
             }
         }
         if (membership == "join" || membership == "invite")
-            rows.add(kSearchDoc, {roomId, stateKey, std::string("member"), name.value_or(stateKey), searchable});
+            rows.addDeferred(kSearchDocs, kSearchDoc, {roomId, stateKey, std::string("member"), name.value_or(stateKey), searchable});
         else
-            rows.add(kSearchDocGone, {roomId, stateKey, std::string("member")});
+            rows.addDeferred(kSearchDocs, kSearchDocGone, {roomId, stateKey, std::string("member")});
         if (stateKey == m_ownUserId) {
             if (member(content, "is_direct").is_boolean() && member(content, "is_direct").get<bool>())
                 rows.add(kRoomType, {roomId, std::string("direct")});
