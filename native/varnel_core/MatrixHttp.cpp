@@ -86,7 +86,8 @@ struct MatrixHttp::Private
     //! Requests between their cancellation check and their answer.
     std::atomic<int> sending{0};
 
-    nlohmann::json run(const std::function<httplib::Result()>& send)
+    //! The answer of \a send once it is a 2xx one; anything else throws MatrixError.
+    httplib::Result answer(const std::function<httplib::Result()>& send)
     {
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
@@ -103,12 +104,34 @@ struct MatrixHttp::Private
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
         if (!result || result->status < 200 || result->status >= 300)
             throw errorFrom(result);
+        return result;
+    }
+
+    nlohmann::json run(const std::function<httplib::Result()>& send)
+    {
+        const auto result = answer(send);
         if (result->body.empty())
             return nlohmann::json::object();
         auto body = nlohmann::json::parse(result->body, nullptr, false);
         if (body.is_discarded())
-            throw MatrixError(result->status, "M_NOT_JSON", "the homeserver's answer is not JSON");
+            throw notJson(result->status);
         return body;
+    }
+
+    static MatrixError notJson(int status)
+    {
+        return MatrixError(status, "M_NOT_JSON", "the homeserver's answer is not JSON");
+    }
+
+    std::string target(const std::string& path, const Query& query) const
+    {
+        std::string out = prefix + path;
+        char sep = '?';
+        for (const auto& [key, value] : query) {
+            out += sep + encode(key, false) + '=' + encode(value, false);
+            sep = '&';
+        }
+        return out;
     }
 
     httplib::Headers headers() const { return {{"Authorization", "Bearer " + token}}; }
@@ -154,16 +177,26 @@ MatrixHttp::~MatrixHttp() = default;
 
 nlohmann::json MatrixHttp::get(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
 {
-    std::string target = d->prefix + path;
-    char sep = '?';
-    for (const auto& [key, value] : query) {
-        target += sep + encode(key, false) + '=' + encode(value, false);
-        sep = '&';
-    }
+    const auto target = d->target(path, query);
     return d->run([&] {
         d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
         return d->client->Get(target, d->headers());
     });
+}
+
+std::string MatrixHttp::getText(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
+{
+    const auto target = d->target(path, query);
+    auto result = d->answer([&] {
+        d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
+        return d->client->Get(target, d->headers());
+    });
+    std::string body = std::move(result->body);
+    if (body.empty())
+        return "{}";
+    if (!nlohmann::json::accept(body))
+        throw Private::notJson(result->status);
+    return body;
 }
 
 nlohmann::json MatrixHttp::put(const std::string& path, const nlohmann::json& body)

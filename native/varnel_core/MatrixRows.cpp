@@ -1,10 +1,12 @@
 #include "native/varnel_core/MatrixRows.h"
 
+#include "native/varnel_core/JsonSpans.h"
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/SyncUpdates.h"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace varnel {
@@ -745,83 +747,77 @@ void MatrixRows::roomAccountData(RowBatch& rows, const std::string& roomId, cons
     }
 }
 
-SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t nowMs)
+struct MatrixRows::SyncFound
 {
-    SyncChange change;
     std::vector<std::string> changedRooms;
     std::vector<std::vector<uint8_t>> eventUpdates;
     bool bridges = false;
-    const auto& rooms = member(response, "rooms");
+};
 
-    auto roomRows = [&](const std::string& roomId, const json& room, const char* membership) {
-        auto& rows = change.rows;
-        rows.add(kEnsureRoom, {roomId});
-        rows.add(kRoomMembership, {roomId, std::string(membership)});
-        for (const auto& ev : member(member(room, "state"), "events"))
-            stateEvent(rows, roomId, ev, bridges);
-        for (const auto& ev : member(member(room, "invite_state"), "events"))
-            stateEvent(rows, roomId, ev, bridges);
-        const auto& summary = member(room, "summary");
-        if (summary.is_object())
-            rows.add(kRoomCounts, {roomId, present(summary, "m.joined_member_count"),
-                                   present(summary, "m.invited_member_count")});
-        const auto& unread = member(room, "unread_notifications");
-        if (unread.is_object())
-            rows.add(kRoomUnread,
-                     {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
-        const auto& timeline = member(room, "timeline");
-        const auto& events = member(timeline, "events");
-        int64_t oldest = -1;
-        const json* newest = nullptr;
-        for (const auto& ev : events) {
-            if (isState(ev))
-                stateEvent(rows, roomId, ev, bridges);
-            const bool message = timelineEvent(rows, roomId, ev, nowMs);
-            const auto ts = integer(ev, "origin_server_ts", nowMs);
-            if (oldest < 0 || ts < oldest)
-                oldest = ts;
-            if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
-                newest = &ev;
-            if (initial)
-                continue;
-            const auto eventId = text(ev, "event_id");
-            const auto type = text(ev, "type");
-            if (eventId.empty() || (!message && type != "m.reaction" && type != "m.room.redaction"
-                                    && !member(member(ev, "content"), "m.relates_to").is_object()))
-                continue;
-            const auto& relates = member(member(ev, "content"), "m.relates_to");
-            // A reaction, edit or redaction changes the row it points at.
-            auto target = message ? eventId : text(relates, "event_id");
-            if (type == "m.room.redaction")
-                target = redactedBy(ev);
-            if (!target.empty())
-                eventUpdates.push_back(updates::event(roomId, target));
-            if (message && text(ev, "sender") != m_ownUserId)
-                eventUpdates.push_back(updates::incoming(roomId, eventId));
-        }
-        if (newest)
-            latest(rows, roomId, *newest, nowMs);
-        if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
-            if (auto prev = optText(timeline, "prev_batch"))
-                rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
-        }
-        rows.add(kRoomTokens, {roomId, value(optText(timeline, "prev_batch")), value(optText(response, "next_batch"))});
-        for (const auto& ev : member(member(room, "ephemeral"), "events"))
-            if (text(ev, "type") == "m.receipt")
-                receipts(rows, roomId, member(ev, "content"));
-        for (const auto& ev : member(member(room, "account_data"), "events"))
-            roomAccountData(rows, roomId, ev);
-        changedRooms.push_back(roomId);
-    };
-
-    const std::pair<const char*, const char*> kSections[] = {{"join", "join"}, {"invite", "invite"}, {"leave", "leave"}};
-    for (const auto& [section, membership] : kSections) {
-        const auto& list = member(rooms, section);
-        if (!list.is_object())
+void MatrixRows::syncRoom(RowBatch& rows, SyncFound& found, const std::string& roomId, const json& room,
+                          const char* membership, const json& response, bool initial, int64_t nowMs)
+{
+    rows.add(kEnsureRoom, {roomId});
+    rows.add(kRoomMembership, {roomId, std::string(membership)});
+    for (const auto& ev : member(member(room, "state"), "events"))
+        stateEvent(rows, roomId, ev, found.bridges);
+    for (const auto& ev : member(member(room, "invite_state"), "events"))
+        stateEvent(rows, roomId, ev, found.bridges);
+    const auto& summary = member(room, "summary");
+    if (summary.is_object())
+        rows.add(kRoomCounts, {roomId, present(summary, "m.joined_member_count"),
+                               present(summary, "m.invited_member_count")});
+    const auto& unread = member(room, "unread_notifications");
+    if (unread.is_object())
+        rows.add(kRoomUnread,
+                 {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
+    const auto& timeline = member(room, "timeline");
+    const auto& events = member(timeline, "events");
+    int64_t oldest = -1;
+    const json* newest = nullptr;
+    for (const auto& ev : events) {
+        if (isState(ev))
+            stateEvent(rows, roomId, ev, found.bridges);
+        const bool message = timelineEvent(rows, roomId, ev, nowMs);
+        const auto ts = integer(ev, "origin_server_ts", nowMs);
+        if (oldest < 0 || ts < oldest)
+            oldest = ts;
+        if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
+            newest = &ev;
+        if (initial)
             continue;
-        for (auto it = list.begin(); it != list.end(); ++it)
-            roomRows(it.key(), it.value(), membership);
+        const auto eventId = text(ev, "event_id");
+        const auto type = text(ev, "type");
+        if (eventId.empty() || (!message && type != "m.reaction" && type != "m.room.redaction"
+                                && !member(member(ev, "content"), "m.relates_to").is_object()))
+            continue;
+        const auto& relates = member(member(ev, "content"), "m.relates_to");
+        // A reaction, edit or redaction changes the row it points at.
+        auto target = message ? eventId : text(relates, "event_id");
+        if (type == "m.room.redaction")
+            target = redactedBy(ev);
+        if (!target.empty())
+            found.eventUpdates.push_back(updates::event(roomId, target));
+        if (message && text(ev, "sender") != m_ownUserId)
+            found.eventUpdates.push_back(updates::incoming(roomId, eventId));
     }
+    if (newest)
+        latest(rows, roomId, *newest, nowMs);
+    if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
+        if (auto prev = optText(timeline, "prev_batch"))
+            rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
+    }
+    rows.add(kRoomTokens, {roomId, value(optText(timeline, "prev_batch")), value(optText(response, "next_batch"))});
+    for (const auto& ev : member(member(room, "ephemeral"), "events"))
+        if (text(ev, "type") == "m.receipt")
+            receipts(rows, roomId, member(ev, "content"));
+    for (const auto& ev : member(member(room, "account_data"), "events"))
+        roomAccountData(rows, roomId, ev);
+    found.changedRooms.push_back(roomId);
+}
+
+void MatrixRows::syncAccountData(RowBatch& rows, const json& response)
+{
     for (const auto& ev : member(member(response, "account_data"), "events")) {
         if (text(ev, "type") != "m.direct")
             continue;
@@ -833,15 +829,85 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             if (it.value().is_array())
                 for (const auto& id : it.value())
                     if (id.is_string() && seen.insert(id.get<std::string>()).second)
-                        change.rows.add(kRoomType, {id.get<std::string>(), std::string("direct")});
+                        rows.add(kRoomType, {id.get<std::string>(), std::string("direct")});
     }
-    if (!changedRooms.empty())
-        change.updates.push_back(updates::rooms(changedRooms));
-    for (auto& u : eventUpdates)
-        change.updates.push_back(std::move(u));
-    if (bridges)
-        change.updates.push_back(updates::bridges());
+}
+
+std::vector<std::vector<uint8_t>> MatrixRows::syncUpdates(SyncFound& found)
+{
+    std::vector<std::vector<uint8_t>> out;
+    if (!found.changedRooms.empty())
+        out.push_back(updates::rooms(found.changedRooms));
+    for (auto& u : found.eventUpdates)
+        out.push_back(std::move(u));
+    if (found.bridges)
+        out.push_back(updates::bridges());
+    return out;
+}
+
+namespace {
+
+const std::pair<const char*, const char*> kSyncSections[] = {{"join", "join"}, {"invite", "invite"}, {"leave", "leave"}};
+
+} // namespace
+
+SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t nowMs)
+{
+    SyncChange change;
+    SyncFound found;
+    const auto& rooms = member(response, "rooms");
+    for (const auto& [section, membership] : kSyncSections) {
+        const auto& list = member(rooms, section);
+        if (!list.is_object())
+            continue;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            syncRoom(change.rows, found, it.key(), it.value(), membership, response, initial, nowMs);
+    }
+    syncAccountData(change.rows, response);
+    change.updates = syncUpdates(found);
     if (auto next = optText(response, "next_batch"))
+        change.syncState.emplace_back(kSinceTokenKey, *next);
+    return change;
+}
+
+SyncChange MatrixRows::syncResponse(std::string_view body, const json& head, bool initial, int64_t nowMs)
+{
+    SyncChange change;
+    // What the rooms' rows read of the rest of the response.
+    const json rest = {{"next_batch", member(head, "next_batch")}, {"account_data", member(head, "account_data")}};
+    change.stream = std::make_shared<SyncChange::Stream>();
+    change.stream->produce = [this, body, rest, initial, nowMs,
+                              stream = change.stream.get()](const std::function<void(RowBatch&)>& write) {
+        // The rooms in the order a decoded document has them: by section, then by id; a
+        // repeated key counts once, with its last value.
+        std::string_view roomsText;
+        for (const auto& m : objectMembers(body))
+            if (m.key == "rooms")
+                roomsText = m.value;
+        std::map<std::string, std::string_view> sections;
+        for (auto& m : objectMembers(roomsText))
+            sections[std::move(m.key)] = m.value;
+        RowBatch rows;
+        SyncFound found;
+        for (const auto& [section, membership] : kSyncSections) {
+            const auto list = sections.find(section);
+            if (list == sections.end())
+                continue;
+            std::map<std::string, std::string_view> byId;
+            for (auto& m : objectMembers(list->second))
+                byId[std::move(m.key)] = m.value;
+            // One room decoded at a time, its rows written before the next.
+            for (const auto& [roomId, text] : byId) {
+                syncRoom(rows, found, roomId, json::parse(text.begin(), text.end()), membership, rest, initial, nowMs);
+                write(rows);
+            }
+        }
+        syncAccountData(rows, rest);
+        rows.settle();
+        write(rows);
+        stream->updates = syncUpdates(found);
+    };
+    if (auto next = optText(head, "next_batch"))
         change.syncState.emplace_back(kSinceTokenKey, *next);
     return change;
 }

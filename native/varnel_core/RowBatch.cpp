@@ -115,38 +115,48 @@ void RowBatch::append(RowBatch&& other)
     other.m_statements.clear();
 }
 
+RowBatch::Prepared::~Prepared()
+{
+    for (auto& [sql, stmt] : m_statements)
+        sqlite3_finalize(stmt);
+}
+
+void RowBatch::Prepared::run(const Statement& s)
+{
+    auto& stmt = m_statements[s.sql];
+    if (!stmt && sqlite3_prepare_v2(m_db, s.sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + s.sql);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (std::size_t i = 0; i < s.args.size(); ++i)
+        bind(m_db, stmt, static_cast<int>(i + 1), s.args[i]);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + s.sql);
+}
+
 void RowBatch::apply(sqlite3* db) const
 {
-    std::map<const char*, sqlite3_stmt*> prepared;
-    auto run = [&](const Statement& s) {
-        auto& stmt = prepared[s.sql];
-        if (!stmt && sqlite3_prepare_v2(db, s.sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in: " + s.sql);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        for (std::size_t i = 0; i < s.args.size(); ++i)
-            bind(db, stmt, static_cast<int>(i + 1), s.args[i]);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in: " + s.sql);
-    };
-    auto finalizeAll = [&] {
-        for (auto& [sql, stmt] : prepared)
-            sqlite3_finalize(stmt);
-    };
-    try {
-        for (const auto& s : m_statements)
-            run(s);
-        // Deferred rows last, where `settle` would put them.
-        for (const auto& d : m_deferred)
-            run(d.statement());
-    } catch (...) {
-        finalizeAll();
-        throw;
-    }
-    finalizeAll();
+    Prepared prepared(db);
+    apply(prepared);
+}
+
+void RowBatch::apply(Prepared& prepared) const
+{
+    for (const auto& s : m_statements)
+        prepared.run(s);
+    // Deferred rows last, where `settle` would put them.
+    for (const auto& d : m_deferred)
+        prepared.run(d.statement());
+}
+
+void RowBatch::writeOut(Prepared& prepared)
+{
+    for (const auto& s : m_statements)
+        prepared.run(s);
+    m_statements.clear();
 }
 
 std::optional<std::string> selectText(sqlite3* db, const char* sql, const std::string& arg)

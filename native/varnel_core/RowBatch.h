@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace varnel {
 
@@ -43,6 +45,25 @@ public:
     //! Runs every statement on \a db, in order, inside the caller's transaction; each text
     //! is prepared once. Throws std::runtime_error with SQLite's message.
     void apply(sqlite3* db) const;
+
+    //! Statements run on one connection, each text prepared once for as long as this lives.
+    class Prepared
+    {
+    public:
+        explicit Prepared(sqlite3* db) : m_db(db) {}
+        ~Prepared();
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+        void run(const Statement& statement);
+
+    private:
+        sqlite3* m_db;
+        std::map<const char*, sqlite3_stmt*> m_statements;
+    };
+    //! Runs every statement on \a prepared, deferred rows included, as `apply` does.
+    void apply(Prepared& prepared) const;
+    //! Runs the statements so far on \a prepared and forgets them; deferred rows stay.
+    void writeOut(Prepared& prepared);
 
 private:
     std::vector<Statement> m_statements;
