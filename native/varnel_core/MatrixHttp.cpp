@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -14,6 +15,9 @@
 namespace varnel {
 
 namespace {
+
+//! The largest announced body read into a buffer reserved for it at once.
+constexpr unsigned long long kMaxReserved = 1ull << 30;
 
 const char* const kAuthErrors[] = {"M_UNKNOWN_TOKEN", "M_MISSING_TOKEN", "M_UNAUTHORIZED", "M_FORBIDDEN",
                                    "M_USER_DEACTIVATED", "M_USER_LOCKED", "M_USER_SUSPENDED"};
@@ -87,7 +91,8 @@ struct MatrixHttp::Private
     std::atomic<int> sending{0};
 
     //! The answer of \a send once it is a 2xx one; anything else throws MatrixError.
-    httplib::Result answer(const std::function<httplib::Result()>& send)
+    //! \a received: where the body went, when not into the answer.
+    httplib::Result answer(const std::function<httplib::Result()>& send, std::string* received = nullptr)
     {
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
@@ -102,8 +107,11 @@ struct MatrixHttp::Private
         }();
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
-        if (!result || result->status < 200 || result->status >= 300)
+        if (!result || result->status < 200 || result->status >= 300) {
+            if (result && received)
+                result->body = std::move(*received);
             throw errorFrom(result);
+        }
         return result;
     }
 
@@ -187,11 +195,25 @@ nlohmann::json MatrixHttp::get(const std::string& path, const Query& query, std:
 std::string MatrixHttp::getText(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
 {
     const auto target = d->target(path, query);
-    auto result = d->answer([&] {
-        d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
-        return d->client->Get(target, d->headers());
-    });
-    std::string body = std::move(result->body);
+    // Read into one buffer of the announced size, not one that doubles as it fills.
+    std::string body;
+    auto result = d->answer(
+        [&] {
+            d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
+            return d->client->Get(
+                target, d->headers(),
+                [&](const httplib::Response& res) {
+                    const auto length = std::strtoull(res.get_header_value("Content-Length").c_str(), nullptr, 10);
+                    if (length <= kMaxReserved)
+                        body.reserve(static_cast<std::size_t>(length));
+                    return true;
+                },
+                [&](const char* data, std::size_t size) {
+                    body.append(data, size);
+                    return true;
+                });
+        },
+        &body);
     if (body.empty())
         return "{}";
     if (!nlohmann::json::accept(body))
