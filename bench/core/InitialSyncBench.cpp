@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,30 @@ double peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+//! Starts the process's peak resident size over from what it holds now (Linux), so that
+//! the sync's peak is not hidden by an earlier one.
+void restartPeak()
+{
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+//! The peak resident size since `restartPeak` (VmHWM), in MB.
+double peakSinceRestart()
+{
+    double kilobytes = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kilobytes / 1024.0;
 }
 
 json call(httplib::Client& client, const std::string& method, const std::string& path, const json& body,
@@ -220,6 +245,7 @@ void BM_InitialSync(benchmark::State& state)
         auto& api = bridge::NativeCore::instance().api();
         api.init(app.connection().filePath().toStdString(), matrix.connection().filePath().toStdString());
 
+        restartPeak();
         const auto syncStart = std::chrono::steady_clock::now();
         bool roomsWritten = false;
         std::string failure;
@@ -239,6 +265,7 @@ void BM_InitialSync(benchmark::State& state)
         while (!roomsWritten && failure.empty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double syncSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
+        const double syncPeak = peakSinceRestart();
         sub.cancel();
         wait(api.stopSync());
         if (!failure.empty()) {
@@ -277,7 +304,13 @@ void BM_InitialSync(benchmark::State& state)
         state.counters["bare_s"] = bareSeconds;
         state.counters["bare_rows_per_s"] = static_cast<double>(bareRows) / bareSeconds;
         state.counters["peak_MB_before_sync"] = peakBeforeSync;
-        state.counters["peak_MB"] = peakMegabytes();
+        // The sync's own peak: the bare inserts below hold every row in memory.
+        state.counters["peak_MB"] = syncPeak;
+        const double responseMegabytes = static_cast<double>(responseBytes) / 1e6;
+        // The goals: the core's time past the fetch at most twice bare_s, its peak at most
+        // three times the response.
+        state.counters["write_to_bare"] = (syncSeconds - fetchSeconds) / bareSeconds;
+        state.counters["peak_to_response"] = syncPeak / responseMegabytes;
     }
 }
 

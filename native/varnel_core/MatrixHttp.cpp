@@ -3,10 +3,12 @@
 #include "core/json/BoundedJson.h"
 
 #include <httplib.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -16,6 +18,9 @@
 namespace varnel {
 
 namespace {
+
+//! The largest announced body read into a buffer reserved for it at once.
+constexpr unsigned long long kMaxReserved = 1ull << 30;
 
 const char* const kAuthErrors[] = {"M_UNKNOWN_TOKEN", "M_MISSING_TOKEN", "M_UNAUTHORIZED", "M_FORBIDDEN",
                                    "M_USER_DEACTIVATED", "M_USER_LOCKED", "M_USER_SUSPENDED"};
@@ -92,7 +97,9 @@ struct MatrixHttp::Private
     //! Requests between their cancellation check and their answer.
     std::atomic<int> sending{0};
 
-    nlohmann::json run(const std::function<httplib::Result()>& send)
+    //! The answer of \a send once it is a 2xx one; anything else throws MatrixError.
+    //! \a received: where the body went, when not into the answer.
+    httplib::Result answer(const std::function<httplib::Result()>& send, std::string* received = nullptr)
     {
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
@@ -107,8 +114,17 @@ struct MatrixHttp::Private
         }();
         if (cancelled)
             throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
-        if (!result || result->status < 200 || result->status >= 300)
+        if (!result || result->status < 200 || result->status >= 300) {
+            if (result && received)
+                result->body = std::move(*received);
             throw errorFrom(result);
+        }
+        return result;
+    }
+
+    nlohmann::json run(const std::function<httplib::Result()>& send)
+    {
+        const auto result = answer(send);
         if (result->body.empty())
             return nlohmann::json::object();
         auto read = pellum::json::parseBounded(result->body, kAnswerLimits);
@@ -116,6 +132,22 @@ struct MatrixHttp::Private
             throw MatrixError(result->status, "M_NOT_JSON",
                               std::string("the homeserver's answer is ") + pellum::json::faultText(read.fault));
         return std::move(read.value);
+    }
+
+    static MatrixError notJson(int status)
+    {
+        return MatrixError(status, "M_NOT_JSON", "the homeserver's answer is not JSON");
+    }
+
+    std::string target(const std::string& path, const Query& query) const
+    {
+        std::string out = prefix + path;
+        char sep = '?';
+        for (const auto& [key, value] : query) {
+            out += sep + encode(key, false) + '=' + encode(value, false);
+            sep = '&';
+        }
+        return out;
     }
 
     httplib::Headers headers() const { return {{"Authorization", "Bearer " + token}}; }
@@ -161,16 +193,44 @@ MatrixHttp::~MatrixHttp() = default;
 
 nlohmann::json MatrixHttp::get(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
 {
-    std::string target = d->prefix + path;
-    char sep = '?';
-    for (const auto& [key, value] : query) {
-        target += sep + encode(key, false) + '=' + encode(value, false);
-        sep = '&';
-    }
+    const auto target = d->target(path, query);
     return d->run([&] {
         d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
         return d->client->Get(target, d->headers());
     });
+}
+
+std::string MatrixHttp::getText(const std::string& path, const Query& query, std::chrono::milliseconds readTimeout)
+{
+    const auto target = d->target(path, query);
+    // Read into one buffer of the announced size, not one that doubles as it fills.
+    std::string body;
+    auto result = d->answer(
+        [&] {
+            d->client->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
+            return d->client->Get(
+                target, d->headers(),
+                [&](const httplib::Response& res) {
+                    const auto length = std::strtoull(res.get_header_value("Content-Length").c_str(), nullptr, 10);
+                    if (length <= kMaxReserved)
+                        body.reserve(static_cast<std::size_t>(length));
+                    return true;
+                },
+                [&](const char* data, std::size_t size) {
+                    body.append(data, size);
+                    return true;
+                });
+        },
+        &body);
+    if (body.empty())
+        return "{}";
+    // A first sync of a busy account can pass any fixed size; only its depth is bounded.
+    if (const auto fault = pellum::json::checkBounds(body, {std::numeric_limits<std::size_t>::max(), kAnswerLimits.maxDepth}); fault != pellum::json::JsonFault::None)
+        throw MatrixError(result->status, "M_NOT_JSON",
+                          std::string("the homeserver's answer is ") + pellum::json::faultText(fault));
+    if (!nlohmann::json::accept(body))
+        throw Private::notJson(result->status);
+    return body;
 }
 
 nlohmann::json MatrixHttp::put(const std::string& path, const nlohmann::json& body)

@@ -49,6 +49,9 @@ public:
     //! The decoded JSON body of a 2xx answer; anything else throws MatrixError.
     nlohmann::json get(const std::string& path, const Query& query = {},
                        std::chrono::milliseconds readTimeout = std::chrono::seconds(30));
+    //! The body of a 2xx answer, checked to be JSON but not decoded; otherwise as `get`.
+    std::string getText(const std::string& path, const Query& query = {},
+                        std::chrono::milliseconds readTimeout = std::chrono::seconds(30));
     nlohmann::json put(const std::string& path, const nlohmann::json& body);
     nlohmann::json post(const std::string& path, const nlohmann::json& body);
     void cancel();

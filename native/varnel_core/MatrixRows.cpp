@@ -1,12 +1,13 @@
 #include "native/varnel_core/MatrixRows.h"
 
 #include "core/json/BoundedJson.h"
-
+#include "native/varnel_core/JsonSpans.h"
 #include "native/varnel_core/RowWriter.h"
 #include "native/varnel_core/SyncUpdates.h"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace varnel {
@@ -68,13 +69,21 @@ const char* const kMember =
 const char* const kIdentifiersGone = "DELETE FROM chat_room_member_identifiers WHERE room_id = ?1 AND user_id = ?2";
 const char* const kIdentifier = "INSERT INTO chat_room_member_identifiers (room_id, user_id, scheme, value) "
                                 "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING";
+// Search documents and message search rows are written set-wise (RowBatch::addDeferred):
+// ?1 is a JSON array of rows, each an array of the values in the order named.
+const char* const kSearchDocs = "room_search_docs";
+// [room, member, source, details, searchable content]
 const char* const kSearchDoc =
     "INSERT INTO room_search_docs (room_mxid, member_mxid, source, contact_id, details, searchable_content) "
-    "VALUES (?1, ?2, ?3, 0, ?4, ?5) ON CONFLICT(room_mxid, member_mxid, source, contact_id) "
+    "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), 0, "
+    "json_extract(value, '$[3]'), json_extract(value, '$[4]') FROM json_each(?1) WHERE true "
+    "ON CONFLICT(room_mxid, member_mxid, source, contact_id) "
     "DO UPDATE SET details = excluded.details, searchable_content = excluded.searchable_content "
     "WHERE details IS NOT excluded.details OR searchable_content IS NOT excluded.searchable_content";
+// [room, member, source]
 const char* const kSearchDocGone =
-    "DELETE FROM room_search_docs WHERE room_mxid = ?1 AND member_mxid = ?2 AND source = ?3 AND contact_id = 0";
+    "DELETE FROM room_search_docs WHERE contact_id = 0 AND (room_mxid, member_mxid, source) IN "
+    "(SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]') FROM json_each(?1))";
 
 const char* const kBridge =
     "INSERT INTO chat_bridges (id, network, network_name, url, icon, bridge_bot, bridge_id) "
@@ -111,6 +120,13 @@ const char* const kMessageSearch =
     "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
     "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content FROM chat_events e "
     "WHERE e.id = ?1 AND e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
+const char* const kMessageSearchTable = "message_search";
+// The same, set-wise: [event id]
+const char* const kMessageSearchRows =
+    "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
+    "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content "
+    "FROM (SELECT DISTINCT json_extract(value, '$[0]') AS id FROM json_each(?1)) j JOIN chat_events e ON e.id = j.id "
+    "WHERE e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
 // Whatever the edit made of the row (a refused edit made nothing of it) goes to search.
 const char* const kMessageSearchEdit =
     "UPDATE message_search SET content = (SELECT content FROM chat_events WHERE id = ?1) "
@@ -323,6 +339,8 @@ bool isState(const json& event)
 void redaction(RowBatch& rows, const std::string& roomId, const std::string& target, const std::string& sender,
                int64_t mayRedactOthers)
 {
+    // The search row is found through the event row, before that goes.
+    rows.settle();
     rows.add(kMessageSearchGone, {target, roomId, sender, mayRedactOthers});
     rows.add(kRedactEvent, {target, roomId, sender, mayRedactOthers});
     rows.add(kReactionsOfGone, {target, roomId});
@@ -525,6 +543,8 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
         if (!original || !replacement.is_object())
             return false;
         const auto c = messageColumns(type == "m.room.encrypted" ? type : "m.room.message", replacement);
+        // The original's search row, if it is still to come, takes the text from before the edit.
+        rows.settle();
         rows.add(kEdit, {*original, sender, c.content, value(c.formattedBody), value(c.mentions), value(c.mediaUrl),
                          value(c.mediaInfo), ts});
         rows.add(kMessageSearchEdit, {*original});
@@ -576,7 +596,7 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
     if (txnId && sender == m_ownUserId)
         rows.add(kEventSent, {eventId, *txnId});
     if (message)
-        rows.add(kMessageSearch, {eventId});
+        rows.addDeferred(kMessageSearchTable, kMessageSearchRows, {eventId});
     return message;
 }
 
@@ -593,7 +613,7 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
     };
     if (type == "m.room.name") {
         rows.add(kRoomName, {roomId, value(nonEmpty("name")), ts});
-        rows.add(kSearchDoc, {roomId, std::string(), std::string("room"), std::string(), text(content, "name")});
+        rows.addDeferred(kSearchDocs, kSearchDoc, {roomId, std::string(), std::string("room"), std::string(), text(content, "name")});
     } else if (type == "m.room.topic") {
         rows.add(kRoomTopic, {roomId, value(nonEmpty("topic")), ts});
     } else if (type == "m.room.avatar") {
@@ -677,9 +697,9 @@ void MatrixRows::stateEvent(RowBatch& rows, const std::string& roomId, const jso
             }
         }
         if (membership == "join" || membership == "invite")
-            rows.add(kSearchDoc, {roomId, stateKey, std::string("member"), name.value_or(stateKey), searchable});
+            rows.addDeferred(kSearchDocs, kSearchDoc, {roomId, stateKey, std::string("member"), name.value_or(stateKey), searchable});
         else
-            rows.add(kSearchDocGone, {roomId, stateKey, std::string("member")});
+            rows.addDeferred(kSearchDocs, kSearchDocGone, {roomId, stateKey, std::string("member")});
         if (stateKey == m_ownUserId) {
             if (member(content, "is_direct").is_boolean() && member(content, "is_direct").get<bool>())
                 rows.add(kRoomType, {roomId, std::string("direct")});
@@ -728,83 +748,77 @@ void MatrixRows::roomAccountData(RowBatch& rows, const std::string& roomId, cons
     }
 }
 
-SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t nowMs)
+struct MatrixRows::SyncFound
 {
-    SyncChange change;
     std::vector<std::string> changedRooms;
     std::vector<std::vector<uint8_t>> eventUpdates;
     bool bridges = false;
-    const auto& rooms = member(response, "rooms");
+};
 
-    auto roomRows = [&](const std::string& roomId, const json& room, const char* membership) {
-        auto& rows = change.rows;
-        rows.add(kEnsureRoom, {roomId});
-        rows.add(kRoomMembership, {roomId, std::string(membership)});
-        for (const auto& ev : member(member(room, "state"), "events"))
-            stateEvent(rows, roomId, ev, bridges);
-        for (const auto& ev : member(member(room, "invite_state"), "events"))
-            stateEvent(rows, roomId, ev, bridges);
-        const auto& summary = member(room, "summary");
-        if (summary.is_object())
-            rows.add(kRoomCounts, {roomId, present(summary, "m.joined_member_count"),
-                                   present(summary, "m.invited_member_count")});
-        const auto& unread = member(room, "unread_notifications");
-        if (unread.is_object())
-            rows.add(kRoomUnread,
-                     {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
-        const auto& timeline = member(room, "timeline");
-        const auto& events = member(timeline, "events");
-        int64_t oldest = -1;
-        const json* newest = nullptr;
-        for (const auto& ev : events) {
-            if (isState(ev))
-                stateEvent(rows, roomId, ev, bridges);
-            const bool message = timelineEvent(rows, roomId, ev, nowMs);
-            const auto ts = integer(ev, "origin_server_ts", nowMs);
-            if (oldest < 0 || ts < oldest)
-                oldest = ts;
-            if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
-                newest = &ev;
-            if (initial)
-                continue;
-            const auto eventId = text(ev, "event_id");
-            const auto type = text(ev, "type");
-            if (eventId.empty() || (!message && type != "m.reaction" && type != "m.room.redaction"
-                                    && !member(member(ev, "content"), "m.relates_to").is_object()))
-                continue;
-            const auto& relates = member(member(ev, "content"), "m.relates_to");
-            // A reaction, edit or redaction changes the row it points at.
-            auto target = message ? eventId : text(relates, "event_id");
-            if (type == "m.room.redaction")
-                target = redactedBy(ev);
-            if (!target.empty())
-                eventUpdates.push_back(updates::event(roomId, target));
-            if (message && text(ev, "sender") != m_ownUserId)
-                eventUpdates.push_back(updates::incoming(roomId, eventId));
-        }
-        if (newest)
-            latest(rows, roomId, *newest, nowMs);
-        if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
-            if (auto prev = optText(timeline, "prev_batch"))
-                rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
-        }
-        rows.add(kRoomTokens, {roomId, value(optText(timeline, "prev_batch")), value(optText(response, "next_batch"))});
-        for (const auto& ev : member(member(room, "ephemeral"), "events"))
-            if (text(ev, "type") == "m.receipt")
-                receipts(rows, roomId, member(ev, "content"));
-        for (const auto& ev : member(member(room, "account_data"), "events"))
-            roomAccountData(rows, roomId, ev);
-        changedRooms.push_back(roomId);
-    };
-
-    const std::pair<const char*, const char*> kSections[] = {{"join", "join"}, {"invite", "invite"}, {"leave", "leave"}};
-    for (const auto& [section, membership] : kSections) {
-        const auto& list = member(rooms, section);
-        if (!list.is_object())
+void MatrixRows::syncRoom(RowBatch& rows, SyncFound& found, const std::string& roomId, const json& room,
+                          const char* membership, const json& response, bool initial, int64_t nowMs)
+{
+    rows.add(kEnsureRoom, {roomId});
+    rows.add(kRoomMembership, {roomId, std::string(membership)});
+    for (const auto& ev : member(member(room, "state"), "events"))
+        stateEvent(rows, roomId, ev, found.bridges);
+    for (const auto& ev : member(member(room, "invite_state"), "events"))
+        stateEvent(rows, roomId, ev, found.bridges);
+    const auto& summary = member(room, "summary");
+    if (summary.is_object())
+        rows.add(kRoomCounts, {roomId, present(summary, "m.joined_member_count"),
+                               present(summary, "m.invited_member_count")});
+    const auto& unread = member(room, "unread_notifications");
+    if (unread.is_object())
+        rows.add(kRoomUnread,
+                 {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
+    const auto& timeline = member(room, "timeline");
+    const auto& events = member(timeline, "events");
+    int64_t oldest = -1;
+    const json* newest = nullptr;
+    for (const auto& ev : events) {
+        if (isState(ev))
+            stateEvent(rows, roomId, ev, found.bridges);
+        const bool message = timelineEvent(rows, roomId, ev, nowMs);
+        const auto ts = integer(ev, "origin_server_ts", nowMs);
+        if (oldest < 0 || ts < oldest)
+            oldest = ts;
+        if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
+            newest = &ev;
+        if (initial)
             continue;
-        for (auto it = list.begin(); it != list.end(); ++it)
-            roomRows(it.key(), it.value(), membership);
+        const auto eventId = text(ev, "event_id");
+        const auto type = text(ev, "type");
+        if (eventId.empty() || (!message && type != "m.reaction" && type != "m.room.redaction"
+                                && !member(member(ev, "content"), "m.relates_to").is_object()))
+            continue;
+        const auto& relates = member(member(ev, "content"), "m.relates_to");
+        // A reaction, edit or redaction changes the row it points at.
+        auto target = message ? eventId : text(relates, "event_id");
+        if (type == "m.room.redaction")
+            target = redactedBy(ev);
+        if (!target.empty())
+            found.eventUpdates.push_back(updates::event(roomId, target));
+        if (message && text(ev, "sender") != m_ownUserId)
+            found.eventUpdates.push_back(updates::incoming(roomId, eventId));
     }
+    if (newest)
+        latest(rows, roomId, *newest, nowMs);
+    if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
+        if (auto prev = optText(timeline, "prev_batch"))
+            rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
+    }
+    rows.add(kRoomTokens, {roomId, value(optText(timeline, "prev_batch")), value(optText(response, "next_batch"))});
+    for (const auto& ev : member(member(room, "ephemeral"), "events"))
+        if (text(ev, "type") == "m.receipt")
+            receipts(rows, roomId, member(ev, "content"));
+    for (const auto& ev : member(member(room, "account_data"), "events"))
+        roomAccountData(rows, roomId, ev);
+    found.changedRooms.push_back(roomId);
+}
+
+void MatrixRows::syncAccountData(RowBatch& rows, const json& response)
+{
     for (const auto& ev : member(member(response, "account_data"), "events")) {
         if (text(ev, "type") != "m.direct")
             continue;
@@ -816,15 +830,85 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
             if (it.value().is_array())
                 for (const auto& id : it.value())
                     if (id.is_string() && seen.insert(id.get<std::string>()).second)
-                        change.rows.add(kRoomType, {id.get<std::string>(), std::string("direct")});
+                        rows.add(kRoomType, {id.get<std::string>(), std::string("direct")});
     }
-    if (!changedRooms.empty())
-        change.updates.push_back(updates::rooms(changedRooms));
-    for (auto& u : eventUpdates)
-        change.updates.push_back(std::move(u));
-    if (bridges)
-        change.updates.push_back(updates::bridges());
+}
+
+std::vector<std::vector<uint8_t>> MatrixRows::syncUpdates(SyncFound& found)
+{
+    std::vector<std::vector<uint8_t>> out;
+    if (!found.changedRooms.empty())
+        out.push_back(updates::rooms(found.changedRooms));
+    for (auto& u : found.eventUpdates)
+        out.push_back(std::move(u));
+    if (found.bridges)
+        out.push_back(updates::bridges());
+    return out;
+}
+
+namespace {
+
+const std::pair<const char*, const char*> kSyncSections[] = {{"join", "join"}, {"invite", "invite"}, {"leave", "leave"}};
+
+} // namespace
+
+SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t nowMs)
+{
+    SyncChange change;
+    SyncFound found;
+    const auto& rooms = member(response, "rooms");
+    for (const auto& [section, membership] : kSyncSections) {
+        const auto& list = member(rooms, section);
+        if (!list.is_object())
+            continue;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            syncRoom(change.rows, found, it.key(), it.value(), membership, response, initial, nowMs);
+    }
+    syncAccountData(change.rows, response);
+    change.updates = syncUpdates(found);
     if (auto next = optText(response, "next_batch"))
+        change.syncState.emplace_back(kSinceTokenKey, *next);
+    return change;
+}
+
+SyncChange MatrixRows::syncResponse(std::string_view body, const json& head, bool initial, int64_t nowMs)
+{
+    SyncChange change;
+    // What the rooms' rows read of the rest of the response.
+    const json rest = {{"next_batch", member(head, "next_batch")}, {"account_data", member(head, "account_data")}};
+    change.stream = std::make_shared<SyncChange::Stream>();
+    change.stream->produce = [this, body, rest, initial, nowMs,
+                              stream = change.stream.get()](const std::function<void(RowBatch&)>& write) {
+        // The rooms in the order a decoded document has them: by section, then by id; a
+        // repeated key counts once, with its last value.
+        std::string_view roomsText;
+        for (const auto& m : objectMembers(body))
+            if (m.key == "rooms")
+                roomsText = m.value;
+        std::map<std::string, std::string_view> sections;
+        for (auto& m : objectMembers(roomsText))
+            sections[std::move(m.key)] = m.value;
+        RowBatch rows;
+        SyncFound found;
+        for (const auto& [section, membership] : kSyncSections) {
+            const auto list = sections.find(section);
+            if (list == sections.end())
+                continue;
+            std::map<std::string, std::string_view> byId;
+            for (auto& m : objectMembers(list->second))
+                byId[std::move(m.key)] = m.value;
+            // One room decoded at a time, its rows written before the next.
+            for (const auto& [roomId, text] : byId) {
+                syncRoom(rows, found, roomId, json::parse(text.begin(), text.end()), membership, rest, initial, nowMs);
+                write(rows);
+            }
+        }
+        syncAccountData(rows, rest);
+        rows.settle();
+        write(rows);
+        stream->updates = syncUpdates(found);
+    };
+    if (auto next = optText(head, "next_batch"))
         change.syncState.emplace_back(kSinceTokenKey, *next);
     return change;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnel {
 
@@ -46,6 +47,11 @@ public:
     //! Rows and updates of one /sync response. \a initial: no position was stored, so
     //! nothing in it is news (no event or incoming updates).
     SyncChange syncResponse(const nlohmann::json& response, bool initial, int64_t nowMs);
+    //! The same rows and updates from the response's text \a body, decoded and written one
+    //! room at a time while the change is written (SyncChange::stream), so that a large
+    //! first sync is never held whole as a document or as rows. \a head: the response's
+    //! members other than "rooms", decoded. \a body must outlive the change.
+    SyncChange syncResponse(std::string_view body, const nlohmann::json& head, bool initial, int64_t nowMs);
     //! Rows of one backwards /messages page that filled the gap starting at \a fromToken.
     SyncChange messagesPage(const std::string& roomId, const std::string& fromToken, const nlohmann::json& page,
                             int64_t nowMs);
@@ -72,6 +78,11 @@ public:
 
 private:
     struct Room;
+    struct SyncFound;
+    void syncRoom(RowBatch& rows, SyncFound& found, const std::string& roomId, const nlohmann::json& room,
+                  const char* membership, const nlohmann::json& response, bool initial, int64_t nowMs);
+    void syncAccountData(RowBatch& rows, const nlohmann::json& response);
+    static std::vector<std::vector<uint8_t>> syncUpdates(SyncFound& found);
     Room& room(const std::string& roomId);
     int powerOf(const std::string& roomId, const std::string& userId);
     void stateEvent(RowBatch& rows, const std::string& roomId, const nlohmann::json& event, bool& bridges);

@@ -1,5 +1,6 @@
 #include "native/varnel_core/MatrixSyncBackend.h"
 
+#include "native/varnel_core/JsonSpans.h"
 #include "native/varnel_core/MatrixHttp.h"
 #include "native/varnel_core/MatrixRows.h"
 
@@ -146,20 +147,25 @@ void MatrixSyncBackend::run(const SyncParams& params, SyncSink& sink)
                                 {"timeout", std::to_string(since ? m_options.pollTimeout.count() : 0)}};
         if (since)
             query.emplace_back("since", *since);
-        json response;
+        // The answer stays text: its rooms are decoded one at a time while they are written.
+        std::string body;
         try {
-            response = http->get("/_matrix/client/v3/sync", query, m_options.pollTimeout + std::chrono::seconds(15));
+            body = http->getText("/_matrix/client/v3/sync", query, m_options.pollTimeout + std::chrono::seconds(15));
         } catch (const std::exception& e) {
             if (failed(e, failures, sink) == Outcome::Retry)
                 continue;
             return;
         }
         failures = 0;
+        json response = json::object();
+        for (const auto& m : objectMembers(body))
+            if (m.key != "rooms")
+                response[m.key] = json::parse(m.value.begin(), m.value.end());
         if (!response.contains("next_batch") || !response["next_batch"].is_string()) {
             sink.fail("sync_failed: the homeserver's sync answer has no next_batch");
             return;
         }
-        auto change = rows.syncResponse(response, !since.has_value(), nowMs());
+        auto change = rows.syncResponse(body, response, !since.has_value(), nowMs());
         if (!accountStored) {
             change.syncState.emplace(change.syncState.begin(), kSyncAccountKey, *account);
             accountStored = true;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace varnel {
 
@@ -24,17 +26,57 @@ public:
     };
 
     void add(const char* sql, std::vector<SqlValue> args) { m_statements.push_back({sql, std::move(args)}); }
+    //! One row for \a setSql, a statement that writes many rows at once: its ?1 is a JSON
+    //! array of the rows, each an array of its values. The row runs later than its place, after
+    //! every statement added before it: at the end of the batch or where `settle` is next
+    //! called. Rows of one \a table keep their order; tables must not read each other's rows.
+    //! For the full-text tables: a statement that writes one makes every later statement under
+    //! a statement journal write out the text the table holds in memory, so their rows go
+    //! together, in one statement each.
+    void addDeferred(const char* table, const char* setSql, std::vector<SqlValue> row);
+    //! Runs the deferred rows here, before any statement added from now on.
+    void settle();
+    //! Appends \a other's statements, deferred ones included, after this batch's own.
     void append(RowBatch&& other);
-    bool empty() const { return m_statements.empty(); }
-    std::size_t size() const { return m_statements.size(); }
-    const std::vector<Statement>& statements() const { return m_statements; }
+    bool empty() const { return m_statements.empty() && m_deferred.empty(); }
+    //! Statements and deferred rows.
+    std::size_t size() const { return m_statements.size() + m_deferredRows; }
 
     //! Runs every statement on \a db, in order, inside the caller's transaction; each text
     //! is prepared once. Throws std::runtime_error with SQLite's message.
     void apply(sqlite3* db) const;
 
+    //! Statements run on one connection, each text prepared once for as long as this lives.
+    class Prepared
+    {
+    public:
+        explicit Prepared(sqlite3* db) : m_db(db) {}
+        ~Prepared();
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+        void run(const Statement& statement);
+
+    private:
+        sqlite3* m_db;
+        std::map<const char*, sqlite3_stmt*> m_statements;
+    };
+    //! Runs every statement on \a prepared, deferred rows included, as `apply` does.
+    void apply(Prepared& prepared) const;
+    //! Runs the statements so far on \a prepared and forgets them; deferred rows stay.
+    void writeOut(Prepared& prepared);
+
 private:
     std::vector<Statement> m_statements;
+    struct Deferred
+    {
+        const char* table;
+        const char* sql;
+        std::vector<std::vector<SqlValue>> rows;
+        Statement statement() const;
+    };
+    //! The set statements to run, one per table and statement text in a row.
+    std::vector<Deferred> m_deferred;
+    std::size_t m_deferredRows = 0;
 };
 
 //! The first column of the first row of \a sql with its one argument \a arg, as text;

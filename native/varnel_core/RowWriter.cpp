@@ -53,13 +53,16 @@ void SqlRowWriter::write(const SyncChange& change, const Connections& db)
         --m_failNext;
         throw std::runtime_error("disk I/O error (injected)");
     }
-    if (!change.appRows.empty() || !change.rows.empty()) {
+    if (!change.appRows.empty() || !change.rows.empty() || change.stream) {
         if (!db.app)
             throw std::runtime_error("the core has no connection to app.sqlite");
         inTransaction(db.app, [&] {
             if (!change.appRows.empty())
                 exec(db.app, change.appRows.c_str());
-            change.rows.apply(db.app);
+            RowBatch::Prepared prepared(db.app);
+            change.rows.apply(prepared);
+            if (change.stream)
+                change.stream->produce([&](RowBatch& part) { part.writeOut(prepared); });
         });
     }
     if (m_crashAfterRows.exchange(false))

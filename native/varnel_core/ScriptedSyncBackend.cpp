@@ -58,7 +58,7 @@ void ScriptedSyncBackend::run(const SyncParams&, SyncSink& sink)
     while (auto step = m_script.next([&] { return sink.stopping(); })) {
         switch (step->kind) {
         case SyncScript::Step::Kind::Item:
-            sink.change({{step->item}, step->text, {}, {}});
+            sink.change({{step->item}, step->text, {}, {}, {}});
             break;
         case SyncScript::Step::Kind::Error:
             sink.fail(step->text);

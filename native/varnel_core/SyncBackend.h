@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +33,16 @@ struct SyncChange
     //! Sync state (the position to resume from, the account) stored in matrix.sqlite once
     //! the rows are in, never before.
     std::vector<std::pair<const char*, std::string>> syncState;
+
+    //! Rows made while they are written, for a response too large to hold as rows at once:
+    //! `produce` runs in the same transaction after `rows` and hands each part to its
+    //! `write` as it goes. The updates it finds are announced after `updates`.
+    struct Stream
+    {
+        std::function<void(const std::function<void(RowBatch&)>& write)> produce;
+        std::vector<std::vector<uint8_t>> updates;
+    };
+    std::shared_ptr<Stream> stream;
 };
 
 //! What a sync back-end reports to; the session behind it writes rows and posts frames.

@@ -69,6 +69,8 @@ bool SyncSession::change(const SyncChange& change)
     if (stopping() || ended())
         return false;
     announce(change.updates);
+    if (change.stream)
+        announce(change.stream->updates);
     return true;
 }
 

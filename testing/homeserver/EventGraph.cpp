@@ -476,24 +476,32 @@ std::int64_t EventGraph::readableUpTo(const std::string& roomId, const std::stri
 
 Json EventGraph::clientEvent(const StoredEvent& e, const std::string& viewerUser, const std::string& viewerDevice) const
 {
-    Json out = {{"type", e.type},
-                {"content", e.content},
-                {"event_id", e.eventId},
-                {"sender", e.sender},
-                {"origin_server_ts", e.originTs},
-                {"room_id", e.roomId}};
+    return clientEvent(StoredEvent(e), viewerUser, viewerDevice);
+}
+
+Json EventGraph::clientEvent(StoredEvent&& e, const std::string& viewerUser, const std::string& viewerDevice) const
+{
+    Json out = Json::object();
+    const bool redaction = e.type == "m.room.redaction" && e.content.contains("redacts");
+    Json redacts = redaction ? e.content["redacts"] : Json();
+    out["type"] = e.type;
+    out["content"] = std::move(e.content);
+    out["event_id"] = std::move(e.eventId);
+    out["sender"] = e.sender;
+    out["origin_server_ts"] = e.originTs;
+    out["room_id"] = std::move(e.roomId);
     if (e.stateKey)
-        out["state_key"] = *e.stateKey;
-    if (e.type == "m.room.redaction" && e.content.contains("redacts"))
-        out["redacts"] = e.content["redacts"];
+        out["state_key"] = std::move(*e.stateKey);
+    if (redaction)
+        out["redacts"] = std::move(redacts);
     Json unsignedData = {{"age", std::max<std::int64_t>(0, nowMs() - e.originTs)}};
     if (!e.txnId.empty() && e.sender == viewerUser && e.txnDevice == viewerDevice)
-        unsignedData["transaction_id"] = e.txnId;
+        unsignedData["transaction_id"] = std::move(e.txnId);
     if (!e.prevContent.is_null())
-        unsignedData["prev_content"] = e.prevContent;
+        unsignedData["prev_content"] = std::move(e.prevContent);
     if (!e.redactedBecause.is_null())
-        unsignedData["redacted_because"] = e.redactedBecause;
-    out["unsigned"] = unsignedData;
+        unsignedData["redacted_because"] = std::move(e.redactedBecause);
+    out["unsigned"] = std::move(unsignedData);
     return out;
 }
 

@@ -53,6 +53,8 @@ public:
     std::int64_t readableUpTo(const std::string& roomId, const std::string& userId);
     //! An event as clients see it; the transaction id only goes back to the device that sent it.
     Json clientEvent(const StoredEvent& event, const std::string& viewerUser, const std::string& viewerDevice) const;
+    //! The same, taking the event's content and ids instead of copying them.
+    Json clientEvent(StoredEvent&& event, const std::string& viewerUser, const std::string& viewerDevice) const;
     //! The reduced state shown with an invite: name, avatar, join rules, encryption and
     //! the membership of \a invitee.
     Json strippedState(const std::string& roomId, const std::string& invitee);

@@ -128,10 +128,10 @@ Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int6
     hasNews = !join.empty() || !invite.empty() || !leave.empty() || !accountData.empty() || !toDevice.empty()
               || !changed.empty();
     return {{"next_batch", token(upTo)},
-            {"rooms", {{"join", join}, {"invite", invite}, {"leave", leave}}},
-            {"account_data", {{"events", accountData}}},
-            {"to_device", {{"events", toDevice}}},
-            {"device_lists", {{"changed", changed}, {"left", Json::array()}}},
+            {"rooms", {{"join", std::move(join)}, {"invite", std::move(invite)}, {"leave", std::move(leave)}}},
+            {"account_data", {{"events", std::move(accountData)}}},
+            {"to_device", {{"events", std::move(toDevice)}}},
+            {"device_lists", {{"changed", std::move(changed)}, {"left", Json::array()}}},
             {"device_one_time_keys_count", m_store.oneTimeKeyCounts(request.userId, request.deviceId)},
             {"device_unused_fallback_key_types", m_store.unusedFallbackKeyTypes(request.userId, request.deviceId)},
             {"presence", {{"events", Json::array()}}}};
@@ -154,28 +154,32 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
     const bool limited = newestFirst.size() > request.timelineLimit;
     if (limited)
         newestFirst.pop_back();
-    std::vector<StoredEvent> timeline(newestFirst.rbegin(), newestFirst.rend());
-    const std::int64_t timelineStart = timeline.empty() ? upTo + 1 : timeline.front().stream;
+    const bool timelineEmpty = newestFirst.empty();
+    const std::int64_t timelineStart = timelineEmpty ? upTo + 1 : newestFirst.back().stream;
 
+    // The summary may be left out while it is unchanged: only membership changes change it.
+    bool membersChanged = fresh;
     std::set<std::string> senders = {request.userId};
     std::set<std::string> inTimeline;
     Json timelineEvents = Json::array();
-    for (const auto& e : timeline) {
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        auto& e = *it;
         senders.insert(e.sender);
         inTimeline.insert(e.eventId);
+        membersChanged = membersChanged || e.type == "m.room.member";
         if (e.type == "m.room.member" && e.stateKey && e.content.value("membership", "") == "join")
             newMembers.insert(*e.stateKey);
-        timelineEvents.push_back(m_graph.clientEvent(e, request.userId, request.deviceId));
+        timelineEvents.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
     }
 
     Json state = Json::array();
     if (fresh || limited) {
-        for (const auto& e : m_store.state(roomId, fresh ? 0 : since)) {
+        for (auto& e : m_store.state(roomId, fresh ? 0 : since)) {
             if (inTimeline.count(e.eventId) || e.stream >= timelineStart)
                 continue;
             if (request.lazyLoadMembers && e.type == "m.room.member" && !senders.count(e.stateKey.value_or("")))
                 continue;
-            state.push_back(m_graph.clientEvent(e, request.userId, request.deviceId));
+            state.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
         }
     }
 
@@ -185,7 +189,7 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
         ephemeral.push_back({{"type", "m.typing"}, {"content", typingContent(roomId)}});
     Json receipts = m_store.receipts(roomId, after, request.userId);
     if (!receipts.empty())
-        ephemeral.push_back({{"type", "m.receipt"}, {"content", receipts}});
+        ephemeral.push_back({{"type", "m.receipt"}, {"content", std::move(receipts)}});
     Json accountData = m_store.accountDataSince(request.userId, roomId, after);
 
     if (!fresh && timelineEvents.empty() && state.empty() && ephemeral.empty() && accountData.empty())
@@ -193,10 +197,6 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
 
     const std::int64_t readFrom = std::max(m_store.readUpTo(roomId, request.userId).value_or(0), membership.stream);
     const auto notifications = unreadCount(roomId, request.userId, readFrom, upTo);
-    // The summary may be left out while it is unchanged: only membership changes change it.
-    bool membersChanged = fresh;
-    for (const auto& e : timeline)
-        membersChanged = membersChanged || e.type == "m.room.member";
     Json summary = Json::object();
     if (membersChanged) {
         Json heroes = Json::array();
@@ -212,16 +212,17 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
             if (member.userId != request.userId && heroes.size() < 5)
                 heroes.push_back(member.userId);
         }
-        summary = {{"m.heroes", heroes}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}};
+        summary = {{"m.heroes", std::move(heroes)}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}};
     }
-    return {{"summary", summary},
-            {"state", {{"events", state}}},
+    // Moved in, not copied: an initial sync holds every room's events once.
+    return {{"summary", std::move(summary)},
+            {"state", {{"events", std::move(state)}}},
             {"timeline",
-             {{"events", timelineEvents},
+             {{"events", std::move(timelineEvents)},
               {"limited", limited},
-              {"prev_batch", token(timeline.empty() ? upTo : timeline.front().stream - 1)}}},
-            {"ephemeral", {{"events", ephemeral}}},
-            {"account_data", {{"events", accountData}}},
+              {"prev_batch", token(timelineStart - 1)}}},
+            {"ephemeral", {{"events", std::move(ephemeral)}}},
+            {"account_data", {{"events", std::move(accountData)}}},
             {"unread_notifications", {{"notification_count", notifications}, {"highlight_count", 0}}}};
 }
 
@@ -244,10 +245,10 @@ Json SyncEngine::leftRoom(const SyncRequest& request, const Membership& membersh
         newestFirst.pop_back();
     Json events = Json::array();
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-        events.push_back(m_graph.clientEvent(*it, request.userId, request.deviceId));
+        events.push_back(m_graph.clientEvent(std::move(*it), request.userId, request.deviceId));
     const std::int64_t first = newestFirst.empty() ? membership.stream : newestFirst.back().stream - 1;
     return {{"state", {{"events", Json::array()}}},
-            {"timeline", {{"events", events}, {"limited", limited}, {"prev_batch", token(first)}}},
+            {"timeline", {{"events", std::move(events)}, {"limited", limited}, {"prev_batch", token(first)}}},
             {"account_data", {{"events", Json::array()}}}};
 }
 

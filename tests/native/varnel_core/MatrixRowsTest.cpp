@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace pellum::test {
 namespace {
 
@@ -266,6 +269,108 @@ TEST_F(MatrixRowsTest, ALimitedTimelineLeavesAGapThatAPageFills)
     write(rows->messagesPage(kRoom, "p2", {{"chunk", json::array()}}, 5000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM chat_gap_infos"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events"), 4);
+}
+
+TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAnnouncesInOrder)
+{
+    // 2,000 rooms in the document in reverse order of their ids; some with an edit and a
+    // redaction, which must see the search rows of the messages before them.
+    nlohmann::ordered_json join = nlohmann::ordered_json::object();
+    std::vector<std::string> ids;
+    for (int i = 1999; i >= 0; --i) {
+        char id[32];
+        std::snprintf(id, sizeof id, "!r%04d:hs", i);
+        const std::string n = std::to_string(i);
+        json timeline = {state("m.room.member", kBob, {{"membership", "join"}, {"displayname", "Bob"}}),
+                         state("m.room.name", "", {{"name", "Room " + n}}),
+                         message("$a" + n, kBob, "first of " + n, 10),
+                         message("$b" + n, kBob, "second of " + n, 20),
+                         {{"type", "m.reaction"}, {"event_id", "$r" + n}, {"sender", kBob}, {"origin_server_ts", 30},
+                          {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$a" + n}, {"key", "x"}}}}}}};
+        if (i % 100 == 0) {
+            timeline.push_back(message("$e" + n, kBob, "* edited", 40,
+                                       {{"m.new_content", {{"msgtype", "m.text"}, {"body", "edited " + n}}},
+                                        {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", "$a" + n}}}}));
+            timeline.push_back({{"type", "m.room.redaction"}, {"event_id", "$x" + n}, {"sender", kBob},
+                                {"origin_server_ts", 50}, {"redacts", "$b" + n}, {"content", json::object()}});
+        }
+        join[id] = {{"timeline", {{"events", timeline}, {"limited", false}}}};
+        ids.push_back(id);
+    }
+    nlohmann::ordered_json document = {{"next_batch", "s9"}, {"rooms", {{"join", join}}}};
+    const std::string body = document.dump();
+    const json head = {{"next_batch", "s9"}};
+
+    // The same response decoded whole, into a store of its own.
+    QTemporaryDir otherDir;
+    database::AppDatabase other(otherDir.path());
+    await(other.connection().select("SELECT 1"));
+    sqlite3* otherDb = nullptr;
+    ASSERT_EQ(sqlite3_open(other.connection().filePath().toStdString().c_str(), &otherDb), SQLITE_OK);
+    MatrixRows whole(kMe, [&](const std::string& roomId) {
+        return varnel::selectText(otherDb, "SELECT content FROM chat_room_power_levels WHERE id = ?1", roomId);
+    });
+    const auto decoded = whole.syncResponse(json::parse(body), false, 5000);
+    ASSERT_EQ(sqlite3_exec(otherDb, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_NO_THROW(decoded.rows.apply(otherDb));
+    ASSERT_EQ(sqlite3_exec(otherDb, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto change = rows->syncResponse(body, head, false, 5000);
+    ASSERT_TRUE(change.stream);
+    ASSERT_EQ(change.syncState.size(), 1u);
+    EXPECT_EQ(change.syncState[0].second, "s9");
+    change.syncState.clear(); // this store has no key store
+    int commits = 0;
+    sqlite3_commit_hook(
+        db, [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
+    varnel::SqlRowWriter writer;
+    ASSERT_NO_THROW(writer.write(change, {db, nullptr}));
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    EXPECT_EQ(commits, 1);
+
+    // Announced in the order the decoded document gives: the rooms by id, then each event.
+    auto announced = change.updates;
+    announced.insert(announced.end(), change.stream->updates.begin(), change.stream->updates.end());
+    EXPECT_EQ(announced, decoded.updates);
+    std::sort(ids.begin(), ids.end());
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.front(), varnel::updates::rooms(ids));
+
+    auto dump = [](sqlite3* from, const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(from, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* v = sqlite3_column_text(stmt, c);
+                row += (v ? reinterpret_cast<const char*>(v) : "<null>") + std::string("|");
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    const char* const queries[] = {
+        "SELECT rowid, * FROM chat_rooms ORDER BY rowid",
+        "SELECT rowid, * FROM chat_events ORDER BY rowid",
+        "SELECT rowid, * FROM chat_room_members ORDER BY rowid",
+        "SELECT rowid, * FROM chat_reactions ORDER BY rowid",
+        "SELECT * FROM room_search_docs ORDER BY doc_id",
+        "SELECT rowid, event_id, room_id, content FROM message_search ORDER BY rowid",
+        "SELECT rowid, * FROM room_search_fts WHERE room_search_fts MATCH 'Room 1' ORDER BY rowid",
+    };
+    for (const char* q : queries) {
+        const auto written = dump(db, q);
+        EXPECT_FALSE(written.empty()) << q;
+        EXPECT_EQ(written, dump(otherDb, q)) << q;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE content_type = 'text'"), 2000 * 2 - 20);
+    EXPECT_EQ(text("SELECT content FROM message_search WHERE rowid = (SELECT rowid FROM chat_events WHERE id = ?1)",
+                   "$a100"),
+              "edited 100");
+    sqlite3_close(otherDb);
+    await(other.close());
 }
 
 } // namespace

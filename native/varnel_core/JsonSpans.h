@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+//! One member of a JSON object: its key, decoded, and its value as the text it is, unparsed.
+struct JsonMember
+{
+    std::string key;
+    std::string_view value;
+};
+
+//! The members of the JSON object \a text, in document order, without decoding their values:
+//! a large document is then decoded one part at a time. None when \a text is not an object.
+//! Checks only the object's own structure (the caller decodes each value); throws
+//! std::invalid_argument when that is broken.
+std::vector<JsonMember> objectMembers(std::string_view text);
+
+} // namespace varnel
