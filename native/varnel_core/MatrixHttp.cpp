@@ -3,7 +3,6 @@
 #include "core/json/BoundedJson.h"
 
 #include <httplib.h>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <functional>
 #include <mutex>
 #include <thread>
