@@ -10,6 +10,7 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/service/ChatSessionContext.h"
 
 namespace pellum::chat {
 
@@ -127,6 +128,8 @@ ChatService::ChatService(Dependencies dependencies) : lifecycle::Wipe("ChatServi
 ChatService::~ChatService()
 {
     *m_alive = false;
+    if (m_sessionContext && &ChatModelContext::current() == m_sessionContext.get())
+        ChatModelContext::install(nullptr);
     if (m_connectivitySubscription)
         QObject::disconnect(*m_connectivitySubscription);
     if (m_syncSubscription)
@@ -188,6 +191,9 @@ void ChatService::setStatus(ChatServiceStatus status)
 
 Future<void> ChatService::onInitialize()
 {
+    // The chat values read who is signed in through this, from the first room on.
+    m_sessionContext = std::make_shared<ChatSessionContext>(m_deps.repository, [this] { return m_localKeysReady; });
+    ChatModelContext::install(m_sessionContext);
     bool enabled = true;
     if (m_deps.isIntegratedChatEnabled) {
         try {
