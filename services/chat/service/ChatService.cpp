@@ -127,9 +127,9 @@ ChatService::ChatService(Dependencies dependencies) : lifecycle::Wipe("ChatServi
 
 ChatService::~ChatService()
 {
+    // The installed session context reads this flag: it answers nobody from now on. The
+    // destructor leaves the installed context alone, since it may run at exit, after it.
     *m_alive = false;
-    if (m_sessionContext && &ChatModelContext::current() == m_sessionContext.get())
-        ChatModelContext::install(nullptr);
     if (m_connectivitySubscription)
         QObject::disconnect(*m_connectivitySubscription);
     if (m_syncSubscription)
@@ -192,8 +192,7 @@ void ChatService::setStatus(ChatServiceStatus status)
 Future<void> ChatService::onInitialize()
 {
     // The chat values read who is signed in through this, from the first room on.
-    m_sessionContext = std::make_shared<ChatSessionContext>(m_deps.repository, [this] { return m_localKeysReady; });
-    ChatModelContext::install(m_sessionContext);
+    ChatModelContext::install(std::make_shared<ChatSessionContext>(m_deps.repository, m_alive));
     bool enabled = true;
     if (m_deps.isIntegratedChatEnabled) {
         try {

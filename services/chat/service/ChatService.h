@@ -57,7 +57,6 @@ class Bridges;
 class ChatContacts;
 class ChatImports;
 class ChatLinkPreview;
-class ChatModelContext;
 class ChatRepository;
 class ChatRoom;
 class Network;
@@ -302,8 +301,6 @@ private:
     std::set<std::string> m_reportedSyncFailures;
     //! Set while this instance lives; timers and stream handlers check it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    //! The chat values' view of this session, installed from the start on.
-    std::shared_ptr<const ChatModelContext> m_sessionContext;
 
     Future<std::vector<ChatEvent>> populateEventRelations(QString roomId, std::vector<ChatEvent> events);
     Future<std::vector<ChatEvent>> eventsByIdsSliced(QString roomId, std::vector<QString> ids);

@@ -4,33 +4,17 @@
 
 namespace pellum::chat {
 
-ChatSessionContext::ChatSessionContext(std::function<ChatRepository&()> repository, std::function<bool()> encryptionReady)
-    : m_repository(std::move(repository)), m_encryptionReady(std::move(encryptionReady))
+ChatSessionContext::ChatSessionContext(std::function<ChatRepository&()> repository, std::weak_ptr<bool> alive)
+    : m_repository(std::move(repository)), m_alive(std::move(alive))
 {
 }
 
 std::optional<QString> ChatSessionContext::currentUserId() const
 {
-    return m_repository().userId();
-}
-
-bool ChatSessionContext::isEncryptionReady() const
-{
-    return m_encryptionReady && m_encryptionReady();
-}
-
-std::optional<QUrl> ChatSessionContext::homeserver() const
-{
-    ChatRepository& repository = m_repository();
-    if (!repository.isLocalReady())
+    const auto alive = m_alive.lock();
+    if (!alive || !*alive)
         return std::nullopt;
-    const QUrl address = repository.homeserverUri();
-    return address.isEmpty() ? std::nullopt : std::optional<QUrl>(address);
-}
-
-std::optional<QString> ChatSessionContext::accessToken() const
-{
-    return m_repository().accessToken();
+    return m_repository().userId();
 }
 
 } // namespace pellum::chat

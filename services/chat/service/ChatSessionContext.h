@@ -9,25 +9,22 @@ namespace pellum::chat {
 
 class ChatRepository;
 
-//! \brief The chat values' view of the running session, read live from the chat
-//! repository (who is signed in, the homeserver and its token) and the chat service (whether
-//! this device's encryption keys are usable).
+//! \brief The chat values' view of the running session: who is signed in, read live from
+//! the chat repository while the chat service that installed it lives (\a alive), nobody
+//! after. Everything else answers as the empty context does.
 //!
-//! The chat service installs one when it starts and removes it when it goes, so that the
-//! screens tell the user's own messages from the others' ("You: …" in the chat list).
+//! The chat service installs one when it starts, so that the screens tell the user's own
+//! messages from the others' ("You: …" in the chat list).
 class ChatSessionContext : public ChatModelContext
 {
 public:
-    ChatSessionContext(std::function<ChatRepository&()> repository, std::function<bool()> encryptionReady);
+    ChatSessionContext(std::function<ChatRepository&()> repository, std::weak_ptr<bool> alive);
 
     std::optional<QString> currentUserId() const override;
-    bool isEncryptionReady() const override;
-    std::optional<QUrl> homeserver() const override;
-    std::optional<QString> accessToken() const override;
 
 private:
     std::function<ChatRepository&()> m_repository;
-    std::function<bool()> m_encryptionReady;
+    std::weak_ptr<bool> m_alive;
 };
 
 } // namespace pellum::chat

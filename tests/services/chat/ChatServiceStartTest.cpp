@@ -144,8 +144,6 @@ TEST_F(ChatServiceStartTest, TheStartedServiceTellsTheChatValuesWhoIsSignedInUnt
     ASSERT_TRUE(me);
     const ChatModelContext& context = ChatModelContext::current();
     EXPECT_EQ(context.currentUserId(), me);
-    EXPECT_EQ(context.accessToken(), repository->accessToken());
-    EXPECT_EQ(context.homeserver(), repository->homeserverUri());
     ChatEvent::Fields own;
     own.senderId = *me;
     EXPECT_TRUE(ChatEvent(own).isFromCurrentUser());
