@@ -257,6 +257,10 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
         return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
     };
     repository.deviceName = [] { return QSysInfo::machineHostName(); };
+    repository.profileName = []() -> std::optional<QString> {
+        const auto& users = users::UserService::instance();
+        return users.hasUserData() ? users.userData().fullName : std::nullopt;
+    };
     repository.track = trackChat;
     chat::ChatRepository::setDefaultDependencies(std::move(repository));
 

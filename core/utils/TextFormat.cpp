@@ -39,7 +39,8 @@ QString TextFormat::toCapitalized(const QString& text)
     return text.left(1).toUpper() + text.mid(1);
 }
 
-QString TextFormat::toHumanString(const QDateTime& time, const QDateTime& now, bool showTime, const DayWords& words)
+QString TextFormat::toHumanString(const QDateTime& time, const QDateTime& now, bool showTime, const DayWords& words,
+                                  const QLocale& locale)
 {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QDate date = time.date();
@@ -59,8 +60,16 @@ QString TextFormat::toHumanString(const QDateTime& time, const QDateTime& now, b
     }
     text = toCapitalized(text);
     if (showTime)
-        text += u' ' + english.toString(time.time(), QStringLiteral("h:mm AP"));
+        text += u' ' + timeOfDay(time.time(), locale);
     return text;
+}
+
+QString TextFormat::timeOfDay(const QTime& time, const QLocale& locale)
+{
+    // Some locales' short form carries seconds; the screens show hours and minutes.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    return locale.toString(time, format);
 }
 
 QString TextFormat::formatNumber(double value, bool alwaysGroup, const QString& countryCode)

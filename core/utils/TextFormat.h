@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 
 namespace pellum::utils {
@@ -25,9 +26,15 @@ public:
     //! "Today", "Yesterday", "Tomorrow", else "5 Mar" (with the year when it is not
     //! \a now's). Days are counted between calendar dates, never as 24-hour spans, so a
     //! daylight-saving change does not move a time to another day. With \a showTime the
-    //! time follows as "9:05 AM".
+    //! time of day follows (timeOfDay: "9:05 AM", or "09:05" in a 24-hour locale).
     static QString toHumanString(const QDateTime& time, const QDateTime& now, bool showTime = false,
-                                 const DayWords& words = {});
+                                 const DayWords& words = {}, const QLocale& locale = QLocale());
+
+    //! The time of day in hours and minutes as \a locale writes its short time: "5:08 AM"
+    //! where the locale counts 12 hours, "05:08" where it counts 24. Every time of day the
+    //! chat screens show (list, bubble, read receipts) goes through this one function, so
+    //! one instant reads the same everywhere.
+    static QString timeOfDay(const QTime& time, const QLocale& locale = QLocale());
 
     //! Record numbers: "0.##" below 10,000 (unless \a alwaysGroup), else "#,##0.##", with
     //! the separators of English for \a countryCode (plain English when there is none).

@@ -19,6 +19,8 @@
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
 #include "testing/homeserver/bridge/PhoneNetwork.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -347,6 +349,12 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
         return false;
     const QString issued = issuedData(hs, user);
     const QString decoded = decodedQr(out, QStringLiteral("setup-2-qr"));
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    theme->setDark(true);
+    const bool darkShot = shot(window, out, QStringLiteral("setup-2-qr-dark"));
+    theme->setDark(false);
+    if (!darkShot)
+        return false;
     std::printf("walkthrough: the bridge issued %s; the screenshot decodes to %s\n", qPrintable(issued), qPrintable(decoded));
     if (issued.isEmpty() || decoded != issued)
         return fail("the QR code on screen is not the one the bridge issued");

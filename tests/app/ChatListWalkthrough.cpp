@@ -9,6 +9,8 @@
 #include "features/chat/controllers/ChatListController.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -133,6 +135,13 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     std::printf("walkthrough: %d chats in the list\n", controller->length());
     settle();
     if (!shot(window, out, QStringLiteral("chat-list-1-arrived")))
+        return false;
+    // The chat home in the dark theme too: the list's previews and the welcome beside it.
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    theme->setDark(true);
+    const bool darkShot = shot(window, out, QStringLiteral("chat-list-1-arrived-dark"));
+    theme->setDark(false);
+    if (!darkShot)
         return false;
 
     // A message from the phone in a chat further down moves that chat to the top.

@@ -560,8 +560,8 @@ bool viewMedia(QQuickWindow* window, const QDir& out)
     QQuickItem* pages = nullptr;
     if (!spin([&] { return (pages = firstVisible(window, QStringLiteral("mediaViewerPages"))) != nullptr; }, 20000))
         return fail("a tap on the picture did not open the media viewer");
-    spin([&] { return false; }, 1500); // the picture is read and the viewer fades in
-    shot(window, out, QStringLiteral("media-viewer"));
+    spin([&] { return mediaSettled(window); }, 20000); // the picture is read
+    shot(window, out, QStringLiteral("media-viewer")); // which lets the viewer's fade end
     QQuickItem* close = firstVisible(window, QStringLiteral("mediaViewerClose"));
     if (!close)
         return fail("the media viewer has no close button");
@@ -746,8 +746,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     QQuickItem* send = nullptr;
     if (!spin([&] { return (send = firstVisible(window, QStringLiteral("forwardSend"))) != nullptr; }, 5000))
         return fail("choosing the room offered no send button");
-    spin([] { return false; }, 400); // the popover's opening animation
-    shot(window, out, QStringLiteral("actions-forward-menu"));
+    shot(window, out, QStringLiteral("actions-forward-menu")); // which lets the popover open
     clickItem(window, send);
     if (!spin([&] {
             const QStringList texts = arrivedTexts();
@@ -767,7 +766,6 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     QQuickItem* confirm = nullptr;
     if (!spin([&] { return (confirm = firstVisible(window, QStringLiteral("confirmButton"))) != nullptr; }, 10000))
         return fail("deleting asked for no confirmation");
-    spin([] { return false; }, 300);
     shot(window, out, QStringLiteral("actions-delete-confirmation"));
     clickItem(window, confirm);
     const auto stored = [&] {
@@ -1107,8 +1105,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
     QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(pages) + QPoint(40, 30));
     if (!spin([&] { return !pages->property("interactive").toBool(); }))
         return fail("a double click did not zoom the picture");
-    spin([&] { return false; }, 600); // the 260 ms zoom runs
-    shot(window, out, QStringLiteral("viewer-zoomed"));
+    shot(window, out, QStringLiteral("viewer-zoomed")); // which lets the 260 ms zoom run
     QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(pages) + QPoint(40, 30));
     if (!spin([&] { return pages->property("interactive").toBool(); }))
         return fail("a second double click did not zoom back out");
@@ -1179,7 +1176,6 @@ bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
     }
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        spin([&] { return false; }, 400); // the checkbox's 160 ms change
         shot(window, out, QStringLiteral("viewer-grid-%1").arg(dark ? "dark" : "light"));
     }
     theme->setDark(false);

@@ -272,7 +272,6 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
             return fail("the seen-by list shows no reader");
         QQuickItem* list = find(window, QStringLiteral("seenByList"));
         std::printf("walkthrough: seen by %d (%s)\n", list->property("count").toInt(), narrow ? "sheet" : "popover");
-        spin([] { return false; }, 400);
         if (!shot(window, out, narrow ? QStringLiteral("seen-by-2-sheet") : QStringLiteral("seen-by-1-popover")))
             return false;
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

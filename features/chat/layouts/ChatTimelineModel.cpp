@@ -3,8 +3,6 @@
 #include "core/utils/TextFormat.h"
 #include "features/chat/message_views/MessageItem.h"
 
-#include <QtCore/QLocale>
-
 namespace pellum::chatui {
 
 using Kind = chat::ChatTimelineItem::Kind;
@@ -48,7 +46,7 @@ QVariant ChatTimelineModel::data(const QModelIndex& index, int role) const
         return first->senderName().value_or(first->senderId());
     case BodyRole: return first ? first->plainText() : QString();
     case TimeRole:
-        return first ? QLocale().toString(first->serverTs().toLocalTime().time(), QStringLiteral("h:mm")) : QString();
+        return first ? utils::TextFormat::timeOfDay(first->serverTs().toLocalTime().time()) : QString();
     case DateRole:
         return item.kind() == Kind::DateChip
                    ? utils::TextFormat::toHumanString(item.date().toLocalTime(), QDateTime::currentDateTime())

@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
+#include "core/utils/TextFormat.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
@@ -44,10 +45,13 @@ bool MessageInfoController::hasSeen(const ChatRoomMember& member, const QDateTim
     return !member.lastReadIsPrivate() && member.lastReadTs() && *member.lastReadTs() >= messageTime;
 }
 
-QString MessageInfoController::readTimeText(const QDateTime& time)
+QString MessageInfoController::readTimeText(const QDateTime& time, const QLocale& locale)
 {
-    // The pattern is fixed, so its words are English whatever the system's language.
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(time.toLocalTime(), QStringLiteral("h:mm AP, MMM d"));
+    // The month's words are English like the rest of the screen; the time of day follows the
+    // locale's 12- or 24-hour clock, as everywhere in the chat.
+    const QDateTime local = time.toLocalTime();
+    return utils::TextFormat::timeOfDay(local.time(), locale) + QStringLiteral(", ")
+           + QLocale(QLocale::English, QLocale::UnitedStates).toString(local.date(), QStringLiteral("MMM d"));
 }
 
 void MessageInfoController::start()

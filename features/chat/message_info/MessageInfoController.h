@@ -6,6 +6,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -81,8 +82,9 @@ public:
 
     //! A member's public read at or after \a messageTime.
     static bool hasSeen(const ChatRoomMember& member, const QDateTime& messageTime);
-    //! \a time in local time as "h:mm AM, MMM d".
-    static QString readTimeText(const QDateTime& time);
+    //! \a time in local time: the time of day as \a locale writes it, ", " and "MMM d" in
+    //! English ("3:05 PM, Jan 7", or "15:05, Jan 7" in a 24-hour locale).
+    static QString readTimeText(const QDateTime& time, const QLocale& locale = QLocale());
 
 signals:
     void changed();

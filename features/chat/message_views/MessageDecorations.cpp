@@ -170,12 +170,12 @@ FootlineEntry footlineEntry(const FootlineInput& in)
     return FootlineEntry::none;
 }
 
-QString formatSeenTime(const QDateTime& seenAt, const QDateTime& now, const QString& yesterday)
+QString formatSeenTime(const QDateTime& seenAt, const QDateTime& now, const QString& yesterday, const QLocale& locale)
 {
     const QDateTime local = seenAt.toLocalTime();
     const QDate today = now.toLocalTime().date();
     if (local.date() == today)
-        return QLocale(QLocale::English).toString(local.time(), QStringLiteral("h:mm AP"));
+        return utils::TextFormat::timeOfDay(local.time(), locale);
     if (local.date() == today.addDays(-1))
         return yesterday;
     return local.toString(QStringLiteral("dd/MM/yy"));

@@ -4,6 +4,7 @@
 #include "services/chat/models/MessageActions.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -66,9 +67,10 @@ struct FootlineInput
     int seenByCount = 0;
 };
 FootlineEntry footlineEntry(const FootlineInput& input);
-//! The seen time: "h:mm a" on \a now's day, \a yesterday the day before, else "dd/MM/yy",
-//! all in local time.
-QString formatSeenTime(const QDateTime& seenAt, const QDateTime& now, const QString& yesterday);
+//! The seen time: the time of day as \a locale writes it on \a now's day, \a yesterday the
+//! day before, else "dd/MM/yy", all in local time.
+QString formatSeenTime(const QDateTime& seenAt, const QDateTime& now, const QString& yesterday,
+                       const QLocale& locale = QLocale());
 
 //! \brief The phase of the sending line of a message the bridge has not confirmed yet.
 struct BridgingPhase

@@ -1,6 +1,7 @@
 #include "features/chat/message_views/MessageDecorationsHelper.h"
 
 #include "core/config/AppLogger.h"
+#include "core/utils/TextFormat.h"
 #include "features/chat/message_views/MessageDecorations.h"
 #include "features/chat/message_views/MimeIcon.h"
 
@@ -25,6 +26,11 @@ QVariantMap MessageDecor::pickerLayout(int screenSize, bool hasAnchor) const
 QString MessageDecor::fileIcon(const QString& mimeType, bool compact) const
 {
     return fileMessageIcon(mimeType, compact);
+}
+
+QString MessageDecor::timeOfDay(const QDateTime& time) const
+{
+    return utils::TextFormat::timeOfDay(time.toLocalTime().time());
 }
 
 bool MessageDecor::launchLink(const QString& url) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -26,6 +27,8 @@ public:
     //! Opens a link card's URL with a web scheme in the system browser; false when it does
     //! not parse or cannot be opened (logged only).
     Q_INVOKABLE bool launchLink(const QString& url) const;
+    //! The time of day of \a time in local time, as the chat list writes it too.
+    Q_INVOKABLE QString timeOfDay(const QDateTime& time) const;
 };
 
 } // namespace pellum::chatui

@@ -14,7 +14,7 @@ Item {
     property color color: Theme.colors.onSurfaceVariant
 
     readonly property string label: (edited ? ChatTexts.t("chat.edited") + " · " : "")
-                                    + Qt.formatTime(time, "h:mm AP")
+                                    + MessageDecor.timeOfDay(time)
     implicitWidth: text.implicitWidth + (overlay ? 12 : 0)
     implicitHeight: text.implicitHeight + (overlay ? 4 : 0)
 

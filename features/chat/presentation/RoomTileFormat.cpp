@@ -1,5 +1,6 @@
 #include "features/chat/presentation/RoomTileFormat.h"
 
+#include "core/utils/TextFormat.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
@@ -60,12 +61,8 @@ QString timeText(const QDateTime& time, const QDateTime& now, const QLocale& loc
 {
     const QDate today = now.date();
     const QDate day = time.date();
-    if (day == today) {
-        // Hours and minutes in the locale's order; some locales' short form adds seconds.
-        QString format = locale.timeFormat(QLocale::ShortFormat);
-        format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-        return locale.toString(time.time(), format);
-    }
+    if (day == today)
+        return utils::TextFormat::timeOfDay(time.time(), locale);
     // The previous calendar date, not midnight minus 24 hours: on the day the clocks
     // change, the two differ by an hour.
     if (day == today.addDays(-1))

@@ -138,6 +138,59 @@ Item {
         ChatConfigError { Layout.fillWidth: true; visible: root.errorText !== ""; message: root.errorText }
     }
 
+    // The phone's platform as tabs: their labels side by side from the start, the chosen one
+    // in the primary colour over an indicator as wide as its label; no line under the row.
+    component PlatformTabs: Flickable {
+        id: tabs
+        property int currentIndex: 0
+        signal selected(int index)
+        objectName: "platformTabs"
+        implicitHeight: row.implicitHeight
+        contentWidth: row.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: row
+            Repeater {
+                model: [ChatTexts.t("chat_config.connect.platform_android"), ChatTexts.t("chat_config.connect.platform_ios")]
+                Item {
+                    id: tab
+                    required property string modelData
+                    required property int index
+                    readonly property bool current: tabs.currentIndex === index
+                    objectName: "platformTab" + index
+                    implicitWidth: label.implicitWidth + 2 * Theme.spaceL
+                    implicitHeight: label.implicitHeight + 2 * Theme.spaceM
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.radiusS
+                        color: hover.hovered ? Theme.withAlpha(Theme.colors.onSurface, Theme.metrics.hoverOverlayAlpha) : "transparent"
+                    }
+                    AppText {
+                        id: label
+                        anchors.centerIn: parent
+                        text: tab.modelData
+                        textStyle: Theme.typography.titleSmall
+                        color: tab.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                    }
+                    Rectangle {
+                        objectName: "platformTabIndicator"
+                        visible: tab.current
+                        anchors.bottom: parent.bottom
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: label.implicitWidth
+                        height: Theme.spaceXS
+                        radius: height / 2
+                        color: Theme.colors.primary
+                    }
+                    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: tabs.selected(tab.index) }
+                }
+            }
+        }
+    }
+
     component CodePanel: ChatConfigPanel {
         id: panel
         property bool qr: true
@@ -148,12 +201,10 @@ Item {
         footnote: root.tr("chat_config.connect.sync_note")
         textAction: ({ label: ChatTexts.t(qr ? "chat_config.connect.switch_to_code" : "chat_config.connect.switch_to_qr"),
                        onPressed: function () { root.flow.switchMethod() } })
-        TabBar {
+        PlatformTabs {
             Layout.fillWidth: true
             currentIndex: root.flow.phoneTab
-            onCurrentIndexChanged: root.flow.selectPhoneTab(currentIndex)
-            TabButton { text: ChatTexts.t("chat_config.connect.platform_android") }
-            TabButton { text: ChatTexts.t("chat_config.connect.platform_ios") }
+            onSelected: index => root.flow.selectPhoneTab(index)
         }
         AppText {
             Layout.fillWidth: true

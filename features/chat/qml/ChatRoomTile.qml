@@ -4,7 +4,8 @@ import Pellum.Ui
 import Pellum.Features.Chat
 
 // One row of the chat list: the avatar with its network badge, the title and the time of
-// the last activity, and a two-line preview with the delivery mark and the unread count.
+// the last activity, and a two-line preview (the delivery mark, the sender and the content
+// in one text) with the unread count.
 // Exactly 78 high, the row extent the list and its controller count with. A room that is
 // not read yet shows the placeholder row. Long presses and right clicks on the row are
 // counted by the habit probe, which lets every press through to the row.
@@ -26,6 +27,31 @@ Item {
     required property string unreadText
     property bool isSelected: false
     readonly property color muted: Theme.colors.onSurfaceVariant
+    // none, pending, failed, read, delivered, sent
+    readonly property string markIcon: ["", "schedule", "error_outline", "done_all", "done_all", "done"][statusMark] || ""
+    readonly property color markColor: statusMark === 2 ? Theme.colors.error
+                                     : statusMark === 3 ? Theme.colors.primary
+                                     : Theme.withAlpha(muted, 128)
+    readonly property string previewMarkup: (markIcon.length > 0 ? glyph(markIcon, markColor) + " " : "")
+                                            + escaped(previewLead)
+                                            + glyph(previewIcon, Theme.withAlpha(muted, 204))
+                                            + escaped(previewText + previewTrail)
+
+    // Names and messages are other people's text: markup in them stays text.
+    function escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, " ")
+    }
+    // An icon of the icon font as a run of its own, a little larger than the text. The run
+    // holds the glyph's code point: the text's letter spacing turns the font's ligatures off.
+    readonly property var codePoints: ({ schedule: 0xE8B5, error_outline: 0xE001, done_all: 0xE877, done: 0xE876,
+                                         photo_camera: 0xE412, attach_file: 0xE226, mic: 0xE029, videocam: 0xE04B,
+                                         sentiment_satisfied: 0xE813, location_on: 0xE0C8, lock: 0xE897, block: 0xE14B })
+    function glyph(name, color) {
+        if (name.length === 0 || codePoints[name] === undefined)
+            return ""
+        return "<font face=\"" + Theme.iconFamily + "\" size=\"+1\" color=\"" + color + "\">"
+             + String.fromCharCode(codePoints[name]) + "</font>"
+    }
 
     signal tapped(string roomId)
 
@@ -123,44 +149,16 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 37
 
-                    Row {
-                        id: leading
-                        spacing: 4
-                        AppIcon {
-                            objectName: "statusMark"
-                            visible: root.statusMark !== 0
-                            // none, pending, failed, read, delivered, sent
-                            name: ["", "schedule", "error_outline", "done_all", "done_all", "done"][root.statusMark] || ""
-                            size: root.statusMark <= 2 ? 14 : 16
-                            color: root.statusMark === 2 ? Theme.colors.error
-                                 : root.statusMark === 3 ? Theme.colors.primary
-                                 : Theme.withAlpha(root.muted, 128)
-                        }
-                        // The sender, as wide as its words but never more than 60 % of the line.
-                        AppText {
-                            visible: root.previewLead.length > 0
-                            width: Math.min(implicitWidth, previewLine.width * 0.6)
-                            text: root.previewLead
-                            textStyle: Theme.typography.bodySmall
-                            color: Theme.withAlpha(root.muted, 204)
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        AppIcon {
-                            visible: root.previewIcon.length > 0
-                            name: root.previewIcon
-                            size: 14
-                            color: Theme.withAlpha(root.muted, 204)
-                        }
-                    }
+                    // One run of text: the delivery mark, the sender, the content's icon and
+                    // its text wrap and elide together, the glyphs drawn by the icon font.
                     AppText {
                         objectName: "tilePreview"
-                        anchors.left: leading.right
-                        anchors.leftMargin: leading.width > 0 ? 4 : 0
+                        anchors.left: parent.left
                         anchors.right: pill.visible ? pill.left : parent.right
                         anchors.rightMargin: pill.visible ? 6 : 0
                         anchors.top: parent.top
-                        text: root.previewText + root.previewTrail
+                        textFormat: Text.StyledText
+                        text: root.previewMarkup
                         textStyle: Theme.typography.bodySmall
                         color: Theme.withAlpha(root.muted, 204)
                         wrapMode: Text.Wrap

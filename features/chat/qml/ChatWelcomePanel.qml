@@ -19,33 +19,75 @@ Item {
         width: Math.min(root.width - 2 * (root.fullscreen ? 32 : 24), root.fullscreen ? 342 : 420)
         spacing: 12
 
-        Canvas {
+        // The artwork: four rings around a rounded square with a link, and three plus
+        // circles on the rings.
+        Item {
             id: art
+            objectName: "welcomeArtwork"
+            readonly property real s: root.artSide
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: root.artSide
-            implicitHeight: root.artSide
-            onPaint: {
-                const ctx = getContext("2d")
-                const s = width
-                ctx.reset()
-                const alphas = [0.4, 0.3, 0.2, 0.1]
-                for (let i = 0; i < 4; ++i) {
-                    ctx.beginPath()
-                    ctx.strokeStyle = Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, alphas[i])
-                    ctx.lineWidth = 1
-                    ctx.arc(s / 2, s / 2, (3 + i) / 14 * s, 0, 2 * Math.PI)
-                    ctx.stroke()
+            implicitWidth: s
+            implicitHeight: s
+
+            Repeater {
+                model: 4
+                Rectangle {
+                    required property int index
+                    readonly property real r: (3 + index) / 14 * art.s
+                    x: art.s / 2 - r
+                    y: art.s / 2 - r
+                    width: 2 * r
+                    height: 2 * r
+                    radius: r
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.withAlpha(Theme.colors.primary, [102, 77, 51, 26][index])
                 }
-                const dots = [[3 / 14, -Math.PI / 4], [5 / 14, Math.PI], [4 / 14, Math.PI / 2]]
-                ctx.fillStyle = Theme.colors.primary
-                for (const d of dots) {
-                    ctx.beginPath()
-                    ctx.arc(s / 2 + Math.cos(d[1]) * d[0] * s, s / 2 + Math.sin(d[1]) * d[0] * s, s / 28, 0, 2 * Math.PI)
-                    ctx.fill()
+            }
+            Rectangle {
+                objectName: "welcomeArtworkLink"
+                anchors.centerIn: parent
+                width: art.s / 6
+                height: art.s / 6
+                radius: art.s / 24
+                color: "transparent"
+                border.width: 1.5
+                border.color: Theme.withAlpha(Theme.colors.primary, 153)
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "link"
+                    size: art.s / 8
+                    color: Theme.withAlpha(Theme.colors.primary, 153)
                 }
-                ctx.strokeStyle = Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.6)
-                ctx.lineWidth = 1.5
-                ctx.strokeRect(s / 2 - s / 12, s / 2 - s / 12, s / 6, s / 6)
+            }
+            // On the innermost ring towards the upper right, on the third ring to the left,
+            // on the second ring below the centre.
+            Repeater {
+                model: [[3 / 14, -Math.PI / 4], [5 / 14, Math.PI], [4 / 14, Math.PI / 2]]
+                Rectangle {
+                    required property var modelData
+                    readonly property real d: art.s / 14
+                    objectName: "welcomeArtworkPlus"
+                    x: art.s / 2 + Math.cos(modelData[1]) * modelData[0] * art.s - d / 2
+                    y: art.s / 2 + Math.sin(modelData[1]) * modelData[0] * art.s - d / 2
+                    width: d
+                    height: d
+                    radius: d / 2
+                    color: Theme.colors.primary
+                    // The plus sign, 0.6 of the circle across.
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 0.6 * parent.d
+                        height: Math.max(1, parent.d / 8)
+                        color: Theme.colors.onPrimary
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: Math.max(1, parent.d / 8)
+                        height: 0.6 * parent.d
+                        color: Theme.colors.onPrimary
+                    }
+                }
             }
         }
         AppText {

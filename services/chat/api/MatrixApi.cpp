@@ -70,23 +70,62 @@ Future<AuthResponse> MatrixApi::authenticate(QString loginToken, DeviceInfo devi
     co_return auth;
 }
 
-Future<QJsonObject> MatrixApi::whoAmI()
+Future<QJsonObject> MatrixApi::call(QByteArray method, QString path, QByteArray body, const char* what)
 {
     supabase::HttpRequest request;
-    request.url = m_base.resolved(QUrl(QStringLiteral("/_matrix/client/v3/account/whoami")));
+    request.method = std::move(method);
+    request.url = m_base.resolved(QUrl(path));
     for (const auto& [name, value] : headers())
         request.headers.emplace_back(name, value);
     request.headers.emplace_back("Content-Type", "application/json");
+    request.body = std::move(body);
     Future<supabase::HttpResponse> pending = m_http->send(std::move(request));
     const supabase::HttpResponse response = co_await pending;
     if (response.status == 0 || response.incomplete)
-        throw MatrixNetworkError("Homeserver whoami: " + response.networkError.toStdString());
+        throw MatrixNetworkError(std::string("Homeserver ") + what + ": " + response.networkError.toStdString());
     if (response.status != 200)
         throw MatrixException::fromResponse(response.status, response.body);
     const QJsonDocument doc = QJsonDocument::fromJson(response.body);
     if (!doc.isObject())
-        throw FormatError("The homeserver's whoami reply is no JSON object");
+        throw FormatError(std::string("The homeserver's ") + what + " reply is no JSON object");
     co_return doc.object();
+}
+
+Future<QJsonObject> MatrixApi::whoAmI()
+{
+    return call("GET", QStringLiteral("/_matrix/client/v3/account/whoami"), {}, "whoami");
+}
+
+namespace {
+
+QString displayNamePath(const QString& userId)
+{
+    return QStringLiteral("/_matrix/client/v3/profile/") + QString::fromLatin1(QUrl::toPercentEncoding(userId))
+           + QStringLiteral("/displayname");
+}
+
+} // namespace
+
+Future<std::optional<QString>> MatrixApi::displayName(QString userId)
+{
+    std::optional<QString> name;
+    try {
+        Future<QJsonObject> reply = call("GET", displayNamePath(userId), {}, "profile");
+        name = textField(co_await reply, "displayname");
+    } catch (const MatrixException& e) {
+        // A profile without a name is answered with "not found".
+        if (e.statusCode() != 404)
+            throw;
+    }
+    co_return name;
+}
+
+Future<void> MatrixApi::setDisplayName(QString userId, QString name)
+{
+    const QJsonObject body{{QStringLiteral("displayname"), name}};
+    Future<QJsonObject> reply =
+        call("PUT", displayNamePath(userId), QJsonDocument(body).toJson(QJsonDocument::Compact), "profile");
+    co_await reply;
 }
 
 } // namespace pellum::chat

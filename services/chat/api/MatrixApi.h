@@ -59,6 +59,12 @@ public:
     //! The account of the stored token. A non-200 reply fails with MatrixException, no
     //! HTTP answer with MatrixNetworkError, a 200 that is no JSON object with FormatError.
     Future<QJsonObject> whoAmI();
+    //! The user's display name on the homeserver; none when the profile has none. Fails
+    //! as whoAmI does.
+    Future<std::optional<QString>> displayName(QString userId);
+    //! Sets the user's display name; the homeserver repeats it in the user's rooms, so
+    //! the other members see it. Fails as whoAmI does.
+    Future<void> setDisplayName(QString userId, QString name);
 
     //! Fraction of the bytes handed to the request body, from 0 to 1.
     using UploadProgress = std::function<void(double fraction)>;
@@ -79,6 +85,11 @@ public:
     Future<QByteArray> fetchDownload(MediaDownload download);
 
 private:
+    //! One call with the stored token: the reply's JSON object for a 200; other statuses
+    //! fail with their MatrixException, no answer with MatrixNetworkError, a 200 that is no
+    //! JSON object with FormatError. \a what names the call in those errors.
+    Future<QJsonObject> call(QByteArray method, QString path, QByteArray body, const char* what);
+
     QUrl m_base;
     TokenSource m_token;
     std::shared_ptr<supabase::HttpClient> m_http;

@@ -10,6 +10,7 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/service/ChatSessionContext.h"
 
 namespace pellum::chat {
 
@@ -115,6 +116,8 @@ ChatService::ChatService(Dependencies dependencies) : lifecycle::Wipe("ChatServi
 
 ChatService::~ChatService()
 {
+    // The installed session context reads this flag: it answers nobody from now on. The
+    // destructor leaves the installed context alone, since it may run at exit, after it.
     *m_alive = false;
     if (m_connectivitySubscription)
         QObject::disconnect(*m_connectivitySubscription);
@@ -177,6 +180,8 @@ void ChatService::setStatus(ChatServiceStatus status)
 
 Future<void> ChatService::onInitialize()
 {
+    // The chat values read who is signed in through this, from the first room on.
+    ChatModelContext::install(std::make_shared<ChatSessionContext>(m_deps.repository, m_alive));
     bool enabled = true;
     if (m_deps.isIntegratedChatEnabled) {
         try {

@@ -146,8 +146,12 @@ TEST(TextFormat, HumanDatesAcrossTheYearChange)
         {"a date of this year", local(2027, 3, 5, 12, 0), newYear, false, "5 Mar"},
         {"a date of another year", local(2023, 3, 5, 12, 0), newYear, false, "5 Mar 2023"},
     };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
     for (const DayCase& c : cases)
-        EXPECT_EQ(TextFormat::toHumanString(c.time, c.now, c.showTime).toStdString(), c.expected) << c.name;
+        EXPECT_EQ(TextFormat::toHumanString(c.time, c.now, c.showTime, {}, us).toStdString(), c.expected) << c.name;
+    // A locale that counts 24 hours writes the time of day its own way.
+    EXPECT_EQ(TextFormat::toHumanString(local(2027, 1, 2, 21, 30), newYear, true, {}, QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("Tomorrow 21:30"));
 }
 
 TEST(TextFormat, HumanDatesCountCalendarDaysAcrossDaylightSaving)

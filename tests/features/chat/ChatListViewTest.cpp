@@ -193,6 +193,47 @@ TEST_F(ChatListViewTest, RowsShowTheirRoomsInFixedRows)
     save(window->grabWindow(), QStringLiteral("chat-list"));
 }
 
+TEST_F(ChatListViewTest, AGroupPreviewIsOneTextLedByTheSenderOrYou)
+{
+    // Room 1 is a group whose latest message is someone else's, room 5 a group whose latest
+    // message is the user's own; room 9 gets a long message from a member whose name holds
+    // markup, which must stay text.
+    ChatRoom::Fields long9 = store.rooms.at(test::roomId(9)).fields();
+    long9.type = QStringLiteral("group");
+    ChatEvent::Fields e = long9.latestEvent->fields();
+    e.content = QStringLiteral("This message is long enough to fill the two lines of the preview and then some more, "
+                               "so that the rest of it is cut with an ellipsis at the end of the second line.");
+    ChatRoomMember::Fields who = e.senderMember->fields();
+    who.name = QStringLiteral("<b>Bo</b>");
+    e.senderMember = std::make_shared<const ChatRoomMember>(std::move(who));
+    long9.latestEvent = std::make_shared<const ChatEvent>(std::move(e));
+    store.rooms.insert_or_assign(test::roomId(9), ChatRoom(test::roomId(9), long9));
+    load(420, 900);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    const auto preview = [&](int n) -> QQuickItem* {
+        for (QQuickItem* row : rowsOnScreen())
+            if (row->property("roomId").toString() == test::roomId(n))
+                return find(row, QStringLiteral("tilePreview"));
+        return nullptr;
+    };
+    for (const int n : {1, 5, 9})
+        ASSERT_TRUE(preview(n)) << "room " << n;
+    EXPECT_TRUE(preview(1)->property("text").toString().startsWith(QStringLiteral("Georg Braun: Invoice attached")))
+        << preview(1)->property("text").toString().toStdString();
+    // The user's own message: the read mark, then the word for the user, never the Matrix id.
+    const QString own = preview(5)->property("text").toString();
+    EXPECT_TRUE(own.endsWith(QStringLiteral("</font> You: Let me check with the driver"))) << own.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral(">\uE877</font>"))) << own.toStdString(); // done_all
+    EXPECT_FALSE(own.contains(QStringLiteral("@me"))) << own.toStdString();
+    // The sender leads the one text, which wraps to two lines across the row and is cut there.
+    QQuickItem* cut = preview(9);
+    EXPECT_TRUE(cut->property("text").toString().startsWith(QStringLiteral("&lt;b&gt;Bo&lt;/b&gt;: This message")));
+    EXPECT_EQ(cut->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(cut->property("truncated").toBool());
+    EXPECT_GT(cut->width(), 300) << "the text spans the row, not a column beside the sender";
+    save(window->grabWindow(), QStringLiteral("chat-list-group-previews"));
+}
+
 TEST_F(ChatListViewTest, TheScrolledWindowIsReportedAndHydrated)
 {
     load(420, 780);

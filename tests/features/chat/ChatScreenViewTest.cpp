@@ -166,7 +166,26 @@ TEST_F(ChatScreenViewTest, WithoutAnAccountTheWelcomeFillsThePage)
     show(1400, QStringLiteral("/home/chat"));
     ASSERT_TRUE(spinUntil([&] { return shown("chatFullWelcome"); }));
     EXPECT_FALSE(shown("chatLayout"));
+    // The artwork's centre: a rounded square a sixth of the side holding the link glyph,
+    // and three plus circles on the rings.
+    QQuickItem* art = item("welcomeArtwork");
+    ASSERT_TRUE(art);
+    const double side = art->width();
+    EXPECT_GT(side, 0);
+    QQuickItem* link = item("welcomeArtworkLink");
+    ASSERT_TRUE(link);
+    EXPECT_DOUBLE_EQ(link->width(), side / 6);
+    EXPECT_DOUBLE_EQ(link->property("radius").toDouble(), side / 24);
+    ASSERT_EQ(link->childItems().size(), 1);
+    EXPECT_EQ(link->childItems().front()->property("name").toString(), QStringLiteral("link"));
+    int pluses = 0;
+    for (QQuickItem* child : art->childItems())
+        pluses += child->objectName() == QLatin1String("welcomeArtworkPlus") && child->childItems().size() == 2 ? 1 : 0;
+    EXPECT_EQ(pluses, 3);
     shot("chat-home-1-welcome");
+    theme.setDark(true);
+    shot("chat-home-1-welcome-dark");
+    theme.setDark(false);
 }
 
 TEST_F(ChatScreenViewTest, AnAccountLinkedWhileTheWelcomeShowsBringsTheLayout)

@@ -207,20 +207,22 @@ TEST(MessageFootline, ChoosesTheEntryByStatusAndSeenState)
 
 TEST(MessageFootline, FormatsTheSeenTime)
 {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QDateTime now(QDate(2026, 3, 10), QTime(18, 0), Qt::LocalTime);
     const QString yesterday = QStringLiteral("Yesterday");
-    EXPECT_EQ(chatui::formatSeenTime(QDateTime(QDate(2026, 3, 10), QTime(9, 5), Qt::LocalTime), now, yesterday),
-              QStringLiteral("9:05 AM"));
-    EXPECT_EQ(chatui::formatSeenTime(QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::LocalTime), now, yesterday),
-              QStringLiteral("12:00 AM"));
-    EXPECT_EQ(chatui::formatSeenTime(QDateTime(QDate(2026, 3, 9), QTime(23, 59), Qt::LocalTime), now, yesterday), yesterday);
-    EXPECT_EQ(chatui::formatSeenTime(QDateTime(QDate(2026, 3, 8), QTime(12, 0), Qt::LocalTime), now, yesterday),
-              QStringLiteral("08/03/26"));
-    EXPECT_EQ(chatui::formatSeenTime(QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::LocalTime), now, yesterday),
-              QStringLiteral("10/03/25"));
+    const auto seen = [&](const QDateTime& at, const QLocale& locale) {
+        return chatui::formatSeenTime(at, now, yesterday, locale);
+    };
+    EXPECT_EQ(seen(QDateTime(QDate(2026, 3, 10), QTime(9, 5), Qt::LocalTime), us), QStringLiteral("9:05 AM"));
+    EXPECT_EQ(seen(QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::LocalTime), us), QStringLiteral("12:00 AM"));
+    EXPECT_EQ(seen(QDateTime(QDate(2026, 3, 10), QTime(9, 5), Qt::LocalTime), QLocale(QLocale::German)),
+              QStringLiteral("09:05"));
+    EXPECT_EQ(seen(QDateTime(QDate(2026, 3, 9), QTime(23, 59), Qt::LocalTime), us), yesterday);
+    EXPECT_EQ(seen(QDateTime(QDate(2026, 3, 8), QTime(12, 0), Qt::LocalTime), us), QStringLiteral("08/03/26"));
+    EXPECT_EQ(seen(QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::LocalTime), us), QStringLiteral("10/03/25"));
     // A time given in UTC is shown in local time.
     const QDateTime utc = QDateTime(QDate(2026, 3, 10), QTime(15, 30), Qt::LocalTime).toUTC();
-    EXPECT_EQ(chatui::formatSeenTime(utc, now, yesterday), QStringLiteral("3:30 PM"));
+    EXPECT_EQ(seen(utc, us), QStringLiteral("3:30 PM"));
 }
 
 TEST(MessageFootline, BridgingPhasesSwitchAtOneAndAHalfAndTenSeconds)

@@ -210,12 +210,15 @@ TEST(MessageInfoControllerTest, AMessageMissingFromTheStoreHasNoReaders)
     EXPECT_FALSE(rig.controller->isLoadingPage());
 }
 
-TEST(MessageInfoControllerTest, ReadTimesUseTheFixedPattern)
+TEST(MessageInfoControllerTest, ReadTimesTakeTheLocalesClockAndAnEnglishDate)
 {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QDateTime local(QDate(2026, 1, 7), QTime(15, 5));
-    EXPECT_EQ(MessageInfoController::readTimeText(local), QStringLiteral("3:05 PM, Jan 7"));
+    EXPECT_EQ(MessageInfoController::readTimeText(local, us), QStringLiteral("3:05 PM, Jan 7"));
     const QDateTime morning(QDate(2026, 12, 24), QTime(9, 30));
-    EXPECT_EQ(MessageInfoController::readTimeText(morning), QStringLiteral("9:30 AM, Dec 24"));
+    EXPECT_EQ(MessageInfoController::readTimeText(morning, us), QStringLiteral("9:30 AM, Dec 24"));
+    EXPECT_EQ(MessageInfoController::readTimeText(local, QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("15:05, Jan 7"));
 }
 
 } // namespace

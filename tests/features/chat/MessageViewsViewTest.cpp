@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "core/utils/TextFormat.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatWindowState.h"
@@ -13,6 +14,7 @@
 #include "features/chat/message_views/MessageRowHover.h"
 #include "features/chat/message_views/MessageViewUsage.h"
 #include "features/chat/presentation/ChatUsage.h"
+#include "features/chat/presentation/RoomTileFormat.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -23,6 +25,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -138,6 +141,42 @@ TEST_F(MessageViewsViewTest, BubblesTakeTheirSideColourAndTailCornerInBothThemes
                 }
             }
         }
+    }
+}
+
+// One instant reads the same in the chat list and in its bubble, on the clock of the
+// locale: 12 hours with the day period where the locale counts so, else 24.
+TEST_F(MessageViewsViewTest, OneInstantReadsTheSameInTheListAndTheBubbleInEachLocale)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QDate today = QDate::currentDate();
+    const QDateTime now(today, QTime(23, 0), Qt::LocalTime);
+    struct Case
+    {
+        QLocale locale;
+        QTime at;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(5, 8), "5:08 AM"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(17, 8), "5:08 PM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(5, 8), "05:08"},
+        {QLocale(QLocale::German, QLocale::Germany), QTime(17, 8), "17:08"},
+        {QLocale::c(), QTime(5, 8), "05:08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " " << c.shown);
+        QLocale::setDefault(c.locale);
+        const QDateTime instant(today, c.at, Qt::LocalTime);
+        auto f = textEvent(QStringLiteral("$t"), QStringLiteral("On my way.")).fields();
+        f.serverTs = instant.toUTC();
+        const chat::ChatEvent e(std::move(f));
+        EXPECT_EQ(chat::RoomTileFormat::timeText(instant, now), QString::fromUtf8(c.shown));
+        ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(e))}}));
+        QQuickItem* meta = item("messageStatusMeta");
+        ASSERT_TRUE(meta);
+        EXPECT_EQ(meta->property("text").toString(), QString::fromUtf8(c.shown));
     }
 }
 
@@ -621,7 +660,7 @@ TEST_F(MessageDecorationsViewTest, ADirectChatShowsTheSeenTime)
     backend->add(chat::ChatEvent(std::move(sent)));
     auto state = openWindow(backend);
     ASSERT_TRUE(spinUntil([&] { return !state->seenAtText().isEmpty(); }));
-    const QString expected = QStringLiteral("Seen ") + QLocale(QLocale::English).toString(read.time(), QStringLiteral("h:mm AP"));
+    const QString expected = QStringLiteral("Seen ") + utils::TextFormat::timeOfDay(read.time());
     // Just after midnight the minute before reads as yesterday.
     if (read.date() == QDate::currentDate()) {
         EXPECT_EQ(state->seenAtText(), expected);

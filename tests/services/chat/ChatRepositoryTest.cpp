@@ -249,6 +249,55 @@ TEST_F(ChatRepositoryTest, AnotherUsersFirstLoginClearsWhatThePreviousUserLeftBe
     EXPECT_EQ(count(app->connection(), "SELECT COUNT(*) FROM chat_rooms"), 1);
 }
 
+//! The homeserver requests to the display name of any user, as "METHOD body".
+std::vector<std::string> displayNameCalls(const std::vector<json>& requests)
+{
+    std::vector<std::string> out;
+    for (const auto& r : requests) {
+        const std::string path = r.value("path", std::string());
+        if (path.size() > 12 && path.compare(path.size() - 12, 12, "/displayname") == 0)
+            out.push_back(r.value("method", std::string()) + " " + r.value("body", std::string()));
+    }
+    return out;
+}
+
+TEST_F(ChatRepositoryTest, TheStartGivesTheMatrixAccountTheProfilesFullNameOnce)
+{
+    profileName = QStringLiteral("  Dana Weber ");
+    await(repository->initialize(), std::chrono::seconds(20));
+    const auto calls = displayNameCalls(hs->requests());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "GET ");
+    EXPECT_EQ(calls[1], R"(PUT {"displayname":"Dana Weber"})");
+    // The other members read the name from the homeserver.
+    EXPECT_EQ(await(repository->api().displayName(*repository->userId())), QStringLiteral("Dana Weber"));
+    await(local->writesSettled());
+
+    // A restart with the same name only reads it.
+    buildRepository();
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_EQ(displayNameCalls(hs->requests()).size(), 4u) << "one more read, no write";
+    EXPECT_EQ(displayNameCalls(hs->requests()).back(), "GET ");
+}
+
+TEST_F(ChatRepositoryTest, ABlankProfileNameOrAFailedWriteLeavesTheStartAlone)
+{
+    profileName = QStringLiteral("   ");
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_TRUE(displayNameCalls(hs->requests()).empty());
+    const std::string me = repository->userId()->toStdString();
+    await(local->writesSettled());
+
+    profileName = QStringLiteral("Dana");
+    buildRepository();
+    script({{"method", "PUT"}, {"path", "/_matrix/client/v3/profile/" + me + "/displayname"},
+            {"status", 500}, {"body", {{"errcode", "M_UNKNOWN"}, {"error", "down"}}}});
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_TRUE(repository->isAuthenticated());
+    EXPECT_FALSE(repository->isOffline());
+    EXPECT_NE(await(repository->api().displayName(*repository->userId())), QStringLiteral("Dana"));
+}
+
 TEST_F(ChatRepositoryTest, WithoutABackendSignInTheFirstStartFails)
 {
     backendSession.reset();

@@ -74,6 +74,7 @@ void ChatServiceTest::buildRepository()
     repo.local = [this]() -> chat::LocalChatRepository& { return *local; };
     repo.backendToken = [this] { return backendSession; };
     repo.deviceName = [] { return QStringLiteral("testbox"); };
+    repo.profileName = [this] { return profileName; };
     repo.homeserver = QUrl(QString::fromStdString(hs->url()));
     repo.track = [this](const std::string& name, const std::map<std::string, std::string>& props) {
         tracked.emplace_back(name, props);

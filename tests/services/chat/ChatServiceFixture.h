@@ -58,6 +58,8 @@ protected:
     std::shared_ptr<network::FakeConnectivitySource> connectivity;
     std::unique_ptr<network::NetworkUtils> network;
     std::optional<QString> backendSession;
+    //! The profile's full name the repository reads (none unless a test sets one).
+    std::optional<QString> profileName;
     std::map<std::string, std::function<void()>> workspaceCallbacks;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> tracked;
     int logouts = 0;

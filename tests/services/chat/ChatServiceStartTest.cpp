@@ -1,5 +1,6 @@
 #include "app/bindings/ChatNotifierBindings.h"
 #include "core/errors/Errors.h"
+#include "services/chat/models/ChatEvent.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "tests/bridge/BridgeFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
@@ -131,6 +132,27 @@ TEST_F(ChatServiceStartTest, ResumingARunningSyncStartsNoSecondOne)
     EXPECT_FALSE(service->isSyncPaused());
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
     EXPECT_EQ(service->status(), ChatServiceStatus::connected);
+}
+
+TEST_F(ChatServiceStartTest, TheStartedServiceTellsTheChatValuesWhoIsSignedInUntilItGoes)
+{
+    await(repository->initialize(), std::chrono::seconds(20));
+    EXPECT_FALSE(ChatModelContext::current().currentUserId());
+    buildService();
+    await(service->initialize(), std::chrono::seconds(20));
+    const auto me = repository->userId();
+    ASSERT_TRUE(me);
+    const ChatModelContext& context = ChatModelContext::current();
+    EXPECT_EQ(context.currentUserId(), me);
+    ChatEvent::Fields own;
+    own.senderId = *me;
+    EXPECT_TRUE(ChatEvent(own).isFromCurrentUser());
+    ChatEvent::Fields other;
+    other.senderId = QStringLiteral("@someone:else");
+    EXPECT_FALSE(ChatEvent(other).isFromCurrentUser());
+
+    service.reset();
+    EXPECT_FALSE(ChatModelContext::current().currentUserId()) << "a gone service leaves no session behind";
 }
 
 //! The message notifier's port over the running service.

@@ -242,8 +242,28 @@ Future<void> ChatRepository::onInitialize()
         config::AppLogger::error("CHAT: the homeserver is unreachable, starting offline", failure);
         co_return;
     }
+    Future<void> named = syncDisplayName();
+    co_await named;
     Future<void> synced = syncBridges();
     co_await synced;
+}
+
+Future<void> ChatRepository::syncDisplayName()
+{
+    const auto profileName = m_deps.profileName ? m_deps.profileName() : std::nullopt;
+    const QString wanted = profileName.value_or(QString()).trimmed();
+    const auto user = userId();
+    if (wanted.isEmpty() || !user)
+        co_return;
+    try {
+        Future<std::optional<QString>> current = api().displayName(*user);
+        if (co_await current == wanted)
+            co_return;
+        Future<void> written = api().setDisplayName(*user, wanted);
+        co_await written;
+    } catch (...) {
+        config::AppLogger::error("CHAT: the display name could not be set", std::current_exception());
+    }
 }
 
 Future<void> ChatRepository::recheckToken()

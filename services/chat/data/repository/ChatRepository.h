@@ -44,6 +44,9 @@ public:
         std::function<QString()> deviceName;
         QUrl homeserver;
         std::shared_ptr<supabase::HttpClient> http;
+        //! The full name of the signed-in user's profile, which the homeserver shows the
+        //! other members as the user's display name; none or blank leaves that name alone.
+        std::function<std::optional<QString>()> profileName;
         //! Product analytics: an event and its properties.
         std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
     };
@@ -92,6 +95,10 @@ private:
     //! True when a login succeeded and its token, user and device are stored. Never throws.
     Future<bool> authenticate();
     Future<void> checkStoredToken();
+    //! Gives the Matrix account the profile's full name as its display name when the two
+    //! differ (a new account's display name is its user id's local part). Never fails:
+    //! a failure is logged and tried again at the next start.
+    Future<void> syncDisplayName();
     Future<void> localSetUp();
     //! The local store emptied: the bridge accounts, the chat tables, the settings and
     //! secrets, the key store. Throws when the store could not be wiped.
