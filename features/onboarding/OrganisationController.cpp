@@ -124,12 +124,18 @@ Future<void> OrganisationController::createOrganisation()
 
     // Owner and creator are the session's user; the backend takes them from the session.
     const NewWorkspace request{m_orgUid, name, country};
+    // A created workspace is adopted and counted even when this screen is gone by then, so
+    // what that needs is copied out of it before the first wait.
+    const auto track = m_env.track;
+    const auto setCurrentWorkspace = m_env.setCurrentWorkspace;
+    const bool fromOnboarding = m_suggestName;
+    const bool isDefaultName = m_suggestedName && name == m_suggestedName->trimmed();
     Workspace created;
     try {
         Future<Workspace> creating = m_env.workspaces->createWorkspace(request);
         created = co_await creating;
-        if (m_env.setCurrentWorkspace) {
-            Future<void> storing = m_env.setCurrentWorkspace(created.uid);
+        if (setCurrentWorkspace) {
+            Future<void> storing = setCurrentWorkspace(created.uid);
             co_await storing;
         }
     } catch (...) {
@@ -139,13 +145,12 @@ Future<void> OrganisationController::createOrganisation()
         co_return;
     }
     OnboardingState::instance().adoptWorkspace(created);
-    if (m_env.track)
-        m_env.track(QStringLiteral("workspace_created"),
-                    {{QStringLiteral("org_uid"), created.uid},
-                     {QStringLiteral("org_name"), created.name},
-                     {QStringLiteral("surface"), m_suggestName ? QStringLiteral("onboarding") : QStringLiteral("settings")},
-                     {QStringLiteral("is_default_name"),
-                      m_suggestName ? QVariant(m_suggestedName && name == m_suggestedName->trimmed()) : QVariant()}});
+    if (track)
+        track(QStringLiteral("workspace_created"),
+              {{QStringLiteral("org_uid"), created.uid},
+               {QStringLiteral("org_name"), created.name},
+               {QStringLiteral("surface"), fromOnboarding ? QStringLiteral("onboarding") : QStringLiteral("settings")},
+               {QStringLiteral("is_default_name"), fromOnboarding ? QVariant(isDefaultName) : QVariant()}});
     if (!alive.lock())
         co_return;
     m_orgUid = newUid();

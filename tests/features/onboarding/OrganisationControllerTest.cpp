@@ -154,6 +154,35 @@ TEST_F(OrganisationControllerTest, TwoQuickPressesCreateOneWorkspace)
     EXPECT_EQ(c.status(), OrganisationController::Success);
 }
 
+TEST_F(OrganisationControllerTest, AScreenClosedDuringTheCreationStillAdoptsAndCountsTheWorkspace)
+{
+    class Slow : public test::FakeAccounts
+    {
+    public:
+        Completer<onboarding::Workspace> answer;
+        Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace w) override
+        {
+            created.push_back(w);
+            return answer.future();
+        }
+    };
+    auto slow = std::make_shared<Slow>();
+    auto env = fake.environment();
+    env.workspaces = slow;
+    auto c = std::make_unique<OrganisationController>(env);
+    c->nameChanged(QStringLiteral("Acme"));
+    const QString uid = c->orgUid();
+    Future<void> creating = c->createOrganisation();
+    c.reset();
+    slow->answer.complete({uid, QStringLiteral("Acme")});
+    test::await(creating);
+    ASSERT_TRUE(OnboardingState::instance().currentWorkspace().has_value());
+    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, uid);
+    ASSERT_EQ(fake.events.size(), 1u);
+    EXPECT_EQ(fake.events[0].first, QStringLiteral("workspace_created"));
+    EXPECT_EQ(fake.events[0].second.value(QStringLiteral("org_uid")).toString(), uid);
+}
+
 TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
 {
     class FlakyList : public test::FakeAccounts
