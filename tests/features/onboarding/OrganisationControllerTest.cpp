@@ -128,19 +128,21 @@ TEST_F(OrganisationControllerTest, AFailedCreationLeavesNothingAndTheRetryKeepsT
     EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, uid);
 }
 
+//! Accounts whose workspace creation answers only when the test completes it.
+class SlowCreation : public test::FakeAccounts
+{
+public:
+    Completer<onboarding::Workspace> answer;
+    Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace w) override
+    {
+        created.push_back(w);
+        return answer.future();
+    }
+};
+
 TEST_F(OrganisationControllerTest, TwoQuickPressesCreateOneWorkspace)
 {
-    class Slow : public test::FakeAccounts
-    {
-    public:
-        Completer<onboarding::Workspace> answer;
-        Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace w) override
-        {
-            created.push_back(w);
-            return answer.future();
-        }
-    };
-    auto slow = std::make_shared<Slow>();
+    auto slow = std::make_shared<SlowCreation>();
     auto env = fake.environment();
     env.workspaces = slow;
     OrganisationController c(env);
@@ -156,17 +158,7 @@ TEST_F(OrganisationControllerTest, TwoQuickPressesCreateOneWorkspace)
 
 TEST_F(OrganisationControllerTest, AScreenClosedDuringTheCreationStillAdoptsAndCountsTheWorkspace)
 {
-    class Slow : public test::FakeAccounts
-    {
-    public:
-        Completer<onboarding::Workspace> answer;
-        Future<onboarding::Workspace> createWorkspace(onboarding::NewWorkspace w) override
-        {
-            created.push_back(w);
-            return answer.future();
-        }
-    };
-    auto slow = std::make_shared<Slow>();
+    auto slow = std::make_shared<SlowCreation>();
     auto env = fake.environment();
     env.workspaces = slow;
     auto c = std::make_unique<OrganisationController>(env);
