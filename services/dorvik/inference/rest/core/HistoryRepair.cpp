@@ -2,6 +2,7 @@
 
 #include "core/config/AppLogger.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,7 +56,8 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
 
     // Pass 1: every assistant message's calls (read once, used again in pass 3).
     std::vector<ToolCallIds> callsByIndex(messages.size());
-    std::unordered_set<std::string> calledIds;
+    // Views into callsByIndex and into the messages, which outlive this call.
+    std::unordered_set<std::string_view> calledIds;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const DorvikLlmMessage& message = *messages[i];
         if (message.role() != DorvikLlmMessageRole::assistant)
@@ -66,7 +68,8 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     }
 
     // Pass 2: tool messages by the id they answer; the earlier one wins.
-    std::unordered_map<std::string, const MessagePtr*> resultsById;
+    std::unordered_map<std::string_view, const MessagePtr*> resultsById;
+    resultsById.reserve(calledIds.size());
     for (const MessagePtr& message : messages) {
         if (message->role() == DorvikLlmMessageRole::tool)
             resultsById.try_emplace(answeredId(*message), &message);
