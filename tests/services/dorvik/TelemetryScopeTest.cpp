@@ -164,3 +164,30 @@ TEST(TelemetryScope, ValuesReachTasksStartedLateInsideTheBody)
     EXPECT_EQ(pellum::test::await(late).sessionId, "session-9");
     EXPECT_FALSE(pellum::test::await(sibling).sessionId.has_value()) << "a sibling outside the scope sees nothing";
 }
+
+TEST(TelemetryScope, TwoTurnsSideBySideKeepTheirOwnTrees)
+{
+    // An assistant turn and a background run, each running a tool whose sub-agent starts
+    // while the other's is waiting.
+    auto assistant = startedParent();
+    assistant->sessionId = "assistant-conversation";
+    ConversationPtr extraction;
+    runForAutopilotRun("run-3", [&] { extraction = startedParent(); });
+    Completer<void> gateA;
+    Completer<void> gateB;
+    Future<Trace> a = runForAiTurn(*assistant, [&] { return subAgentRun(gateA.future()); }, "span-A", "search_records");
+    Future<Trace> b = runForAiTurn(*extraction, [&] { return subAgentRun(gateB.future()); }, "span-B", "find_precise_location");
+    gateA.complete();
+    gateB.complete();
+    Trace ta = pellum::test::await(a);
+    Trace tb = pellum::test::await(b);
+    ASSERT_NE(assistant->traceId, extraction->traceId);
+    EXPECT_EQ(ta.traceId, assistant->traceId);
+    EXPECT_EQ(ta.sessionId, "assistant-conversation");
+    EXPECT_FALSE(ta.isAutopilot);
+    EXPECT_EQ(ta.parentId, "span-A");
+    EXPECT_EQ(tb.traceId, extraction->traceId);
+    EXPECT_EQ(tb.sessionId, "run-3");
+    EXPECT_TRUE(tb.isAutopilot);
+    EXPECT_EQ(tb.parentId, "span-B");
+}
