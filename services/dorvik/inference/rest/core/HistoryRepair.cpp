@@ -59,9 +59,9 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     // Views into callsByIndex and into the messages, which outlive this call.
     std::unordered_set<std::string_view> calledIds;
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        const DorvikLlmMessage& message = *messages[i];
-        if (message.role() != DorvikLlmMessageRole::assistant)
+        if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::assistant)
             continue;
+        const DorvikLlmMessage& message = *messages[i];
         callsByIndex[i] = readCalls(message);
         for (const auto& [id, name] : callsByIndex[i])
             calledIds.insert(id);
@@ -71,7 +71,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     std::unordered_map<std::string_view, const MessagePtr*> resultsById;
     resultsById.reserve(calledIds.size());
     for (const MessagePtr& message : messages) {
-        if (message->role() == DorvikLlmMessageRole::tool)
+        if (message && message->role() == DorvikLlmMessageRole::tool)
             resultsById.try_emplace(answeredId(*message), &message);
     }
 
@@ -81,6 +81,8 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     std::size_t missing = 0;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const MessagePtr& message = messages[i];
+        if (!message)
+            continue; // an empty slot is no message: dropped
         switch (message->role()) {
         case DorvikLlmMessageRole::user:
             answer.push_back(message);
