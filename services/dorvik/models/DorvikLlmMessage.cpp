@@ -91,11 +91,18 @@ MessagePtr DorvikLlmMessage::tool(const std::string& callId, const std::string& 
 
 std::optional<std::string> DorvikLlmMessage::content() const
 {
+    if (auto view = contentView())
+        return std::string(*view);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> DorvikLlmMessage::contentView() const
+{
     for (const MessagePartPtr& part : m_parts) {
         if (const auto* text = partAs<TextPart>(part))
-            return text->text();
+            return std::string_view(text->text());
         if (const auto* result = partAs<ToolResultPart>(part))
-            return result->output().readText();
+            return result->output().readTextView();
     }
     return std::nullopt;
 }

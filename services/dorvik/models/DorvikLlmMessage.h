@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellum::dorvik {
@@ -75,6 +76,8 @@ public:
     //! The text of the first TextPart, or of the first ToolResultPart's output when that
     //! comes first (an error output reads as kInterruptedResultText); absent otherwise.
     std::optional<std::string> content() const;
+    //! content() without a copy; valid as long as the message.
+    std::optional<std::string_view> contentView() const;
     //! The thinking of the first ReasoningPart.
     std::optional<std::string> reasoning() const;
     const ToolResultPart* toolResult() const;

@@ -11,7 +11,7 @@ std::string quoted(const std::string& text)
 
 } // namespace message_part_local
 
-std::string ToolResultOutput::readText() const
+std::string_view ToolResultOutput::readTextView() const
 {
     if (const auto* t = text())
         return t->content;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,7 +40,9 @@ public:
     const ErrorToolOutput* error() const { return std::get_if<ErrorToolOutput>(&m_value); }
 
     //! The content of a text output; an error output reads as kInterruptedResultText.
-    std::string readText() const;
+    std::string readText() const { return std::string(readTextView()); }
+    //! readText() without a copy; valid as long as this output.
+    std::string_view readTextView() const;
 
 private:
     std::variant<TextToolOutput, ErrorToolOutput> m_value;

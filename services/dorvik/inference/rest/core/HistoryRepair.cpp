@@ -10,7 +10,7 @@ namespace pellum::dorvik {
 
 namespace history_repair_local {
 
-bool isBlank(const std::optional<std::string>& text)
+bool isBlank(const std::optional<std::string_view>& text)
 {
     if (!text)
         return true;
@@ -91,7 +91,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
             break;
         case DorvikLlmMessageRole::assistant:
             if (callsByIndex[i].empty()) {
-                if (!isBlank(message->content()))
+                if (!isBlank(message->contentView()))
                     answer.push_back(message);
                 break;
             }
