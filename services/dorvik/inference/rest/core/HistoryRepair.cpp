@@ -56,7 +56,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
 
     // Pass 1: every assistant message's calls (read once, used again in pass 3).
     std::vector<ToolCallIds> callsByIndex(messages.size());
-    // Views into callsByIndex and into the messages, which outlive this call.
+    // Views into callsByIndex and into the messages, both of which outlive these sets.
     std::unordered_set<std::string_view> calledIds;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::assistant)
