@@ -11,7 +11,7 @@ namespace pellum::extraction {
 
 using collection::Json;
 
-QString wireText(ExtractionCoverageStatus status)
+QString value(ExtractionCoverageStatus status)
 {
     switch (status) {
     case ExtractionCoverageStatus::done: return QStringLiteral("done");
@@ -25,7 +25,7 @@ ExtractionCoverageStatus coverageStatusFromValue(const QString& text)
 {
     for (auto status : {ExtractionCoverageStatus::done, ExtractionCoverageStatus::failed,
                         ExtractionCoverageStatus::superseded}) {
-        if (text == wireText(status))
+        if (text == value(status))
             return status;
     }
     return ExtractionCoverageStatus::done;
@@ -33,7 +33,7 @@ ExtractionCoverageStatus coverageStatusFromValue(const QString& text)
 
 QString toString(ExtractionCoverageStatus status)
 {
-    return QStringLiteral("ExtractionCoverageStatus.") + wireText(status);
+    return QStringLiteral("ExtractionCoverageStatus.") + value(status);
 }
 
 ExtractionCoverage::ExtractionCoverage(Make make)
@@ -98,7 +98,7 @@ Json ExtractionCoverage::toCommitJson() const
     out["to_event_id"] = m_toEventId.toStdString();
     out["summary"] = rowread::textOrNull(m_summary);
     out["tape_ref"] = rowread::textOrNull(m_tapeRef);
-    out["status"] = wireText(m_status).toStdString();
+    out["status"] = value(m_status).toStdString();
     out["created_by"] = rowread::textOrNull(m_createdByUid);
     return out;
 }
@@ -112,7 +112,7 @@ QString ExtractionCoverage::toString() const
 {
     return QStringLiteral("ExtractionCoverage(room: ") + m_roomId + QStringLiteral(", collection: ") + m_collection
         + QStringLiteral(", ") + QString::fromStdString(utils::isoTimeText(m_fromTs)) + QStringLiteral("..")
-        + QString::fromStdString(utils::isoTimeText(m_toTs)) + QStringLiteral(", ") + wireText(m_status)
+        + QString::fromStdString(utils::isoTimeText(m_toTs)) + QStringLiteral(", ") + value(m_status)
         + QStringLiteral(")");
 }
 

@@ -22,7 +22,7 @@ enum class ExtractionCoverageStatus {
 };
 
 //! "done", "failed", "superseded".
-QString wireText(ExtractionCoverageStatus status);
+QString value(ExtractionCoverageStatus status);
 //! The status whose wire text equals \a text exactly; done for any other text.
 ExtractionCoverageStatus coverageStatusFromValue(const QString& text);
 //! "ExtractionCoverageStatus." and the wire text.

@@ -74,7 +74,7 @@ ChangeSet ExtractionCoverageDataAccess::domainToUpdateCompanion(const Extraction
     set.set("summary", columns::text(c.summary()));
     set.set("tape_ref", columns::text(c.tapeRef()));
     set.set("processed_at", columns::seconds(c.processedAt()));
-    set.set("status", wireText(c.status()));
+    set.set("status", value(c.status()));
     set.set("superseded_by", columns::text(c.supersededBy()));
     set.set("created_by", columns::text(c.createdByUid()));
     set.set("updated_by", columns::text(c.updatedByUid()));
