@@ -1,12 +1,10 @@
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 
-#include "services/database/convert/MapListConverter.h"
+#include "core/errors/Errors.h"
 #include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/tables/ExtractionColumns_p.h"
 
 #include <nlohmann/json.hpp>
-
-#include <QtCore/QJsonDocument>
 
 namespace pellum::extraction {
 
@@ -24,10 +22,17 @@ ExtractionRoomStateDataAccess::ExtractionRoomStateDataAccess(database::Connectio
 
 std::vector<ExtractionOpenItem> ExtractionRoomStateDataAccess::decodeOpenItems(const Value& stored)
 {
-    const QList<QJsonObject> objects = database::MapListConverter::fromSql(stored.toQString());
-    Json list = Json::array();
-    for (const QJsonObject& object : objects)
-        list.push_back(Json::parse(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()));
+    // The rules of MapListConverter, read straight into the model's JSON.
+    const std::string text = stored.toText();
+    if (text.empty() || text == "null" || text == "[]")
+        return {};
+    const Json list = Json::parse(text, nullptr, false);
+    if (list.is_discarded() || !list.is_array())
+        throw FormatError("Stored open items are not a JSON list");
+    for (const Json& element : list) {
+        if (!element.is_object())
+            throw FormatError("Stored open items hold an element that is not an object");
+    }
     return ExtractionRoomState::openItemsFromJson(list);
 }
 
