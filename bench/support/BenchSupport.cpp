@@ -1,5 +1,7 @@
 #include "bench/support/BenchSupport.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <cstdio>
 
 namespace pellum::bench {
@@ -32,6 +34,19 @@ void RatioReporter::printRatios() const
             std::printf(" (statements %.0f against %.0f)", ours->second, bare->second);
         std::printf("\n");
     }
+}
+
+int runWithRatios(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The stores' statements run on the connection's worker thread: the benchmarks use wall time.
+    QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false\ncore.lifecycle.info=false"));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace pellum::bench

@@ -55,4 +55,8 @@ private:
     std::map<std::string, double> m_statements;
 };
 
+//! The main of a store benchmark: the application object, database and lifecycle logs
+//! off, the runs with a RatioReporter and its ratios printed at the end.
+int runWithRatios(int argc, char** argv);
+
 } // namespace pellum::bench

@@ -17,7 +17,6 @@
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -228,13 +227,5 @@ BENCHMARK(BM_ForRooms2000Rooms_RawSqlite)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The data accesses' statements run on the connection's worker thread: the benchmarks use wall time.
-    QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false\ncore.lifecycle.info=false"));
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv);
 }
