@@ -15,7 +15,6 @@
 
 namespace pellum::extraction::rowread {
 
-using collection::Json;
 
 namespace {
 
@@ -25,11 +24,6 @@ const Json* presentValue(const Json& json, const char* key)
     if (it == json.end() || it->is_null())
         return nullptr;
     return &*it;
-}
-
-[[noreturn]] void mustBe(const char* key, const char* what)
-{
-    throw FormatError(std::string("\"") + key + "\" must be " + what);
 }
 
 //! A decimal integer, the whole text, optional sign; none otherwise.
@@ -65,54 +59,6 @@ std::optional<std::int64_t> lenientMillis(const Json& value)
 
 } // namespace
 
-QString text(const Json& json, const char* key)
-{
-    const Json* value = presentValue(json, key);
-    if (!value || !value->is_string())
-        mustBe(key, "text");
-    return QString::fromStdString(value->get_ref<const std::string&>());
-}
-
-std::optional<QString> optionalText(const Json& json, const char* key)
-{
-    const Json* value = presentValue(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        mustBe(key, "text or null");
-    return QString::fromStdString(value->get_ref<const std::string&>());
-}
-
-std::optional<std::int64_t> bigId(const Json& json, const char* key)
-{
-    const Json* value = presentValue(json, key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_number_integer() && !(value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())))
-        return value->get<std::int64_t>();
-    if (value->is_string()) {
-        if (auto parsed = decimal(value->get_ref<const std::string&>()))
-            return parsed;
-    }
-    mustBe(key, "an integer");
-}
-
-utils::Instant isoTime(const Json& json, const char* key)
-{
-    const QString value = text(json, key);
-    const auto time = utils::parseIsoTime(value.toStdString());
-    if (!time)
-        mustBe(key, "an ISO-8601 date-time");
-    return *time;
-}
-
-std::optional<utils::Instant> optionalIsoTime(const Json& json, const char* key)
-{
-    if (!presentValue(json, key))
-        return std::nullopt;
-    return isoTime(json, key);
-}
-
 utils::Instant millis(const Json& json, const char* key)
 {
     return optionalMillis(json, key).value_or(utils::Instant{});
@@ -147,11 +93,6 @@ std::size_t identityHash(std::size_t seed, const QString& uid, const std::option
     return qHashMulti(seed, uid, static_cast<qint64>(id.value_or(0)), id.has_value(),
                       static_cast<qint64>(updatedAt ? updatedAt->time_since_epoch().count() : 0),
                       updatedAt.has_value());
-}
-
-Json textOrNull(const std::optional<QString>& text)
-{
-    return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
 Json millisOrNull(const std::optional<utils::Instant>& time)

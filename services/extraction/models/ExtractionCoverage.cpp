@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "services/extraction/models/BackendRowRead_p.h"
+#include "services/extraction/models/JsonFields_p.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,6 @@
 
 namespace pellum::extraction {
 
-using collection::Json;
 
 QString value(ExtractionCoverageStatus status)
 {
@@ -64,25 +64,25 @@ ExtractionCoverage ExtractionCoverage::fromJson(const Json& json)
     if (!json.is_object())
         throw FormatError("A coverage row must be a JSON object");
     Make make;
-    make.id = rowread::bigId(json, "id");
-    make.uid = rowread::text(json, "uid");
-    make.organisation = rowread::text(json, "organisation");
-    make.roomId = rowread::text(json, "room_id");
-    make.collection = rowread::text(json, "collection");
-    make.run = rowread::optionalText(json, "run");
+    make.id = jsonfield::optionalBigInteger(json, "id");
+    make.uid = jsonfield::text(json, "uid");
+    make.organisation = jsonfield::text(json, "organisation");
+    make.roomId = jsonfield::text(json, "room_id");
+    make.collection = jsonfield::text(json, "collection");
+    make.run = jsonfield::optionalText(json, "run");
     make.fromTs = rowread::millis(json, "from_ts");
-    make.fromEventId = rowread::text(json, "from_event_id");
+    make.fromEventId = jsonfield::text(json, "from_event_id");
     make.toTs = rowread::millis(json, "to_ts");
-    make.toEventId = rowread::text(json, "to_event_id");
-    make.summary = rowread::optionalText(json, "summary");
-    make.tapeRef = rowread::optionalText(json, "tape_ref");
-    make.processedAt = rowread::isoTime(json, "processed_at");
-    make.status = coverageStatusFromValue(rowread::optionalText(json, "status").value_or(QStringLiteral("done")));
-    make.supersededBy = rowread::optionalText(json, "superseded_by");
-    make.createdByUid = rowread::optionalText(json, "created_by");
-    make.updatedByUid = rowread::optionalText(json, "updated_by");
-    make.createdAt = rowread::isoTime(json, "created_at");
-    make.updatedAt = rowread::optionalIsoTime(json, "updated_at");
+    make.toEventId = jsonfield::text(json, "to_event_id");
+    make.summary = jsonfield::optionalText(json, "summary");
+    make.tapeRef = jsonfield::optionalText(json, "tape_ref");
+    make.processedAt = jsonfield::time(json, "processed_at");
+    make.status = coverageStatusFromValue(jsonfield::optionalText(json, "status").value_or(QStringLiteral("done")));
+    make.supersededBy = jsonfield::optionalText(json, "superseded_by");
+    make.createdByUid = jsonfield::optionalText(json, "created_by");
+    make.updatedByUid = jsonfield::optionalText(json, "updated_by");
+    make.createdAt = jsonfield::time(json, "created_at");
+    make.updatedAt = jsonfield::optionalTime(json, "updated_at");
     return ExtractionCoverage(std::move(make));
 }
 
@@ -96,10 +96,10 @@ Json ExtractionCoverage::toCommitJson() const
     out["from_event_id"] = m_fromEventId.toStdString();
     out["to_ts"] = rowread::epochMillis(m_toTs);
     out["to_event_id"] = m_toEventId.toStdString();
-    out["summary"] = rowread::textOrNull(m_summary);
-    out["tape_ref"] = rowread::textOrNull(m_tapeRef);
+    out["summary"] = jsonfield::textValue(m_summary);
+    out["tape_ref"] = jsonfield::textValue(m_tapeRef);
     out["status"] = value(m_status).toStdString();
-    out["created_by"] = rowread::textOrNull(m_createdByUid);
+    out["created_by"] = jsonfield::textValue(m_createdByUid);
     return out;
 }
 

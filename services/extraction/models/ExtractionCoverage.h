@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/IsoTime.h"
-#include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QString>
 
@@ -73,11 +73,11 @@ public:
     //! missing or non-text required key, a bad "processed_at", "created_at" or
     //! "updated_at", or an "id" that is no integer; std::out_of_range for a message time
     //! beyond ±8,640,000,000,000,000 ms. Unreadable message times read as the epoch.
-    static ExtractionCoverage fromJson(const collection::Json& json);
+    static ExtractionCoverage fromJson(const Json& json);
     //! The eleven keys the chunk commit sends, every one present: "uid", "room_id",
     //! "collection", "from_ts", "from_event_id", "to_ts", "to_event_id", "summary",
     //! "tape_ref", "status", "created_by"; times as integer milliseconds.
-    collection::Json toCommitJson() const;
+    Json toCommitJson() const;
 
     const std::optional<std::int64_t>& id() const { return m_id; }
     const QString& uid() const { return m_uid; }

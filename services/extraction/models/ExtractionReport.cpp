@@ -9,7 +9,6 @@
 
 namespace pellum::extraction {
 
-using collection::Json;
 
 QString reportOutcomeName(ReportOutcome outcome)
 {

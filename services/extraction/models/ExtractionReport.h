@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionReportItems.h"
 
 #include <QtCore/QString>
@@ -63,12 +63,12 @@ public:
     //! FormatError naming the key when a list key holds something other than a list, an
     //! element of one is not an object, or an item's text field (or "message_ids") is
     //! present with the wrong type; also when the arguments are not an object.
-    static ExtractionReport fromToolCall(const collection::Json& arguments);
+    static ExtractionReport fromToolCall(const Json& arguments);
 
     //! "outcome", "stopped_after" (when set), "note" (when not empty), "window_summary",
     //! "digest" (when not empty), "summaries" (when a room has a summary or a digest),
     //! "collections", "open_items", "unmatched" (when not empty).
-    collection::Json toJson() const;
+    Json toJson() const;
 
     //! The first collection digest of \a collection (for \a room when given); failing
     //! that the room's chat digest (with a room) or the room-less digest. None for an

@@ -7,7 +7,6 @@
 
 namespace pellum::extraction {
 
-using collection::Json;
 
 namespace reportread {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QString>
 
@@ -21,9 +21,9 @@ struct ExtractionDigest
 
     //! "room" trimmed (empty gives none), "collection" untrimmed, "digest" trimmed.
     //! FormatError naming the key when one of them is present but not text.
-    static ExtractionDigest fromJson(const collection::Json& json);
+    static ExtractionDigest fromJson(const Json& json);
     //! "room" (only when set), "collection", "digest".
-    collection::Json toJson() const;
+    Json toJson() const;
 
     bool operator==(const ExtractionDigest& other) const = default;
 };
@@ -41,9 +41,9 @@ struct ExtractionOpenItem
     //! "room" trimmed (empty gives none), "collection" and "summary" untrimmed,
     //! "message_ids" each element as its text. FormatError naming the key for a text
     //! key that is present but not text, or a "message_ids" that is not a list.
-    static ExtractionOpenItem fromJson(const collection::Json& json);
+    static ExtractionOpenItem fromJson(const Json& json);
     //! "room" (only when set), "collection", "summary", "message_ids".
-    collection::Json toJson() const;
+    Json toJson() const;
 
     bool operator==(const ExtractionOpenItem& other) const = default;
 };
@@ -60,10 +60,10 @@ struct ExtractionUnmatched
 
     //! "room", "what_it_is", "why", "belongs_in" trimmed (an empty room or belongs_in
     //! gives none), "message_ids" as for open items; FormatError as for open items.
-    static ExtractionUnmatched fromJson(const collection::Json& json);
+    static ExtractionUnmatched fromJson(const Json& json);
     //! "room" (only when set), "what_it_is", "why", "belongs_in" (only when set),
     //! "message_ids".
-    collection::Json toJson() const;
+    Json toJson() const;
 
     bool operator==(const ExtractionUnmatched& other) const = default;
 };

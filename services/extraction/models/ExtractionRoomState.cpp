@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "services/extraction/models/BackendRowRead_p.h"
+#include "services/extraction/models/JsonFields_p.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,6 @@
 
 namespace pellum::extraction {
 
-using collection::Json;
 
 ExtractionRoomState::ExtractionRoomState(Make make)
     : m_id(make.id),
@@ -35,22 +35,22 @@ ExtractionRoomState ExtractionRoomState::fromJson(const Json& json)
     if (!json.is_object())
         throw FormatError("A room state row must be a JSON object");
     Make make;
-    make.id = rowread::bigId(json, "id");
-    make.uid = rowread::text(json, "uid");
-    make.organisation = rowread::text(json, "organisation");
-    make.roomId = rowread::text(json, "room_id");
-    make.collection = rowread::text(json, "collection");
-    make.digest = rowread::optionalText(json, "digest");
+    make.id = jsonfield::optionalBigInteger(json, "id");
+    make.uid = jsonfield::text(json, "uid");
+    make.organisation = jsonfield::text(json, "organisation");
+    make.roomId = jsonfield::text(json, "room_id");
+    make.collection = jsonfield::text(json, "collection");
+    make.digest = jsonfield::optionalText(json, "digest");
     if (const auto it = json.find("open_items"); it != json.end())
         make.openItems = openItemsFromJson(*it);
     make.coveredFromTs = rowread::optionalMillis(json, "covered_from_ts");
-    make.coveredFromEventId = rowread::optionalText(json, "covered_from_event_id");
+    make.coveredFromEventId = jsonfield::optionalText(json, "covered_from_event_id");
     make.coveredToTs = rowread::optionalMillis(json, "covered_to_ts");
-    make.coveredToEventId = rowread::optionalText(json, "covered_to_event_id");
-    make.createdByUid = rowread::optionalText(json, "created_by");
-    make.updatedByUid = rowread::optionalText(json, "updated_by");
-    make.createdAt = rowread::isoTime(json, "created_at");
-    make.updatedAt = rowread::optionalIsoTime(json, "updated_at");
+    make.coveredToEventId = jsonfield::optionalText(json, "covered_to_event_id");
+    make.createdByUid = jsonfield::optionalText(json, "created_by");
+    make.updatedByUid = jsonfield::optionalText(json, "updated_by");
+    make.createdAt = jsonfield::time(json, "created_at");
+    make.updatedAt = jsonfield::optionalTime(json, "updated_at");
     return ExtractionRoomState(std::move(make));
 }
 
@@ -59,13 +59,13 @@ Json ExtractionRoomState::toCommitJson() const
     Json out = Json::object();
     out["room_id"] = m_roomId.toStdString();
     out["collection"] = m_collection.toStdString();
-    out["digest"] = rowread::textOrNull(m_digest);
+    out["digest"] = jsonfield::textValue(m_digest);
     out["open_items"] = openItemsJson();
     out["covered_from_ts"] = rowread::millisOrNull(m_coveredFromTs);
-    out["covered_from_event_id"] = rowread::textOrNull(m_coveredFromEventId);
+    out["covered_from_event_id"] = jsonfield::textValue(m_coveredFromEventId);
     out["covered_to_ts"] = rowread::millisOrNull(m_coveredToTs);
-    out["covered_to_event_id"] = rowread::textOrNull(m_coveredToEventId);
-    out["created_by"] = rowread::textOrNull(m_createdByUid);
+    out["covered_to_event_id"] = jsonfield::textValue(m_coveredToEventId);
+    out["created_by"] = jsonfield::textValue(m_createdByUid);
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/IsoTime.h"
-#include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionReportItems.h"
 
 #include <QtCore/QString>
@@ -50,19 +50,19 @@ public:
     //! "id" that is no integer; std::out_of_range for a covered time beyond
     //! ±8,640,000,000,000,000 ms. An unreadable covered time is none and a malformed
     //! "open_items" no open items.
-    static ExtractionRoomState fromJson(const collection::Json& json);
+    static ExtractionRoomState fromJson(const Json& json);
     //! The nine keys the chunk commit sends, every one present: "room_id", "collection",
     //! "digest", "open_items", "covered_from_ts", "covered_from_event_id",
     //! "covered_to_ts", "covered_to_event_id", "created_by". No uid: the backend
     //! addresses a state by its room and collection.
-    collection::Json toCommitJson() const;
+    Json toCommitJson() const;
 
     //! The open items as a JSON list of their own JSON forms, in order.
-    collection::Json openItemsJson() const;
-    static collection::Json openItemsJson(const std::vector<ExtractionOpenItem>& items);
+    Json openItemsJson() const;
+    static Json openItemsJson(const std::vector<ExtractionOpenItem>& items);
     //! Each object of the list \a json as an open item, other elements skipped; no items
     //! for anything that is not a list. FormatError from an item's own reader.
-    static std::vector<ExtractionOpenItem> openItemsFromJson(const collection::Json& json);
+    static std::vector<ExtractionOpenItem> openItemsFromJson(const Json& json);
 
     const std::optional<std::int64_t>& id() const { return m_id; }
     const QString& uid() const { return m_uid; }

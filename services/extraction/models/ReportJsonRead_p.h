@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionReportItems.h"
 
 #include <QtCore/QString>
@@ -15,25 +15,25 @@ namespace pellum::extraction::reportread {
 //! errors ("\"open_items\"[2]"); null counts as absent everywhere.
 
 //! The object \a json; FormatError "<where> must be an object" otherwise.
-const collection::Json& object(const collection::Json& json, const std::string& where);
+const Json& object(const Json& json, const std::string& where);
 //! The text under \a key, none when absent or null; FormatError when it is another type.
-std::optional<QString> text(const collection::Json& json, const char* key, const std::string& where);
+std::optional<QString> text(const Json& json, const char* key, const std::string& where);
 //! The text under \a key when it is text, otherwise none (the top-level texts).
-std::optional<QString> textIfText(const collection::Json& json, const char* key);
+std::optional<QString> textIfText(const Json& json, const char* key);
 //! The trimmed text under \a key, none when absent or empty after trimming.
-std::optional<QString> trimmedOrNone(const collection::Json& json, const char* key, const std::string& where);
+std::optional<QString> trimmedOrNone(const Json& json, const char* key, const std::string& where);
 //! Each element of the list under \a key as text (texts as they are, other values in
 //! their JSON form); empty when absent; FormatError when it is not a list.
-std::vector<QString> messageIds(const collection::Json& json, const std::string& where);
+std::vector<QString> messageIds(const Json& json, const std::string& where);
 //! The list under \a key, empty when absent or null; FormatError when not a list or an
 //! element is not an object.
-std::vector<const collection::Json*> objectList(const collection::Json& json, const char* key);
+std::vector<const Json*> objectList(const Json& json, const char* key);
 
-ExtractionDigest digest(const collection::Json& json, const std::string& where);
-ExtractionOpenItem openItem(const collection::Json& json, const std::string& where);
-ExtractionUnmatched unmatched(const collection::Json& json, const std::string& where);
+ExtractionDigest digest(const Json& json, const std::string& where);
+ExtractionOpenItem openItem(const Json& json, const std::string& where);
+ExtractionUnmatched unmatched(const Json& json, const std::string& where);
 
 //! The message ids as a JSON list of texts.
-collection::Json idsJson(const std::vector<QString>& ids);
+Json idsJson(const std::vector<QString>& ids);
 
 } // namespace pellum::extraction::reportread

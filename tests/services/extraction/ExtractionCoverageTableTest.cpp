@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace pellum::test {
-namespace {
+namespace coverage_table_test {
 
 using namespace extraction;
 using database::Value;
@@ -303,5 +303,5 @@ TEST_F(ExtractionCoverageTable, LastUpdatedTimestampTakesTheLaterOfBothColumns)
     EXPECT_EQ(await(coverage().lastUpdatedTimestamp()), atSeconds(1700000090));
 }
 
-} // namespace
+} // namespace coverage_table_test
 } // namespace pellum::test

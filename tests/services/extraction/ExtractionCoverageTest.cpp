@@ -12,9 +12,8 @@
 #include <stdexcept>
 
 namespace pellum::extraction {
-namespace {
+namespace coverage_test {
 
-using collection::Json;
 using test::atMillis;
 
 Json backendRow()
@@ -150,5 +149,5 @@ TEST(ExtractionCoverage, EqualityIsUidIdAndUpdateTime)
                                            "1970-01-01T00:00:00.001Z..1970-01-01T00:00:00.002Z, done)"));
 }
 
-} // namespace
+} // namespace coverage_test
 } // namespace pellum::extraction

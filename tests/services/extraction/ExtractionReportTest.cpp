@@ -1,19 +1,20 @@
 #include "services/extraction/models/ExtractionReport.h"
 
 #include "core/errors/Errors.h"
-#include "tests/services/collection/GoldenFile.h"
+#include "tests/services/extraction/ExtractionTestSupport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QStringList>
+
 #include <fstream>
 #include <string>
 
 namespace pellum::extraction {
-namespace {
+namespace report_test {
 
-using collection::Json;
 
 ExtractionReport read(const char* arguments)
 {
@@ -229,7 +230,7 @@ TEST(ExtractionReport, RecordedToolCallMatchesTheGoldenAndReadsBackTheSame)
 {
     const ExtractionReport report = ExtractionReport::fromToolCall(recordedArguments());
     const Json written = report.toJson();
-    test::expectGolden("report.json", written);
+    EXPECT_EQ(test::golden("report.json", written).dump(2), written.dump(2));
 
     const ExtractionReport again = ExtractionReport::fromToolCall(written);
     EXPECT_EQ(again.roomSummaries(), report.roomSummaries());
@@ -240,5 +241,5 @@ TEST(ExtractionReport, RecordedToolCallMatchesTheGoldenAndReadsBackTheSame)
     EXPECT_EQ(again.toJson(), written);
 }
 
-} // namespace
+} // namespace report_test
 } // namespace pellum::extraction

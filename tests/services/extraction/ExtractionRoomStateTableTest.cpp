@@ -13,7 +13,7 @@
 #include <algorithm>
 
 namespace pellum::test {
-namespace {
+namespace room_state_table_test {
 
 using namespace extraction;
 using database::Value;
@@ -197,5 +197,5 @@ TEST_F(ExtractionRoomStateTable, TheSqliteShellReadsIntegerMillisecondsAndCompac
                              "\"Price open.\",\"message_ids\":[\"$e1\"]}]\n"));
 }
 
-} // namespace
+} // namespace room_state_table_test
 } // namespace pellum::test

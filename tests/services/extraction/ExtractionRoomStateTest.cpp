@@ -12,9 +12,8 @@
 #include <stdexcept>
 
 namespace pellum::extraction {
-namespace {
+namespace room_state_test {
 
-using collection::Json;
 using test::atMillis;
 
 Json stateRow()
@@ -135,5 +134,5 @@ TEST(ExtractionRoomState, DefaultsEqualityAndText)
     EXPECT_EQ(b.toString(), QStringLiteral("ExtractionRoomState(room: !a, collection: c1, openItems: 2)"));
 }
 
-} // namespace
+} // namespace room_state_test
 } // namespace pellum::extraction

@@ -32,6 +32,9 @@ ExtractionCoverage::Make segment(const QString& room, std::int64_t from, std::in
     return make;
 }
 
+ExtractionStoreTest::ExtractionStoreTest() = default;
+ExtractionStoreTest::~ExtractionStoreTest() = default;
+
 void ExtractionStoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());

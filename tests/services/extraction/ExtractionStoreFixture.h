@@ -42,6 +42,8 @@ extraction::ExtractionCoverage::Make segment(const QString& room, std::int64_t f
 class ExtractionStoreTest : public ::testing::Test
 {
 protected:
+    ExtractionStoreTest();
+    ~ExtractionStoreTest() override;
     void SetUp() override;
     void TearDown() override;
 

@@ -8,7 +8,6 @@
 
 namespace pellum::extraction {
 
-using collection::Json;
 using database::ChangeSet;
 using database::Row;
 using database::Rows;
