@@ -1,6 +1,6 @@
 #include "services/extraction/models/BackendRowRead_p.h"
 
-#include "core/errors/Errors.h"
+#include "services/extraction/models/JsonFields_p.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,16 +15,7 @@
 
 namespace pellum::extraction::rowread {
 
-
 namespace {
-
-const Json* presentValue(const Json& json, const char* key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
 
 //! A decimal integer, the whole text, optional sign; none otherwise.
 std::optional<std::int64_t> decimal(const std::string& text)
@@ -66,7 +57,7 @@ utils::Instant millis(const Json& json, const char* key)
 
 std::optional<utils::Instant> optionalMillis(const Json& json, const char* key)
 {
-    const Json* value = presentValue(json, key);
+    const Json* value = jsonfield::find(json, key);
     if (!value)
         return std::nullopt;
     const std::optional<std::int64_t> ms = lenientMillis(*value);
