@@ -3,6 +3,7 @@
 // record), against the same statements on a bare SQLite handle. The ratios of each pair
 // are printed after the runs.
 
+#include "bench/support/BenchSupport.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
@@ -18,7 +19,6 @@
 #include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -36,26 +36,12 @@ constexpr int kRecords = 10000;
 constexpr int kFields = 20;
 constexpr int kPage = 500;
 
+using bench::ImmediateCore;
 template<typename T>
 T wait(const Future<T>& future)
 {
-    while (!future.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return future.result();
+    return bench::waitOnLoop(future);
 }
-
-//! Grants every write turn at once: there is no native core in the benchmark.
-class ImmediateCore : public database::NativeCoreLink
-{
-public:
-    void init(const std::string&, const std::string&) override {}
-    Future<void> shutdown() override { return Future<void>::ready(); }
-    Future<int64_t> dbWriteQueueAcquire() override { return Future<int64_t>::ready(++m_ticket); }
-    void dbWriteQueueRelease(int64_t) override {}
-
-private:
-    int64_t m_ticket = 0;
-};
 
 //! The record access's own insert form, for the bare handle to run the same statement.
 class RecordStatements : public CollectionRecordDataAccess
@@ -340,48 +326,7 @@ BENCHMARK(BM_ReadPagesOf500_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace store_bench
 
-namespace collection_bench_main {
-
-//! Prints the runs as usual and keeps each one's real time per iteration, to print the
-//! ratio of every run to its bare-SQLite twin at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const
-    {
-        const std::string suffix = "_RawSqlite";
-        for (const auto& [name, raw] : m_times) {
-            const auto at = name.find(suffix);
-            if (at == std::string::npos)
-                continue;
-            const std::string own = name.substr(0, at) + name.substr(at + suffix.size());
-            const auto it = m_times.find(own);
-            if (it != m_times.end() && raw > 0)
-                std::printf("ratio %s / bare SQLite: %.2f\n", own.c_str(), it->second / raw);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-} // namespace collection_bench_main
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The store's statements run on the connection's worker thread: the benchmarks use wall time.
-    QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false\ncore.lifecycle.info=false"));
-    benchmark::Initialize(&argc, argv);
-    collection_bench_main::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv);
 }

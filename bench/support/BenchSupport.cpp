@@ -1,0 +1,52 @@
+#include "bench/support/BenchSupport.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <cstdio>
+
+namespace pellum::bench {
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        if (const auto it = run.counters.find("statements"); it != run.counters.end())
+            m_statements[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void RatioReporter::printRatios() const
+{
+    const std::string suffix = "_RawSqlite";
+    for (const auto& [name, raw] : m_times) {
+        const auto at = name.find(suffix);
+        if (at == std::string::npos)
+            continue;
+        const std::string own = name.substr(0, at) + name.substr(at + suffix.size());
+        const auto it = m_times.find(own);
+        if (it == m_times.end() || raw <= 0)
+            continue;
+        std::printf("ratio %s / bare SQLite: %.2f", own.c_str(), it->second / raw);
+        const auto ours = m_statements.find(own);
+        const auto bare = m_statements.find(name);
+        if (ours != m_statements.end() && bare != m_statements.end())
+            std::printf(" (statements %.0f against %.0f)", ours->second, bare->second);
+        std::printf("\n");
+    }
+}
+
+int runWithRatios(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The stores' statements run on the connection's worker thread: the benchmarks use wall time.
+    QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false\ncore.lifecycle.info=false"));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace pellum::bench

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the store benchmarks share: a native core that grants every write turn at once,
+// a wait on the event loop, and a console reporter that prints each run's ratio to its
+// bare-SQLite twin ("<name>_RawSqlite") after the runs.
+#include "core/async/Future.h"
+#include "services/database/service/NativeCoreLink.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pellum::bench {
+
+//! Runs the event loop until \a future completes; its value or its error.
+template<typename T>
+T waitOnLoop(const Future<T>& future)
+{
+    while (!future.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return future.result();
+}
+
+//! Grants every write turn at once: there is no native core in the benchmarks.
+class ImmediateCore : public database::NativeCoreLink
+{
+public:
+    void init(const std::string&, const std::string&) override {}
+    Future<void> shutdown() override { return Future<void>::ready(); }
+    Future<int64_t> dbWriteQueueAcquire() override { return Future<int64_t>::ready(++m_ticket); }
+    void dbWriteQueueRelease(int64_t) override {}
+
+private:
+    int64_t m_ticket = 0;
+};
+
+//! Prints the runs as usual and keeps each one's real time per iteration (and its
+//! "statements" counter when it has one), to print the ratio of every run to its
+//! bare-SQLite twin at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    //! "ratio <name> / bare SQLite: <ratio>", and the statement counts of both runs
+    //! where they were counted.
+    void printRatios() const;
+
+private:
+    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_statements;
+};
+
+//! The main of a store benchmark: the application object, database and lifecycle logs
+//! off, the runs with a RatioReporter and its ratios printed at the end.
+int runWithRatios(int argc, char** argv);
+
+} // namespace pellum::bench
