@@ -12,8 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <ctime>
 
 namespace pellum::test {
 namespace {
@@ -346,30 +344,6 @@ TEST_F(RecordListingTest, ReindexingADeletedRecordDropsItsRowAndAnEmptyOneGetsIt
     await(records().deleteSearch({}));
     EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 1);
 }
-
-//! Pins the process's time zone for one test and puts it back.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 TEST_F(RecordListingTest, ADateIsIndexedByTheLocalDayTheScreensShow)
 {

@@ -3,10 +3,30 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace pellum::test {
 
 using namespace collection;
 using database::Value;
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+{
+    if (const char* old = std::getenv("TZ"))
+        m_old = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (m_old)
+        ::setenv("TZ", m_old->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
 
 void RecordQueryTest::SetUp()
 {

@@ -5,10 +5,26 @@
 
 #include <QtCore/QStringList>
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace pellum::test {
+
+//! Pins the process's time zone (a TZ text such as "UTC-9", nine hours east) and puts it
+//! back when it goes; SQLite's 'localtime' and Qt's local time both follow it.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
 
 //! The every-kind collection c1 of org-1 with users u1 "Ben Ito" and u2 "Cleo Park"
 //! and contacts c1 "Anna" (a phone and an e-mail) and c2 (no name, one phone) stored in
