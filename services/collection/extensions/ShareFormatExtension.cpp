@@ -16,7 +16,7 @@
 
 namespace pellum::collection {
 
-const char* const kShareFormatTokenPattern =
+const char* const shareFormatTokenPattern =
     "\\{\\{([a-f0-9]{8}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{12})\\}\\}";
 
 namespace share_format {
@@ -194,7 +194,7 @@ ShareFormatResult shareContent(const Record& record, const Collection& collectio
     }
     const QString format = collection.shareFormat();
     if (!format.trimmed().isEmpty()) {
-        static const QRegularExpression token(QString::fromLatin1(kShareFormatTokenPattern));
+        static const QRegularExpression token(QString::fromLatin1(shareFormatTokenPattern));
         QSet<QString> known;
         for (const SchemaFieldPtr& field : collection.fields())
             known.insert(field->uid());

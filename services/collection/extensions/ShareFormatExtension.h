@@ -18,7 +18,7 @@ struct ShareFormatResult
 
 //! The token of a field in a share format: "{{" + the field uid in lower-case
 //! 8-4-4-4-12 hexadecimal form + "}}"; case-sensitive, so anything else stays literal.
-extern const char* const kShareFormatTokenPattern;
+extern const char* const shareFormatTokenPattern;
 
 //! The record as text by its collection's share format: every line with tokens gets the
 //! fields' texts in their place and is dropped when it names a field the collection no
