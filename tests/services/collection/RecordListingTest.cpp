@@ -65,7 +65,7 @@ TEST_F(RecordListingTest, WhereConditionsComeInTheirOrderWithEveryValueBound)
     for (const std::string& step : steps) {
         const std::size_t at = where.sql.find(step);
         ASSERT_NE(at, std::string::npos) << step << " in " << where.sql;
-        EXPECT_GT(at + 1, last) << step;
+        EXPECT_GT(at, last) << step;
         last = at;
     }
     const std::vector<Value> args = {Value("org-1"), Value(true),           Value("u1"),    Value("reject"),
