@@ -340,6 +340,11 @@ TEST_F(RecordListingTest, ReindexingADeletedRecordDropsItsRowAndAnEmptyOneGetsIt
     EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 2);
     await(records().deleteSearch({"bare", "bare"}));
     EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 1);
+    // A list that is not a JSON array adds nothing and fails nothing.
+    query("INSERT INTO collection_record_field_values (entity, field, list, created_at) VALUES ('empty', ?, '[oops', 0)",
+          {Value(field(5)->uid())});
+    await(records().reindexSearch({"empty"}));
+    EXPECT_EQ(indexed("empty"), "");
     await(records().reindexSearch({}));
     await(records().deleteSearch({}));
     EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 1);
