@@ -3,228 +3,17 @@
 // record), against the same statements on a bare SQLite handle. The ratios of each pair
 // are printed after the runs.
 
-#include "bench/support/BenchSupport.h"
-#include "services/collection/data/repository/LocalCollectionRepository.h"
-#include "services/collection/data/tables/CollectionRecordDataAccess.h"
-#include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
-#include "services/collection/data/tables/CollectionSchemaFieldDataAccess.h"
-#include "services/collection/data/tables/CollectionDataAccess.h"
-#include "services/collection/models/CollectionEnvironment.h"
-#include "services/collection/models/field_value/ListFieldValues.h"
-#include "services/collection/models/field_value/ScalarFieldValues.h"
-#include "services/collection/models/field_value/StringFieldValues.h"
-#include "services/database/data/TableSql.h"
-#include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
-#include "services/user/AccountsEnvironment.h"
+#include "bench/services/collection/StoreBenchFixture.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <map>
-#include <memory>
 
 using namespace pellum;
 using namespace pellum::collection;
 
 namespace store_bench {
-
-constexpr int kRecords = 10000;
-constexpr int kFields = 20;
-constexpr int kPage = 500;
-
-using bench::ImmediateCore;
-template<typename T>
-T wait(const Future<T>& future)
-{
-    return bench::waitOnLoop(future);
-}
-
-//! The record access's own insert form, for the bare handle to run the same statement.
-class RecordStatements : public CollectionRecordDataAccess
-{
-public:
-    using CollectionRecordDataAccess::CollectionRecordDataAccess;
-    database::Statement insertOf(const Record& record) const
-    {
-        return sql().insert(domainToInsertCompanion(record), database::TableSql::InsertMode::Plain);
-    }
-};
-
-class UnitsNone final : public UnitsLookup
-{
-public:
-    std::optional<Unit> getUnit(const QString&) const override { return std::nullopt; }
-    std::vector<Unit> getUnitsByType(const QString&) const override { return {}; }
-};
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    ImmediateCore core;
-    std::unique_ptr<database::DatabaseService> service;
-    std::vector<SchemaFieldPtr> fields;
-    std::map<QString, SchemaFieldPtr> byUid;
-    std::vector<Record> records;
-    std::unique_ptr<RecordStatements> statements;
-
-    Fixture()
-    {
-        CollectionEnvironment env;
-        env.currentOrganisation = [] { return QStringLiteral("org-1"); };
-        env.units = std::make_shared<UnitsNone>();
-        CollectionEnvironment::set(std::move(env));
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        user::AccountsEnvironment accounts;
-        accounts.database = [this]() -> database::DatabaseService& { return *service; };
-        user::AccountsEnvironment::set(std::move(accounts));
-        auto& repo = LocalCollectionRepository::instance([this](const QString& uid) { return byUid.at(uid); });
-        wait(repo.initialize());
-        wait(service->database().connection().execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
-
-        const FieldType kinds[] = {FieldType::text, FieldType::number, FieldType::select, FieldType::multiSelect,
-                                   FieldType::date};
-        for (int i = 0; i < kFields; ++i) {
-            SchemaField::Common common;
-            common.uid = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
-            common.collection = "c1";
-            common.index = i;
-            common.name = common.uid;
-            common.createdAt = utils::Instant(std::chrono::seconds(1700000000));
-            fields.push_back(SchemaField::fromStored(kinds[i % 5], common, nullptr, nullptr));
-            byUid[fields.back()->uid()] = fields.back();
-        }
-        Collection::Make make;
-        make.uid = "c1";
-        make.organisation = "org-1";
-        make.name = "Bench";
-        make.prefix = "BE";
-        make.fields = fields;
-        const Collection collection = Collection::make(make);
-        wait(repo.collections().insert(collection));
-        wait(repo.schemaFields().insertMultiple(fields));
-
-        for (int r = 0; r < kRecords; ++r) {
-            const QString uid = QStringLiteral("rec-%1").arg(r, 5, 10, QLatin1Char('0'));
-            Record::Make m;
-            m.collection = "c1";
-            m.uid = uid;
-            m.organisationId = "org-1";
-            m.createdAt = utils::Instant(std::chrono::seconds(1700000000 + r));
-            m.reference = QStringLiteral("BE-%1").arg(r);
-            for (const SchemaFieldPtr& field : fields) {
-                const FieldValue::Common common{std::nullopt, uid, field, *m.createdAt, std::nullopt};
-                switch (field->type()) {
-                case FieldType::text:
-                    m.values.push_back(std::make_shared<TextFieldValue>(common, QStringLiteral("Order %1 for Älvsjö").arg(r)));
-                    break;
-                case FieldType::number:
-                    m.values.push_back(std::make_shared<NumberFieldValue>(common, double(r % 1000), std::nullopt));
-                    break;
-                case FieldType::select:
-                    m.values.push_back(std::make_shared<SelectFieldValue>(common, QStringLiteral("o-%1").arg(r % 5)));
-                    break;
-                case FieldType::multiSelect:
-                    m.values.push_back(std::make_shared<MultiSelectFieldValue>(
-                        common, std::vector<QString>{QStringLiteral("t-%1").arg(r % 7), QStringLiteral("t-%1").arg(r % 3)}));
-                    break;
-                default:
-                    m.values.push_back(std::make_shared<DateFieldValue>(common, *m.createdAt));
-                    break;
-                }
-            }
-            records.push_back(Record::make(std::move(m)));
-        }
-        statements = std::make_unique<RecordStatements>(service->appConnection(), repo.recordValues());
-    }
-
-    std::string filePath() const { return service->database().connection().filePath().toStdString(); }
-    void clearRecords() { wait(service->database().connection().execute("DELETE FROM collection_records")); }
-};
-
-Fixture& fixture()
-{
-    static Fixture f;
-    return f;
-}
-
-Future<void> writePage(LocalCollectionRepository* repo, std::vector<Record> page)
-{
-    std::vector<FieldValuePtr> values;
-    for (const Record& record : page)
-        values.insert(values.end(), record.values().begin(), record.values().end());
-    Future<void> rows = repo->records().insertMultiple(std::move(page));
-    co_await rows;
-    Future<void> stored = repo->recordValues().insertMultiple(std::move(values));
-    co_await stored;
-}
-
-void writeAllThroughTheStore()
-{
-    auto* repo = &LocalCollectionRepository::instance();
-    const auto& all = fixture().records;
-    for (int p = 0; p < kRecords / kPage; ++p) {
-        std::vector<Record> page(all.begin() + p * kPage, all.begin() + (p + 1) * kPage);
-        wait(repo->records().transaction([repo, page](auto&) { return writePage(repo, page); }));
-    }
-}
-
-void bind(sqlite3_stmt* statement, const std::vector<database::Value>& args)
-{
-    for (int i = 0; i < int(args.size()); ++i) {
-        const database::Value& v = args[std::size_t(i)];
-        switch (v.type()) {
-        case database::Value::Type::Null: sqlite3_bind_null(statement, i + 1); break;
-        case database::Value::Type::Integer: sqlite3_bind_int64(statement, i + 1, v.toInt()); break;
-        case database::Value::Type::Real: sqlite3_bind_double(statement, i + 1, v.toReal()); break;
-        default: {
-            const std::string text = v.toText();
-            sqlite3_bind_text(statement, i + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-}
-
-//! Runs \a statement on \a db with one cached prepared statement per SQL text.
-void run(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, const database::Statement& statement,
-         bool readColumns = false)
-{
-    sqlite3_stmt*& prepared = cache[statement.sql];
-    if (!prepared)
-        sqlite3_prepare_v2(db, statement.sql.c_str(), -1, &prepared, nullptr);
-    bind(prepared, statement.args);
-    while (sqlite3_step(prepared) == SQLITE_ROW) {
-        if (readColumns) {
-            for (int c = 0; c < sqlite3_column_count(prepared); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(prepared, c));
-        }
-    }
-    sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
-}
-
-struct RawHandle
-{
-    sqlite3* db = nullptr;
-    std::map<std::string, sqlite3_stmt*> cache;
-    RawHandle()
-    {
-        sqlite3_open(fixture().filePath().c_str(), &db);
-        sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    }
-    ~RawHandle()
-    {
-        for (auto& [sql, statement] : cache)
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-};
 
 void writeAllRaw(RawHandle& raw)
 {
@@ -328,5 +117,5 @@ BENCHMARK(BM_ReadPagesOf500_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv);
+    return pellum::bench::runWithRatios(argc, argv);
 }

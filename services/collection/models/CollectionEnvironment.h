@@ -37,12 +37,26 @@ public:
     virtual std::vector<Unit> getUnitsByType(const QString& unitTypeKey) const = 0;
 };
 
+//! \brief One way of reaching a contact: a scheme such as "tel", "mailto" or "email",
+//! and its value.
+struct ContactIdentifier
+{
+    QString scheme;
+    QString value;
+
+    bool operator==(const ContactIdentifier& other) const = default;
+};
+
 //! \brief A contact a contact field can hold, as the contact book shows it.
 struct ContactEntry
 {
     QString uid;
     //! The trimmed name, else the first identifier, else the "unknown user" text.
     QString displayName;
+    //! The stored name, which may be missing.
+    std::optional<QString> name;
+    //! In stored order.
+    std::vector<ContactIdentifier> identifiers;
 
     bool operator==(const ContactEntry& other) const = default;
 };

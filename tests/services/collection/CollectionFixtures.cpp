@@ -67,7 +67,10 @@ std::optional<collection::ContactEntry> FakeContacts::contactByUid(const QString
 
 std::vector<collection::ContactEntry> FakeContacts::contacts() const
 {
-    return {{QStringLiteral("c1"), QStringLiteral("Anna")}, {QStringLiteral("c2"), QStringLiteral("+49 30 1234")}};
+    return {{QStringLiteral("c1"), QStringLiteral("Anna"), QStringLiteral("Anna"),
+             {{QStringLiteral("tel"), QStringLiteral("+49 30 5550")}, {QStringLiteral("email"), QStringLiteral("anna@example.org")}}},
+            {QStringLiteral("c2"), QStringLiteral("+49 30 1234"), std::nullopt,
+             {{QStringLiteral("tel"), QStringLiteral("+49 30 1234")}}}};
 }
 
 std::optional<collection::Unit> FakeUnits::getUnit(const QString& id) const

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "services/collection/data/enums/EntitySort.h"
 #include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/models/Record.h"
 #include "services/database/data/TableDataAccess.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -11,11 +13,52 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellum::collection {
 
 class CollectionRecordFieldValueDataAccess;
+class FileSchemaField;
+
+// --- record listing, search and lookups: types ---
+
+//! \brief One full-text hit of `search`.
+struct RecordSearchHit
+{
+    QString collectionUid;
+    //! The indexed text of the record.
+    QString content;
+    QString recordUid;
+    //! "" when the record has none.
+    QString reference;
+    bool reviewed = false;
+    //! The bm25 rank (lower is better), 0.0 when the query had no full-text part.
+    double score = 0.0;
+
+    bool operator==(const RecordSearchHit& other) const = default;
+};
+
+//! \brief What one page or count of records is asked for. Empty lists add no condition.
+struct EntityQuery
+{
+    QString organisation;
+    ReviewScope scope = ReviewScope::reviewedOnly();
+    //! Collection uids.
+    QStringList entityTypeUids;
+    //! Record uids.
+    QStringList entityUids;
+    //! Filter kinds (FieldFilter values), applied in the order given.
+    std::vector<FieldValuePtr> fieldFilters;
+    std::optional<QString> textQuery;
+    //! Pages only: records that need the scope's user first (scopes with a user).
+    bool attentionFirst = false;
+    //! Pages only; createdAtDesc when none.
+    std::optional<EntitySort> sort;
+    //! Pages only; a negative limit reads every row.
+    int limit = -1;
+    int offset = 0;
+};
 
 //! \brief The local table "collection_records": rows to the domain Record (with its
 //! values) and back, and the revision bookkeeping of local edits.
@@ -66,6 +109,94 @@ public:
     //! The records matching \a condition that are not deleted and that \a scope shows,
     //! oldest first, ties in insertion order. The workspace is the condition's to limit.
     Future<std::vector<Record>> liveWhere(database::Statement condition, ReviewScope scope);
+
+    // --- record listing, search and lookups (CollectionRecordQueries.cpp,
+    // RecordSearchIndex.cpp, CollectionRecordLookups.cpp) ---
+
+    //! Uid lists are bound in statements of at most this many uids.
+    static constexpr int kUidChunk = 200;
+    //! linkedToEvents asks for this many event ids per statement.
+    static constexpr int kEventSlice = 50;
+
+    //! The WHERE condition of a listing, its parts joined with AND in this order: the
+    //! workspace, not deleted, the scope, the record uids, the collection uids, one
+    //! condition per field filter, the text query. Every value is bound.
+    static database::Statement buildGetFilters(const QString& organisation, const QStringList& collectionUids,
+                                               const ReviewScope& scope, const QStringList& recordUids = {},
+                                               const std::vector<FieldValuePtr>& fieldFilters = {},
+                                               const std::optional<QString>& textQuery = std::nullopt);
+    //! The ORDER BY terms of \a sort (createdAtDesc when none), the last always uid
+    //! ascending; nearby measures from the first location filter of \a fieldFilters.
+    static database::Statement buildOrderingTerms(std::optional<EntitySort> sort,
+                                                  const std::vector<FieldValuePtr>& fieldFilters);
+    //! The SELECT of one page (tests and benchmarks read it; getEntities runs it).
+    static database::Statement entitiesStatement(const EntityQuery& query);
+
+    //! One page of records: one SELECT without joins, each row then mapped with its values.
+    Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! The number of records under the query's conditions (limit, offset, order and
+    //! attention play no part).
+    Future<int> countEntities(EntityQuery query);
+    //! Full-text hits over every record of the workspace the scope shows, best first;
+    //! none for a query without usable terms.
+    Future<std::vector<RecordSearchHit>> search(QString query, int limit, QString organisation, ReviewScope scope);
+    //! Rewrites the search rows of \a uids: deleted records lose theirs, live ones get
+    //! their reference and value texts. Takes no write turn: callers run it inside their
+    //! own turn or right after it.
+    Future<void> reindexSearch(QSet<QString> uids);
+    //! Deletes the search rows of \a uids; no write turn of its own either.
+    Future<void> deleteSearch(QStringList uids);
+    //! The record with \a uid if it is not deleted and \a scope shows it; any workspace.
+    Future<std::optional<Record>> getVisibleByUid(QString uid, ReviewScope scope);
+
+    //! Records of the collection with a contact or contacts value naming one of
+    //! \a contactUids, latest activity first; \a limit applies before the exact check.
+    Future<std::vector<Record>> linkedToContacts(QString collection, QSet<QString> contactUids, int limit,
+                                                 QString organisation, ReviewScope scope);
+    //! Records of the collection drafted from one of \a eventIds in \a roomId, in the
+    //! order first found.
+    Future<std::vector<Record>> linkedToEvents(QString collection, QStringList eventIds, QString organisation,
+                                               QString roomId, ReviewScope scope);
+    //! Records of the collection with a chat link into \a roomId, latest activity first.
+    Future<std::vector<Record>> linkedToRoom(QString collection, int limit, QString organisation, QString roomId,
+                                             ReviewScope scope);
+    //! Every option value the field's rows hold (single values and list elements).
+    Future<QSet<QString>> heldOptionValues(QString collection, QString field, QString organisation, ReviewScope scope);
+    //! Per field, the number of records holding a value; fields nobody holds are absent.
+    Future<QHash<QString, int>> countHolding(QString collection, QStringList fields, QString organisation,
+                                             ReviewScope scope);
+    //! The number of value rows of \a field holding \a option (alone or in a list).
+    Future<int> countHoldingOption(QString collection, QString field, QString option, QString organisation,
+                                   ReviewScope scope);
+    //! The records whose files no longer suit \a field.
+    Future<QSet<QString>> holdingMisfitFiles(QString collection, std::shared_ptr<const FileSchemaField> field,
+                                             QString organisation, ReviewScope scope);
+    //! Per location field, the number of records with coordinates in it.
+    Future<QHash<QString, int>> countPositioned(QString collection, QStringList fields, QString organisation,
+                                                ReviewScope scope);
+    //! Records drafted from chats that lack a value row for one of \a fields or hold one
+    //! of the stale options of \a staleOptions, latest activity first.
+    Future<std::vector<Record>> needingRefill(QSet<QString> fields, QString collection, QString organisation,
+                                              ReviewScope scope, QHash<QString, QStringList> staleOptions);
+    //! Storage paths (bucket "organisations") under \a prefix that a record of the
+    //! workspace still names, deleted records included.
+    Future<QSet<QString>> referencedFilePaths(QString organisation, QString prefix);
+    //! The contact uids \a record names, in value order, duplicates kept.
+    static QStringList referencedContactUids(const Record& record);
+
+private:
+    //! The records of the whole rows \a statement selects, in row order.
+    Future<std::vector<Record>> recordsOf(database::Statement statement) const;
+    //! The records of every statement (each selecting whole rows), each once, latest
+    //! activity first then uid; the first \a limit when it is not negative.
+    Future<std::vector<Record>> latestOf(std::vector<database::Statement> statements, int limit) const;
+    //! Per field of \a fields (cut in chunks), the records of the collection whose row
+    //! for it meets \a condition; fields without one are absent.
+    Future<QHash<QString, int>> countPerField(QString collection, QStringList fields, std::string condition,
+                                              QString organisation, ReviewScope scope);
+
+public:
+    // --- end of record listing, search and lookups ---
 
 protected:
     Future<AdditionalData> additionalData(const database::Row& row) const override;
