@@ -372,6 +372,31 @@ TEST(LegacyAgentUpgrade, WriteBackGivesTheSavedAgentOrLogsAndKeepsTheRead)
     EXPECT_TRUE(log.contains("LegacyAgentUpgrade: writing collection flags failed: offline")) << log.lines().join('\n').toStdString();
 }
 
+TEST(LegacyAgentUpgrade, AReadSavesAnUpgradedRowBackOnceAndACompleteOneNever)
+{
+    std::vector<Json> saved;
+    const auto save = [&saved](const ExtractionAgent& agent) {
+        saved.push_back(agent.toRemoteSettingsJson());
+        return Future<ExtractionAgent>::ready(agent);
+    };
+    const Json legacy = agentRow({{"auto_accept", true}, {"collections", Json::array({{{"collection", "c1"}, {"watch", "all"}}})}});
+    const ExtractionAgent upgraded = test::await(LegacyAgentUpgrade::read(legacy, fixedClock(), save));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].contains("next_run_at"));
+    EXPECT_FALSE(saved[0].contains("updated_by"));
+    EXPECT_EQ(saved[0]["collections"][0]["auto_accept"], true);
+    EXPECT_TRUE(upgraded.collections()[0].autoAccept());
+
+    saved.clear();
+    test::await(LegacyAgentUpgrade::read(agentRow(), fixedClock(), save));
+    EXPECT_TRUE(saved.empty());
+
+    EXPECT_THROW(test::await(LegacyAgentUpgrade::read(agentRow({{"collections", Json::array({{{"collection", "c1"}, {"active", 1}}})}}),
+                                                      fixedClock(), save)),
+                 FormatError);
+    EXPECT_TRUE(saved.empty());
+}
+
 TEST(ExtractionAgentLease, EncodesAndParses)
 {
     const ExtractionAgentLease lease{"org-1", "tok", std::nullopt};
