@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ExtractionBackendRoundTripTest, AFreshRunReadsBackAsItWasSent)
 {
-    Json body = test::golden("fresh_run.json", Json());
+    Json body = test::readGolden("fresh_run.json");
     ASSERT_EQ(body.size(), 27u);
     body["organisation"] = m_org;
     const Json row = upsert("extraction_runs", "uid", body);
@@ -65,7 +65,7 @@ TEST_F(ExtractionBackendRoundTripTest, AFreshRunReadsBackAsItWasSent)
 TEST_F(ExtractionBackendRoundTripTest, LastContinuedAtMatchesTheBackendsCopyExactly)
 {
     for (const char* sent : {"2026-03-01T09:05:00.123456Z", "2026-03-01T09:05:00.123Z", "2026-03-01T09:05:00.000Z"}) {
-        Json body = test::golden("fresh_run.json", Json());
+        Json body = test::readGolden("fresh_run.json");
         body["organisation"] = m_org;
         body["uid"] = std::string("run-") + sent;
         body["last_continued_at"] = sent;
@@ -83,7 +83,7 @@ TEST_F(ExtractionBackendRoundTripTest, LastContinuedAtMatchesTheBackendsCopyExac
 
 TEST_F(ExtractionBackendRoundTripTest, TheSettingsBodyReadsBackAsItWasSent)
 {
-    Json body = test::golden("agent_settings.json", Json());
+    Json body = test::readGolden("agent_settings.json");
     body["organisation"] = m_org;
     body["user_uid"] = m_owner.id();
     body["updated_by"] = m_owner.id();
