@@ -284,7 +284,15 @@ TEST(ExtractionAgent, NextRunOnSave)
 
 TEST(ExtractionAgent, SettingsBodyKeysInOrder)
 {
-    const ExtractionAgent agent = agentWith({watch("c1", true, true)});
+    const ExtractionAgent agent = agentWith(
+        {watch("c1", true, true),
+         watch("c2", true, true)
+             .copyWith({.addedAt = iso("2026-02-01T08:00:00.000250Z"),
+                        .catchUp = 50,
+                        .priorStarts = ExtractionWatch::Starts{{"!b:x", iso("2026-01-15T00:00:00Z")}},
+                        .roomIds = QStringList{"!a:x", "!b:x"},
+                        .roomStarts = ExtractionWatch::Starts{{"!a:x", iso("2026-02-02T10:11:12.345678Z")}},
+                        .rule = ExtractionWatchRule::selected})});
     const Json plain = agent.toRemoteSettingsJson();
     std::vector<std::string> keys;
     for (auto it = plain.begin(); it != plain.end(); ++it)
