@@ -5,6 +5,7 @@
 #include "tests/services/extraction/ExtractionStoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QProcess>
 
 #include <algorithm>
@@ -46,8 +47,10 @@ protected:
 
 TEST_F(ExtractionRunTableTest, ARunReadsBackInWholeSeconds)
 {
-    // 10:15:30.750 in Berlin.
-    ExtractionRun written = run("run-1");
+    const QDateTime local(QDate(2026, 3, 1), QTime(10, 15, 30, 750));
+    const utils::Instant builtAt{std::chrono::milliseconds(local.toMSecsSinceEpoch())};
+    ASSERT_EQ(builtAt, iso("2026-03-01T09:15:30.750Z"));
+    ExtractionRun written = run("run-1", "org-1", builtAt);
     written.setLastContinuedAt(iso("2026-03-01T09:16:00.999Z"));
     written.setProgress({{"run_id", "run-1"}, {"planned", {{"messages", 12}}}});
     written.setSummary({{"outcome", "done"}});
@@ -55,6 +58,11 @@ TEST_F(ExtractionRunTableTest, ARunReadsBackInWholeSeconds)
     const auto back = test::await(m_runs->select(QStringLiteral("run-1")));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->startedAt(), iso("2026-03-01T09:15:30Z"));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(std::chrono::floor<std::chrono::milliseconds>(back->startedAt())
+                                                 .time_since_epoch()
+                                                 .count())
+                  .time(),
+              QTime(10, 15, 30));
     EXPECT_EQ(back->lastContinuedAt(), iso("2026-03-01T09:16:00Z"));
     EXPECT_EQ(back->triggerSource(), ExtractionTrigger::scheduled);
     EXPECT_EQ(back->wakeReason(), ExtractionWakeReason::activation);
