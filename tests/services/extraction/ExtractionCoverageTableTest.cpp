@@ -1,6 +1,6 @@
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 
-#include "tests/services/extraction/ExtractionStoreFixture.h"
+#include "tests/services/extraction/CoverageStoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ std::size_t roomValues(const database::Statement& statement)
     }));
 }
 
-class ExtractionCoverageTable : public ExtractionStoreTest
+class ExtractionCoverageTable : public CoverageStoreTest
 {
 protected:
     ExtractionCoverage::Make named(const char* uid, ExtractionCoverage::Make make)

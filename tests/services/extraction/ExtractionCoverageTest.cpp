@@ -1,7 +1,7 @@
 #include "services/extraction/models/ExtractionCoverage.h"
 
 #include "core/errors/Errors.h"
-#include "tests/services/extraction/ExtractionStoreFixture.h"
+#include "tests/services/extraction/CoverageStoreFixture.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 
 #include "core/errors/Errors.h"
-#include "tests/services/extraction/ExtractionStoreFixture.h"
+#include "tests/services/extraction/CoverageStoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QProcess>

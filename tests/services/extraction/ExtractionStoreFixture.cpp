@@ -1,39 +1,11 @@
 #include "tests/services/extraction/ExtractionStoreFixture.h"
 
+#include "services/database/AppDatabase.h"
+#include "services/database/Connection.h"
 #include "services/database/service/WriteQueue.h"
-#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
-#include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "tests/support/AsyncTestUtils.h"
 
 namespace pellum::test {
-
-using namespace extraction;
-using database::Value;
-
-utils::Instant atMillis(std::int64_t millis)
-{
-    return utils::Instant(std::chrono::milliseconds(millis));
-}
-
-ExtractionCoverage::Make segment(const QString& room, std::int64_t from, std::int64_t to,
-                                 ExtractionCoverageStatus status, std::int64_t processedSeconds)
-{
-    ExtractionCoverage::Make make;
-    make.collection = QStringLiteral("c1");
-    make.organisation = QStringLiteral("org-1");
-    make.roomId = room;
-    make.fromTs = atMillis(from);
-    make.fromEventId = QStringLiteral("$e%1").arg(from);
-    make.toTs = atMillis(to);
-    make.toEventId = QStringLiteral("$e%1").arg(to);
-    make.status = status;
-    make.processedAt = utils::Instant(std::chrono::seconds(processedSeconds));
-    make.createdAt = utils::Instant(std::chrono::seconds(1700000000));
-    return make;
-}
-
-ExtractionStoreTest::ExtractionStoreTest() = default;
-ExtractionStoreTest::~ExtractionStoreTest() = default;
 
 void ExtractionStoreTest::SetUp()
 {
@@ -42,60 +14,43 @@ void ExtractionStoreTest::SetUp()
     const QString path = m_dir.path();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
     await(m_database->initialize());
-    for (const char* org : {"org-1", "org-2"}) {
-        query("INSERT INTO organisations (id, uid, name, country, superadmin_uid) "
-              "VALUES ((SELECT COUNT(*) + 1 FROM organisations), ?, ?, 'KE', 'u1')",
-              {Value(org), Value(std::string("Workspace ") + org)});
-    }
-    for (const auto& [uid, org] : {std::pair{"c1", "org-1"}, std::pair{"c2", "org-1"}, std::pair{"c3", "org-2"}}) {
-        query("INSERT INTO collections (uid, organisation, prefix, name, description) VALUES (?, ?, 'OR', ?, '')",
-              {Value(uid), Value(org), Value(std::string("Collection ") + uid)});
-    }
-    m_coverage = std::make_unique<ExtractionCoverageDataAccess>(m_database->appConnection());
-    m_states = std::make_unique<ExtractionRoomStateDataAccess>(m_database->appConnection());
-    m_database->database().connection().setStatementObserver(
-        [this](const database::Statement& statement) { m_seen.push_back(statement); });
+    seedOrganisation(QStringLiteral("org-1"));
+    seedOrganisation(QStringLiteral("org-2"));
 }
 
 void ExtractionStoreTest::TearDown()
 {
     settle();
-    if (m_database) {
-        m_database->database().connection().setStatementObserver(nullptr);
-        m_coverage.reset();
-        m_states.reset();
-        await(m_database->shutdown());
-    }
+    if (auto c = m_database->appConnection()())
+        c->setStatementObserver(nullptr);
+    await(m_database->shutdown());
     settle();
     database::WriteQueue::setCore(nullptr);
 }
 
-database::Rows ExtractionStoreTest::query(const std::string& sql, std::vector<Value> args)
+database::Rows ExtractionStoreTest::query(const std::string& sql, std::vector<database::Value> args)
 {
     return await(m_database->database().connection().select(sql, std::move(args)));
 }
 
-void ExtractionStoreTest::seedRun(const QString& uid, const QString& organisation)
+database::Value ExtractionStoreTest::scalar(const std::string& sql, std::vector<database::Value> args)
 {
-    query("INSERT INTO extraction_runs (uid, organisation, started_at) VALUES (?, ?, 1700000000)",
-          {Value(uid), Value(organisation)});
+    const database::Rows rows = query(sql, std::move(args));
+    return rows.empty() ? database::Value() : rows.front().at(0);
 }
 
-void ExtractionStoreTest::store(ExtractionCoverage::Make make)
+void ExtractionStoreTest::seedOrganisation(const QString& uid)
 {
-    await(m_coverage->insert(ExtractionCoverage(std::move(make))));
+    query("INSERT OR IGNORE INTO organisations (id, uid, name, country, superadmin_uid) "
+          "VALUES ((SELECT COUNT(*) + 1 FROM organisations), ?, ?, 'KE', 'u1')",
+          {database::Value(uid), database::Value(QStringLiteral("Workspace ") + uid)});
 }
 
-QString ExtractionStoreTest::databasePath() const
+void ExtractionStoreTest::recordStatements()
 {
-    return m_database->database().connection().filePath();
-}
-
-std::vector<database::Statement> ExtractionStoreTest::takeStatements()
-{
-    std::vector<database::Statement> seen = std::move(m_seen);
-    m_seen.clear();
-    return seen;
+    m_statements.clear();
+    m_database->appConnection()()->setStatementObserver(
+        [this](const database::Statement& statement) { m_statements.push_back(statement.sql); });
 }
 
 } // namespace pellum::test

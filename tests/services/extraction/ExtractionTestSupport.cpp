@@ -1,5 +1,6 @@
 #include "tests/services/extraction/ExtractionTestSupport.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace extraction_test_support {
 // Local times in these tests are read in one fixed zone with summer time, whatever the
 // machine's own zone is.
 const bool kZonePinned = [] {
-    qputenv("TZ", "Europe/Berlin");
+    qputenv("TZ", QByteArray("Europe/Berlin"));
     tzset();
     return true;
 }();
@@ -41,6 +42,12 @@ extraction::Json golden(const std::string& name, const extraction::Json& actual)
         std::ofstream out(path);
         out << actual.dump(2) << "\n";
     }
+    return readGolden(name);
+}
+
+extraction::Json readGolden(const std::string& name)
+{
+    const std::string path = std::string(PELLUM_EXTRACTION_GOLDEN_DIR) + "/" + name;
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
