@@ -38,7 +38,7 @@ std::vector<QString> uidsOf(std::vector<ExtractionRoomState> states)
     return out;
 }
 
-using ExtractionRoomStateTable = ExtractionStoreTest;
+using ExtractionRoomStateTable = CoverageStoreTest;
 
 TEST_F(ExtractionRoomStateTable, RoundTripKeepsDigestOpenItemsAndCoveredMilliseconds)
 {
