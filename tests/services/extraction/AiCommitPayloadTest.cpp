@@ -1,4 +1,5 @@
 #include "services/extraction/models/AiCommitPayload.h"
+#include "tests/services/collection/GoldenFile.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,27 @@ TEST_F(AiCommitPayloadTest, FilesCountOnceAndCopiesKeepWhatTheyShould)
     EXPECT_TRUE(uploaded.records().empty());
     EXPECT_EQ(uploaded.updates().size(), 1u);
     EXPECT_EQ(uploaded.leftUnchanged().size(), payload.leftUnchanged().size());
+}
+
+TEST_F(AiCommitPayloadTest, TheRequestListsMatchTheirGoldenFiles)
+{
+    staging.stage(QStringLiteral("k-new"), QStringLiteral("Nia"));
+    Record::Make created = c.record("n1", {c.text("n1", "Ada"), c.contact("n1", "k-new"),
+                                           c.files("n1", {QStringLiteral("org-1/leads/n1/card.png")})},
+                                    {chatOf("!a:x", "$1")}, false, std::nullopt)
+                               .data();
+    created.reference = QStringLiteral("LD-12");
+    const Record unreferenced = c.record("n2", {c.people("n2", {QStringLiteral("k-old"), QStringLiteral("k-new")})});
+    const Record target = c.record("r1", {c.text("r1", "Berlin", "f-city")}, {chatOf("!a:x", "$0")}, false);
+    const AiCommitPayload payload = build(
+        {createDraft(c, Record::make(std::move(created))), createDraft(c, unreferenced),
+         editDraft(c, c.record("r1", {c.text("r1", "Bonn", "f-city"), c.text("r1", "Cy")}, {chatOf("!b:x", "$7")}),
+                   target)});
+    Json lists = Json::object();
+    lists["p_records"] = payload.recordsJson();
+    lists["p_updates"] = payload.updatesJson();
+    lists["p_contacts"] = payload.contactsJson();
+    expectGolden("commit_lists.json", lists);
 }
 
 } // namespace
