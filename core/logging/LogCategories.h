@@ -21,3 +21,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug console lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell
 Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding
+Q_DECLARE_LOGGING_CATEGORY(lcExtraction) // services.extraction

@@ -3,6 +3,7 @@
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace pellum::extraction {
-
-using collection::Json;
 
 //! \brief What the backend did with one new record of a commit.
 enum class AiRecordOutcome { created, autoAccepted, exists, deleted, collectionGone, conflict, unknown };

@@ -3,6 +3,7 @@
 #include "core/utils/IsoTime.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/collection/models/Record.h"
 #include "services/files/models/RemoteFile.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace pellum::extraction {
-
-using collection::Json;
 
 //! \brief The accumulated change of one existing record in a commit.
 struct AiCommitUpdate

@@ -2,6 +2,7 @@
 
 #include "core/utils/IsoTime.h"
 #include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/RecordChat.h"
 
@@ -20,8 +21,6 @@ class Record;
 } // namespace pellum::collection
 
 namespace pellum::extraction {
-
-using collection::Json;
 
 //! \brief The review state of an AI record change; written as its name.
 enum class AiRecordChangeStatus { pending, saved, rejected, failed };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QString>
 
@@ -12,8 +13,6 @@ class Record;
 }
 
 namespace pellum::extraction {
-
-using collection::Json;
 
 //! \brief A contact that drafting staged and that the workspace does not hold yet; the
 //! contacts area owns it, a commit only sends it.

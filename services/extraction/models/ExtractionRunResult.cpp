@@ -1,5 +1,7 @@
 #include "services/extraction/models/ExtractionRunResult.h"
 
+#include "services/extraction/models/ExtractionRun.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -75,6 +77,11 @@ ExtractionRunOutcome ExtractionRunOutcome::of(const collection::Json* progress, 
     outcome.setAside = run_result::wholeNumberAt(*total, "set_aside");
     outcome.filesNotRead = run_result::wholeNumberAt(*total, "files_not_read");
     return outcome;
+}
+
+ExtractionRunOutcome ExtractionRunOutcome::of(const ExtractionRun& run)
+{
+    return of(&run.progress(), run.error());
 }
 
 } // namespace pellum::extraction

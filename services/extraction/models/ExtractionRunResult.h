@@ -14,6 +14,7 @@
 namespace pellum::extraction {
 
 class ExtractionReport;
+class ExtractionRun;
 class ExtractionWindow;
 
 //! \brief What one step of a run reports after reading one chunk and committing what the
@@ -71,6 +72,8 @@ struct ExtractionRunOutcome
     //! "files_not_read", truncated, 0 when absent) and its error text; zeros when the
     //! document has no "total" object.
     static ExtractionRunOutcome of(const collection::Json* progress, std::optional<QString> error);
+    //! The outcome of \a run's progress and error.
+    static ExtractionRunOutcome of(const ExtractionRun& run);
 
     bool operator==(const ExtractionRunOutcome& other) const = default;
 };

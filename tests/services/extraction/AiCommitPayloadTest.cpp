@@ -1,6 +1,6 @@
 #include "services/extraction/models/AiCommitPayload.h"
-#include "tests/services/collection/GoldenFile.h"
 #include "tests/services/extraction/CommitTestSupport.h"
+#include "tests/services/extraction/ExtractionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@ namespace pellum::test {
 namespace {
 
 using namespace extraction;
-using collection::Json;
 using collection::Record;
 
 class AiCommitPayloadTest : public ::testing::Test
@@ -197,7 +196,7 @@ TEST_F(AiCommitPayloadTest, TheRequestListsMatchTheirGoldenFiles)
     lists["p_records"] = payload.recordsJson();
     lists["p_updates"] = payload.updatesJson();
     lists["p_contacts"] = payload.contactsJson();
-    expectGolden("commit_lists.json", lists);
+    EXPECT_EQ(lists, golden("commit_lists.json", lists));
 }
 
 } // namespace

@@ -10,7 +10,6 @@ namespace pellum::test {
 namespace {
 
 using namespace extraction;
-using collection::Json;
 
 const char* const kAnswer = R"({
   "records": [

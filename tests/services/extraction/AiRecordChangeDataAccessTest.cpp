@@ -1,14 +1,8 @@
-#include "services/database/AppDatabase.h"
-#include "services/database/Connection.h"
 #include "services/database/DatabaseError.h"
-#include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/tables/AiRecordChangeDataAccess.h"
-#include "tests/services/database/RecordingCore.h"
 #include "tests/services/extraction/CommitTestSupport.h"
+#include "tests/services/extraction/ExtractionStoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
-
-#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,37 +38,22 @@ QStringList uidsOf(const std::vector<AiRecordChange>& changes)
     return out;
 }
 
-class AiRecordChangeDataAccessTest : public ::testing::Test
+class AiRecordChangeDataAccessTest : public ExtractionStoreTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        database::WriteQueue::setCore(&m_core);
-        const QString path = m_dir.path();
-        m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
-        await(m_database->initialize());
-        for (const char* org : {"org-1", "org-2"})
-            query("INSERT INTO organisations (id, uid, name, country, superadmin_uid) "
-                  "VALUES ((SELECT COUNT(*) + 1 FROM organisations), ?, 'Workspace', 'KE', 'u1')",
-                  {Value(org)});
+        ExtractionStoreTest::SetUp();
         query("INSERT INTO collections (uid, organisation, prefix, name, description) VALUES "
               "('leads', 'org-1', 'LD', 'Leads', ''), ('deals', 'org-2', 'DL', 'Deals', '')");
-        m_access = std::make_unique<AiRecordChangeDataAccess>(m_database->appConnection());
+        m_access = std::make_unique<AiRecordChangeDataAccess>(connection());
     }
 
     void TearDown() override
     {
         settle();
         m_access.reset();
-        await(m_database->shutdown());
-        settle();
-        database::WriteQueue::setCore(nullptr);
-    }
-
-    database::Rows query(const std::string& sql, std::vector<Value> args = {})
-    {
-        return await(m_database->database().connection().select(sql, std::move(args)));
+        ExtractionStoreTest::TearDown();
     }
 
     void store(std::vector<AiRecordChange> changes)
@@ -90,9 +69,6 @@ protected:
         await(m_access->insertMultiple(std::move(changes)));
     }
 
-    QTemporaryDir m_dir;
-    RecordingCore m_core;
-    std::unique_ptr<database::DatabaseService> m_database;
     std::unique_ptr<AiRecordChangeDataAccess> m_access;
 };
 
@@ -204,12 +180,10 @@ TEST_F(AiRecordChangeDataAccessTest, FourHundredFiftyDeclinesRunAsThreeStatement
         asked.insert(uid);
     }
     store(changes);
-    std::vector<std::string> seen;
-    m_database->database().connection().setStatementObserver(
-        [&](const database::Statement& statement) { seen.push_back(statement.sql); });
+    recordStatements();
     const auto turnsBefore = m_core.count("acquire");
     const QSet<QString> declined = await(m_access->declineChanges(asked, atSecond(1700002000), QStringLiteral("u2")));
-    m_database->database().connection().setStatementObserver(nullptr);
+    const std::vector<std::string> seen = m_statements;
 
     EXPECT_EQ(m_core.count("acquire") - turnsBefore, 1);
     std::vector<std::string> updates;

@@ -10,7 +10,6 @@ namespace {
 
 using namespace extraction;
 using collection::FieldValuePtr;
-using collection::Json;
 
 //! One proposed value as the backend keeps it inside a change's record object.
 Json entryOf(const FieldValuePtr& value)

@@ -1,3 +1,5 @@
+#include "services/extraction/models/ExtractionRun.h"
+#include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/models/ExtractionRunResult.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@ namespace pellum::test {
 namespace {
 
 using namespace extraction;
-using collection::Json;
 
 //! A report the results only hold and pass on; nothing here reads it.
 std::shared_ptr<const ExtractionReport> someReport()
@@ -104,6 +105,17 @@ TEST(ExtractionRunResultTest, ARunsOutcomeComesFromItsProgressTotals)
     EXPECT_EQ(ExtractionRunOutcome::of(&noTotal, std::nullopt), ExtractionRunOutcome{});
     EXPECT_EQ(ExtractionRunOutcome::of(nullptr, QStringLiteral("failed")),
               (ExtractionRunOutcome{0, 0, 0, QStringLiteral("failed")}));
+
+    const WallClock clock = [] { return utils::Instant(std::chrono::seconds(1700000000)); };
+    ExtractionRunMake make;
+    make.organisation = QStringLiteral("org-1");
+    make.progress = progress;
+    make.error = QStringLiteral("partly read");
+    EXPECT_EQ(ExtractionRunOutcome::of(ExtractionRun(make, clock)),
+              (ExtractionRunOutcome{3, 2, 0, QStringLiteral("partly read")}));
+    make.progress = nullptr;
+    make.error.reset();
+    EXPECT_EQ(ExtractionRunOutcome::of(ExtractionRun(make, clock)), ExtractionRunOutcome{}) << "a run without progress";
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#include "tests/services/extraction/ExtractionStoreFixture.h"
+
+#include "services/database/AppDatabase.h"
+#include "services/database/Connection.h"
+#include "services/database/service/WriteQueue.h"
+#include "tests/support/AsyncTestUtils.h"
+
+namespace pellum::test {
+
+void ExtractionStoreTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    database::WriteQueue::setCore(&m_core);
+    const QString path = m_dir.path();
+    m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
+    await(m_database->initialize());
+    seedOrganisation(QStringLiteral("org-1"));
+    seedOrganisation(QStringLiteral("org-2"));
+}
+
+void ExtractionStoreTest::TearDown()
+{
+    settle();
+    if (auto c = m_database->appConnection()())
+        c->setStatementObserver(nullptr);
+    await(m_database->shutdown());
+    settle();
+    database::WriteQueue::setCore(nullptr);
+}
+
+database::Rows ExtractionStoreTest::query(const std::string& sql, std::vector<database::Value> args)
+{
+    return await(m_database->database().connection().select(sql, std::move(args)));
+}
+
+database::Value ExtractionStoreTest::scalar(const std::string& sql, std::vector<database::Value> args)
+{
+    const database::Rows rows = query(sql, std::move(args));
+    return rows.empty() ? database::Value() : rows.front().at(0);
+}
+
+void ExtractionStoreTest::seedOrganisation(const QString& uid)
+{
+    query("INSERT OR IGNORE INTO organisations (id, uid, name, country, superadmin_uid) "
+          "VALUES ((SELECT COUNT(*) + 1 FROM organisations), ?, ?, 'KE', 'u1')",
+          {database::Value(uid), database::Value(QStringLiteral("Workspace ") + uid)});
+}
+
+void ExtractionStoreTest::recordStatements()
+{
+    m_statements.clear();
+    m_database->appConnection()()->setStatementObserver(
+        [this](const database::Statement& statement) { m_statements.push_back(statement.sql); });
+}
+
+} // namespace pellum::test
