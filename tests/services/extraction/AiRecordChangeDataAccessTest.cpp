@@ -234,5 +234,23 @@ TEST_F(AiRecordChangeDataAccessTest, UndoRestoresOnlyDeclinedChanges)
     EXPECT_EQ(await(m_access->select(QStringLiteral("c2")))->status(), AiRecordChangeStatus::rejected);
 }
 
+TEST_F(AiRecordChangeDataAccessTest, AFailingSliceRollsTheWholeStatusWriteBack)
+{
+    std::vector<AiRecordChange> changes;
+    QSet<QString> asked;
+    for (int i = 1; i <= 250; ++i) {
+        changes.push_back(changeOf(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'))));
+        asked.insert(changes.back().uid());
+    }
+    store(changes);
+    query("CREATE TRIGGER refuse_c240 BEFORE UPDATE ON ai_record_changes WHEN OLD.uid = 'c240' "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(await(m_access->declineChanges(asked, atSecond(1700002000), QStringLiteral("u2"))),
+                 database::DatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ai_record_changes WHERE status = 'rejected'").toInt(), 0)
+        << "the first slice of 200 is rolled back with the second";
+    EXPECT_EQ(m_core.count("acquire"), m_core.count("release")) << "the turn is given back";
+}
+
 } // namespace
 } // namespace pellum::test

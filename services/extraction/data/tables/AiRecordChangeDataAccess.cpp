@@ -2,10 +2,12 @@
 
 #include "core/errors/Errors.h"
 #include "services/database/convert/EpochSecondsConverter.h"
+#include "services/extraction/data/tables/TableCompanion.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 
 namespace pellum::extraction {
 
@@ -67,6 +69,36 @@ std::string columnOf(const char* name)
     return database::TableSql::quote("ai_record_changes") + "." + database::TableSql::quote(name);
 }
 
+const std::set<std::string> kJsonColumns = {"record", "base_values"};
+
+//! Every column of the change, in column order.
+TableCompanion companionOf(const AiRecordChange& change)
+{
+    const AiRecordChange::Make& d = change.data();
+    TableCompanion set("AiRecordChangesCompanion", "ai_record_changes");
+    set.set("id", d.id ? Value(*d.id) : Value());
+    set.set("uid", d.uid);
+    set.set("organisation", d.organisation);
+    set.set("collection", d.collection);
+    set.set("run", optionalText(d.run));
+    set.set("conversation", optionalText(d.conversation));
+    set.set("record_uid", d.recordUid);
+    set.set("base_values", change.baseValues() ? Value(change.baseValues()->dump()) : Value());
+    set.set("base_updated_at", optionalSeconds(d.baseUpdatedAt));
+    set.set("record", change.record().dump());
+    set.set("report", optionalText(d.report));
+    set.set("status", statusName(d.status));
+    set.set("auto_accepted", d.autoAccepted);
+    set.set("error", optionalText(d.error));
+    set.set("reviewed_at", optionalSeconds(d.reviewedAt));
+    set.set("reviewed_by", optionalText(d.reviewedBy));
+    set.set("created_by", optionalText(d.createdBy));
+    set.set("updated_by", optionalText(d.updatedBy));
+    set.set("created_at", seconds(d.createdAt));
+    set.set("updated_at", optionalSeconds(d.updatedAt));
+    return set;
+}
+
 } // namespace change_access
 
 AiRecordChangeDataAccess::AiRecordChangeDataAccess(database::ConnectionProvider connection)
@@ -109,40 +141,21 @@ AiRecordChange AiRecordChangeDataAccess::domainFromDataClass(const Row& row, con
 
 ChangeSet AiRecordChangeDataAccess::domainToInsertCompanion(const AiRecordChange& change) const
 {
-    // As the update, except that a change without an id leaves the column to its NULL.
-    const ChangeSet all = domainToUpdateCompanion(change);
-    ChangeSet set;
-    for (const auto& [column, value] : all.columns())
-        if (column != "id" || change.id())
-            set.set(column, value);
-    return set;
+    TableCompanion companion = change_access::companionOf(change);
+    // A change without an id leaves the column to its NULL.
+    if (!change.id())
+        companion.clear("id");
+    companion.validate(true, change_access::kJsonColumns);
+    return companion.toChangeSet();
 }
 
 ChangeSet AiRecordChangeDataAccess::domainToUpdateCompanion(const AiRecordChange& change) const
 {
-    const AiRecordChange::Make& d = change.data();
-    ChangeSet set;
-    set.set("id", d.id ? Value(*d.id) : Value());
-    set.set("uid", d.uid);
-    set.set("organisation", d.organisation);
-    set.set("collection", d.collection);
-    set.set("run", change_access::optionalText(d.run));
-    set.set("conversation", change_access::optionalText(d.conversation));
-    set.set("record_uid", d.recordUid);
-    set.set("base_values", change.baseValues() ? Value(change.baseValues()->dump()) : Value());
-    set.set("base_updated_at", change_access::optionalSeconds(d.baseUpdatedAt));
-    set.set("record", change.record().dump());
-    set.set("report", change_access::optionalText(d.report));
-    set.set("status", statusName(d.status));
-    set.set("auto_accepted", d.autoAccepted);
-    set.set("error", change_access::optionalText(d.error));
-    set.set("reviewed_at", change_access::optionalSeconds(d.reviewedAt));
-    set.set("reviewed_by", change_access::optionalText(d.reviewedBy));
-    set.set("created_by", change_access::optionalText(d.createdBy));
-    set.set("updated_by", change_access::optionalText(d.updatedBy));
-    set.set("created_at", change_access::seconds(d.createdAt));
-    set.set("updated_at", change_access::optionalSeconds(d.updatedAt));
-    return set;
+    // Every column, the id included: an update from a change without one makes the row
+    // pending push.
+    const TableCompanion companion = change_access::companionOf(change);
+    companion.validate(false, change_access::kJsonColumns);
+    return companion.toChangeSet();
 }
 
 Future<std::vector<AiRecordChange>> AiRecordChangeDataAccess::changesWhere(Statement condition, bool ordered)
