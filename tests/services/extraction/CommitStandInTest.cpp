@@ -133,7 +133,7 @@ TEST_F(CommitStandInTest, TheAnswerNamesWhatTheTablesHold)
 
     const QString leads = QString::fromStdString(m_collection);
     EXPECT_EQ(outcome.records, (std::vector<CommittedRecord>{{leads, false, QString::fromStdString(uuid(5))},
-                                                             {leads, false, QString::fromStdString(uuid(3))}}))
+                                                             {leads, true, QString::fromStdString(uuid(3))}}))
         << answer.dump(2);
     EXPECT_EQ(outcome.pending, QStringList{QString::fromStdString(uuid(1))});
     ASSERT_EQ(outcome.changes.size(), 1);
@@ -152,7 +152,7 @@ TEST_F(CommitStandInTest, TheAnswerNamesWhatTheTablesHold)
     EXPECT_FALSE(change.isStaleAgainst(reviewed));
     EXPECT_TRUE(change.isStaleAgainst(local(uuid(1), "Ann", true)));
     EXPECT_EQ(change.applyTo(reviewed, *m_leads).chats().size(), 1u);
-    EXPECT_EQ(result.recordUids().size(), 2u) << "the created record's row and the amended one's";
+    EXPECT_EQ(result.recordUids().size(), 3u) << "the created and the existing record's rows and the amended one's";
 
     // The same tables, read by a client written elsewhere.
     const char* reader = std::getenv("PELLUM_COMMIT_TABLES_CHECK");
