@@ -88,4 +88,15 @@ Future<ExtractionAgent> LegacyAgentUpgrade::writeBack(ExtractionAgent agent, Sav
     co_return agent;
 }
 
+Future<ExtractionAgent> LegacyAgentUpgrade::read(const Json& row, const WallClock& now, Save save)
+{
+    Result upgraded = apply(row);
+    ExtractionAgent agent = ExtractionAgent::fromJson(upgraded.settings, now);
+    if (!upgraded.changed)
+        co_return agent;
+    Future<ExtractionAgent> written = writeBack(std::move(agent), std::move(save));
+    ExtractionAgent saved = co_await written;
+    co_return saved;
+}
+
 } // namespace pellum::extraction

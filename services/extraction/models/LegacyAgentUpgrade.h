@@ -2,14 +2,13 @@
 
 #include "core/async/Future.h"
 #include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/models/ExtractionAgent.h"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 
 namespace pellum::extraction {
-
-class ExtractionAgent;
 
 //! \brief Brings settings written by older versions up to date: watch objects without
 //! `active`, `auto_accept` or `catch_up` get them (true, the agent-level `auto_accept`
@@ -37,6 +36,10 @@ public:
     //! "LegacyAgentUpgrade: writing collection flags failed: " and the error, and gives
     //! \a agent as read.
     static Future<ExtractionAgent> writeBack(ExtractionAgent agent, Save save);
+    //! The agent of a backend row: `apply`, ExtractionAgent::fromJson of the result and,
+    //! when the upgrade changed anything, one `writeBack` through \a save. A row that
+    //! cannot be read fails, and nothing is saved.
+    static Future<ExtractionAgent> read(const Json& row, const WallClock& now, Save save);
 };
 
 } // namespace pellum::extraction

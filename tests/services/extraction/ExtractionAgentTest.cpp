@@ -284,7 +284,15 @@ TEST(ExtractionAgent, NextRunOnSave)
 
 TEST(ExtractionAgent, SettingsBodyKeysInOrder)
 {
-    const ExtractionAgent agent = agentWith({watch("c1", true, true)});
+    const ExtractionAgent agent = agentWith(
+        {watch("c1", true, true),
+         watch("c2", true, true)
+             .copyWith({.addedAt = iso("2026-02-01T08:00:00.000250Z"),
+                        .catchUp = 50,
+                        .priorStarts = ExtractionWatch::Starts{{"!b:x", iso("2026-01-15T00:00:00Z")}},
+                        .roomIds = QStringList{"!a:x", "!b:x"},
+                        .roomStarts = ExtractionWatch::Starts{{"!a:x", iso("2026-02-02T10:11:12.345678Z")}},
+                        .rule = ExtractionWatchRule::selected})});
     const Json plain = agent.toRemoteSettingsJson();
     std::vector<std::string> keys;
     for (auto it = plain.begin(); it != plain.end(); ++it)
@@ -370,6 +378,31 @@ TEST(LegacyAgentUpgrade, WriteBackGivesTheSavedAgentOrLogsAndKeepsTheRead)
     }));
     EXPECT_EQ(kept.uid(), "agent-1");
     EXPECT_TRUE(log.contains("LegacyAgentUpgrade: writing collection flags failed: offline")) << log.lines().join('\n').toStdString();
+}
+
+TEST(LegacyAgentUpgrade, AReadSavesAnUpgradedRowBackOnceAndACompleteOneNever)
+{
+    std::vector<Json> saved;
+    const auto save = [&saved](const ExtractionAgent& agent) {
+        saved.push_back(agent.toRemoteSettingsJson());
+        return Future<ExtractionAgent>::ready(agent);
+    };
+    const Json legacy = agentRow({{"auto_accept", true}, {"collections", Json::array({{{"collection", "c1"}, {"watch", "all"}}})}});
+    const ExtractionAgent upgraded = test::await(LegacyAgentUpgrade::read(legacy, fixedClock(), save));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].contains("next_run_at"));
+    EXPECT_FALSE(saved[0].contains("updated_by"));
+    EXPECT_EQ(saved[0]["collections"][0]["auto_accept"], true);
+    EXPECT_TRUE(upgraded.collections()[0].autoAccept());
+
+    saved.clear();
+    test::await(LegacyAgentUpgrade::read(agentRow(), fixedClock(), save));
+    EXPECT_TRUE(saved.empty());
+
+    EXPECT_THROW(test::await(LegacyAgentUpgrade::read(agentRow({{"collections", Json::array({{{"collection", "c1"}, {"active", 1}}})}}),
+                                                      fixedClock(), save)),
+                 FormatError);
+    EXPECT_TRUE(saved.empty());
 }
 
 TEST(ExtractionAgentLease, EncodesAndParses)

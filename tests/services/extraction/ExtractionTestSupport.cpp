@@ -42,6 +42,12 @@ extraction::Json golden(const std::string& name, const extraction::Json& actual)
         std::ofstream out(path);
         out << actual.dump(2) << "\n";
     }
+    return readGolden(name);
+}
+
+extraction::Json readGolden(const std::string& name)
+{
+    const std::string path = std::string(PELLUM_EXTRACTION_GOLDEN_DIR) + "/" + name;
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();

@@ -35,5 +35,7 @@ private:
 //! The golden JSON file \a name of this folder's golden/ (PELLUM_UPDATE_GOLDENS=1 writes
 //! \a actual into it first).
 extraction::Json golden(const std::string& name, const extraction::Json& actual);
+//! The golden JSON file \a name as it stands.
+extraction::Json readGolden(const std::string& name);
 
 } // namespace pellum::test
