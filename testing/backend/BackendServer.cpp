@@ -37,7 +37,7 @@ struct BackendServer::Engines
             db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         addAccountProcedures(procedures);
         addCollectionProcedures(procedures, numbering);
-        addExtractionProcedures(procedures, extraction);
+        addExtractionProcedures(procedures, extraction, numbering);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)

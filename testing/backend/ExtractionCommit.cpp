@@ -1,6 +1,7 @@
 #include "testing/backend/ExtractionProcedures.h"
 
 #include "testing/backend/AccessRules.h"
+#include "testing/backend/CollectionProcedures.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RecordRows.h"
 #include "testing/backend/RestEngine.h"
@@ -85,7 +86,8 @@ json recordOutcome(const std::string& uid, const std::string& collection, const 
     return out;
 }
 
-json applyRecords(ProcedureContext& c, const Origin& o, const json& records, Counts& counts)
+json applyRecords(ProcedureContext& c, const Origin& o, const json& records, const RecordNumbering& numbering,
+                  Counts& counts)
 {
     json out = json::array();
     const std::string now = changeTime(c.db, o.organisation);
@@ -93,9 +95,16 @@ json applyRecords(ProcedureContext& c, const Origin& o, const json& records, Cou
         const std::string uid = text(item, "uid", "p_records[]");
         const std::string collection = text(item, "collection", "p_records[]");
         const json values = valueList(item);
-        if (!recordRow(c.db, uid).is_null()) {
+        json stored = recordRow(c.db, uid);
+        if (!stored.is_null()) {
             ++counts.skipped;
-            out.push_back(recordOutcome(uid, collection, "exists"));
+            // The same record again (a repeated commit) answers with its row; a uid that
+            // another workspace or collection already holds is a clash, and its row is not
+            // the caller's to see.
+            if (stored["organisation"] == o.organisation && stored["collection"] == collection)
+                out.push_back(recordOutcome(uid, collection, "exists", std::move(stored)));
+            else
+                out.push_back(recordOutcome(uid, collection, "conflict"));
             continue;
         }
         if (!collectionOf(c.db, collection, o.organisation)) {
@@ -107,7 +116,7 @@ json applyRecords(ProcedureContext& c, const Origin& o, const json& records, Cou
         insertRecord(c.db,
                      {uid, o.organisation, collection, item.value("reference", json()), o.run, o.conversation,
                       item.value("chats", json::array()), accepted, c.caller.userId},
-                     0, now);
+                     numbering.floor, now);
         mergeValues(c.db, uid, values, now);
         ++(accepted ? counts.autoAccepted : counts.created);
         out.push_back(recordOutcome(uid, collection, accepted ? "auto_accepted" : "created", recordRow(c.db, uid)));
@@ -193,8 +202,13 @@ json applyContacts(ProcedureContext& c, const Origin& o, const json& contacts)
     return out;
 }
 
-json commitAnswer(json records, json updates, json contacts, json coverage, json roomStates, const Counts& counts)
+json commitAnswer(json records, json updates, json contacts, json coverage, json roomStates, const Counts& counts,
+                  const RecordNumbering& numbering)
 {
+    if (numbering.asText) {
+        recordNumbersAsText(records);
+        recordNumbersAsText(updates);
+    }
     return {{"records", std::move(records)},
             {"updates", std::move(updates)},
             {"contacts", std::move(contacts)},
@@ -208,7 +222,7 @@ json commitAnswer(json records, json updates, json contacts, json coverage, json
               {"skipped", counts.skipped}}}};
 }
 
-json commitChunk(ProcedureContext& c, const json& params)
+json commitChunk(ProcedureContext& c, const json& params, const RecordNumbering& numbering)
 {
     if (!c.caller.signedIn())
         throw HttpError(401, "42501", "permission denied: sign-in required");
@@ -255,7 +269,7 @@ json commitChunk(ProcedureContext& c, const json& params)
     }
 
     Counts counts;
-    json recordAnswers = applyRecords(c, o, records, counts);
+    json recordAnswers = applyRecords(c, o, records, numbering, counts);
     json updateAnswers = applyUpdates(c, o, updates, counts);
     json contactAnswers = applyContacts(c, o, contacts);
     const TableInfo& coverageTable = *BackendSchema::instance().table("public", "extraction_coverage");
@@ -304,10 +318,10 @@ json commitChunk(ProcedureContext& c, const json& params)
     touch.exec();
     transaction.commit();
     return commitAnswer(std::move(recordAnswers), std::move(updateAnswers), std::move(contactAnswers),
-                        std::move(coverageAnswers), std::move(stateAnswers), counts);
+                        std::move(coverageAnswers), std::move(stateAnswers), counts, numbering);
 }
 
-json chatCommit(ProcedureContext& c, const json& params)
+json chatCommit(ProcedureContext& c, const json& params, const RecordNumbering& numbering)
 {
     if (!c.caller.signedIn())
         throw HttpError(401, "42501", "permission denied: sign-in required");
@@ -319,20 +333,24 @@ json chatCommit(ProcedureContext& c, const json& params)
     const json& contacts = listParam(params, "p_contacts");
     SQLite::Transaction transaction(c.db);
     Counts counts;
-    json recordAnswers = applyRecords(c, o, records, counts);
+    json recordAnswers = applyRecords(c, o, records, numbering, counts);
     json updateAnswers = applyUpdates(c, o, updates, counts);
     json contactAnswers = applyContacts(c, o, contacts);
     transaction.commit();
     return commitAnswer(std::move(recordAnswers), std::move(updateAnswers), std::move(contactAnswers), json::array(),
-                        json::array(), counts);
+                        json::array(), counts, numbering);
 }
 
 } // namespace extraction_commit
 
-void addExtractionCommitProcedures(ProcedureRegistry& registry)
+void addExtractionCommitProcedures(ProcedureRegistry& registry, const RecordNumbering& numbering)
 {
-    registry.add("public", "v2_extraction_commit_chunk", extraction_commit::commitChunk);
-    registry.add("public", "v1_ai_chat_commit", extraction_commit::chatCommit);
+    registry.add("public", "v2_extraction_commit_chunk", [&numbering](ProcedureContext& c, const json& p) {
+        return extraction_commit::commitChunk(c, p, numbering);
+    });
+    registry.add("public", "v1_ai_chat_commit", [&numbering](ProcedureContext& c, const json& p) {
+        return extraction_commit::chatCommit(c, p, numbering);
+    });
 }
 
 } // namespace pellum::backend

@@ -365,7 +365,8 @@ json requestStop(ProcedureContext& c, const json& params)
 
 } // namespace extraction_procedures
 
-void addExtractionProcedures(ProcedureRegistry& registry, const ExtractionSwitches& switches)
+void addExtractionProcedures(ProcedureRegistry& registry, const ExtractionSwitches& switches,
+                             const RecordNumbering& numbering)
 {
     using namespace extraction_procedures;
     registry.add("public", "v1_extraction_claim_agent", claimAgent);
@@ -377,7 +378,7 @@ void addExtractionProcedures(ProcedureRegistry& registry, const ExtractionSwitch
     registry.add("public", "v1_extraction_release_room_leases", releaseRoomLeases);
     registry.add("public", "v1_extraction_close_stale_runs", closeStaleRuns);
     registry.add("public", "v1_extraction_request_stop", requestStop);
-    addExtractionCommitProcedures(registry);
+    addExtractionCommitProcedures(registry, numbering);
 }
 
 } // namespace pellum::backend

@@ -5,9 +5,7 @@
 # Usage: client_check.sh <pellum-backend> [check.mjs]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [ ! -d "$here/node_modules/@supabase/supabase-js" ] || [ ! -d "$here/node_modules/@supabase/postgrest-js" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --silent)
-fi
+bash "$here/install_packages.sh"
 # The client libraries want an anonymous key; the stand-in checks the one it is given.
 key="pellum-check-anon-key"
 exec bash "$here/../support/run_standin_check.sh" "$1" --port 0 --memory --test-endpoints \

@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "services/database/service/WriteQueue.h"
 
 namespace pellum::database {
 
@@ -50,6 +51,13 @@ Future<Rows> TableDataAccessBase::lookupNow(Statement statement) const
     Future<Rows> rows = c->select(std::move(statement.sql), std::move(statement.args));
     Future<Rows> bounded = async::withTimeout(rows, m_lookupTimeout, kLookupTimeoutMessage);
     co_return co_await bounded;
+}
+
+Future<Rows> TableDataAccessBase::customWriteReturning(Statement statement) const
+{
+    // The connection's select steps the statement to its end, so the write completes
+    // and every returned row is read before the turn is given back.
+    return WriteQueue::run([this, statement = std::move(statement)]() -> Future<Rows> { return selectNow(statement); });
 }
 
 Future<void> TableDataAccessBase::batchNow(std::vector<Statement> statements) const

@@ -38,6 +38,11 @@ public:
     //! How long a lookup by primary key may take; kLookupTimeout unless changed.
     void setLookupTimeout(std::chrono::milliseconds limit) { m_lookupTimeout = limit; }
 
+    //! Runs one write that returns rows (an UPDATE, INSERT or DELETE with a RETURNING
+    //! clause), every value bound, inside a write turn (the caller's when it holds one),
+    //! and answers the rows it returned. Failures propagate.
+    Future<Rows> customWriteReturning(Statement statement) const;
+
 protected:
     Future<ExecResult> executeNow(Statement statement) const;
     Future<Rows> selectNow(Statement statement) const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -264,6 +265,29 @@ TEST_F(TableDataAccessTest, ATransactionCommitsInOneTurnAndRollsBackWhenItsActio
     EXPECT_EQ(countOf("things"), 2);
     EXPECT_EQ(await(access->select(1))->name, "a2");
     EXPECT_EQ(core.count("acquire"), 2);
+}
+
+TEST_F(TableDataAccessTest, ACustomWriteReturnsItsRowsFromInsideATurn)
+{
+    await(access->insertMultiple({thing(1, "a", "x"), thing(2, "b", "x"), thing(3, "c", "y")}));
+    resetCounts();
+    const Rows changed = await(access->customWriteReturning(
+        {"UPDATE things SET name = ? WHERE note = ? RETURNING id", {Value("renamed"), Value("x")}}));
+    std::vector<int64_t> ids;
+    for (const Row& row : changed)
+        ids.push_back(row.at("id").toInt());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(await(access->select(2))->name, "renamed");
+    EXPECT_EQ(await(access->select(3))->name, "c");
+    EXPECT_EQ(core.count("acquire"), 1);
+    EXPECT_EQ(core.count("release"), 1);
+
+    EXPECT_TRUE(await(access->customWriteReturning({"DELETE FROM things WHERE id = ? RETURNING id", {Value(9)}})).empty());
+    EXPECT_THROW(await(access->customWriteReturning({"UPDATE things SET name = NULL RETURNING id", {}})), DatabaseError);
+    EXPECT_EQ(await(access->select(1))->name, "renamed") << "a failed write changes nothing";
+    EXPECT_EQ(core.count("acquire"), 3);
+    EXPECT_EQ(core.count("release"), 3) << "the turn is given back after a failure too";
 }
 
 TEST_F(TableDataAccessTest, UpsertKeepsChildRowsThatInsertOrReplaceCascadesAway)

@@ -3,6 +3,9 @@
 
 #include <QtCore/QProcess>
 
+#include <map>
+#include <set>
+
 namespace pellum::test {
 namespace {
 
@@ -257,12 +260,13 @@ TEST(CollectionBackendDurability, AnsweredCallsSurviveAKilledProcess)
     EXPECT_FALSE(byUid[rejected]["deleted_on"].is_null());
 }
 
-TEST(CollectionBackendDurability, CommitsKilledInABurstAreWholeOrAbsent)
+TEST(CollectionBackendDurability, ChunkCommitsKilledInABurstAreWholeOrAbsent)
 {
     QTemporaryDir dir;
     supabase::HttpClient http;
     constexpr int kCommits = 40;
     constexpr int kRecordsEach = 5;
+    const std::string room = "!burst:x";
     std::string org;
     int answered = 0;
     {
@@ -270,14 +274,28 @@ TEST(CollectionBackendDurability, CommitsKilledInABurstAreWholeOrAbsent)
         auto client = signedInTo(backend, http, "owner@example.com");
         const auto db = client->schema("public");
         org = workspaceWithCollection(db);
+        await(db.from("extraction_runs").insert({{"uid", "run-1"}, {"organisation", org}, {"status", "running"}}).execute());
+        await(db.rpc("v1_extraction_claim_room_leases",
+                     {{"p_run", "run-1"}, {"p_rooms", {room}}, {"p_device", "desk"}, {"p_seconds", 3600}}));
         std::vector<Future<json>> commits;
         for (int i = 0; i < kCommits; ++i) {
+            const std::string tag = "k" + std::to_string(i);
             json records = json::array();
             for (int j = 0; j < kRecordsEach; ++j)
-                records.push_back({{"uid", "k" + std::to_string(i) + "-" + std::to_string(j)},
+                records.push_back({{"uid", tag + "-" + std::to_string(j)},
                                    {"collection", "c-1"},
                                    {"values", json::array({{{"field", "f"}, {"value", {{"string", std::to_string(j)}}}}})}});
-            commits.push_back(db.rpc("v1_ai_chat_commit", {{"p_org", org}, {"p_conversation", "conv"}, {"p_records", records}}));
+            const json coverage = {{"uid", tag + "-coverage"}, {"room_id", room},   {"collection", "c-1"},
+                                   {"from_ts", i},             {"from_event_id", "$a"}, {"to_ts", i + 1},
+                                   {"to_event_id", "$b"},      {"summary", tag},     {"tape_ref", nullptr},
+                                   {"status", "done"},         {"created_by", nullptr}};
+            const json state = {{"room_id", room},      {"collection", "c-1"},          {"digest", tag},
+                                {"open_items", json::array()}, {"covered_from_ts", 0}, {"covered_from_event_id", "$a"},
+                                {"covered_to_ts", i + 1}, {"covered_to_event_id", "$b"}, {"created_by", nullptr}};
+            commits.push_back(db.rpc("v2_extraction_commit_chunk",
+                                     {{"p_run", "run-1"}, {"p_records", records}, {"p_updates", json::array()},
+                                      {"p_contacts", json::array()}, {"p_coverage", json::array({coverage})},
+                                      {"p_room_states", json::array({state})}}));
         }
         ASSERT_TRUE(spinUntil([&] { return commits[2].isReady(); }));
         backend.kill();
@@ -287,17 +305,30 @@ TEST(CollectionBackendDurability, CommitsKilledInABurstAreWholeOrAbsent)
     }
     BackendProcess again(dir.path());
     auto client = signedInTo(again, http, "owner@example.com");
-    const json rows = await(client->schema("public").rpc(
-        "v1_records_page", {{"p_org", org}, {"p_after_ts", nullptr}, {"p_after_uid", nullptr}, {"p_limit", 5000}}));
+    const auto db = client->schema("public");
+    const json rows = await(db.rpc("v1_records_page",
+                                   {{"p_org", org}, {"p_after_ts", nullptr}, {"p_after_uid", nullptr}, {"p_limit", 5000}}));
     std::map<std::string, int> perCommit;
     for (const auto& row : rows) {
         const std::string uid = row["uid"];
         ++perCommit[uid.substr(0, uid.find('-'))];
     }
-    // Every answered commit is there; none is there in part.
+    std::set<std::string> covered;
+    for (const auto& segment : await(db.from("extraction_coverage").select("uid").eq("organisation", org).execute())) {
+        const std::string uid = segment["uid"];
+        covered.insert(uid.substr(0, uid.find('-')));
+    }
+    // Every answered commit is there; none is there in part: its records and its coverage
+    // went in together.
+    EXPECT_GT(answered, 0) << "the burst stored nothing to check";
     EXPECT_GE(int(perCommit.size()), answered);
-    for (const auto& [commit, count] : perCommit)
+    for (const auto& [commit, count] : perCommit) {
         EXPECT_EQ(count, kRecordsEach) << commit;
+        EXPECT_TRUE(covered.count(commit)) << commit;
+    }
+    EXPECT_EQ(covered.size(), perCommit.size());
+    const json states = await(db.from("extraction_room_states").select("digest").eq("organisation", org).execute());
+    EXPECT_LE(states.size(), 1u) << "one room state per room and collection";
 }
 
 } // namespace

@@ -214,7 +214,8 @@ TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
                     {{{"uid", "r-new"}, {"collection", m_collection}, {"reference", nullptr}, {"chats", json::array()}, {"values", value("n")}},
                      {{"uid", "r-auto"}, {"collection", other}, {"chats", json::array()}, {"values", value("a")}},
                      {{"uid", "r-reviewed"}, {"collection", m_collection}, {"values", value("x")}},
-                     {{"uid", "r-lost"}, {"collection", "gone-collection"}, {"values", value("x")}}}},
+                     {{"uid", "r-lost"}, {"collection", "gone-collection"}, {"values", value("x")}},
+                     {{"uid", "r-draft"}, {"collection", other}, {"values", value("x")}}}},
                    {"p_updates",
                     {{{"record_uid", "r-draft"}, {"values", value("amended")}},
                      {{"record_uid", "r-reviewed"}, {"values", value("proposed")}, {"base_values", {{"f-a", nullptr}}},
@@ -242,7 +243,12 @@ TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
     std::vector<std::string> outcomes;
     for (const auto& r : answer["records"])
         outcomes.push_back(r["outcome"]);
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"created", "auto_accepted", "exists", "collection_gone"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"created", "auto_accepted", "exists", "collection_gone", "conflict"}));
+    // The record that is there already answers with its row; a uid that another
+    // collection holds is a clash and shows nothing of that record.
+    EXPECT_EQ(answer["records"][2]["record"]["reviewed"], true);
+    EXPECT_EQ(answer["records"][2]["record"]["collection_record_field_values"][0]["value"]["string"], "kept");
+    EXPECT_FALSE(answer["records"][4].contains("record"));
     EXPECT_EQ(answer["records"][0]["record"]["reviewed"], false);
     EXPECT_EQ(answer["records"][0]["record"]["run"], "run-1");
     EXPECT_EQ(answer["records"][1]["record"]["reviewed"], true);
@@ -255,7 +261,7 @@ TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
     EXPECT_EQ(change["status"], "pending");
     EXPECT_EQ(change["created_by"], m_owner.id());
     EXPECT_EQ(change["record"]["collection_record_field_values"][0]["entity"], "r-reviewed");
-    EXPECT_EQ(answer["counts"], json({{"created", 1}, {"auto_accepted", 1}, {"amended", 1}, {"changes", 1}, {"skipped", 3}}));
+    EXPECT_EQ(answer["counts"], json({{"created", 1}, {"auto_accepted", 1}, {"amended", 1}, {"changes", 1}, {"skipped", 4}}));
     EXPECT_EQ(answer["coverage"][0]["run"], "run-1");
     EXPECT_EQ(answer["coverage"][0]["created_by"], m_owner.id());
     EXPECT_EQ(answer["contacts"][0]["name"], "Ada");
@@ -280,6 +286,18 @@ TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
                            {"p_updates", json::array()}, {"p_contacts", json::array()}});
     EXPECT_EQ(chat["records"][0]["record"]["conversation"], "conv-1");
     EXPECT_TRUE(chat["records"][0]["record"]["run"].is_null());
+
+    // Commits number new records as the big-id setting says, and write the numbers as text.
+    const std::int64_t floor = 9007199254740993;
+    m_server->setRecordNumbering({floor, true});
+    const json big = rpc(m_member, "v1_ai_chat_commit",
+                         {{"p_org", m_org}, {"p_conversation", "conv-1"},
+                          {"p_records", {{{"uid", "r-big"}, {"collection", m_collection}, {"values", value("b")}}}},
+                          {"p_updates", {{{"record_uid", "r-chat"}, {"values", value("c2")}}}}});
+    EXPECT_EQ(big["records"][0]["record"]["id"], std::to_string(floor));
+    EXPECT_EQ(big["records"][0]["record"]["seq_no"], std::to_string(floor));
+    EXPECT_TRUE(big["updates"][0]["record"]["id"].is_string()) << big.dump();
+    m_server->setRecordNumbering({});
     EXPECT_EQ(failure([&] {
                   rpc(m_outsider, "v1_ai_chat_commit", {{"p_org", m_org}, {"p_conversation", "conv-1"}, {"p_records", json::array()}});
               }).code(),

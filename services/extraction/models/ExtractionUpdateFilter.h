@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/utils/IsoTime.h"
+#include "services/collection/models/CollectionJson.h"
+#include "services/collection/models/FieldValue.h"
+#include "services/collection/models/SchemaField.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::collection {
+class Record;
+}
+
+namespace pellum::extraction {
+
+class ExtractionRefillTarget;
+
+//! \brief What an edit draft may change in the record it targets.
+struct ExtractionUpdateDiff
+{
+    //! The drafted values that change the record: not empty, not equal to its own, never
+    //! of the person kinds, and for a refill only where the refill allows.
+    std::vector<collection::FieldValuePtr> values;
+    //! An object from the field uid of each of those values to the record's previous
+    //! backend JSON of that field, or null where it held none; null for no entries.
+    std::shared_ptr<const collection::Json> baseValues;
+    //! The record's last-update time.
+    std::optional<utils::Instant> baseUpdatedAt;
+    //! The person and multi-person fields whose drafted value differs from the record's.
+    std::vector<collection::SchemaFieldPtr> personFields;
+};
+
+//! \brief The rule that sorts an edit draft's values into what may change a record and
+//! what AI work never changes.
+class ExtractionUpdateFilter
+{
+public:
+    virtual ~ExtractionUpdateFilter() = default;
+    //! \a refill is null outside a refill.
+    virtual ExtractionUpdateDiff diff(const collection::Record& drafted, const ExtractionRefillTarget* refill,
+                                      const collection::Record& existing) const = 0;
+};
+
+} // namespace pellum::extraction
