@@ -4,6 +4,8 @@
 #include "services/database/Row.h"
 #include "services/database/service/WriteQueue.h"
 
+#include <QtCore/QTimeZone>
+
 namespace pellum::dorvik {
 
 using database::ChangeSet;

@@ -5,6 +5,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "services/dorvik/data/LocalDorvikRepository.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

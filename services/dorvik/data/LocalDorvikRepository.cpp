@@ -86,8 +86,8 @@ DorvikMediaReadingDataAccess& LocalDorvikRepository::mediaReadingsDao() const
 
 // clang-format off
 #define PELLUM_DORVIK_FIELD(Getter, Setter, Member, Key, Type) \
-    Type LocalDorvikRepository::Getter() { return lazyField(Member, local_dorvik_repository::Key).value(); } \
-    void LocalDorvikRepository::Setter(Type v) { lazyField(Member, local_dorvik_repository::Key).setValue(std::move(v)); }
+    LocalDorvikRepository::Type LocalDorvikRepository::Getter() { return lazyField(Member, local_dorvik_repository::Key).value(); } \
+    void LocalDorvikRepository::Setter(LocalDorvikRepository::Type v) { lazyField(Member, local_dorvik_repository::Key).setValue(std::move(v)); }
 PELLUM_DORVIK_FIELD(routingLargePlatform, setRoutingLargePlatform, m_largePlatform, kLargePlatform, Text)
 PELLUM_DORVIK_FIELD(routingSmallPlatform, setRoutingSmallPlatform, m_smallPlatform, kSmallPlatform, Text)
 PELLUM_DORVIK_FIELD(routingDefaultPlatform, setRoutingDefaultPlatform, m_defaultPlatform, kDefaultPlatform, Text)

@@ -5,6 +5,7 @@
 #include "core/logging/LogCategories.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QLocale>
 
 #include <cmath>
@@ -37,10 +38,16 @@ std::optional<QDateTime> hintDate(const QString& raw)
 {
     const QString text = raw.simplified();
     const QLocale c = QLocale::c();
-    for (const char* format : {"ddd, dd MMM yyyy HH:mm:ss 'GMT'", "dddd, dd-MMM-yy HH:mm:ss 'GMT'", "ddd MMM d HH:mm:ss yyyy"}) {
-        QDateTime parsed = c.toDateTime(text, QString::fromLatin1(format));
+    // The weekday is left out: it adds nothing, and a two-digit year makes it disagree.
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    const QString afterWeekday = comma >= 0 ? text.mid(comma + 1).trimmed() : text.section(QLatin1Char(' '), 1);
+    for (const char* format : {"dd MMM yyyy HH:mm:ss 'GMT'", "dd-MMM-yy HH:mm:ss 'GMT'", "MMM d HH:mm:ss yyyy"}) {
+        QDateTime parsed = c.toDateTime(afterWeekday, QString::fromLatin1(format));
         if (parsed.isValid()) {
             parsed.setTimeZone(QTimeZone::utc());
+            // The two-digit years of the RFC 850 form read as 19xx.
+            if (parsed.date().year() < 1970)
+                parsed = parsed.addYears(100);
             return parsed;
         }
     }
