@@ -108,14 +108,16 @@ private:
     void read(const QByteArray& bytes)
     {
         m_decoded.clear();
-        if (!m_decoder.decode(bytes.constData(), static_cast<std::size_t>(bytes.size()), m_decoded))
-            return fail(std::make_exception_ptr(StreamInterruptedException(m_status)));
-        if (m_decoded.empty())
-            return;
-        if (m_mode == StreamReading::Mode::serverSentEvents)
-            m_sse.feed(m_decoded.data(), m_decoded.size());
-        else
-            m_objects.feed(m_decoded.data(), m_decoded.size());
+        const bool valid = m_decoder.decode(bytes.constData(), static_cast<std::size_t>(bytes.size()), m_decoded);
+        // What came before a malformed sequence is read first, however the pieces fell.
+        if (!m_decoded.empty()) {
+            if (m_mode == StreamReading::Mode::serverSentEvents)
+                m_sse.feed(m_decoded.data(), m_decoded.size());
+            else
+                m_objects.feed(m_decoded.data(), m_decoded.size());
+        }
+        if (!valid)
+            fail(std::make_exception_ptr(StreamInterruptedException(m_status)));
     }
 
     void onFinished()

@@ -81,11 +81,11 @@ bool scanUtf8(const unsigned char* p, std::size_t size, std::size_t& complete)
             continue;
         }
         const int length = sequenceLength(p[i]);
-        if (length == 0)
-            return false;
         const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(length), size - i);
-        if (!wellFormedSoFar(p + i, static_cast<int>(available)))
+        if (length == 0 || !wellFormedSoFar(p + i, static_cast<int>(available))) {
+            complete = i;
             return false;
+        }
         if (available < static_cast<std::size_t>(length))
             break;
         i += static_cast<std::size_t>(length);
@@ -128,9 +128,10 @@ bool Utf8Decoder::decode(const char* data, std::size_t size, std::string& out)
         }
     }
     std::size_t complete = 0;
-    if (!scanUtf8(reinterpret_cast<const unsigned char*>(data), size, complete))
-        return false;
+    const bool valid = scanUtf8(reinterpret_cast<const unsigned char*>(data), size, complete);
     out.append(data, complete);
+    if (!valid)
+        return false;
     for (std::size_t i = complete; i < size; ++i)
         m_pending[m_pendingSize++] = data[i];
     return true;

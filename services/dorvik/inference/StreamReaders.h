@@ -16,7 +16,8 @@ class Utf8Decoder
 {
 public:
     //! The complete, valid characters of the carried bytes and \a piece, as UTF-8 bytes
-    //! appended to \a out; false at the first malformed sequence (nothing is appended then).
+    //! appended to \a out; false at the first malformed sequence, after the valid bytes
+    //! before it were appended.
     bool decode(const char* data, std::size_t size, std::string& out);
     //! True when no partial character is left over at the end of the body.
     bool finish() const { return m_pendingSize == 0; }
