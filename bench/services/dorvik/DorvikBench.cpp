@@ -1,26 +1,101 @@
-#include "services/dorvik/models/DorvikLlmUsageDetails.h"
+#include "services/dorvik/inference/rest/core/HistoryRepair.h"
+#include "services/dorvik/models/DorvikLlmTool.h"
+
+#include <QtCore/QtGlobal>
 
 #include <benchmark/benchmark.h>
 
-#include <unordered_set>
+#include <string>
+#include <vector>
 
-using pellum::dorvik::DorvikLlmUsageDetails;
+using namespace pellum;
+using namespace pellum::dorvik;
 
-// One usage record per model call is kept per run; a set of a few thousand is the most a
-// long session builds.
-static void BM_UsageDetailsInSet(benchmark::State& state)
+namespace {
+
+int g_logLines = 0;
+
+// Counts log lines instead of writing them: the repair's warning is not what is measured,
+// and the nothing-to-repair case must write none.
+void countLogLine(QtMsgType, const QMessageLogContext&, const QString&)
 {
-    for (auto _ : state) {
-        std::unordered_set<DorvikLlmUsageDetails> seen;
-        for (std::int64_t i = 0; i < state.range(0); ++i) {
-            DorvikLlmUsageDetails usage;
-            usage.inputTokens = i;
-            usage.totalTokens = i * 2;
-            seen.insert(usage);
+    ++g_logLines;
+}
+
+// A long assistant conversation as providers see it: 1,000 messages, 300 of the
+// assistant's messages with one tool call each and their results, the rest user and
+// assistant text. With \a dropResult, the result of the 150th call is missing.
+std::vector<MessagePtr> longConversation(bool dropResult)
+{
+    const DorvikLlmTool tool("find_records", "Finds records.",
+                             [](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
+                                const std::shared_ptr<DorvikLlmConversation>&) {
+                                 return Future<ToolAnswer>::ready(ToolAnswer{});
+                             });
+    std::vector<MessagePtr> messages;
+    int calls = 0;
+    while (messages.size() < 1000) {
+        messages.push_back(DorvikLlmMessage::user("Which invoices came in this week?"));
+        if (calls < 300) {
+            const std::string id = "call_" + std::to_string(calls);
+            DorvikLlmMessage::AssistantParts parts;
+            parts.content = "Looking.";
+            parts.toolCalls = std::make_shared<ToolCallList>(
+                ToolCallList{std::make_shared<DorvikLlmToolCall>(id, "find_records", R"({"query":"invoice"})")});
+            messages.push_back(DorvikLlmMessage::assistant(parts));
+            if (!(dropResult && calls == 150))
+                messages.push_back(DorvikLlmMessage::tool(id, "3 records found.", tool));
+            ++calls;
         }
-        benchmark::DoNotOptimize(seen.size());
+        DorvikLlmMessage::AssistantParts answer;
+        answer.content = "Three invoices came in.";
+        messages.push_back(DorvikLlmMessage::assistant(answer));
+    }
+    messages.resize(1000);
+    messages.push_back(DorvikLlmMessage::user("Thanks."));
+    return messages;
+}
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    const auto messages = longConversation(false);
+    for (auto _ : state) {
+        std::vector<MessagePtr> copy = messages;
+        benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_UsageDetailsInSet)->Arg(1000);
+BENCHMARK(BM_PlainCopy);
+
+// Repairs \a messages once per iteration and reports the log lines per repair.
+void repairEachIteration(benchmark::State& state, const std::vector<MessagePtr>& messages)
+{
+    g_logLines = 0;
+    QtMessageHandler previous = qInstallMessageHandler(countLogLine);
+    for (auto _ : state) {
+        auto answer = repairHistory(messages);
+        benchmark::DoNotOptimize(answer.data());
+    }
+    qInstallMessageHandler(previous);
+    state.counters["log_lines_per_repair"] = benchmark::Counter(g_logLines, benchmark::Counter::kAvgIterations);
+}
+
+void BM_RepairNothingToRepair(benchmark::State& state)
+{
+    const auto messages = longConversation(false);
+    if (repairHistory(messages) != messages)
+        state.SkipWithError("the fixture needs no repair");
+    repairEachIteration(state, messages);
+    if (g_logLines != 0)
+        state.SkipWithError("nothing to repair, yet something was logged");
+}
+BENCHMARK(BM_RepairNothingToRepair);
+
+void BM_RepairOneMissingResult(benchmark::State& state)
+{
+    repairEachIteration(state, longConversation(true));
+}
+BENCHMARK(BM_RepairOneMissingResult);
+
+} // namespace
 
 BENCHMARK_MAIN();

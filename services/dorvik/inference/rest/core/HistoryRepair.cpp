@@ -1,0 +1,136 @@
+#include "services/dorvik/inference/rest/core/HistoryRepair.h"
+
+#include "core/config/AppLogger.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pellum::dorvik {
+
+namespace history_repair_local {
+
+bool isBlank(const std::optional<std::string_view>& text)
+{
+    if (!text)
+        return true;
+    for (char c : *text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
+            return false;
+    }
+    return true;
+}
+
+// The id a tool message answers: its first result part's, else its own.
+const std::string& answeredId(const DorvikLlmMessage& message)
+{
+    if (const ToolResultPart* result = message.toolResult())
+        return result->id();
+    return message.id();
+}
+
+} // namespace history_repair_local
+
+ToolCallIds callsOfToolCalls(const DorvikLlmMessage& message)
+{
+    ToolCallIds ids;
+    for (const ToolCallPtr& call : message.toolCalls())
+        ids.emplace_back(call->id, call->name);
+    return ids;
+}
+
+ToolCallIds callsOfToolCallParts(const DorvikLlmMessage& message)
+{
+    ToolCallIds ids;
+    for (const MessagePartPtr& part : message.parts()) {
+        if (const auto* call = partAs<ToolCallPart>(part))
+            ids.emplace_back(call->id(), call->name());
+    }
+    return ids;
+}
+
+std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
+{
+    using namespace history_repair_local;
+    const CallsOf& readCalls = callsOf ? callsOf : CallsOf(callsOfToolCalls);
+
+    // Pass 1: every assistant message's calls (read once, used again in pass 3).
+    std::vector<ToolCallIds> callsByIndex(messages.size());
+    // Views into callsByIndex and into the messages, both of which outlive these sets.
+    std::unordered_set<std::string_view> calledIds;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::assistant)
+            continue;
+        const DorvikLlmMessage& message = *messages[i];
+        callsByIndex[i] = readCalls(message);
+        for (const auto& [id, name] : callsByIndex[i])
+            calledIds.insert(id);
+    }
+
+    // Pass 2: tool messages by the id they answer; the earlier one wins.
+    std::unordered_map<std::string_view, const MessagePtr*> resultsById;
+    resultsById.reserve(calledIds.size());
+    for (const MessagePtr& message : messages) {
+        if (message && message->role() == DorvikLlmMessageRole::tool)
+            resultsById.try_emplace(answeredId(*message), &message);
+    }
+
+    // Pass 3: the answer, results right after their calls.
+    std::vector<MessagePtr> answer;
+    answer.reserve(messages.size());
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessagePtr& message = messages[i];
+        if (!message)
+            continue; // an empty slot is no message: dropped
+        switch (message->role()) {
+        case DorvikLlmMessageRole::user:
+            answer.push_back(message);
+            break;
+        case DorvikLlmMessageRole::tool:
+            break;
+        case DorvikLlmMessageRole::assistant:
+            if (callsByIndex[i].empty()) {
+                if (!isBlank(message->contentView()))
+                    answer.push_back(message);
+                break;
+            }
+            answer.push_back(message);
+            for (const auto& [id, name] : callsByIndex[i]) {
+                auto found = resultsById.find(id);
+                if (found != resultsById.end()) {
+                    answer.push_back(*found->second);
+                    continue;
+                }
+                ++missing;
+                answer.push_back(std::make_shared<DorvikLlmMessage>(
+                    DorvikLlmMessageRole::tool, id,
+                    std::vector<MessagePartPtr>{
+                        ToolResultPart::make(id, name, ErrorToolOutput{kInterruptedResultText})}));
+            }
+            break;
+        }
+    }
+
+    // A request must not end with an assistant message without calls. An assistant
+    // message with calls is always followed by its results, so a last assistant message
+    // has none.
+    while (!answer.empty() && answer.back()->role() == DorvikLlmMessageRole::assistant)
+        answer.pop_back();
+
+    if (answer == messages)
+        return answer;
+
+    std::size_t orphaned = 0;
+    for (const auto& [id, message] : resultsById) {
+        if (!calledIds.contains(id))
+            ++orphaned;
+    }
+    config::AppLogger::warning("DORVIK: repaired request history (" + std::to_string(missing)
+                               + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
+                               + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
+                               + " messages)");
+    return answer;
+}
+
+} // namespace pellum::dorvik
