@@ -22,7 +22,8 @@ struct DorvikRoutingPorts
     //! Sets the backend client up; required.
     std::function<Future<void>()> initializeBackend;
     //! Calls the remote procedure \a name in \a schema without parameters, as the
-    //! signed-in user, and answers its decoded JSON; backend failures are thrown. Required.
+    //! signed-in user, and answers its decoded JSON; backend failures are thrown
+    //! (backendProcedures gives it over the backend client). Required.
     std::function<Future<QJsonValue>(QString name, QString schema)> callProcedure;
     //! The AI layer's local store; required.
     LocalDorvikStore* store = nullptr;

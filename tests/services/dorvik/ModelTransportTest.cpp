@@ -1,5 +1,8 @@
 #include "core/async/Clock.h"
+#include "services/dorvik/data/BackendProcedures.h"
 #include "services/dorvik/data/DorvikRoutingRepository.h"
+#include "services/supabase/SecretStore.h"
+#include "services/supabase/SupabaseClient.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/RequestHeaders.h"
 #include "services/dorvik/inference/RetryWithBackoff.h"
@@ -204,18 +207,16 @@ protected:
         options.modelUrl = "http://127.0.0.1:" + std::to_string(m_model->start());
         m_backend = std::make_unique<backend::BackendServer>(options);
         m_port = m_backend->start();
-        m_token = signIn("ada@example.com");
+        m_client = await(supabase::SupabaseClient::create(
+            {m_backend->url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
+        await(m_client->auth().signInWithOtp("ada@example.com"));
+        const auto code = m_backend->codeFor("ada@example.com");
+        ASSERT_TRUE(code.has_value());
+        ASSERT_TRUE(await(m_client->auth().verifyOtp("ada@example.com", *code)).session.has_value());
 
         dorvik::DorvikRoutingPorts ports;
         ports.initializeBackend = [] { return Future<void>::ready(); };
-        ports.callProcedure = [this](QString name, QString schema) {
-            const RawAnswer a = postOnce(m_port, "/rest/v1/rpc/" + name.toStdString(), "{}",
-                                         {{"Authorization", "Bearer " + m_token}, {"Content-Profile", schema.toStdString()}});
-            if (a.status != 200)
-                return Future<QJsonValue>::failed(std::make_exception_ptr(BackendError("rpc failed", a.status)));
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(a.body));
-            return Future<QJsonValue>::ready(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
-        };
+        ports.callProcedure = dorvik::backendProcedures([this]() -> supabase::SupabaseClient& { return *m_client; });
         ports.store = m_store.get();
         m_routing = std::make_unique<dorvik::DorvikRoutingRepository>(std::move(ports));
         await(m_routing->initialize());
@@ -230,21 +231,12 @@ protected:
         DorvikStoreTest::TearDown();
     }
 
-    std::string signIn(const std::string& email)
-    {
-        using Json = nlohmann::json;
-        postOnce(m_port, "/auth/v1/otp", Json{{"email", email}}.dump());
-        const auto code = m_backend->codeFor(email);
-        const RawAnswer verified =
-            postOnce(m_port, "/auth/v1/verify", Json{{"email", email}, {"token", code.value_or("")}, {"type", "email"}}.dump());
-        return Json::parse(verified.body).value("access_token", "");
-    }
-
     //! A chat step through the proxy with the shared headers of a conversation.
     Future<StreamResult> step()
     {
         dorvik::RequestHeaderSources sources;
-        sources.providerHeaders = dorvik::bearerHeaders(QString::fromStdString(m_token));
+        // The credential is the signed-in user's access token, read afresh for each request.
+        sources.providerHeaders = dorvik::bearerHeaders(QString::fromStdString(m_client->auth().currentSession()->accessToken));
         sources.organisationUid = QStringLiteral("org-1");
         sources.routingUpdatedAt = m_routing->routingUpdatedAt();
         dorvik::DorvikLlmConversation conversation("conv-1", "system");
@@ -263,8 +255,8 @@ protected:
     std::unique_ptr<backend::BackendServer> m_backend;
     std::unique_ptr<dorvik::DorvikRoutingRepository> m_routing;
     std::shared_ptr<async::CancelSignal> m_cancel = std::make_shared<async::CancelSignal>();
+    std::shared_ptr<supabase::SupabaseClient> m_client;
     int m_port = 0;
-    std::string m_token;
     QStringList m_events;
 };
 
@@ -298,7 +290,7 @@ TEST_F(ProxiedStreamTest, AnOutdatedRoutingCopyIs412UntilItIsFetchedAgain)
     } catch (const ProviderException& e) {
         EXPECT_EQ(e.statusCode(), 412);
         EXPECT_TRUE(e.body()->contains("ROUTING_CONFIG_OUTDATED"));
-        EXPECT_FALSE(e.text().contains(QString::fromStdString(m_token)));
+        EXPECT_FALSE(e.text().contains(QString::fromStdString(m_client->auth().currentSession()->accessToken)));
     }
     EXPECT_EQ(await(m_routing->getRoutingAccess()).defaultPlatform, "openai") << "still the cached copy";
     EXPECT_EQ(await(m_routing->getRoutingAccess(true)).defaultPlatform, "vertex");
