@@ -94,10 +94,12 @@ TEST_F(RetriedStreamTest, AHeadNeverSentIsATimeoutAfterSixtySecondsAndIsRetried)
     m_clock.advance(milliseconds(60'000));
     ASSERT_TRUE(retried(1));
     EXPECT_EQ(m_retries.front(), (std::pair<int, long long>{408, 2000}));
+    // On the fake clock the retry would start at once; in real time its connection has
+    // long been closed by then.
+    EXPECT_TRUE(clientLeft(0));
     m_clock.advance(milliseconds(2000));
     EXPECT_EQ(await(step).statusCode, 200);
     EXPECT_EQ(m_starts, (std::vector<long long>{0, 62'000}));
-    EXPECT_TRUE(clientLeft(0));
 }
 
 TEST_F(RetriedStreamTest, AStreamBrokenMidBodyIsNotRetried)
