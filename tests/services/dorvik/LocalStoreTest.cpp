@@ -34,12 +34,13 @@ TEST_F(DorvikStoreTest, AReadingForAKeyThatHasOneKeepsTheFirst)
     EXPECT_LE(first->createdAt.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
 
     query("UPDATE dorvik_media_readings SET created_at = 1000");
+    const int turns = m_core.count("acquire");
     await(local().mediaReadingsDao().insertIfAbsent(reading("mxc://a", "a dog")));
+    EXPECT_EQ(m_core.count("acquire"), turns + 1) << "one write turn per insert";
     const auto kept = await(local().mediaReadingsDao().select(QStringLiteral("mxc://a")));
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->content, "a cat");
     EXPECT_EQ(kept->createdAt, QDateTime::fromSecsSinceEpoch(1000, QTimeZone::utc()));
-    EXPECT_GE(m_core.count("acquire"), 2);
 }
 
 TEST_F(DorvikStoreTest, TheKindIsReadBackByName)
