@@ -17,3 +17,6 @@ Q_LOGGING_CATEGORY(lcNotifications, "services.notifications", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcShell, "app.shell", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcOnboarding, "features.onboarding", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
+
+// The AI layer's model transport (streaming client, retry, routing, local store).
+Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)
