@@ -16,3 +16,6 @@ Q_LOGGING_CATEGORY(lcL10n, "app.localization", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcNotifications, "services.notifications", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcShell, "app.shell", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcOnboarding, "features.onboarding", QtInfoMsg)
+
+// The AI layer's model transport (streaming client, retry, routing, local store).
+Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)

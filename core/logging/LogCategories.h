@@ -21,3 +21,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug console lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell
 Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding
+
+// The AI layer's model transport (streaming client, retry, routing, local store).
+Q_DECLARE_LOGGING_CATEGORY(lcDorvikInference) // services.dorvik.inference
