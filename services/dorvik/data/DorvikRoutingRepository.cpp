@@ -9,6 +9,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 
 namespace pellum::dorvik {
 
@@ -32,8 +33,12 @@ QString requiredText(const QJsonObject& object, const char* owner, const char* k
     return value.toString();
 }
 
-QDateTime utcTime(const QString& text)
+QDateTime utcTime(QString text)
 {
+    // Times are kept to the millisecond. Qt rounds longer fractions, which could move a
+    // time past the backend's own millisecond; they are cut instead.
+    static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    text.replace(longFraction, QStringLiteral("\\1"));
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return {};

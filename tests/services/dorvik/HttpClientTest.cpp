@@ -32,7 +32,7 @@ using HttpClientTest = ModelStandInTest;
 
 TEST_F(HttpClientTest, EventsArriveAsTheBodyStreamsAndHeadersIgnoreCase)
 {
-    model::Script script = pieces({"data: {\"a\":1}\n", "\ndata: {\"b\"", ":2}\n\n", "data: [DONE]\n\n"});
+    model::Script script = eventScript({"data: {\"a\":1}\n", "\ndata: {\"b\"", ":2}\n\n", "data: [DONE]\n\n"});
     script.headers.emplace_back("X-Request-ID", "req-7");
     m_model->enqueue(Format::openAi, script);
     const StreamResult result = await(streamChat());
@@ -88,14 +88,14 @@ bool interrupted(ModelStandInTest& test, Future<StreamResult> stream)
 
 TEST_F(HttpClientTest, MalformedUtf8InterruptsTheStreamAfterWhatCameBefore)
 {
-    m_model->enqueue(Format::openAi, pieces({"data: {\"a\":1}\n", "data: {\"t\":\"\xc3\x28\"}\n", "data: {\"c\":3}\n"}));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"a\":1}\n", "data: {\"t\":\"\xc3\x28\"}\n", "data: {\"c\":3}\n"}));
     EXPECT_TRUE(interrupted(*this, streamChat()));
     EXPECT_EQ(m_events, QStringList{"{\"a\":1}"});
 }
 
 TEST_F(HttpClientTest, AConnectionResetMidBodyIsNeverTakenForMore)
 {
-    m_model->enqueue(Format::openAi, pieces({"data: {\"a\":1}\n", "data: {\"b\""}, Ending::abort));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"a\":1}\n", "data: {\"b\""}, Ending::abort));
     // Qt 6.4 reports a reset between two chunks as an error most of the time, and now
     // and then as the normal end of the body; either way the reply read so far is kept,
     // and the provider's missing finish reason makes the normal end an interruption.
@@ -105,7 +105,7 @@ TEST_F(HttpClientTest, AConnectionResetMidBodyIsNeverTakenForMore)
 
 TEST_F(HttpClientTest, ACharacterSplitBetweenPiecesIsOneCharacter)
 {
-    m_model->enqueue(Format::openAi, pieces({"data: {\"t\":\"caf\xc3", "\xa9 \xf0\x9f", "\x98\x80\"}\n"}));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"t\":\"caf\xc3", "\xa9 \xf0\x9f", "\x98\x80\"}\n"}));
     await(streamChat());
     EXPECT_EQ(m_events, QStringList{QString::fromUtf8("{\"t\":\"caf\xc3\xa9 \xf0\x9f\x98\x80\"}")});
 }
@@ -113,7 +113,7 @@ TEST_F(HttpClientTest, ACharacterSplitBetweenPiecesIsOneCharacter)
 TEST_F(HttpClientTest, NoHeadWithinSixtySecondsOfTheAsyncClockIsATimeout)
 {
     async::FakeClock clock;
-    m_model->enqueue(Format::openAi, silent());
+    m_model->enqueue(Format::openAi, silentScript());
     Future<StreamResult> stream = streamChat();
     ASSERT_TRUE(requestsArrived(1));
     clock.advance(std::chrono::milliseconds(59'999));
@@ -130,7 +130,7 @@ TEST_F(HttpClientTest, NoHeadWithinSixtySecondsOfTheAsyncClockIsATimeout)
 TEST_F(HttpClientTest, ABodyMayStreamLongAfterSixtySeconds)
 {
     async::FakeClock clock;
-    m_model->enqueue(Format::openAi, pieces({"data: {\"a\":1}\n"}, Ending::hang));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"a\":1}\n"}, Ending::hang));
     Future<StreamResult> stream = streamChat();
     ASSERT_TRUE(spinUntil([&] { return m_events.size() == 1; }));
     clock.advance(std::chrono::minutes(10));
@@ -142,7 +142,7 @@ TEST_F(HttpClientTest, ABodyMayStreamLongAfterSixtySeconds)
 
 TEST_F(HttpClientTest, CancelBeforeTheHeadIsRequestCancelled)
 {
-    m_model->enqueue(Format::openAi, silent());
+    m_model->enqueue(Format::openAi, silentScript());
     Future<StreamResult> stream = streamChat();
     ASSERT_TRUE(requestsArrived(1));
     m_cancel->cancel();
@@ -160,7 +160,7 @@ TEST_F(HttpClientTest, AnAlreadyCancelledSignalSendsNothing)
 
 TEST_F(HttpClientTest, CancelMidBodyAnswersWhatArrivedAndTheStandInSeesTheClientLeave)
 {
-    m_model->enqueue(Format::openAi, pieces({"data: {\"a\":1}\n\n", "data: {\"b\""}, Ending::hang));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"a\":1}\n\n", "data: {\"b\""}, Ending::hang));
     Future<StreamResult> stream = streamChat();
     ASSERT_TRUE(spinUntil([&] { return m_events.size() == 1; }));
     m_cancel->cancel();
@@ -198,7 +198,7 @@ TEST_F(HttpClientTest, AnErrorBodyEchoingTheCredentialHasItMasked)
 
 TEST_F(HttpClientTest, TheRequestCarriesTheSharedHeadersInOrder)
 {
-    m_model->enqueue(Format::openAi, pieces({"data: {\"a\":1}\n"}));
+    m_model->enqueue(Format::openAi, eventScript({"data: {\"a\":1}\n"}));
     dorvik::RequestHeaderSources sources;
     sources.providerHeaders = dorvik::bearerHeaders(QStringLiteral("token-1"));
     sources.organisationUid = QStringLiteral("org-1");
@@ -227,8 +227,8 @@ TEST_F(HttpClientTest, TheRequestCarriesTheSharedHeadersInOrder)
 TEST_F(HttpClientTest, SeveralStreamsRunAtOnce)
 {
     model::ModelServer& server = *m_model;
-    server.enqueue(Format::openAi, pieces({"data: {\"n\":1}\n"}, Ending::hang));
-    server.enqueue(Format::openAi, pieces({"data: {\"n\":2}\n"}));
+    server.enqueue(Format::openAi, eventScript({"data: {\"n\":1}\n"}, Ending::hang));
+    server.enqueue(Format::openAi, eventScript({"data: {\"n\":2}\n"}));
     QStringList first;
     Future<StreamResult> hanging = dorvik::LlmHttpClient::stream(
         m_cancel, kChatBody, {{"Content-Type", "application/json"}}, chatUrl(),

@@ -35,7 +35,7 @@ Future<dorvik::StreamResult> ModelStandInTest::streamChat(dorvik::HttpHeaders he
                                          dorvik::StreamReading::events([this](const QString& e) { m_events << e; }));
 }
 
-model::Script ModelStandInTest::pieces(std::vector<std::string> parts, model::Ending ending, int status)
+model::Script eventScript(std::vector<std::string> parts, model::Ending ending, int status)
 {
     model::Script script;
     script.status = status;
@@ -46,7 +46,7 @@ model::Script ModelStandInTest::pieces(std::vector<std::string> parts, model::En
     return script;
 }
 
-model::Script ModelStandInTest::silent()
+model::Script silentScript()
 {
     model::Script script;
     // The stand-in's pause ends as soon as the client goes away.

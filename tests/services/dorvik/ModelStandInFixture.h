@@ -27,10 +27,6 @@ protected:
     QUrl chatUrl() const;
     //! A streamed chat-completions request to the stand-in whose events land in m_events.
     Future<dorvik::StreamResult> streamChat(dorvik::HttpHeaders headers = {});
-    //! An answer whose body goes out in \a pieces, then ends as \a ending.
-    static model::Script pieces(std::vector<std::string> pieces, model::Ending ending = model::Ending::end, int status = 200);
-    //! An answer that sends nothing, not even its head, until the client leaves.
-    static model::Script silent();
     //! Waits (real time) until the stand-in has received \a count requests.
     bool requestsArrived(std::size_t count);
     //! Waits (real time) until the stand-in saw the client leave its \a index-th request.
@@ -40,6 +36,11 @@ protected:
     std::shared_ptr<async::CancelSignal> m_cancel = std::make_shared<async::CancelSignal>();
     QStringList m_events;
 };
+
+//! An event-stream answer whose body goes out in \a pieces, then ends as \a ending.
+model::Script eventScript(std::vector<std::string> pieces, model::Ending ending = model::Ending::end, int status = 200);
+//! An answer that sends nothing, not even its head, until the client leaves.
+model::Script silentScript();
 
 //! A minimal chat-completions body the stand-in accepts.
 extern const char* const kChatBody;

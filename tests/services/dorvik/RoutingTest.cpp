@@ -79,6 +79,10 @@ TEST(DorvikRoutingAccessTest, ReadsAnAnswer)
     EXPECT_EQ(access.largeModel, "large-1");
     EXPECT_EQ(access.smallModalities, MediaModalities{MediaModality::image});
     EXPECT_EQ(routingTimeText(access.updatedAt), "2026-12-16T08:00:00.123Z");
+    QJsonObject micros = answer();
+    micros["updated_at"] = "2026-12-16T08:00:00.123999+00:00";
+    EXPECT_EQ(routingTimeText(DorvikRoutingRepository::readAnswer(micros, expiry).updatedAt), "2026-12-16T08:00:00.123Z")
+        << "longer fractions are cut, never rounded";
     ASSERT_EQ(access.routes.size(), 4u);
     EXPECT_EQ(access.routes[3].toString(), "DorvikRoute(image: img-1 on vertex, )");
     EXPECT_EQ(access.defaultRoute().model, "big-1");
