@@ -18,12 +18,4 @@ QString finishReasonName(FinishReason reason);
 //! tool call, else `other`.
 FinishReason normalizeFinishReason(const std::optional<QString>& providerText, bool hasToolCalls);
 
-//! \brief The model a provider talks to: its identifier, sent as the request's model.
-struct LanguageModel
-{
-    QString model;
-
-    bool operator==(const LanguageModel& other) const = default;
-};
-
 } // namespace pellum::dorvik

@@ -224,6 +224,24 @@ TEST_F(HttpClientTest, TheRequestCarriesTheSharedHeadersInOrder)
     EXPECT_EQ(request.rawBody, kChatBody);
 }
 
+TEST_F(HttpClientTest, AGeminiArrayIsReadAsObjectsWhateverItsTextSays)
+{
+    model::Script script = eventScript({"[{\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"metadata: ",
+                                        "data: x\"}]}}]}\r\n,\r\n{\"candidates\":[{\"finishReason\":\"STOP\"}]}", "\r\n]"});
+    script.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    m_model->enqueue(Format::gemini, script);
+    QStringList objects;
+    const QUrl url(QString::fromStdString(m_model->url()) + "/v1beta/models/demo:streamGenerateContent");
+    const char* body = R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}]})";
+    const StreamResult result = await(dorvik::LlmHttpClient::stream(
+        m_cancel, body, {{"Content-Type", "application/json"}}, url,
+        dorvik::StreamReading::objects([&](const QString& o) { objects << o; })));
+    EXPECT_EQ(result.statusCode, 200);
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_TRUE(objects[0].contains("metadata: data: x"));
+    EXPECT_EQ(objects[1], "{\"candidates\":[{\"finishReason\":\"STOP\"}]}");
+}
+
 TEST_F(HttpClientTest, SeveralStreamsRunAtOnce)
 {
     model::ModelServer& server = *m_model;

@@ -3,6 +3,7 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/RequestHeaders.h"
 #include "services/dorvik/inference/RetryWithBackoff.h"
+#include "services/dorvik/inference/StepContract.h"
 #include "testing/backend/BackendServer.h"
 #include "tests/services/dorvik/DorvikStoreFixture.h"
 #include "tests/services/dorvik/ModelStandInFixture.h"
@@ -246,15 +247,14 @@ protected:
         sources.providerHeaders = dorvik::bearerHeaders(QString::fromStdString(m_token));
         sources.organisationUid = QStringLiteral("org-1");
         sources.routingUpdatedAt = m_routing->routingUpdatedAt();
-        dorvik::RequestTelemetry telemetry;
-        telemetry.conversationId = "conv-1";
-        telemetry.sessionId = "session-1";
-        telemetry.traceId = "trace-1";
-        telemetry.spanId = "span-1";
-        telemetry.isAutopilot = true;
+        dorvik::DorvikLlmConversation conversation("conv-1", "system");
+        conversation.sessionId = "session-1";
+        conversation.traceId = "trace-1";
+        conversation.spanId = "span-1";
+        conversation.isAutopilot = true;
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/functions/v1/chat/completions").arg(m_port));
-        return dorvik::LlmHttpClient::stream(m_cancel, QString::fromLatin1(kChatBody),
-                                             dorvik::requestHeaders(sources, telemetry), url,
+        return dorvik::LlmHttpClient::stream(conversation.cancelSignal(), QString::fromLatin1(kChatBody),
+                                             dorvik::requestHeaders(sources, dorvik::telemetryOf(conversation)), url,
                                              dorvik::StreamReading::events([this](const QString& e) { m_events << e; }));
     }
 

@@ -2,6 +2,8 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/RequestHeaders.h"
 #include "services/dorvik/inference/SecretMask.h"
+#include "services/dorvik/inference/StepContract.h"
+#include "services/dorvik/models/DorvikLlmToolCall.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,84 @@ TEST(SecretMaskTest, MasksEveryCredentialOfTheRequest)
     EXPECT_EQ(maskSecrets("invalid token tok-secret-123 and key-abc-987; Bearer tok-secret-123", secrets),
               "invalid token *** and ***; ***");
     EXPECT_EQ(maskSecrets("short a", {"a"}), "short a");
+}
+
+MessagePtr assistantSaying(std::optional<std::string> text, bool withCall = false)
+{
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = std::move(text);
+    if (withCall)
+        parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{std::make_shared<DorvikLlmToolCall>("c1", "report", "{}")});
+    return DorvikLlmMessage::assistant(std::move(parts));
+}
+
+TEST(StepResultTest, EmptyStopsNeedNoCallsNoFinishMessageAndNoWords)
+{
+    struct Case
+    {
+        const char* name;
+        StepResult result;
+        bool abnormal;
+        bool length;
+    };
+    const std::vector<Case> cases = {
+        {"blank text, other", StepResult(assistantSaying(" \n "), FinishReason::other, {}), true, false},
+        {"no text, length", StepResult(assistantSaying(std::nullopt), FinishReason::length, {}), false, true},
+        {"words", StepResult(assistantSaying("hi"), FinishReason::other, {}), false, false},
+        {"a tool call", StepResult(assistantSaying("", true), FinishReason::other, {}), false, false},
+        {"a finish message", StepResult(assistantSaying(""), FinishReason::other, {}, QStringLiteral("call(x)")), false, false},
+        {"stopped normally", StepResult(assistantSaying(""), FinishReason::stop, {}), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.isEmptyAbnormalStop(), c.abnormal) << c.name;
+        EXPECT_EQ(c.result.isEmptyLengthStop(), c.length) << c.name;
+    }
+}
+
+//! A provider that only builds headers.
+class HeaderOnlyProvider : public LlmProvider
+{
+public:
+    explicit HeaderOnlyProvider(ProviderContext context) : LlmProvider(std::move(context)) {}
+    QString name() const override { return QStringLiteral("openai"); }
+    Future<StepResult> callModel(ConversationPtr, CallOptions) override
+    {
+        return Future<StepResult>::failed(std::make_exception_ptr(UnimplementedError("headers only")));
+    }
+};
+
+TEST(LlmProviderTest, HeadersComeFromTheConversationTheWorkspaceAndTheRouting)
+{
+    ProviderContext context;
+    context.organisationUid = [] { return std::optional<QString>("org-9"); };
+    context.routingUpdatedAt = [] { return std::optional<QString>("2026-12-16T08:00:00.000Z"); };
+    HeaderOnlyProvider provider(context);
+    provider.apiKey = QStringLiteral("tok");
+    DorvikLlmConversation conversation("conv-1", "system");
+    conversation.traceId = "trace-1";
+    conversation.spanId = "span-1";
+    conversation.parentId = "parent-1";
+    conversation.spanName = "ask_ai";
+    conversation.modelUse = "small";
+    EXPECT_EQ(fieldTexts(provider.headersFor(conversation)),
+              (QStringList{"Content-Type: application/json", "Accept: application/json", "User-Agent: Varnel-App/1.0",
+                           "Authorization: Bearer tok", "x-org-uid: org-9",
+                           "x-routing-updated-at: 2026-12-16T08:00:00.000Z", "x-session-id: conv-1",
+                           "x-trace-id: trace-1", "x-span-id: span-1", "x-parent-id: parent-1", "x-span-name: ask_ai",
+                           "x-autopilot: false", "x-model-use: small"}));
+}
+
+TEST(LlmProviderTest, WithoutWorkspaceRoutingOrKeyOnlyTheFixedHeadersGo)
+{
+    ProviderContext none;
+    none.organisationUid = [] { return std::optional<QString>(); };
+    HeaderOnlyProvider provider(none);
+    DorvikLlmConversation conversation("conv-2", "system");
+    conversation.sessionId = "session-2";
+    conversation.isAutopilot = true;
+    EXPECT_EQ(fieldTexts(provider.headersFor(conversation)),
+              (QStringList{"Content-Type: application/json", "Accept: application/json", "User-Agent: Varnel-App/1.0",
+                           "x-session-id: session-2", "x-autopilot: true"}));
 }
 
 } // namespace
