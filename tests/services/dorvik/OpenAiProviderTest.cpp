@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace pellum;
-using namespace pellum::dorvik;
+namespace pellum::dorvik {
 using utils::JsonParameterType;
 using utils::JsonSchema;
 
@@ -23,10 +22,19 @@ std::vector<std::string> keysOf(const Json& object)
     return keys;
 }
 
+LlmProvider::CallOptions replyFormat(JsonSchema schema, std::optional<QString> name, bool strict)
+{
+    LlmProvider::CallOptions options;
+    options.responseFormat = std::move(schema);
+    options.responseFormatName = std::move(name);
+    options.strictResponseSchema = strict;
+    return options;
+}
+
 OpenAiProvider testProvider()
 {
-    return OpenAiProvider(LanguageModel{QStringLiteral("gpt-test")}, QStringLiteral("http://127.0.0.1:1/v1"),
-                          QStringLiteral("sk-test"));
+    return OpenAiProvider(ProviderContext{}, LanguageModel{QStringLiteral("gpt-test")},
+                          QStringLiteral("http://127.0.0.1:1/v1"), QStringLiteral("sk-test"));
 }
 
 JsonSchema openSchemaWith(std::vector<utils::JsonSchemaProperty> properties)
@@ -92,7 +100,7 @@ TEST(OpenAiRequest, KeysInOrderAndTheSystemMessageFirstEvenWhenEmpty)
     full->reasoningEffort = "low";
     full->addTools({test::namedTool("report")});
     full->addMessage(DorvikLlmMessage::user("hi"));
-    ResponseFormat format{openSchemaWith({{"valid", requiredText()}}), std::nullopt, false};
+    const auto format = replyFormat(openSchemaWith({{"valid", requiredText()}}), std::nullopt, false);
     const Json body = Json::parse(provider.requestText(*full, format));
     EXPECT_EQ(keysOf(body), (std::vector<std::string>{"model", "reasoning_effort", "messages", "tools", "response_format",
                                                       "stream", "stream_options"}));
@@ -105,6 +113,7 @@ TEST(OpenAiRequest, KeysInOrderAndTheSystemMessageFirstEvenWhenEmpty)
                                        {"function", {{"name", "report"}, {"description", "A tool for tests."}, {"strict", true}}}}))
         << "a tool without schema has no parameters and nothing against strict";
     EXPECT_EQ(provider.endpoint().toString(), QStringLiteral("http://127.0.0.1:1/v1/chat/completions"));
+    EXPECT_EQ(provider.name(), QStringLiteral("openai"));
     EXPECT_EQ(provider.providerHeaders().value(QStringLiteral("authorization")), QStringLiteral("Bearer sk-test"));
 }
 
@@ -217,14 +226,14 @@ TEST(OpenAiRequest, StrictOnlyForSchemasThatKeepTheStrictRules)
     EXPECT_TRUE(tools[0]["function"].contains("parameters"));
 
     // The drafting reply format asks for strict with an optional "content".
-    const ResponseFormat drafting{openSchemaWith({{"valid", JsonSchema(JsonParameterType::Boolean, JsonSchema::Fields().withRequired())},
-                                                  {"content", optionalText()}}),
-                                  "draft_message_response", true};
+    const auto drafting = replyFormat(openSchemaWith({{"valid", JsonSchema(JsonParameterType::Boolean, JsonSchema::Fields().withRequired())},
+                                                     {"content", optionalText()}}),
+                                      QStringLiteral("draft_message_response"), true);
     const Json format = provider.buildRequestBody(*conversation, drafting)["response_format"];
     EXPECT_EQ(keysOf(format["json_schema"]), (std::vector<std::string>{"name", "schema", "strict"}));
     EXPECT_EQ(format["json_schema"]["name"], "draft_message_response");
     EXPECT_EQ(format["json_schema"]["strict"], false);
-    const ResponseFormat closed{openSchemaWith({{"valid", requiredText()}}), std::nullopt, true};
+    const auto closed = replyFormat(openSchemaWith({{"valid", requiredText()}}), std::nullopt, true);
     EXPECT_EQ(provider.buildRequestBody(*conversation, closed)["response_format"]["json_schema"]["strict"], true);
 }
 
@@ -369,3 +378,5 @@ TEST(OpenAiReply, ErrorEventsMissingFinishAndCancels)
         EXPECT_EQ(reply.message->content(), "partial");
     }
 }
+
+} // namespace pellum::dorvik

@@ -2,7 +2,6 @@
 
 #include "services/dorvik/inference/LlmHttpClient.h"
 #include "services/dorvik/inference/ProviderErrors.h"
-#include "services/dorvik/inference/RequestHeaders.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
 #include "services/dorvik/inference/rest/core/JsonRepair.h"
 #include "services/dorvik/inference/rest/providers/StrictSchema.h"
@@ -141,27 +140,41 @@ Json toolEntry(const DorvikLlmTool& tool)
 
 } // namespace openai_provider_local
 
-OpenAiProvider::OpenAiProvider(LanguageModel model, QString baseUrl, std::optional<QString> apiKey)
-    : m_model(std::move(model)), m_baseUrl(std::move(baseUrl)), m_apiKey(std::move(apiKey))
+OpenAiProvider::OpenAiProvider(ProviderContext context, LanguageModel model, QString baseUrl, std::optional<QString> apiKey)
+    : LlmProvider(std::move(context))
 {
+    this->model = std::move(model);
+    this->baseUrl = std::move(baseUrl);
+    this->apiKey = std::move(apiKey);
+}
+
+QString OpenAiProvider::name() const
+{
+    return QString::fromLatin1(kName);
 }
 
 QUrl OpenAiProvider::endpoint() const
 {
-    return QUrl(m_baseUrl + QStringLiteral("/chat/completions"));
+    return QUrl(baseUrl + QStringLiteral("/chat/completions"));
 }
 
-HttpHeaders OpenAiProvider::providerHeaders() const
+Future<StepResult> OpenAiProvider::callModel(ConversationPtr conversation, CallOptions options)
 {
-    return bearerHeaders(m_apiKey);
+    // Built before anything is sent: media this format cannot carry fail the step here.
+    const QString body = QString::fromStdString(requestText(*conversation, options));
+    auto reader = std::make_shared<OpenAiReplyReader>(conversation, std::move(options.onUpdate));
+    Future<StreamResult> stream =
+        LlmHttpClient::stream(conversation->cancelSignal(), body, headersFor(*conversation), endpoint(),
+                              StreamReading::events([reader](const QString& event) { reader->onSseEvent(event); }));
+    const StreamResult result = co_await stream;
+    co_return reader->stepResult(result);
 }
 
-Json OpenAiProvider::buildRequestBody(const DorvikLlmConversation& conversation,
-                                      const std::optional<ResponseFormat>& responseFormat) const
+Json OpenAiProvider::buildRequestBody(const DorvikLlmConversation& conversation, const CallOptions& options) const
 {
     using namespace openai_provider_local;
     Json body = Json::object();
-    body["model"] = m_model.model.toStdString();
+    body["model"] = model.model.toStdString();
     if (conversation.reasoningEffort)
         body["reasoning_effort"] = *conversation.reasoningEffort;
 
@@ -178,22 +191,23 @@ Json OpenAiProvider::buildRequestBody(const DorvikLlmConversation& conversation,
             wire.push_back(toolEntry(tool));
         body["tools"] = std::move(wire);
     }
-    if (responseFormat) {
-        Json schema = responseFormat->schema.toJson();
-        const bool strict = responseFormat->strict && meetsStrictRules(schema);
+    if (options.responseFormat) {
+        Json schema = options.responseFormat->toJson();
+        const bool strict = options.strictResponseSchema.value_or(false) && meetsStrictRules(schema);
+        const std::string name =
+            options.responseFormatName ? options.responseFormatName->toStdString() : std::string("response_schema");
         body["response_format"] = Json{{"type", "json_schema"},
                                        {"json_schema",
-                                        {{"name", responseFormat->name.value_or("response_schema")},
+                                        {{"name", name},
                                          {"schema", std::move(schema)},
                                          {"strict", strict}}}};
     }
     return body;
 }
 
-std::string OpenAiProvider::requestText(const DorvikLlmConversation& conversation,
-                                        const std::optional<ResponseFormat>& responseFormat) const
+std::string OpenAiProvider::requestText(const DorvikLlmConversation& conversation, const CallOptions& options) const
 {
-    Json body = buildRequestBody(conversation, responseFormat);
+    Json body = buildRequestBody(conversation, options);
     body["stream"] = true;
     body["stream_options"] = Json{{"include_usage", true}};
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -443,6 +457,12 @@ OpenAiReply OpenAiReplyReader::finish(const StreamResult& result) const
     reply.message = DorvikLlmMessage::assistant(std::move(parts));
     reply.usage = usageOf(state.usage);
     return reply;
+}
+
+StepResult OpenAiReplyReader::stepResult(const StreamResult& result) const
+{
+    OpenAiReply reply = finish(result);
+    return StepResult(std::move(reply.message), reply.finishReason, reply.usage, std::move(reply.finishMessage));
 }
 
 } // namespace pellum::dorvik

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/utils/JsonSchema.h"
 #include "services/dorvik/inference/FinishReason.h"
-#include "services/dorvik/inference/HttpHeaders.h"
+#include "services/dorvik/inference/StepContract.h"
 #include "services/dorvik/models/DorvikJson.h"
 #include "services/dorvik/models/DorvikLlmMessage.h"
 #include "services/dorvik/models/DorvikLlmUsageDetails.h"
@@ -21,16 +20,6 @@ namespace pellum::dorvik {
 class DorvikLlmConversation;
 struct StreamResult;
 
-//! The JSON schema a reply must follow, for the request's "response_format".
-struct ResponseFormat
-{
-    utils::JsonSchema schema;
-    //! "response_schema" when absent.
-    std::optional<std::string> name;
-    //! Asked for strict mode; it is sent only when the schema keeps the strict rules.
-    bool strict = false;
-};
-
 //! \brief What one chat-completions step answers: the final assistant message (not yet
 //! added to the conversation), why the model stopped, and its token counts.
 struct OpenAiReply
@@ -38,48 +27,42 @@ struct OpenAiReply
     MessagePtr message;
     FinishReason finishReason = FinishReason::unknown;
     //! Text given in place of a tool call the model failed to form.
-    std::optional<std::string> finishMessage;
+    std::optional<QString> finishMessage;
     DorvikLlmUsageDetails usage;
 };
 
-//! \brief The OpenAI-compatible chat-completions format: the request a conversation
-//! becomes, and where it goes.
+//! \brief The OpenAI-compatible chat-completions format (provider name "openai").
 //!
 //! Serves the OpenAI API, compatible services and the routing proxy for "openai" and
-//! "openai-compat" routes. Holds only its model, base URL and key; the state of one step
-//! lives in an OpenAiReplyReader.
-class OpenAiProvider
+//! "openai-compat" routes. Holds only the provider's fields; the state of one step lives
+//! in an OpenAiReplyReader made for that step.
+class OpenAiProvider : public LlmProvider
 {
 public:
     static constexpr const char* kName = "openai";
 
-    OpenAiProvider(LanguageModel model, QString baseUrl, std::optional<QString> apiKey);
+    OpenAiProvider(ProviderContext context, LanguageModel model, QString baseUrl, std::optional<QString> apiKey);
 
-    const LanguageModel& model() const { return m_model; }
-    const QString& baseUrl() const { return m_baseUrl; }
+    QString name() const override;
+    //! Posts the body to the endpoint with headersFor and the conversation's cancel signal,
+    //! reads the events with an OpenAiReplyReader and answers its step. Fails with
+    //! UnsupportedMediaException before anything is sent for media this format cannot carry.
+    Future<StepResult> callModel(ConversationPtr conversation, CallOptions options) override;
+
     //! The base URL followed by "/chat/completions".
     QUrl endpoint() const;
-    //! "Authorization: Bearer <key>" when there is a key.
-    HttpHeaders providerHeaders() const;
 
     //! \brief The request body without the streaming keys: "model", "reasoning_effort"
     //! (when set), "messages" (the system message first, even when empty, then the
-    //! repaired context), "tools" (when any) and "response_format" (when given), in that
-    //! order. A tool or response format goes out as strict only when it asks for it and
-    //! its schema keeps the strict rules.
+    //! repaired context), "tools" (when any) and "response_format" (when the options hold
+    //! a response format), in that order. A tool or response format goes out as strict
+    //! only when it asks for it and its schema keeps the strict rules.
     //! \throws UnsupportedMediaException for a media part this format cannot carry.
-    Json buildRequestBody(const DorvikLlmConversation& conversation,
-                          const std::optional<ResponseFormat>& responseFormat = std::nullopt) const;
+    Json buildRequestBody(const DorvikLlmConversation& conversation, const CallOptions& options = {}) const;
 
     //! The body as sent: buildRequestBody with "stream": true and
     //! "stream_options": {"include_usage": true} after it, as compact UTF-8 JSON text.
-    std::string requestText(const DorvikLlmConversation& conversation,
-                            const std::optional<ResponseFormat>& responseFormat = std::nullopt) const;
-
-private:
-    LanguageModel m_model;
-    QString m_baseUrl;
-    std::optional<QString> m_apiKey;
+    std::string requestText(const DorvikLlmConversation& conversation, const CallOptions& options = {}) const;
 };
 
 //! \brief The reader of one streamed chat-completions reply.
@@ -110,6 +93,8 @@ public:
     //! "stop" and no tool call ends the step as `contentFilter` with the refusal as the
     //! message's text, so that it is shown rather than retried as a malformed call.
     OpenAiReply finish(const StreamResult& result) const;
+    //! finish() as the step's result.
+    StepResult stepResult(const StreamResult& result) const;
 
 private:
     struct State;
