@@ -70,8 +70,8 @@ void BM_OpenAiReplyOf2000Events(benchmark::State& state)
         OpenAiReplyReader reader(conversation, {});
         for (const QString& payload : payloads)
             reader.onSseEvent(payload);
-        const OpenAiReply reply = reader.finish(StreamResult{200, {}});
-        argumentBytes = reply.message->toolCalls().front()->argumentsText.size();
+        const StepResult reply = reader.finish(StreamResult{200, {}});
+        argumentBytes = reply.message()->toolCalls().front()->argumentsText.size();
         readerSeconds += secondsOf(Clock::now() - start);
     }
     if (argumentBytes < kArgumentPieceBytes * (kArgumentEvents - 2))

@@ -64,7 +64,7 @@ struct ReadStep
     int updates = 0;
     std::vector<std::string> publishedIds;
 
-    OpenAiReply read(const std::vector<std::string>& events, int status = 200)
+    StepResult read(const std::vector<std::string>& events, int status = 200)
     {
         OpenAiReplyReader reader(conversation, [this] {
             ++updates;
@@ -75,6 +75,14 @@ struct ReadStep
         return reader.finish(StreamResult{status, {}});
     }
 };
+
+MessagePtr thinkingAssistant()
+{
+    DorvikLlmMessage::AssistantParts parts;
+    parts.reasoning = "Let me think.";
+    parts.content = "Here it is.";
+    return DorvikLlmMessage::assistant(std::move(parts));
+}
 
 std::vector<std::string> callTexts(const MessagePtr& message)
 {
@@ -148,19 +156,25 @@ TEST(OpenAiRequest, MessageTable)
         {"an assistant without text has no content key", test::assistantWith("", {"A"}),
          Json{{"role", "assistant"},
               {"tool_calls", Json::array({Json{{"id", "A"}, {"type", "function"}, {"function", {{"name", "tool_A"}, {"arguments", "{}"}}}}})}}},
+        {"earlier reasoning is not sent back", thinkingAssistant(),
+         Json{{"role", "assistant"}, {"content", "Here it is."}}},
         {"a tool result", test::resultFor("A", "42"), Json{{"role", "tool"}, {"tool_call_id", "A"}, {"name", "tool_A"}, {"content", "42"}}},
     };
     const OpenAiProvider provider = testProvider();
     for (const Case& c : cases) {
         auto conversation = DorvikLlmConversation::withSystemPrompt("s");
         conversation->addMessage(DorvikLlmMessage::user("start"));
-        const bool needsResult = c.message->role() == DorvikLlmMessageRole::assistant;
+        // History repair drops calls without results and text-only replies ending the list.
+        const bool needsResult = c.message->role() == DorvikLlmMessageRole::assistant && c.message->hasToolCalls();
+        const bool needsFollowUp = c.message->role() == DorvikLlmMessageRole::assistant && !c.message->hasToolCalls();
         const bool needsCall = c.message->role() == DorvikLlmMessageRole::tool;
         if (needsCall)
             conversation->addMessage(test::assistantWith("", {"A"}));
         conversation->addMessage(c.message);
         if (needsResult)
             conversation->addMessage(test::resultFor("A"));
+        if (needsFollowUp)
+            conversation->addMessage(DorvikLlmMessage::user("thanks"));
         const Json messages = provider.buildRequestBody(*conversation)["messages"];
         const std::size_t at = needsCall ? 3 : 2;
         ASSERT_GT(messages.size(), at) << c.name;
@@ -289,18 +303,18 @@ TEST(OpenAiReply, StreamTable)
     };
     for (const Case& c : cases) {
         ReadStep step;
-        const OpenAiReply reply = step.read(c.events);
-        EXPECT_EQ(finishReasonName(reply.finishReason), finishReasonName(c.finish)) << c.name;
-        EXPECT_EQ(callTexts(reply.message), c.calls) << c.name;
-        EXPECT_EQ(reply.message->content(), c.content) << c.name;
-        EXPECT_FALSE(reply.finishMessage) << c.name << ": a refusal is never retried as a malformed call";
+        const StepResult reply = step.read(c.events);
+        EXPECT_EQ(finishReasonName(reply.finishReason()), finishReasonName(c.finish)) << c.name;
+        EXPECT_EQ(callTexts(reply.message()), c.calls) << c.name;
+        EXPECT_EQ(reply.message()->content(), c.content) << c.name;
+        EXPECT_FALSE(reply.finishMessage()) << c.name << ": a refusal is never retried as a malformed call";
     }
 }
 
 TEST(OpenAiReply, ReasoningTextSignaturesUsageAndOneStableId)
 {
     ReadStep step;
-    const OpenAiReply reply = step.read({
+    const StepResult reply = step.read({
         R"({"id":"chatcmpl-1","choices":[{"index":0,"delta":{"role":"assistant","reasoning_content":"th"}}]})",
         R"({"id":"chatcmpl-1","choices":[{"index":0,"delta":{"reasoning_content":"ink"}}]})",
         R"({"id":"chatcmpl-1","choices":[{"index":0,"delta":{"content":"Hel"}}]})",
@@ -312,22 +326,22 @@ TEST(OpenAiReply, ReasoningTextSignaturesUsageAndOneStableId)
     EXPECT_EQ(step.updates, 6) << "one publication per chunk with a choice; the usage-only chunk publishes nothing";
     EXPECT_EQ(step.conversation->messages.size(), 1u) << "each publication replaced the last";
     EXPECT_EQ(step.publishedIds, std::vector<std::string>(6, "chatcmpl-1"));
-    EXPECT_EQ(reply.message->id(), "chatcmpl-1");
-    EXPECT_EQ(reply.message->reasoning(), "think");
-    EXPECT_EQ(reply.message->content(), "Hel");
-    EXPECT_EQ(finishReasonName(reply.finishReason), finishReasonName(FinishReason::toolCalls));
-    EXPECT_EQ(reply.usage.inputTokens, 10);
-    EXPECT_EQ(reply.usage.outputTokens, 5);
-    EXPECT_EQ(reply.usage.totalTokens, 15);
-    EXPECT_EQ(reply.usage.cacheReadTokens, 2);
-    EXPECT_EQ(reply.usage.reasoningTokens, 1);
-    EXPECT_EQ(reply.usage.cacheCreationTokens, 0);
-    const ToolCallList calls = reply.message->toolCalls();
+    EXPECT_EQ(reply.message()->id(), "chatcmpl-1");
+    EXPECT_EQ(reply.message()->reasoning(), "think");
+    EXPECT_EQ(reply.message()->content(), "Hel");
+    EXPECT_EQ(finishReasonName(reply.finishReason()), finishReasonName(FinishReason::toolCalls));
+    EXPECT_EQ(reply.usage().inputTokens, 10);
+    EXPECT_EQ(reply.usage().outputTokens, 5);
+    EXPECT_EQ(reply.usage().totalTokens, 15);
+    EXPECT_EQ(reply.usage().cacheReadTokens, 2);
+    EXPECT_EQ(reply.usage().reasoningTokens, 1);
+    EXPECT_EQ(reply.usage().cacheCreationTokens, 0);
+    const ToolCallList calls = reply.message()->toolCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->argumentsText, R"({"outcome":"done"})");
     EXPECT_EQ(calls[0]->extraContent, (Json{{"google", {{"thought_signature", "s1"}}}}));
     // The signature also stands as a "vertex" part right before its call.
-    const auto& parts = reply.message->parts();
+    const auto& parts = reply.message()->parts();
     std::size_t callAt = 0;
     while (callAt < parts.size() && !partAs<ToolCallPart>(parts[callAt]))
         ++callAt;
@@ -342,14 +356,14 @@ TEST(OpenAiReply, ReasoningTextSignaturesUsageAndOneStableId)
 TEST(OpenAiReply, WithoutIdOneUuidServesTheWholeStepAndWithoutUsageAllIsZero)
 {
     ReadStep step;
-    const OpenAiReply reply = step.read({R"({"choices":[{"delta":{"content":"a"}}]})", R"({"choices":[{"delta":{"content":"b"}}]})",
+    const StepResult reply = step.read({R"({"choices":[{"delta":{"content":"a"}}]})", R"({"choices":[{"delta":{"content":"b"}}]})",
                                          R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"});
     ASSERT_EQ(step.publishedIds.size(), 3u);
     EXPECT_EQ(step.publishedIds[0].size(), 36u);
     EXPECT_EQ(step.publishedIds[1], step.publishedIds[0]);
     EXPECT_EQ(step.publishedIds[2], step.publishedIds[0]);
-    EXPECT_EQ(reply.message->id(), step.publishedIds[0]);
-    EXPECT_EQ(reply.usage, DorvikLlmUsageDetails{});
+    EXPECT_EQ(reply.message()->id(), step.publishedIds[0]);
+    EXPECT_EQ(reply.usage(), DorvikLlmUsageDetails{});
 }
 
 TEST(OpenAiReply, ErrorEventsMissingFinishAndCancels)
@@ -373,9 +387,9 @@ TEST(OpenAiReply, ErrorEventsMissingFinishAndCancels)
     {
         ReadStep step;
         step.conversation->cancelSignal()->cancel();
-        const OpenAiReply reply = step.read({R"({"choices":[{"delta":{"content":"partial"}}]})", error});
-        EXPECT_EQ(finishReasonName(reply.finishReason), finishReasonName(FinishReason::unknown));
-        EXPECT_EQ(reply.message->content(), "partial");
+        const StepResult reply = step.read({R"({"choices":[{"delta":{"content":"partial"}}]})", error});
+        EXPECT_EQ(finishReasonName(reply.finishReason()), finishReasonName(FinishReason::unknown));
+        EXPECT_EQ(reply.message()->content(), "partial");
     }
 }
 

@@ -113,6 +113,17 @@ TEST_F(OpenAiStandInTest, AScriptedReplyWithReasoningTextTwoInterleavedCallsAndU
     expectAllAccepted(*m_model);
 }
 
+TEST_F(OpenAiStandInTest, MediaTheFormatCannotCarryFailsTheStepBeforeAnythingIsSent)
+{
+    auto conversation = DorvikLlmConversation::withSystemPrompt("");
+    conversation->addMessage(DorvikLlmMessage::userMedia({MediaPart::make("OggS", "audio/ogg")}, "transcribe"));
+    OpenAiProvider provider = providerFor(*m_model);
+    EXPECT_THROW(::pellum::test::await(provider.callModel(conversation, {})), UnsupportedMediaException);
+    ::pellum::test::settle();
+    EXPECT_TRUE(m_model->requests().empty());
+    EXPECT_EQ(conversation->messages.size(), 1u) << "nothing was published";
+}
+
 TEST_F(OpenAiStandInTest, TheDemoModelCallsAToolWithArgumentsThatFitItsSchema)
 {
     model::ModelOptions options;

@@ -167,7 +167,7 @@ Future<StepResult> OpenAiProvider::callModel(ConversationPtr conversation, CallO
         LlmHttpClient::stream(conversation->cancelSignal(), body, headersFor(*conversation), endpoint(),
                               StreamReading::events([reader](const QString& event) { reader->onSseEvent(event); }));
     const StreamResult result = co_await stream;
-    co_return reader->stepResult(result);
+    co_return reader->finish(result);
 }
 
 Json OpenAiProvider::buildRequestBody(const DorvikLlmConversation& conversation, const CallOptions& options) const
@@ -420,7 +420,7 @@ void OpenAiReplyReader::onSseEvent(const QString& payload)
     }
 }
 
-OpenAiReply OpenAiReplyReader::finish(const StreamResult& result) const
+StepResult OpenAiReplyReader::finish(const StreamResult& result) const
 {
     using namespace openai_provider_local;
     const State& state = *m_state;
@@ -430,7 +430,7 @@ OpenAiReply OpenAiReplyReader::finish(const StreamResult& result) const
     if (!state.finishReason && !cancelled)
         throw StreamInterruptedException(result.statusCode);
 
-    OpenAiReply reply;
+    FinishReason finishReason = FinishReason::unknown;
     auto calls = std::make_shared<ToolCallList>(state.finalizeCalls());
     DorvikLlmMessage::AssistantParts parts;
     parts.id = state.currentId();
@@ -442,11 +442,11 @@ OpenAiReply OpenAiReplyReader::finish(const StreamResult& result) const
         // A refusal is the model's answer: shown as the reply's text, and the run ends.
         if (!parts.content || parts.content->empty())
             parts.content = state.refusal;
-        reply.finishReason = FinishReason::contentFilter;
+        finishReason = FinishReason::contentFilter;
     } else {
         const std::optional<QString> reason =
             state.finishReason ? std::optional<QString>(QString::fromStdString(*state.finishReason)) : std::nullopt;
-        reply.finishReason = normalizeFinishReason(reason, !calls->empty());
+        finishReason = normalizeFinishReason(reason, !calls->empty());
     }
     for (const ToolCallPtr& call : *calls) {
         if (std::optional<std::string> signature = thoughtSignatureOf(call->extraContent))
@@ -454,15 +454,8 @@ OpenAiReply OpenAiReplyReader::finish(const StreamResult& result) const
     }
     if (!calls->empty())
         parts.toolCalls = std::move(calls);
-    reply.message = DorvikLlmMessage::assistant(std::move(parts));
-    reply.usage = usageOf(state.usage);
-    return reply;
-}
-
-StepResult OpenAiReplyReader::stepResult(const StreamResult& result) const
-{
-    OpenAiReply reply = finish(result);
-    return StepResult(std::move(reply.message), reply.finishReason, reply.usage, std::move(reply.finishMessage));
+    // No finish message: this format reports no malformed calls, and a refusal is an answer.
+    return StepResult(DorvikLlmMessage::assistant(std::move(parts)), finishReason, usageOf(state.usage));
 }
 
 } // namespace pellum::dorvik

@@ -20,17 +20,6 @@ namespace pellum::dorvik {
 class DorvikLlmConversation;
 struct StreamResult;
 
-//! \brief What one chat-completions step answers: the final assistant message (not yet
-//! added to the conversation), why the model stopped, and its token counts.
-struct OpenAiReply
-{
-    MessagePtr message;
-    FinishReason finishReason = FinishReason::unknown;
-    //! Text given in place of a tool call the model failed to form.
-    std::optional<QString> finishMessage;
-    DorvikLlmUsageDetails usage;
-};
-
 //! \brief The OpenAI-compatible chat-completions format (provider name "openai").
 //!
 //! Serves the OpenAI API, compatible services and the routing proxy for "openai" and
@@ -73,7 +62,8 @@ public:
 //! chunks' "id", else one UUID made for the whole step), then calls the update callback.
 //! A chunk that is not an object, or holds a field of an unexpected kind, is read up to
 //! that field; JSON null counts as absent. An event of type "error" is held. finish() then
-//! answers the step.
+//! answers the step: its final message (not yet added to the conversation), finish reason
+//! and usage.
 class OpenAiReplyReader
 {
 public:
@@ -92,9 +82,7 @@ public:
     //! StreamInterruptedException with the response status. A refusal that ends with
     //! "stop" and no tool call ends the step as `contentFilter` with the refusal as the
     //! message's text, so that it is shown rather than retried as a malformed call.
-    OpenAiReply finish(const StreamResult& result) const;
-    //! finish() as the step's result.
-    StepResult stepResult(const StreamResult& result) const;
+    StepResult finish(const StreamResult& result) const;
 
 private:
     struct State;
