@@ -1,6 +1,7 @@
 #include "app/root/RootView.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 
 namespace pellum::app {
@@ -11,7 +12,7 @@ RootView::RootView(Router& router, splash::SplashCubit::Dependencies splash, App
 {
 }
 
-RootView::~RootView() { *m_alive = false; }
+RootView::~RootView() = default;
 
 QObject* RootView::newSplash()
 {
@@ -41,16 +42,15 @@ QObject* RootView::newSplash()
 
 Future<void> RootView::run(splash::SplashCubit* cubit)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     m_returned.insert(cubit, false);
     Future<void> started = cubit->initialize();
     std::exception_ptr failure;
     try {
-        co_await started;
+        co_await guarded(this, started);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.expired() && m_returned.contains(cubit)) {
+    if (m_returned.contains(cubit)) {
         m_returned[cubit] = true;
         if (cubit != m_cubit)
             releaseWhenDone(cubit);

@@ -64,7 +64,6 @@ private:
     //! The sequences started so far and not yet released, and whether their start-up
     //! has returned.
     QHash<const splash::SplashCubit*, bool> m_returned;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::app

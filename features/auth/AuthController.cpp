@@ -1,6 +1,7 @@
 #include "features/auth/AuthController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "services/supabase/SupabaseErrors.h"
@@ -44,7 +45,7 @@ AuthController::AuthController(AuthEnvironment environment, QObject* parent)
 {
 }
 
-AuthController::~AuthController() { *m_alive = false; }
+AuthController::~AuthController() = default;
 
 QString AuthController::normalizeEmail(const QString& email) { return email.trimmed().toLower(); }
 
@@ -146,33 +147,41 @@ Future<void> AuthController::resendOtp(QString email)
     return requestCodeFor(std::move(email), true);
 }
 
+Future<std::optional<async::Clock::Duration>> AuthController::sendCode(std::shared_ptr<AuthBackend> backend,
+                                                                       QString normalized, bool isResend)
+{
+    try {
+        if (!backend)
+            throw StateError("no authentication backend installed");
+        Future<void> request = backend->requestCode(normalized.toStdString());
+        co_await request;
+    } catch (...) {
+        qCDebug(lcAuth).noquote() << (isResend ? "resend failed " : "send otp failed ")
+                                  << QString::fromStdString(errorText(std::current_exception()));
+        throw;
+    }
+    const std::optional<async::Clock::Duration> previous = s_lastCodeRequestedAt;
+    s_lastCodeRequestedAt = async::Clock::now();
+    co_return previous;
+}
+
 Future<void> AuthController::requestCodeFor(QString email, bool isResend)
 {
     const QString normalized = normalizeEmail(email);
-    std::weak_ptr<bool> alive = m_alive;
     setLoading();
     std::exception_ptr failure;
+    std::optional<async::Clock::Duration> previous;
     try {
-        if (!m_env.backend)
-            throw StateError("no authentication backend installed");
-        Future<void> request = m_env.backend->requestCode(normalized.toStdString());
-        co_await request;
+        Future<std::optional<async::Clock::Duration>> sending = sendCode(m_env.backend, normalized, isResend);
+        previous = co_await guarded(this, sending);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        qCDebug(lcAuth).noquote() << (isResend ? "resend failed " : "send otp failed ")
-                                  << QString::fromStdString(errorText(failure));
-        if (!alive.lock())
-            co_return;
         trackFailure(kRequestStep, failure, isResend);
         setError(isResend ? QStringLiteral("Failed to resend code") : QStringLiteral("Failed to send verification code"));
         co_return;
     }
-    const std::optional<async::Clock::Duration> previous = s_lastCodeRequestedAt;
-    s_lastCodeRequestedAt = async::Clock::now();
-    if (!alive.lock())
-        co_return;
     QVariantMap properties{{QStringLiteral("is_resend"), isResend}};
     if (isResend)
         properties.insert(QStringLiteral("wait_ms"), previous ? QVariant(qint64((*s_lastCodeRequestedAt - *previous).count()))
@@ -188,7 +197,6 @@ Future<void> AuthController::verifyOtp(QString code, QString email)
     if (m_status == Loading)
         co_return;
     const QString normalized = normalizeEmail(email);
-    std::weak_ptr<bool> alive = m_alive;
     setLoading();
     std::exception_ptr failure;
     std::optional<SignedInUser> user;
@@ -196,12 +204,10 @@ Future<void> AuthController::verifyOtp(QString code, QString email)
         if (!m_env.backend)
             throw StateError("no authentication backend installed");
         Future<std::optional<SignedInUser>> check = m_env.backend->verifyCode(normalized.toStdString(), code.trimmed().toStdString());
-        user = co_await check;
+        user = co_await guarded(this, check);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.lock())
-        co_return;
     if (failure) {
         qCDebug(lcAuth).noquote() << "verify otp failed " << QString::fromStdString(errorText(failure));
         trackFailure(kVerifyStep, failure, std::nullopt);
@@ -216,9 +222,7 @@ Future<void> AuthController::verifyOtp(QString code, QString email)
     if (m_env.analytics)
         async::detach(m_env.analytics->identify(normalized.toStdString(), user->id, std::nullopt), "identify");
     Future<void> startUp = postSignIn(*user);
-    co_await startUp;
-    if (!alive.lock())
-        co_return;
+    co_await guarded(this, startUp);
     const std::optional<bool> isNew = m_env.isNewUser ? m_env.isNewUser() : std::nullopt;
     track("user_signed_in", {{QStringLiteral("method"), QStringLiteral("email_otp")},
                              {QStringLiteral("is_new_user"), isNew ? QVariant(*isNew) : QVariant()}});
@@ -233,10 +237,10 @@ Future<void> AuthController::postSignIn(SignedInUser user)
     try {
         if (m_env.startUserServices) {
             Future<void> services = m_env.startUserServices();
-            co_await services;
+            co_await guarded(this, services);
         }
         Future<void> device = resolveDeviceVerification();
-        co_await device;
+        co_await guarded(this, device);
     } catch (...) {
         qCDebug(lcAuth).noquote() << "post auth init failed " << QString::fromStdString(errorText(std::current_exception()));
     }
@@ -249,7 +253,7 @@ Future<void> AuthController::resolveDeviceVerification()
     try {
         if (m_env.deviceVerified) {
             Future<bool> answer = async::withTimeout(m_env.deviceVerified(), m_env.deviceWait, "encryption not ready");
-            verified = co_await answer;
+            verified = co_await guarded(this, answer);
         }
     } catch (...) {
         verified = false;

@@ -64,6 +64,10 @@ protected:
     Future<void> onInitializeError(std::exception_ptr error) override;
 
 private:
+    //! Asks \a backend for a code and stamps when it went out, whether or not the screen that
+    //! asked still lives; answers when the code before it went out.
+    static Future<std::optional<async::Clock::Duration>> sendCode(std::shared_ptr<AuthBackend> backend,
+                                                                  QString normalized, bool isResend);
     Future<void> requestCodeFor(QString email, bool isResend);
     Future<void> postSignIn(SignedInUser user);
     Future<void> resolveDeviceVerification();
@@ -76,7 +80,6 @@ private:
     Status m_status = Initial;
     QString m_email;
     QString m_errorMessage;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     static inline std::optional<async::Clock::Duration> s_lastCodeRequestedAt;
 };

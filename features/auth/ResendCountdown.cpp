@@ -2,11 +2,13 @@
 
 #include "core/async/Clock.h"
 
+#include <QtCore/QPointer>
+
 namespace pellum::auth {
 
 ResendCountdown::ResendCountdown(QObject* parent) : QObject(parent) {}
 
-ResendCountdown::~ResendCountdown() { *m_alive = false; }
+ResendCountdown::~ResendCountdown() = default;
 
 void ResendCountdown::restart()
 {
@@ -20,15 +22,15 @@ void ResendCountdown::stop() { ++m_generation; }
 
 void ResendCountdown::scheduleTick(int generation)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    async::Clock::schedule(std::chrono::seconds(1), [this, alive, generation] {
+    QPointer<ResendCountdown> self(this);
+    async::Clock::schedule(std::chrono::seconds(1), [self, generation] {
         // A restarted or stopped countdown leaves its old ticks with a stale generation.
-        if (!alive.lock() || generation != m_generation || m_left < 1)
+        if (!self || generation != self->m_generation || self->m_left < 1)
             return;
-        --m_left;
-        emit secondsLeftChanged();
-        if (m_left > 0)
-            scheduleTick(generation);
+        --self->m_left;
+        emit self->secondsLeftChanged();
+        if (self->m_left > 0)
+            self->scheduleTick(generation);
     });
 }
 

@@ -34,7 +34,6 @@ private:
     int m_seconds = 40;
     int m_left = 0;
     int m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::auth

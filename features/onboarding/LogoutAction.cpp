@@ -1,10 +1,12 @@
 #include "features/onboarding/LogoutAction.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace pellum::onboarding {
 
@@ -15,7 +17,7 @@ LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
 {
 }
 
-LogoutAction::~LogoutAction() { *m_alive = false; }
+LogoutAction::~LogoutAction() = default;
 
 void LogoutAction::start()
 {
@@ -28,7 +30,6 @@ Future<void> LogoutAction::run()
 {
     if (m_running)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_running = true;
     emit runningChanged();
     try {
@@ -38,14 +39,15 @@ Future<void> LogoutAction::run()
         if (!m_env.session)
             throw StateError("no session");
         Future<void> out = m_env.session->logout();
-        co_await out;
-        if (alive.lock())
-            emit signedOut();
+        co_await guarded(this, out);
+        // Whoever hears of the sign-out may close this action.
+        QPointer<LogoutAction> self(this);
+        emit signedOut();
+        if (!self)
+            co_return;
     } catch (...) {
         qCDebug(lcOnboarding).noquote() << "Logout error: " + QString::fromStdString(errorText(std::current_exception()));
     }
-    if (!alive.lock())
-        co_return;
     m_running = false;
     emit runningChanged();
 }

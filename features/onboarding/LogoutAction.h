@@ -36,7 +36,6 @@ signals:
 private:
     OnboardingEnvironment m_env;
     bool m_running = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::onboarding

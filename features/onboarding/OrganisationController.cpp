@@ -1,6 +1,7 @@
 #include "features/onboarding/OrganisationController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/utils/CountryDetector.h"
@@ -13,6 +14,34 @@
 namespace pellum::onboarding {
 
 namespace {
+
+// Not bound to the screen that asks: a created workspace is stored, adopted and counted even
+// when that screen is gone by then.
+Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, NewWorkspace request,
+                                     std::function<Future<void>(const QString&)> setCurrentWorkspace,
+                                     std::function<void(const QString&, const QVariantMap&)> track,
+                                     bool fromOnboarding, bool isDefaultName)
+{
+    Workspace created;
+    try {
+        Future<Workspace> creating = workspaces->createWorkspace(request);
+        created = co_await creating;
+        if (setCurrentWorkspace) {
+            Future<void> storing = setCurrentWorkspace(created.uid);
+            co_await storing;
+        }
+    } catch (...) {
+        config::AppLogger::error("create org failed", std::current_exception());
+        throw;
+    }
+    OnboardingState::instance().adoptWorkspace(created);
+    if (track)
+        track(QStringLiteral("workspace_created"),
+              {{QStringLiteral("org_uid"), created.uid},
+               {QStringLiteral("org_name"), created.name},
+               {QStringLiteral("surface"), fromOnboarding ? QStringLiteral("onboarding") : QStringLiteral("settings")},
+               {QStringLiteral("is_default_name"), fromOnboarding ? QVariant(isDefaultName) : QVariant()}});
+}
 
 QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -28,7 +57,7 @@ OrganisationController::OrganisationController(OnboardingEnvironment environment
 {
 }
 
-OrganisationController::~OrganisationController() { *m_alive = false; }
+OrganisationController::~OrganisationController() = default;
 
 void OrganisationController::setSuggestName(bool on)
 {
@@ -108,7 +137,6 @@ Future<void> OrganisationController::createOrganisation()
 {
     if (m_status == Loading)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     m_status = Loading;
     m_errorMessage.reset();
     emit changed();
@@ -124,40 +152,19 @@ Future<void> OrganisationController::createOrganisation()
 
     // Owner and creator are the session's user; the backend takes them from the session.
     const NewWorkspace request{m_orgUid, name, country};
-    // A created workspace is adopted and counted even when this screen is gone by then, so
-    // what that needs is copied out of it before the first wait.
-    const auto track = m_env.track;
-    const auto setCurrentWorkspace = m_env.setCurrentWorkspace;
     const bool fromOnboarding = m_suggestName;
     const bool isDefaultName = m_suggestedName && name == m_suggestedName->trimmed();
-    Workspace created;
     try {
-        Future<Workspace> creating = m_env.workspaces->createWorkspace(request);
-        created = co_await creating;
-        if (setCurrentWorkspace) {
-            Future<void> storing = setCurrentWorkspace(created.uid);
-            co_await storing;
-        }
+        Future<void> creating = createAndAdoptWorkspace(m_env.workspaces, request, m_env.setCurrentWorkspace,
+                                                        m_env.track, fromOnboarding, isDefaultName);
+        co_await guarded(this, creating);
     } catch (...) {
-        config::AppLogger::error("create org failed", std::current_exception());
-        if (alive.lock())
-            fail(QString::fromStdString(errorText(std::current_exception())));
+        fail(QString::fromStdString(errorText(std::current_exception())));
         co_return;
     }
-    OnboardingState::instance().adoptWorkspace(created);
-    if (track)
-        track(QStringLiteral("workspace_created"),
-              {{QStringLiteral("org_uid"), created.uid},
-               {QStringLiteral("org_name"), created.name},
-               {QStringLiteral("surface"), fromOnboarding ? QStringLiteral("onboarding") : QStringLiteral("settings")},
-               {QStringLiteral("is_default_name"), fromOnboarding ? QVariant(isDefaultName) : QVariant()}});
-    if (!alive.lock())
-        co_return;
     m_orgUid = newUid();
     Future<void> syncing = syncAfterCreate();
-    co_await syncing;
-    if (!alive.lock())
-        co_return;
+    co_await guarded(this, syncing);
     m_status = Success;
     if (m_env.requestStartupPermissions)
         m_env.requestStartupPermissions();

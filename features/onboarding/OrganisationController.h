@@ -70,7 +70,6 @@ private:
     QString m_orgUid;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_suggestedName;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::onboarding

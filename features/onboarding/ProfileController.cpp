@@ -270,12 +270,12 @@ Future<void> ProfileController::save()
         throw StateError("no profile service");
     ProfileUpdate update{email, m_fullName.trimmed(), m_username.trimmed(), m_country};
     Future<ProfileRow> saving = m_env.profiles->saveProfile(update);
-    ProfileRow row = co_await saving;
+    ProfileRow row = co_await guarded(this, saving);
     if (m_env.setPreferredCountry)
         m_env.setPreferredCountry(m_country);
     if (m_env.session) {
         Future<void> refreshing = m_env.session->refresh();
-        co_await refreshing;
+        co_await guarded(this, refreshing);
     }
     OnboardingState& state = OnboardingState::instance();
     state.setProfile(row);
@@ -289,7 +289,7 @@ Future<void> ProfileController::save()
     int invites = 0;
     try {
         Future<int> counting = m_env.profiles->pendingInvitations();
-        invites = co_await counting;
+        invites = co_await guarded(this, counting);
     } catch (...) {
         qCDebug(lcOnboarding) << "open invitations unknown";
     }

@@ -1,6 +1,7 @@
 #include "features/chat/composer/ChatComposerController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/net/UrlUtils.h"
@@ -10,6 +11,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -173,21 +175,20 @@ void ChatComposerController::updateLinkPreview()
 
 Future<void> ChatComposerController::fetchPreviewAfterDebounce(QString url, int generation)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    co_await async::delay(kPreviewDebounce);
-    if (gone(alive) || m_disposed || generation != m_previewGeneration)
+    Future<void> debounce = async::delay(kPreviewDebounce);
+    co_await guarded(this, debounce);
+    if (m_disposed || generation != m_previewGeneration)
         co_return;
     std::optional<net::LinkPreview> preview;
     bool failed = false;
     try {
         Future<std::optional<net::LinkPreview>> fetching = m_ports.fetchPreview(url);
-        preview = co_await fetching;
+        preview = co_await guarded(this, fetching);
     } catch (...) {
         failed = true;
-        if (!gone(alive))
-            config::AppLogger::error("COMPOSER: link preview fetch failed", std::current_exception());
+        config::AppLogger::error("COMPOSER: link preview fetch failed", std::current_exception());
     }
-    if (gone(alive) || m_disposed || m_previewUrl != url)
+    if (m_disposed || m_previewUrl != url)
         co_return;
     if (failed || !preview) {
         m_previewUrl.reset();
@@ -252,10 +253,9 @@ void ChatComposerController::startEditById(const QString& eventId)
 
 void ChatComposerController::withStoredEvent(const QString& eventId, std::function<void(chat::ChatEventPtr)> use)
 {
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::optional<chat::ChatEvent>> reading = m_service.fetchEventById(m_roomId, eventId);
-    reading.onComplete([alive, reading, use = std::move(use)] {
-        if (gone(alive) || reading.hasError() || !reading.result())
+    reading.onComplete([self = QPointer<ChatComposerController>(this), reading, use = std::move(use)] {
+        if (!self || reading.hasError() || !reading.result())
             return;
         use(std::make_shared<const chat::ChatEvent>(*reading.result()));
     });

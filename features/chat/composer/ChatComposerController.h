@@ -260,8 +260,6 @@ private:
     void forgetConvertedCopy(const std::shared_ptr<files::AppFile>& file);
     void countUsage(ComposerUsageCount member, int by = 1);
     static Future<std::optional<QString>> downloadToLocal(files::RemoteFile file);
-    //! True when the controller went away during a suspension (\a alive expired).
-    static bool gone(const std::weak_ptr<bool>& alive) { return alive.expired(); }
 
     chat::ChatService& m_service;
     QString m_roomId;
@@ -295,7 +293,6 @@ private:
     std::function<void()> m_mentionConfirm;
     std::function<void(int)> m_mentionMove;
     bool m_disposed = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -1,6 +1,7 @@
 #include "features/chat/composer/ChatComposerHost.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
@@ -107,9 +108,9 @@ void ChatComposerHost::rebuild()
     if (!service || m_roomId.isEmpty())
         return;
     const QString roomId = m_roomId;
-    std::weak_ptr<bool> alive = m_alive;
-    service->setRoomsUpdatedCallback(m_callbackKey, [this, alive, roomId](const QStringList& ids) {
-        if (!alive.expired() && ids.contains(roomId))
+    service->setRoomsUpdatedCallback(m_callbackKey, [this, self = QPointer<ChatComposerHost>(this),
+                                                     roomId](const QStringList& ids) {
+        if (self && ids.contains(roomId))
             refreshRoom();
     });
     refreshRoom();
@@ -122,11 +123,10 @@ void ChatComposerHost::refreshRoom()
         return;
     const int request = ++m_roomRequest;
     const QString roomId = m_roomId;
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::optional<chat::ChatRoom>> reading = service->fetchRoom(roomId);
-    reading.onComplete([this, alive, reading, request, roomId, service] {
+    reading.onComplete([this, self = QPointer<ChatComposerHost>(this), reading, request, roomId, service] {
         // A reply for an older room or an older read is dropped.
-        if (alive.expired() || request != m_roomRequest || roomId != m_roomId)
+        if (!self || request != m_roomRequest || roomId != m_roomId)
             return;
         const auto room = reading.hasError() ? std::nullopt : reading.result();
         if (!m_controller) {
@@ -235,20 +235,19 @@ Future<void> ChatComposerHost::pick(bool gallery)
     const auto& env = Environment::current();
     if (!env.pickFileRefs || !m_controller)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     std::vector<files::FileType> types;
     if (gallery)
         types = {files::FileType::image, files::FileType::video};
     std::vector<files::PickedFileRef> refs;
     try {
         Future<std::vector<files::PickedFileRef>> picking = env.pickFileRefs(types);
-        refs = co_await picking;
+        refs = co_await guarded(this, picking);
     } catch (...) {
         config::AppLogger::error(gallery ? "COMPOSER: gallery pick failed" : "COMPOSER: file pick failed",
                          std::current_exception());
         co_return;
     }
-    if (alive.expired() || !m_controller)
+    if (!m_controller)
         co_return;
     // Every picked file gets its slot at once and resolves on its own.
     for (auto& ref : refs)

@@ -95,7 +95,6 @@ private:
     bool m_writable = true;
     int m_roomRequest = 0;
     std::string m_callbackKey;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<QObject> m_contextSource;
 };
 

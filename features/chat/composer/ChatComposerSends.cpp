@@ -3,12 +3,15 @@
 #include "features/chat/composer/ChatComposerController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/net/UrlUtils.h"
 #include "services/chat/models/ChatLinkPreview.h"
 #include "services/chat/service/ChatSendSupport.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
+
+#include <QtCore/QPointer>
 
 namespace pellum::chatui {
 
@@ -116,7 +119,6 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
                                                std::vector<ComposerMention> mentions,
                                                std::vector<std::shared_ptr<files::AppFile>> files, Snapshot snapshot)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const std::optional<QString> replyId =
         snapshot.replyTo ? std::optional<QString>(snapshot.replyTo->id()) : std::nullopt;
     const std::optional<net::LinkPreview> shownPreview = m_linkPreview;
@@ -140,9 +142,10 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
         m_ports.usage->messagesSent(room.id(), QStringLiteral("text"), 1, isReply, !mentions.empty(),
                                     shownPreview.has_value());
 
-    const chat::ChatService::UploadProgress progress = [this, alive](const QString& key, double fraction) {
-        if (!gone(alive))
-            onUpload(key, fraction);
+    const chat::ChatService::UploadProgress progress = [self = QPointer<ChatComposerController>(this)](
+                                                           const QString& key, double fraction) {
+        if (self)
+            self->onUpload(key, fraction);
     };
     std::vector<Future<void>> fileSends;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -152,35 +155,28 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
     }
     try {
         Future<void> all = async::whenAll(fileSends);
-        co_await all;
+        co_await guarded(this, all);
     } catch (...) {
-        if (!gone(alive)) {
-            for (const auto& f : files)
-                forgetConvertedCopy(f);
-            restoreAfterFailure(snapshot);
-        }
+        for (const auto& f : files)
+            forgetConvertedCopy(f);
+        restoreAfterFailure(snapshot);
         throw;
     }
-    if (gone(alive))
-        co_return;
     for (const auto& f : files)
         forgetConvertedCopy(f);
     if (!sendTextApart)
         co_return;
     try {
         Future<std::shared_ptr<const chat::ChatLinkPreview>> preparing = previewToSend(text, shownPreview);
-        const auto preview = co_await preparing;
-        if (gone(alive))
-            co_return;
+        const auto preview = co_await guarded(this, preparing);
         chat::ChatService::SendTextOptions options;
         options.mentions = mentionInputs(mentions);
         options.replyToEventId = replyId;
         options.linkPreview = preview;
         Future<void> sent = m_service.sendText(room, text, options);
-        co_await sent;
+        co_await guarded(this, sent);
     } catch (...) {
-        if (!gone(alive))
-            restoreAfterFailure(snapshot);
+        restoreAfterFailure(snapshot);
         throw;
     }
 }
@@ -218,7 +214,6 @@ ChatComposerController::previewToSend(QString text, std::optional<net::LinkPrevi
 Future<void> ChatComposerController::sendEdit(QString text, std::vector<ComposerMention> mentions,
                                               chat::ChatEventPtr edited, Snapshot snapshot)
 {
-    std::weak_ptr<bool> alive = m_alive;
     m_editing.reset();
     emit editingChanged();
     setField(QString(), 0);
@@ -235,17 +230,14 @@ Future<void> ChatComposerController::sendEdit(QString text, std::vector<Composer
     options.editOriginalEventId = edited->id();
     try {
         Future<void> sent = m_service.sendText(*m_room, text, options);
-        co_await sent;
+        co_await guarded(this, sent);
     } catch (...) {
-        if (!gone(alive)) {
-            countUsage(ComposerUsageCount::actionFailed);
-            snapshot.replyTo = nullptr;
-            restoreAfterFailure(snapshot);
-        }
+        countUsage(ComposerUsageCount::actionFailed);
+        snapshot.replyTo = nullptr;
+        restoreAfterFailure(snapshot);
         throw;
     }
-    if (!gone(alive))
-        countUsage(ComposerUsageCount::edit);
+    countUsage(ComposerUsageCount::edit);
 }
 
 void ChatComposerController::sendFromRow()
@@ -253,25 +245,25 @@ void ChatComposerController::sendFromRow()
     if (!m_editing && !canSendNow())
         return;
     const bool afterEdit = m_editing != nullptr;
-    std::weak_ptr<bool> alive = m_alive;
     Future<void> sending = send();
-    sending.onComplete([this, alive, sending, afterEdit] {
+    sending.onComplete([self = QPointer<ChatComposerController>(this), sending, afterEdit] {
         if (!sending.hasError())
             return;
         config::AppLogger::error("COMPOSER: send failed", sending.error());
-        if (!gone(alive))
-            emit sendFailed(afterEdit);
+        if (self)
+            emit self->sendFailed(afterEdit);
     });
 }
 
 Future<void> ChatComposerController::retry(chat::ChatEvent event)
 {
     countUsage(ComposerUsageCount::retryTap);
-    std::weak_ptr<bool> alive = m_alive;
-    Future<void> sending = m_service.retrySendMessage(std::move(event), false, [this, alive](const QString& key, double f) {
-        if (!gone(alive))
-            onUpload(key, f);
-    });
+    Future<void> sending = m_service.retrySendMessage(std::move(event), false,
+                                                      [self = QPointer<ChatComposerController>(this)](
+                                                          const QString& key, double f) {
+                                                          if (self)
+                                                              self->onUpload(key, f);
+                                                      });
     co_await sending;
 }
 

@@ -3,6 +3,7 @@
 #include "features/chat/composer/ChatComposerController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "features/chat/composer/ComposerRecorder.h"
@@ -11,6 +12,7 @@
 #include "services/files/models/AppFile.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -137,7 +139,8 @@ void ChatComposerController::removeAttachment(int id)
 
 Future<void> ChatComposerController::validateAttachment(int id, std::shared_ptr<files::AppFile> file)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    // A copy made for the room is removed even when the composer went away meanwhile.
+    const QPointer<ChatComposerController> self(this);
     const std::optional<chat::ChatRoom> room = m_room;
     ComposerAttachment result{id, file, false, std::nullopt, std::nullopt, false};
     std::shared_ptr<files::AppFile> checked = file;
@@ -153,7 +156,7 @@ Future<void> ChatComposerController::validateAttachment(int id, std::shared_ptr<
         }
     }
     const bool madeCopy = checked && checked.get() != file.get();
-    const bool current = !gone(alive) && !m_disposed && slotById(id)
+    const bool current = self && !m_disposed && slotById(id)
         && (!room || (m_room && m_room->id() == room->id()));
     if (!current || result.error) {
         if (madeCopy)
@@ -196,7 +199,6 @@ Future<void> ChatComposerController::downloadRemoteFiles(std::vector<files::Remo
 {
     if (m_disposed || remoteFiles.empty())
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     m_downloading = true;
     emit downloadingChanged();
     for (const auto& remote : remoteFiles) {
@@ -213,20 +215,16 @@ Future<void> ChatComposerController::downloadRemoteFiles(std::vector<files::Remo
         try {
             Future<std::optional<QString>> fetching = async::withTimeout(
                 m_ports.downloadRemote(remote), kDownloadLimit, "Shared file download timed out");
-            const std::optional<QString> path = co_await fetching;
-            if (path && !gone(alive)) {
+            const std::optional<QString> path = co_await guarded(this, fetching);
+            if (path) {
                 Future<std::shared_ptr<files::AppFile>> reading = m_ports.fileFromPath(*path, remote.name);
-                local = co_await reading;
+                local = co_await guarded(this, reading);
             }
         } catch (...) {
-            if (gone(alive))
-                co_return;
             config::AppLogger::error("COMPOSER: remote file download failed", std::current_exception());
             if (m_disposed)
                 break;
         }
-        if (gone(alive))
-            co_return;
         ComposerAttachment* slot = slotOf();
         if (!slot || m_disposed)
             continue;
@@ -240,7 +238,7 @@ Future<void> ChatComposerController::downloadRemoteFiles(std::vector<files::Remo
         if (local)
             async::detach(validateAttachment(id, local), "composer attachment check");
     }
-    if (gone(alive) || m_disposed)
+    if (m_disposed)
         co_return;
     m_downloading = false;
     emit downloadingChanged();
@@ -280,18 +278,13 @@ Future<void> ChatComposerController::addFiles(std::vector<DroppedFile> dropped)
     if (m_disposed || m_voiceActive || dropped.empty())
         co_return;
     countUsage(ComposerUsageCount::dragDrop, int(dropped.size()));
-    std::weak_ptr<bool> alive = m_alive;
     for (auto& file : dropped) {
         const int id = beginSlot();
         try {
             Future<std::shared_ptr<files::AppFile>> reading = m_ports.fileFromPath(file.path, file.name);
-            auto read = co_await reading;
-            if (gone(alive))
-                co_return;
+            auto read = co_await guarded(this, reading);
             resolveSlot(id, std::move(read));
         } catch (...) {
-            if (gone(alive))
-                co_return;
             config::AppLogger::error(("COMPOSER: could not read dropped file \"" + file.path.section(QLatin1Char('/'), -1)
                               + QStringLiteral("\""))
                                  .toStdString(),
@@ -320,7 +313,6 @@ Future<void> ChatComposerController::startVoice()
 {
     if (m_disposed || m_voiceActive)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     m_recorder = m_ports.recorder ? m_ports.recorder() : nullptr;
     setVoice(true, std::nullopt);
     bool failed = false;
@@ -329,14 +321,12 @@ Future<void> ChatComposerController::startVoice()
             throw StateError("No voice recorder");
         connect(m_recorder, &ComposerRecorder::stateChanged, this, &ChatComposerController::onRecorderState);
         Future<void> initialising = m_recorder->init();
-        co_await initialising;
-        if (gone(alive) || !m_recorder)
+        co_await guarded(this, initialising);
+        if (!m_recorder)
             co_return;
         Future<void> starting = m_recorder->startRecording();
-        co_await starting;
+        co_await guarded(this, starting);
     } catch (...) {
-        if (gone(alive))
-            co_return;
         config::AppLogger::error("COMPOSER: failed to start recording", std::current_exception());
         countUsage(ComposerUsageCount::voiceNoteBlocked);
         failed = true;
@@ -351,16 +341,13 @@ Future<void> ChatComposerController::stopVoice()
 {
     if (!m_recorder)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     bool failed = false;
     try {
         Future<files::RecordedVoiceNote> stopping = m_recorder->stopRecording();
-        files::RecordedVoiceNote note = co_await stopping;
-        if (!gone(alive) && !m_disposed)
+        files::RecordedVoiceNote note = co_await guarded(this, stopping);
+        if (!m_disposed)
             setVoice(true, std::move(note));
     } catch (...) {
-        if (gone(alive))
-            co_return;
         config::AppLogger::error("COMPOSER: failed to stop recording", std::current_exception());
         failed = true;
     }
@@ -374,7 +361,8 @@ Future<void> ChatComposerController::sendVoice()
 {
     if (!m_recordedVoice || !m_room)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
+    // The outcome of a voice note is counted even when the composer is gone by then.
+    const QPointer<ChatComposerController> self(this);
     const chat::ChatRoom room = *m_room;
     const std::optional<QString> replyId = m_replyTo ? std::optional<QString>(m_replyTo->id()) : std::nullopt;
     clearReply();
@@ -391,9 +379,9 @@ Future<void> ChatComposerController::sendVoice()
     try {
         Future<void> sending = m_service.sendVoiceNote(
             room, note,
-            [this, alive](const QString& key, double f) {
-                if (!gone(alive))
-                    onUpload(key, f);
+            [self](const QString& key, double f) {
+                if (self)
+                    self->onUpload(key, f);
             },
             replyId);
         co_await sending;
@@ -401,7 +389,7 @@ Future<void> ChatComposerController::sendVoice()
         const auto error = std::current_exception();
         config::AppLogger::error("COMPOSER: send failed", error);
         usage->voiceSend(note.duration, note.mimeType, false, composerErrorTypeName(error), platform);
-        if (!gone(alive) && !m_disposed)
+        if (self && !m_disposed)
             setVoice(true, note);
         co_return;
     }

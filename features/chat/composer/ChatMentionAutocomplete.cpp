@@ -82,15 +82,15 @@ void ChatMentionAutocomplete::setController(ChatComposerController* controller)
     unregister();
     m_controller = controller;
     if (m_controller) {
-        const std::weak_ptr<bool> alive = m_alive;
+        QPointer<ChatMentionAutocomplete> self(this);
         m_controller->registerMentionNav(
-            [this, alive] {
-                if (!alive.expired())
-                    confirm();
+            [self] {
+                if (self)
+                    self->confirm();
             },
-            [this, alive](int step) {
-                if (!alive.expired())
-                    move(step);
+            [self](int step) {
+                if (self)
+                    self->move(step);
             });
     }
     emit controllerChanged();

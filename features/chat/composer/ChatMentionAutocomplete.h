@@ -134,7 +134,6 @@ private:
     int m_highlight = 0;
     int m_generation = 0;
     bool m_completed = true;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
@@ -190,7 +191,6 @@ void ComposerAiRewrite::launch(const QString& typed)
 
 async::Future<void> ComposerAiRewrite::draftAndShow(QString prompt)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const auto& env = Environment::current();
     std::shared_ptr<ComposerDrafting> drafting = env.drafting ? env.drafting() : nullptr;
     std::vector<chat::ChatEvent> context;
@@ -200,9 +200,7 @@ async::Future<void> ComposerAiRewrite::draftAndShow(QString prompt)
         if (!drafting)
             throw StateError("No drafting is installed");
         Future<QString> drafted = drafting->draftMessage(std::move(context), std::move(prompt), m_stop.get_token());
-        const QString result = co_await drafted;
-        if (alive.expired())
-            co_return;
+        const QString result = co_await guarded(this, drafted);
         m_running = false;
         m_waitMs = elapsedMs();
         m_errorDraft = ComposerDrafting::isErrorReply(result);
@@ -215,9 +213,8 @@ async::Future<void> ComposerAiRewrite::draftAndShow(QString prompt)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // A row closed meanwhile no longer waits for the draft: its end is dropped.
-        if (alive.expired() || m_closed) {
-            if (!alive.expired())
-                m_running = false;
+        if (m_closed) {
+            m_running = false;
             co_return;
         }
         config::AppLogger::error("COMPOSER: AI action failed", error);

@@ -142,7 +142,6 @@ private:
     std::optional<qint64> m_waitMs;
     std::chrono::milliseconds m_runStart{0};
     std::stop_source m_stop;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -2,12 +2,15 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatAnalyticsFlow.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
+
+#include <QtCore/QPointer>
 
 #include <algorithm>
 
@@ -57,10 +60,10 @@ ChatNetworkFlow::ChatNetworkFlow(Dependencies dependencies, Options options, QOb
     m_analytics->stepViewed(stepName(Consent));
     m_lastPhoneTab = m_phoneTab;
     if (m_deps.lifecycle) {
-        std::weak_ptr<bool> alive = m_alive;
-        m_lifecycleWatch = m_deps.lifecycle->watch([this, alive](AppLifecycleState state) {
-            if (!alive.expired())
-                onLifecycle(isBackground(state));
+        QPointer<ChatNetworkFlow> self(this);
+        m_lifecycleWatch = m_deps.lifecycle->watch([self](AppLifecycleState state) {
+            if (self)
+                self->onLifecycle(isBackground(state));
         });
     }
     if (m_options.phone)
@@ -165,7 +168,6 @@ void ChatNetworkFlow::start()
 
 Future<void> ChatNetworkFlow::runStart()
 {
-    std::weak_ptr<bool> alive = m_alive;
     BridgeApi& api = m_deps.network->api();
     const auto flow = flowFor(api.supportedLoginFlows().flows, m_useQr);
     if (!flow) {
@@ -184,23 +186,21 @@ Future<void> ChatNetworkFlow::runStart()
     if (m_deps.prepareForNetwork) {
         Future<void> prepared = m_deps.prepareForNetwork(*m_deps.network);
         try {
-            co_await prepared;
+            co_await guarded(this, prepared);
         } catch (...) {
         }
-        if (alive.expired())
-            co_return;
     }
     try {
         Future<LoginStep> started = api.startLogin(*flow, m_options.reconnectLoginId);
-        LoginStep step = co_await started;
+        LoginStep step = co_await guarded(this, started);
         // A method switch or a close meanwhile made this login stale.
-        if (alive.expired() || m_generation != ticket)
+        if (m_generation != ticket)
             co_return;
         apply(step);
     } catch (...) {
         const auto error = std::current_exception();
         AppLogger::error("CHAT CONFIG: could not start login", error);
-        if (alive.expired() || m_generation != ticket)
+        if (m_generation != ticket)
             co_return;
         fail("start", errorType(error));
     }
@@ -221,18 +221,17 @@ void ChatNetworkFlow::submitPhone()
 
 Future<void> ChatNetworkFlow::runSubmit(QString stepId, QString fieldId, QString number)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const std::uint64_t ticket = m_generation;
     try {
         Future<LoginStep> next = m_deps.network->api().submitUserInput(std::move(stepId), {{fieldId, number}});
-        LoginStep step = co_await next;
-        if (alive.expired() || m_generation != ticket)
+        LoginStep step = co_await guarded(this, next);
+        if (m_generation != ticket)
             co_return;
         apply(step);
     } catch (...) {
         const auto error = std::current_exception();
         AppLogger::error("CHAT CONFIG: could not submit login input", error);
-        if (alive.expired() || m_generation != ticket)
+        if (m_generation != ticket)
             co_return;
         fail("phone", errorType(error));
     }
@@ -260,7 +259,6 @@ void ChatNetworkFlow::apply(const LoginStep& step)
 
 Future<void> ChatNetworkFlow::wait(LoginStep step)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const std::uint64_t ticket = nextTicket();
     while (m_open && m_generation == ticket) {
         if (step.type != QLatin1String("display_and_wait") || !step.stepId)
@@ -269,11 +267,11 @@ Future<void> ChatNetworkFlow::wait(LoginStep step)
         std::optional<LoginStep> next;
         try {
             Future<LoginStep> waited = m_deps.network->api().displayAndWait(*step.stepId);
-            next = co_await waited;
+            next = co_await guarded(this, waited);
         } catch (...) {
             failed = std::current_exception();
         }
-        if (alive.expired() || !m_open || m_generation != ticket)
+        if (!m_open || m_generation != ticket)
             co_return;
         if (next) {
             if (next->type != QLatin1String("display_and_wait")) {
@@ -296,9 +294,7 @@ Future<void> ChatNetworkFlow::wait(LoginStep step)
             co_return;
         }
         Future<void> paused = pause();
-        co_await paused;
-        if (alive.expired())
-            co_return;
+        co_await guarded(this, paused);
     }
 }
 
@@ -314,14 +310,11 @@ Future<void> ChatNetworkFlow::pause()
 
 Future<void> ChatNetworkFlow::linkedAnyway()
 {
-    std::weak_ptr<bool> alive = m_alive;
     const std::uint64_t ticket = nextTicket();
     bool linked = false;
     try {
         Future<bridge_api::Whoami> asked = m_deps.network->api().whoami();
-        const bridge_api::Whoami who = co_await asked;
-        if (alive.expired())
-            co_return;
+        const bridge_api::Whoami who = co_await guarded(this, asked);
         // Only a login this attempt made, or the one being linked again, proves the link:
         // another account that is connected says nothing about this code.
         linked = std::any_of(who.logins.begin(), who.logins.end(), [&](const bridge_api::Login& login) {
@@ -329,8 +322,6 @@ Future<void> ChatNetworkFlow::linkedAnyway()
             return ours && isLinkedLogin(login);
         });
     } catch (...) {
-        if (alive.expired())
-            co_return;
     }
     if (!m_open || m_generation != ticket)
         co_return;
@@ -345,7 +336,6 @@ Future<void> ChatNetworkFlow::linkedAnyway()
 
 Future<void> ChatNetworkFlow::complete()
 {
-    std::weak_ptr<bool> alive = m_alive;
     nextTicket();
     const long long elapsed = m_analytics->elapsedMs();
     Properties connected{{"method", method()},
@@ -368,12 +358,10 @@ Future<void> ChatNetworkFlow::complete()
             noted.insert(*account.bridgeId);
     try {
         Future<void> synced = network.sync();
-        co_await synced;
+        co_await guarded(this, synced);
     } catch (...) {
         AppLogger::error("CHAT CONFIG: bridge sync failed", std::current_exception());
     }
-    if (alive.expired())
-        co_return;
     const auto& accounts = network.bridges();
     auto picked = std::find_if(accounts.begin(), accounts.end(),
                                [&](const ChatBridge& b) { return !b.bridgeId || !noted.contains(*b.bridgeId); });
@@ -442,10 +430,10 @@ void ChatNetworkFlow::goTo(Page page)
     if (page == Done) {
         const auto id = ++m_nextTimer;
         m_doneTimer = id;
-        std::weak_ptr<bool> alive = m_alive;
-        async::Clock::schedule(std::chrono::milliseconds(kDoneCloseMs), [this, alive, id] {
-            if (!alive.expired() && m_open && m_doneTimer == id)
-                close(true);
+        QPointer<ChatNetworkFlow> self(this);
+        async::Clock::schedule(std::chrono::milliseconds(kDoneCloseMs), [self, id] {
+            if (self && self->m_open && self->m_doneTimer == id)
+                self->close(true);
         });
     }
     m_page = page;

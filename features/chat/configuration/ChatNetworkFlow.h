@@ -166,7 +166,6 @@ private:
     //! The bridge's login ids of the network's accounts when the login started.
     QSet<QString> m_loginsBefore;
     std::optional<std::uint64_t> m_lifecycleWatch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

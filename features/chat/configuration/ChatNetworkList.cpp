@@ -7,6 +7,7 @@
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/models/ChatBridge.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
 #include <array>
@@ -55,10 +56,10 @@ ChatNetworkList::~ChatNetworkList()
 void ChatNetworkList::start()
 {
     if (Bridges* bridges = m_deps.bridges()) {
-        std::weak_ptr<bool> alive = m_alive;
-        bridges->networkScreenListener = [this, alive] {
-            if (!alive.expired())
-                reload();
+        QPointer<ChatNetworkList> self(this);
+        bridges->networkScreenListener = [self] {
+            if (self)
+                self->reload();
         };
         m_listening = true;
     }

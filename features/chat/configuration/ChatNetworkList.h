@@ -99,7 +99,6 @@ private:
     std::optional<QString> m_confirming;
     bool m_loggingOut = false;
     bool m_listening = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

@@ -2,6 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/Initializer.h"
@@ -10,6 +11,7 @@
 #include "services/chat/models/ChatModelContext.h"
 #include "services/chat/models/ChatRoom.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
@@ -52,33 +54,31 @@ Future<T> orEmpty(const std::function<Future<T>()>& port)
 class ChatListController::Start : public lifecycle::Initializer
 {
 public:
-    Start(ChatListController* owner, std::shared_ptr<bool> alive)
-        : Initializer("ChatListController"), m_owner(owner), m_alive(std::move(alive))
-    {
-    }
+    explicit Start(ChatListController* owner) : Initializer("ChatListController"), m_owner(owner) {}
 
 protected:
     Future<void> onInitialize() override
     {
-        if (!*m_alive)
+        if (!live())
             return Future<void>::ready();
         return m_owner->onInitialize();
     }
     Future<void> onInitializeError(std::exception_ptr error) override
     {
-        if (*m_alive)
+        if (live())
             m_owner->onInitializeError(error);
         return Future<void>::ready();
     }
 
 private:
-    ChatListController* m_owner;
-    std::shared_ptr<bool> m_alive;
+    bool live() const { return m_owner && !m_owner->m_disposed; }
+
+    QPointer<ChatListController> m_owner;
 };
 
 ChatListController::ChatListController(QObject* parent) : QAbstractListModel(parent), m_ports(defaultPorts())
 {
-    m_start = std::make_shared<Start>(this, m_alive);
+    m_start = std::make_shared<Start>(this);
     m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
 }
 
@@ -88,7 +88,7 @@ ChatListController::ChatListController(ChatListPorts ports, QObject* parent)
     requirePorts("ChatListController", {{"setRoomsUpdated", bool(m_ports.setRoomsUpdated)},
                                         {"fetchVisibleRoomIds", bool(m_ports.fetchVisibleRoomIds)},
                                         {"fetchRoomsByIds", bool(m_ports.fetchRoomsByIds)}});
-    m_start = std::make_shared<Start>(this, m_alive);
+    m_start = std::make_shared<Start>(this);
     m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
 }
 
@@ -207,16 +207,15 @@ void ChatListController::start()
 
 Future<void> ChatListController::initialize()
 {
-    auto alive = m_alive;
     auto start = m_start;
     Future<void> run = start->initialize();
     std::exception_ptr failure;
     try {
-        co_await run;
+        co_await guarded(this, run);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (*alive)
+    if (!m_disposed)
         emit initializedChanged();
     if (failure)
         std::rethrow_exception(failure);
@@ -224,40 +223,40 @@ Future<void> ChatListController::initialize()
 
 Future<void> ChatListController::onInitialize()
 {
-    auto alive = m_alive;
     if (m_error) {
         m_error = nullptr;
         emit errorChanged();
     }
     Future<void> ready = orEmpty(m_ports.ensureLocalReady);
-    co_await ready;
-    if (!*alive)
+    co_await guarded(this, ready);
+    if (m_disposed)
         co_return;
+    QPointer<ChatListController> self(this);
     if (m_ports.setBridgesListener)
-        m_ports.setBridgesListener([this, alive] {
-            if (*alive)
-                checkBridgeState();
+        m_ports.setBridgesListener([self] {
+            if (self && !self->m_disposed)
+                self->checkBridgeState();
         });
     if (m_ports.setRoomsUpdated)
-        m_ports.setRoomsUpdated(kListenerKey, [this, alive](const QStringList& ids) {
-            if (*alive)
-                onRoomsUpdated(ids);
+        m_ports.setRoomsUpdated(kListenerKey, [self](const QStringList& ids) {
+            if (self && !self->m_disposed)
+                self->onRoomsUpdated(ids);
         });
     if (m_ports.watchCardInputs)
-        m_ports.watchCardInputs([this, alive] {
-            if (*alive)
-                emit networkCardsChanged();
+        m_ports.watchCardInputs([self] {
+            if (self && !self->m_disposed)
+                emit self->networkCardsChanged();
         });
     checkBridgeState();
 
     Future<std::vector<QString>> visible = orEmpty(m_ports.fetchVisibleRoomIds);
-    std::vector<QString> ids = co_await visible;
-    if (!*alive)
+    std::vector<QString> ids = co_await guarded(this, visible);
+    if (m_disposed)
         co_return;
     applyRoomIds(std::move(ids));
     Future<bool> first = hydrate({0, std::min(length(), kFirstRows)});
-    co_await first;
-    if (!*alive)
+    co_await guarded(this, first);
+    if (m_disposed)
         co_return;
     notify();
     async::detach(backgroundStart(), "CHAT LIST: background start");
@@ -272,31 +271,30 @@ void ChatListController::onInitializeError(std::exception_ptr error)
 
 Future<void> ChatListController::backgroundStart()
 {
-    auto alive = m_alive;
     Future<void> chat = orEmpty(m_ports.initializeChat);
     Future<void> contacts = orEmpty(m_ports.initializeContacts);
     std::exception_ptr failure;
     try {
-        co_await chat;
+        co_await guarded(this, chat);
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        co_await contacts;
+        co_await guarded(this, contacts);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
     if (failure) {
         AppLogger::error("CHAT LIST: background init failed", failure);
-        if (*alive) {
+        if (!m_disposed) {
             m_error = failure;
             emit errorChanged();
             notify();
         }
         co_return;
     }
-    if (*alive)
+    if (!m_disposed)
         checkBridgeState();
 }
 
@@ -309,7 +307,6 @@ RowWindow ChatListController::resolvedWindow() const
 
 Future<bool> ChatListController::hydrate(RowWindow window)
 {
-    auto alive = m_alive;
     m_lastWindow = window;
     const HydrationMargins margins = hydrationMargins(m_viewportHeight, m_velocity.rowsPerSecond());
     const int from = std::clamp(window.start - margins.before, 0, length());
@@ -331,13 +328,13 @@ Future<bool> ChatListController::hydrate(RowWindow window)
         Future<std::map<QString, ChatRoom>> read = m_ports.fetchRoomsByIds
                                                        ? m_ports.fetchRoomsByIds(wanted)
                                                        : Future<std::map<QString, ChatRoom>>::ready({});
-        rooms = co_await read;
+        rooms = co_await guarded(this, read);
     } catch (...) {
-        if (*alive)
+        if (!m_disposed)
             m_inFlight.subtract(wanted);
         throw;
     }
-    if (!*alive)
+    if (m_disposed)
         co_return false;
     m_inFlight.subtract(wanted);
     for (auto& [id, room] : rooms) {
@@ -350,10 +347,9 @@ Future<bool> ChatListController::hydrate(RowWindow window)
 
 Future<void> ChatListController::hydrateAndNotify(RowWindow window)
 {
-    auto alive = m_alive;
     Future<bool> read = hydrate(window);
-    const bool any = co_await read;
-    if (any && *alive)
+    const bool any = co_await guarded(this, read);
+    if (any && !m_disposed)
         notify();
 }
 
@@ -371,9 +367,9 @@ void ChatListController::onWindowChanged(int start, int end)
     }
     async::detach(hydrateAndNotify(window), "CHAT LIST: window hydration");
     m_throttling = true;
-    async::Clock::schedule(kThrottle, [this, alive = m_alive] {
-        if (*alive)
-            endThrottle();
+    async::Clock::schedule(kThrottle, [self = QPointer<ChatListController>(this)] {
+        if (self && !self->m_disposed)
+            self->endThrottle();
     });
 }
 
@@ -393,7 +389,6 @@ void ChatListController::reportScroll(double offset, double height)
 
 Future<void> ChatListController::updateViewportHeight(double height)
 {
-    auto alive = m_alive;
     if (m_disposed)
         co_return;
     if (m_viewportHeight != height) {
@@ -404,8 +399,8 @@ Future<void> ChatListController::updateViewportHeight(double height)
         co_return;
     m_lastHydratedHeight = height;
     Future<bool> read = hydrate(resolvedWindow());
-    const bool any = co_await read;
-    if (any && *alive)
+    const bool any = co_await guarded(this, read);
+    if (any && !m_disposed)
         notify();
 }
 
@@ -421,8 +416,8 @@ void ChatListController::onRoomsUpdated(const QStringList& ids)
     for (const auto& id : ids)
         m_changedRoomIds.insert(id);
     const std::uint64_t ticket = ++m_debounceTicket;
-    async::Clock::schedule(kDebounce, [this, alive = m_alive, ticket] {
-        if (!*alive || ticket != m_debounceTicket)
+    async::Clock::schedule(kDebounce, [this, self = QPointer<ChatListController>(this), ticket] {
+        if (!self || m_disposed || ticket != m_debounceTicket)
             return;
         QSet<QString> changed = std::exchange(m_changedRoomIds, {});
         Future<void> done = reload(std::move(changed));
@@ -495,7 +490,6 @@ void ChatListController::applyRoomIds(std::vector<QString> next)
 
 Future<void> ChatListController::reload(QSet<QString> ids)
 {
-    auto alive = m_alive;
     QSet<QString> cached;
     for (const auto& id : ids) {
         if (m_cache.containsKey(id))
@@ -503,21 +497,21 @@ Future<void> ChatListController::reload(QSet<QString> ids)
     }
     if (!cached.isEmpty() && m_ports.fetchRoomsByIds) {
         Future<std::map<QString, ChatRoom>> read = m_ports.fetchRoomsByIds(cached);
-        auto rooms = co_await read;
-        if (!*alive)
+        auto rooms = co_await guarded(this, read);
+        if (m_disposed)
             co_return;
         for (auto& [id, room] : rooms)
             m_cache.update(id, std::move(room));
     }
     Future<std::vector<QString>> visible = orEmpty(m_ports.fetchVisibleRoomIds);
-    std::vector<QString> next = co_await visible;
-    if (!*alive)
+    std::vector<QString> next = co_await guarded(this, visible);
+    if (m_disposed)
         co_return;
     if (next != m_roomIds) {
         applyRoomIds(std::move(next));
         Future<bool> read = hydrate(resolvedWindow());
-        co_await read;
-        if (!*alive)
+        co_await guarded(this, read);
+        if (m_disposed)
             co_return;
         m_cache.removeWhere([this](const QString& id) { return !m_rows.contains(id); });
     }
@@ -572,13 +566,12 @@ void ChatListController::openNetworkOnboarding()
 
 Future<void> ChatListController::runOnboarding()
 {
-    auto alive = m_alive;
     if (!m_ports.openNetworkOnboarding)
         co_return;
     Future<void> shown = m_ports.openNetworkOnboarding(QStringLiteral("network_card"));
-    co_await shown;
+    co_await guarded(this, shown);
     // A start that failed before the set-up gets another try once the set-up closes.
-    if (*alive)
+    if (!m_disposed)
         start();
 }
 
@@ -605,7 +598,6 @@ void ChatListController::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    *m_alive = false;
     if (m_ports.setRoomsUpdated)
         m_ports.setRoomsUpdated(kListenerKey, {});
     // The bridge list exists only once the local store is set up.

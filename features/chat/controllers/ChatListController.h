@@ -178,7 +178,6 @@ private:
     ScrollVelocity m_velocity;
     bool m_disposed = false;
     //! Cleared on disposal and destruction; suspended steps and timers check it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

@@ -1,6 +1,7 @@
 #include "features/chat/controllers/ChatWindowController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
@@ -38,13 +39,11 @@ ChatWindowController::ChatWindowController(std::shared_ptr<ChatWindowBackend> ba
 ChatWindowController::~ChatWindowController()
 {
     dispose();
-    *m_alive = false;
 }
 
-bool ChatWindowController::gone(const std::weak_ptr<bool>& alive) const
+bool ChatWindowController::gone(const QPointer<ChatWindowController>& self)
 {
-    const auto held = alive.lock();
-    return !held || !*held || m_disposed;
+    return !self || self->m_disposed;
 }
 
 std::string ChatWindowController::callbackKey() const
@@ -61,28 +60,28 @@ std::optional<QString> ChatWindowController::newestLiveId() const
 
 Future<void> ChatWindowController::onInitialize()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    m_visibilityWatch = m_backend->watchChatVisible([this, alive] {
-        if (!gone(alive))
+    const QPointer<ChatWindowController> self(this);
+    m_visibilityWatch = m_backend->watchChatVisible([this, self] {
+        if (!gone(self))
             onVisibility();
     });
     m_backend->setActiveChatRoom(m_roomId);
-    m_backend->setActiveRoomEvent([this, alive](const QString& eventId) {
-        if (!gone(alive))
+    m_backend->setActiveRoomEvent([this, self](const QString& eventId) {
+        if (!gone(self))
             detachLogged(onSyncEvent(eventId), "sync update");
     });
-    m_backend->setRoomsUpdatedCallback(callbackKey(), [this, alive](const QStringList& ids) {
-        if (!gone(alive))
+    m_backend->setRoomsUpdatedCallback(callbackKey(), [this, self](const QStringList& ids) {
+        if (!gone(self))
             detachLogged(onRoomsUpdated(ids), "room refresh");
     });
-    m_backend->setContactsUpdatedCallback(callbackKey(), [this, alive] {
-        if (!gone(alive))
+    m_backend->setContactsUpdatedCallback(callbackKey(), [this, self] {
+        if (!gone(self))
             detachLogged(onContactsUpdated(), "contact refresh");
     });
 
     Future<std::optional<chat::ChatRoom>> reading = m_backend->fetchRoom(m_roomId);
-    const std::optional<chat::ChatRoom> read = co_await reading;
-    if (gone(alive))
+    const std::optional<chat::ChatRoom> read = co_await guarded(this, reading);
+    if (m_disposed)
         co_return;
     if (read)
         setRoom(read);
@@ -90,8 +89,8 @@ Future<void> ChatWindowController::onInitialize()
         m_backend->chatOpened(*m_room);
 
     Future<chat::TimelinePage> first = m_backend->fetchTimeline(m_roomId, kPageSize, chat::TimelineOptions{});
-    chat::TimelinePage page = co_await first;
-    if (gone(alive))
+    chat::TimelinePage page = co_await guarded(this, first);
+    if (m_disposed)
         co_return;
     m_liveEvents = page.events;
     m_windowEvents = std::move(page.events);
@@ -107,8 +106,9 @@ Future<void> ChatWindowController::onInitialize()
     m_loaded = true;
     emit loadedChanged();
     fillViewport();
-    co_await refreshReceipt();
-    if (gone(alive))
+    Future<void> receipt = refreshReceipt();
+    co_await guarded(this, receipt);
+    if (m_disposed)
         co_return;
 
     if (m_initialEventId)
@@ -194,17 +194,15 @@ Future<void> ChatWindowController::loadPage(Direction direction)
     if (m_loadingPage || m_windowEvents.empty() || !(older ? m_hasOlder : m_hasNewer))
         co_return;
     m_loadingPage = true;
-    const std::weak_ptr<bool> alive = m_alive;
     const ChatEvent anchor = older ? m_windowEvents.back() : m_windowEvents.front();
     try {
         chat::TimelineOptions options;
         options.from = anchor.serverTs();
         options.older = older;
         Future<chat::TimelinePage> fetching = m_backend->fetchTimeline(m_roomId, kPageSize, options);
-        chat::TimelinePage page = co_await fetching;
-        if (gone(alive)) {
-            if (alive.lock())
-                m_loadingPage = false;
+        chat::TimelinePage page = co_await guarded(this, fetching);
+        if (m_disposed) {
+            m_loadingPage = false;
             co_return;
         }
         QSet<QString> known;
@@ -245,24 +243,22 @@ Future<void> ChatWindowController::loadPage(Direction direction)
     } catch (...) {
         AppLogger::error("CHAT WINDOW: page fetch failed", std::current_exception());
     }
-    if (alive.lock())
-        m_loadingPage = false;
+    m_loadingPage = false;
 }
 
 void ChatWindowController::fillViewport()
 {
     if (!m_view)
         return;
-    const std::weak_ptr<bool> alive = m_alive;
-    m_view->afterNextFrame([this, alive] {
-        if (!gone(alive) && m_view && m_view->hasExtents())
+    const QPointer<ChatWindowController> self(this);
+    m_view->afterNextFrame([this, self] {
+        if (!gone(self) && m_view && m_view->hasExtents())
             onScroll();
     });
 }
 
 Future<void> ChatWindowController::refreshReceipt()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const auto user = m_backend->userId();
     auto own = m_windowEvents.end();
     if (user)
@@ -284,8 +280,8 @@ Future<void> ChatWindowController::refreshReceipt()
     }
     try {
         Future<chat::SeenByPreview> asking = m_backend->getSeenByPreview(m_roomId, sent);
-        chat::SeenByPreview preview = co_await asking;
-        if (gone(alive))
+        chat::SeenByPreview preview = co_await guarded(this, asking);
+        if (m_disposed)
             co_return;
         setSeenReceipt({std::nullopt, preview.top});
     } catch (...) {
@@ -306,22 +302,21 @@ Future<void> ChatWindowController::jumpToMessage(QString eventId, bool highlight
 
 Future<void> ChatWindowController::runJump(QString eventId, bool highlight)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<ChatEvent>> finding = m_backend->fetchEventById(m_roomId, eventId);
-        const std::optional<ChatEvent> target = co_await finding;
-        if (gone(alive) || !target)
+        const std::optional<ChatEvent> target = co_await guarded(this, finding);
+        if (m_disposed || !target)
             co_return;
         chat::TimelineOptions before;
         before.from = target->serverTs();
         Future<chat::TimelinePage> olderRead = m_backend->fetchTimeline(m_roomId, kPageSize, before);
-        chat::TimelinePage olderPage = co_await olderRead;
+        chat::TimelinePage olderPage = co_await guarded(this, olderRead);
         chat::TimelineOptions after;
         after.from = target->serverTs();
         after.older = false;
         Future<chat::TimelinePage> newerRead = m_backend->fetchTimeline(m_roomId, kPageSize, after);
-        chat::TimelinePage newerPage = co_await newerRead;
-        if (gone(alive))
+        chat::TimelinePage newerPage = co_await guarded(this, newerRead);
+        if (m_disposed)
             co_return;
         std::vector<ChatEvent> window = std::move(newerPage.events);
         window.push_back(*target);
@@ -341,9 +336,9 @@ void ChatWindowController::scrollToEvent(QString eventId, bool highlight)
 {
     if (!m_view)
         return;
-    const std::weak_ptr<bool> alive = m_alive;
-    m_view->afterNextFrame([this, alive, eventId, highlight] {
-        if (gone(alive) || !m_view || !m_view->isAttached())
+    const QPointer<ChatWindowController> self(this);
+    m_view->afterNextFrame([this, self, eventId, highlight] {
+        if (gone(self) || !m_view || !m_view->isAttached())
             return;
         const auto index = chat::indexOfEvent(m_timeline, eventId);
         if (!index)
@@ -351,8 +346,8 @@ void ChatWindowController::scrollToEvent(QString eventId, bool highlight)
         m_programmaticScroll = true;
         const int duration = ChatTimelineLayout::jumpDurationMs(m_view->distanceTo(*index));
         const bool started = m_view->animateToIndex(*index, 0.5, duration);
-        m_view->after(started ? duration : 300, [this, alive, eventId, highlight] {
-            if (gone(alive))
+        m_view->after(started ? duration : 300, [this, self, eventId, highlight] {
+            if (gone(self))
                 return;
             m_programmaticScroll = false;
             onScroll();
@@ -380,9 +375,9 @@ void ChatWindowController::scrollToBottom()
 {
     if (!m_view)
         return;
-    const std::weak_ptr<bool> alive = m_alive;
-    m_view->afterNextFrame([this, alive] {
-        if (!gone(alive) && m_view && m_view->hasExtents())
+    const QPointer<ChatWindowController> self(this);
+    m_view->afterNextFrame([this, self] {
+        if (!gone(self) && m_view && m_view->hasExtents())
             m_view->animateToBottom(300);
     });
 }

@@ -8,6 +8,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -130,7 +131,8 @@ private:
     Future<void> runJump(QString eventId, bool highlight);
     std::optional<QString> newestLiveId() const;
     std::string callbackKey() const;
-    bool gone(const std::weak_ptr<bool>& alive) const;
+    //! True when the controller is destroyed or disposed.
+    static bool gone(const QPointer<ChatWindowController>& self);
 
     void setRoom(std::optional<chat::ChatRoom> room);
     void setHasOlder(bool value);
@@ -168,7 +170,6 @@ private:
     std::int64_t m_unreadCountAtOpen = 0;
     std::optional<QString> m_lastMarkedReadId;
     int m_visibilityWatch = -1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -2,6 +2,7 @@
 // the selection and closing.
 #include "features/chat/controllers/ChatWindowController.h"
 
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 
@@ -15,11 +16,10 @@ using chat::ChatEvent;
 
 Future<void> ChatWindowController::onSyncEvent(QString eventId)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<ChatEvent>> finding = m_backend->fetchEventById(m_roomId, eventId);
-        const std::optional<ChatEvent> found = co_await finding;
-        if (gone(alive))
+        const std::optional<ChatEvent> found = co_await guarded(this, finding);
+        if (m_disposed)
             co_return;
         if (!found) {
             // A redacted reaction is reported by its own id: the message it was on changes.
@@ -49,8 +49,9 @@ Future<void> ChatWindowController::onSyncEvent(QString eventId)
         if (!m_detached)
             upsert(m_windowEvents, *found);
         publish();
-        co_await refreshReceipt();
-        if (gone(alive))
+        Future<void> receipt = refreshReceipt();
+        co_await guarded(this, receipt);
+        if (m_disposed)
             co_return;
         if (!isNew || m_liveEvents.empty() || m_liveEvents.front().id() != found->id())
             co_return;
@@ -72,11 +73,10 @@ Future<void> ChatWindowController::onRoomsUpdated(QStringList roomIds)
 {
     if (!roomIds.contains(m_roomId))
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<chat::ChatRoom>> reading = m_backend->fetchRoom(m_roomId);
-        std::optional<chat::ChatRoom> read = co_await reading;
-        if (gone(alive) || !read)
+        std::optional<chat::ChatRoom> read = co_await guarded(this, reading);
+        if (m_disposed || !read)
             co_return;
         setRoom(std::move(read));
         co_await refreshReceipt();
@@ -87,11 +87,10 @@ Future<void> ChatWindowController::onRoomsUpdated(QStringList roomIds)
 
 Future<void> ChatWindowController::onContactsUpdated()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<chat::ChatRoom>> reading = m_backend->fetchRoom(m_roomId);
-        std::optional<chat::ChatRoom> read = co_await reading;
-        if (gone(alive))
+        std::optional<chat::ChatRoom> read = co_await guarded(this, reading);
+        if (m_disposed)
             co_return;
         if (read)
             setRoom(std::move(read));
@@ -102,8 +101,8 @@ Future<void> ChatWindowController::onContactsUpdated()
         if (senders.isEmpty())
             co_return;
         Future<QHash<QString, chat::ChatRoomMemberPtr>> asking = m_backend->fetchMembers(m_roomId, senders);
-        const QHash<QString, chat::ChatRoomMemberPtr> members = co_await asking;
-        if (gone(alive))
+        const QHash<QString, chat::ChatRoomMemberPtr> members = co_await guarded(this, asking);
+        if (m_disposed)
             co_return;
         auto refreshed = [&](std::vector<ChatEvent>& list) {
             for (auto& e : list) {
@@ -184,11 +183,9 @@ Future<void> ChatWindowController::copySelectedMessages()
     const QString joined = texts.join(QStringLiteral("\n\n"));
     if (joined.isEmpty())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
     Future<void> writing = m_backend->writeClipboard(joined);
-    co_await writing;
-    if (alive.lock())
-        m_backend->count(QStringLiteral("copy"));
+    co_await guarded(this, writing);
+    m_backend->count(QStringLiteral("copy"));
 }
 
 std::vector<ChatEvent> ChatWindowController::getLastTextMessages() const

@@ -2,6 +2,7 @@
 
 #include "bridge/crypto/CryptoRecords.h"
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "features/chat/configuration/AppLifecycle.h"
@@ -9,6 +10,8 @@
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/api/MatrixException.h"
 #include "services/chat/service/ChatVerificationRelay.h"
+
+#include <QtCore/QPointer>
 
 #include <algorithm>
 
@@ -108,14 +111,14 @@ ChatEncryptionFlow::ChatEncryptionFlow(ChatEncryptionPorts ports, ChatEncryption
     m_analytics = std::make_unique<ChatAnalyticsFlow>(m_ports.track, encryptionFlowName(intent),
                                                       entryPoint.toStdString());
     m_analytics->stepViewed(encryptionStepName(m_page));
-    std::weak_ptr<bool> alive = m_alive;
     if (AppLifecycle* lifecycle = m_ports.lifecycle ? m_ports.lifecycle() : nullptr) {
-        m_lifecycleWatch = lifecycle->watch([this, alive](AppLifecycleState state) {
-            if (alive.expired() || !isBackground(state))
+        QPointer<ChatEncryptionFlow> self(this);
+        m_lifecycleWatch = lifecycle->watch([self](AppLifecycleState state) {
+            if (!self || !self->m_open || !isBackground(state))
                 return;
-            const std::string& step = m_analytics->step();
+            const std::string& step = self->m_analytics->step();
             if (step == "save_key" || step == "confirm_key")
-                m_leftApp = true;
+                self->m_leftApp = true;
         });
     }
     if (m_ports.backend) {
@@ -230,7 +233,6 @@ void ChatEncryptionFlow::dispose(std::optional<bool> result)
         return;
     (void)result;
     m_open = false;
-    m_alive.reset();
     if (m_lifecycleWatch) {
         if (AppLifecycle* lifecycle = m_ports.lifecycle ? m_ports.lifecycle() : nullptr)
             lifecycle->unwatch(*m_lifecycleWatch);
@@ -255,7 +257,6 @@ void ChatEncryptionFlow::copyKey()
 
 Future<void> ChatEncryptionFlow::runCopy(QString key)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::shared_ptr<ClipboardPort> clipboard = m_ports.clipboard;
     clipboard->setText(key);
     // The key leaves the clipboard after a while unless something else replaced it.
@@ -269,8 +270,8 @@ Future<void> ChatEncryptionFlow::runCopy(QString key)
     const std::uint64_t ticket = ++m_copiedTicket;
     emit changed();
     Future<void> shown = async::delay(std::chrono::milliseconds(kCopiedMs));
-    co_await shown;
-    if (alive.expired() || ticket != m_copiedTicket)
+    co_await guarded(this, shown);
+    if (!m_open || ticket != m_copiedTicket)
         co_return;
     m_copied = false;
     emit changed();
@@ -286,18 +287,17 @@ void ChatEncryptionFlow::downloadKey()
 
 Future<void> ChatEncryptionFlow::runDownload(QString key)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::optional<QString> path;
     try {
         Future<std::optional<QString>> chosen = m_ports.saveDialog->saveFile(QString::fromLatin1(kKeyFileName), key.toUtf8());
-        path = co_await chosen;
+        path = co_await guarded(this, chosen);
     } catch (...) {
         AppLogger::error("CHAT CONFIG: recovery key download failed", std::current_exception());
-        if (!alive.expired())
+        if (m_open)
             emit message(QStringLiteral("chat_config.save_key.download_failed"), true);
         co_return;
     }
-    if (!path || alive.expired())
+    if (!path || !m_open)
         co_return;
     track("recovery_key_downloaded", {{"surface", keySurface()}});
     m_keyDownloaded = true;
@@ -319,11 +319,10 @@ void ChatEncryptionFlow::confirmSaved()
 
 Future<void> ChatEncryptionFlow::tickCountdown(std::uint64_t ticket)
 {
-    std::weak_ptr<bool> alive = m_alive;
     while (true) {
         Future<void> second = async::delay(std::chrono::seconds(1));
-        co_await second;
-        if (alive.expired() || ticket != m_countdownTicket || !m_confirming)
+        co_await guarded(this, second);
+        if (!m_open || ticket != m_countdownTicket || !m_confirming)
             co_return;
         if (m_countdown > 1) {
             --m_countdown;
@@ -393,11 +392,10 @@ void ChatEncryptionFlow::restore()
 
 Future<void> ChatEncryptionFlow::runRestore(QString key)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
         Future<void> restored = m_ports.backend->restoreEncryptionWithRecoveryKey(std::move(key));
-        co_await restored;
+        co_await guarded(this, restored);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -406,12 +404,12 @@ Future<void> ChatEncryptionFlow::runRestore(QString key)
                                   {"input_method", m_pasted ? "pasted" : "typed"},
                                   {"attempts", std::to_string(m_attempts)},
                                   {"duration_ms", std::to_string(m_analytics->elapsedMs())}});
-        if (!alive.expired())
+        if (m_open)
             close(true);
         co_return;
     }
     AppLogger::error("CHAT CONFIG: recovery key restore failed", failure);
-    if (alive.expired())
+    if (!m_open)
         co_return;
     trackVerificationFailed("recovery_key", isNetworkTypeFailure(failure) ? "network" : "invalid_key",
                             {{"attempt", std::to_string(m_attempts)}});
@@ -432,15 +430,14 @@ void ChatEncryptionFlow::resetKey()
 
 Future<void> ChatEncryptionFlow::runReset()
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
         Future<void> reset = m_ports.backend->resetEncryptionAndGenerateNewVault();
-        co_await reset;
+        co_await guarded(this, reset);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!m_open)
         co_return;
     m_working = false;
     if (!failure) {
@@ -468,7 +465,6 @@ void ChatEncryptionFlow::verifyWithDevice()
 
 Future<void> ChatEncryptionFlow::runVerify()
 {
-    std::weak_ptr<bool> alive = m_alive;
     const auto userId = m_ports.backend->userId();
     const auto deviceId = m_ports.backend->deviceId();
     if (!userId || !deviceId) {
@@ -480,8 +476,8 @@ Future<void> ChatEncryptionFlow::runVerify()
     }
     try {
         Future<ChatEncryptionBackend::Devices> listed = m_ports.backend->getDevicesForUser(*userId);
-        ChatEncryptionBackend::Devices devices = co_await listed;
-        if (alive.expired())
+        ChatEncryptionBackend::Devices devices = co_await guarded(this, listed);
+        if (!m_open)
             co_return;
         std::erase_if(devices, [&](const crypto::DeviceInfo& d) { return QString::fromStdString(d.deviceId) == *deviceId; });
         std::stable_sort(devices.begin(), devices.end(), [](const crypto::DeviceInfo& a, const crypto::DeviceInfo& b) {
@@ -499,8 +495,8 @@ Future<void> ChatEncryptionFlow::runVerify()
         m_starting = true;
         Future<QString> started =
             m_ports.backend->startDeviceVerification(*userId, QString::fromStdString(target.deviceId));
-        const QString flowId = co_await started;
-        if (alive.expired())
+        const QString flowId = co_await guarded(this, started);
+        if (!m_open)
             co_return;
         m_starting = false;
         m_verificationFlowId = flowId;
@@ -513,13 +509,13 @@ Future<void> ChatEncryptionFlow::runVerify()
         std::vector<HeldEvent> held;
         held.swap(m_held);
         for (const HeldEvent& e : held) {
-            if (alive.expired())
+            if (!m_open)
                 break;
             onEvent(e.event, e.userId, e.flowId);
         }
     } catch (...) {
         AppLogger::error("CHAT CONFIG: verify with device failed", std::current_exception());
-        if (alive.expired())
+        if (!m_open)
             co_return;
         m_starting = false;
         m_held.clear();
@@ -565,11 +561,8 @@ void ChatEncryptionFlow::onEvent(const crypto::VerificationEvent& event, const Q
 
 Future<void> ChatEncryptionFlow::fetchEmojis(QString userId, QString flowId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     Future<QStringList> fetched = fetchVerificationEmojis(m_ports.backend, userId, flowId);
-    const QStringList emojis = co_await fetched;
-    if (alive.expired())
-        co_return;
+    const QStringList emojis = co_await guarded(this, fetched);
     // The verification may have ended while the emojis were asked for.
     if (emojis.isEmpty() || !m_open || m_closed || !isOwnFlow(userId, flowId))
         co_return;
@@ -580,12 +573,11 @@ Future<void> ChatEncryptionFlow::fetchEmojis(QString userId, QString flowId)
 
 Future<void> ChatEncryptionFlow::finishDone(QString flowId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     ChatEncryptionBackend* backend = m_ports.backend.get();
     // Done from the other device is not yet trust: the core must count this device verified.
     Future<bool> asked = backend->isDeviceVerified();
-    const bool verified = co_await asked;
-    if (alive.expired() || m_closed || m_verificationFlowId != flowId)
+    const bool verified = co_await guarded(this, asked);
+    if (!m_open || m_closed || m_verificationFlowId != flowId)
         co_return;
     if (!verified) {
         AppLogger::error("CHAT CONFIG: verification done but this device is not verified");
@@ -614,13 +606,12 @@ void ChatEncryptionFlow::confirmEmojisMatch()
 
 Future<void> ChatEncryptionFlow::runConfirmEmojis(QString userId, QString flowId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<void> confirmed = m_ports.backend->confirmDeviceVerificationEmojiMatch(std::move(userId), std::move(flowId));
-        co_await confirmed;
+        co_await guarded(this, confirmed);
     } catch (...) {
         AppLogger::error("CHAT CONFIG: could not confirm verification", std::current_exception());
-        if (!alive.expired())
+        if (m_open)
             cancelVerification(QStringLiteral("error"));
     }
 }

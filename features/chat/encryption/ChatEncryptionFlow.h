@@ -183,7 +183,6 @@ private:
     std::uint64_t m_countdownTicket = 0;
     std::optional<std::uint64_t> m_lifecycleWatch;
     QMetaObject::Connection m_events;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

@@ -1,6 +1,7 @@
 #include "features/chat/encryption/ChatEncryptionScope.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/async/Scheduler.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
@@ -73,10 +74,10 @@ void ChatEncryptionScope::start()
             [this] { async::detach(reload(), "CHAT CONFIG: encryption status"); });
     if (m_deps.watchFlows)
         m_deps.watchFlows(this, [this] { async::detach(reload(), "CHAT CONFIG: encryption status"); });
-    std::weak_ptr<bool> alive = m_alive;
-    async::Scheduler::post([this, alive] {
-        if (!alive.expired())
-            async::detach(reload(), "CHAT CONFIG: encryption status");
+    QPointer<ChatEncryptionScope> self(this);
+    async::Scheduler::post([self] {
+        if (self)
+            async::detach(self->reload(), "CHAT CONFIG: encryption status");
     });
 }
 
@@ -84,18 +85,15 @@ Future<void> ChatEncryptionScope::reload()
 {
     if (!m_deps.backend)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<void> initialized = m_deps.backend->initialize();
-        co_await initialized;
+        co_await guarded(this, initialized);
     } catch (...) {
         // The read below reports what the service's state says.
     }
-    if (alive.expired())
-        co_return;
     Future<ChatEncryptionStatus> read = readChatEncryptionStatus(*m_deps.backend, m_deps.registerProperty);
-    const ChatEncryptionStatus status = co_await read;
-    if (alive.expired() || status == m_status)
+    const ChatEncryptionStatus status = co_await guarded(this, read);
+    if (status == m_status)
         co_return;
     m_status = status;
     emit statusChanged();
@@ -106,14 +104,11 @@ Future<void> ChatEncryptionScope::openFlow(QString surface, ChatEncryptionIntent
 {
     if (!m_deps.open)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::optional<bool>> opened = m_deps.open(std::move(surface), intent);
-    const std::optional<bool> result = co_await opened;
-    if (alive.expired())
-        co_return;
+    const std::optional<bool> result = co_await guarded(this, opened);
     Future<void> reloaded = reload();
-    co_await reloaded;
-    if (!alive.expired() && result == true)
+    co_await guarded(this, reloaded);
+    if (result == true)
         emit verified();
 }
 

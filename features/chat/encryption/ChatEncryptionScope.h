@@ -86,7 +86,6 @@ private:
     Dependencies m_deps;
     ChatEncryptionStatus m_status = ChatEncryptionStatus::loading;
     bool m_started = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 //! \brief The chat list's card that invites to set encryption up or to enter the recovery

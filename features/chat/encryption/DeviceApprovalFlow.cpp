@@ -1,6 +1,7 @@
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "features/chat/configuration/ChatAnalyticsFlow.h"
@@ -136,13 +137,12 @@ void DeviceApprovalFlow::approve()
 
 Future<void> DeviceApprovalFlow::runApprove()
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<void> accepted = m_ports.backend->acceptIncomingDeviceVerification(m_userId, m_flowId);
-        co_await accepted;
+        co_await guarded(this, accepted);
     } catch (...) {
         AppLogger::error("CHAT CONFIG: could not accept verification", std::current_exception());
-        if (alive.expired() || m_closed)
+        if (!m_open || m_closed)
             co_return;
         m_busy = false;
         m_error = kApprovalGeneric;
@@ -165,13 +165,12 @@ void DeviceApprovalFlow::confirm()
 
 Future<void> DeviceApprovalFlow::runConfirm()
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<void> confirmed = m_ports.backend->confirmDeviceVerificationEmojiMatch(m_userId, m_flowId);
-        co_await confirmed;
+        co_await guarded(this, confirmed);
     } catch (...) {
         AppLogger::error("CHAT CONFIG: could not confirm verification", std::current_exception());
-        if (alive.expired() || m_closed)
+        if (!m_open || m_closed)
             co_return;
         trackFailed("error");
         cancel();
@@ -228,7 +227,6 @@ void DeviceApprovalFlow::dispose()
     if (!m_open)
         return;
     m_open = false;
-    m_alive.reset();
     m_analytics->cancel();
     disconnect(m_events);
 }
@@ -254,10 +252,9 @@ void DeviceApprovalFlow::onEvent(const crypto::VerificationEvent& event, const Q
 
 Future<void> DeviceApprovalFlow::fetchEmojis(QString userId, QString flowId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     Future<QStringList> fetched = fetchVerificationEmojis(m_ports.backend, userId, flowId);
-    const QStringList emojis = co_await fetched;
-    if (alive.expired())
+    const QStringList emojis = co_await guarded(this, fetched);
+    if (!m_open)
         co_return;
     if (m_closed)
         co_return;

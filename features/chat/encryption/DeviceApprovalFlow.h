@@ -112,7 +112,6 @@ private:
     bool m_open = true;
     std::optional<long long> m_symbolsShownAtMs;
     QMetaObject::Connection m_events;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

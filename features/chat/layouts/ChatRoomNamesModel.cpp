@@ -1,6 +1,7 @@
 #include "features/chat/layouts/ChatRoomNamesModel.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 
@@ -10,51 +11,43 @@ using config::AppLogger;
 
 namespace {
 
-Future<void> run(std::weak_ptr<bool> alive, ChatRoomNamesModel* self, std::function<void(bool, int)> started,
+Future<void> run(ChatRoomNamesModel* self, std::function<void(bool, int)> started,
                  std::function<void(std::vector<chat::ChatRoom>)> rooms)
 {
     const auto& env = ChatFeatureEnvironment::current();
     try {
         if (env.startChat) {
             Future<void> starting = env.startChat();
-            co_await starting;
+            co_await guarded(self, starting);
         }
         int accounts = 0;
         if (env.accountCount) {
             Future<int> counting = env.accountCount();
-            accounts = co_await counting;
+            accounts = co_await guarded(self, counting);
         }
-        if (!alive.lock())
-            co_return;
         started(true, accounts);
         if (env.visibleRooms) {
             Future<std::vector<chat::ChatRoom>> reading = env.visibleRooms();
-            std::vector<chat::ChatRoom> read = co_await reading;
-            if (alive.lock())
-                rooms(std::move(read));
+            std::vector<chat::ChatRoom> read = co_await guarded(self, reading);
+            rooms(std::move(read));
         }
     } catch (...) {
         AppLogger::error("CHAT LIST: start failed", std::current_exception());
-        if (alive.lock())
-            started(false, self->accountCount());
+        started(false, self->accountCount());
     }
 }
 
-Future<void> recount(std::shared_ptr<bool> alive, Future<int> counting, std::function<void(int)> counted)
+Future<void> recount(const QObject* owner, Future<int> counting, std::function<void(int)> counted)
 {
-    const int accounts = co_await counting;
-    if (*alive)
-        counted(accounts);
+    const int accounts = co_await guarded(owner, counting);
+    counted(accounts);
 }
 
 } // namespace
 
 ChatRoomNamesModel::ChatRoomNamesModel(QObject* parent) : QAbstractListModel(parent) {}
 
-ChatRoomNamesModel::~ChatRoomNamesModel()
-{
-    *m_alive = false;
-}
+ChatRoomNamesModel::~ChatRoomNamesModel() = default;
 
 int ChatRoomNamesModel::rowCount(const QModelIndex& parent) const
 {
@@ -84,7 +77,7 @@ void ChatRoomNamesModel::start()
     if (m_initialized)
         return;
     Future<void> running = run(
-        m_alive, this,
+        this,
         [this](bool ok, int accounts) {
             m_initialized = ok;
             m_failed = !ok;
@@ -111,7 +104,7 @@ void ChatRoomNamesModel::recountAccounts()
     const auto& env = ChatFeatureEnvironment::current();
     if (!env.accountCount)
         return;
-    async::detach(recount(m_alive, env.accountCount(),
+    async::detach(recount(this, env.accountCount(),
                           [this](int accounts) {
                               if (accounts == m_accountCount)
                                   return;

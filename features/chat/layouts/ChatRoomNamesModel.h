@@ -53,7 +53,6 @@ private:
     bool m_initialized = false;
     bool m_failed = false;
     int m_accountCount = -1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

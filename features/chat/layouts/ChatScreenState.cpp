@@ -1,6 +1,7 @@
 #include "features/chat/layouts/ChatScreenState.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 
 #include <algorithm>
@@ -21,10 +22,7 @@ ChatScreenState::ChatScreenState(QObject* parent)
 
 ChatScreenState::ChatScreenState(RoomReader reader, QObject* parent) : QObject(parent), m_reader(std::move(reader)) {}
 
-ChatScreenState::~ChatScreenState()
-{
-    *m_alive = false;
-}
+ChatScreenState::~ChatScreenState() = default;
 
 void ChatScreenState::setRoute(const QString& roomId, std::optional<chat::ChatRoom> room)
 {
@@ -49,10 +47,9 @@ void ChatScreenState::setRoute(const QString& roomId, std::optional<chat::ChatRo
 
 Future<void> ChatScreenState::loadSelectedRoom(QString roomId)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     Future<std::optional<chat::ChatRoom>> reading = m_reader(roomId);
-    std::optional<chat::ChatRoom> room = co_await reading;
-    if (!alive.lock() || roomId != m_roomId)
+    std::optional<chat::ChatRoom> room = co_await guarded(this, reading);
+    if (roomId != m_roomId)
         co_return;
     m_selectedRoom = std::move(room);
     emit selectedRoomChanged();

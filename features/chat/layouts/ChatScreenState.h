@@ -93,7 +93,6 @@ private:
     bool m_narrow = false;
     bool m_chatRouteVisible = true;
     std::optional<chat::ChatRoom> m_selectedRoom;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

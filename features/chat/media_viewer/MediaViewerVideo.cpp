@@ -1,10 +1,14 @@
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/ui/VideoPlayer.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 
 #include <cmath>
 #include <stdexcept>
@@ -95,13 +99,13 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
     resetState(std::nullopt, true);
 
     const QString id = current->id();
-    const std::weak_ptr<bool> alive = m_alive;
     std::unique_ptr<ui::VideoPlayer> player;
+    // A player still held here when the viewer goes meanwhile is disposed in the background,
+    // as every other player not installed.
+    const auto handOff = qScopeGuard([&player] { disposeLater(std::move(player)); });
     try {
         Future<void> starting = m_ports.initializePlayback();
-        co_await starting;
-        if (alive.expired())
-            co_return;
+        co_await guarded(this, starting);
         player = m_ports.makePlayer();
         if (!player)
             throw std::runtime_error("No video player");
@@ -112,16 +116,16 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
         } else if (!m_ports.encrypted(*current)) {
             source = m_ports.streamSource(*download);
         } else {
-            Future<std::optional<QString>> resolving = m_ports.resolveEncrypted(*current, [this, alive, id](double fraction) {
-                if (!alive.expired())
-                    onProgress(id, fraction);
+            Future<std::optional<QString>> resolving = m_ports.resolveEncrypted(*current, [self = QPointer<MediaViewerVideo>(this), id](double fraction) {
+                if (self)
+                    self->onProgress(id, fraction);
             });
-            const std::optional<QString> path = co_await resolving;
+            const std::optional<QString> path = co_await guarded(this, resolving);
             if (!path)
                 throw std::runtime_error("Failed to decrypt video");
             source = *path;
         }
-        if (alive.expired() || !isCurrent(id)) {
+        if (!isCurrent(id)) {
             disposeLater(std::move(player));
             co_return;
         }
@@ -131,11 +135,7 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
         connect(player.get(), &ui::VideoPlayer::lengthChanged, player.get(),
                 [reportedLength](qint64 milliseconds) { *reportedLength = milliseconds; });
         Future<void> opening = player->open(source);
-        co_await opening;
-        if (alive.expired()) {
-            disposeLater(std::move(player));
-            co_return;
-        }
+        co_await guarded(this, opening);
         // Only the newest preparation of the current item installs its player: an item
         // prepared twice must not end up with two.
         if (isCurrent(id) && !m_player && m_loading) {
@@ -151,7 +151,7 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
         config::AppLogger::error("MEDIA VIEWER: video failed", std::current_exception());
         if (player)
             disposeLater(std::move(player));
-        if (!alive.expired() && isCurrent(id)) {
+        if (isCurrent(id)) {
             disposePlayer();
             resetState(failed, false);
         }
@@ -210,9 +210,8 @@ void MediaViewerVideo::scheduleControlsHide()
     cancelHide();
     m_hidePending = true;
     const int generation = m_hideGeneration;
-    const std::weak_ptr<bool> alive = m_alive;
-    async::Clock::schedule(kControlsHide, [this, alive, generation] {
-        if (alive.expired() || generation != m_hideGeneration)
+    async::Clock::schedule(kControlsHide, [this, self = QPointer<MediaViewerVideo>(this), generation] {
+        if (!self || generation != m_hideGeneration)
             return;
         m_hidePending = false;
         if (m_shown && isPlaying() && m_controlsVisible) {

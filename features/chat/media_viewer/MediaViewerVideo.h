@@ -120,7 +120,6 @@ private:
     static void disposeLater(std::unique_ptr<ui::VideoPlayer> player);
 
     MediaViewerVideoPorts m_ports;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_shown = true;
     std::optional<QString> m_currentId;
     std::optional<chat::ChatEvent> m_current;

@@ -7,6 +7,7 @@
 #include "services/chat/models/ChatMediaInfo.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 
 namespace pellum::chatui {
 
@@ -25,7 +26,6 @@ AudioMessageState::AudioMessageState(QObject* parent) : QObject(parent) {}
 
 AudioMessageState::~AudioMessageState()
 {
-    *m_alive = false;
     ++m_generation;
 }
 
@@ -102,8 +102,8 @@ void AudioMessageState::resolve()
     const bool large = !m_forceDownload && info && info->size() && *info->size() > MediaBubbleRules::kUnaskedLimit;
     const auto& access = MessageMediaAccess::current();
     const Future<std::optional<QString>> answer = large ? access.cached(*m_event) : access.resolve(*m_event);
-    answer.onComplete([this, alive = m_alive, g, answer]() {
-        if (*alive)
+    answer.onComplete([this, self = QPointer<AudioMessageState>(this), g, answer]() {
+        if (self)
             onResolved(g, answer);
     });
 }
@@ -127,8 +127,8 @@ void AudioMessageState::handleFailure(unsigned generation)
     if (m_isOwn && m_event->transactionId() && m_retries < kOwnRetries) {
         const int n = ++m_retries;
         set(std::nullopt, true, false);
-        async::Clock::schedule(async::Clock::Duration(n * kRetryStepMs), [this, alive = m_alive, generation]() {
-            if (*alive && generation == m_generation)
+        async::Clock::schedule(async::Clock::Duration(n * kRetryStepMs), [this, self = QPointer<AudioMessageState>(this), generation]() {
+            if (self && generation == m_generation)
                 resolve();
         });
         return;

@@ -70,7 +70,6 @@ private:
     unsigned m_generation = 0;
     int m_retries = 0;
     bool m_forceDownload = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -9,13 +9,14 @@
 #include "services/files/service/FileDialogs.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 
 namespace pellum::chatui {
 
 ContactCardState::ContactCardState(QObject* parent) : QObject(parent) {}
 
-ContactCardState::~ContactCardState() { *m_alive = false; }
+ContactCardState::~ContactCardState() = default;
 
 void ContactCardState::setMessage(const MessageItem& message)
 {
@@ -78,8 +79,8 @@ void ContactCardState::load()
     m_error = false;
     emit changed();
     const Future<QByteArray> read = fetch(*m_event);
-    read.onComplete([this, alive = m_alive, read]() {
-        if (!*alive)
+    read.onComplete([this, self = QPointer<ContactCardState>(this), read]() {
+        if (!self)
             return;
         m_loading = false;
         if (read.hasError()) {
@@ -118,8 +119,8 @@ void ContactCardState::save()
     m_saving = true;
     emit changed();
     const Future<bool> done = write(m_bytes, MediaBubbleRules::contactSaveName(displayName()));
-    done.onComplete([this, alive = m_alive, done]() {
-        if (!*alive)
+    done.onComplete([this, self = QPointer<ContactCardState>(this), done]() {
+        if (!self)
             return;
         if (done.hasError())
             emit saveFailed();

@@ -73,7 +73,6 @@ private:
     bool m_needsTap = false;
     std::optional<QString> m_contactName; //!< set once a card was read
     QByteArray m_bytes;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

@@ -10,12 +10,13 @@
 #include "services/files/service/FileActions.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 
 namespace pellum::chatui {
 
 FileMessageState::FileMessageState(QObject* parent) : QObject(parent) {}
 
-FileMessageState::~FileMessageState() { *m_alive = false; }
+FileMessageState::~FileMessageState() = default;
 
 void FileMessageState::setMessage(const MessageItem& message)
 {
@@ -58,8 +59,8 @@ void FileMessageState::tap()
     m_downloading = true;
     emit changed();
     const Future<bool> done = download(fileName());
-    done.onComplete([this, alive = m_alive, done]() {
-        if (!*alive)
+    done.onComplete([this, self = QPointer<FileMessageState>(this), done]() {
+        if (!self)
             return;
         QString failure = chat::ChatTexts::t(QStringLiteral("chat.media.file_download_failed"));
         bool ok = false;
@@ -81,7 +82,8 @@ void FileMessageState::tap()
 Future<bool> FileMessageState::download(QString name)
 {
     const chat::ChatEvent event = *m_event;
-    const std::shared_ptr<bool> alive = m_alive;
+    // The save dialog still opens when this bubble is gone meanwhile; only its own state waits for it.
+    const QPointer<FileMessageState> self(this);
     if (!hasUri())
         co_return false;
     const std::optional<QString> path = co_await MessageMediaAccess::current().resolve(event);
@@ -93,7 +95,7 @@ Future<bool> FileMessageState::download(QString name)
     changes.metadata = metadata;
     const chat::ChatEvent changed = event.copyWith(changes);
     co_await MessageMediaAccess::current().updateEvent(event, changed);
-    if (*alive) {
+    if (self) {
         m_event = changed;
         m_localPath = *path;
         emit this->changed();

@@ -56,7 +56,6 @@ private:
     std::optional<chat::ChatEvent> m_event;
     bool m_downloading = false;
     QString m_localPath;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chatui

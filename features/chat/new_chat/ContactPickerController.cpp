@@ -1,9 +1,11 @@
 #include "features/chat/new_chat/ContactPickerController.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/presentation/RoomTileFormat.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QVariantList>
@@ -70,11 +72,6 @@ ContactPickerController::~ContactPickerController()
     dispose();
 }
 
-bool ContactPickerController::gone(const std::weak_ptr<bool>& alive, const ContactPickerController* self)
-{
-    return alive.expired() || self->m_disposed;
-}
-
 QString ContactPickerController::digitsOf(const QString& text)
 {
     QString digits;
@@ -99,27 +96,26 @@ std::optional<QString> ContactPickerController::bridgeNumber(const QString& valu
 
 Future<void> ContactPickerController::load()
 {
-    std::weak_ptr<bool> alive = m_alive;
     const QString workspace = m_ports.workspaceUid ? m_ports.workspaceUid() : QString();
     std::vector<Contact> phonebook;
     std::vector<Contact> whatsApp;
     std::vector<Contact> workspaceContacts;
     if (m_ports.phonebookContacts) {
         Future<std::vector<Contact>> read = m_ports.phonebookContacts();
-        phonebook = co_await read;
-        if (gone(alive, this))
+        phonebook = co_await guarded(this, read);
+        if (m_disposed)
             co_return;
     }
     if (m_ports.whatsAppContacts) {
         Future<std::vector<Contact>> read = m_ports.whatsAppContacts();
-        whatsApp = co_await read;
-        if (gone(alive, this))
+        whatsApp = co_await guarded(this, read);
+        if (m_disposed)
             co_return;
     }
     if (!workspace.isEmpty() && m_ports.workspaceContacts) {
         Future<std::vector<Contact>> read = m_ports.workspaceContacts(workspace);
-        workspaceContacts = co_await read;
-        if (gone(alive, this))
+        workspaceContacts = co_await guarded(this, read);
+        if (m_disposed)
             co_return;
     }
 
@@ -178,10 +174,9 @@ Future<void> ContactPickerController::loadAvatarRooms()
     }
     if (ids.isEmpty() || !m_ports.fetchRoomsByIds)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::map<QString, ChatRoom>> read = m_ports.fetchRoomsByIds(std::move(ids));
-    std::map<QString, ChatRoom> rooms = co_await read;
-    if (gone(alive, this))
+    std::map<QString, ChatRoom> rooms = co_await guarded(this, read);
+    if (m_disposed)
         co_return;
     m_avatarRooms = std::move(rooms);
     if (!m_results.empty())
@@ -210,10 +205,10 @@ void ContactPickerController::setQuery(const QString& text)
     if (m_disposed)
         return;
     const std::uint64_t token = ++m_searchToken;
-    std::weak_ptr<bool> alive = m_alive;
-    async::delay(kSearchDelay).onComplete([this, alive, token] {
-        if (!gone(alive, this) && token == m_searchToken)
-            runSearch();
+    QPointer<ContactPickerController> self(this);
+    async::delay(kSearchDelay).onComplete([self, token] {
+        if (self && !self->m_disposed && token == self->m_searchToken)
+            self->runSearch();
     });
     emit changed();
 }
@@ -278,12 +273,11 @@ std::optional<ContactEntry> ContactPickerController::entryWithUid(const QString&
 
 Future<void> ContactPickerController::checkNewNumber(QString number)
 {
-    std::weak_ptr<bool> alive = m_alive;
     m_isCheckingNumber = true;
     emit changed();
     Future<ResolvedIdentifier> resolving = resolveLive(number);
-    ResolvedIdentifier outcome = co_await resolving;
-    if (gone(alive, this) || m_typedNumber != number)
+    ResolvedIdentifier outcome = co_await guarded(this, resolving);
+    if (m_disposed || m_typedNumber != number)
         co_return;
     m_newNumberResult = std::move(outcome);
     m_isCheckingNumber = false;
@@ -316,7 +310,6 @@ Future<ResolvedIdentifier> ContactPickerController::resolveLive(QString value)
 
 Future<std::vector<ResolvedIdentifier>> ContactPickerController::resolveContact(ContactEntry entry)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const Contact* side = entry.contact.kind == ContactKind::whatsApp ? &entry.contact
                                                                        : (entry.shadow ? &*entry.shadow : nullptr);
     QSet<QString> known;
@@ -352,13 +345,13 @@ Future<std::vector<ResolvedIdentifier>> ContactPickerController::resolveContact(
         const bool willAsk = bridgeNumber(number).has_value();
         if (willAsk && asked) {
             Future<void> wait = async::delay(kBridgeGap);
-            co_await wait;
-            if (gone(alive, this))
+            co_await guarded(this, wait);
+            if (m_disposed)
                 co_return records;
         }
         Future<ResolvedIdentifier> resolving = resolveLive(number);
-        records.push_back(co_await resolving);
-        if (gone(alive, this))
+        records.push_back(co_await guarded(this, resolving));
+        if (m_disposed)
             co_return records;
         asked = asked || willAsk;
     }
@@ -398,12 +391,11 @@ Future<void> ContactPickerController::toggleExpanded(QString uid)
     const auto entry = entryWithUid(uid);
     if (!entry)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     m_isResolving = true;
     emit changed();
     Future<std::vector<ResolvedIdentifier>> resolving = resolveContact(*entry);
-    std::vector<ResolvedIdentifier> records = co_await resolving;
-    if (gone(alive, this))
+    std::vector<ResolvedIdentifier> records = co_await guarded(this, resolving);
+    if (m_disposed)
         co_return;
     if (!anyReachable(records))
         ++m_notOnWhatsappCount;
@@ -461,7 +453,6 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
                           {"is_existing", pickerFlag(identifier.dmRoomId.has_value())}};
     if (entry)
         properties["contact_source"] = contactSource(entry->contact.kind);
-    std::weak_ptr<bool> alive = m_alive;
     const auto trackEvent = m_ports.track;
     m_openingValue = identifier.value;
     notifyIdentifierRows();
@@ -471,7 +462,7 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
     std::exception_ptr failure;
     try {
         Future<std::optional<ChatRoom>> opening = createAndAwaitRoom(identifier, properties);
-        room = co_await opening;
+        room = co_await guarded(this, opening);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -480,11 +471,9 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
         failed["reason"] = "error";
         trackEvent("chat_start_failed", failed);
     }
-    if (!alive.expired()) {
-        m_openingValue.reset();
-        notifyIdentifierRows();
-        emit changed();
-    }
+    m_openingValue.reset();
+    notifyIdentifierRows();
+    emit changed();
     if (failure)
         std::rethrow_exception(failure);
     co_return room;
@@ -493,7 +482,6 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
 Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(ResolvedIdentifier identifier,
                                                                              Properties properties)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::optional<QString> roomId = identifier.dmRoomId;
     if (!roomId) {
         const auto network = networkNamed(identifier.network);
@@ -501,8 +489,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
         if (!network || !network->createDirectMessage || !number)
             co_return std::nullopt;
         Future<PickerBridgeAnswer> creating = network->createDirectMessage(*number);
-        const PickerBridgeAnswer answer = co_await creating;
-        if (gone(alive, this))
+        const PickerBridgeAnswer answer = co_await guarded(this, creating);
+        if (m_disposed)
             co_return std::nullopt;
         roomId = answer.dmRoomId;
     }
@@ -516,8 +504,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
         std::map<QString, ChatRoom> rooms;
         if (m_ports.fetchRoomsByIds) {
             Future<std::map<QString, ChatRoom>> read = m_ports.fetchRoomsByIds(QSet<QString>{*roomId});
-            rooms = co_await read;
-            if (gone(alive, this))
+            rooms = co_await guarded(this, read);
+            if (m_disposed)
                 co_return std::nullopt;
         }
         const auto found = rooms.find(*roomId);
@@ -529,8 +517,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
             co_return found->second;
         }
         Future<void> wait = async::delay(kRoomPollGap);
-        co_await wait;
-        if (gone(alive, this))
+        co_await guarded(this, wait);
+        if (m_disposed)
             co_return std::nullopt;
     }
     properties["reason"] = "timeout";
@@ -540,7 +528,6 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
 
 Future<void> ContactPickerController::openDm(ResolvedIdentifier identifier, std::optional<ContactEntry> entry)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const auto reportError = m_ports.reportError;
     const QString uid = entry ? entry->contact.uid : QString();
     const QString value = identifier.value;
@@ -548,7 +535,7 @@ Future<void> ContactPickerController::openDm(ResolvedIdentifier identifier, std:
     std::exception_ptr failure;
     try {
         Future<std::optional<ChatRoom>> opening = openOrCreateDm(std::move(identifier), std::move(entry));
-        room = co_await opening;
+        room = co_await guarded(this, opening);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -560,7 +547,7 @@ Future<void> ContactPickerController::openDm(ResolvedIdentifier identifier, std:
             AppLogger::error("CHAT: the chat could not be opened", failure);
         co_return;
     }
-    if (gone(alive, this))
+    if (m_disposed)
         co_return;
     if (room)
         emit roomOpened(room->id());

@@ -172,8 +172,6 @@ private:
     void notifyRowsOf(const QString& uid, const QList<int>& roles);
     void notifyIdentifierRows();
     void track(const std::string& event, const Properties& properties) const;
-    //! Whether a step resuming now may still change anything.
-    static bool gone(const std::weak_ptr<bool>& alive, const ContactPickerController* self);
 
     ContactPickerPorts m_ports;
     ChatAnalyticsFlow m_flow;
@@ -193,7 +191,6 @@ private:
     int m_notOnWhatsappCount = 0;
     std::uint64_t m_searchToken = 0;
     bool m_disposed = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QString expandedUidText() const { return m_expandedUid.value_or(QString()); }
     QString typedNumberText() const { return m_typedNumber.value_or(QString()); }

@@ -1,6 +1,7 @@
 #include "features/chat/share/ShareToChatState.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/message_views/MessageMeta.h"
 #include "features/chat/share/ShareToChatReports.h"
@@ -254,7 +255,6 @@ void ShareToChatState::queueDownloads(const std::vector<int>& ids)
 
 Future<void> ShareToChatState::runDownloads()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     m_downloading = true;
     while (!m_downloadQueue.empty()) {
         const int id = m_downloadQueue.front();
@@ -269,18 +269,18 @@ Future<void> ShareToChatState::runDownloads()
             if (!path) {
                 Future<std::optional<QString>> fetching = async::withTimeout(
                     m_ports.download(remote), kDownloadLimit, "Shared file download timed out");
-                path = co_await fetching;
+                path = co_await guarded(this, fetching);
             }
-            if (path && !alive.expired() && !m_disposed) {
+            if (path && !m_disposed) {
                 Future<std::shared_ptr<files::AppFile>> reading = m_ports.fileFromPath(*path, remote.name);
-                local = co_await reading;
+                local = co_await guarded(this, reading);
             }
         } catch (...) {
             AppLogger::error("SHARE TO CHAT: download of " + remote.path.toStdString() + " failed",
                              std::current_exception());
         }
         // Closed meanwhile: the remaining attachments are left as they are.
-        if (alive.expired() || m_disposed)
+        if (m_disposed)
             co_return;
         if (Attachment* current = attachmentById(id)) {
             current->file = local;

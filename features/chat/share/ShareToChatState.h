@@ -170,7 +170,6 @@ private:
 
     ShareToChatPorts m_ports;
     ForwardRoomPicker* m_picker = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_text;
     QString m_openedText;
     bool m_hasText = false;

@@ -2,12 +2,14 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "services/chat/data/repository/Bridges.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -187,17 +189,17 @@ void ChatImports::start()
     m_offlineSince.reset();
     if (m_deps.network && !m_deps.network->isConnected())
         m_offlineSince = now();
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ChatImports> self(this);
     if (m_deps.setRoomsCallback)
-        m_deps.setRoomsCallback(kCallbackKey, [this, alive](const QStringList&) {
-            if (alive.expired())
+        m_deps.setRoomsCallback(kCallbackKey, [self](const QStringList&) {
+            if (!self)
                 return;
-            async::detach(onRoomsChanged(), "CHAT IMPORTS: rooms update");
+            async::detach(self->onRoomsChanged(), "CHAT IMPORTS: rooms update");
         });
     if (Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr)
-        m_bridgesListener = bridges->addListener([this, alive] {
-            if (!alive.expired())
-                onBridgesChanged();
+        m_bridgesListener = bridges->addListener([self] {
+            if (self)
+                self->onBridgesChanged();
         });
     if (m_deps.network)
         m_networkSubscription = QObject::connect(m_deps.network, &network::NetworkUtils::connectionChanged, this,
@@ -230,11 +232,8 @@ void ChatImports::stop()
 
 Future<void> ChatImports::begin(ChatBridge account)
 {
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::int64_t> counted = m_deps.countChats(account.id);
-    const std::int64_t chats = co_await counted;
-    if (alive.expired())
-        co_return;
+    const std::int64_t chats = co_await guarded(this, counted);
     auto list = m_imports;
     std::erase_if(list, [&](const ChatImport& i) { return i.key == account.id; });
     list.push_back(ChatImport::linked(account.id, chats, now()));
@@ -277,12 +276,11 @@ void ChatImports::schedule()
     const std::int64_t delay = untilDue <= 0 ? 0 : untilDue + kCheckDelayMs;
     const auto id = ++m_nextTimer;
     m_timer = id;
-    std::weak_ptr<bool> alive = m_alive;
-    async::Clock::schedule(async::Clock::Duration(delay), [this, alive, id] {
-        if (alive.expired() || m_timer != id)
+    async::Clock::schedule(async::Clock::Duration(delay), [self = QPointer<ChatImports>(this), id] {
+        if (!self || self->m_timer != id)
             return;
-        m_timer.reset();
-        apply(m_imports);
+        self->m_timer.reset();
+        self->apply(self->m_imports);
     });
 }
 
@@ -317,16 +315,13 @@ Future<void> ChatImports::onRoomsChanged()
 {
     if (m_imports.empty())
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
     const QDateTime at = now();
     const auto counting = m_imports;
     std::vector<ChatImport> updated;
     for (const auto& import : counting) {
         try {
             Future<std::int64_t> counted = m_deps.countChats(import.key);
-            const std::int64_t chats = co_await counted;
-            if (alive.expired())
-                co_return;
+            const std::int64_t chats = co_await guarded(this, counted);
             // Counts of several updates run at once: compare with the import as it is now,
             // so that the first chat is reported once and a count never goes back.
             const auto live = std::find_if(m_imports.begin(), m_imports.end(), [&](const ChatImport& i) {
@@ -348,8 +343,6 @@ Future<void> ChatImports::onRoomsChanged()
             AppLogger::log("CHAT IMPORTS: counting chats failed - " + errorText(std::current_exception()));
         }
     }
-    if (alive.expired())
-        co_return;
     // Imports may have begun, ended or moved meanwhile: counts apply to the same ones only.
     auto list = m_imports;
     for (auto& import : list)

@@ -129,7 +129,6 @@ private:
     std::optional<QMetaObject::Connection> m_networkSubscription;
     std::optional<std::uint64_t> m_bridgesListener;
     bool m_started = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat
