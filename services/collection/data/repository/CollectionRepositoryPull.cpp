@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 
 namespace pellum::collection {
 
@@ -187,17 +188,31 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
     CollectionRecordDataAccess& table = local().records();
     CollectionRecordFieldValueDataAccess& values = local().recordValues();
     QSet<QString> changed;
+    // The stored rows of the whole page in a few queries, not one per row.
+    QStringList uids;
+    for (const Record& record : records)
+        uids.push_back(record.uid());
+    Future<std::vector<Record>> read = table.storedByUid(uids);
+    std::vector<Record> found = co_await read;
+    std::map<QString, Record> storedRows;
+    for (Record& row : found) {
+        const QString uid = row.uid();
+        storedRows.emplace(uid, std::move(row));
+    }
+    // Rows new to the device are inserted together after the others.
+    std::vector<Record> fresh;
+    std::vector<FieldValuePtr> freshValues;
     for (Record& record : records) {
         const QString uid = record.uid();
-        Future<std::optional<Record>> read = table.select(uid);
-        std::optional<Record> stored = co_await read;
+        const auto at = storedRows.find(uid);
+        std::optional<Record> stored;
+        if (at != storedRows.end())
+            stored = at->second;
         if (!stored) {
             if (record.data().deletedOn)
                 continue;
-            Future<int64_t> inserted = table.insert(record);
-            co_await inserted;
-            Future<void> written = values.replaceForRecord(uid, record.values());
-            co_await written;
+            fresh.push_back(record);
+            freshValues.insert(freshValues.end(), record.values().begin(), record.values().end());
             changed.insert(uid);
             continue;
         }
@@ -236,6 +251,10 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
         co_await replaced;
         changed.insert(uid);
     }
+    Future<void> inserted = table.insertMultiple(std::move(fresh));
+    co_await inserted;
+    Future<void> insertedValues = values.insertMultiple(std::move(freshValues), true);
+    co_await insertedValues;
     Applied out;
     Future<std::vector<RemovedRecord>> removing = table.deleteTombstoned(tombstones, true);
     out.removed = co_await removing;

@@ -207,6 +207,8 @@ public:
     //! \a uids with their values and search rows; with \a keepDeclines a row the user
     //! declined on this device stays until its decline is answered. The removed rows.
     Future<std::vector<RemovedRecord>> deleteTombstoned(QSet<QString> uids, bool keepDeclines = true);
+    //! The stored records of \a uids with their values, any workspace, 200 uids a query.
+    Future<std::vector<Record>> storedByUid(QStringList uids);
     //! Clears a waiting "accept" of \a uid; nothing for any other state.
     Future<void> clearPendingAccept(QString uid);
     //! Removes every record of \a collection with its search rows (values go through the

@@ -74,6 +74,26 @@ Future<void> CollectionRecordDataAccess::deleteTombstonedNow(QStringList uids, b
     }
 }
 
+Future<std::vector<Record>> CollectionRecordDataAccess::storedByUid(QStringList uids)
+{
+    std::vector<Record> out;
+    for (qsizetype start = 0; start < uids.size(); start += kTombstoneChunk) {
+        const QStringList chunk = uids.mid(start, kTombstoneChunk);
+        std::vector<Value> args;
+        for (const QString& uid : chunk)
+            args.emplace_back(uid);
+        Future<Rows> query = selectNow(
+            {selectAllBuilder() + R"( WHERE "collection_records"."uid" IN ()" + record_sync::placeholders(args.size()) + ")",
+             args});
+        Rows rows = co_await query;
+        Future<std::vector<Record>> built = records(std::move(rows));
+        std::vector<Record> found = co_await built;
+        for (Record& record : found)
+            out.push_back(std::move(record));
+    }
+    co_return out;
+}
+
 Future<void> CollectionRecordDataAccess::clearPendingAccept(QString uid)
 {
     return database::WriteQueue::run([this, uid]() {
