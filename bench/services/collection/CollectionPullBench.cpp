@@ -12,8 +12,6 @@
 
 namespace store_bench {
 
-void writeAllRaw(RawHandle& raw);
-
 namespace pull_bench {
 
 //! The records as the backend's page answers them, confirmed (with ids).
@@ -128,18 +126,13 @@ void BM_PullUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_PullUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same rows inserted on a bare handle: the twin of both pulls.
+// The same rows inserted on a bare handle (the store benchmark's bare writer): the twin
+// of both pulls.
+void BM_WritePagesOf500_RawSqlite(benchmark::State& state);
+
 void BM_PullIntoEmptyStore_RawSqlite(benchmark::State& state)
 {
-    fixture();
-    RawHandle raw;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture().clearRecords();
-        state.ResumeTiming();
-        writeAllRaw(raw);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    BM_WritePagesOf500_RawSqlite(state);
 }
 BENCHMARK(BM_PullIntoEmptyStore_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

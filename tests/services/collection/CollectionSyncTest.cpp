@@ -4,6 +4,7 @@
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/data/tables/CollectionSchemaFieldDataAccess.h"
+#include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -326,6 +327,80 @@ TEST_F(RecordPullTest, CurrenciesUnitsAndWorkspacesWithAndWithoutSkip)
     EXPECT_EQ(m_organisationSyncs, 1);
     m_knownOrganisations.insert("org-x");
     EXPECT_EQ(await(sync().resolveRows({row("elsewhere", "org-x")}, false, {}, false)).records.size(), 1u);
+}
+
+TEST_F(RecordPullTest, UnknownCurrenciesAndUnitsSyncOnceWithAndWithoutSkip)
+{
+    FieldKeyCache keys;
+    const auto field = [&keys](const char* uid, const char* type, Json config) {
+        Json f = Json::object();
+        f["uid"] = uid;
+        f["collection"] = "c1";
+        f["index"] = 5;
+        f["name"] = uid;
+        f["type"] = type;
+        f["config"] = std::move(config);
+        f["created_at"] = "2024-05-01T07:30:00Z";
+        return SchemaField::fromJson(f, keys);
+    };
+    know(field("c1-price", "price", Json::object()));
+    know(field("c1-weight", "number", Json::parse(R"({"hasUnit":true,"unitType":"weight"})")));
+    const auto row = [this](const QString& uid, const char* fieldUid, Json value) {
+        Json v = Json::object();
+        v["entity"] = uid.toStdString();
+        v["field"] = fieldUid;
+        v["created_at"] = "2024-01-01T00:00:00Z";
+        v["value"] = std::move(value);
+        Json r = Json::object();
+        r["uid"] = uid.toStdString();
+        r["organisation"] = m_org.toStdString();
+        r["collection"] = "c1";
+        r["created_at"] = "2024-01-01T00:00:00Z";
+        r["collection_record_field_values"] = Json::array({v});
+        return r;
+    };
+    const Json eur = Json::parse(R"({"number":12.5,"currency":"EUR"})");
+    const Json kg = Json::parse(R"({"number":3,"unit":"kg"})");
+    const Json bare = Json::parse(R"({"number":3})");
+    m_currencies->known = {"USD"};
+    std::vector<QString> skipped;
+    const CollectionRepository::Skip collect = [&skipped](const QString& uid, std::exception_ptr) { skipped.push_back(uid); };
+
+    // A number without a unit never asks for units.
+    EXPECT_EQ(await(sync().resolveRows({row("plain", "c1-weight", bare)}, true, {}, true)).records.size(), 1u);
+    EXPECT_EQ(m_units->syncs, 0);
+
+    // Still unknown after the one pull: without skip the call fails, with skip the row goes.
+    struct Case
+    {
+        const char* field;
+        Json value;
+        const char* message;
+    };
+    for (const Case& c : {Case{"c1-price", eur, "Record sync failed: currencies could not be resolved."},
+                          Case{"c1-weight", kg, "Record sync failed: units could not be resolved."}}) {
+        SCOPED_TRACE(c.field);
+        const int before = m_currencies->syncs + m_units->syncs;
+        try {
+            await(sync().resolveRows({row("odd", c.field, c.value)}, true, {}, true));
+            ADD_FAILURE() << "the resolution did not fail";
+        } catch (const StateError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(m_currencies->syncs + m_units->syncs, before + 1);
+        skipped.clear();
+        const auto resolved =
+            await(sync().resolveRows({row("odd", c.field, c.value), row("fine", "c1-weight", bare)}, true, collect, true));
+        EXPECT_EQ(resolved.records.size(), 1u);
+        EXPECT_EQ(skipped, std::vector<QString>{"odd"});
+        EXPECT_EQ(m_currencies->syncs + m_units->syncs, before + 2);
+    }
+
+    // What the pull brings resolves.
+    m_currencies->arriving = {"EUR"};
+    m_units->arriving = {Unit{"kg", "weight", "Kilogram", "kg"}};
+    const auto resolved = await(sync().resolveRows({row("p", "c1-price", eur), row("w", "c1-weight", kg)}, true, {}, true));
+    EXPECT_EQ(resolved.records.size(), 2u);
 }
 
 // --- applying rows fetched elsewhere ---
