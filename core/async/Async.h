@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pellum::async {
@@ -73,6 +74,31 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures)
 }
 
 Future<void> whenAll(std::vector<Future<void>> futures);
+
+//! Completes when both have completed: with both values, or, when either failed, with
+//! the first one's error (the first in argument order). Nothing is returned while one
+//! of them is still running, so a caller never acts on half of a pair of requests.
+template<typename A, typename B>
+Future<std::pair<A, B>> whenBoth(Future<A> a, Future<B> b)
+{
+    std::exception_ptr failure;
+    A first{};
+    B second{};
+    try {
+        first = co_await a;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        second = co_await b;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::pair<A, B>{std::move(first), std::move(second)};
+}
 
 //! Lets \a future run on its own; a failure is logged under \a what and goes no further.
 template<typename T>

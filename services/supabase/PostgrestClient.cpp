@@ -85,6 +85,14 @@ std::string listValue(const std::vector<json>& values)
 //! "col.op.value" inside or(...).
 std::string conditionText(const Condition& c)
 {
+    if (c.op == "and") {
+        if (c.all.empty())
+            throw ArgumentError("an and group needs at least one condition");
+        std::string text = "and(";
+        for (std::size_t i = 0; i < c.all.size(); ++i)
+            text += (i ? "," : "") + conditionText(c.all[i]);
+        return text + ")";
+    }
     detail::checkIdentifier(c.column);
     checkOperator(c.op);
     if (c.op == "is")
@@ -215,6 +223,13 @@ QueryBuilder& QueryBuilder::is(const std::string& column, const json& value)
     detail::checkIdentifier(column);
     m_params.emplace_back(column, "is." + isValue(value));
     return *this;
+}
+
+Condition Condition::allOf(std::vector<Condition> conditions)
+{
+    if (conditions.empty())
+        throw ArgumentError("an and group needs at least one condition");
+    return Condition{{}, "and", nullptr, std::move(conditions)};
 }
 
 QueryBuilder& QueryBuilder::orWhere(const std::vector<Condition>& conditions)

@@ -13,12 +13,18 @@
 namespace pellum::supabase {
 
 //! One condition of an `orWhere` group. `op` is one of eq, neq, gt, gte, lt, lte, like,
-//! ilike, is (value null, true or false) and in (value an array).
+//! ilike, is (value null, true or false) and in (value an array), or "and" for a group
+//! of conditions that must all hold (`allOf`).
 struct Condition
 {
     std::string column;
     std::string op;
     nlohmann::json value;
+    //! The conditions of an "and" group; empty otherwise.
+    std::vector<Condition> all = {};
+
+    //! A condition met when every one of \a conditions is (at least one).
+    static Condition allOf(std::vector<Condition> conditions);
 };
 
 //! \brief One request on one table, built step by step and sent by `execute`.

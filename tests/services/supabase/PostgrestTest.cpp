@@ -1,3 +1,4 @@
+#include "core/errors/Errors.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "testing/backend/TimeText.h"
 #include "tests/services/supabase/BackendFixture.h"
@@ -53,6 +54,32 @@ TEST_F(PostgrestTest, HostileFilterValuesRoundTripAsData)
         const json notIt = await(db.from("organisations").select("name").neq("name", name).execute());
         EXPECT_EQ(notIt.size(), names.size());
     }
+}
+
+TEST_F(PostgrestTest, AnAndGroupInsideOrWhereKeepsItsValuesAsData)
+{
+    for (const std::string name : {"a,b)", "plain", "x", "y"})
+        createWorkspace(*m_owner, name);
+    const PostgrestClient db = m_owner->schema("public");
+    // (name = "a,b)" and country = DE) or name = x: a value that closes the group early
+    // would widen or break the filter.
+    const json rows = await(db.from("organisations")
+                                .select("name")
+                                .orWhere({Condition::allOf({{"name", "eq", "a,b)"}, {"country", "eq", "DE"}}),
+                                          {"name", "eq", "x"}})
+                                .order("name")
+                                .execute());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["name"], "a,b)");
+    EXPECT_EQ(rows[1]["name"], "x");
+    const json none = await(db.from("organisations")
+                                .select("name")
+                                .orWhere({Condition::allOf({{"name", "eq", "plain"}, {"country", "eq", "FR"}})})
+                                .execute());
+    EXPECT_TRUE(none.empty());
+    EXPECT_THROW(db.from("organisations").orWhere({Condition{"", "and", nullptr}}), ArgumentError);
+    EXPECT_THROW(Condition::allOf({}), ArgumentError);
+    EXPECT_THROW(db.from("organisations").orWhere({Condition::allOf({{"name;drop", "eq", "x"}})}), ArgumentError);
 }
 
 TEST_F(PostgrestTest, BadColumnNamesNeverReachTheRequest)

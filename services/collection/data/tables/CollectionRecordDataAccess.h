@@ -2,6 +2,7 @@
 
 #include "services/collection/data/enums/EntitySort.h"
 #include "services/collection/data/enums/ReviewScope.h"
+#include "services/collection/data/tables/RemovedRecord.h"
 #include "services/collection/models/Record.h"
 #include "services/database/data/TableDataAccess.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +200,21 @@ private:
 public:
     // --- end of record listing, search and lookups ---
 
+    // --- synchronisation: tombstones, collection removal and decisions the server confirmed ---
+
+    static constexpr int kTombstoneChunk = 200;
+    //! In one write turn and one transaction, 200 uids a statement: removes the rows of
+    //! \a uids with their values and search rows; with \a keepDeclines a row the user
+    //! declined on this device stays until its decline is answered. The removed rows.
+    Future<std::vector<RemovedRecord>> deleteTombstoned(QSet<QString> uids, bool keepDeclines = true);
+    //! The stored records of \a uids with their values, any workspace, 200 uids a query.
+    Future<std::vector<Record>> storedByUid(QStringList uids);
+    //! Clears a waiting "accept" of \a uid; nothing for any other state.
+    Future<void> clearPendingAccept(QString uid);
+    //! Removes every record of \a collection with its search rows (values go through the
+    //! cascade), inside the caller's write turn when it holds one.
+    Future<void> deleteByCollection(QString collection);
+
 protected:
     Future<AdditionalData> additionalData(const database::Row& row) const override;
     Record domainFromDataClass(const database::Row& row, const AdditionalData& data) const override;
@@ -218,6 +235,11 @@ private:
     Future<bool> writeValueAtRevNow(QString uid, int localRev, FieldValuePtr value);
     Future<bool> markPushedNow(QString uid, int localRev, Record backend);
     Future<void> applyServerRowNow(Record record, bool clean);
+
+    // Synchronisation writes (CollectionRecordSync.cpp).
+    Future<void> deleteTombstonedNow(QStringList uids, bool keepDeclines,
+                                     std::shared_ptr<std::vector<RemovedRecord>> removed);
+    Future<void> deleteByCollectionNow(QString collection);
 
     CollectionRecordFieldValueDataAccess& m_values;
 };

@@ -20,30 +20,6 @@ Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
     *into = co_await answer;
 }
 
-//! Waits for \a a, then \a b, and only then fails with the first failure: a pull never
-//! writes while one of its requests is still out.
-template<typename A, typename B>
-Future<std::pair<A, B>> bothOrFail(Future<A> a, Future<B> b)
-{
-    std::exception_ptr failure;
-    A first{};
-    B second{};
-    try {
-        first = co_await a;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        second = co_await b;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::pair<A, B>{std::move(first), std::move(second)};
-}
-
 } // namespace
 
 OrganisationRepository::OrganisationRepository(RefreshCallback refresh)
@@ -135,7 +111,7 @@ Future<bool> OrganisationRepository::pullOrganisations()
     Future<std::optional<QDateTime>> newest = local.organisations().lastUpdatedTimestamp();
     const std::optional<QDateTime> since = co_await newest;
     Future<std::pair<std::vector<Organisation>, std::vector<QJsonObject>>> both =
-        bothOrFail(remote.getOrganisations(since), remote.getOrganisationDeleteEvents(since));
+        async::whenBoth(remote.getOrganisations(since), remote.getOrganisationDeleteEvents(since));
     auto [fetched, events] = co_await both;
     const bool any = !fetched.empty() || !events.empty();
     Future<void> applied = local.organisations().transaction(
@@ -197,7 +173,7 @@ Future<bool> OrganisationRepository::pullInvites()
     Future<std::optional<QDateTime>> newest = local.invites().lastUpdatedTimestamp();
     const std::optional<QDateTime> since = co_await newest;
     Future<std::pair<std::vector<OrganisationInvite>, std::vector<QJsonObject>>> both =
-        bothOrFail(remote.getInvites(since), remote.getInviteDeleteEvents(since));
+        async::whenBoth(remote.getInvites(since), remote.getInviteDeleteEvents(since));
     auto [fetched, events] = co_await both;
     const bool any = !fetched.empty() || !events.empty();
     Future<void> applied = local.invites().transaction(

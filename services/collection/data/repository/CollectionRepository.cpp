@@ -1,0 +1,194 @@
+#include "services/collection/data/repository/CollectionRepository.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/ErrorReporting.h"
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSingleton.h"
+#include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/repository/RecordResolver.h"
+#include "services/collection/data/repository/RemoteCollectionRepository.h"
+#include "services/files/data/repository/FileRepository.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/files/service/FileService.h"
+#include "services/user/AccountsEnvironment.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <nlohmann/json.hpp>
+
+namespace pellum::collection {
+
+using CollectionRepositoryHolder = lifecycle::RetiringSingleton<CollectionRepository>;
+
+namespace collection_repository {
+
+//! The program's upload queue and storage folders.
+class ProgramRecordFiles final : public RecordFileStore
+{
+public:
+    QString bucketFolder() const override
+    {
+        return files::FilePaths::instance().storage().bucket(QStringLiteral("organisations")).directory();
+    }
+    Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep) override
+    {
+        return files::FileRepository::instance().cancelUploadsUnder(std::move(prefix), std::move(keep));
+    }
+};
+
+std::optional<QString> accountsOrganisation()
+{
+    const auto& environment = user::AccountsEnvironment::current();
+    return environment.currentOrganisation ? environment.currentOrganisation() : std::nullopt;
+}
+
+void reportToTracking(const QString&, std::exception_ptr error)
+{
+    ErrorReporting::captureException(error);
+}
+
+} // namespace collection_repository
+
+CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLookup findField,
+                                           Collaborators collaborators)
+    : Wipe("CollectionRepository"),
+      m_onChanged(std::move(onChanged)),
+      m_findField(std::move(findField)),
+      m_collaborators(std::move(collaborators))
+{
+    if (!m_onChanged)
+        m_onChanged = [] { return Future<void>::ready(); };
+    if (!m_findField)
+        m_findField = [](const QString& uid) -> SchemaFieldPtr {
+            throw StateError("Field not found: " + uid.toStdString());
+        };
+    if (!m_collaborators.resolver) {
+        ServiceRecordResolver::Services services;
+        services.units = m_collaborators.units;
+        m_collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
+    }
+    if (!m_collaborators.files)
+        m_collaborators.files = std::make_shared<collection_repository::ProgramRecordFiles>();
+    if (!m_collaborators.currentOrganisation)
+        m_collaborators.currentOrganisation = collection_repository::accountsOrganisation;
+    if (!m_collaborators.reportSkipped)
+        m_collaborators.reportSkipped = collection_repository::reportToTracking;
+}
+
+CollectionRepository& CollectionRepository::instance(OnChanged onChanged, Record::FieldLookup findField,
+                                                     Collaborators collaborators)
+{
+    return CollectionRepositoryHolder::get([&] {
+        return new CollectionRepository(std::move(onChanged), std::move(findField), std::move(collaborators));
+    });
+}
+
+bool CollectionRepository::exists()
+{
+    return CollectionRepositoryHolder::exists();
+}
+
+LocalCollectionRepository& CollectionRepository::local() const
+{
+    return LocalCollectionRepository::instance(m_findField);
+}
+
+RemoteCollectionRepository& CollectionRepository::remote() const
+{
+    return RemoteCollectionRepository::instance();
+}
+
+std::optional<QString> CollectionRepository::actor() const
+{
+    const auto& environment = user::AccountsEnvironment::current();
+    const auto user = environment.signedInUser ? environment.signedInUser() : std::nullopt;
+    if (!user)
+        return std::nullopt;
+    return QString::fromStdString(user->id);
+}
+
+QString CollectionRepository::currentOrganisation() const
+{
+    const std::optional<QString> organisation = m_collaborators.currentOrganisation();
+    if (!organisation || organisation->isEmpty())
+        throw StateError("No organisation is currently selected");
+    return *organisation;
+}
+
+Future<void> CollectionRepository::onInitialize()
+{
+    async::detach(remote().initialize(), "RemoteCollectionRepository start");
+    Future<void> localStart = local().initialize();
+    co_await localStart;
+}
+
+Future<void> CollectionRepository::onWipe()
+{
+    LocalCollectionRepository& store = local();
+    Future<void> started = store.initialize();
+    co_await started;
+    Future<bool> wiped = store.wipe();
+    co_await wiped;
+    reset();
+}
+
+void CollectionRepository::reset()
+{
+    RemoteCollectionRepository::resetInstance();
+    if (LocalCollectionRepository::exists())
+        LocalCollectionRepository::instance().reset();
+    CollectionRepositoryHolder::retire(this);
+}
+
+std::string CollectionRepository::recordsCursorKey(const QString& organisation)
+{
+    return "records_cursor:" + organisation.toStdString();
+}
+
+std::string CollectionRepository::recordDeletionsCursorKey(const QString& organisation)
+{
+    return "record_deletions_cursor:" + organisation.toStdString();
+}
+
+std::string CollectionRepository::collectionsCursorKey(const QString& organisation)
+{
+    return "collections_cursor:" + organisation.toStdString();
+}
+
+std::string CollectionRepository::collectionDeletionsCursorKey(const QString& organisation)
+{
+    return "collection_deletions_cursor:" + organisation.toStdString();
+}
+
+Future<std::optional<SyncCursor>> CollectionRepository::readCursor(std::string key)
+{
+    Future<std::optional<QJsonObject>> read = local().readKv<QJsonObject>(key);
+    const std::optional<QJsonObject> stored = co_await read;
+    if (!stored)
+        co_return std::nullopt;
+    const QByteArray text = QJsonDocument(*stored).toJson(QJsonDocument::Compact);
+    co_return SyncCursor::fromJson(Json::parse(text.toStdString(), nullptr, false));
+}
+
+Future<void> CollectionRepository::advanceCursor(std::string key, SyncCursor cursor)
+{
+    Future<std::optional<SyncCursor>> read = readCursor(key);
+    const std::optional<SyncCursor> stored = co_await read;
+    if (stored && !cursor.isAfter(*stored))
+        co_return;
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(cursor.toJson().dump())).object();
+    Future<void> written = local().writeKv(key, database::KvValue(object));
+    co_await written;
+}
+
+void CollectionRepository::skippedByPull(const QString& uid, std::exception_ptr error)
+{
+    config::AppLogger::warning("CollectionRepository: Skipped record " + uid.toStdString() + " of the pull: "
+                               + errorText(error));
+    m_collaborators.reportSkipped(uid, error);
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,82 @@
+#include "services/collection/data/repository/RecordResolver.h"
+
+#include "services/collection/models/Collection.h"
+#include "services/organisation/service/OrganisationService.h"
+
+namespace pellum::collection {
+
+namespace record_resolver {
+
+bool environmentHasCollection(const QString& uid)
+{
+    const CollectionEnvironment& environment = CollectionEnvironment::current();
+    if (!environment.collections)
+        return false;
+    for (const Collection& collection : environment.collections())
+        if (collection.uid() == uid)
+            return true;
+    return false;
+}
+
+bool serviceHasOrganisation(const QString& uid)
+{
+    for (const organisation::Organisation& workspace : organisation::OrganisationService::instance().organisations())
+        if (workspace.uid == uid)
+            return true;
+    return false;
+}
+
+Future<void> serviceSyncOrganisations()
+{
+    Future<bool> pulled = organisation::OrganisationService::instance().syncOrganisations();
+    co_await pulled;
+}
+
+} // namespace record_resolver
+
+ServiceRecordResolver::ServiceRecordResolver(Services services) : m_services(std::move(services))
+{
+    if (!m_services.hasCollection)
+        m_services.hasCollection = record_resolver::environmentHasCollection;
+    if (!m_services.hasOrganisation)
+        m_services.hasOrganisation = record_resolver::serviceHasOrganisation;
+    if (!m_services.syncOrganisations)
+        m_services.syncOrganisations = record_resolver::serviceSyncOrganisations;
+}
+
+bool ServiceRecordResolver::hasCollection(const QString& uid) const
+{
+    return m_services.hasCollection(uid);
+}
+
+bool ServiceRecordResolver::hasOrganisation(const QString& uid) const
+{
+    return m_services.hasOrganisation(uid);
+}
+
+bool ServiceRecordResolver::hasCurrency(const QString& code) const
+{
+    return !m_services.currencies || m_services.currencies->hasCurrency(code);
+}
+
+bool ServiceRecordResolver::hasUnit(const QString& unitId) const
+{
+    return !m_services.units || m_services.units->getUnit(unitId).has_value();
+}
+
+Future<void> ServiceRecordResolver::syncOrganisations() const
+{
+    return m_services.syncOrganisations();
+}
+
+Future<void> ServiceRecordResolver::syncCurrencies() const
+{
+    return m_services.currencies ? m_services.currencies->sync() : Future<void>::ready();
+}
+
+Future<void> ServiceRecordResolver::syncUnits() const
+{
+    return m_services.units ? m_services.units->sync() : Future<void>::ready();
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/lifecycle/Initializer.h"
+#include "core/lifecycle/Reset.h"
+#include "core/utils/IsoTime.h"
+#include "services/collection/data/repository/SyncCursor.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionJson.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace pellum::collection {
+
+//! \brief The backend side of collections and records (schema "public"). Holds nothing;
+//! every call goes through the backend client holder, started on first use.
+class RemoteCollectionRepository : public lifecycle::Initializer, public lifecycle::Reset
+{
+public:
+    static constexpr int kRecordsByUidChunk = 100;
+    static constexpr const char* kRecordsTable = "public.collection_records";
+    static constexpr const char* kCollectionsTable = "public.collections";
+
+    static RemoteCollectionRepository& instance();
+    static void resetInstance();
+
+    //! `v1_records_page`: the workspace's rows changed after \a cursor (all without one),
+    //! ordered by "modified_at" then "uid", at most \a limit. FormatError unless the
+    //! answer is a list of objects.
+    Future<std::vector<Json>> getRecordsPage(QString organisation, std::optional<SyncCursor> cursor, int limit);
+    //! The record deletion events of the workspace after \a cursor: at or after its time
+    //! without a uid, else later or at that time with a larger uid; ordered by time then
+    //! uid, at most \a limit. The time is written anew from its parsed value, and a uid
+    //! that is not a UUID is refused (ArgumentError) before any request.
+    Future<std::vector<Json>> getRecordDeletionsPage(QString organisation, std::optional<SyncCursor> cursor, int limit);
+    //! The rows of \a uids with their values, kRecordsByUidChunk uids a request, one
+    //! request after another, in answer order. A uid the backend does not hold is missing.
+    Future<std::vector<Json>> getRecordsByUid(QSet<QString> uids);
+
+    //! The workspace's collections, only those created or updated after \a since when set.
+    Future<std::vector<Collection>> getCollections(std::optional<utils::Instant> since, QString organisation);
+    //! The workspace's collection deletion events, only those after \a since when set.
+    Future<std::vector<Json>> getCollectionDeleteEvents(std::optional<utils::Instant> since, QString organisation);
+    //! `collections_create_bulk`; the stored collections. FormatError unless a list.
+    Future<std::vector<Collection>> createCollections(std::vector<Collection> collections);
+    //! Inserts the collection or merges it into the row with its uid.
+    Future<void> upsertCollection(Collection collection);
+    Future<void> deleteCollection(QString uid);
+
+    //! \a time in UTC as ISO-8601 text.
+    static std::string utc(utils::Instant time);
+    //! Whether \a text is a UUID in its usual 8-4-4-4-12 hexadecimal form.
+    static bool isUuid(const QString& text);
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+
+private:
+    RemoteCollectionRepository();
+};
+
+} // namespace pellum::collection
