@@ -68,6 +68,9 @@ public:
     std::exception_ptr loadError() const { return m_loadError; }
     bool loaded() const { return m_loaded; }
     bool hasOlder() const { return m_hasOlder; }
+    //! A page is being fetched, or the list has yet to be measured after one came in (it may
+    //! ask for the next then); false once the window holds what the list's position asks for.
+    bool loadingPage() const { return m_loadingPage || m_fillPending; }
     bool detached() const { return m_detached; }
     bool atBottom() const { return m_atBottom; }
     bool isDisposed() const { return m_disposed; }
@@ -108,6 +111,7 @@ signals:
     void loadErrorChanged();
     void loadedChanged();
     void hasOlderChanged();
+    void loadingPageChanged();
 
 protected:
     Future<void> onInitialize() override;
@@ -134,6 +138,8 @@ private:
 
     void setRoom(std::optional<chat::ChatRoom> room);
     void setHasOlder(bool value);
+    //! Sets what loadingPage() reads from and tells of a change.
+    void setLoading(bool page, bool fill);
     void setNewMessageCount(int value);
     void setShowJumpToLatest(bool value);
     void setSeenReceipt(SeenReceipt receipt);
@@ -160,6 +166,7 @@ private:
     bool m_hasOlder = false;
     bool m_hasNewer = false;
     bool m_loadingPage = false;
+    bool m_fillPending = false;
     bool m_historyWaitCounted = false;
     bool m_atBottom = true;
     bool m_disposed = false;
