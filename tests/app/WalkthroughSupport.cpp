@@ -44,18 +44,25 @@ struct FrameWatch
 {
     int swapped = 0;
     QElapsedTimer sinceActivity;
+    //! Turns of the event loop since the last frame activity: a stillness the walkthrough
+    //! slept through (a loaded machine) is no stillness.
+    int turnsSinceActivity = 0;
+    void active()
+    {
+        sinceActivity.start();
+        turnsSinceActivity = 0;
+    }
 };
 
 //! Connects \a watch to the frames of \a window until the returned guard goes.
 auto watchFrames(QQuickWindow* window, const std::shared_ptr<FrameWatch>& watch)
 {
-    watch->sinceActivity.start();
-    const QMetaObject::Connection begun = QObject::connect(window, &QQuickWindow::afterAnimating, window, [watch] {
-        watch->sinceActivity.restart();
-    });
+    watch->active();
+    const QMetaObject::Connection begun =
+        QObject::connect(window, &QQuickWindow::afterAnimating, window, [watch] { watch->active(); });
     const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [watch] {
         ++watch->swapped;
-        watch->sinceActivity.restart();
+        watch->active();
     });
     return qScopeGuard([begun, swapped] {
         QObject::disconnect(begun);
@@ -81,10 +88,16 @@ bool idle(QQuickWindow* window, int limitMs)
     // a change waits to be drawn, the next frame follows within a frame's time of the last
     // one; a window that stays still for several frame times after a swap draws no more.
     constexpr qint64 kStillMs = 100;
+    constexpr int kStillTurns = 5;
     const auto watch = std::make_shared<FrameWatch>();
     const auto stop = watchFrames(window, watch);
     window->update();
-    return spin([&] { return watch->swapped > 0 && watch->sinceActivity.elapsed() >= kStillMs; }, limitMs);
+    const bool still = spin([&] {
+        return watch->swapped > 0 && ++watch->turnsSinceActivity > kStillTurns && watch->sinceActivity.elapsed() >= kStillMs;
+    }, limitMs);
+    if (!still)
+        std::fprintf(stderr, "walkthrough: the window still draws after %d ms (%d frames)\n", limitMs, watch->swapped);
+    return still;
 }
 
 void typeText(QWindow* window, const QString& text)

@@ -26,7 +26,7 @@ bool nextFrame(QQuickWindow* window, int limitMs = 5000);
 //! Waits until \a window has drawn its last change and asks for no further frame: its
 //! transitions and animations have ended. A window that keeps drawing (a busy indicator
 //! on screen) is left after \a limitMs; false then.
-bool idle(QQuickWindow* window, int limitMs = 1000);
+bool idle(QQuickWindow* window, int limitMs = 700);
 void typeText(QWindow* window, const QString& text);
 //! The item named \a name in the window's visual tree: pages pushed on a stack have no
 //! QObject parent, so the object tree would miss them.
