@@ -147,10 +147,24 @@ Window {
             sourceComponent: ChatEncryptionDialogs {}
         }
 
-        UpdateAvailableDialog {
+        // The offer of a newer version is made the first time the controller asks for it;
+        // most runs never show it.
+        Loader {
             id: updateDialog
-            objectName: "updateDialog"
-            controller: root.updates
+            anchors.fill: parent
+            active: false
+            sourceComponent: UpdateAvailableDialog {
+                objectName: "updateDialog"
+                parent: updateDialog
+                controller: root.updates
+            }
+            Connections {
+                target: root.updates
+                function onDialogRequested(latest) {
+                    updateDialog.active = true
+                    updateDialog.item.offer(latest)
+                }
+            }
         }
 
         BrandHeroFlight {
