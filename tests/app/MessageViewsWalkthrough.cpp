@@ -35,6 +35,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
@@ -625,14 +626,31 @@ bool openMenuOn(QQuickWindow* window, QQuickItem* item, const QString& row)
 {
     if (!item)
         return fail("no message to open the menu on");
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // Rows above it may still be laid out (a picture read, an estimate replaced by the
+    // measured height), moving it: it is clicked once it stands still for two frames.
+    const QPointer<QQuickItem> target = item;
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QPointF last = centre();
+    for (int still = 0, frames = 0; still < 2; ++frames) {
+        if (frames > 300)
+            return fail("the message to open the menu on kept moving");
+        if (!nextFrame(window))
+            return false;
+        if (!target)
+            return fail("the message to open the menu on went away");
+        still = centre() == last ? still + 1 : 0;
+        last = centre();
+    }
+    const QPoint at = last.toPoint();
     QTest::mouseMove(window, at);
     QTest::mouseClick(window, Qt::RightButton, {}, at);
     if (!spin([&] {
             QQuickItem* entry = find(window, QStringLiteral("messageMenu_") + row);
             return entry && entry->isVisible();
-        }, 10000))
+        }, 10000)) {
+        std::fprintf(stderr, "walkthrough: no menu row %s after a right click at %d,%d\n", qPrintable(row), at.x(), at.y());
         return fail("the message's menu did not open with the expected row");
+    }
     // The popover's opening motion.
     if (!spin([&] {
             QQuickItem* menu = find(window, QStringLiteral("messageActionsMenu"));

@@ -193,7 +193,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
     const bool older = direction == Direction::older;
     if (m_loadingPage || m_windowEvents.empty() || !(older ? m_hasOlder : m_hasNewer))
         co_return;
-    setLoading(true, m_fillPending);
+    setLoading(true, m_fillsPending);
     const std::weak_ptr<bool> alive = m_alive;
     const ChatEvent anchor = older ? m_windowEvents.back() : m_windowEvents.front();
     try {
@@ -204,7 +204,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
         chat::TimelinePage page = co_await fetching;
         if (gone(alive)) {
             if (alive.lock())
-                setLoading(false, m_fillPending);
+                setLoading(false, m_fillsPending);
             co_return;
         }
         QSet<QString> known;
@@ -246,7 +246,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
         AppLogger::error("CHAT WINDOW: page fetch failed", std::current_exception());
     }
     if (alive.lock())
-        setLoading(false, m_fillPending);
+        setLoading(false, m_fillsPending);
 }
 
 void ChatWindowController::fillViewport()
@@ -254,21 +254,21 @@ void ChatWindowController::fillViewport()
     if (!m_view)
         return;
     const std::weak_ptr<bool> alive = m_alive;
-    setLoading(m_loadingPage, true);
+    setLoading(m_loadingPage, m_fillsPending + 1);
     m_view->afterNextFrame([this, alive] {
         if (!alive.lock())
             return;
         if (!gone(alive) && m_view && m_view->hasExtents())
             onScroll();
-        setLoading(m_loadingPage, false);
+        setLoading(m_loadingPage, m_fillsPending - 1);
     });
 }
 
-void ChatWindowController::setLoading(bool page, bool fill)
+void ChatWindowController::setLoading(bool page, int fills)
 {
     const bool was = loadingPage();
     m_loadingPage = page;
-    m_fillPending = fill;
+    m_fillsPending = fills;
     if (loadingPage() != was)
         emit loadingPageChanged();
 }
