@@ -940,10 +940,13 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("no picture came into view while the media server held it back");
     shot(window, out, QStringLiteral("media-loading"));
-    if (!scrollTo(window, [&] {
-            QQuickItem* tile = firstVisible(window, QStringLiteral("mediaErrorTile"));
-            return tile && tile->width() > 0 ? tile : nullptr;
-        }))
+    // The refusal may come back after the list was paged past the picture: it is paged
+    // again until the tile shows.
+    const auto errorTile = [&]() -> QQuickItem* {
+        QQuickItem* tile = firstVisible(window, QStringLiteral("mediaErrorTile"));
+        return tile && tile->width() > 0 ? tile : nullptr;
+    };
+    if (!spin([&] { return scrollTo(window, errorTile) != nullptr; }, 60000))
         return fail("the refused picture did not show its error tile");
     // Later requests are answered at once; those held go out when their delay ends. The
     // refusal stays.
