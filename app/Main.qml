@@ -4,7 +4,6 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
-import Pellum.Features.Chat
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -141,16 +140,32 @@ Window {
         }
 
         // The encryption flow and the approvals of other devices, over every shell screen.
+        // Read from its file once the shell is first shown, as the pages are, so that the
+        // start-up reads none of it.
         Loader {
             objectName: "chatEncryptionDialogs"
             active: root.shellVisited
-            sourceComponent: ChatEncryptionDialogs {}
+            source: "qrc:/qt/qml/Pellum/Features/Chat/ChatEncryptionDialogs.qml"
         }
 
-        UpdateAvailableDialog {
+        // The offer of a newer version is made the first time the controller asks for it;
+        // most runs never show it.
+        Loader {
             id: updateDialog
-            objectName: "updateDialog"
-            controller: root.updates
+            anchors.fill: parent
+            active: false
+            sourceComponent: UpdateAvailableDialog {
+                objectName: "updateDialog"
+                parent: updateDialog
+                controller: root.updates
+            }
+            Connections {
+                target: root.updates
+                function onDialogRequested(latest) {
+                    updateDialog.active = true
+                    updateDialog.item.offer(latest)
+                }
+            }
         }
 
         BrandHeroFlight {

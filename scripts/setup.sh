@@ -56,8 +56,8 @@ packages=(
   # stacks come through gdb
   binutils gdb
   # the start-up benchmark: xdpyinfo waits for its X server, dbus-run-session gives each
-  # run a bus, and its window watcher is built against Xlib
-  x11-utils dbus-bin libx11-dev
+  # run a bus, and its window watcher is built against Xlib and its damage extension
+  x11-utils dbus-bin libx11-dev libxdamage-dev
 )
 
 missing=()

@@ -2,11 +2,19 @@
 # Start-up benchmark: starts the program under Xvfb with a fresh profile N times, beside
 # two Qt Quick chat clients from Debian as timing peers, and prints the medians of: time
 # to the window being mapped, time to its first frame with content, VmRSS, anonymous
-# memory and CPU time 5 s after the map, and (for Pellum) the frames drawn in those 5 s:
-# all of them, those drawn while the sign-in screen was shown, and those of the still
-# sign-in screen after its entry animation.
+# memory and CPU time 5 s after the map, the frames each program drew into its window in
+# those 5 s (from the X server's damage reports, alike for all three), and (for Pellum,
+# from its own frame log) the frames drawn in those 5 s: all of them, those drawn while
+# the sign-in screen was shown, and those of the still sign-in screen after its entry
+# animation. Pellum's CPU time and frames are also given as ratios to each peer's, all
+# from the same run (the peers run between Pellum's runs, so a machine's load weighs on
+# all three alike).
 #
 # usage: bench/startup/startup.sh [runs]     (PELLUM_BUILD_DIR selects the build tree)
+#
+# PELLUM_BEFORE=<program> adds a second Pellum, say a copy of the program built before a
+# change, run in turn with the others and reported beside them as "before", so that a
+# change is measured against its baseline under the same load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${PELLUM_BUILD_DIR:-$root/build}"
@@ -25,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 [ -x "$build/app/pellum" ] || bash "$root/scripts/build.sh" --target pellum pellum-backend
-cc -O2 -o "$work/winwatch" "$root/bench/startup/winwatch.c" -lX11
+cc -O2 -o "$work/winwatch" "$root/bench/startup/winwatch.c" -lX11 -lXdamage
 
 display=":$(( 70 + RANDOM % 20 ))"
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
@@ -62,7 +70,7 @@ if not lines:
 r = json.loads(lines[-1])
 frames = signin = still = None
 log = os.path.join(home, "frames.log")
-if name == "pellum" and os.path.exists(log):
+if name in ("pellum", "before") and os.path.exists(log):
     start, mapped = r["start_monotonic_ms"], r["mapped_ms"]
     end = start + mapped + 5000
     page, shown, frames, signin, still = None, 0.0, 0, 0, 0
@@ -88,9 +96,14 @@ declare -A cmd=(
   [nheko]="nheko --profile startup-bench"
   [neochat]="neochat"
 )
+names=(pellum nheko neochat)
+if [ -n "${PELLUM_BEFORE:-}" ]; then
+  cmd[before]="$PELLUM_BEFORE"
+  names=(before pellum nheko neochat)
+fi
 : > "$work/results.jsonl"
 for i in $(seq "$runs"); do
-  for name in pellum nheko neochat; do
+  for name in "${names[@]}"; do
     echo "$name $(run_one "$name" ${cmd[$name]})" >> "$work/results.jsonl"
     sleep 0.5
   done
@@ -107,10 +120,11 @@ def med(name, key):
     return statistics.median(values) if values else None
 keys = [("mapped_ms", "window mapped (ms)"), ("content_ms", "first content (ms)"),
         ("rss_kib", "VmRSS at map+5 s (MiB)"), ("anon_kib", "RssAnon at map+5 s (MiB)"),
-        ("cpu_s", "CPU time at map+5 s (s)"), ("frames", "frames in map..map+5 s"),
+        ("cpu_s", "CPU time at map+5 s (s)"), ("drawn_frames", "frames drawn, map..map+5 s"),
+        ("frames", "frames in map..map+5 s (own log)"),
         ("signin_frames", "frames on the sign-in screen"),
         ("static_frames", "  of them after its entry (1 s)")]
-names = ["pellum", "nheko", "neochat"]
+names = [n for n in ("before", "pellum", "nheko", "neochat") if n in rows]
 print(f"runs: {len(rows.get('pellum', []))} each, medians")
 print(f"{'':32}" + "".join(f"{n:>12}" for n in names))
 for key, label in keys:
@@ -122,6 +136,15 @@ for key, label in keys:
         cells.append(f"{v:>12.1f}" if not isinstance(v, int) or key.endswith("kib") else f"{v:>12}")
     print(f"{label:32}" + "".join(cells))
 p = {k: med("pellum", k) for k, _ in keys}
+print(f"{'ratios to the peers (program / peer)':38}" + "".join(f"{n:>12}" for n in ("nheko", "neochat")))
+for k, label in (("cpu_s", "CPU time at map+5 s"), ("drawn_frames", "frames drawn, map..map+5 s")):
+    for who in [n for n in ("before", "pellum") if n in rows]:
+        mine = med(who, k)
+        cells = []
+        for n in ("nheko", "neochat"):
+            v = med(n, k)
+            cells.append(f"{mine / v:>12.2f}" if mine is not None and v else f"{'-':>12}")
+        print(f"  {label + ', ' + who:36}" + "".join(cells))
 peers = {k: [med(n, k) for n in ("nheko", "neochat") if med(n, k) is not None] for k, _ in keys}
 def goal(text, ok):
     print(f"  {'met    ' if ok else 'NOT MET'} {text}")

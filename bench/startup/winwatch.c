@@ -1,13 +1,16 @@
 /* Starts a program on the X display and reports, as one JSON line, when its first
  * top-level window was mapped, when that window first showed content (more than a few
- * distinct colours: text or pictures, not a plain fill), and its memory and CPU time a
- * given number of seconds after the map. Times are milliseconds since the start.
+ * distinct colours: text or pictures, not a plain fill), its memory and CPU time a given
+ * number of seconds after the map, and the frames it drew into the window until then,
+ * counted from the server's damage reports: every program is counted alike, whatever
+ * draws it. Times are milliseconds since the start.
  *
  * usage: winwatch <settle-seconds> <program> [arguments...]
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -106,6 +109,15 @@ int main(int argc, char** argv)
         _exit(127);
     }
 
+    int damage_event = 0, damage_error = 0;
+    const int has_damage = XDamageQueryExtension(d, &damage_event, &damage_error);
+    Damage damage = 0;
+    /* A frame is one run of drawing: the server reports the window's damage once when it
+     * stops being clean, and each report is cleared at once, so the puts of one frame,
+     * which come together, count once. */
+    long frames = 0;
+    double last_frame = -1;
+
     Window window = 0;
     double mapped = -1, content = -1;
     const double limit = 60000;
@@ -118,7 +130,16 @@ int main(int argc, char** argv)
                 if (XGetWindowAttributes(d, e.xmap.window, &a) && a.width >= 64 && a.height >= 64) {
                     window = e.xmap.window;
                     mapped = now_ms() - t0;
+                    if (has_damage)
+                        damage = XDamageCreate(d, window, XDamageReportNonEmpty);
                 }
+            } else if (has_damage && damage && e.type == damage_event + XDamageNotify) {
+                XDamageSubtract(d, damage, None, None);
+                const double at = now_ms() - t0;
+                /* Damage that follows within a millisecond belongs to the same frame. */
+                if (last_frame < 0 || at - last_frame > 1.0)
+                    ++frames;
+                last_frame = at;
             }
         }
         if (window && content < 0 && colours(d, window) > 24)
@@ -135,8 +156,9 @@ int main(int argc, char** argv)
     long rss = -1, anon = -1;
     double cpu = -1;
     proc_numbers(child, &rss, &anon, &cpu);
-    printf("{\"mapped_ms\": %.1f, \"content_ms\": %.1f, \"rss_kib\": %ld, \"anon_kib\": %ld, \"cpu_s\": %.3f, \"start_monotonic_ms\": %.1f}\n",
-           mapped, content, rss, anon, cpu, t0);
+    printf("{\"mapped_ms\": %.1f, \"content_ms\": %.1f, \"rss_kib\": %ld, \"anon_kib\": %ld, \"cpu_s\": %.3f, "
+           "\"drawn_frames\": %ld, \"start_monotonic_ms\": %.1f}\n",
+           mapped, content, rss, anon, cpu, has_damage ? frames : -1L, t0);
     fflush(stdout);
     kill(child, SIGTERM);
     for (int i = 0; i < 40; ++i) {

@@ -311,7 +311,7 @@ bool finish(QQuickWindow* window, const QDir& out, chat::ChatNetworkFlow* flow, 
 {
     if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Done; }, 30000))
         return fail("the login did not reach the done page");
-    settle();
+    idle(window);
     if (!shot(window, out, name))
         return false;
     std::printf("walkthrough: done page for %s\n", qPrintable(flow->accountLabel()));
@@ -336,15 +336,15 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
     chat::ChatNetworkFlow* flow = openFlow();
     if (!flow)
         return false;
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("setup-1-consent"));
     flow->start();
     if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr && !flow->shownData().isEmpty(); }, 20000))
         return fail("the QR page did not show a code");
-    settle();
+    idle(window);
     if (!scrollIntoView(window, QStringLiteral("chatFlowQrTile")))
         return fail("the QR page shows no QR code");
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("setup-2-qr")))
         return false;
     const QString issued = issuedData(hs, user);
@@ -375,12 +375,12 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
     if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::PhonePage; }, 20000))
         return fail("the pairing flow did not ask for the number");
     flow->setPhoneNumber(QStringLiteral("+447700900461"));
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("setup-4-phone"));
     flow->submitPhone();
     if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Code && !flow->shownData().isEmpty(); }, 20000))
         return fail("the code page did not show a pairing code");
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("setup-5-code")))
         return false;
     test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/pair"),
@@ -400,7 +400,7 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
     flow->start();
     if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Consent && !flow->errorKey().isEmpty(); }, 30000))
         return fail("the expired code did not return to consent");
-    settle();
+    idle(window);
     std::printf("walkthrough: expired code: %s\n", qPrintable(flow->errorKey()));
     if (flow->errorKey() != QLatin1String("chat_config.error.code_expired"))
         return fail("the consent page does not say the code expired");
@@ -428,7 +428,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     chat::ChatBridge account;
     if (!loginByQr(hs, api) || !linkAndImport(bridges, account) || !directChat(api) || !importCounted(account))
         return false;
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("chat-bridge-1-linked")))
         return false;
     return logOut(bridges, account);

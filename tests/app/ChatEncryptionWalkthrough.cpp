@@ -85,7 +85,7 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
         shot(window, out, QStringLiteral("encryption-no-banner"));
         return fail("a fresh account shows no set-up banner");
     }
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-1-setup-banner"));
     // The chat set-up from the chat home, not the banner: the banner learns of it all the same.
     auto& setup = chat::ChatSetupHost::instance();
@@ -93,24 +93,24 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     ChatEncryptionFlow* flow = openedFlow();
     if (!flow || flow->page() != ChatEncryptionFlow::Intro)
         return fail("the chat set-up did not open encryption on its intro");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-2-intro"));
     flow->goTo(ChatEncryptionFlow::SaveKey);
     const QString key = flow->recoveryKey();
     if (key.size() != 59)
         return fail("the save-key page shows no recovery key in its display form");
     flow->copyKey();
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("encryption-3-save-key")))
         return false;
     flow->confirmSaved();
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-4-countdown"));
     if (flow->countdown() <= 0)
         return fail("the confirmation opened without its countdown");
     if (!spin([&] { return flow->countdown() == 0; }, 20000))
         return fail("the countdown did not end");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-5-confirm-ready"));
     flow->answerConfirm(true);
     if (!flowClosed())
@@ -127,7 +127,7 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     chat::ChatEncryptionScope* state = bannerScope(window);
     if (!state || state->status() != chat::ChatEncryptionStatus::ready)
         return fail("the banner's status is not ready after the key was saved");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-6-saved"));
     // The user's saved copy, for the other machine.
     QFile saved(keyFile);
@@ -163,7 +163,7 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
         return fail("the banner shows after the restart");
     if (chat::ChatEncryptionHost::instance().flow())
         return fail("the restart opened the encryption flow");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-6b-restarted"));
     std::printf("walkthrough: encryption is ready after the restart\n");
     return true;
@@ -191,10 +191,10 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     flow->restore();
     if (!spin([&] { return !flow->working() && !flow->errorKey().isEmpty(); }, 20000))
         return fail("a wrong key did not show its error");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-7-wrong-key"));
     flow->setKeyText(key);
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-8-enter-key"));
     // The banner that opened the recovery tells of the verified device (its success message).
     QQuickItem* bannerView = find(window, QStringLiteral("chatEncryptionBanner"));
@@ -216,7 +216,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
         return fail("the banner stayed after the restore");
     if (!spin([&] { return verified == 1; }, 10000))
         return fail("the restore told nothing of the verified device");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("encryption-9-restored"));
     std::printf("walkthrough: the saved key restored encryption on the second machine\n");
     return true;

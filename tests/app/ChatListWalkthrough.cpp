@@ -133,7 +133,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin([&] { return allLoaded(list); }, 10000))
         return fail("the rows on screen did not show their rooms");
     std::printf("walkthrough: %d chats in the list\n", controller->length());
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("chat-list-1-arrived")))
         return false;
     // The chat home in the dark theme too: the list's previews and the welcome beside it.
@@ -159,7 +159,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the chat with the new message did not move to the top");
     if (!spin([&] { return allLoaded(list); }, 5000))
         return fail("the moved chat's row did not show its room");
-    settle();
+    idle(window);
     std::printf("walkthrough: %s moved to the top\n", qPrintable(moved));
     if (!shot(window, out, QStringLiteral("chat-list-2-moved")))
         return false;

@@ -156,7 +156,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the room did not open");
     std::printf("walkthrough: a room of %d messages opened in %lld ms\n", kHistory + 1,
                 static_cast<long long>(opening.elapsed()));
-    settle();
+    idle(window);
     if (!appears(window, QStringLiteral("dateChip")))
         return fail("no date chips in the room");
     shot(window, out, QStringLiteral("chat-window-1-wide"));
@@ -193,7 +193,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     window->resize(480, 800);
     if (!spin([&] { return visibleItem(window, QStringLiteral("chatRoomPage")) && rows(window) > 0; }))
         return fail("the narrow window did not push the room page");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("chat-window-5-narrow"));
     program.router().go(QStringLiteral("/home/collections"));
     if (!spin([&] { return !visibleItem(window, QStringLiteral("chatRoomPage")); }))

@@ -144,11 +144,11 @@ void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        settle();
+        idle(window);
         shot(window, out, QStringLiteral("composer-%1-%2").arg(name, dark ? "dark" : "light"));
     }
     theme->setDark(false);
-    settle();
+    idle(window);
 }
 
 bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)
@@ -171,7 +171,7 @@ bool focusField(QQuickWindow* window)
     if (!field)
         return fail("no composer text field");
     field->forceActiveFocus();
-    settle();
+    idle(window);
     return true;
 }
 
@@ -212,7 +212,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     typeText(window, QStringLiteral("   "));
     if (!spin([&] { return composer->text() == QLatin1String("   "); }))
         return fail("the blanks did not reach the composer");
-    settle();
+    idle(window);
     if (QQuickItem* pen = find(window, QStringLiteral("composerAiPen")); pen && pen->isVisible())
         return fail("the pen showed for blanks");
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -227,7 +227,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     QQuickItem* entry = nullptr;
     if (!spin([&] { return (entry = rewriteMenuEntry(window->contentItem(), QStringLiteral("Proofread"))) != nullptr; }))
         return fail("the pen's menu did not open");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("ai-menu"));
     clickRewriteItem(window, rewriteMenuEntry(window->contentItem(), QStringLiteral("Proofread")));
     QQuickItem* row = nullptr;
@@ -241,7 +241,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        settle();
+        idle(window);
         if (!shimmer || !spin([&] {
                 const double centre = shimmer->property("bandCentre").toDouble();
                 return centre > -0.6 && centre < 0.2;
@@ -253,7 +253,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
         std::printf("%s\n", qPrintable(path));
     }
     theme->setDark(false);
-    settle();
+    idle(window);
     if (row->property("phase").toString() != QLatin1String("loading"))
         return fail("the result came before the shimmer was shot");
     std::printf("walkthrough: the rewrite asked for \"%s\"\n", qPrintable(drafting->calls().back().prompt));
@@ -351,7 +351,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
             return composer->text() == first && pen && pen->isVisible();
         }))
         return fail("the first word brought no rewrite pen");
-    settle();
+    idle(window);
     const QFontMetricsF metrics(field->property("font").value<QFont>());
     const qreal room = field->width() - 28 - 40;
     QString words = first;
@@ -371,7 +371,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return fail("typing @ near the right edge opened no member pop-up");
     }
     std::printf("walkthrough: the first page offers %d members\n", rows->property("count").toInt());
-    settle();
+    idle(window);
     const QRectF box(popup->mapToScene({0, 0}), QSizeF(popup->width(), popup->height()));
     const QPointF fieldTop = field->mapToScene({0, 0});
     std::printf("walkthrough: the mention pop-up stands at x %.0f..%.0f (window %d wide), lower edge %.0f, field top %.0f\n",
@@ -425,7 +425,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
             return veil && veil->isVisible();
         }))
         return fail("dragging files over the window showed no veil");
-    settle();
+    idle(window);
     QQuickItem* blur = find(window, QStringLiteral("dropBlur"));
     std::printf("walkthrough: the veil %s\n", blur && blur->isVisible() ? "blurs and tints what lies behind it"
                                                                          : "tints what lies behind it (no shaders here)");
@@ -438,14 +438,14 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return fail("the veil stayed after the drop");
     std::printf("walkthrough: dropped %s and %s arrived as tiles\n",
                 qPrintable(composer->attachments()[0].file->name()), qPrintable(composer->attachments()[1].file->name()));
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("dropped-tiles"));
     while (!composer->attachments().empty())
         composer->removeAttachment(composer->attachments().front().id);
 
     // A phone-sized window lists the members in the composer itself.
     window->resize(480, 800);
-    settle();
+    idle(window);
     if (!spin([&] { return composerOf(window) != nullptr && find(window, QStringLiteral("composerTextField")); }, 30000))
         return fail("the narrow window lost the composer");
     composer = composerOf(window);
@@ -460,7 +460,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return fail("the narrow window showed no mention list in the composer");
     if (QQuickItem* floating = find(window, QStringLiteral("mentionPopover")); floating && floating->isVisible())
         return fail("the narrow window opened the pop-up as well");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("mention-mobile"));
     // Enter picks from the list in the composer too, which then goes.
     QTest::keyClick(window, Qt::Key_Return);
@@ -474,7 +474,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
     window->resize(1280, 800);
-    settle();
+    idle(window);
     return true;
 }
 
@@ -536,7 +536,7 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         return fail(qPrintable(galleryComponent.errorString()));
     qobject_cast<QQuickItem*>(gallery.get())->setParentItem(window->contentItem());
     const auto openEntry = [&]() -> bool {
-        settle();
+        idle(window);
         QQuickItem* entry = find(window, QStringLiteral("galleryEntry:Share to chat"));
         if (!entry)
             return fail("the gallery has no share entry");
@@ -578,7 +578,7 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         if (!spin([&] { QQuickItem* row = rowOf(roomId); return row && shown(row, "shareSent"); }, 90000))
             return fail("a chat row did not read sent");
     }
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("share-sent"));
 
     // Carol gets both files, then the text, in each chat.
@@ -632,12 +632,12 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         return false;
     if (!spin(ready, 60000))
         return fail("the share sheet did not open at a phone width");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("share-xs"));
     QTest::keyClick(window, Qt::Key_Escape);
-    settle();
+    idle(window);
     window->resize(wide);
-    settle();
+    idle(window);
     return true;
 }
 
@@ -735,7 +735,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!openRoom(window, program, roomId, 1))
         return false;
     auto* composer = composerOf(window);
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("empty"));
 
     // Type, mention Carol as the mention list would, reply to her question and send.
@@ -749,7 +749,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     composer->setReplyById(askId);
     if (!spin([&] { return composer->replyTo() != nullptr; }))
         return fail("the reply target did not come");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("replying"));
     QTest::keyClick(window, Qt::Key_Return);
     const QJsonObject sent = carolReceives(hs, token, roomId, [](const QJsonObject& c) {
@@ -777,7 +777,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     composer->startEditById(ownId);
     if (!spin([&] { return composer->editing() != nullptr; }))
         return fail("the edit did not open");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("editing"));
     focusField(window);
     QTest::keyClick(window, Qt::Key_Escape);
@@ -815,7 +815,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the dropped image did not become ready");
     focusField(window);
     typeText(window, QStringLiteral("The whiteboard"));
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("attachment"));
     QTest::keyClick(window, Qt::Key_Return);
     const QJsonObject captioned = carolReceives(hs, token, roomId, [](const QJsonObject& c) {
@@ -844,7 +844,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     typeText(window, QStringLiteral("Notes at https://minutes.example/friday"));
     if (!spin([&] { return composer->linkPreview().has_value(); }, 10000))
         return fail("the link card did not come");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("link"));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
@@ -863,7 +863,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }, 30000))
         return fail("the file over the size limit was not refused");
     std::printf("walkthrough: the big file was refused: %s\n", qPrintable(*composer->attachments().front().error));
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("rejected"));
     composer->removeAttachment(composer->attachments().front().id);
 
@@ -871,12 +871,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     composer->startVoiceNow();
     if (!spin([&] { return composer->voiceActive(); }))
         return fail("the voice row did not open");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("voice-recording"));
     composer->stopVoiceNow();
     if (!spin([&] { return !composer->recordedVoiceMap().isEmpty(); }))
         return fail("the voice note did not come for review");
-    settle();
+    idle(window);
     shootBoth(window, out, QStringLiteral("voice-review"));
     composer->sendVoiceNow();
     if (carolReceives(hs, token, roomId, [](const QJsonObject& c) {

@@ -32,9 +32,11 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
+#include <algorithm>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
@@ -83,6 +85,17 @@ QFileDialog* openDialog()
     return nullptr;
 }
 
+//! Whether \a dialog lists \a name in its folder's rows, selected.
+bool listsSelected(QFileDialog* dialog, const QString& name)
+{
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view || !view->model() || !view->selectionModel())
+        return false;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    return std::any_of(selected.begin(), selected.end(),
+                       [&](const QModelIndex& index) { return index.data().toString() == name; });
+}
+
 //! Picks \a path in the real open dialog offered for \a types, writing the dialog as
 //! \a shotName; the chosen references.
 std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<files::FileType>& types,
@@ -94,7 +107,9 @@ std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<
         return fail("the open dialog did not show"), std::nullopt;
     dialog->setDirectory(QFileInfo(path).absolutePath());
     dialog->selectFile(QFileInfo(path).fileName());
-    settle();
+    // The folder is read in the background; the file shows selected once it is listed.
+    if (!spin([&] { return listsSelected(dialog, QFileInfo(path).fileName()); }))
+        return fail("the open dialog did not list the file selected"), std::nullopt;
     std::printf("offered: %s\n", qPrintable(dialog->nameFilters().join(QStringLiteral(" | "))));
     const QString shotPath = out.filePath(shotName + QStringLiteral(".png"));
     if (!dialog->grab().save(shotPath))

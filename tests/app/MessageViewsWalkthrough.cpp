@@ -35,6 +35,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
@@ -156,6 +157,28 @@ QJsonObject fixture(const QString& me, const std::map<QString, QString>& media)
 
 QQuickItem* messageList(QQuickWindow* window) { return find(window, QStringLiteral("chatMessageList")); }
 
+//! Waits until the message list has laid out where it was moved and the timeline holds
+//! the pages that position asks for, each drawn; false, and says so, when a page does not
+//! come within 30 s.
+bool listSettled(QQuickWindow* window)
+{
+    QQuickItem* list = messageList(window);
+    QObject* state = list && list->parentItem() ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+    if (!state)
+        return fail("the message list has no chat window state");
+    // The list reports its new position after the change, and a page that came in makes it
+    // measure again, which may ask for the next one.
+    for (int pages = 0; pages < 50; ++pages) {
+        if (!nextFrame(window))
+            return false;
+        if (!state->property("loadingPage").toBool())
+            return true;
+        if (!spin([&] { return !state->property("loadingPage").toBool(); }, 30000))
+            return fail("a page of the timeline did not finish loading");
+    }
+    return fail("the timeline kept loading pages");
+}
+
 //! Scrolls the message list to where it rests at the bottom, the newest row above the composer.
 void restAtBottom(QQuickWindow* window)
 {
@@ -212,7 +235,8 @@ QQuickItem* pageUpTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
         if (y <= top + 1)
             break;
         list->setProperty("contentY", std::max(top, y - list->height() * 0.3));
-        settle();
+        if (!listSettled(window))
+            return nullptr;
     }
     return nullptr;
 }
@@ -223,7 +247,8 @@ QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
     if (!messageList(window))
         return nullptr;
     restAtBottom(window);
-    settle();
+    if (!listSettled(window))
+        return nullptr;
     return pageUpTo(window, pick);
 }
 
@@ -236,7 +261,7 @@ QQuickItem* firstVisible(QQuickWindow* window, const QString& name)
 void click(QQuickWindow* window, QQuickItem* item)
 {
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    settle();
+    idle(window);
 }
 
 //! The save dialog of the walkthrough: every name it is asked for, answered with a path
@@ -273,7 +298,8 @@ bool shootTimeline(QQuickWindow* window, const QDir& out, const QString& name)
     if (!list)
         return fail("no message list");
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    settle();
+    if (!listSettled(window))
+        return false;
     for (int page = 1; page <= 12; ++page) {
         spin([window] { return mediaSettled(window); }, 20000);
         shot(window, out, name + QStringLiteral("-%1").arg(page));
@@ -282,7 +308,8 @@ bool shootTimeline(QQuickWindow* window, const QDir& out, const QString& name)
         if (y <= top + 1)
             break;
         list->setProperty("contentY", std::max(top, y - list->height() * 0.85));
-        settle();
+        if (!listSettled(window))
+            return false;
     }
     return true;
 }
@@ -315,7 +342,7 @@ bool swipe(QQuickWindow* window, const QString& text)
     for (int dx = 4; dx <= 120; dx += 4)
         QTest::mouseMove(window, start + QPoint(dx, 0), 8);
     QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(120, 0));
-    settle();
+    idle(window);
     return true;
 }
 
@@ -370,7 +397,11 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     QQuickItem* map = scrollTo(window, [&] { return firstVisible(window, QStringLiteral("locationMapTap")); });
     if (!map)
         return fail("the map did not come into view");
-    spin([&] { return false; }, 1500); // the tiles of the loopback fixture fade in
+    // The tiles of the loopback fixture are read, then fade in.
+    QQuickItem* tiles = nullptr;
+    if (!spin([&] { return (tiles = firstVisible(window, QStringLiteral("mapTiles"))) && tiles->property("ready").toBool(); }, 20000))
+        return fail("the map's tiles were not read");
+    idle(window, 3000);
     shot(window, out, QStringLiteral("location-map"));
     click(window, map);
     if (!spin([&] { return !browser.opened.isEmpty(); }, 10000))
@@ -391,7 +422,7 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
         return fail("the voice note did not play");
     shot(window, out, QStringLiteral("voice-note-playing"));
     QMetaObject::invokeMethod(state, "handlePlayPause");
-    settle();
+    idle(window);
 
     // An image sent while the media server holds the upload back is pending with its ring.
     homeserver(hs, "POST", QStringLiteral("/_test/script"),
@@ -416,7 +447,7 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
                    || !visibleNamed(window, QStringLiteral("uploadRing")).isEmpty();
         }, 20000))
         return fail("the image being sent shows no upload ring");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("media-pending"));
     homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
     return true;
@@ -457,7 +488,7 @@ bool clickItem(QQuickWindow* window, QQuickItem* item)
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseMove(window, at);
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
-    settle();
+    idle(window);
     return true;
 }
 
@@ -495,7 +526,7 @@ bool react(QQuickWindow* window, const QDir& out)
         return fail("the quick bar has no thumbs up");
     if (!spin([&] { return chipText(window, text).contains(QStringLiteral("👍")); }, 30000))
         return fail("the thumbs-up reaction did not come back from the homeserver");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("react-chip"));
 
     if (!openReactionBar(window, text))
@@ -504,18 +535,18 @@ bool react(QQuickWindow* window, const QDir& out)
         return fail("the quick bar has no picker button");
     if (!spin([&] { return find(window, QStringLiteral("emojiPicker")) != nullptr; }))
         return fail("the emoji picker did not open");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("react-picker"));
     clickItem(window, find(window, QStringLiteral("emojiSearchButton")));
     typeText(window, QStringLiteral("fire"));
     if (!spin([&] { return find(window, QStringLiteral("emoji_🔥")) != nullptr; }))
         return fail("searching the picker for fire found no fire");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("react-picker-fire"));
     clickItem(window, find(window, QStringLiteral("emoji_🔥")));
     if (!spin([&] { return chipText(window, text).contains(QStringLiteral("🔥")); }, 30000))
         return fail("the fire reaction did not come back from the homeserver");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("react-picker-chip"));
 
     if (!clickItem(window, findUnder(rowReading(window, text), QStringLiteral("messageReactionChip"))))
@@ -534,7 +565,7 @@ bool react(QQuickWindow* window, const QDir& out)
         return fail("the chip's menu offers none of the user's own reactions to remove");
     if (!spin([&] { return !chipText(window, text).contains(QStringLiteral("👍")); }, 30000))
         return fail("the removed reaction stayed on the chip");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("reaction-removed"));
     return true;
 }
@@ -595,15 +626,43 @@ bool openMenuOn(QQuickWindow* window, QQuickItem* item, const QString& row)
 {
     if (!item)
         return fail("no message to open the menu on");
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // Rows above it may still be laid out (a picture read, an estimate replaced by the
+    // measured height), moving it: it is clicked once it stands still for two frames.
+    const QPointer<QQuickItem> target = item;
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QPointF last = centre();
+    for (int still = 0, frames = 0; still < 2; ++frames) {
+        if (frames > 300)
+            return fail("the message to open the menu on kept moving");
+        if (!nextFrame(window))
+            return false;
+        if (!target)
+            return fail("the message to open the menu on went away");
+        still = centre() == last ? still + 1 : 0;
+        last = centre();
+    }
+    const QPoint at = last.toPoint();
     QTest::mouseMove(window, at);
     QTest::mouseClick(window, Qt::RightButton, {}, at);
     if (!spin([&] {
             QQuickItem* entry = find(window, QStringLiteral("messageMenu_") + row);
             return entry && entry->isVisible();
-        }, 10000))
+        }, 10000)) {
+        std::fprintf(stderr, "walkthrough: no menu row %s after a right click at %d,%d\n", qPrintable(row), at.x(), at.y());
         return fail("the message's menu did not open with the expected row");
-    spin([] { return false; }, 400); // the popover's opening animation
+    }
+    // The popover's opening motion.
+    if (!spin([&] {
+            QQuickItem* menu = find(window, QStringLiteral("messageActionsMenu"));
+            QObject* popover = menu ? menu->findChild<QObject*>(QStringLiteral("messageMenuPopover")) : nullptr;
+            if (!popover)
+                return false;
+            for (QObject* motion : popover->findChildren<QObject*>())
+                if (QByteArray(motion->metaObject()->className()).endsWith("PopoverController"))
+                    return motion->property("progress").toDouble() >= 1;
+            return false;
+        }, 10000))
+        return fail("the message's menu did not finish opening");
     return true;
 }
 
@@ -614,7 +673,7 @@ void dismissMenu(QQuickWindow* window)
         if (QObject* popover = menu->findChild<QObject*>(QStringLiteral("messageMenuPopover")))
             QMetaObject::invokeMethod(popover, "dismiss");
     spin([&] { return find(window, QStringLiteral("messageMenu_select")) == nullptr; }, 5000);
-    settle();
+    idle(window);
 }
 
 //! The row of the single picture that shows.
@@ -656,7 +715,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     };
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        settle();
+        idle(window);
         for (const auto& [name, pick, row] : menus) {
             if (!openMenuOn(window, inView(window, pick), row))
                 return false;
@@ -665,7 +724,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
         }
     }
     theme->setDark(false);
-    settle();
+    idle(window);
 
     // Saving the picture writes it where the save dialog says.
     QTemporaryDir saves;
@@ -710,7 +769,8 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     const QStringList forwarded{QStringLiteral("Replying to the encrypted message"), QStringLiteral("Replying to the link"),
                                 QStringLiteral("That is every kind.")};
     restAtBottom(window);
-    settle();
+    if (!listSettled(window))
+        return false;
     // On a loaded machine the list may take a while to lay the newest rows out again.
     QQuickItem* newest = nullptr;
     if (!spin([&] { return (newest = bodyReading(window, forwarded.back())) != nullptr; }, 10000))
@@ -780,7 +840,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     };
     if (!spin([&] { return !stored() && bodyReading(window, ownText) == nullptr; }, 60000))
         return fail("the deleted message stayed in the timeline");
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("actions-deleted"));
     return true;
 }
@@ -871,7 +931,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     if (!spin([&] { return messageList(window) && messageList(window)->property("count").toInt() > 40; }, 60000))
         return fail("the fixture room did not open with its messages");
-    settle();
+    idle(window);
     if (!scrollTo(window, [&]() -> QQuickItem* {
             for (QQuickItem* image : visibleNamed(window, QStringLiteral("matrixImage")))
                 if (image->property("mode").toString() == QLatin1String("loading"))
@@ -880,16 +940,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("no picture came into view while the media server held it back");
     shot(window, out, QStringLiteral("media-loading"));
-    if (!scrollTo(window, [&] {
-            QQuickItem* tile = firstVisible(window, QStringLiteral("mediaErrorTile"));
-            return tile && tile->width() > 0 ? tile : nullptr;
-        }))
+    // The refusal may come back after the list was paged past the picture: it is paged
+    // again until the tile shows.
+    const auto errorTile = [&]() -> QQuickItem* {
+        QQuickItem* tile = firstVisible(window, QStringLiteral("mediaErrorTile"));
+        return tile && tile->width() > 0 ? tile : nullptr;
+    };
+    if (!spin([&] { return scrollTo(window, errorTile) != nullptr; }, 60000))
         return fail("the refused picture did not show its error tile");
     // Later requests are answered at once; those held go out when their delay ends. The
     // refusal stays.
     homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
     refuse();
-    settle();
+    idle(window);
     shot(window, out, QStringLiteral("media-failed"));
 
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
@@ -897,24 +960,25 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         window->resize(width, 900);
         if (width < 600 && !spin([&] { return find(window, QStringLiteral("chatRoomPage")) != nullptr; }))
             return fail("the narrow window did not show the room page");
-        settle();
+        idle(window);
         for (const bool dark : {false, true}) {
             theme->setDark(dark);
-            settle();
+            idle(window);
             if (!shootTimeline(window, out, QStringLiteral("timeline-%1-%2").arg(QLatin1String(size), dark ? "dark" : "light")))
                 return false;
         }
     }
     theme->setDark(false);
     window->resize(1280, 900);
-    settle();
+    idle(window);
     if (!mediaActions(window, hs, roomId, out))
         return false;
 
     // A row dragged sideways becomes the composer's reply; the list rests at the bottom,
     // the newest row above the composer.
     restAtBottom(window);
-    settle();
+    if (!listSettled(window))
+        return false;
     if (!swipe(window, QStringLiteral("That is every kind.")))
         return false;
     if (!spin([&] {
@@ -1051,7 +1115,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
             return cell != nullptr;
         }, 30000))
         return fail("Carol's album did not show at the bottom of the room");
-    settle();
+    idle(window);
     spin([&] { return mediaSettled(window); }, 20000);
     // Every cell shows its picture: its colour, away from the number in its middle.
     for (int index = 0; index < int(albumColours().size()); ++index) {
@@ -1092,7 +1156,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
         QTest::keyClick(window, key);
         if (!pageIs(index) || !pageDraws(index))
             return fail("the arrow keys did not page through the album's pictures");
-        settle();
+        idle(window);
     }
     std::printf("walkthrough: the album paged right, right and left with the arrow keys\n");
 
@@ -1139,7 +1203,7 @@ bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
     spin([&] { return mediaSettled(window); }, 20000);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        settle();
+        idle(window);
         shot(window, out, QStringLiteral("viewer-app-bar-%1").arg(dark ? "dark" : "light"));
     }
     theme->setDark(false);
@@ -1220,14 +1284,14 @@ bool viewerPlay(QQuickWindow* window, QQuickItem* slot, const QDir& out, const Q
         return fail("the video did not play");
     if (!video->property("controlsVisible").toBool())
         QMetaObject::invokeMethod(video, "toggleControls");
-    settle();
+    idle(window);
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        settle();
+        idle(window);
         if (!video->property("controlsVisible").toBool())
             QMetaObject::invokeMethod(video, "toggleControls");
-        settle();
+        idle(window);
         shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
     theme->setDark(false);
@@ -1321,7 +1385,7 @@ bool viewerVideos(QQuickWindow* window, const QString& hs, const QString& token,
             return sealed != nullptr;
         }, 30000))
         return fail("the encrypted video did not show as a video in the room");
-    settle();
+    idle(window);
     click(window, sealed);
     if (!spin([&] { return firstVisible(window, QStringLiteral("videoLoading")) != nullptr; }, 20000))
         return fail("the encrypted video's page did not show its download");
@@ -1339,7 +1403,7 @@ bool viewerVideos(QQuickWindow* window, const QString& hs, const QString& token,
 bool viewerWalk(QQuickWindow* window, const QString& hs, const QString& token, const QString& roomId, const QDir& out)
 {
     window->resize(1280, 900);
-    settle();
+    idle(window);
     return viewerAlbumPages(window, hs, token, roomId, out) && viewerBarAndGrid(window, out)
            && viewerVideos(window, hs, token, roomId, out);
 }

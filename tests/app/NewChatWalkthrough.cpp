@@ -99,7 +99,7 @@ bool newChatByNumber(QQuickWindow* window, app::Program& program, const QDir& ou
         return false;
     if (!picker->newNumberResult()->mxid)
         return fail("the contact's number did not show as reachable");
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("new-chat-1-reachable")))
         return false;
     std::printf("walkthrough: %s reachable as %s\n", qPrintable(number), qPrintable(*picker->newNumberResult()->mxid));
@@ -113,7 +113,7 @@ bool newChatByNumber(QQuickWindow* window, app::Program& program, const QDir& ou
     if (select("SELECT room_id FROM chat_rooms WHERE room_id = ?", {database::Value(roomId)}).size() != 1)
         return fail("the opened room is not in the store");
     std::printf("walkthrough: the bridge made %s, which arrived through sync and opened\n", qPrintable(roomId));
-    settle();
+    idle(window);
     return shot(window, out, QStringLiteral("new-chat-2-opened"));
 }
 
@@ -126,7 +126,7 @@ bool unknownNumber(QQuickWindow* window, const QDir& out)
         return fail("an unknown number showed as reachable");
     if (!spin([&] { QQuickItem* i = find(window, QStringLiteral("identifierNotFound")); return i && i->isVisible(); }))
         return fail("the unknown number does not say it is not found");
-    settle();
+    idle(window);
     if (!shot(window, out, QStringLiteral("new-chat-3-not-found")))
         return false;
     chat::ContactPickerModal::instance().close();
@@ -137,17 +137,17 @@ bool narrowPage(QQuickWindow* window, const QDir& out)
 {
     const QSize wide = window->size();
     window->resize(420, 820);
-    settle();
+    idle(window);
     chat::ContactPickerController* picker = openPicker();
     if (!picker || !typeNumber(picker, contactWithoutChat()))
         return false;
     if (!spin([&] { QQuickItem* i = find(window, QStringLiteral("pickerBack")); return i && i->isVisible(); }))
         return fail("the narrow window does not show the picker as a page");
-    settle();
+    idle(window);
     const bool taken = shot(window, out, QStringLiteral("new-chat-4-page"));
     chat::ContactPickerModal::instance().close();
     window->resize(wide);
-    settle();
+    idle(window);
     return taken;
 }
 
@@ -205,7 +205,7 @@ bool fromContextMenu(QQuickWindow* window, const QString& eventId)
     QQuickItem* entry = nullptr;
     if (!spin([&] { entry = find(window, QStringLiteral("messageMenu_info")); return entry && entry->isVisible(); }, 10000))
         return fail("the message's menu did not offer its information");
-    settle();
+    idle(window);
     const QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     return true;
@@ -258,7 +258,7 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
     for (const bool narrow : {false, true}) {
         if (narrow)
             window->resize(420, 820);
-        settle();
+        idle(window);
         if (narrow) {
             QVariant host;
             QMetaObject::invokeMethod(calls.get(), "open", Q_RETURN_ARG(QVariant, host),

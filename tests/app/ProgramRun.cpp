@@ -50,7 +50,7 @@ int runProgram(const QString& base, const QString& home,
         return fail("the program has no window"), 1;
     window->resize(1280, 800);
     const bool ok = steps(window, program);
-    settle();
+    idle(window);
     return ok ? 0 : 1;
 }
 

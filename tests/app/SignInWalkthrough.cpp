@@ -37,7 +37,7 @@ bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* 
     window->show();
     if (!spin([&] { return find(window, "getStartedButton") != nullptr; }))
         return fail("no e-mail screen");
-    settle();
+    idle(window);
     QQuickItem* field = find(window, "emailField");
     QMetaObject::invokeMethod(field, "forceFieldFocus");
     typeText(window, typed);

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -18,6 +19,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace pellum::test::walkthrough {
 
@@ -34,9 +36,68 @@ bool spin(const std::function<bool()>& done, int limitMs)
     return true;
 }
 
-void settle()
+namespace {
+
+//! What a window's frames did since a wait began; shared with the connections, which a
+//! frame swapped on the render thread reaches later.
+struct FrameWatch
 {
-    spin([] { return false; }, 700);
+    int swapped = 0;
+    QElapsedTimer sinceActivity;
+    //! Turns of the event loop since the last frame activity: a stillness the walkthrough
+    //! slept through (a loaded machine) is no stillness.
+    int turnsSinceActivity = 0;
+    void active()
+    {
+        sinceActivity.start();
+        turnsSinceActivity = 0;
+    }
+};
+
+//! Connects \a watch to the frames of \a window until the returned guard goes.
+auto watchFrames(QQuickWindow* window, const std::shared_ptr<FrameWatch>& watch)
+{
+    watch->active();
+    const QMetaObject::Connection begun =
+        QObject::connect(window, &QQuickWindow::afterAnimating, window, [watch] { watch->active(); });
+    const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [watch] {
+        ++watch->swapped;
+        watch->active();
+    });
+    return qScopeGuard([begun, swapped] {
+        QObject::disconnect(begun);
+        QObject::disconnect(swapped);
+    });
+}
+
+} // namespace
+
+bool nextFrame(QQuickWindow* window, int limitMs)
+{
+    const auto watch = std::make_shared<FrameWatch>();
+    const auto stop = watchFrames(window, watch);
+    window->update();
+    if (!spin([&] { return watch->swapped > 0; }, limitMs))
+        return fail("the window drew no frame");
+    return true;
+}
+
+bool idle(QQuickWindow* window, int limitMs)
+{
+    // A frame begins with the animations' step and ends swapped. While an animation runs or
+    // a change waits to be drawn, the next frame follows within a frame's time of the last
+    // one; a window that stays still for several frame times after a swap draws no more.
+    constexpr qint64 kStillMs = 100;
+    constexpr int kStillTurns = 5;
+    const auto watch = std::make_shared<FrameWatch>();
+    const auto stop = watchFrames(window, watch);
+    window->update();
+    const bool still = spin([&] {
+        return watch->swapped > 0 && ++watch->turnsSinceActivity > kStillTurns && watch->sinceActivity.elapsed() >= kStillMs;
+    }, limitMs);
+    if (!still)
+        std::fprintf(stderr, "walkthrough: the window still draws after %d ms (%d frames)\n", limitMs, watch->swapped);
+    return still;
 }
 
 void typeText(QWindow* window, const QString& text)
@@ -70,7 +131,7 @@ char g_lastShot[400];
 
 bool shot(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    settle();
+    idle(window);
     const QString path = out.filePath(name + QStringLiteral(".png"));
     if (!window->grabWindow().save(path))
         return fail("could not write a screenshot");
@@ -134,7 +195,7 @@ bool signInWithCode(QQuickWindow* window, const QString& base, const QString& em
 {
     if (!appears(window, QStringLiteral("getStartedButton")))
         return fail("no e-mail screen");
-    settle();
+    idle(window);
     QMetaObject::invokeMethod(find(window, QStringLiteral("emailField")), "forceFieldFocus");
     typeText(window, email);
     if (beforeSending && !beforeSending())

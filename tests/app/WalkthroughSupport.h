@@ -19,8 +19,14 @@ namespace pellum::test::walkthrough {
 
 //! Runs the event loop until \a done holds; false when \a limitMs passed first.
 bool spin(const std::function<bool()>& done, int limitMs = 15000);
-//! Lets animations and pending work finish.
-void settle();
+//! Waits until \a window has drawn a frame begun after the call: what changed before it
+//! (a move, a resize, new rows) is laid out and on screen. False, and says so, when no
+//! frame came within \a limitMs.
+bool nextFrame(QQuickWindow* window, int limitMs = 5000);
+//! Waits until \a window has drawn its last change and asks for no further frame: its
+//! transitions and animations have ended. A window that keeps drawing (a busy indicator
+//! on screen) is left after \a limitMs; false then.
+bool idle(QQuickWindow* window, int limitMs = 700);
 void typeText(QWindow* window, const QString& text);
 //! The item named \a name in the window's visual tree: pages pushed on a stack have no
 //! QObject parent, so the object tree would miss them.

@@ -15,9 +15,12 @@ Row {
     property real expandValue: 0
     property bool expandForward: true
     readonly property real reveal: BrandMotion.reveal(expandValue, expandForward)
-    // The shimmer controller: 0..1 every 1800 ms, standing at 0 unless shimmering from the start.
+    // The shimmer controller: 0..1 every 1800 ms from the first showing, standing at 0 unless
+    // shimmering from the start. Its clock runs from then on; frames are drawn for it only
+    // while the ghost shows, so a collapsed wordmark stands still.
     property real shimmerTime: 0
-    readonly property bool shimmerRunning: shimmerCycle.running
+    readonly property bool shimmerRunning: _shimmerStart >= 0
+    property real _shimmerStart: -1
     readonly property bool expansionPending: delay.running
     readonly property alias ghostWidth: ghost.width
     readonly property string ghostText: "lucid specu"
@@ -49,7 +52,7 @@ Row {
     Component.onCompleted: {
         _shown = true
         if (shimmer)
-            shimmerCycle.start()
+            _shimmerStart = Date.now()
         if (expanded)
             delay.start()
     }
@@ -65,10 +68,11 @@ Row {
     Timer { id: delay; interval: root.expandDelay; onTriggered: root.grow() }
     NumberAnimation { id: growing; target: root; property: "expandValue"; to: 1 }
     NumberAnimation { id: shrinking; target: root; property: "expandValue"; to: 0 }
-    NumberAnimation {
+    FrameAnimation {
         id: shimmerCycle
-        target: root; property: "shimmerTime"; from: 0; to: 1; duration: 1800
-        loops: Animation.Infinite
+        running: root.shimmerRunning && root.reveal > 0
+        onRunningChanged: if (running) triggered()
+        onTriggered: root.shimmerTime = ((Date.now() - root._shimmerStart) % 1800) / 1800
     }
 
     Accessible.role: Accessible.StaticText
@@ -91,6 +95,9 @@ Row {
         width: ghostLabel.implicitWidth * root.reveal
         height: ghostLabel.implicitHeight
         clip: true
+        // Collapsed, it draws nothing: neither its layers nor its shader are made until
+        // it grows in.
+        opacity: root.reveal > 0 ? 1 : 0
         Piece {
             id: ghostLabel
             text: root.ghostText

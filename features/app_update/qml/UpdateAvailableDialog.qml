@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pellum.Ui
 
 // Offers a newer version once: "Later" answers false, "Download" true, Escape dismisses.
-// A click outside does not close it. Shown when the controller asks for it.
+// A click outside does not close it. Shown by offer() when the controller asks for it.
 Popup {
     id: root
 
@@ -22,12 +22,10 @@ Popup {
         close()
     }
 
-    Connections {
-        target: root.controller
-        function onDialogRequested(latest) {
-            root.latestVersion = latest
-            root.open()
-        }
+    //! Offers \a latest; the window calls it when the controller asks for the dialog.
+    function offer(latest) {
+        latestVersion = latest
+        open()
     }
 
     modal: true

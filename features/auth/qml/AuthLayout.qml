@@ -19,12 +19,17 @@ Item {
         backgroundColor: root.tint
     }
 
-    // Compact: the brand fills the free height above the content.
+    // Compact: the brand fills the free height above the content. Each form of the brand
+    // is made only while its layout is the one shown.
     Item {
         visible: root.compact
         width: root.width
         height: Math.max(0, root.height - root.contentHeight)
-        AppBrandMark { anchors.centerIn: parent; logoSize: 48; wordSize: 28; gap: 20 }
+        Loader {
+            anchors.centerIn: parent
+            active: root.compact
+            sourceComponent: AppBrandMark { logoSize: 48; wordSize: 28; gap: 20 }
+        }
     }
 
     // Wide: two equal halves, the brand left and the card right.
@@ -32,7 +37,11 @@ Item {
         visible: !root.compact
         width: root.width / 2
         height: root.height
-        AppBrandMark { anchors.centerIn: parent; logoSize: 64; wordSize: 42; gap: 28 }
+        Loader {
+            anchors.centerIn: parent
+            active: !root.compact
+            sourceComponent: AppBrandMark { logoSize: 64; wordSize: 42; gap: 28 }
+        }
     }
     SmoothRect {
         id: card

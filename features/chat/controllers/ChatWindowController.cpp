@@ -193,7 +193,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
     const bool older = direction == Direction::older;
     if (m_loadingPage || m_windowEvents.empty() || !(older ? m_hasOlder : m_hasNewer))
         co_return;
-    m_loadingPage = true;
+    setLoading(true, m_fillsPending);
     const ChatEvent anchor = older ? m_windowEvents.back() : m_windowEvents.front();
     try {
         chat::TimelineOptions options;
@@ -202,7 +202,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
         Future<chat::TimelinePage> fetching = m_backend->fetchTimeline(m_roomId, kPageSize, options);
         chat::TimelinePage page = co_await guarded(this, fetching);
         if (m_disposed) {
-            m_loadingPage = false;
+            setLoading(false, m_fillsPending);
             co_return;
         }
         QSet<QString> known;
@@ -243,7 +243,7 @@ Future<void> ChatWindowController::loadPage(Direction direction)
     } catch (...) {
         AppLogger::error("CHAT WINDOW: page fetch failed", std::current_exception());
     }
-    m_loadingPage = false;
+    setLoading(false, m_fillsPending);
 }
 
 void ChatWindowController::fillViewport()
@@ -251,10 +251,23 @@ void ChatWindowController::fillViewport()
     if (!m_view)
         return;
     const QPointer<ChatWindowController> self(this);
+    setLoading(m_loadingPage, m_fillsPending + 1);
     m_view->afterNextFrame([this, self] {
+        if (!self)
+            return;
         if (!gone(self) && m_view && m_view->hasExtents())
             onScroll();
+        setLoading(m_loadingPage, m_fillsPending - 1);
     });
+}
+
+void ChatWindowController::setLoading(bool page, int fills)
+{
+    const bool was = loadingPage();
+    m_loadingPage = page;
+    m_fillsPending = fills;
+    if (loadingPage() != was)
+        emit loadingPageChanged();
 }
 
 Future<void> ChatWindowController::refreshReceipt()

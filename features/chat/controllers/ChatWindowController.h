@@ -69,6 +69,9 @@ public:
     std::exception_ptr loadError() const { return m_loadError; }
     bool loaded() const { return m_loaded; }
     bool hasOlder() const { return m_hasOlder; }
+    //! A page is being fetched, or the list has yet to be measured after one came in (it may
+    //! ask for the next then); false once the window holds what the list's position asks for.
+    bool loadingPage() const { return m_loadingPage || m_fillsPending > 0; }
     bool detached() const { return m_detached; }
     bool atBottom() const { return m_atBottom; }
     bool isDisposed() const { return m_disposed; }
@@ -109,6 +112,7 @@ signals:
     void loadErrorChanged();
     void loadedChanged();
     void hasOlderChanged();
+    void loadingPageChanged();
 
 protected:
     Future<void> onInitialize() override;
@@ -136,6 +140,9 @@ private:
 
     void setRoom(std::optional<chat::ChatRoom> room);
     void setHasOlder(bool value);
+    //! Sets what loadingPage() reads from (a page fetch, the measures still to run) and
+    //! tells of a change.
+    void setLoading(bool page, int fills);
     void setNewMessageCount(int value);
     void setShowJumpToLatest(bool value);
     void setSeenReceipt(SeenReceipt receipt);
@@ -162,6 +169,7 @@ private:
     bool m_hasOlder = false;
     bool m_hasNewer = false;
     bool m_loadingPage = false;
+    int m_fillsPending = 0;
     bool m_historyWaitCounted = false;
     bool m_atBottom = true;
     bool m_disposed = false;

@@ -103,7 +103,8 @@ void ChatWindowState::restart()
         });
         connect(c, &ChatWindowController::timelineChanged, this, &ChatWindowState::publishTimeline);
         for (auto signal : {&ChatWindowController::loadedChanged, &ChatWindowController::loadErrorChanged,
-                            &ChatWindowController::hasOlderChanged, &ChatWindowController::showJumpToLatestChanged,
+                            &ChatWindowController::hasOlderChanged, &ChatWindowController::loadingPageChanged,
+                            &ChatWindowController::showJumpToLatestChanged,
                             &ChatWindowController::newMessageCountChanged})
             connect(c, signal, this, &ChatWindowState::stateChanged);
         connect(c, &ChatWindowController::highlightedEventIdChanged, this, &ChatWindowState::highlightChanged);
@@ -156,6 +157,7 @@ bool ChatWindowState::groupRoom() const
 bool ChatWindowState::loaded() const { return m_controller && m_controller->loaded(); }
 bool ChatWindowState::hasLoadError() const { return m_controller && m_controller->hasLoadError(); }
 bool ChatWindowState::hasOlder() const { return m_controller && m_controller->hasOlder(); }
+bool ChatWindowState::loadingPage() const { return m_controller && m_controller->loadingPage(); }
 bool ChatWindowState::empty() const { return !m_controller || m_controller->timeline().empty(); }
 bool ChatWindowState::showJumpToLatest() const { return m_controller && m_controller->showJumpToLatest(); }
 int ChatWindowState::newMessageCount() const { return m_controller ? m_controller->newMessageCount() : 0; }

@@ -37,6 +37,8 @@ class ChatWindowState : public QObject, public ChatListView, public ComposerCont
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY stateChanged)
     Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY stateChanged)
+    //! A page of the timeline is on its way (see ChatWindowController::loadingPage()).
+    Q_PROPERTY(bool loadingPage READ loadingPage NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     Q_PROPERTY(bool showJumpToLatest READ showJumpToLatest NOTIFY stateChanged)
     Q_PROPERTY(int newMessageCount READ newMessageCount NOTIFY stateChanged)
@@ -80,6 +82,7 @@ public:
     bool loaded() const;
     bool hasLoadError() const;
     bool hasOlder() const;
+    bool loadingPage() const;
     bool empty() const;
     bool showJumpToLatest() const;
     int newMessageCount() const;

@@ -75,9 +75,13 @@ Item {
         }
 
         footer: Item {
+            id: olderRow
             width: list.width
             height: root.state.hasOlder ? 56 : 0
             visible: root.state.hasOlder
+            // The ring turns only while the row is in the list's view: above it, it would
+            // draw frames that show nothing.
+            readonly property bool inView: y + height > list.contentY && y < list.contentY + list.height
             Rectangle {
                 objectName: "fetchingOlderBanner"
                 anchors.fill: parent
@@ -89,7 +93,15 @@ Item {
                 RowLayout {
                     anchors.centerIn: parent
                     spacing: 12
-                    AppCircularProgress { implicitWidth: 16; implicitHeight: 16 }
+                    Item {
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        AppCircularProgress {
+                            objectName: "fetchingOlderRing"
+                            anchors.fill: parent
+                            visible: olderRow.inView
+                        }
+                    }
                     AppText {
                         text: qsTr("Fetching older messages…")
                         font.italic: true

@@ -219,6 +219,10 @@ TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages
     EXPECT_EQ(item("chatTitle")->property("text").toString(), QStringLiteral("Family"));
     shot("chat-window-1-wide");
 
+    // Far above the view, the loading row's ring stands still.
+    QQuickItem* olderRing = item("fetchingOlderRing");
+    ASSERT_NE(olderRing, nullptr);
+    EXPECT_FALSE(olderRing->isVisible());
     const int first = rows();
     QMetaObject::invokeMethod(item("chatMessageList"), "positionViewAtEnd");
     ASSERT_TRUE(spinUntil([&] { return rows() > first; }));
@@ -226,6 +230,7 @@ TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages
     // At the very top the loading row stands above the oldest loaded message.
     QQuickItem* list = item("chatMessageList");
     list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
+    EXPECT_TRUE(olderRing->isVisible()); // in view, before the page it asks for comes in
     settle();
     shot("chat-window-2-older");
 

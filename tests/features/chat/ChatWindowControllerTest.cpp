@@ -181,6 +181,29 @@ TEST_F(ChatWindowControllerTest, ScrollingNearTheTopLoadsOlderPages)
     EXPECT_EQ(std::count(backend->counted.begin(), backend->counted.end(), QStringLiteral("olderHistoryLoad")), 1);
 }
 
+TEST_F(ChatWindowControllerTest, AnOlderPageIsLoadingUntilTheListWasMeasuredWithIt)
+{
+    fill(250);
+    open();
+    EXPECT_FALSE(controller->loadingPage());
+    int changes = 0;
+    QObject::connect(controller.get(), &ChatWindowController::loadingPageChanged, [&] { ++changes; });
+    view.position = 3000;
+    view.older = 1200;
+    controller->onScroll();
+    settle();
+    EXPECT_EQ(controller->windowEvents().size(), 200u);
+    // The page is in, but the list has not drawn it: it may still ask for the next one.
+    EXPECT_TRUE(controller->loadingPage());
+    // Measured still near the top, it asks for the last page, and is done once that is drawn.
+    view.flush();
+    settle();
+    view.flush();
+    EXPECT_EQ(controller->windowEvents().size(), 250u);
+    EXPECT_FALSE(controller->loadingPage());
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(ChatWindowControllerTest, BackAtTheBottomAfterTheStartOfHistoryOlderMessagesLoadAgain)
 {
     fill(150);

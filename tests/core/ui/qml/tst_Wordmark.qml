@@ -73,5 +73,19 @@ Item {
             const shining = createTemporaryObject(wordmark, parent, { shimmer: true })
             verify(shining.shimmerRunning)
         }
+
+        function test_aCollapsedShimmerDrawsNothingUntilItGrowsIn() {
+            const w = createTemporaryObject(wordmark, parent, { shimmer: true, expanded: false })
+            const ghost = findChild(w, "ghost")
+            verify(w.shimmerRunning)
+            compare(ghost.opacity, 0)
+            wait(200)
+            compare(w.shimmerTime, 0) // no frame moves the band of a hidden ghost
+            w.expanded = true
+            tryVerify(function() { return w.reveal === 1 }, 1000)
+            compare(ghost.opacity, 1)
+            const seen = w.shimmerTime
+            tryVerify(function() { return w.shimmerTime !== seen }, 1000)
+        }
     }
 }
