@@ -165,8 +165,10 @@ AiCommitResult AiCommitResult::fromJson(const Json& json)
                                   commit_result::objectAt(*element, "change")});
     }
     result.contacts = commit_result::objectsAt(json, "contacts");
-    result.coverage = commit_result::objectsAt(json, "coverage");
-    result.roomStates = commit_result::objectsAt(json, "room_states");
+    result.coverage = readCommitRows(commit_result::objectsAt(json, "coverage"),
+                                     [](const Json& row) { return ExtractionCoverage::fromJson(row); });
+    result.roomStates = readCommitRows(commit_result::objectsAt(json, "room_states"),
+                                       [](const Json& row) { return ExtractionRoomState::fromJson(row); });
     const auto counts = json.find("counts");
     if (counts != json.end())
         result.counts = AiCommitCounts::fromJson(*counts);

@@ -3,7 +3,9 @@
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "services/collection/models/CollectionJson.h"
+#include "services/extraction/models/ExtractionCoverage.h"
 #include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/models/ExtractionRoomState.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -77,10 +79,10 @@ struct AiCommitResult
     std::vector<AiCommitUpdateResult> updates;
     //! The stored contact rows.
     std::vector<std::shared_ptr<const Json>> contacts;
-    //! The stored coverage and room-state rows, as the answer gives them (the object
-    //! elements); readCommitRows turns them into their values.
-    std::vector<std::shared_ptr<const Json>> coverage;
-    std::vector<std::shared_ptr<const Json>> roomStates;
+    //! The stored coverage and room-state rows, read with their backend readers; a row
+    //! that does not read is skipped with a log line (readCommitRows).
+    std::vector<ExtractionCoverage> coverage;
+    std::vector<ExtractionRoomState> roomStates;
     AiCommitCounts counts;
 
     //! Lenient over the lists: elements that do not read are dropped, a key that is not

@@ -33,8 +33,13 @@ const char* const kAnswer = R"({
     {"outcome": "gone"}
   ],
   "contacts": [{"uid": "k1"}, 4],
-  "coverage": [{"uid": "cov-1"}, "x"],
-  "room_states": [{"room_id": "!a:x"}],
+  "coverage": [{"id":41,"uid":"cov-1","organisation":"org-1","room_id":"!a","collection":"c1","run":"run-1",
+    "from_ts":1700000000123,"from_event_id":"$e1","to_ts":1700000999456,"to_event_id":"$e2","summary":"Orders.",
+    "tape_ref":null,"processed_at":"2024-05-01T07:30:00.250+00:00","status":"done","superseded_by":null,
+    "created_by":"u1","updated_by":null,"created_at":"2024-05-01T07:30:00.250Z","updated_at":null}, "x"],
+  "room_states": [{"id":"7","uid":"rs-1","organisation":"org-1","room_id":"!a:x","collection":"c1","digest":"A supplier chat.",
+    "open_items":[],"covered_from_ts":1700000000000,"covered_from_event_id":"$e1","covered_to_ts":1700000500000,
+    "covered_to_event_id":"$e9","created_by":"u1","updated_by":"u2","created_at":"2024-05-01T07:30:00Z","updated_at":null}],
   "counts": {"created": 1, "auto_accepted": 1, "amended": 1.9, "changes": 2, "skipped": null}
 })";
 
@@ -128,17 +133,30 @@ TEST(AiCommitResultTest, OutcomesAndCountsHaveTheirWireForms)
     EXPECT_EQ(AiCommitCounts::fromJson(sum.toJson()), sum);
 }
 
+TEST(AiCommitResultTest, CoverageAndRoomStatesAreReadAsTheirValues)
+{
+    const AiCommitResult result = AiCommitResult::fromJson(Json::parse(kAnswer));
+    ASSERT_EQ(result.coverage.size(), 1u);
+    EXPECT_EQ(result.coverage[0].uid(), "cov-1");
+    EXPECT_EQ(result.coverage[0].status(), ExtractionCoverageStatus::done);
+    ASSERT_EQ(result.roomStates.size(), 1u);
+    EXPECT_EQ(result.roomStates[0].roomId(), "!a:x");
+    EXPECT_EQ(result.roomStates[0].digest(), std::optional<QString>("A supplier chat."));
+}
+
 TEST(AiCommitResultTest, RowsThatDoNotReadAreSkippedWithALogLine)
 {
-    const AiCommitResult result = AiCommitResult::fromJson(
-        Json::parse(R"({"coverage": [{"uid": "a"}, {"uid": 5}, {"uid": "c"}]})"));
+    Json answer = Json::parse(kAnswer);
+    Json broken = answer["coverage"][0];
+    broken["uid"] = 5;
+    Json second = answer["coverage"][0];
+    second["uid"] = "cov-2";
+    answer["coverage"] = Json::array({answer["coverage"][0], broken, second});
     LogCapture log;
-    const std::vector<std::string> uids = readCommitRows(result.coverage, [](const Json& row) {
-        if (!row["uid"].is_string())
-            throw FormatError("\"uid\" must be text");
-        return row["uid"].get<std::string>();
-    });
-    EXPECT_EQ(uids, (std::vector<std::string>{"a", "c"}));
+    const AiCommitResult result = AiCommitResult::fromJson(answer);
+    ASSERT_EQ(result.coverage.size(), 2u);
+    EXPECT_EQ(result.coverage[0].uid(), "cov-1");
+    EXPECT_EQ(result.coverage[1].uid(), "cov-2");
     EXPECT_TRUE(log.contains("AiCommitResult: skipping a row it could not read - \"uid\" must be text"))
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }
