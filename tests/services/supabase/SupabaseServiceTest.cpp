@@ -128,9 +128,11 @@ TEST_F(ShortTokenTest, AutomaticRefreshHandsTheNewToken)
     await(service->initialize());
     signIn(service->client(), "cy@example.com");
     settle();
-    const std::string first = service->session()->accessToken;
+    // An access token issued again within the same second carries the same claims, so the
+    // refresh shows in the rotated refresh token, and the core gets the session's new token.
+    const std::string firstRefresh = service->session()->refreshToken;
     ASSERT_TRUE(spinUntil([&] { return m_core->tokens.size() >= 3; }, std::chrono::seconds(5)));
-    EXPECT_NE(m_core->tokens[2], first);
+    EXPECT_NE(service->session()->refreshToken, firstRefresh);
     EXPECT_EQ(m_core->tokens[2], service->session()->accessToken);
 }
 
