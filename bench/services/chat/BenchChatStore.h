@@ -2,6 +2,7 @@
 
 // The chat store of the chat benchmarks: a generated app database in a temporary folder,
 // the chat query objects over it, and a bare read-only handle on the same file.
+#include "bench/support/BenchSupport.h"
 #include "core/async/Future.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatReactionDataAccess.h"
@@ -23,9 +24,7 @@ namespace pellum::bench {
 template<typename T>
 T wait(const Future<T>& future)
 {
-    while (!future.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return future.result();
+    return waitOnLoop(future);
 }
 
 struct BenchChatStore
