@@ -65,4 +65,12 @@ std::vector<std::string> shapeOf(const std::vector<MessagePtr>& messages)
     return shape;
 }
 
+std::vector<std::string> keysOf(const Json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : object.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
 } // namespace pellum::dorvik::test

@@ -4,6 +4,7 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
 #include "services/dorvik/inference/rest/core/JsonRepair.h"
+#include "services/dorvik/inference/rest/providers/StreamedReply.h"
 #include "services/dorvik/inference/rest/providers/StrictSchema.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
@@ -17,12 +18,6 @@
 namespace pellum::dorvik {
 
 namespace openai_provider_local {
-
-//! A chunk field of a kind the format does not allow.
-struct ChunkFieldKindError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 [[noreturn]] void refuseMedia(const std::string& bareType)
 {
@@ -256,7 +251,7 @@ struct OpenAiReplyReader::State
         const Json* function = nullptr;
         if (const auto found = entry.find("function"); found != entry.end() && !found->is_null()) {
             if (!found->is_object())
-                throw openai_provider_local::ChunkFieldKindError("a tool call's function is not an object");
+                throw StreamFieldKindError("a tool call's function is not an object");
             function = &*found;
         }
         const bool isNew = std::none_of(calls.begin(), calls.end(), [&](const auto& known) { return known.first == index; });
@@ -278,14 +273,7 @@ struct OpenAiReplyReader::State
         }
     }
 
-    // The text under \a key: none when absent or null; a type error for another kind.
-    static std::optional<std::string> textOf(const Json& object, const char* key)
-    {
-        const auto found = object.find(key);
-        if (found == object.end() || found->is_null())
-            return std::nullopt;
-        return found->get<std::string>();
-    }
+    static std::optional<std::string> textOf(const Json& object, const char* key) { return optionalText(object, key); }
 
     static void append(std::optional<std::string>& into, std::optional<std::string> piece)
     {
@@ -352,12 +340,6 @@ struct OpenAiReplyReader::State
 
 namespace openai_provider_local {
 
-std::int64_t countOf(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<std::int64_t>() : 0;
-}
-
 std::int64_t nestedCountOf(const Json& object, const char* outer, const char* key)
 {
     const auto found = object.find(outer);
@@ -405,30 +387,14 @@ OpenAiReplyReader::~OpenAiReplyReader() = default;
 
 void OpenAiReplyReader::onSseEvent(const QString& payload)
 {
-    const Json event = Json::parse(payload.toStdString(), nullptr, false);
-    if (!event.is_object())
-        return;
-    if (const auto type = event.find("type"); type != event.end() && *type == "error") {
-        m_state->errorEvent = payload;
-        return;
-    }
-    try {
-        m_state->readChunk(event);
-    } catch (const Json::exception&) {
-        // A field of an unexpected kind ends the reading of this chunk where it stood.
-    } catch (const openai_provider_local::ChunkFieldKindError&) {
-    }
+    readStreamItem(payload, m_state->errorEvent, [this](const Json& chunk) { m_state->readChunk(chunk); });
 }
 
 StepResult OpenAiReplyReader::finish(const StreamResult& result) const
 {
     using namespace openai_provider_local;
     const State& state = *m_state;
-    const bool cancelled = state.conversation->isCancelled();
-    if (state.errorEvent && !cancelled)
-        throw streamErrorException(*state.errorEvent, result.headers);
-    if (!state.finishReason && !cancelled)
-        throw StreamInterruptedException(result.statusCode);
+    checkStreamEnd(result, state.conversation->isCancelled(), state.errorEvent, state.finishReason.has_value());
 
     FinishReason finishReason = FinishReason::unknown;
     auto calls = std::make_shared<ToolCallList>(state.finalizeCalls());
