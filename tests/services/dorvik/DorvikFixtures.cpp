@@ -14,6 +14,21 @@ DorvikLlmTool namedTool(const std::string& name, std::vector<utils::JsonSchemaPr
         std::move(options));
 }
 
+DorvikLlmTool contactTool()
+{
+    using utils::JsonParameterType;
+    using utils::JsonSchema;
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"name", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withRequired().withDescription("The contact's name"))},
+        {"phone", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription("The phone number"))},
+        {"date", JsonSchema(JsonParameterType::String,
+                            JsonSchema::Fields().withDescription("The meeting date").withPattern("^\\d{4}-\\d{2}-\\d{2}$"))},
+    };
+    return DorvikLlmTool("add_contact", "Add a contact with a phone and a meeting date.", namedTool("x").handler(),
+                         std::move(options));
+}
+
 ToolCallPtr callOf(const std::string& id, const std::string& name, const std::string& args)
 {
     return std::make_shared<DorvikLlmToolCall>(id, name, args);

@@ -15,6 +15,10 @@ namespace pellum::dorvik::test {
 //! A tool named \a name that answers "ok" and no payload.
 DorvikLlmTool namedTool(const std::string& name, std::vector<utils::JsonSchemaProperty> parameters = {});
 
+//! "add_contact" with a required name, a phone and a meeting date of the pattern
+//! YYYY-MM-DD: the tool the demo model fills from a user's text.
+DorvikLlmTool contactTool();
+
 //! A pending call \a id of tool \a name with \a args.
 ToolCallPtr callOf(const std::string& id, const std::string& name = "draft_records", const std::string& args = "{}");
 

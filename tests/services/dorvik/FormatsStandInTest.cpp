@@ -201,15 +201,7 @@ TEST_F(FormatsStandInTest, TheProxysErrorObjectFailsTheGeminiStepWithItsStatus)
 TEST(DemoConversationsOverThreeFormats, GiveTheSameToolCallsAndTexts)
 {
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x03\x08\x02\0\0\0\0\0\0\0", 33);
-    DorvikLlmTool::Options contactOptions;
-    contactOptions.parameters = DorvikLlmTool::Properties{
-        {"name", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withRequired().withDescription("The contact's name"))},
-        {"phone", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription("The phone number"))},
-        {"date", JsonSchema(JsonParameterType::String,
-                            JsonSchema::Fields().withDescription("The meeting date").withPattern("^\\d{4}-\\d{2}-\\d{2}$"))},
-    };
-    const DorvikLlmTool addContact("add_contact", "Add a contact with a phone and a meeting date.", test::namedTool("x").handler(),
-                                   contactOptions);
+    const DorvikLlmTool addContact = test::contactTool();
     const DorvikLlmTool report =
         test::namedTool("report", {{"outcome", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withRequired())}});
     const DorvikLlmTool find = test::namedTool("find", {{"q", JsonSchema(JsonParameterType::String)}});

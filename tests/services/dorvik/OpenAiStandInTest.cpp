@@ -33,23 +33,10 @@ protected:
     }
 };
 
-DorvikLlmTool contactTool()
-{
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"name", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withRequired().withDescription("The contact's name"))},
-        {"phone", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription("The phone number"))},
-        {"date", JsonSchema(JsonParameterType::String,
-                            JsonSchema::Fields().withDescription("The meeting date").withPattern("^\\d{4}-\\d{2}-\\d{2}$"))},
-    };
-    return DorvikLlmTool("add_contact", "Add a contact with a phone and a meeting date.", test::namedTool("x").handler(),
-                         std::move(options));
-}
-
 } // namespace openai_stand_in_test
 
 using openai_stand_in_test::OpenAiStandInTest;
-using openai_stand_in_test::contactTool;
+using test::contactTool;
 
 TEST_F(OpenAiStandInTest, AScriptedReplyWithReasoningTextTwoInterleavedCallsAndUsage)
 {
