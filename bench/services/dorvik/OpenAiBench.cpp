@@ -3,9 +3,13 @@
 // - reading a reply of 2,000 events (text deltas, and one call whose 50 KB of arguments
 //   come in pieces) against parsing the same events;
 // - the body of one request for a 1,000-message conversation with 20 tools (history
-//   repair, mapping, encoding) against dumping the same content.
+//   repair, mapping, encoding) against dumping the same content; the same body in the
+//   Anthropic format (its tools hash and the check of the sent prefix included: each run
+//   compares the history with the one the run before sent) and in the Gemini format.
 #include "services/dorvik/inference/LlmHttpClient.h"
+#include "services/dorvik/inference/rest/providers/AnthropicProvider.h"
 #include "services/dorvik/inference/rest/providers/OpenAiProvider.h"
+#include "services/dorvik/inference/rest/providers/VertexProvider.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 
@@ -135,16 +139,16 @@ Json plainContentOf(const DorvikLlmConversation& conversation)
     return content;
 }
 
-void BM_OpenAiRequestOf1000Messages(benchmark::State& state)
+//! The body of \a requestText for the long conversation, beside a plain dump of its content.
+template<typename RequestText>
+void requestOf1000Messages(benchmark::State& state, RequestText requestText)
 {
     const ConversationPtr conversation = longConversationWithTools();
-    const OpenAiProvider provider(ProviderContext{}, LanguageModel{QStringLiteral("bench")}, QStringLiteral("http://127.0.0.1:1"),
-                                  std::nullopt);
     double bodySeconds = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        bytes = provider.requestText(*conversation).size();
+        bytes = requestText(*conversation).size();
         bodySeconds += secondsOf(Clock::now() - start);
     }
     const Json plain = plainContentOf(*conversation);
@@ -152,6 +156,28 @@ void BM_OpenAiRequestOf1000Messages(benchmark::State& state)
     state.counters["body_bytes"] = static_cast<double>(bytes);
     state.counters["ratio_to_plain"] = bodySeconds / static_cast<double>(state.iterations()) / plainDump;
 }
+
+const QString kBenchBase = QStringLiteral("http://127.0.0.1:1");
+
+void BM_OpenAiRequestOf1000Messages(benchmark::State& state)
+{
+    const OpenAiProvider provider(ProviderContext{}, LanguageModel{QStringLiteral("bench")}, kBenchBase, std::nullopt);
+    requestOf1000Messages(state, [&](const DorvikLlmConversation& c) { return provider.requestText(c); });
+}
 BENCHMARK(BM_OpenAiRequestOf1000Messages)->Unit(benchmark::kMillisecond);
+
+void BM_AnthropicRequestOf1000Messages(benchmark::State& state)
+{
+    AnthropicProvider provider(ProviderContext{}, LanguageModel{QStringLiteral("bench")}, kBenchBase, std::nullopt);
+    requestOf1000Messages(state, [&](const DorvikLlmConversation& c) { return provider.requestText(c); });
+}
+BENCHMARK(BM_AnthropicRequestOf1000Messages)->Unit(benchmark::kMillisecond);
+
+void BM_VertexRequestOf1000Messages(benchmark::State& state)
+{
+    const VertexProvider provider(ProviderContext{}, LanguageModel{QStringLiteral("bench")}, kBenchBase, std::nullopt);
+    requestOf1000Messages(state, [&](const DorvikLlmConversation& c) { return provider.requestText(c); });
+}
+BENCHMARK(BM_VertexRequestOf1000Messages)->Unit(benchmark::kMillisecond);
 
 } // namespace pellum::dorvik::openai_bench
