@@ -160,6 +160,35 @@ TEST_F(FormatsStandInTest, GeminiThoughtsTextACallAndUsageAndTheSignaturesSentBa
     expectAllAccepted(*m_model);
 }
 
+TEST_F(FormatsStandInTest, OpenAiReasoningTextACallAndUsageAndTheCallsSignatureSentBack)
+{
+    using namespace formats_stand_in_test;
+    model::StreamShape shape = model::defaultShape(model::Format::openAi, false);
+    shape.splitEvery = 7;
+    m_model->enqueueReply(model::Format::openAi, thinkingTextAndCall("call_1"), shape);
+    m_model->enqueueReply(model::Format::openAi, model::ScriptedReply{});
+
+    OpenAiProvider provider(ProviderContext{}, LanguageModel{"demo"}, base("/v1"), QStringLiteral("sk-local"));
+    ConversationPtr conversation = findConversation();
+    const StepResult step = ::pellum::test::await(provider.callModel(conversation, {}));
+    EXPECT_EQ(finishReasonName(step.finishReason()), finishReasonName(FinishReason::toolCalls));
+    EXPECT_EQ(step.message()->reasoning(), "Two lookups.");
+    EXPECT_EQ(step.message()->content(), "Looking up.");
+    ASSERT_EQ(step.message()->toolCalls().size(), 1u);
+    EXPECT_EQ(step.message()->toolCalls()[0]->argumentsText, R"({"q":"Ann"})");
+    EXPECT_EQ(step.usage().inputTokens, 40);
+    EXPECT_EQ(step.usage().cacheReadTokens, 8);
+    EXPECT_EQ(step.usage().reasoningTokens, 3);
+
+    continueAfter(*conversation, step);
+    (void)::pellum::test::await(provider.callModel(conversation, {}));
+    ASSERT_EQ(m_model->requests().size(), 2u);
+    const Json body = m_model->requests().back().body;
+    EXPECT_EQ(body["messages"][2]["tool_calls"][0]["extra_content"], (Json{{"google", {{"thought_signature", "sig-call"}}}}));
+    EXPECT_FALSE(body["messages"][2].contains("reasoning_content")) << "this format sends no reasoning back";
+    expectAllAccepted(*m_model);
+}
+
 TEST_F(FormatsStandInTest, AGeminiTextHoldingMetadataAndAnEscapedBackslashComesBackWhole)
 {
     model::ScriptedReply reply;
