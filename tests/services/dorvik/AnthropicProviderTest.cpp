@@ -506,6 +506,31 @@ TEST(AnthropicReply, ThinkingSignaturesTextAndUsage)
                                                    Json{{"type", "text"}, {"text", "Hello."}}})}}));
 }
 
+TEST(AnthropicReply, AnUnsignedThinkingBlockAndARestartedIndex)
+{
+    ReadStep step;
+    const StepResult reply = step.read({
+        blockStart(0, {{"type", "thinking"}, {"thinking", "Unsigned."}, {"signature", ""}}),
+        blockStop(0),
+        blockStart(1, {{"type", "text"}, {"text", "first"}}),
+        blockStart(1, {{"type", "text"}, {"text", "again"}}),
+        blockStop(1),
+        stopWith("end_turn"),
+    });
+    const auto& parts = reply.message()->parts();
+    ASSERT_EQ(parts.size(), 2u) << "a block started again under its index replaces the first and keeps its place";
+    EXPECT_EQ(parts[0]->metadata(), anthropicData(Json::object())) << "the start's empty signature is no signature";
+    EXPECT_EQ(reply.message()->content(), "again");
+
+    // Without a signature the API would refuse the block: it is not sent back.
+    auto next = DorvikLlmConversation::withSystemPrompt("");
+    next->addMessage(DorvikLlmMessage::user("q"));
+    next->addMessage(reply.message());
+    next->addMessage(DorvikLlmMessage::user("and?"));
+    EXPECT_EQ(testProvider()->buildRequestBody(*next)["messages"][1]["content"],
+              Json::array({Json{{"type", "text"}, {"text", "again"}}}));
+}
+
 TEST(AnthropicReply, WithoutMessageStartOneIdServesTheWholeStep)
 {
     ReadStep step;
