@@ -93,7 +93,7 @@ collection::FieldValuePtr UniqueValues::_filterFor(const collection::SchemaField
                                                    const collection::FieldValue& value, const QString& collectionUid)
 {
     using namespace collection;
-    const FieldValue::Common common = FieldValue::fresh(field, collectionUid);
+    const FieldValue::Common common = filterCommon(field, collectionUid);
     switch (field->type()) {
     case FieldType::text:
         if (const auto* text = dynamic_cast<const TextFieldValue*>(&value))
