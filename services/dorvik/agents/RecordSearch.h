@@ -49,7 +49,7 @@ public:
 
     //! The first kSampleSize matches, loaded on the first call and kept (copies share
     //! them); every loaded record is remembered in the seen records under its uid. A
-    //! search that was not searched has none. The search must outlive the future.
+    //! search that was not searched has none.
     Future<std::vector<collection::Record>> sample();
 
 private:
