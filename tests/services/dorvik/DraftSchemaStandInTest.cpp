@@ -100,6 +100,9 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
     const model::CapturedRequest request = demo.requests().front();
     EXPECT_EQ(model::requestProblem(model::Format::openAi, request.body), std::nullopt) << request.rawBody;
     EXPECT_EQ(request.body["tools"][0]["function"]["parameters"], tool.parameters()->toJson());
+    // Typed fields ask for strict, but the schema has optional properties, so it goes out
+    // without strict, which the API would refuse.
+    EXPECT_EQ(request.body["tools"][0]["function"]["strict"], false);
 
     const ToolCallList calls = result.message()->toolCalls();
     ASSERT_EQ(calls.size(), 1u) << result.message()->toString();
