@@ -7,7 +7,7 @@
 #include "core/errors/Errors.h"
 #include "services/dorvik/agents/DorvikAgent.h"
 #include "services/dorvik/agents/PromptAssets.h"
-#include "services/dorvik/drafting/DraftingRules.h"
+#include "services/dorvik/drafting/DraftRecordsTool.h"
 
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/ScopedTimeZone.h"

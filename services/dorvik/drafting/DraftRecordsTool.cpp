@@ -1,4 +1,4 @@
-#include "services/dorvik/drafting/DraftingRules.h"
+#include "services/dorvik/drafting/DraftRecordsTool.h"
 
 #include "services/dorvik/agents/PromptAssets.h"
 
@@ -6,7 +6,7 @@
 
 namespace pellum::dorvik {
 
-namespace drafting_rules_local {
+namespace draft_records_tool_local {
 
 // The lines of the two attach notes; the assistant's note has no line on runs at the
 // edges of the stretch, since it does not read chats in stretches.
@@ -101,11 +101,11 @@ void replaceEvery(std::string& text, std::string_view placeholder, std::string_v
         text.replace(at, placeholder.size(), value);
 }
 
-} // namespace drafting_rules_local
+} // namespace draft_records_tool_local
 
 std::string DraftRecordsTool::fillRules(std::string text, bool forExtraction, bool strictSources)
 {
-    using namespace drafting_rules_local;
+    using namespace draft_records_tool_local;
     replaceEvery(text, "{{attachNote}}", attachNote(forExtraction, strictSources));
     replaceEvery(text, "{{sourcesNote}}", strictSources ? kStrictSources : kTypedSources);
     replaceEvery(text, "{{runReturns}}", strictSources ? kRunReturns : std::string_view());
