@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -321,12 +322,36 @@ std::string utf8Prefix(const std::string& text, std::size_t bytes)
     return text.substr(0, bytes);
 }
 
+//! The currency code of an amount as the demo reads amounts: a symbol before it or a code
+//! or word after it; empty when it names none.
+std::string currencyOf(const std::string& amount)
+{
+    static const std::vector<std::pair<std::string, std::string>> names{
+        {"\u20ac", "EUR"}, {"$", "USD"}, {"\u00a3", "GBP"}, {"\u00a5", "JPY"}, {"EUR", "EUR"}, {"USD", "USD"}, {"GBP", "GBP"},
+        {"CHF", "CHF"}, {"JPY", "JPY"}, {"euro", "EUR"}, {"dollar", "USD"}, {"pound", "GBP"}};
+    for (const auto& [mark, code] : names)
+        if (amount.find(mark) != std::string::npos)
+            return code;
+    return {};
+}
+
+//! The coordinate \a name ("lat" or "lng") of the first `<location>` tag of \a text.
+std::optional<double> tagCoordinate(const std::string& text, const std::string& name)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("<location\\b[^>]*\\b" + name + "=\"(-?[0-9]+(\\.[0-9]+)?)\"")))
+        return std::nullopt;
+    return std::stod(match[1].str());
+}
+
 //! A text value chosen by the words of its key and description.
 std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
 {
     const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
     // The key's own words decide first, the description's only when they name nothing.
     auto byWords = [&](const std::set<std::string>& w) -> std::string {
+        if (hasWord(w, {"currency"}))
+            return currencyOf(firstOf(source.facts.amounts));
         if (hasWord(w, {"phone", "tel", "telephone", "mobile", "number"}))
             return firstOf(source.facts.phones);
         if (hasWord(w, {"email", "mail"}))
@@ -387,7 +412,11 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
         }
         return *best;
     }
-    if (hasWord(keyWords, {"contact", "contacts"}) && !source.messageId.empty() && (type == "object" || type.empty()))
+    // A contact by its key, or an object that names a person by the message they sent.
+    const bool senderObject = type == "object" && schema.contains("properties") && schema["properties"].is_object()
+                              && schema["properties"].contains("sender");
+    if ((hasWord(keyWords, {"contact", "contacts"}) || senderObject) && !source.messageId.empty()
+        && (type == "object" || type.empty()))
         return {{"sender", source.messageId}};
     if (type == "object") {
         Json out = Json::object();
@@ -400,7 +429,7 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
             const bool must = requiredKeys.count(name) > 0;
             Json value = fill(child, name, source, must);
             const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty())
-                               || (value.is_array() && value.empty());
+                               || (value.is_array() && value.empty()) || (value.is_object() && value.empty());
             if (must || !empty)
                 out[name] = value;
         }
@@ -421,6 +450,11 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
     if (type == "string")
         return textFor(schema, key, source, required);
     if (type == "integer" || type == "number") {
+        if (hasWord(keyWords, {"lat", "latitude", "lng", "lon", "longitude"})) {
+            const bool latitude = hasWord(keyWords, {"lat", "latitude"});
+            if (const auto coordinate = tagCoordinate(source.text, latitude ? "lat" : "lng"))
+                return *coordinate;
+        }
         if (hasWord(keyWords, {"amount", "price", "cost", "total", "fee", "budget", "sum"}) && !source.facts.amounts.empty()) {
             std::string digits;
             for (char c : source.facts.amounts.front())

@@ -2,37 +2,20 @@
 // PELLUM_UPDATE_GOLDENS=1 rewrites the files instead of comparing.
 
 #include "DorvikFixtures.h"
+#include "DraftingFixtures.h"
 
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmUsageDetails.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 using namespace pellum;
 using namespace pellum::dorvik;
 using utils::JsonParameterType;
 using utils::JsonSchema;
+using dorvik::test::expectGoldenText;
 
 namespace {
-
-void expectGoldenText(const std::string& name, const std::string& actual)
-{
-    const std::string path = std::string(PELLUM_DORVIK_GOLDEN_DIR) + "/" + name;
-    const char* update = std::getenv("PELLUM_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
-        std::ofstream(path) << actual << "\n";
-        return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "missing golden " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), actual + "\n") << "golden " << name << " differs";
-}
 
 ConversationPtr everyPartKind()
 {

@@ -80,6 +80,11 @@ std::vector<DemoCase> demoCases()
              + base64(png) + R"("}},{"type":"input_audio","input_audio":{"data":"AAAA","format":"wav"}},{"type":"file","file":{"filename":"document.pdf","file_data":"data:application/pdf;base64,)"
              + base64(pdf) + R"("}},{"type":"text","text":"Describe these"}]}],"stream":true})",
          {"\"PNG \"", "\"2x3 \"", "NO_SPEECH_DETECTED", "\"Invoice \"", "\"Total \"", "\"EUR \""}},
+        {"openai_draft_reference_forms", "/v1/chat/completions",
+         R"({"model":"m","messages":[{"role":"system","content":""},{"role":"user","content":)" + Json(kChat).dump()
+             + R"(}],"tools":[{"type":"function","function":{"name":"draft_records","description":"Draft records","parameters":{"type":"object","properties":{"flats":{"type":"array","items":{"type":"object","properties":{"rent":{"type":"object","properties":{"amount":{"type":"number"},"currency":{"type":"string","pattern":"^[A-Z]{3}$"}},"required":["amount","currency"]},"rooms":{"type":"object","properties":{"value":{"type":"number"}}},"site":{"type":"object","properties":{"lat":{"type":"number"},"lng":{"type":"number"}},"required":["lat","lng"]},"landlord":{"type":"object","properties":{"sender":{"type":"string"},"name":{"type":"string"}}}},"required":["rent"]}}}},"strict":false}}],"stream":true})",
+         {R"(\"rent\":{\"amount\":1200.0,\"currency\":\"EUR\"})", R"(\"site\":{\"lat\":52.5,\"lng\":13.4})",
+          R"(\"landlord\":{\"sender\":\"$e2\"})"}},
         {"gemini_plain_text", "/v1beta/models/gemini-x:streamGenerateContent?alt=sse",
          R"({"contents":[{"role":"user","parts":[{"text":"Lunch with Ana Silva on 2026-05-02, ana@example.com"}]}],"systemInstruction":{"parts":[{"text":""}]}})",
          {"\"demo \"", "\"Ana \"", "\"ana@example.com; \"", "\"2026-05-02.\""}},
@@ -114,6 +119,8 @@ TEST_P(DemoGolden, SameRequestSameBytes)
     EXPECT_EQ(first.body, second.body);
     for (const auto& text : c.holds)
         EXPECT_NE(first.body.find(text), std::string::npos) << text << "\n" << first.body;
+    // An optional object the demo has nothing for is left out.
+    EXPECT_EQ(first.body.find("rooms"), std::string::npos);
     if (std::getenv("PELLUM_UPDATE_GOLDEN")) {
         std::ofstream(goldenPath(c.name), std::ios::binary) << first.body;
         return;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/FieldValue.h"
+#include "services/collection/models/Record.h"
+
+#include <QtCore/QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::dorvik {
+
+class RecordLookups;
+
+//! The records an assistant conversation has seen, by record uid; shared with its tools.
+using SeenRecords = std::map<QString, collection::Record>;
+
+//! \brief A search of one collection: its criteria, how many records match, and a sample
+//! of the first matches, loaded once.
+class RecordSearch
+{
+public:
+    //! How many records the sample holds at most.
+    static constexpr int kSampleSize = 20;
+
+    //! A searched one: \a filters and \a textQuery applied, `count` the records matching.
+    static Future<RecordSearch> create(std::shared_ptr<SeenRecords> seen, std::shared_ptr<RecordLookups> lookups,
+                                       collection::Collection collection, std::string instructions,
+                                       std::vector<collection::FieldValuePtr> filters, std::vector<std::string> notes,
+                                       std::string id, std::optional<QString> textQuery);
+    //! One that was not searched: no filters, count 0.
+    static RecordSearch notSearched(std::shared_ptr<SeenRecords> seen, std::shared_ptr<RecordLookups> lookups,
+                                    collection::Collection collection, std::string instructions,
+                                    std::vector<std::string> notes, std::string id);
+
+    const std::string& id() const { return m_d->id; }
+    int count() const { return m_d->count; }
+    bool searched() const { return m_d->searched; }
+    const collection::Collection& collection() const { return m_d->collection; }
+    const std::string& instructions() const { return m_d->instructions; }
+    const std::vector<collection::FieldValuePtr>& filters() const { return m_d->filters; }
+    const std::vector<std::string>& notes() const { return m_d->notes; }
+    const std::optional<QString>& textQuery() const { return m_d->textQuery; }
+
+    //! The first kSampleSize matches, loaded on the first call and kept (copies share
+    //! them); every loaded record is remembered in the seen records under its uid. A
+    //! search that was not searched has none.
+    Future<std::vector<collection::Record>> sample();
+
+private:
+    struct Data
+    {
+        std::shared_ptr<SeenRecords> seen;
+        std::shared_ptr<RecordLookups> lookups;
+        collection::Collection collection;
+        std::string instructions;
+        std::vector<collection::FieldValuePtr> filters;
+        std::vector<std::string> notes;
+        std::string id;
+        std::optional<QString> textQuery;
+        int count = 0;
+        bool searched = false;
+        std::optional<std::vector<collection::Record>> sample;
+    };
+    explicit RecordSearch(std::shared_ptr<Data> data) : m_d(std::move(data)) {}
+
+    std::shared_ptr<Data> m_d;
+};
+
+} // namespace pellum::dorvik
