@@ -1,6 +1,7 @@
 #include "services/notifications/NotificationService.h"
 
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 QString describe(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(errorText(error));
 }
 
 void print(const QString& line)
