@@ -30,8 +30,10 @@ public:
         std::vector<collection::Collection> collections{};
         bool isGroup = false;
         std::int64_t messageCount = 0;
-        utils::Instant from{};
-        utils::Instant to{};
+        //! The span within which the messages lie; a window with messages and no span
+        //! is refused where it would be read.
+        std::optional<utils::Instant> from{};
+        std::optional<utils::Instant> to{};
         std::optional<QString> fromEventId{};
         std::optional<QString> toEventId{};
         std::int64_t estimate = 0;
