@@ -103,13 +103,12 @@ std::vector<ExtractionWindow> ChunkBuilder::cut(ExtractionWindow window, const c
         return pieces;
     }
 
-    std::vector<chat::ChatEvent> events = window.takeEvents();
+    const std::span<const chat::ChatEvent> events = window.events();
     std::size_t start = 0;
     while (start < events.size()) {
-        const std::span<const chat::ChatEvent> rest(events.data() + start, events.size() - start);
+        const std::span<const chat::ChatEvent> rest = events.subspan(start);
         if (remaining <= kTarget) {
-            pieces.push_back(window.copyWith({std::make_move_iterator(events.begin() + std::ptrdiff_t(start)),
-                                              std::make_move_iterator(events.end())}));
+            pieces.push_back(window.slice(start, rest.size()));
             break;
         }
         std::size_t n = 0;
@@ -127,9 +126,7 @@ std::vector<ExtractionWindow> ChunkBuilder::cut(ExtractionWindow window, const c
         }
         n = std::clamp<std::size_t>(n, 1, rest.size());
 
-        const auto first = events.begin() + std::ptrdiff_t(start);
-        pieces.push_back(window.copyWith({std::make_move_iterator(first),
-                                          std::make_move_iterator(first + std::ptrdiff_t(n))}));
+        pieces.push_back(window.slice(start, n));
         for (std::size_t i = start; i < start + n; ++i)
             remaining -= costs[i];
         start += n;

@@ -14,16 +14,47 @@ ExtractionWindow::ExtractionWindow(std::optional<QString> roomId, std::vector<co
                                    std::vector<chat::ChatEvent> events, bool isGroup)
     : m_roomId(std::move(roomId))
     , m_collections(std::move(collections))
-    , m_events(std::move(events))
+    , m_store(std::make_shared<const std::vector<chat::ChatEvent>>(std::move(events)))
+    , m_length(m_store->size())
     , m_isGroup(isGroup)
-    , m_messageCount(static_cast<std::int64_t>(m_events.size()))
 {
-    if (!m_events.empty()) {
-        m_from = instantOf(m_events.front().serverTs());
-        m_fromEventId = m_events.front().id();
-        m_to = instantOf(m_events.back().serverTs());
-        m_toEventId = m_events.back().id();
+    spanMessages();
+}
+
+void ExtractionWindow::spanMessages()
+{
+    const auto in = events();
+    m_messageCount = static_cast<std::int64_t>(in.size());
+    m_from.reset();
+    m_fromEventId.reset();
+    m_to.reset();
+    m_toEventId.reset();
+    if (!in.empty()) {
+        m_from = instantOf(in.front().serverTs());
+        m_fromEventId = in.front().id();
+        m_to = instantOf(in.back().serverTs());
+        m_toEventId = in.back().id();
     }
+}
+
+std::span<const chat::ChatEvent> ExtractionWindow::events() const
+{
+    if (!m_store)
+        return {};
+    return std::span<const chat::ChatEvent>(*m_store).subspan(m_offset, m_length);
+}
+
+ExtractionWindow ExtractionWindow::slice(std::size_t offset, std::size_t length) const
+{
+    ExtractionWindow piece;
+    piece.m_roomId = m_roomId;
+    piece.m_collections = m_collections;
+    piece.m_isGroup = m_isGroup;
+    piece.m_store = m_store;
+    piece.m_offset = m_offset + std::min(offset, m_length);
+    piece.m_length = std::min(length, m_length - std::min(offset, m_length));
+    piece.spanMessages();
+    return piece;
 }
 
 ExtractionWindow ExtractionWindow::planned(Planned planned)
@@ -48,7 +79,7 @@ ExtractionWindow ExtractionWindow::copyWith(std::vector<chat::ChatEvent> events)
 
 bool ExtractionWindow::needsReading() const
 {
-    return m_roomId.has_value() && m_events.empty() && m_messageCount > 0;
+    return m_roomId.has_value() && m_length == 0 && m_messageCount > 0;
 }
 
 QString ExtractionWindow::toString() const

@@ -6,9 +6,12 @@
 
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace pellum::extraction {
@@ -46,15 +49,18 @@ public:
 
     //! A loaded window of \a events with this window's room, collections and group flag.
     ExtractionWindow copyWith(std::vector<chat::ChatEvent> events) const;
+    //! The loaded window of this window's messages \a offset .. \a offset + \a length
+    //! (clipped to them), with its room, collections and group flag. It shares the
+    //! messages instead of copying them: cutting a long window copies none.
+    ExtractionWindow slice(std::size_t offset, std::size_t length) const;
 
     //! A planned window: a room, no messages and a count above 0.
     bool needsReading() const;
 
     const std::optional<QString>& roomId() const { return m_roomId; }
     const std::vector<collection::Collection>& collections() const { return m_collections; }
-    const std::vector<chat::ChatEvent>& events() const { return m_events; }
-    //! Moves the messages out, leaving none; for cutting a window that is not kept.
-    std::vector<chat::ChatEvent> takeEvents() { return std::move(m_events); }
+    //! The messages, oldest first; valid while this window or a slice of it lives.
+    std::span<const chat::ChatEvent> events() const;
     bool isGroup() const { return m_isGroup; }
     std::int64_t messageCount() const { return m_messageCount; }
     const std::optional<utils::Instant>& from() const { return m_from; }
@@ -68,10 +74,15 @@ public:
 
 private:
     ExtractionWindow() = default;
+    //! Takes count, first and last from the messages in view.
+    void spanMessages();
 
     std::optional<QString> m_roomId;
     std::vector<collection::Collection> m_collections;
-    std::vector<chat::ChatEvent> m_events;
+    //! Shared by a window and its slices, never changed once made.
+    std::shared_ptr<const std::vector<chat::ChatEvent>> m_store;
+    std::size_t m_offset = 0;
+    std::size_t m_length = 0;
     bool m_isGroup = false;
     std::int64_t m_messageCount = 0;
     std::optional<utils::Instant> m_from;

@@ -51,7 +51,7 @@ collection::Collection collectionOf(const QString& uid, collection::MediaPolicy 
     return collection::Collection::make(std::move(make));
 }
 
-std::vector<QString> idsOf(const std::vector<chat::ChatEvent>& events)
+std::vector<QString> idsOf(std::span<const chat::ChatEvent> events)
 {
     std::vector<QString> ids;
     for (const auto& e : events)

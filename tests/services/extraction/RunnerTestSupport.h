@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pellum::test {
@@ -32,6 +33,6 @@ chat::ChatEvent sized(const QString& id, std::int64_t ms, std::int64_t size,
 //! A collection of org-1 with \a uid and \a media.
 collection::Collection collectionOf(const QString& uid, collection::MediaPolicy media = {});
 //! The ids of \a events, in order.
-std::vector<QString> idsOf(const std::vector<chat::ChatEvent>& events);
+std::vector<QString> idsOf(std::span<const chat::ChatEvent> events);
 
 } // namespace pellum::test

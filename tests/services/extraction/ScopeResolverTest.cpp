@@ -195,7 +195,7 @@ protected:
     {
         int n = 0;
         for (const auto& s : takeStatements())
-            n += s.sql.find("received_ts") != std::string::npos ? 1 : 0;
+            n += s.sql.find("received_ts * 1000") != std::string::npos ? 1 : 0;
         return n;
     }
 
@@ -263,6 +263,24 @@ TEST_F(ScopeResolverTest, ALateArrivalReopensTheWholeDoneSegment)
     ASSERT_EQ(countsOf(after.windows), std::vector<std::int64_t>{11});
     EXPECT_EQ(after.windows[0].fromEventId(), kRoom + QStringLiteral("-1"));
     EXPECT_EQ(after.windows[0].toEventId(), kRoom + QStringLiteral("-10"));
+}
+
+TEST_F(ScopeResolverTest, SegmentsAreCheckedForLateArrivalsTogetherFirst)
+{
+    tenMessages();
+    done(1000, 3000);
+    done(4000, 6000);
+    done(7000, 10000);
+    takeStatements();
+    EXPECT_EQ(resolve(request()).skip, (ExtractionSkip{kRoom, ExtractionSkipReason::empty}));
+    EXPECT_EQ(lateArrivalQueries(), 1);
+
+    chatMessage(QStringLiteral("$late"), 5500, "text", QStringLiteral("late"), kReadAt + 5);
+    const Resolution r = resolve(request());
+    EXPECT_EQ(lateArrivalQueries(), 4);
+    ASSERT_EQ(countsOf(r.windows), std::vector<std::int64_t>{4});
+    EXPECT_EQ(r.windows[0].fromEventId(), kRoom + QStringLiteral("-4"));
+    EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
 }
 
 TEST_F(ScopeResolverTest, ReprocessReadsTheWholeRangeAgain)
