@@ -13,9 +13,13 @@
 #include "tests/services/extraction/ExtractionTestSupport.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace pellum::test {
@@ -165,6 +169,45 @@ protected:
         return out;
     }
 
+    //! Runs scripts/phone.sh against this test's homeserver; its answer.
+    nlohmann::json phone(const QStringList& arguments)
+    {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), QString::fromStdString(hs->url()));
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), QStringList{QStringLiteral(PELLUM_PHONE_SCRIPT)} + arguments);
+        EXPECT_TRUE(script.waitForFinished(30000));
+        EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        return nlohmann::json::parse(script.readAllStandardOutput().toStdString(), nullptr, false);
+    }
+    //! Marks every loaded window of \a plan read, as a committed chunk would, with the
+    //! reading after every message of the room so far had arrived.
+    std::int64_t markRead(const ExtractionPlan& plan)
+    {
+        const std::int64_t lastArrival = rows("SELECT MAX(received_ts) FROM chat_events WHERE room_id = ?",
+                                              {Value(m_room)})[0].at(0).toInt();
+        for (const auto& w : plan.windows) {
+            ExtractionCoverage::Make make;
+            make.collection = QStringLiteral("c1");
+            make.organisation = QStringLiteral("org-1");
+            make.roomId = m_room;
+            make.fromTs = *w.from();
+            make.fromEventId = *w.fromEventId();
+            make.toTs = *w.to();
+            make.toEventId = *w.toEventId();
+            make.processedAt = utils::Instant(std::chrono::seconds(lastArrival + 1));
+            await(m_coverage->insert(ExtractionCoverage(std::move(make))));
+        }
+        return lastArrival;
+    }
+    void readSpan()
+    {
+        const auto spans = await(m_events->getRoomSpans({m_room}, std::nullopt, std::nullopt));
+        ASSERT_TRUE(spans.contains(m_room));
+        m_span = {extraction::instantOf(spans[m_room].first), extraction::instantOf(spans[m_room].last)};
+    }
+
     RecordingCore m_turns;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
     std::unique_ptr<chat::ChatEventDataAccess> m_events;
@@ -185,9 +228,8 @@ TEST_F(ScopeSyncedRoomTest, PlansCutsAndReopensAStretchAMessageArrivedLateIn)
     waitUntilSynced();
     ASSERT_TRUE(countBecomes(1, "SELECT COUNT(*) FROM chat_events WHERE id = ?",
                              {Value(seeded.at("events").at("m46").get<std::string>())}));
-    const auto spans = await(m_events->getRoomSpans({m_room}, std::nullopt, std::nullopt));
-    ASSERT_TRUE(spans.contains(m_room));
-    m_span = {extraction::instantOf(spans[m_room].first), extraction::instantOf(spans[m_room].last)};
+    readSpan();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Planned: one window over the whole room, packed into a chunk of its own.
     const auto planned = resolve(true);
@@ -200,20 +242,7 @@ TEST_F(ScopeSyncedRoomTest, PlansCutsAndReopensAStretchAMessageArrivedLateIn)
     ASSERT_TRUE(loaded.skips.empty());
 
     // Every loaded window is read and committed as done once every message is in.
-    const std::int64_t lastArrival = rows("SELECT MAX(received_ts) FROM chat_events WHERE room_id = ?",
-                                          {Value(m_room)})[0].at(0).toInt();
-    for (const auto& w : loaded.windows) {
-        ExtractionCoverage::Make make;
-        make.collection = QStringLiteral("c1");
-        make.organisation = QStringLiteral("org-1");
-        make.roomId = m_room;
-        make.fromTs = *w.from();
-        make.fromEventId = *w.fromEventId();
-        make.toTs = *w.to();
-        make.toEventId = *w.toEventId();
-        make.processedAt = utils::Instant(std::chrono::seconds(lastArrival + 1));
-        await(m_coverage->insert(ExtractionCoverage(std::move(make))));
-    }
+    const std::int64_t lastArrival = markRead(loaded);
     const auto covered = resolve(true);
     ASSERT_TRUE(covered.skip);
 
@@ -233,6 +262,63 @@ TEST_F(ScopeSyncedRoomTest, PlansCutsAndReopensAStretchAMessageArrivedLateIn)
                          {"after_reading", covered.skip->toString().replace(m_room, QStringLiteral("<room>")).toStdString()},
                          {"after_late_arrival", windowsJson(reopened.windows)}};
     EXPECT_EQ(actual, golden("synced_room_plan.json", actual)) << actual.dump(2);
+}
+
+
+TEST_F(ScopeSyncedRoomTest, AMessageThePhoneDeliversLateReopensTheStretchItWasWrittenIn)
+{
+    // Alice links a small phone by QR code; its chats arrive as portal rooms with history.
+    hs->call("POST", "/_test/bridge/settings", alice, {{"import_pace_ms", 0}, {"import_batch", 100}, {"read_delay_ms", 0}});
+    phone({QStringLiteral("phone"), QStringLiteral("6"), QStringLiteral("3")});
+    const std::string asAlice = "?user_id=" + pathSegment(alice.userId);
+    const nlohmann::json start = hs->call("POST", "/_matrix/whatsapp/v3/login/start/qr" + asAlice, alice);
+    const std::string step = "/_matrix/whatsapp/v3/login/step/" + start.at("login_id").get<std::string>() + "/"
+                             + start.at("step_id").get<std::string>() + "/display_and_wait" + asAlice;
+    auto waited = std::async(std::launch::async, [&] { return hs->call("POST", step, alice); });
+    phone({QStringLiteral("scan")});
+    ASSERT_EQ(waited.get().at("type"), "complete");
+    const nlohmann::json hello = phone({QStringLiteral("say"), QStringLiteral("a"), QStringLiteral("Morning!")});
+    ASSERT_TRUE(hello.contains("room_id")) << hello.dump();
+    m_room = QString::fromStdString(hello.at("room_id").get<std::string>());
+    ASSERT_TRUE(spinUntil([&] {
+        const auto bridge = hs->call("GET", "/_test/bridge", alice);
+        return !bridge.at("users").at(alice.userId).at("logins").at(0).at("importing").get<bool>();
+    }));
+
+    startSync();
+    waitUntilSynced();
+    ASSERT_TRUE(countBecomes(1, "SELECT COUNT(*) FROM chat_events WHERE id = ?",
+                             {Value(hello.at("event_id").get<std::string>())}));
+    readSpan();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto planned = resolve(true);
+    ASSERT_FALSE(planned.skip);
+    const auto chunks = ChunkBuilder::pack(planned.windows, {});
+    ASSERT_FALSE(chunks.empty());
+    const ExtractionPlan loaded = await(
+        ExtractionScopeResolver::resolveChunk(stores(), chunks[0], QStringLiteral("org-1"), false, std::nullopt));
+    ASSERT_FALSE(loaded.windows.empty());
+    const ExtractionWindow& first = loaded.windows.front();
+    ASSERT_GE(first.messageCount(), 2);
+    const std::int64_t lastArrival = markRead(loaded);
+    ASSERT_TRUE(resolve(true).skip);
+
+    // The contact's phone delivers, now, a message it wrote inside that first stretch.
+    ASSERT_TRUE(spinUntil([&] { return QDateTime::currentSecsSinceEpoch() > lastArrival + 1; }, std::chrono::seconds(5)));
+    const std::int64_t written = (std::chrono::floor<std::chrono::milliseconds>(first.from()->time_since_epoch())
+                                  + std::chrono::milliseconds(1)).count();
+    const nlohmann::json late = phone({QStringLiteral("say"), QStringLiteral("a"),
+                                       QStringLiteral("Sorry, my phone was off: 40 crates"), QString::number(written)});
+    ASSERT_TRUE(late.contains("event_id")) << late.dump();
+    ASSERT_TRUE(countBecomes(1, "SELECT COUNT(*) FROM chat_events WHERE id = ? AND server_ts = ?",
+                             {Value(late.at("event_id").get<std::string>()), Value(written)}));
+
+    const auto reopened = resolve(true);
+    ASSERT_FALSE(reopened.skip);
+    ASSERT_EQ(reopened.windows.size(), 1u);
+    EXPECT_EQ(reopened.windows[0].from(), first.from());
+    EXPECT_GE(*reopened.windows[0].to(), *first.to());
+    EXPECT_EQ(reopened.windows[0].messageCount(), first.messageCount() + 1);
 }
 
 } // namespace
