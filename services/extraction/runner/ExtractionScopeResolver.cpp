@@ -102,25 +102,6 @@ Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat
                                                                              std::vector<ExtractionCoverage> segments)
 {
     std::set<QString> late;
-    if (segments.size() > 1) {
-        // A message late for any one segment lies within all of them and arrived after the
-        // earliest of their reading times, so one check over that hull answers the common
-        // case, nothing late, at the cost of one query instead of one per segment.
-        utils::Instant from = segments.front().fromTs();
-        utils::Instant to = segments.front().toTs();
-        utils::Instant processed = segments.front().processedAt();
-        for (const auto& s : segments) {
-            from = std::min(from, s.fromTs());
-            to = std::max(to, s.toTs());
-            processed = std::min(processed, s.processedAt());
-        }
-        Future<bool> any = events.hasLateArrivals(roomId, scope_resolver_local::firstMillisFrom(from),
-                                                  scope_resolver_local::lastMillisUntil(processed),
-                                                  scope_resolver_local::lastMillisUntil(to));
-        const bool someLate = co_await any;
-        if (!someLate)
-            co_return late;
-    }
     for (const auto& s : segments) {
         Future<bool> asked = events.hasLateArrivals(roomId, scope_resolver_local::firstMillisFrom(s.fromTs()),
                                                     scope_resolver_local::lastMillisUntil(s.processedAt()),

@@ -265,7 +265,7 @@ TEST_F(ScopeResolverTest, ALateArrivalReopensTheWholeDoneSegment)
     EXPECT_EQ(after.windows[0].toEventId(), kRoom + QStringLiteral("-10"));
 }
 
-TEST_F(ScopeResolverTest, SegmentsAreCheckedForLateArrivalsTogetherFirst)
+TEST_F(ScopeResolverTest, OnlyTheSegmentAMessageArrivedLateInIsReadAgain)
 {
     tenMessages();
     done(1000, 3000);
@@ -273,11 +273,11 @@ TEST_F(ScopeResolverTest, SegmentsAreCheckedForLateArrivalsTogetherFirst)
     done(7000, 10000);
     takeStatements();
     EXPECT_EQ(resolve(request()).skip, (ExtractionSkip{kRoom, ExtractionSkipReason::empty}));
-    EXPECT_EQ(lateArrivalQueries(), 1);
+    EXPECT_EQ(lateArrivalQueries(), 3);
 
     chatMessage(QStringLiteral("$late"), 5500, "text", QStringLiteral("late"), kReadAt + 5);
     const Resolution r = resolve(request());
-    EXPECT_EQ(lateArrivalQueries(), 4);
+    EXPECT_EQ(lateArrivalQueries(), 3);
     ASSERT_EQ(countsOf(r.windows), std::vector<std::int64_t>{4});
     EXPECT_EQ(r.windows[0].fromEventId(), kRoom + QStringLiteral("-4"));
     EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
