@@ -165,16 +165,12 @@ const std::vector<chat::ChatEvent>& messages(int count)
 {
     static std::map<int, std::vector<chat::ChatEvent>> made;
     auto it = made.find(count);
-    if (it == made.end()) {
-        const PeakMark mark;
+    if (it == made.end())
         it = made.emplace(count, groupChat(count)).first;
-        // What the messages hold, beside which the peak of cutting is told.
-        static std::map<int, long long> held;
-        held[count] = mark.above();
-    }
     return it->second;
 }
 
+//! What \a count messages hold, beside which the peak of cutting them is told.
 long long heldBy(int count)
 {
     messages(count);

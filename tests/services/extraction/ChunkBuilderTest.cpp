@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace pellum::test {
-namespace {
+// Named after the file: unity builds compile the tests of this binary side by side.
+namespace chunk_builder_test {
 
 using chat::ChatContentType;
 using chat::ChatEvent;
@@ -310,5 +311,5 @@ TEST(ExtractionChunkTest, CollectionsRoomsAndWithout)
     EXPECT_EQ(rest.toString(), QStringLiteral("ExtractionChunk(1 windows, 1 messages)"));
 }
 
-} // namespace
+} // namespace chunk_builder_test
 } // namespace pellum::test

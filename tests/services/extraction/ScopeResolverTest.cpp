@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace pellum::test {
-namespace {
+// Named after the file: unity builds compile the tests of this binary side by side.
+namespace scope_resolver_test {
 
 using database::Value;
 using extraction::ExtractionChunk;
@@ -434,5 +435,5 @@ TEST_F(ScopeResolverTest, AFailingQueryFailsTheResolution)
                  std::exception);
 }
 
-} // namespace
+} // namespace scope_resolver_test
 } // namespace pellum::test

@@ -23,7 +23,8 @@
 #include <map>
 
 namespace pellum::test {
-namespace {
+// Named after the file: unity builds compile the tests of this binary side by side.
+namespace scope_synced_room_test {
 
 using database::Value;
 using extraction::ChunkBuilder;
@@ -321,5 +322,5 @@ TEST_F(ScopeSyncedRoomTest, AMessageThePhoneDeliversLateReopensTheStretchItWasWr
     EXPECT_EQ(reopened.windows[0].messageCount(), first.messageCount() + 1);
 }
 
-} // namespace
+} // namespace scope_synced_room_test
 } // namespace pellum::test
