@@ -40,6 +40,11 @@ struct ExtractionScopeStores
     //! first start), its local store set up, then the repository's message access.
     static std::function<Future<chat::ChatEventDataAccess*>()> chatEvents(
         std::function<chat::ChatService&()> service, std::function<chat::ChatRepository&()> repository);
+    //! The same port over its three steps, in this order: \a startService, \a localReady,
+    //! then \a events. A failing step fails the port's future with its error.
+    static std::function<Future<chat::ChatEventDataAccess*>()> chatEvents(
+        std::function<Future<void>()> startService, std::function<Future<void>()> localReady,
+        std::function<chat::ChatEventDataAccess&()> events);
 };
 
 //! \brief Turns a request to read rooms for collections into windows of messages that

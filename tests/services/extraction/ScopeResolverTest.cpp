@@ -435,5 +435,35 @@ TEST_F(ScopeResolverTest, AFailingQueryFailsTheResolution)
                  std::exception);
 }
 
+TEST_F(ScopeResolverTest, TheChatPortStartsTheServiceThenTheLocalStoreThenGivesTheMessages)
+{
+    std::vector<std::string> steps;
+    Completer<void> started;
+    const auto port = extraction::ExtractionScopeStores::chatEvents(
+        [&] {
+            steps.push_back("service");
+            return started.future();
+        },
+        [&] {
+            steps.push_back("local");
+            return Future<void>::ready();
+        },
+        [&]() -> chat::ChatEventDataAccess& {
+            steps.push_back("events");
+            return *m_events;
+        });
+    Future<chat::ChatEventDataAccess*> asked = port();
+    settle();
+    EXPECT_EQ(steps, std::vector<std::string>{"service"});
+    started.complete();
+    EXPECT_EQ(await(asked), m_events.get());
+    EXPECT_EQ(steps, (std::vector<std::string>{"service", "local", "events"}));
+
+    const auto failing = extraction::ExtractionScopeStores::chatEvents(
+        [] { return Future<void>::failed(std::make_exception_ptr(StateError("the chat store did not open"))); },
+        [] { return Future<void>::ready(); }, [this]() -> chat::ChatEventDataAccess& { return *m_events; });
+    EXPECT_THROW(await(failing()), StateError);
+}
+
 } // namespace scope_resolver_test
 } // namespace pellum::test
