@@ -340,7 +340,7 @@ TEST_F(AgentLoopTest, HandlersRunInTheirCallsScopeAndEachFinishedCallIsASpanWith
     EXPECT_EQ(traces[0]["$ai_is_error"], false);
     for (const auto& [event, properties] : m_analytics->events) {
         const std::string sent = properties.dump();
-        for (const char* text : {"Maria", "612", "Secret"})
+        for (const char* text : {"Maria", "Lopez", "+34 612", "Secret"})
             EXPECT_EQ(sent.find(text), std::string::npos) << event << " carries message text: " << sent;
     }
 }
@@ -395,6 +395,25 @@ TEST(AgentLoopFingerprint, ReasoningTextAndCallsEachFollowedByABlankThenTrimmed)
     parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{std::make_shared<DorvikLlmToolCall>("a", "find", R"({"q":1})")});
     EXPECT_EQ(AgentLoop::fingerprintOf(*DorvikLlmMessage::assistant(std::move(parts))), R"(Think. Say. find:{"q":1})");
     EXPECT_EQ(AgentLoop::fingerprintOf(*DorvikLlmMessage::assistant({})), "");
+}
+
+TEST(AgentLoopRepetition, LongRepliesAreComparedOffTheUiThreadWithTheSameAnswer)
+{
+    auto conversation = DorvikLlmConversation::withSystemPrompt("");
+    std::string text;
+    for (int i = 0; text.size() < 20'000; ++i)
+        text += "checking record " + std::to_string(i % 50) + " again ";
+    for (const char* ending : {"", " once more", " and again"}) {
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = text + ending;
+        conversation->messages.push_back(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    Future<bool> repeating = AgentLoop::detectRepetition(*conversation);
+    EXPECT_FALSE(repeating.isReady()) << "the comparison went to a worker";
+    EXPECT_TRUE(::pellum::test::await(repeating));
+    EXPECT_TRUE(AgentLoop::isRepeating(*conversation));
+    conversation->messages.pop_back();
+    EXPECT_TRUE(::pellum::test::await(AgentLoop::detectRepetition(*conversation)) == false) << "two replies never count";
 }
 
 } // namespace

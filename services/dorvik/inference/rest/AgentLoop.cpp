@@ -1,5 +1,6 @@
 #include "services/dorvik/inference/rest/AgentLoop.h"
 
+#include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/utils/TextSimilarityUtils.h"
 #include "services/dorvik/inference/ProviderErrors.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace pellum::dorvik {
@@ -180,7 +182,8 @@ Future<std::string> AgentLoop::steps(std::shared_ptr<RunState> run)
                 continue;
         }
         if (message->toolCalls().empty()) {
-            if (isRepeating(conversation))
+            Future<bool> repeating = detectRepetition(conversation);
+            if (co_await repeating)
                 co_return kLooping;
             co_return std::string(kTerminalPrefix) + finishReasonName(result->finishReason()).toStdString();
         }
@@ -298,23 +301,50 @@ std::string AgentLoop::fingerprintOf(const DorvikLlmMessage& message)
     return agent_loop_local::trimmed(text);
 }
 
+namespace agent_loop_local {
+
+//! The fingerprints of the last three assistant messages, newest first; none with fewer
+//! than three or when one of them is empty.
+std::optional<std::array<std::string, 3>> lastFingerprints(const DorvikLlmConversation& conversation)
+{
+    std::array<std::string, 3> prints;
+    std::size_t found = 0;
+    for (auto it = conversation.messages.rbegin(); it != conversation.messages.rend() && found < 3; ++it) {
+        if ((*it)->role() != DorvikLlmMessageRole::assistant)
+            continue;
+        prints[found] = AgentLoop::fingerprintOf(**it);
+        if (prints[found++].empty())
+            return std::nullopt;
+    }
+    if (found < 3)
+        return std::nullopt;
+    return prints;
+}
+
+bool fingerprintsRepeat(const std::array<std::string, 3>& prints)
+{
+    using utils::TextSimilarityUtils;
+    const QString last = QString::fromStdString(prints[0]);
+    const QString middle = QString::fromStdString(prints[1]);
+    return TextSimilarityUtils::isSimilar(last, middle)
+           && TextSimilarityUtils::isSimilar(middle, QString::fromStdString(prints[2]));
+}
+
+} // namespace agent_loop_local
+
 bool AgentLoop::isRepeating(const DorvikLlmConversation& conversation)
 {
-    std::vector<const DorvikLlmMessage*> last;
-    for (auto it = conversation.messages.rbegin(); it != conversation.messages.rend() && last.size() < 3; ++it) {
-        if ((*it)->role() == DorvikLlmMessageRole::assistant)
-            last.push_back(it->get());
-    }
-    if (last.size() < 3)
-        return false;
-    QString prints[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        prints[i] = QString::fromStdString(fingerprintOf(*last[i]));
-        if (prints[i].isEmpty())
-            return false;
-    }
-    using utils::TextSimilarityUtils;
-    return TextSimilarityUtils::isSimilar(prints[0], prints[1]) && TextSimilarityUtils::isSimilar(prints[1], prints[2]);
+    const auto prints = agent_loop_local::lastFingerprints(conversation);
+    return prints && agent_loop_local::fingerprintsRepeat(*prints);
+}
+
+Future<bool> AgentLoop::detectRepetition(const DorvikLlmConversation& conversation)
+{
+    auto prints = agent_loop_local::lastFingerprints(conversation);
+    if (!prints)
+        return Future<bool>::ready(false);
+    // Long replies take a noticeable time to compare (about 0.1 s for two of 50 KB).
+    return async::runOnWorker([prints = std::move(*prints)] { return agent_loop_local::fingerprintsRepeat(prints); });
 }
 
 } // namespace pellum::dorvik

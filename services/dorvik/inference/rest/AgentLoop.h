@@ -96,6 +96,9 @@ public:
     //! The last three assistant messages' fingerprints are pairwise similar (reasoning,
     //! text and calls of each; TextSimilarityUtils::isSimilar).
     static bool isRepeating(const DorvikLlmConversation& conversation);
+    //! isRepeating, its comparisons on a worker thread: the fingerprints are taken here, so
+    //! the conversation may change meanwhile.
+    static Future<bool> detectRepetition(const DorvikLlmConversation& conversation);
     //! One assistant message's fingerprint: its reasoning, text and calls ("name:arguments"),
     //! each followed by a blank, trimmed.
     static std::string fingerprintOf(const DorvikLlmMessage& message);
