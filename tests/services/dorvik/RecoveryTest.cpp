@@ -3,7 +3,12 @@
 #include "services/dorvik/inference/rest/core/PythonRecover.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace pellum::dorvik::test {
 namespace {
@@ -56,6 +61,40 @@ INSTANTIATE_TEST_SUITE_P(
         RecoverCase{"blankName", "report(a=1)", "  ", ""},
         RecoverCase{"blankText", " \n ", "report", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+//! The fixtures' keyword arguments as Python's ast.literal_eval reads them, by fixture name.
+Json pythonValues(const std::string& python, const std::string& fixtures)
+{
+    QProcess process;
+    process.start(QString::fromStdString(python),
+                  {QStringLiteral(PELLUM_DORVIK_RECOVERY_DIR "/literal_eval.py"), QString::fromStdString(fixtures)});
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << python << " did not read every fixture: " << process.readAllStandardError().toStdString();
+        return Json::object();
+    }
+    return Json::parse(process.readAllStandardOutput().toStdString());
+}
+
+// Run as its own test entry, which names the interpreter; skipped elsewhere.
+TEST(RecoveryAstCheck, RecoverGivesWhatLiteralEvalGivesForEveryKeywordOfEveryCompleteFixture)
+{
+    const QString python = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PELLUM_PYTHON3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "PELLUM_PYTHON3 is not set";
+    const std::string path = PELLUM_DORVIK_RECOVERY_DIR "/fixtures.json";
+    std::ifstream file(path);
+    const Json fixtures = Json::parse(file);
+    ASSERT_GE(fixtures.size(), 10u);
+    const Json expected = pythonValues(python.toStdString(), path);
+    ASSERT_EQ(expected.size(), fixtures.size());
+    for (const Json& fixture : fixtures) {
+        const std::string name = fixture["name"];
+        const std::optional<Json> got = PythonRecover::recover(fixture["text"].get<std::string>(), fixture["tool"].get<std::string>());
+        ASSERT_TRUE(got.has_value()) << name;
+        // Compared as plain JSON: Python's numbers and maps as values, key order aside.
+        EXPECT_EQ(nlohmann::json::parse(got->dump()), nlohmann::json(expected[name])) << name << ": " << got->dump();
+    }
+}
 
 TEST_F(AgentLoopTest, ACallWrittenAsTextBecomesARealCallOfTheMessageAndRuns)
 {
