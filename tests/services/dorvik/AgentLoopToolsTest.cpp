@@ -169,6 +169,42 @@ TEST_F(AgentLoopTest, CallsRunTogetherAndTheirResultsKeepTheModelsOrderWhenTheyF
     EXPECT_EQ(resultsOf(*m_conversation), (std::vector<std::string>{"a: first", "b: second", "c: third"}));
 }
 
+TEST_F(AgentLoopTest, PreviewsGoToTheConversationsSinkAndTheNewestRunningCallsIsShownAgainWhenAnotherFinishes)
+{
+    std::vector<std::pair<std::string, std::optional<std::string>>> shown;
+    m_conversation->onToolPreview = [&shown](const std::string& text, const std::optional<std::string>& key) {
+        shown.emplace_back(text, key);
+    };
+    std::map<std::string, std::shared_ptr<Completer<ToolAnswer>>> pending;
+    const DorvikLlmTool::Handler working = [&pending](const std::string& id, const std::optional<Json>&,
+                                                      const ToolPreviewCallback& preview,
+                                                      const std::shared_ptr<DorvikLlmConversation>&) {
+        preview("working on " + id, "varnel.progress.working");
+        auto done = std::make_shared<Completer<ToolAnswer>>();
+        pending[id] = done;
+        return done->future();
+    };
+    m_conversation->addTools({toolNamed("work", {}, working)});
+    m_provider->steps.push_back(answer(replyOf("", {{"a", "work"}, {"b", "work"}, {"c", "work"}}, FinishReason::toolCalls)));
+    m_provider->steps.push_back(answer(replyOf("Done.")));
+    Future<AgentRunResult> run = start();
+    waitFor([&] { return pending.size() == 3; });
+    const int updatesBefore = m_updates;
+    pending["b"]->complete(ToolAnswer{"b done", {}});
+    ::pellum::test::settle();
+    pending["c"]->complete(ToolAnswer{"c done", {}});
+    ::pellum::test::settle();
+    pending["a"]->complete(ToolAnswer{"a done", {}});
+    finish(run);
+    using Shown = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    EXPECT_EQ(shown, (Shown{{"working on a", "varnel.progress.working"},
+                            {"working on b", "varnel.progress.working"},
+                            {"working on c", "varnel.progress.working"},
+                            {"working on c", std::nullopt},
+                            {"working on a", std::nullopt}}));
+    EXPECT_GT(m_updates, updatesBefore);
+}
+
 TEST_F(AgentLoopTest, EmptyArgumentsReachTheHandlerAbsentAndArgumentsWrittenAsTextAreDecoded)
 {
     std::vector<std::optional<Json>> seen;
