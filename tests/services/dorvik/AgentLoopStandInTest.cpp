@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace pellum::dorvik::test {
-namespace {
+namespace agent_loop_stand_in_test {
 
 using ::pellum::test::await;
 using ::pellum::test::spinUntil;
@@ -195,5 +195,5 @@ TEST_F(AgentLoopProxyTest, AnExpiredSessionTokensUnauthorisedAfterA503IsRefreshe
     EXPECT_EQ(result.usage.size(), 1u);
 }
 
-} // namespace
+} // namespace agent_loop_stand_in_test
 } // namespace pellum::dorvik::test

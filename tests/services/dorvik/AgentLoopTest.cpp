@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace pellum::dorvik::test {
-namespace {
+namespace agent_loop_test {
 
 using utils::JsonParameterType;
 using utils::JsonSchema;
@@ -330,5 +330,5 @@ TEST(AiAnalyticsErrorClass, NamesTheKindStatusAndLastFailureOfExhaustedRetries)
     EXPECT_EQ(classOf(std::runtime_error("the body of a secret")), "Error");
 }
 
-} // namespace
+} // namespace agent_loop_test
 } // namespace pellum::dorvik::test

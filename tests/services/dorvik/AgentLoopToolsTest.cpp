@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace pellum::dorvik::test {
-namespace {
+namespace agent_loop_tools_test {
 
 using utils::JsonParameterType;
 using utils::JsonSchema;
@@ -452,5 +452,5 @@ TEST(AgentLoopRepetition, LongRepliesAreComparedOffTheUiThreadWithTheSameAnswer)
     EXPECT_TRUE(::pellum::test::await(AgentLoop::detectRepetition(*conversation)) == false) << "two replies never count";
 }
 
-} // namespace
+} // namespace agent_loop_tools_test
 } // namespace pellum::dorvik::test

@@ -11,7 +11,7 @@
 #include <fstream>
 
 namespace pellum::dorvik::test {
-namespace {
+namespace recovery_test {
 
 struct RecoverCase
 {
@@ -166,5 +166,5 @@ TEST_F(AgentLoopTest, WhenTwoToolNamesOccurTheEarlierToolOfTheConversationIsTheC
     EXPECT_EQ(m_conversation->messages[0]->toolCalls().at(0)->argumentsText, R"({"b":2})");
 }
 
-} // namespace
+} // namespace recovery_test
 } // namespace pellum::dorvik::test
