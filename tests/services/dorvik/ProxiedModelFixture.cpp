@@ -41,6 +41,8 @@ void ProxiedModelTest::SetUp()
 void ProxiedModelTest::TearDown()
 {
     settle();
+    // The backend's clock offset is the process's: later tests start from the real time.
+    m_backend->setClockOffset(std::chrono::seconds(0));
     m_backend->stop();
     m_model->stop();
     DorvikStoreTest::TearDown();
