@@ -65,7 +65,12 @@ TEST_P(AgentLoopOutcomeTest, EveryOutcomeOfACallGivesItsStatusPreviewAndText)
     EXPECT_EQ(call->status, c.status);
     EXPECT_EQ(call->preview, c.preview);
     EXPECT_TRUE(call->finishedAt.has_value());
-    EXPECT_EQ(resultsOf(*m_conversation), std::vector<std::string>{"c1: " + c.text});
+    const std::vector<std::string> results = resultsOf(*m_conversation);
+    ASSERT_EQ(results.size(), 1u);
+    if (c.text.empty())
+        EXPECT_EQ(results[0].rfind("c1: Tool call failed: arguments.name", 0), 0u) << results[0];
+    else
+        EXPECT_EQ(results[0], "c1: " + c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"invalidArguments", [] { return toolNamed("add", withName()); }, "add", R"({"name":5})",
                     DorvikLlmToolCallStatus::fail, "Invalid input",
                     "Tool call failed: arguments.name: expected text value, got integer"},
+        OutcomeCase{"checkedParametersOverParameters",
+                    [] {
+                        DorvikLlmTool::Options options = withName(false);
+                        options.checkedParameters = DorvikLlmTool::Properties{
+                            {"name", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withPattern("^A"))}};
+                        return toolNamed("add", options);
+                    },
+                    "add", R"({"name":"Bob"})", DorvikLlmToolCallStatus::fail, "Invalid input", ""},
         OutcomeCase{"handlerValidation",
                     [] { return toolNamed("add", {}, throwing(ToolValidationException({"`a` is wrong", "`b` is missing"}))); },
                     "add", "{}", DorvikLlmToolCallStatus::fail, "Invalid input",
