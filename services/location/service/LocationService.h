@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/async/Future.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellum::location {
+
+//! A point on the map.
+struct LatLng
+{
+    double latitude = 0;
+    double longitude = 0;
+};
+
+//! \brief One answer of reverse geocoding: an address for a point, when the maps service
+//! has one, and where it lies.
+struct ReverseGeocodeEntry
+{
+    std::optional<QString> formattedAddress;
+    LatLng location;
+};
+
+//! \brief One place autocomplete prediction: what the maps service shows for a typed text.
+struct Prediction
+{
+    QString description;
+    QString placeId;
+    //! The place's name (the structured formatting's main text); may be empty.
+    QString mainText;
+    //! The rest of its description, such as the city and country; may be empty.
+    QString secondaryText;
+};
+
+//! \brief The details of one place: its address and, when the maps service knows it, its
+//! position and the viewport that shows it.
+struct PlaceDetails
+{
+    std::optional<QString> formattedAddress;
+    std::optional<LatLng> location;
+    //! South-west and north-east corners.
+    std::optional<std::pair<LatLng, LatLng>> viewport;
+};
+
+//! \brief The places service as the AI layer uses it: reverse geocoding of coordinates,
+//! place predictions for a typed text and the details of a place. Its answers come from an
+//! outside maps service, so every call may fail.
+class LocationService
+{
+public:
+    virtual ~LocationService() = default;
+    //! The addresses the maps service gives for the point, best first.
+    virtual async::Future<std::vector<ReverseGeocodeEntry>> getLocationFromGeocode(double latitude,
+                                                                                  double longitude) = 0;
+    //! The autocomplete predictions for \a input, best first; empty when none fits.
+    virtual async::Future<std::vector<Prediction>> getPredictions(const QString& input) = 0;
+    //! The details of the place \a placeId; none when the maps service has no such place.
+    virtual async::Future<std::optional<PlaceDetails>> getLocationFromPlaceId(const QString& placeId) = 0;
+};
+
+} // namespace pellum::location
