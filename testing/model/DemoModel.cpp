@@ -1,6 +1,7 @@
 #include "testing/model/DemoModel.h"
 
 #include "testing/model/DemoFacts.h"
+#include "testing/model/DemoSearchRules.h"
 #include "testing/model/ModelServer.h"
 #include "testing/model/WireEncoding.h"
 
@@ -600,6 +601,17 @@ Decision decide(const Conversation& c, const std::string& idBase)
     auto call = [&](const Tool& tool, Json args) {
         d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), tool.name, {args.dump()}, {}});
     };
+    std::vector<DemoOfferedTool> offeredTools;
+    for (const Tool& tool : c.tools)
+        offeredTools.push_back({tool.name, tool.schema});
+    const std::optional<std::string> toolResult =
+        last && last->role == "tool" ? std::optional<std::string>(last->text) : std::nullopt;
+    if (const auto searchCalls = searchToolCalls(offeredTools, lastUserText(c), toolResult)) {
+        for (const DemoToolCall& searchCall : *searchCalls)
+            d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), searchCall.name,
+                               {searchCall.arguments.dump()}, {}});
+        return d;
+    }
     if (last && last->role == "tool") {
         if (const Tool* finisher = findTool({"report", "finish", "respond"})) {
             FillSource source;
