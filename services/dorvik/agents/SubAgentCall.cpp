@@ -47,6 +47,12 @@ Future<void> SubAgentCall::runChild(ConversationPtr child, CompleteConversation 
                 return stopped->stopGeneration();
             return Future<void>::ready();
         });
+        // A stop that came while the tool was still preparing the child found no listener
+        // to stop it: the child then starts stopped, and its run ends at once.
+        if (caller->isCancelled() && !child->isCancelled()) {
+            Future<void> stopped = child->stopGeneration();
+            co_await stopped;
+        }
     }
     const std::weak_ptr<DorvikLlmConversation> watched = child;
     const std::function<void()> onUpdate = [watched, preview] {

@@ -47,7 +47,8 @@ public:
     //! stops it when the caller is stopped; that listener is removed afterwards, also when
     //! the run fails (the failure then propagates). On every update, a last message of the
     //! child that is an assistant message with text is handed to \a preview, keyed by the
-    //! child's id.
+    //! child's id. When the caller was stopped before the listener was in place, the child is
+    //! stopped before it runs.
     Future<void> runChild(ConversationPtr child, CompleteConversation complete, ToolPreviewCallback preview);
 
 private:

@@ -531,6 +531,60 @@ TEST_F(AgentSearchRecordTest, StoppingTheAssistantWhileTheSearchRunsStopsTheSubA
     EXPECT_EQ(m_cache->find("call-1")->stopReason, "cancelled");
 }
 
+//! Lookups whose pin count waits for a gate, as a slow database does.
+class SlowPinLookups final : public RecordLookups
+{
+public:
+    std::shared_ptr<Completer<void>> gate = std::make_shared<Completer<void>>();
+
+    Future<std::vector<RankedRecord>> findRanked(collection::Collection, std::optional<utils::Instant>,
+                                                 std::optional<double>, std::optional<QString>) override
+    {
+        return Future<std::vector<RankedRecord>>::ready({});
+    }
+    Future<std::vector<collection::Record>> fetchRecords(collection::Collection, std::vector<collection::FieldValuePtr>,
+                                                         std::optional<QString>, int, int) override
+    {
+        return Future<std::vector<collection::Record>>::ready({});
+    }
+    Future<int> countRecords(collection::Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
+    {
+        return Future<int>::ready(0);
+    }
+    Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return afterGate(gate);
+    }
+
+private:
+    static Future<std::map<QString, int>> afterGate(std::shared_ptr<Completer<void>> gate)
+    {
+        co_await gate->future();
+        co_return std::map<QString, int>{};
+    }
+};
+
+TEST_F(AgentSearchRecordTest, AStopWhileThePinsAreCountedStartsTheSubAgentStoppedWithoutAModelCall)
+{
+    m_collections = {m_listings};
+    auto slow = std::make_shared<SlowPinLookups>();
+    AgentSearchRecord::ToolPorts slowPorts = ports();
+    slowPorts.services.lookups = slow;
+    Future<ToolAnswer> running = call(AgentSearchRecord::asTool(slowPorts), "call-1",
+                                      R"({"collection":"Listings","instructions":"x"})");
+    settle();
+    Future<void> stopped = m_conversation->stopGeneration();
+    settle();
+    EXPECT_FALSE(stopped.isReady());
+    slow->gate->complete();
+    EXPECT_EQ(finish(running).text, "<system>user cancelled process</system>");
+    finish(stopped);
+    EXPECT_TRUE(m_provider->seen.empty()) << "the sub-agent never asked the model";
+    ASSERT_TRUE(m_cache->find("call-1"));
+    EXPECT_EQ(m_cache->find("call-1")->stopReason, "cancelled");
+    EXPECT_EQ(m_conversation->listenerCount(), 0u);
+}
+
 TEST_F(AgentSearchRecordTest, AFailedSubAgentRunFailsTheCallAfterBothListenersAreGone)
 {
     m_collections = {m_listings};
