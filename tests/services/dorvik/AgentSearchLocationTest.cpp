@@ -156,7 +156,7 @@ TEST_F(AgentSearchLocationTest, AReminderThatLeadsToRespondFindsThePlace)
 struct ServiceCase
 {
     std::string name;
-    std::function<void(FakeLocationService&)> arrange;
+    std::function<void(FakePlaceSearch&)> arrange;
     std::string searchResult;
     std::string respondResult;
 };
@@ -182,27 +182,27 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, AgentSearchLocationServiceTest,
     ::testing::Values(
         ServiceCase{"SearchFails",
-                    [](FakeLocationService& places) {
+                    [](FakePlaceSearch& places) {
                         places.searchFailure = std::make_exception_ptr(BackendError("maps unreachable", 503));
                     },
                     "Error searching locations: maps unreachable", "No location selected"},
-        ServiceCase{"NoPredictions", [](FakeLocationService& places) { places.predictions.clear(); },
+        ServiceCase{"NoPredictions", [](FakePlaceSearch& places) { places.predictions.clear(); },
                     "No locations found for \"Eiffel Tower Paris\". Try a different search term.",
                     "No location selected"},
         ServiceCase{"DetailsFail",
-                    [](FakeLocationService& places) {
+                    [](FakePlaceSearch& places) {
                         places.detailsFailure = std::make_exception_ptr(BackendError("quota exceeded", 429));
                     },
                     "1. Eiffel Tower, Paris, France\n2. Louvre Museum, Paris", "Error retrieving location details: quota exceeded"},
-        ServiceCase{"NoDetails", [](FakeLocationService& places) { places.details[QStringLiteral("p-eiffel")] = std::nullopt; },
+        ServiceCase{"NoDetails", [](FakePlaceSearch& places) { places.details[QStringLiteral("p-eiffel")] = std::nullopt; },
                     "1. Eiffel Tower, Paris, France\n2. Louvre Museum, Paris",
                     "Could not retrieve details for the selected place."},
         ServiceCase{"NoGeometry",
-                    [](FakeLocationService& places) { places.details[QStringLiteral("p-eiffel")]->location.reset(); },
+                    [](FakePlaceSearch& places) { places.details[QStringLiteral("p-eiffel")]->location.reset(); },
                     "1. Eiffel Tower, Paris, France\n2. Louvre Museum, Paris",
                     "Could not retrieve details for the selected place."},
         ServiceCase{"NoAddress",
-                    [](FakeLocationService& places) { places.details[QStringLiteral("p-eiffel")]->formattedAddress.reset(); },
+                    [](FakePlaceSearch& places) { places.details[QStringLiteral("p-eiffel")]->formattedAddress.reset(); },
                     "1. Eiffel Tower, Paris, France\n2. Louvre Museum, Paris",
                     "Error retrieving location details: the place has no formatted address"}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) { return info.param.name; });
@@ -274,7 +274,7 @@ TEST_F(AgentSearchLocationTest, TwoCallsUnderDifferentIdsLeaveTwoConversationsIn
 
 TEST(AgentSearchLocationTools, TheSubAgentOffersSearchThenRespondWhichEndsTheLoopAndTheToolNeedsItsPorts)
 {
-    AgentSearchLocation agent(FakeLocationService::paris());
+    AgentSearchLocation agent(FakePlaceSearch::paris());
     const std::vector<DorvikLlmTool> tools = agent.tools();
     ASSERT_EQ(tools.size(), 2u);
     EXPECT_EQ(tools[0].name(), "search_locations");
@@ -284,7 +284,7 @@ TEST(AgentSearchLocationTools, TheSubAgentOffersSearchThenRespondWhichEndsTheLoo
     EXPECT_EQ(tools[1].parameters()->toJson()["properties"]["index"]["type"], "string");
     EXPECT_FALSE(agent.message().has_value());
     EXPECT_THROW(AgentSearchLocation(nullptr), ArgumentError);
-    EXPECT_THROW(AgentSearchLocation::asTool({}, FakeLocationService::paris(), std::make_shared<VarnelSubAgentCache>()),
+    EXPECT_THROW(AgentSearchLocation::asTool({}, FakePlaceSearch::paris(), std::make_shared<VarnelSubAgentCache>()),
                  ArgumentError);
 }
 

@@ -15,13 +15,8 @@
 namespace pellum::dorvik::test {
 namespace agent_search_record_test {
 
-using ::pellum::test::await;
 using ::pellum::test::settle;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 class AgentSearchRecordTest : public SearchAgentTest
 {

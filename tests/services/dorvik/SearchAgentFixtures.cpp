@@ -37,12 +37,12 @@ location::PlaceDetails placeAt(double latitude, double longitude, const char* ad
 
 } // namespace search_agent_fixtures_local
 
-Future<std::vector<location::ReverseGeocodeEntry>> FakeLocationService::getLocationFromGeocode(double, double)
+Future<std::vector<location::ReverseGeocodeEntry>> FakePlaceSearch::getLocationFromGeocode(double, double)
 {
     return Future<std::vector<location::ReverseGeocodeEntry>>::ready({});
 }
 
-Future<std::vector<location::Prediction>> FakeLocationService::getPredictions(const QString& input)
+Future<std::vector<location::Prediction>> FakePlaceSearch::getPredictions(const QString& input)
 {
     searches.push_back(input);
     if (searchFailure)
@@ -50,7 +50,7 @@ Future<std::vector<location::Prediction>> FakeLocationService::getPredictions(co
     return Future<std::vector<location::Prediction>>::ready(predictions);
 }
 
-Future<std::optional<location::PlaceDetails>> FakeLocationService::getLocationFromPlaceId(const QString& placeId)
+Future<std::optional<location::PlaceDetails>> FakePlaceSearch::getLocationFromPlaceId(const QString& placeId)
 {
     detailsAsked.push_back(placeId);
     if (detailsFailure)
@@ -59,10 +59,10 @@ Future<std::optional<location::PlaceDetails>> FakeLocationService::getLocationFr
     return Future<std::optional<location::PlaceDetails>>::ready(it == details.end() ? std::nullopt : it->second);
 }
 
-std::shared_ptr<FakeLocationService> FakeLocationService::paris()
+std::shared_ptr<FakePlaceSearch> FakePlaceSearch::paris()
 {
     using namespace search_agent_fixtures_local;
-    auto places = std::make_shared<FakeLocationService>();
+    auto places = std::make_shared<FakePlaceSearch>();
     places->predictions = {
         {QStringLiteral("Eiffel Tower, Paris, France"), QStringLiteral("p-eiffel"), QStringLiteral("Eiffel Tower"),
          QStringLiteral("Paris, France")},

@@ -15,7 +15,7 @@ namespace pellum::dorvik::test {
 
 //! \brief A maps service in memory: the predictions of every search, details by place id,
 //! and failures on demand; every ask is kept.
-class FakeLocationService final : public location::LocationService
+class FakePlaceSearch final : public location::LocationService
 {
 public:
     std::vector<location::Prediction> predictions;
@@ -32,7 +32,7 @@ public:
     Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString& placeId) override;
 
     //! Two Paris predictions, "p-eiffel" and "p-louvre", with details for both.
-    static std::shared_ptr<FakeLocationService> paris();
+    static std::shared_ptr<FakePlaceSearch> paris();
 };
 
 //! The collection model's environment for the tests of the search agents: workspace "org-1"
@@ -63,7 +63,7 @@ protected:
     std::vector<std::string> childResults(const std::string& callId) const;
 
     ScopedSearchTexts m_texts;
-    std::shared_ptr<FakeLocationService> m_places = FakeLocationService::paris();
+    std::shared_ptr<FakePlaceSearch> m_places = FakePlaceSearch::paris();
     std::shared_ptr<VarnelSubAgentCache> m_cache = std::make_shared<VarnelSubAgentCache>();
     std::vector<std::pair<std::string, std::optional<std::string>>> m_previews;
 };

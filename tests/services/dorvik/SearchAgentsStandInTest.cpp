@@ -171,7 +171,7 @@ protected:
 
     ScopedSearchTexts m_texts;
     std::unique_ptr<AgentLoop> m_loop;
-    std::shared_ptr<FakeLocationService> m_places = FakeLocationService::paris();
+    std::shared_ptr<FakePlaceSearch> m_places = FakePlaceSearch::paris();
     std::shared_ptr<VarnelSubAgentCache> m_cache = std::make_shared<VarnelSubAgentCache>();
     std::shared_ptr<InMemoryRecordLookups> m_lookups = std::make_shared<InMemoryRecordLookups>();
     collection::Collection m_orders = collectionOf("none", "None", {});
