@@ -25,14 +25,6 @@ using utils::JsonSchema;
 constexpr const char* kReminder = "If you have any result or no results end with `respond` tool properly and do not ask "
                                   "questions. Simply choose best match.";
 
-std::string textArgument(const std::optional<Json>& arguments, const char* key)
-{
-    if (!arguments || !arguments->is_object())
-        return {};
-    const auto it = arguments->find(key);
-    return it != arguments->end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::string trimmed(const std::string& text)
 {
     return QString::fromStdString(text).trimmed().toStdString();
@@ -137,8 +129,11 @@ std::optional<Json> indexAsText(const std::optional<Json>& arguments, const Dorv
         return arguments;
     Json repaired = *arguments;
     const double number = it->get<double>();
-    repaired["index"] = number == std::floor(number) ? std::to_string(static_cast<long long>(number))
-                                                     : collection::generalNumberText(number);
+    // Beyond what a whole number's text can hold exactly, the general form is as good: no
+    // list is that long, so either reads as no selection.
+    repaired["index"] = number == std::floor(number) && std::fabs(number) < 1e15
+                            ? std::to_string(static_cast<long long>(number))
+                            : collection::generalNumberText(number);
     return repaired;
 }
 

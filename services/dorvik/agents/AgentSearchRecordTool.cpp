@@ -18,14 +18,6 @@ namespace agent_search_record_tool_local {
 using utils::JsonParameterType;
 using utils::JsonSchema;
 
-std::string textArgument(const std::optional<Json>& arguments, const char* key)
-{
-    if (!arguments || !arguments->is_object())
-        return {};
-    const auto it = arguments->find(key);
-    return it != arguments->end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 //! The collection named exactly \a name, else the only one named so ignoring case.
 std::optional<Collection> collectionNamed(const std::vector<Collection>& collections, const QString& name)
 {

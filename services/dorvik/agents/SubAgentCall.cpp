@@ -85,6 +85,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 } // namespace sub_agent_call_local
 
+std::string textArgument(const std::optional<Json>& arguments, const char* key)
+{
+    if (!arguments || !arguments->is_object())
+        return {};
+    const auto it = arguments->find(key);
+    return it != arguments->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::string progressText(const std::string& key, const std::map<std::string, std::string>& named,
                          std::optional<int> count)
 {

@@ -57,6 +57,9 @@ private:
     Completer<void> m_done;
 };
 
+//! The text argument \a key of a tool call; empty when absent or not a text.
+std::string textArgument(const std::optional<Json>& arguments, const char* key);
+
 //! \brief The English progress line of a "varnel.progress.*" key from the program's text
 //! table (the collection model's environment), each "{name}" replaced by its value and, with
 //! \a count, the key's "one" or "other" form with "{}" replaced by the count.

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RespondCase{R"({"index":"first"})", "No location selected",
                     "Could not find a location for \"Eiffel Tower Paris\"", false},
+        RespondCase{R"({"index":1e300})", "No location selected",
+                    "Could not find a location for \"Eiffel Tower Paris\"", false},
         RespondCase{R"({"index":2})", "Selected: Rue de Rivoli, 75001 Paris, France",
                     "Found: Rue de Rivoli, 75001 Paris, France (48.0, 2.0)", true},
         RespondCase{R"({"index":" 2 "})", "Selected: Rue de Rivoli, 75001 Paris, France",
