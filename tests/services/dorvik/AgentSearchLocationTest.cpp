@@ -4,6 +4,7 @@
 
 #include "core/errors/Errors.h"
 #include "services/dorvik/agents/AgentSearchLocation.h"
+#include "services/dorvik/inference/ProviderErrors.h"
 
 #include <gtest/gtest.h>
 

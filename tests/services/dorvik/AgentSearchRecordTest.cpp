@@ -9,6 +9,7 @@
 #include "services/dorvik/agents/AgentSearchRecord.h"
 #include "services/dorvik/agents/AgentSearchRecord_p.h"
 #include "services/dorvik/agents/PromptAssets.h"
+#include "services/dorvik/inference/ProviderErrors.h"
 
 #include <gtest/gtest.h>
 
