@@ -158,6 +158,7 @@ void CollectionSyncTest::restartRepository()
     collaborators.reportSkipped = [this](const QString& uid, std::exception_ptr error) {
         m_skipped.emplace_back(uid, errorText(error));
     };
+    adjustCollaborators(collaborators);
     auto& repository = CollectionRepository::instance(
         [this]() {
             ++m_changes;

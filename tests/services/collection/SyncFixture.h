@@ -69,6 +69,8 @@ protected:
     collection::CollectionRepository& sync() { return collection::CollectionRepository::instance(); }
     //! Rebuilds the repository (a restart of the program over the same store).
     void restartRepository();
+    //! What a test changes of the repository's collaborators before each build.
+    virtual void adjustCollaborators(collection::CollectionRepository::Collaborators&) {}
     //! The cache the collection service would hold: every stored collection of m_org.
     void reloadCache();
 
