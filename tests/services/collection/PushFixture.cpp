@@ -171,6 +171,18 @@ Record RecordPushTest::withTexts(const Record& record, const std::map<QString, Q
     return Record::make(std::move(m));
 }
 
+void RecordPushTest::draftRemotely(const QString& uid, const std::optional<QString>& text, const std::optional<QString>& run)
+{
+    const json record = {{"uid", uid.toStdString()}, {"organisation", m_org.toStdString()}, {"collection", "p1"},
+                         {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
+                         {"reviewed", false}, {"run", run ? json(run->toStdString()) : json()}, {"conversation", nullptr}};
+    json values = json::array();
+    if (text)
+        values.push_back({{"field", "p1-a"}, {"value", {{"field", "p1-a"}, {"string", text->toStdString()}}}});
+    await(m_other->schema("public").rpc("v1_records_push",
+                                        {{"p_record", record}, {"p_values", values}, {"p_expect_exists", false}}));
+}
+
 bool RecordPushTest::push()
 {
     return await(sync().pushPendingRecords(std::make_shared<Attempted>()));

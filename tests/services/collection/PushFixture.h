@@ -68,6 +68,10 @@ protected:
     collection::FieldValuePtr filesValue(const QString& record, std::vector<files::RemoteFile> files,
                                          std::vector<files::RemoteFile> pendingRemoval = {});
 
+    //! Pushes a draft of p1 (unreviewed, of this user, from run \a run) from the other
+    //! device, with one text value of "p1-a" when given.
+    void draftRemotely(const QString& uid, const std::optional<QString>& text = std::nullopt,
+                       const std::optional<QString>& run = std::nullopt);
     //! One push run outside the sync turns.
     bool push();
     //! The p_ parameters of every v1_records_push request so far.

@@ -22,14 +22,8 @@ protected:
     //! A draft of p1 pushed from the other device (the same user), pulled here.
     void draftsRemotely(const QStringList& uids)
     {
-        for (const QString& uid : uids) {
-            const json record = {{"uid", uid.toStdString()}, {"organisation", m_org.toStdString()}, {"collection", "p1"},
-                                 {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
-                                 {"reviewed", false}, {"run", "run-1"}, {"conversation", nullptr}};
-            const json values = json::array({{{"field", "p1-a"}, {"value", {{"field", "p1-a"}, {"string", "drafted"}}}}});
-            await(m_other->schema("public").rpc("v1_records_push",
-                                                {{"p_record", record}, {"p_values", values}, {"p_expect_exists", false}}));
-        }
+        for (const QString& uid : uids)
+            draftRemotely(uid, QStringLiteral("drafted"), QStringLiteral("run-1"));
         await(sync().pullRecords(false, true));
     }
     //! The p_uids of every call of \a procedure so far.

@@ -22,13 +22,9 @@ class SyncTurnsTest : public RecordPushTest
 {
 protected:
     //! A draft pushed from the other device and pulled here.
-    void draftRemotely(const QString& uid)
+    void draftAndPull(const QString& uid)
     {
-        const json record = {{"uid", uid.toStdString()}, {"organisation", m_org.toStdString()}, {"collection", "p1"},
-                             {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
-                             {"reviewed", false}, {"run", nullptr}, {"conversation", nullptr}};
-        await(m_other->schema("public").rpc("v1_records_push",
-                                            {{"p_record", record}, {"p_values", json::array()}, {"p_expect_exists", false}}));
+        draftRemotely(uid);
         await(sync().pullRecords(false, true));
     }
     //! Where the first request of \a path whose decoded query holds \a part stands in the log.
@@ -52,8 +48,8 @@ protected:
 
 TEST_F(SyncTurnsTest, ATurnPullsCollectionsRecordsAndDeletionsThenSendsDecisionsThenPushes)
 {
-    draftRemotely("a1");
-    draftRemotely("d1");
+    draftAndPull("a1");
+    draftAndPull("d1");
     await(sync().acceptRecords({"a1"}));
     // Declined before a restart: no time is known, so it goes at the first send.
     query("UPDATE collection_records SET pending_review = 'reject' WHERE uid = 'd1'");
@@ -117,7 +113,7 @@ TEST_F(SyncTurnsTest, WithoutAWorkspaceATurnFailsAndItsPushOnlyLogs)
 
 TEST_F(SyncTurnsTest, AFlushSendsTheWorkspacesDecisionsAndRecordsAndRaisesTheFirstFailure)
 {
-    draftRemotely("d1");
+    draftAndPull("d1");
     await(sync().declineRecords({"d1"}));
     await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}})));
     m_server->addFault(failing("/rest/v1/rpc/v1_records_reject"));
