@@ -223,6 +223,15 @@ TEST_F(RecordPushTest, ARefusalIsReportedOncePerRecordByItsCodeAndItsTextIsRepla
     EXPECT_TRUE(push());
     EXPECT_FALSE(sync().pushErrors().value().contains("r1"));
     EXPECT_EQ(published, 3);
+
+    // A refusal without a code goes to error tracking by its status alone; the screens
+    // still get the message.
+    await(sync().saveRecord(withTexts(stored("r1"), {{"p1-a", "secret"}}), QSet<QString>{"p1-a"}));
+    m_server->scriptAnswer(refusalAnswer("v1_records_push", "r1", 400, "", "value 'secret' is refused"));
+    EXPECT_FALSE(push());
+    EXPECT_EQ(m_reported, QStringList{"v1_records_push was refused (HTTP 400)"});
+    EXPECT_TRUE(sync().pushErrors().value().value("r1").contains("value 'secret' is refused"));
+    EXPECT_EQ(m_analytics->propertiesOf("record_push_refused").size(), 1u);
 }
 
 TEST_F(RecordPushTest, AFailedUploadKeepsItsRecordWaitingWhileTheOthersGoOn)

@@ -5,6 +5,7 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/collection/data/repository/NotifiedValue.h"
+#include "services/collection/data/repository/RecordFileStore.h"
 #include "services/collection/data/repository/SyncCursor.h"
 #include "services/collection/data/tables/RemovedRecord.h"
 #include "services/collection/models/Collection.h"
@@ -30,22 +31,6 @@ class RemoteCollectionRepository;
 class RemoteStorage;
 class RecordResolver;
 class UnitsDirectory;
-
-//! \brief Where the files of records live on the device and in the upload queue.
-class RecordFileStore
-{
-public:
-    virtual ~RecordFileStore() = default;
-    //! The local folder of the storage bucket "organisations".
-    virtual QString bucketFolder() const = 0;
-    //! The local folder of storage bucket \a bucket; none for a bucket kept nowhere here.
-    virtual QString storageFolder(const QString& bucket) const
-    {
-        return bucket == QLatin1String("organisations") ? bucketFolder() : QString();
-    }
-    //! Drops the queued uploads whose path starts with \a prefix, except those in \a keep.
-    virtual Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep) = 0;
-};
 
 //! \brief The one object that keeps the collection tables in step with the backend: a
 //! local part (LocalCollectionRepository) and a remote part (RemoteCollectionRepository).
