@@ -234,6 +234,23 @@ TEST_F(RecordPushTest, ARefusalIsReportedOncePerRecordByItsCodeAndItsTextIsRepla
     EXPECT_EQ(m_analytics->propertiesOf("record_push_refused").size(), 1u);
 }
 
+TEST_F(RecordPushTest, ARestartedRepositoryStartsWithoutPushErrorsOrDeclines)
+{
+    await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}})));
+    await(sync().saveRecord(newRecord("d1", {{"p1-a", "draft"}}, {}, false)));
+    await(sync().declineRecords({"d1"}));
+    m_server->scriptAnswer(refusalAnswer("v1_records_push", "r1", 400, "23514", "refused"));
+    push();
+    ASSERT_FALSE(sync().pushErrors().value().isEmpty());
+    ASSERT_FALSE(sync().declining().value().isEmpty());
+    restartRepository();
+    EXPECT_TRUE(sync().pushErrors().value().isEmpty());
+    EXPECT_TRUE(sync().declining().value().isEmpty());
+    // A decline made before the restart has no time here: the first send takes it.
+    EXPECT_TRUE(push());
+    EXPECT_EQ(m_server->requests("/rest/v1/rpc/v1_records_reject").size(), 1u);
+}
+
 TEST_F(RecordPushTest, AFailedUploadKeepsItsRecordWaitingWhileTheOthersGoOn)
 {
     await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}}, {"bad.txt"})));

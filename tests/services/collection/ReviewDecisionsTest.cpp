@@ -9,6 +9,8 @@
 #include "tests/services/collection/PushFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace pellum::test {
 namespace {
 
@@ -135,6 +137,22 @@ TEST_F(ReviewDecisionsTest, ADeclineIsHeldSixSecondsUnlessForcedAndAnUndoWithinI
     EXPECT_TRUE(sync().declining().value().isEmpty());
 }
 
+TEST_F(ReviewDecisionsTest, ASendChoosingWhileADeclineIsWrittenHoldsItBack)
+{
+    draftsRemotely({"d1"});
+    for (int delay = 0; delay < 12; ++delay) {
+        SCOPED_TRACE("send started after " + std::to_string(delay) + " turns of the event loop");
+        await(sync().undoDecline({"d1"}));
+        const Future<QSet<QString>> declining = sync().declineRecords({"d1"});
+        for (int i = 0; i < delay; ++i)
+            QCoreApplication::processEvents();
+        const Future<bool> pushing = sync().pushPendingRecords(std::make_shared<Attempted>());
+        EXPECT_EQ(await(declining), QSet<QString>{"d1"});
+        await(pushing);
+        EXPECT_TRUE(calls("v1_records_reject").empty()) << "the decline is inside its hold";
+    }
+}
+
 TEST_F(ReviewDecisionsTest, AFlushAwaitsAnAcceptInFlightAndReportsAnEarlierConfirmationAsAlready)
 {
     draftsRemotely({"a1"});
@@ -160,6 +178,7 @@ TEST_F(ReviewDecisionsTest, ARejectAnsweredReviewedRestoresTheBackendsRow)
     reviewedOnTheBackend("d1");
     reviewedOnTheBackend("d2");
     await(sync().declineRecords({"d1", "d2"}));
+    const QString declinedRev = *column("d1", "local_rev");
     m_server->scriptAnswer(outcomeAnswer("v1_records_reject", "d2", "reviewed", true));
     const auto outcomes = await(sync().flushReviewDecisions());
     EXPECT_EQ(outcomes.value("d1"), RecordReviewOutcome::reviewed);
@@ -172,6 +191,8 @@ TEST_F(ReviewDecisionsTest, ARejectAnsweredReviewedRestoresTheBackendsRow)
         EXPECT_EQ(column(uid, "reviewed"), "1");
         EXPECT_EQ(localText(uid, "p1-a"), "from the backend");
     }
+    EXPECT_EQ(column("d1", "local_rev"), QString::number(declinedRev.toInt() + 1)) << "the restore counts once";
+    EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'd1' AND content LIKE '%from the backend%'").toInt(), 1);
     const auto synced = m_analytics->propertiesOf("review_decision_synced");
     ASSERT_EQ(synced.size(), 1u);
     EXPECT_EQ(synced[0].at("reviewed_elsewhere"), "2");

@@ -89,11 +89,28 @@ Future<QSet<QString>> CollectionRepository::acceptRecords(QStringList uids)
 
 Future<QSet<QString>> CollectionRepository::declineRecords(QStringList uids)
 {
-    Future<QSet<QString>> declining = local().records().decline(std::move(uids), utils::nowInstant());
-    const QSet<QString> changed = co_await declining;
+    // The time is known before the row says "reject": a send that chooses while the write
+    // runs holds the decline back instead of taking it for one made before a restart.
     const async::Clock::Duration now = async::Clock::now();
-    for (const QString& uid : changed)
-        m_declinedAt.insert(uid, now);
+    QSet<QString> timed;
+    for (const QString& uid : uids)
+        if (!m_declinedAt.contains(uid) && !timed.contains(uid)) {
+            m_declinedAt.insert(uid, now);
+            timed.insert(uid);
+        }
+    Future<QSet<QString>> declining = local().records().decline(uids, utils::nowInstant());
+    std::exception_ptr failure;
+    QSet<QString> changed;
+    try {
+        changed = co_await declining;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const QString& uid : timed)
+        if (!changed.contains(uid))
+            m_declinedAt.remove(uid);
+    if (failure)
+        std::rethrow_exception(failure);
     if (!changed.isEmpty()) {
         Future<void> refreshed = refreshDeclining();
         co_await refreshed;
