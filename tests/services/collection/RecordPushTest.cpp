@@ -155,21 +155,26 @@ TEST_F(RecordPushTest, EachAnswerAndErrorPathOfAPush)
         bool rowStays;
         QString pushError;
         int reported;
+        //! Storage deletions the push asked for.
+        int deletes;
     };
+    backend::ScriptedAnswer deletedElsewhere = outcomeAnswer("v1_records_push", "c-r", "updated");
+    deletedElsewhere.deletedRow = true;
     const QString uid = "c-r";
     const std::vector<Case> cases = {
-        {"deleted", outcomeAnswer("v1_records_push", "c-r", "deleted"), false, false, true, false, {}, 0},
-        {"gone, deletion failing", outcomeAnswer("v1_records_push", "c-r", "gone"), true, true, false, true, {}, 0},
-        {"gone", outcomeAnswer("v1_records_push", "c-r", "gone"), true, false, true, false, {}, 0},
+        {"deleted", outcomeAnswer("v1_records_push", "c-r", "deleted"), false, false, true, false, {}, 0, 0},
+        {"gone, deletion failing", outcomeAnswer("v1_records_push", "c-r", "gone"), true, true, false, true, {}, 0, 1},
+        {"gone", outcomeAnswer("v1_records_push", "c-r", "gone"), true, false, true, false, {}, 0, 1},
+        {"updated with a deleted row", deletedElsewhere, false, false, true, false, {}, 0, 1},
         {"updated without the row",
          outcomeAnswer("v1_records_push", "c-r", "updated", true),
-         false, false, false, true, "v1_records_push said updated for c-r without the row", 1},
+         false, false, false, true, "v1_records_push said updated for c-r without the row", 1, 0},
         {"record deleted on the backend",
          refusalAnswer("v1_records_push", "c-r", 409, "P0001", "record c-r is deleted", "record_deleted"),
-         false, false, true, false, {}, 0},
+         false, false, true, false, {}, 0, 0},
         {"refused",
          refusalAnswer("v1_records_push", "c-r", 400, "23514", "value 'secret' is refused"),
-         false, false, false, true, "PostgrestException(23514): value 'secret' is refused", 0},
+         false, false, false, true, "PostgrestException(23514): value 'secret' is refused", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,9 +202,7 @@ TEST_F(RecordPushTest, EachAnswerAndErrorPathOfAPush)
         }
         EXPECT_EQ(sync().pushErrors().value().value(uid), c.pushError);
         EXPECT_EQ(m_reported.size(), c.reported);
-        if (QString(c.name) == "deleted") {
-            EXPECT_TRUE(m_storage->deletes.isEmpty()) << "storage untouched";
-        }
+        EXPECT_EQ(m_storage->deletes.size(), c.deletes);
         m_server->clearScriptedAnswers();
     }
 }
