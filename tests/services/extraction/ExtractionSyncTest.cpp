@@ -190,6 +190,42 @@ TEST_F(ExtractionPullTest, ARowWhoseCollectionArrivesOneSyncLaterIsKeptWhileTheP
     EXPECT_FALSE(await(repo().sync()));
 }
 
+TEST_F(ExtractionPullTest, AStoreThatFailsLocallyStillLetsThePendingRowsOutAndFailsTheSync)
+{
+    insertRemotely("extraction_coverage", coverageRow("cv-1", "!a"));
+    ASSERT_TRUE(await(repo().sync()));
+    deleteRemotely("extraction_coverage", "cv-1");
+    query("CREATE TRIGGER refuse_coverage_delete BEFORE DELETE ON extraction_coverage BEGIN "
+          "SELECT RAISE(ABORT, 'the disk refused'); END");
+    json mineRow = changeRow("ch-mine");
+    mineRow["created_at"] = "2024-05-01T10:00:00.000Z";
+    await(repo().writeChange(AiRecordChange::fromJson(Json::parse(mineRow.dump()))));
+
+    EXPECT_THROW(await(repo().sync()), std::exception);
+    EXPECT_EQ(remoteRows("ai_record_changes", "uid = 'ch-mine'").size(), 1u) << "the push ran";
+    EXPECT_EQ(localUids("extraction_coverage"), std::vector<std::string>{"cv-1"});
+    // The coverage step did not keep its cursor: once the store works, the event comes again.
+    query("DROP TRIGGER refuse_coverage_delete");
+    EXPECT_TRUE(await(repo().sync()));
+    EXPECT_TRUE(localUids("extraction_coverage").empty());
+}
+
+TEST_F(ExtractionPullTest, AWipeEmptiesTheTablesAndTheirCursorsSoTheNextPullTakesEverythingAgain)
+{
+    insertRemotely("extraction_runs", runRow("run-1"));
+    insertRemotely("extraction_coverage", coverageRow("cv-1", "!a"));
+    ASSERT_TRUE(await(repo().sync()));
+    EXPECT_TRUE(await(repo().wipe()));
+    EXPECT_TRUE(localUids("extraction_runs").empty());
+    EXPECT_TRUE(localUids("extraction_coverage").empty());
+    EXPECT_TRUE(scalar("SELECT value FROM app_datas WHERE key = ?", {database::Value(LocalExtractionRepository::kPullCursorsKey)})
+                    .isNull());
+    restartRepository();
+    EXPECT_TRUE(await(repo().sync()));
+    EXPECT_EQ(localUids("extraction_runs"), std::vector<std::string>{"run-1"});
+    EXPECT_EQ(localUids("extraction_coverage"), std::vector<std::string>{"cv-1"});
+}
+
 TEST_F(ExtractionPullTest, ASaveDuringAnInFlightPushStaysPendingAndGoesOutNext)
 {
     insertRemotely("ai_record_changes", changeRow("ch-1"));

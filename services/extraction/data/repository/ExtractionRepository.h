@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -180,7 +181,11 @@ private:
     };
 
     Future<void> initializeBoth();
-    Future<bool> pull();
+    //! Fetches (a failure ends the sync), then stores; a failure to store is kept in
+    //! \a storeFailure for the sync to report after its push.
+    Future<bool> pull(std::shared_ptr<std::exception_ptr> storeFailure);
+    //! The five table steps of a pull, each in a transaction of its table.
+    Future<void> storeFetched(QString organisation, std::shared_ptr<Fetched> fetched);
     Future<bool> pullAgent(QString organisation, std::shared_ptr<Fetched> fetched);
     Future<bool> push();
     Future<bool> pushRun(ExtractionRun run);

@@ -237,6 +237,8 @@ struct ExtractionRepository::Fetched
     std::vector<ExtractionDeletionEvent> coverageDeletions;
     std::vector<ExtractionRoomState> roomStates;
     std::vector<ExtractionDeletionEvent> roomStateDeletions;
+    //! Set when the settings fetched could not be stored.
+    std::exception_ptr storeFailure;
 
     bool any() const
     {
@@ -251,17 +253,22 @@ Future<bool> ExtractionRepository::sync()
     co_await started;
     auto changed = std::make_shared<bool>(false);
     Future<void> locked = lock().run([this, changed]() -> Future<void> {
-        Future<bool> pulled = pull();
+        auto storeFailure = std::make_shared<std::exception_ptr>();
+        Future<bool> pulled = pull(storeFailure);
         const bool fromPull = co_await pulled;
+        // A pull that fetched everything but could not store it still lets the pending
+        // rows out; the sync then fails with what went wrong locally.
         Future<bool> pushed = push();
         const bool fromPush = co_await pushed;
         *changed = fromPull || fromPush;
+        if (*storeFailure)
+            std::rethrow_exception(*storeFailure);
     });
     co_await locked;
     co_return *changed;
 }
 
-Future<bool> ExtractionRepository::pull()
+Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> storeFailure)
 {
     const QString organisation = currentOrganisation();
     LocalExtractionRepository& store = local();
@@ -303,7 +310,22 @@ Future<bool> ExtractionRepository::pull()
         std::rethrow_exception(failure);
     Future<bool> agent = pullAgent(organisation, fetched);
     co_await agent;
+    if (fetched->storeFailure)
+        *storeFailure = fetched->storeFailure;
+    try {
+        Future<void> stored = storeFetched(organisation, fetched);
+        co_await stored;
+    } catch (...) {
+        config::AppLogger::error("ExtractionRepository: storing the pull failed: ", std::current_exception());
+        if (!*storeFailure)
+            *storeFailure = std::current_exception();
+    }
+    co_return m_agentChanged || fetched->any();
+}
 
+Future<void> ExtractionRepository::storeFetched(QString organisation, std::shared_ptr<Fetched> fetched)
+{
+    LocalExtractionRepository& store = local();
     Future<void> runs = store.runs().transaction([this, organisation, fetched](auto&) { return applyRuns(organisation, fetched); });
     co_await runs;
     Future<void> changes =
@@ -318,7 +340,6 @@ Future<bool> ExtractionRepository::pull()
     Future<void> runDeletions = store.runs().transaction(
         [this, organisation, fetched](auto&) { return applyRunDeletions(organisation, fetched); });
     co_await runDeletions;
-    co_return m_agentChanged || fetched->any();
 }
 
 Future<void> ExtractionRepository::advance(QString organisation, std::string stream, std::vector<utils::Instant> times,
@@ -480,7 +501,6 @@ Future<void> ExtractionRepository::mirror(std::vector<ExtractionCoverage> covera
 
 Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_ptr<Fetched> fetched)
 {
-    (void)fetched;
     m_agentChanged = false;
     const std::optional<QString> member = m_collaborators.signedInMember();
     if (!member)
@@ -499,7 +519,8 @@ Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_p
     Future<std::optional<ExtractionAgent>> read = agents.forMember(organisation, *member);
     const std::optional<ExtractionAgent> localAgent = co_await read;
     auto changed = std::make_shared<bool>(false);
-    Future<void> applied = agents.transaction([&](auto&) -> Future<void> {
+    try {
+        Future<void> applied = agents.transaction([&](auto&) -> Future<void> {
         if (!backendAgent) {
             const bool named = localAgent && std::any_of(events.begin(), events.end(), [&](const ExtractionDeletionEvent& e) {
                                    return e.record == localAgent->uid();
@@ -522,8 +543,13 @@ Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_p
         }
         Future<void> moved = advance(organisation, kAgentDeletionsStream, ers::eventTimes(events));
         co_await moved;
-    });
-    co_await applied;
+        });
+        co_await applied;
+    } catch (...) {
+        config::AppLogger::error("ExtractionRepository: storing the settings failed: ", std::current_exception());
+        fetched->storeFailure = std::current_exception();
+        *changed = false;
+    }
     m_agentChanged = *changed;
     co_return *changed;
 }
