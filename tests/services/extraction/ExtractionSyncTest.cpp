@@ -210,6 +210,17 @@ TEST_F(ExtractionPullTest, AStoreThatFailsLocallyStillLetsThePendingRowsOutAndFa
     EXPECT_TRUE(localUids("extraction_coverage").empty());
 }
 
+TEST_F(ExtractionPullTest, ABackendRowThatDoesNotReadIsLeftOutInsteadOfFailingEverySync)
+{
+    json bad = coverageRow("cv-bad", "!a");
+    bad["processed_at"] = nullptr;
+    insertRemotely("extraction_coverage", bad);
+    insertRemotely("extraction_coverage", coverageRow("cv-good", "!a"));
+    EXPECT_TRUE(await(repo().sync()));
+    EXPECT_EQ(localUids("extraction_coverage"), std::vector<std::string>{"cv-good"});
+    EXPECT_FALSE(await(repo().sync()));
+}
+
 TEST_F(ExtractionPullTest, AWipeEmptiesTheTablesAndTheirCursorsSoTheNextPullTakesEverythingAgain)
 {
     insertRemotely("extraction_runs", runRow("run-1"));
