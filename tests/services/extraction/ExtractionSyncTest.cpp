@@ -451,6 +451,27 @@ TEST_F(ExtractionPullTest, SettingsSavedTakeTheBackendRowsUidAndThePullReportsOn
     EXPECT_FALSE(await(repo().agentForMember()).has_value());
 }
 
+TEST_F(ExtractionPullTest, TheMemberKeysTheSettingsAndTheActingUserStampsWhatIsSaved)
+{
+    m_acting = QStringLiteral("membership-user");
+    ExtractionAgent::Make make;
+    make.uid = QStringLiteral("agent-mine");
+    const ExtractionAgent stored =
+        await(repo().saveAgent(ExtractionAgent(m_org, QString::fromStdString(m_userId), std::move(make), systemWallClock()),
+                               false));
+    EXPECT_EQ(stored.userUid(), QString::fromStdString(m_userId));
+    EXPECT_EQ(m_server->scalar("SELECT updated_by FROM extraction_agents WHERE uid = 'agent-mine'"), "membership-user");
+
+    ExtractionRunPtr run = newRun("run-1", ExtractionTrigger::agent);
+    await(repo().saveRun(run));
+    EXPECT_EQ(run->updatedByUid(), "membership-user");
+    insertRemotely("ai_record_changes", changeRow("ch-1"));
+    await(repo().sync());
+    await(repo().declineChanges({"ch-1"}));
+    EXPECT_EQ(localText("SELECT reviewed_by FROM ai_record_changes WHERE uid = 'ch-1'"), "membership-user");
+    EXPECT_EQ(m_server->scalar("SELECT updated_by FROM extraction_runs WHERE uid = 'run-1'"), "membership-user");
+}
+
 TEST_F(ExtractionPullTest, RoomsAreRefreshedFromTheBackendAndAnEmptySetAsksNothing)
 {
     insertRemotely("extraction_coverage", coverageRow("cv-1", "!a,b\")"));
