@@ -315,6 +315,44 @@ TEST_F(ChatMediaTest, RefusedOrBrokenTransfersLeaveNothingAndTryAgainNextTime)
     EXPECT_EQ(downloads().size(), attempts + 1);
 }
 
+TEST_F(ChatMediaTest, ADownloadWithALimitStopsPastItAndKeepsNothing)
+{
+    const QString uri = upload(std::string(200000, 'q'));
+    const std::string path = "/_matrix/client/v1/media/download/pellum.test/" + uri.section(u'/', -1).toStdString();
+    files::ChatMediaAccess access = m_downloads->access();
+    struct Case
+    {
+        const char* what;
+        bool chunked;
+    };
+    for (const Case& c : {Case{"with a stated length", false}, Case{"in chunks without one", true}}) {
+        if (c.chunked)
+            script({{"method", "GET"}, {"path", path}, {"chunked", true}});
+        MatrixFile file = attachment(uri);
+        EXPECT_FALSE(await(file.download(access, {}, 100000))) << c.what;
+        ASSERT_TRUE(file.refusedSize()) << c.what;
+        if (c.chunked) {
+            EXPECT_GT(*file.refusedSize(), 100000) << c.what;
+            EXPECT_LE(*file.refusedSize(), 200000) << c.what;
+        } else {
+            EXPECT_EQ(*file.refusedSize(), 200000) << c.what;
+        }
+        EXPECT_FALSE(file.localFile()) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(u' ').toStdString();
+        clearScripts();
+    }
+    // At the limit the file comes; a copy cached before that is over a lower limit is
+    // refused and stays the chat's.
+    MatrixFile file = attachment(uri);
+    EXPECT_TRUE(await(file.download(access, {}, 200000)));
+    EXPECT_FALSE(file.refusedSize());
+    MatrixFile again = attachment(uri);
+    EXPECT_FALSE(await(again.download(access, {}, 1000)));
+    EXPECT_EQ(again.refusedSize(), 200000);
+    EXPECT_EQ(leftovers().size(), 1);
+    EXPECT_EQ(downloads().size(), 3u);
+}
+
 TEST_F(ChatMediaTest, WithoutATokenNothingIsRequested)
 {
     const QString uri = upload("secret");
