@@ -117,7 +117,7 @@ Future<AttachmentResolution> AttachmentResolver::resolve(std::shared_ptr<const c
             continue;
         }
         // Stored before anything waits, so that a second field naming the message shares it.
-        candidates.push_back(Candidate{id, downloadOf(event)});
+        candidates.push_back(Candidate{id, downloadOf(event), info ? info->size() : std::nullopt});
     }
     return settle(std::move(field), std::move(candidates), std::move(problems));
 }
@@ -151,8 +151,9 @@ Future<AttachmentResolution> AttachmentResolver::settle(std::shared_ptr<const co
             problems.push_back(fileIn(id) + " is " + megabytes(fetched.size)
                                + " MB, over the 100 MB limit. The user can add it by hand.");
         } else if (fetched.refusal == FetchedFile::Refusal::sizeMismatch) {
-            problems.push_back(fileIn(id) + " is not the size its message gives (" + megabytes(fetched.size)
-                               + " MB came), so it was not attached. The user can add it by hand.");
+            problems.push_back(fileIn(id) + " has " + std::to_string(fetched.size) + " bytes although its message gives "
+                               + std::to_string(candidate.declared.value_or(0))
+                               + ", so it was not attached. The user can add it by hand.");
         } else if (!fetched.file) {
             problems.push_back(fileIn(id) + " could not be downloaded. Left off.");
         } else if (const auto reason = rejectionFor(*field, *fetched.file)) {

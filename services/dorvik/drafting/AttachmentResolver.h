@@ -106,6 +106,8 @@ private:
     {
         std::string id;
         Future<FetchedFile> download;
+        //! The length the message gives, when it gives one.
+        std::optional<std::int64_t> declared;
     };
 
     Future<FetchedFile> downloadOf(const chat::ChatEventPtr& event);

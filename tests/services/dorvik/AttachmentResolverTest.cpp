@@ -237,8 +237,8 @@ TEST_F(AttachmentResolverTest, RefusalsOnTheWayNameTheRealSize)
     EXPECT_EQ(got.problems,
               (std::vector<std::string>{
                   "The file in `$photo1` is 120.0 MB, over the 100 MB limit. The user can add it by hand.",
-                  "The file in `$photo2` is not the size its message gives (5.0 MB came), so it was not attached. The "
-                  "user can add it by hand."}));
+                  "The file in `$photo2` has 5243880 bytes although its message gives 3000, so it was not attached. "
+                  "The user can add it by hand."}));
 }
 
 TEST(ConcurrencyGateTest, AFailedTaskFreesItsPlaceAndWaitersStartInArrivalOrder)
