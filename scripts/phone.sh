@@ -3,7 +3,8 @@
 # scripts/run.sh with its test endpoints). Usage:
 #   scripts/phone.sh scan                     scan the QR code the program shows
 #   scripts/phone.sh pair [CODE]              enter the pairing code the program shows
-#   scripts/phone.sh say CONTACT TEXT         a message from a contact (a name's start or a number)
+#   scripts/phone.sh say CONTACT TEXT [MS]    a message from a contact (a name's start or a number);
+#                                             MS: when the phone wrote it, for one it delivers late
 #   scripts/phone.sh do KIND CONTACT [TEXT]   the contact sends an image, reply, reaction, edit or delete
 #   scripts/phone.sh phone CONTACTS CHATS [SEED]  the phone that the next link brings (before scanning)
 #   scripts/phone.sh state STATE [ERROR]      the linked account's state, e.g. BAD_CREDENTIALS
@@ -18,8 +19,8 @@ post() { curl -sS --fail-with-body -X POST "$base/_test/bridge/$1" -H 'Content-T
 case "${1:-}" in
   scan) post scan '{}' ;;
   pair) post pair "$(json code "${2:-}")" ;;
-  say) [ $# -ge 3 ] || { echo "usage: $0 say CONTACT TEXT" >&2; exit 2; }
-       post say "$(json contact "$2" text "$3")" ;;
+  say) [ $# -ge 3 ] || { echo "usage: $0 say CONTACT TEXT [MS]" >&2; exit 2; }
+       post say "$(json contact "$2" text "$3" ts "${4:-}")" ;;
   do) [ $# -ge 3 ] || { echo "usage: $0 do KIND CONTACT [TEXT]" >&2; exit 2; }
       post say "$(json kind "$2" contact "$3" text "${4:-}")" ;;
   phone) [ $# -ge 3 ] || { echo "usage: $0 phone CONTACTS CHATS [SEED]" >&2; exit 2; }
@@ -27,5 +28,5 @@ case "${1:-}" in
   state) [ $# -ge 2 ] || { echo "usage: $0 state STATE [ERROR]" >&2; exit 2; }
          post state "$(json state "$2" error "${3:-}")" ;;
   show) curl -sS --fail-with-body "$base/_test/bridge" | python3 -m json.tool ;;
-  *) sed -n 2,11p "$0" >&2; exit 2 ;;
+  *) sed -n 2,12p "$0" >&2; exit 2 ;;
 esac

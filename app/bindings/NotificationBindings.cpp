@@ -1,5 +1,7 @@
 #include "app/bindings/NotificationBindings.h"
 
+#include "app/localization/LocalizationService.h"
+#include "app/router/RoutePath.h"
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
 #include "bridge/notify/NotifyCalls.h"
@@ -31,6 +33,7 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
     notifications::NotificationRouting routing;
     QPointer<Router> r(&router);
     QPointer<QWindow> w(window);
+    routing.isChatRoom = [](const QString& location) { return RoutePaths::parse(location) == RoutePath::chatRoom; };
     routing.navigatorShown = [w] { return w && w->isVisible(); };
     routing.go = [r](const QString& location) {
         if (r)
@@ -51,6 +54,21 @@ notifications::NotificationRenderer nativeCoreRenderer()
     };
 }
 
+bridge::notify::PushLabels currentPushLabels()
+{
+    const TextTable& table = LocalizationService::instance().table();
+    auto label = [&table](const char* key) { return table.tr(QString::fromLatin1(key)).toStdString(); };
+    return bridge::notify::PushLabels{label("chat.preview.photo"),   label("chat.preview.voice"),
+                                      label("chat.preview.video"),   label("chat.preview.file"),
+                                      label("chat.preview.sticker"), label("chat.preview.location"),
+                                      label("chat.preview.new_message")};
+}
+
+QString chatRoomLocation(const QString& roomId)
+{
+    return RoutePaths::build(RoutePath::chatRoom, {roomId});
+}
+
 NotificationBindings::NotificationBindings(Router& router, QWindow* window)
     : m_service(m_center, m_permission, notificationRouting(router, window))
 {
@@ -69,7 +87,8 @@ void NotificationBindings::installChat(std::shared_ptr<notifications::NotifierCh
         return;
     m_chat = std::move(chat);
     notifications::MessageNotifier::setFactory([this] {
-        return new notifications::MessageNotifier({*m_chat, m_service, m_permission, nativeCoreRenderer()});
+        return new notifications::MessageNotifier(
+            {*m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation, currentPushLabels});
     });
 }
 

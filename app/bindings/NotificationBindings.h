@@ -39,6 +39,12 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 //! The native core's rendering of a message's notification text.
 notifications::NotificationRenderer nativeCoreRenderer();
 
+//! The labels of the current text table ("chat.preview.*") that a notification text may use.
+bridge::notify::PushLabels currentPushLabels();
+
+//! The location of the chat room \a roomId, which its message notification opens.
+QString chatRoomLocation(const QString& roomId);
+
 //! \brief The program's local notifications: the desktop's notification service, the
 //! permission and the routing of clicks. The message notifier can be built only once a
 //! chat port is installed, since it has nothing to listen to before; the service

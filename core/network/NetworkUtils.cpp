@@ -4,6 +4,8 @@
 #include "core/config/AppLogger.h"
 #include "core/network/QtConnectivitySource.h"
 
+#include <QtCore/QPointer>
+
 namespace pellum::network {
 
 using config::AppLogger;
@@ -27,7 +29,6 @@ NetworkUtils::NetworkUtils(std::shared_ptr<ConnectivitySource> source) : m_sourc
 
 NetworkUtils::~NetworkUtils()
 {
-    *m_alive = false;
     m_source->setChangeHandler({});
 }
 
@@ -39,9 +40,9 @@ bool NetworkUtils::isConnectedFor(const std::vector<ConnectionKind>& kinds)
 void NetworkUtils::post(bool value)
 {
     // Listeners hear of a change after it has happened, never from inside the update.
-    async::Scheduler::post([this, alive = std::weak_ptr<bool>(m_alive), value]() {
-        if (auto a = alive.lock(); a && *a)
-            emit connectionChanged(value);
+    async::Scheduler::post([self = QPointer<NetworkUtils>(this), value]() {
+        if (self)
+            emit self->connectionChanged(value);
     });
 }
 

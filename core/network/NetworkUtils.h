@@ -45,7 +45,6 @@ private:
     std::shared_ptr<ConnectivitySource> m_source;
     bool m_connected = false;
     bool m_initialized = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::network

@@ -3,6 +3,8 @@
 #include "core/async/Async.h"
 #include "core/utils/CountriesUtil.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 
 namespace pellum::ui {
@@ -96,19 +98,18 @@ QVariantMap CountryRows::toMap(const CountryInfoModel& c)
 
 CountryCatalog::CountryCatalog(QObject* parent) : QObject(parent)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const Future<QList<CountryInfoModel>> done = utils::CountriesUtil::getCountries();
-    done.onComplete([this, alive, done] {
-        if (!alive.lock())
+    done.onComplete([self = QPointer<CountryCatalog>(this), done] {
+        if (!self)
             return;
         if (!done.hasError())
-            m_sorted = CountryRows::sorted(done.result());
-        m_loaded = true;
-        emit loadedChanged();
+            self->m_sorted = CountryRows::sorted(done.result());
+        self->m_loaded = true;
+        emit self->loadedChanged();
     });
 }
 
-CountryCatalog::~CountryCatalog() { *m_alive = false; }
+CountryCatalog::~CountryCatalog() = default;
 
 QVariantList CountryCatalog::toList(const QList<CountryRow>& rows, const QString& missingFlag)
 {

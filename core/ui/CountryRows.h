@@ -76,7 +76,6 @@ private:
     static QVariantList toList(const QList<CountryRow>& rows, const QString& missingFlag = QString());
     QList<utils::CountryInfoModel> m_sorted;
     bool m_loaded = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::ui

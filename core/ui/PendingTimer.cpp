@@ -19,11 +19,11 @@ void PendingTimer::start(async::Clock::Duration delay, std::function<void()> act
     const unsigned generation = *m_generation;
     std::weak_ptr<unsigned> weak = m_generation;
     async::Clock::schedule(delay, [this, weak, generation, action = std::move(action)] {
-        const auto alive = weak.lock();
-        if (!alive || *alive != generation)
+        const auto current = weak.lock();
+        if (!current || *current != generation)
             return;
         m_pending = false;
-        ++*alive;
+        ++*current;
         action();
     });
 }

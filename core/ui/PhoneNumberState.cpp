@@ -1,6 +1,7 @@
 #include "core/ui/PhoneNumberState.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/CountriesUtil.h"
@@ -10,6 +11,7 @@
 #include <phonenumbers/phonenumberutil.h>
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace pellum::ui {
 
@@ -41,7 +43,7 @@ PhoneNumberState::PhoneNumberState(QObject* parent)
 {
 }
 
-PhoneNumberState::~PhoneNumberState() { *m_alive = false; }
+PhoneNumberState::~PhoneNumberState() = default;
 
 QString PhoneNumberState::combine(const std::optional<QString>& phoneCode, const QString& local)
 {
@@ -86,12 +88,9 @@ void PhoneNumberState::start() { m_started = run(); async::detach(m_started, "ph
 
 Future<void> PhoneNumberState::run()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     try {
         Future<QList<utils::CountryInfoModel>> loading = CountriesUtil::getCountries();
-        co_await loading;
-        if (!alive.lock())
-            co_return;
+        co_await guarded(this, loading);
         const QString current = CountryDetector::getCurrentCountryCode();
         if (const auto found = CountriesUtil::findByCode(current))
             m_country = *found;
@@ -100,15 +99,12 @@ Future<void> PhoneNumberState::run()
         qCDebug(lcUi).noquote() << "AppPhoneInput: Error in _loadCountries: "
                                        + QString::fromStdString(pellum::errorText(std::current_exception()));
     }
-    if (!alive.lock())
-        co_return;
     Future<void> splitting = split(m_full);
     co_await splitting;
 }
 
 Future<void> PhoneNumberState::split(QString number)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const QString trimmed = number.trimmed();
     const QString digits = CountriesUtil::digitsOf(trimmed);
     if (trimmed.isEmpty()) {
@@ -119,15 +115,11 @@ Future<void> PhoneNumberState::split(QString number)
     }
     try {
         Future<utils::CountryInfoModel> detecting = CountryDetector::detectCountryFromPhoneNumber(trimmed);
-        const utils::CountryInfoModel country = co_await detecting;
-        if (!alive.lock())
-            co_return;
+        const utils::CountryInfoModel country = co_await guarded(this, detecting);
         m_country = country;
         m_local = localPart(digits, country.phoneCode);
         qCDebug(lcUi).noquote() << "PhoneDebug: AppPhoneInput - detected" << country.code << "local" << m_local;
     } catch (...) {
-        if (!alive.lock())
-            co_return;
         qCWarning(lcUi) << "AppPhoneInput initialization failed";
         m_local = digits;
     }
@@ -150,13 +142,12 @@ void PhoneNumberState::write()
 void PhoneNumberState::revalidate()
 {
     const int generation = ++m_validation;
-    const std::weak_ptr<bool> alive = m_alive;
     const Future<std::optional<QString>> checking = validate(combined(), m_label, m_required);
-    checking.onComplete([this, alive, checking, generation] {
-        if (!alive.lock() || generation != m_validation || checking.hasError())
+    checking.onComplete([self = QPointer<PhoneNumberState>(this), checking, generation] {
+        if (!self || generation != self->m_validation || checking.hasError())
             return;
-        m_error = checking.result();
-        emit changed();
+        self->m_error = checking.result();
+        emit self->changed();
     });
 }
 

@@ -83,7 +83,6 @@ private:
     bool m_required = false;
     int m_validation = 0;
     Future<void> m_started = Future<void>::ready();
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::ui

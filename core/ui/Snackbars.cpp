@@ -5,13 +5,14 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
 namespace pellum::ui {
 
 using std::chrono::milliseconds;
 
-Snackbars::~Snackbars() { *m_alive = false; }
+Snackbars::~Snackbars() = default;
 
 Snackbars* Snackbars::instance()
 {
@@ -38,10 +39,9 @@ void Snackbars::show(Bar bar)
     m_closing = false;
     emit changed();
     const int id = m_id;
-    std::weak_ptr<bool> alive = m_alive;
-    async::Clock::schedule(duration, [this, alive, id] {
-        if (alive.lock())
-            remove(id); // a replaced bar's timer finds another id and does nothing
+    async::Clock::schedule(duration, [self = QPointer<Snackbars>(this), id] {
+        if (self)
+            self->remove(id); // a replaced bar's timer finds another id and does nothing
     });
 }
 

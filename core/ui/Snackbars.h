@@ -110,7 +110,6 @@ private:
     int m_nextId = 1;
     bool m_closing = false;
     int m_hosts = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::ui

@@ -1,7 +1,9 @@
 #include "core/utils/TextSimilarityUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pellum::utils {
@@ -65,27 +67,79 @@ double ngramOfNormalised(const std::string& a, const std::string& b)
     return united == 0 ? 1.0 : static_cast<double>(common) / static_cast<double>(united);
 }
 
+//! The edit distance of \a a and \a b, by Myers' bit-parallel algorithm in 64-bit blocks
+//! (Hyyrö's form for whole texts): each character of the longer text advances one column of
+//! vertical deltas of the shorter one, 64 rows per machine word, so two 50 KB texts take
+//! about 40 million word steps instead of 2.5 billion cells. The distance is exact.
+std::size_t editDistanceOfNormalised(std::string_view a, std::string_view b)
+{
+    // A shared prefix and suffix change nothing: repeated replies often share both.
+    while (!a.empty() && !b.empty() && a.front() == b.front())
+        a.remove_prefix(1), b.remove_prefix(1);
+    while (!a.empty() && !b.empty() && a.back() == b.back())
+        a.remove_suffix(1), b.remove_suffix(1);
+    const std::string_view text = a.size() >= b.size() ? a : b;
+    const std::string_view pattern = a.size() >= b.size() ? b : a;
+    if (pattern.empty())
+        return text.size();
+
+    const std::size_t m = pattern.size();
+    const std::size_t blocks = (m + 63) / 64;
+    // Match masks per character of the pattern; row 0 stands for every other character.
+    std::array<std::uint16_t, 256> row{};
+    std::size_t rows = 1;
+    for (const char c : pattern) {
+        std::uint16_t& r = row[static_cast<unsigned char>(c)];
+        if (r == 0)
+            r = static_cast<std::uint16_t>(rows++);
+    }
+    std::vector<std::uint64_t> peq(rows * blocks, 0);
+    for (std::size_t i = 0; i < m; ++i)
+        peq[row[static_cast<unsigned char>(pattern[i])] * blocks + i / 64] |= std::uint64_t(1) << (i % 64);
+
+    std::vector<std::uint64_t> plus(blocks, ~std::uint64_t(0));
+    std::vector<std::uint64_t> minus(blocks, 0);
+    const std::uint64_t lastBit = std::uint64_t(1) << ((m - 1) % 64);
+    std::size_t distance = m;
+    for (const char c : text) {
+        const std::uint64_t* eqs = &peq[row[static_cast<unsigned char>(c)] * blocks];
+        // The top row of every column grows by one: the distance to an empty pattern.
+        int carry = 1;
+        for (std::size_t k = 0; k < blocks; ++k) {
+            std::uint64_t eq = eqs[k];
+            const std::uint64_t pv = plus[k];
+            const std::uint64_t mv = minus[k];
+            const std::uint64_t xv = eq | mv;
+            if (carry < 0)
+                eq |= 1;
+            const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+            std::uint64_t ph = mv | ~(xh | pv);
+            std::uint64_t mh = pv & xh;
+            const std::uint64_t high = k + 1 == blocks ? lastBit : std::uint64_t(1) << 63;
+            const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
+            ph <<= 1;
+            mh <<= 1;
+            if (carry < 0)
+                mh |= 1;
+            else if (carry > 0)
+                ph |= 1;
+            plus[k] = mh | ~(xv | ph);
+            minus[k] = ph & xv;
+            carry = out;
+        }
+        distance = static_cast<std::size_t>(static_cast<long long>(distance) + carry);
+    }
+    return distance;
+}
+
 double levenshteinOfNormalised(const std::string& a, const std::string& b)
 {
     if (a == b)
         return 1.0;
     if (a.empty() || b.empty())
         return 0.0;
-    const std::string& longer = a.size() >= b.size() ? a : b;
-    const std::string& shorter = a.size() >= b.size() ? b : a;
-    std::vector<std::size_t> previous(shorter.size() + 1);
-    std::vector<std::size_t> current(shorter.size() + 1);
-    for (std::size_t j = 0; j <= shorter.size(); ++j)
-        previous[j] = j;
-    for (std::size_t i = 1; i <= longer.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= shorter.size(); ++j) {
-            const std::size_t cost = longer[i - 1] == shorter[j - 1] ? 0 : 1;
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-        }
-        std::swap(previous, current);
-    }
-    return 1.0 - static_cast<double>(previous[shorter.size()]) / static_cast<double>(longer.size());
+    const std::size_t longer = std::max(a.size(), b.size());
+    return 1.0 - static_cast<double>(editDistanceOfNormalised(a, b)) / static_cast<double>(longer);
 }
 
 double jaroWinklerOfNormalised(const std::string& a, const std::string& b)

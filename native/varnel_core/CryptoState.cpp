@@ -1,5 +1,6 @@
 #include "native/varnel_core/CryptoState.h"
 
+#include "core/verification/SasEmojiTable.h"
 #include "native/varnel_core/CoreWire.h"
 #include "native/varnel_core/CryptoCallIds.h"
 #include "native/varnel_core/Runtime.h"
@@ -241,7 +242,7 @@ std::vector<uint8_t> CryptoState::emojis(const Flow& flow, const std::string& fl
     Writer w;
     w.i32(7);
     for (int i = 0; i < 7; ++i) {
-        w.str(crypto::kSasEmojis[seed % crypto::kSasEmojis.size()]);
+        w.str(pellum::verification::kSasEmojis[seed % pellum::verification::kSasEmojis.size()].emoji);
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         seed ^= seed >> 29;
     }

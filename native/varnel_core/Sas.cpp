@@ -1,16 +1,10 @@
 #include "native/varnel_core/Sas.h"
 
+#include "core/verification/SasEmojiTable.h"
+
 #include <stdexcept>
 
 namespace varnel::crypto {
-
-// The standard table of the 64 SAS emojis, by number.
-const std::array<const char*, 64> kSasEmojis = {
-    "🐶", "🐱", "🦁", "🐎", "🦄", "🐷", "🐘", "🐰", "🐼", "🐓", "🐧", "🐢", "🐟", "🐙", "🦋", "🌷",
-    "🌳", "🌵", "🍄", "🌏", "🌙", "☁️", "🔥", "🍌", "🍎", "🍓", "🌽", "🍕", "🎂", "❤️", "😀", "🤖",
-    "🎩", "👓", "🔧", "🎅", "👍", "☂️", "⌛", "⏰", "🎁", "💡", "📕", "✏️", "📎", "✂️", "🔒", "🔑",
-    "🔨", "☎️", "🏁", "🚂", "🚲", "✈️", "🚀", "🏆", "⚽", "🎸", "🎺", "🔔", "⚓", "🎧", "📁", "📌",
-};
 
 std::string sasInfo(const SasParty& starting, const SasParty& accepting, const std::string& transactionId)
 {
@@ -35,7 +29,7 @@ std::vector<std::string> sasEmojis(const Bytes& sharedSecret, const std::string&
 {
     std::vector<std::string> out;
     for (int index : sasEmojiIndices(hkdfSha256(sharedSecret, {}, info, 6)))
-        out.emplace_back(kSasEmojis[static_cast<std::size_t>(index)]);
+        out.emplace_back(pellum::verification::kSasEmojis[static_cast<std::size_t>(index)].emoji);
     return out;
 }
 

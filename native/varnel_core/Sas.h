@@ -8,9 +8,6 @@
 
 namespace varnel::crypto {
 
-//! The 64 emoji of the short authentication string, in the order of the Matrix table.
-extern const std::array<const char*, 64> kSasEmojis;
-
 //! Who started a SAS flow (sent m.key.verification.start) and who accepted it.
 struct SasParty
 {

@@ -1,11 +1,10 @@
 #include "services/notifications/MessageNotifier.h"
 
-#include "app/router/RoutePath.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/notifications/NotificationService.h"
-#include "services/notifications/push/PushSharedStore.h"
 
 #include <QtCore/QSet>
 
@@ -35,7 +34,12 @@ std::function<MessageNotifier*()>& factory()
 
 } // namespace
 
-MessageNotifier::MessageNotifier(Dependencies dependencies) : Wipe("MessageNotifier"), m(std::move(dependencies)) {}
+MessageNotifier::MessageNotifier(Dependencies dependencies) : Wipe("MessageNotifier"), m(std::move(dependencies))
+{
+    requirePorts("MessageNotifier", {{"render", bool(m.render)},
+                                     {"chatRoomLocation", bool(m.chatRoomLocation)},
+                                     {"labels", bool(m.labels)}});
+}
 
 MessageNotifier& MessageNotifier::instance()
 {
@@ -157,7 +161,7 @@ Future<void> MessageNotifier::show(chat::ChatRoom room, bool quiet)
     const chat::ChatEventPtr event = room.latestEvent();
     if (!event)
         co_return;
-    const bridge::notify::PushLabels labels = PushSharedStore::currentLabels();
+    const bridge::notify::PushLabels labels = m.labels();
     Future<std::optional<bridge::notify::PushNotification>> rendering = m.render(event->id().toStdString(), labels);
     const std::optional<bridge::notify::PushNotification> rendered = co_await rendering;
     // A job still running when sign-out wiped the notifier must not show the signed-out
@@ -169,7 +173,7 @@ Future<void> MessageNotifier::show(chat::ChatRoom room, bool quiet)
                                                                 : room.displayName();
     const QString body = rendered && !rendered->body.empty() ? QString::fromStdString(rendered->body)
                                                               : QString::fromStdString(labels.newMessage);
-    const QString payload = app::RoutePaths::build(app::RoutePath::chatRoom, {room.id()});
+    const QString payload = m.chatRoomLocation(room.id());
     Future<void> showing = m.notifications.showMessage(title, body, room.id(),
                                                        NotificationService::messageNotificationId(room.id()), quiet,
                                                        payload);

@@ -40,8 +40,14 @@ public:
         NotificationRenderer render;
         //! The current time; the system clock when empty.
         std::function<QDateTime()> now = {};
+        //! The location a click on \a roomId's notification opens. Required.
+        std::function<QString(const QString& roomId)> chatRoomLocation = {};
+        //! The words the native core may use in a notification text, in the user's
+        //! language. Required.
+        std::function<bridge::notify::PushLabels()> labels = {};
     };
 
+    //! Fails (ArgumentError) when a required port is unset.
     explicit MessageNotifier(Dependencies dependencies);
 
     //! The process-wide notifier, built by the factory that the composition root sets.

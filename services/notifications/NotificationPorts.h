@@ -26,10 +26,13 @@ public:
 };
 
 //! \brief Where a clicked notification leads: the router, the window, analytics. Each hook
-//! may be left empty while its subsystem does not exist; an empty hook is skipped (an
-//! empty \c navigatorShown counts as "not shown").
+//! but \c isChatRoom may be left empty while its subsystem does not exist; an empty hook is
+//! skipped (an empty \c navigatorShown counts as "not shown").
 struct NotificationRouting
 {
+    //! Whether \a location is a chat room's (its click opens the message). Required: the
+    //! service fails at construction without it.
+    std::function<bool(const QString& location)> isChatRoom;
     //! Whether the router's root navigator is attached to a shown view.
     std::function<bool()> navigatorShown;
     //! Replacing navigation to \a location; may throw.

@@ -1,7 +1,8 @@
 #include "services/notifications/NotificationService.h"
 
-#include "app/router/RoutePath.h"
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QUrl>
@@ -15,13 +16,7 @@ namespace {
 
 QString describe(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(errorText(error));
 }
 
 void print(const QString& line)
@@ -45,6 +40,7 @@ NotificationService::NotificationService(NotificationCenter& center, Notificatio
                                          NotificationRouting routing)
     : m_center(center), m_permission(permission), m_routing(std::move(routing))
 {
+    requirePorts("NotificationService", {{"isChatRoom", bool(m_routing.isChatRoom)}});
 }
 
 int NotificationService::messageNotificationId(const QString& roomId)
@@ -181,7 +177,7 @@ void NotificationService::openPayload(const std::optional<QString>& payload)
     print(QStringLiteral("Notification opened: ") + payload.value_or(QString()));
     if (!payload || !payload->startsWith(QLatin1Char('/')))
         return;
-    if (app::RoutePaths::parse(*payload) == app::RoutePath::chatRoom) {
+    if (m_routing.isChatRoom(*payload)) {
         async::detach(openChatRoom(*payload), "notification click");
         return;
     }

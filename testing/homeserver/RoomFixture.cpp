@@ -67,15 +67,18 @@ Json seedRoom(Homeserver& hs, const Json& fixture)
         return it->second;
     };
     const std::string creator = user(text(fixture, "creator", "alice"));
-    Json request = {{"preset", "private_chat"}};
-    if (fixture.contains("name"))
-        request["name"] = text(fixture, "name");
-    if (fixture.contains("topic"))
-        request["topic"] = text(fixture, "topic");
-    if (fixture.value("encrypted", false))
-        request["initial_state"] = Json::array(
-            {{{"type", "m.room.encryption"}, {"state_key", ""}, {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}}});
-    const std::string roomId = hs.createRoom(creator, request);
+    std::string roomId = text(fixture, "room_id");
+    if (roomId.empty()) {
+        Json request = {{"preset", "private_chat"}};
+        if (fixture.contains("name"))
+            request["name"] = text(fixture, "name");
+        if (fixture.contains("topic"))
+            request["topic"] = text(fixture, "topic");
+        if (fixture.value("encrypted", false))
+            request["initial_state"] = Json::array(
+                {{{"type", "m.room.encryption"}, {"state_key", ""}, {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}}});
+        roomId = hs.createRoom(creator, request);
+    }
     for (const auto& member : fixture.value("members", Json::array())) {
         if (!member.is_string())
             badJson("Fixture members are localparts");
@@ -165,7 +168,13 @@ Json seedRoom(Homeserver& hs, const Json& fixture)
         } else {
             badJson("Unknown fixture kind " + kind);
         }
-        const std::string id = hs.send(sender, roomId, type, content, stateKey);
+        Origin origin;
+        if (item.contains("ts")) {
+            if (!item["ts"].is_number_integer() || item["ts"].get<std::int64_t>() <= 0)
+                badJson("The fixture's 'ts' must be a positive integer of milliseconds");
+            origin.originTs = item["ts"].get<std::int64_t>();
+        }
+        const std::string id = hs.send(sender, roomId, type, content, stateKey, origin);
         if (item.contains("id"))
             labelled[text(item, "id")] = id;
     }

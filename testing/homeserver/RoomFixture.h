@@ -19,7 +19,10 @@ class Homeserver;
 //! video, audio, voice, file, vcard, location, sticker, reply, edit, reaction,
 //! redaction, encrypted, and "event" with a raw "type", "content" and optional
 //! "state_key". "target" names the "id" of an earlier event. Media kinds take "url" or
-//! get a small stored file. Answers {"room_id", "events": {id: event id}}.
+//! get a small stored file. An event's "ts" (milliseconds) is its origin_server_ts, as a
+//! bridge gives the history it imports; without it the event is stamped now. A "room_id"
+//! adds the events to that room instead of making one (a message that arrives late).
+//! Answers {"room_id", "events": {id: event id}}.
 Json seedRoom(Homeserver& homeserver, const Json& fixture);
 
 } // namespace pellum::homeserver

@@ -171,20 +171,20 @@ Future<QJsonObject> BridgeApi::send(Request request)
     if (const auto token = bearerToken())
         http.headers.emplace_back("Authorization", "Bearer " + token->toUtf8());
     http.body = request.body;
+    // This frame holds the wait's abort alone (the client lets go of the request once it
+    // is sent), so the wait leaves the open ones when its answer has been read, without
+    // the answer touching the API, which may be gone by then.
     std::shared_ptr<std::function<void()>> abort;
     if (request.longPoll) {
         http.timeout = std::chrono::milliseconds(0);
         abort = std::make_shared<std::function<void()>>();
         http.abort = abort;
+        std::erase_if(m_openWaits, [](const auto& open) { return open.expired(); });
         m_openWaits.push_back(abort);
     }
     auto client = m_deps.http;
-    std::weak_ptr<bool> alive = m_alive;
     Future<supabase::HttpResponse> pending = client->send(std::move(http));
     const supabase::HttpResponse response = co_await pending;
-    // An API going away aborts its waits; their answers must not touch it.
-    if (abort && !alive.expired())
-        std::erase(m_openWaits, abort);
     if (response.status == 0 || response.incomplete)
         throw BridgeNetworkError("Bridge request failed: " + response.networkError.toStdString());
     co_return handleResponse(response.status, response.body);
@@ -194,8 +194,8 @@ void BridgeApi::abandonDisplayAndWait()
 {
     const auto open = std::move(m_openWaits);
     m_openWaits.clear();
-    for (const auto& abort : open)
-        if (abort && *abort)
+    for (const auto& wait : open)
+        if (const auto abort = wait.lock(); abort && *abort)
             (*abort)();
 }
 

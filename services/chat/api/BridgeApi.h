@@ -114,8 +114,9 @@ private:
     bridge_api::LoginFlows m_supportedLoginFlows;
     std::optional<QString> m_currentLoginId;
     std::optional<QString> m_loginId;
-    std::vector<std::shared_ptr<std::function<void()>>> m_openWaits;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    //! The aborts of the display-and-wait requests; one expires when its request's answer
+    //! has been read.
+    std::vector<std::weak_ptr<std::function<void()>>> m_openWaits;
 };
 
 //! \brief The provisioning API of the WhatsApp bridge, under "/_matrix/whatsapp". The

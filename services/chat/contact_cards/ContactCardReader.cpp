@@ -1,6 +1,7 @@
 #include "services/chat/contact_cards/ContactCardReader.h"
 
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
@@ -35,6 +36,17 @@ QStringList trimmedNonEmpty(const QStringList& values)
     return out;
 }
 
+//! The cards \a read answers; none when its reader was destroyed first, since a read never
+//! fails.
+Future<ContactCards> noneOnceGone(Future<ContactCards> read)
+{
+    try {
+        co_return co_await read;
+    } catch (const async::OwnerGoneError&) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 ContactCardReader& ContactCardReader::shared()
@@ -52,10 +64,7 @@ ContactCardReader::ContactCardReader(Dependencies dependencies)
 {
 }
 
-ContactCardReader::~ContactCardReader()
-{
-    *m_alive = false;
-}
+ContactCardReader::~ContactCardReader() = default;
 
 void ContactCardReader::reset()
 {
@@ -120,7 +129,7 @@ Future<ContactCards> ContactCardReader::read(const ChatEvent& event)
     const auto reading = m_reading.constFind(event.id());
     if (reading != m_reading.cend())
         return *reading;
-    Future<ContactCards> started = readAndStore(event, m_generation);
+    Future<ContactCards> started = noneOnceGone(readAndStore(event, m_generation));
     if (!started.isReady())
         m_reading.insert(event.id(), started);
     return started;
@@ -147,17 +156,16 @@ ContactCards ContactCardReader::cached(const ChatEvent& event) const
 
 Future<ContactCards> ContactCardReader::readAndStore(ChatEvent event, std::uint64_t generation)
 {
-    std::weak_ptr<bool> alive = m_alive;
     ContactCards cards;
     try {
         Future<ContactCards> downloaded =
             async::withTimeout(download(event), kReadLimit, "the contact card did not download in time");
-        cards = co_await downloaded;
+        cards = co_await guarded(this, downloaded);
     } catch (...) {
         AppLogger::error("CONTACT CARDS: Could not read the card of " + event.id().toStdString(),
                          std::current_exception());
     }
-    if (alive.expired() || generation != m_generation)
+    if (generation != m_generation)
         co_return std::nullopt;
     store(event.id(), cards);
     m_reading.remove(event.id());

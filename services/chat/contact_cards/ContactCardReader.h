@@ -6,6 +6,7 @@
 #include "services/chat/contact_cards/ContactCard.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <chrono>
@@ -28,9 +29,11 @@ class ChatMediaSource;
 //! text all end as no cards, and that outcome is cached like any other, so an event is
 //! downloaded at most once while its entry lasts. The cache keeps the last 1,000 events
 //! read. Sign-out (the wipe) forgets the cache and the reads in progress; a read begun
-//! before it answers none and stores nothing. UI thread only.
-class ContactCardReader : public lifecycle::Wipe, public lifecycle::Reset
+//! before it answers none and stores nothing, and so does a read whose reader is destroyed
+//! first. UI thread only.
+class ContactCardReader : public QObject, public lifecycle::Wipe, public lifecycle::Reset
 {
+    Q_OBJECT
 public:
     static constexpr int kCacheSize = 1000;
     static constexpr std::chrono::seconds kReadLimit{10};
@@ -79,7 +82,6 @@ private:
     QHash<QString, Future<ContactCards>> m_reading;
     //! Moves on at every wipe; reads of an older generation store nothing.
     std::uint64_t m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellum::chat

@@ -3,6 +3,7 @@
 #include "bridge/NativeCoreApi.h"
 #include "bridge/NativeCoreException.h"
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
@@ -11,6 +12,8 @@
 #include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/service/ChatSessionContext.h"
+
+#include <QtCore/QPointer>
 
 namespace pellum::chat {
 
@@ -116,9 +119,8 @@ ChatService::ChatService(Dependencies dependencies) : lifecycle::Wipe("ChatServi
 
 ChatService::~ChatService()
 {
-    // The installed session context reads this flag: it answers nobody from now on. The
+    // The installed session context answers nobody once this object is gone. The
     // destructor leaves the installed context alone, since it may run at exit, after it.
-    *m_alive = false;
     if (m_connectivitySubscription)
         QObject::disconnect(*m_connectivitySubscription);
     if (m_syncSubscription)
@@ -181,7 +183,7 @@ void ChatService::setStatus(ChatServiceStatus status)
 Future<void> ChatService::onInitialize()
 {
     // The chat values read who is signed in through this, from the first room on.
-    ChatModelContext::install(std::make_shared<ChatSessionContext>(m_deps.repository, m_alive));
+    ChatModelContext::install(std::make_shared<ChatSessionContext>(m_deps.repository, this));
     bool enabled = true;
     if (m_deps.isIntegratedChatEnabled) {
         try {
@@ -245,19 +247,19 @@ Future<void> ChatService::startSync()
     auto stream = m_deps.core().startSync(repository.userId().value_or(QString()).toStdString(), device->toStdString(),
                                           repository.homeserverUri().toString().toStdString(),
                                           repository.accessToken().value_or(QString()).toStdString());
-    std::weak_ptr<bool> alive = m_alive;
+    QPointer<ChatService> self(this);
     m_syncSubscription = stream.listen(
-        [this, alive, start](const bridge::chat::SyncUpdate& update) {
-            if (!alive.expired())
-                onUpdate(start, update);
+        [self, start](const bridge::chat::SyncUpdate& update) {
+            if (self)
+                self->onUpdate(start, update);
         },
-        [this, alive, start](std::exception_ptr error) {
-            if (!alive.expired())
-                onStreamError(start, std::move(error));
+        [self, start](std::exception_ptr error) {
+            if (self)
+                self->onStreamError(start, std::move(error));
         },
-        [this, alive, start]() {
-            if (!alive.expired())
-                onStreamClosed(start);
+        [self, start]() {
+            if (self)
+                self->onStreamClosed(start);
         });
     subscribeConnectivity();
 
@@ -265,14 +267,12 @@ Future<void> ChatService::startSync()
     try {
         Future<void> initialized =
             async::withTimeout(start->initialized.future(), kInitializedWait, "the chat engine did not start");
-        co_await initialized;
+        co_await guarded(this, initialized);
         inTime = true;
     } catch (...) {
         AppLogger::error("CHAT SERVICE: Timed out waiting for the chat engine to start encryption",
                          std::current_exception());
     }
-    if (alive.expired())
-        co_return;
     start->waitOver = true;
     start->timedOut = !inTime;
     if (inTime && !start->mismatch && !start->ended)
@@ -424,7 +424,7 @@ Future<void> ChatService::recoverFromStoreMismatch(QString text, bool otherUser)
     m_storeRecoveryTried = true;
     ChatRepository& repository = m_deps.repository();
     Future<void> recreated = repository.local().recreateCryptoTables();
-    co_await recreated;
+    co_await guarded(this, recreated);
     Future<void> again = startSync();
     co_await again;
 }
@@ -456,12 +456,11 @@ void ChatService::scheduleReconnect()
                    + std::to_string(n + 1) + ")");
     const std::uint64_t id = ++m_nextTimerId;
     m_reconnectTimer = id;
-    std::weak_ptr<bool> alive = m_alive;
-    async::Clock::schedule(delay, [this, alive, id] {
-        if (alive.expired() || m_reconnectTimer != id)
+    async::Clock::schedule(delay, [self = QPointer<ChatService>(this), id] {
+        if (!self || self->m_reconnectTimer != id)
             return;
-        m_reconnectTimer.reset();
-        async::detach(attemptReconnect(), "CHAT SERVICE: reconnect");
+        self->m_reconnectTimer.reset();
+        async::detach(self->attemptReconnect(), "CHAT SERVICE: reconnect");
     });
 }
 
@@ -470,15 +469,12 @@ Future<void> ChatService::attemptReconnect()
     if (m_syncPaused || !storeHasToken() || m_syncSubscription)
         co_return;
     ChatRepository& repository = m_deps.repository();
-    std::weak_ptr<bool> alive = m_alive;
     if (repository.isOffline()) {
         // Start-up never reached the homeserver: the stored token is checked first.
         try {
             Future<void> checked = repository.recheckToken();
-            co_await checked;
+            co_await guarded(this, checked);
         } catch (...) {
-            if (alive.expired())
-                co_return;
             AppLogger::log("CHAT SERVICE: Reconnect attempt failed: " + errorText(std::current_exception()));
             scheduleReconnect();
             co_return;
@@ -488,21 +484,19 @@ Future<void> ChatService::attemptReconnect()
         m_reauthTried = true;
         try {
             Future<void> reauth = repository.reauthenticate();
-            co_await reauth;
+            co_await guarded(this, reauth);
             AppLogger::log("CHAT SERVICE: Re-authenticated with the homeserver");
         } catch (...) {
             AppLogger::log("CHAT SERVICE: Re-authentication failed: " + errorText(std::current_exception()));
         }
     }
-    if (alive.expired() || m_syncPaused || m_syncSubscription)
+    if (m_syncPaused || m_syncSubscription)
         co_return;
     try {
         Future<void> started = startSync();
-        co_await started;
+        co_await guarded(this, started);
         AppLogger::log("CHAT SERVICE: Sync restarted");
     } catch (...) {
-        if (alive.expired())
-            co_return;
         AppLogger::log("CHAT SERVICE: Reconnect attempt failed: " + errorText(std::current_exception()));
         scheduleReconnect();
     }
@@ -561,14 +555,13 @@ void ChatService::startEncryption()
         return;
     }
     Future<void> started = m_deps.initializeE2ee();
-    std::weak_ptr<bool> alive = m_alive;
-    started.onComplete([this, alive, started] {
-        if (alive.expired())
+    started.onComplete([self = QPointer<ChatService>(this), started] {
+        if (!self)
             return;
         if (started.hasError())
-            failE2ee(QString::fromStdString(errorText(started.error())), "encryption_failed");
+            self->failE2ee(QString::fromStdString(errorText(started.error())), "encryption_failed");
         else
-            endE2eeStart();
+            self->endE2eeStart();
     });
 }
 

@@ -299,8 +299,6 @@ private:
     std::vector<std::pair<std::string, IncomingMessage>> m_incomingMessageCallbacks;
     std::vector<std::pair<std::string, RoomsUpdated>> m_roomsUpdatedCallbacks;
     std::set<std::string> m_reportedSyncFailures;
-    //! Set while this instance lives; timers and stream handlers check it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     Future<std::vector<ChatEvent>> populateEventRelations(QString roomId, std::vector<ChatEvent> events);
     Future<std::vector<ChatEvent>> eventsByIdsSliced(QString roomId, std::vector<QString> ids);
@@ -312,10 +310,8 @@ private:
     Future<bool> hasLocalE2eeKeys();
     void completeE2eeReady();
     void retryDecryptionDetached(std::string failureLine);
-    //! \a self is gone (\a alive expired) or wiped: a suspended encryption step must not
-    //! touch it.
-    static bool e2eeGone(const std::weak_ptr<bool>& alive, const ChatService* self);
-    //! Stops the encryption side for a wipe: no more events, no late writes of a key.
+    //! Stops the encryption side for a wipe: no more events, no late writes of a key. A
+    //! suspended encryption step checks `m_e2eeStopped` after each await.
     void stopE2ee();
 
     bool m_hasSecretStorage = false;

@@ -17,6 +17,8 @@
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatContacts.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 
 namespace pellum::chat {
@@ -66,15 +68,15 @@ void ChatService::startBridgeSide()
     if (!repository.hasBridges())
         return;
     m_bridgeSideStarted = true;
-    std::weak_ptr<bool> alive = m_alive;
-    repository.bridges().chatServiceListener = [this, alive] {
-        if (!alive.expired())
-            onBridgesChanged();
+    const QPointer<ChatService> self(this);
+    repository.bridges().chatServiceListener = [self] {
+        if (self)
+            self->onBridgesChanged();
     };
     if (m_contacts)
-        m_contacts->setContactsUpdatedCallback(kContactsKey, [this, alive] {
-            if (!alive.expired())
-                onContactsUpdated();
+        m_contacts->setContactsUpdatedCallback(kContactsKey, [self] {
+            if (self)
+                self->onContactsUpdated();
         });
     if (m_imports)
         m_imports->start();
@@ -113,10 +115,9 @@ void ChatService::watchConnecting()
     const auto id = ++m_nextTimerId;
     m_connectingWatchTimer = id;
     m_connectingWatchTicks = 0;
-    std::weak_ptr<bool> alive = m_alive;
     auto tick = std::make_shared<std::function<void()>>();
-    *tick = [this, alive, id, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
-        if (alive.expired() || m_connectingWatchTimer != id)
+    *tick = [this, self = QPointer<ChatService>(this), id, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
+        if (!self || m_connectingWatchTimer != id)
             return;
         if (++m_connectingWatchTicks > kConnectingWatchTicks) {
             m_connectingWatchTimer.reset();
@@ -141,10 +142,9 @@ void ChatService::onContactsUpdated()
 {
     LocalChatRepository& local = m_deps.repository().local();
     local.members().clearCache();
-    std::weak_ptr<bool> alive = m_alive;
     Future<std::vector<QString>> visible = local.rooms().getVisibleRoomIds({});
-    visible.onComplete([this, alive, visible] {
-        if (alive.expired())
+    visible.onComplete([this, self = QPointer<ChatService>(this), visible] {
+        if (!self)
             return;
         if (visible.hasError()) {
             AppLogger::error("CHAT SERVICE: reading rooms after a contacts change failed", visible.error());

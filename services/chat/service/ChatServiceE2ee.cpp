@@ -6,10 +6,13 @@
 #include "bridge/NativeCoreException.h"
 #include "bridge/crypto/RecoveryKey.h"
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+
+#include <QtCore/QPointer>
 
 namespace pellum::chat {
 
@@ -40,11 +43,6 @@ std::string text(const QString& value)
 }
 
 } // namespace
-
-bool ChatService::e2eeGone(const std::weak_ptr<bool>& alive, const ChatService* self)
-{
-    return alive.expired() || self->m_e2eeStopped;
-}
 
 void ChatService::stopE2ee()
 {
@@ -116,10 +114,10 @@ Future<bool> ChatService::isDeviceVerified()
 
 Future<bool> ChatService::hasLocalE2eeKeys()
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<std::string>> key = m_deps.core().getBackupDecryptionKey();
-        if (!co_await key || alive.expired())
+        const std::optional<std::string> found = co_await guarded(this, key);
+        if (!found)
             co_return false;
     } catch (...) {
         co_return false;
@@ -139,19 +137,18 @@ Future<void> ChatService::initializeE2EE()
 
 Future<void> ChatService::runE2eeStart()
 {
-    std::weak_ptr<bool> alive = m_alive;
     m_e2eeInitialized.setError(std::nullopt);
     std::exception_ptr failure;
     try {
         Future<void> looked = loadLocalRecoveryKeyFromStorage(false);
-        co_await looked;
-        if (e2eeGone(alive, this))
+        co_await guarded(this, looked);
+        if (m_e2eeStopped)
             co_return;
         const auto stored = recoveryKey();
         if (!stored) {
             Future<bool> asked = checkHomeserverHasSecretStorage();
-            const bool hasVault = co_await asked;
-            if (e2eeGone(alive, this))
+            const bool hasVault = co_await guarded(this, asked);
+            if (m_e2eeStopped)
                 co_return;
             m_hasSecretStorage = hasVault;
             // With a vault on the server the user is asked for its key (status recovery).
@@ -160,11 +157,11 @@ Future<void> ChatService::runE2eeStart()
                 std::exception_ptr setupFailure;
                 try {
                     Future<void> made = makeVault(false);
-                    co_await made;
+                    co_await guarded(this, made);
                 } catch (...) {
                     setupFailure = std::current_exception();
                 }
-                if (e2eeGone(alive, this))
+                if (m_e2eeStopped)
                     co_return;
                 if (!setupFailure) {
                     AppLogger::chat("E2EE: New secret storage vault generated successfully.");
@@ -178,15 +175,15 @@ Future<void> ChatService::runE2eeStart()
             }
         } else {
             Future<bool> local = hasLocalE2eeKeys();
-            const bool keysHere = co_await local;
-            if (e2eeGone(alive, this))
+            const bool keysHere = co_await guarded(this, local);
+            if (m_e2eeStopped)
                 co_return;
             if (!keysHere) {
                 AppLogger::chat("E2EE: Restoring secret storage...");
                 // As stored, in display form: the core reads the letters and digits.
                 Future<void> restored = restoreE2eeVaultWithRecoveryKey(*stored);
-                co_await restored;
-                if (e2eeGone(alive, this))
+                co_await guarded(this, restored);
+                if (m_e2eeStopped)
                     co_return;
             }
             m_hasSecretStorage = true;
@@ -197,7 +194,7 @@ Future<void> ChatService::runE2eeStart()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (e2eeGone(alive, this))
+    if (m_e2eeStopped)
         co_return;
     if (failure) {
         AppLogger::error("E2EE: Failed to initialize E2EE. Exception: " + errorText(failure));
@@ -211,10 +208,9 @@ Future<void> ChatService::runE2eeStart()
 
 Future<void> ChatService::makeVault(bool force)
 {
-    std::weak_ptr<bool> alive = m_alive;
     Future<QString> made = generateE2eeRecoveryVault(force);
-    const QString key = co_await made;
-    if (e2eeGone(alive, this))
+    const QString key = co_await guarded(this, made);
+    if (m_e2eeStopped)
         co_return;
     setRecoveryKey(key);
     m_hasSecretStorage = true;
@@ -227,21 +223,20 @@ Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
     if (m_localKeysReady || m_loadingRecoveryKey)
         co_return;
     m_loadingRecoveryKey = true;
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::optional<std::string>> first = m_deps.core().getBackupDecryptionKey();
-        auto key = co_await first;
+        auto key = co_await guarded(this, first);
         for (int more = 0; !key && waitIfMissing && more < kExtraKeyLookups; ++more) {
-            if (e2eeGone(alive, this))
+            if (m_e2eeStopped)
                 co_return;
             Future<void> paused = async::delay(kKeyLookupPause);
-            co_await paused;
-            if (e2eeGone(alive, this))
+            co_await guarded(this, paused);
+            if (m_e2eeStopped)
                 co_return;
             Future<std::optional<std::string>> again = m_deps.core().getBackupDecryptionKey();
-            key = co_await again;
+            key = co_await guarded(this, again);
         }
-        if (e2eeGone(alive, this))
+        if (m_e2eeStopped)
             co_return;
         if (key) {
             setRecoveryKey(QString::fromStdString(*key));
@@ -250,8 +245,8 @@ Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
             // Holding the backup key makes the keys usable here; whether this device is
             // verified is the core's answer alone.
             Future<bool> asked = isDeviceVerified();
-            const bool verified = co_await asked;
-            if (e2eeGone(alive, this))
+            const bool verified = co_await guarded(this, asked);
+            if (m_e2eeStopped)
                 co_return;
             if (m_deps.setDeviceVerified)
                 m_deps.setDeviceVerified(verified);
@@ -260,13 +255,10 @@ Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
             retryDecryptionDetached("E2EE: Failed to retryDecryption after key sync: ");
         }
     } catch (...) {
-        if (alive.expired())
-            co_return;
         AppLogger::error("E2EE: Could not take the recovery key over from the chat engine's local store",
                          std::current_exception());
     }
-    if (!alive.expired())
-        m_loadingRecoveryKey = false;
+    m_loadingRecoveryKey = false;
 }
 
 void ChatService::retryDecryptionDetached(std::string failureLine)
@@ -283,10 +275,9 @@ Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
     const auto cleaned = RecoveryKey::fromUserInput(text(typedKey));
     AppLogger::chat("E2EE: Attempting manual restore with recovery key (length: " + std::to_string(cleaned.size())
                     + ")...");
-    std::weak_ptr<bool> alive = m_alive;
     Future<void> restored = restoreE2eeVaultWithRecoveryKey(QString::fromStdString(cleaned));
-    co_await restored;
-    if (e2eeGone(alive, this))
+    co_await guarded(this, restored);
+    if (m_e2eeStopped)
         co_return;
     // Only a key the core accepted is kept.
     setRecoveryKey(QString::fromStdString(cleaned));
@@ -294,11 +285,11 @@ Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
     m_localKeysReady = true;
     try {
         Future<void> retried = m_deps.core().retryDecryption();
-        co_await retried;
+        co_await guarded(this, retried);
     } catch (...) {
         AppLogger::error("E2EE: Failed to retryDecryption after manual recovery: " + errorText(std::current_exception()));
     }
-    if (e2eeGone(alive, this))
+    if (m_e2eeStopped)
         co_return;
     m_e2eeInitialized.setAndNotify(true);
     AppLogger::chat("E2EE: Secret storage manually restored successfully.");
@@ -307,11 +298,10 @@ Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
 Future<void> ChatService::resetEncryptionAndGenerateNewVault()
 {
     AppLogger::chat("E2EE: Manually resetting secret storage...");
-    std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
         Future<void> made = makeVault(true);
-        co_await made;
+        co_await guarded(this, made);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -322,7 +312,7 @@ Future<void> ChatService::resetEncryptionAndGenerateNewVault()
         }
         std::rethrow_exception(failure);
     }
-    if (e2eeGone(alive, this))
+    if (m_e2eeStopped)
         co_return;
     m_e2eeInitialized.setAndNotify(true);
     AppLogger::chat("E2EE: Secret storage manually reset successfully.");
@@ -332,19 +322,18 @@ void ChatService::ensureVerificationStream()
 {
     if (m_verificationRelay.isSubscribed() || m_e2eeStopped)
         return;
-    std::weak_ptr<bool> alive = m_alive;
     try {
         m_verificationRelay.subscribe(m_deps.core().createVerificationStream(),
-                                      [this, alive](const ChatVerificationRelay::Event& event) {
-                                          if (e2eeGone(alive, this)
+                                      [self = QPointer<ChatService>(this)](const ChatVerificationRelay::Event& event) {
+                                          if (!self || self->m_e2eeStopped
                                               || !std::holds_alternative<bridge::crypto::VerificationEvent_Done>(event))
                                               return;
                                           // The other device shares the backup key once it trusts this one.
                                           async::detach(
-                                              [](ChatService* self, std::weak_ptr<bool> alive) -> Future<void> {
+                                              [](ChatService* self) -> Future<void> {
                                                   Future<void> looked = self->loadLocalRecoveryKeyFromStorage(true);
-                                                  co_await looked;
-                                                  if (e2eeGone(alive, self))
+                                                  co_await guarded(self, looked);
+                                                  if (self->m_e2eeStopped)
                                                       co_return;
                                                   try {
                                                       Future<void> retried = self->m_deps.core().retryDecryption();
@@ -354,7 +343,7 @@ void ChatService::ensureVerificationStream()
                                                           "E2EE: Failed to retryDecryption after verification done: "
                                                           + errorText(std::current_exception()));
                                                   }
-                                              }(this, alive),
+                                              }(self),
                                               "E2EE: key look-up after verification");
                                       });
     } catch (...) {

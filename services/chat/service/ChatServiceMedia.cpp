@@ -4,6 +4,7 @@
 
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
@@ -449,7 +450,8 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
                                                        UploadProgress onUpload, QString roomId, QString transactionId,
                                                        std::optional<QByteArray> bytes)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    // Every await is bound to the service, so the failure below is always handled by a
+    // living one.
     std::exception_ptr failure;
     try {
         QByteArray data;
@@ -459,19 +461,19 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
             if (!QFileInfo::exists(localPath))
                 throw RecoverableError("Local file is gone: " + localPath.toStdString());
             Future<QByteArray> read = readFile(localPath);
-            data = co_await read;
+            data = co_await guarded(this, read);
         }
         // Encryption follows the stored room; a room that is not stored is never sent in
         // the clear on a guess.
         Future<std::optional<ChatRoomRow>> readRoom = m_deps.repository().local().roomStore().byId(roomId);
-        const auto room = co_await readRoom;
+        const auto room = co_await guarded(this, readRoom);
         if (!room)
             throw StateError("The room is not stored, so its encryption is unknown: " + roomId.toStdString());
         std::optional<QJsonObject> file;
         if (room->isEncrypted) {
             Future<bridge::crypto::EncryptedBytesResult> encrypted = m_deps.core().encryptAttachmentBytes(
                 std::vector<uint8_t>(data.constBegin(), data.constEnd()));
-            const auto result = co_await encrypted;
+            const auto result = co_await guarded(this, encrypted);
             data = QByteArray(reinterpret_cast<const char*>(result.bytes.data()), qsizetype(result.bytes.size()));
             file = QJsonDocument::fromJson(QByteArray::fromStdString(result.fileJson)).object();
         }
@@ -480,7 +482,7 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
                 if (onUpload)
                     onUpload(transactionId, fraction);
             });
-        const auto uri = co_await sent;
+        const auto uri = co_await guarded(this, sent);
         if (!uri)
             throw RecoverableError("Upload returned no mxc URI");
         if (onUpload)
@@ -497,19 +499,17 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
         failure = std::current_exception();
     }
     AppLogger::error("CHAT SERVICE: media upload failed", failure);
-    if (!alive.expired()) {
-        std::optional<WatchedSend> watched;
-        if (const auto it = m_watchedSends.find(transactionId); it != m_watchedSends.end()) {
-            watched = it->second;
-            m_watchedSends.erase(it);
-        }
-        reportSendFailed(QStringLiteral("upload"), watched, failure);
-        try {
-            Future<void> marked = markLocalSendFailed(roomId, transactionId, QString::fromStdString(errorText(failure)));
-            co_await marked;
-        } catch (...) {
-            AppLogger::error("CHAT SERVICE: could not mark the send failed", std::current_exception());
-        }
+    std::optional<WatchedSend> watched;
+    if (const auto it = m_watchedSends.find(transactionId); it != m_watchedSends.end()) {
+        watched = it->second;
+        m_watchedSends.erase(it);
+    }
+    reportSendFailed(QStringLiteral("upload"), watched, failure);
+    try {
+        Future<void> marked = markLocalSendFailed(roomId, transactionId, QString::fromStdString(errorText(failure)));
+        co_await marked;
+    } catch (...) {
+        AppLogger::error("CHAT SERVICE: could not mark the send failed", std::current_exception());
     }
     if (onUpload)
         onUpload(transactionId, 1.0);

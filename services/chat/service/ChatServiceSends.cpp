@@ -4,6 +4,7 @@
 
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
+#include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
@@ -113,15 +114,12 @@ Future<QString> ChatService::sendMessage(QString body, QString kind, QString roo
 
 Future<void> ChatService::watchSend(QString transactionId, QString roomId, async::Clock::Duration startedAt, QString kind)
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         const auto now = async::Clock::now();
         std::erase_if(m_watchedSends, [now](const auto& entry) { return now - entry.second.startedAt > kWatchLimit; });
         m_watchedSends.try_emplace(transactionId, WatchedSend{roomId, startedAt, kind, std::nullopt, false, std::nullopt});
         Future<std::optional<ChatEvent>> read = m_deps.repository().local().events().getByTransactionId(transactionId);
-        const auto row = co_await read;
-        if (alive.expired())
-            co_return;
+        const auto row = co_await guarded(this, read);
         if (row)
             recordSendProgress(transactionId, *row);
     } catch (...) {
@@ -181,11 +179,10 @@ bool ChatService::mayMoveWatchedSend(const QString& roomId, const QString& event
 
 Future<void> ChatService::checkWatchedSend(QString roomId, QString eventId)
 {
-    std::weak_ptr<bool> alive = m_alive;
     try {
         Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getEventsByIds(roomId, {eventId});
-        const auto events = co_await read;
-        if (alive.expired() || events.empty())
+        const auto events = co_await guarded(this, read);
+        if (events.empty())
             co_return;
         const auto& event = events.front();
         if (event.transactionId() && m_watchedSends.count(*event.transactionId()))
@@ -390,13 +387,10 @@ void ChatService::resumeOutstandingSends()
 
 Future<void> ChatService::resumeOutstanding()
 {
-    std::weak_ptr<bool> alive = m_alive;
     if (!m_deps.repository().isLocalReady())
         co_return;
     Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getPendingAndFailed();
-    auto rows = co_await read;
-    if (alive.expired())
-        co_return;
+    auto rows = co_await guarded(this, read);
     std::erase_if(rows, [this](const ChatEvent& e) {
         return e.id().startsWith(QLatin1Char('$')) || m_sendsInFlight.count(e.transactionId().value_or(e.id()));
     });

@@ -4,15 +4,14 @@
 
 namespace pellum::chat {
 
-ChatSessionContext::ChatSessionContext(std::function<ChatRepository&()> repository, std::weak_ptr<bool> alive)
-    : m_repository(std::move(repository)), m_alive(std::move(alive))
+ChatSessionContext::ChatSessionContext(std::function<ChatRepository&()> repository, const QObject* session)
+    : m_repository(std::move(repository)), m_session(session)
 {
 }
 
 std::optional<QString> ChatSessionContext::currentUserId() const
 {
-    const auto alive = m_alive.lock();
-    if (!alive || !*alive)
+    if (!m_session)
         return std::nullopt;
     return m_repository().userId();
 }

@@ -25,7 +25,8 @@ std::string roleText(DorvikLlmMessageRole role);
 //! Held through `std::shared_ptr` (MessagePtr): a conversation, a repaired request history
 //! and the screens share the same objects. Messages are treated as values except where the
 //! loop and the compaction change them in place (`isCompacted`, `traceId`, the live tool
-//! calls). Kinds of message that add members derive from this class and keep its behaviour.
+//! calls and, for calls the loop drops or recovers, the parts). Kinds of message that add
+//! members derive from this class and keep its behaviour.
 class DorvikLlmMessage
 {
 public:
@@ -92,6 +93,10 @@ public:
     //! Empties the live list and fills it with \a calls; the list object stays the same.
     //! Only assistant messages have a live list: throws StateError for the others.
     void overrideToolCalls(const ToolCallList& calls);
+
+    //! Replaces the parts in place. The agent loop uses it to drop the calls of a reply that
+    //! will not run, and to add a call it recovered from the reply's text.
+    void replaceParts(std::vector<MessagePartPtr> parts) { m_parts = std::move(parts); }
 
     //! Same role and the same part objects in the same order.
     bool operator==(const DorvikLlmMessage& other) const;

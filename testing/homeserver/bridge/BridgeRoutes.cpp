@@ -109,7 +109,17 @@ void addBridgeTestRoutes(RouteContext& routes, bridge::WhatsAppBridge& bridge)
         if (contact.empty())
             badJson("Name the contact who says it");
         const std::string kind = text(b, "kind");
-        sendJson(res, bridge.phoneSays(text(b, "user_id"), contact, kind.empty() ? "text" : kind, text(b, "text")));
+        // When the phone wrote it, in milliseconds: a number, or its digits as text (as the
+        // phone script sends every value); none is now.
+        std::int64_t writtenAt = 0;
+        if (b.contains("ts") && b["ts"].is_number_integer())
+            writtenAt = b["ts"].get<std::int64_t>();
+        else if (const std::string ts = text(b, "ts"); !ts.empty())
+            writtenAt = ts.find_first_not_of("0123456789") == std::string::npos && ts.size() < 16 ? std::stoll(ts) : -1;
+        if (writtenAt < 0)
+            badJson("'ts' is the time the phone wrote the message, in milliseconds");
+        sendJson(res, bridge.phoneSays(text(b, "user_id"), contact, kind.empty() ? "text" : kind, text(b, "text"),
+                                       writtenAt));
     });
     routes.openPost("/_test/bridge/state", [&bridge](const httplib::Request& req, httplib::Response& res) {
         const Json b = jsonBody(req);

@@ -559,8 +559,10 @@ void WhatsAppBridge::importNext(const std::string& userId, const std::string& lo
 }
 
 Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& contactName, const std::string& kind,
-                               const std::string& text)
+                               const std::string& text, std::int64_t writtenAtMs)
 {
+    Origin written;
+    written.originTs = writtenAtMs;
     std::lock_guard work(m_work);
     std::string userId;
     std::string loginId;
@@ -608,7 +610,7 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
     std::string eventId;
     if (kind == "text" || kind.empty()) {
         eventId = m_homeserver.send(puppet, room, "m.room.message",
-                                    {{"msgtype", "m.text"}, {"body", text.empty() ? "Hello" : text}});
+                                    {{"msgtype", "m.text"}, {"body", text.empty() ? "Hello" : text}}, std::nullopt, written);
     } else if (kind == "image") {
         const std::string png = solidPng(320, 240, 0x3b, 0x82, 0xf6);
         const std::string url = m_homeserver.uploadMedia(puppet, "image/png", "photo.png", png);
@@ -617,7 +619,7 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
             {{"msgtype", "m.image"},
              {"body", text.empty() ? "photo.png" : text},
              {"url", url},
-             {"info", {{"mimetype", "image/png"}, {"w", 320}, {"h", 240}, {"size", png.size()}}}});
+             {"info", {{"mimetype", "image/png"}, {"w", 320}, {"h", 240}, {"size", png.size()}}}}, std::nullopt, written);
     } else if (kind == "reply" || kind == "reaction") {
         std::string target = newest(userId);
         if (target.empty())
@@ -628,11 +630,11 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
             eventId = m_homeserver.send(puppet, room, "m.room.message",
                                         {{"msgtype", "m.text"},
                                          {"body", text.empty() ? "Yes!" : text},
-                                         {"m.relates_to", {{"m.in_reply_to", {{"event_id", target}}}}}});
+                                         {"m.relates_to", {{"m.in_reply_to", {{"event_id", target}}}}}}, std::nullopt, written);
         else
             eventId = m_homeserver.send(
                 puppet, room, "m.reaction",
-                {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target}, {"key", text.empty() ? "👍" : text}}}});
+                {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target}, {"key", text.empty() ? "👍" : text}}}}, std::nullopt, written);
     } else if (kind == "edit" || kind == "delete") {
         const std::string target = newest(puppet);
         if (target.empty())
@@ -642,7 +644,7 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
                                         {{"msgtype", "m.text"},
                                          {"body", "* " + text},
                                          {"m.new_content", {{"msgtype", "m.text"}, {"body", text}}},
-                                         {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target}}}});
+                                         {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target}}}}, std::nullopt, written);
         else
             eventId = m_homeserver.redact(puppet, room, target);
     } else {

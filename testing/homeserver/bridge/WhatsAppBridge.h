@@ -87,9 +87,11 @@ public:
     //! Enters the pairing code on show on the phone; answers the login id.
     std::string enterPairingCode(const std::string& userId, const std::string& code);
     //! A message from a contact (a name prefix or a number): "text", "image", "reply",
-    //! "reaction", "edit" or "delete". Answers {room_id, event_id}.
+    //! "reaction", "edit" or "delete". \a writtenAtMs (milliseconds, 0 for now) is when the
+    //! contact's phone wrote it: a phone that was offline delivers what it wrote with that
+    //! time, which the bridge gives the event. Answers {room_id, event_id}.
     nlohmann::ordered_json phoneSays(const std::string& userId, const std::string& contact, const std::string& kind,
-                                     const std::string& text);
+                                     const std::string& text, std::int64_t writtenAtMs = 0);
     void setLoginState(const std::string& userId, const std::string& loginId, const std::string& state,
                        const std::string& error, const std::string& message);
     //! Logins, portal counts and imports of every user.

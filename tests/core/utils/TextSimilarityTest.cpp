@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using pellum::utils::TextSimilarityUtils;
 
 namespace {
@@ -89,4 +94,62 @@ TEST(TextSimilarity, LongTextsAreJudgedByEditDistance)
     EXPECT_NEAR(score, TextSimilarityUtils::levenshteinSimilarity(a, b), 1e-12);
     EXPECT_NE(score, TextSimilarityUtils::jaroWinklerSimilarity(a, b));
     EXPECT_TRUE(TextSimilarityUtils::isSimilar(a, b));
+}
+
+namespace {
+
+//! The edit distance cell by cell, as the reference for the bit-parallel one.
+std::size_t plainEditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+} // namespace
+
+TEST(TextSimilarity, TheBitParallelEditDistanceIsExactAcrossWordBoundaries)
+{
+    // Lengths around the 64-character blocks, alphabets small enough for many matches.
+    std::uint32_t state = 7;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::uint32_t alphabet = 2 + next(6);
+        std::string a(next(200), ' ');
+        for (char& c : a)
+            c = static_cast<char>('a' + next(alphabet));
+        std::string b = a;
+        // A few edits of every kind, or an unrelated text now and then.
+        if (round % 7 == 0) {
+            b.assign(next(200), ' ');
+            for (char& c : b)
+                c = static_cast<char>('a' + next(alphabet));
+        } else {
+            for (std::uint32_t e = next(8); e > 0; --e) {
+                const std::size_t at = b.empty() ? 0 : next(static_cast<std::uint32_t>(b.size()));
+                switch (next(3)) {
+                case 0: b.insert(at, 1, static_cast<char>('a' + next(alphabet))); break;
+                case 1: if (!b.empty()) b.erase(at, 1); break;
+                default: if (!b.empty()) b[at] = static_cast<char>('a' + next(alphabet)); break;
+                }
+            }
+        }
+        const std::size_t longer = std::max(a.size(), b.size());
+        const double expected = a == b ? 1.0 : longer == 0 || a.empty() || b.empty() ? 0.0
+                                             : 1.0 - static_cast<double>(plainEditDistance(a, b)) / static_cast<double>(longer);
+        ASSERT_DOUBLE_EQ(TextSimilarityUtils::levenshteinSimilarity(QString::fromStdString(a), QString::fromStdString(b)),
+                         expected)
+            << "a=" << a << " b=" << b;
+    }
 }

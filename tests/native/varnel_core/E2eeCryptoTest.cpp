@@ -1,5 +1,6 @@
 // The encryption building blocks of the stand-in core against vectors worked out apart
 // from it (RFC 5869, and Python's cryptography package for the Matrix constructions).
+#include "core/verification/SasEmojiTable.h"
 #include "native/varnel_core/CryptoPrimitives.h"
 #include "native/varnel_core/Sas.h"
 #include "native/varnel_core/SecretStorage.h"
@@ -142,10 +143,12 @@ TEST(E2eeCryptoTest, SasMacsAndCommitmentsMatchTheirVectors)
 
 TEST(E2eeCryptoTest, TheEmojiTableHasSixtyFourDistinctEntries)
 {
-    std::set<std::string> distinct(kSasEmojis.begin(), kSasEmojis.end());
+    std::set<std::string> distinct;
+    for (const auto& entry : pellum::verification::kSasEmojis)
+        distinct.insert(entry.emoji);
     EXPECT_EQ(distinct.size(), 64u);
-    EXPECT_STREQ(kSasEmojis[0], "🐶");
-    EXPECT_STREQ(kSasEmojis[63], "📌");
+    EXPECT_STREQ(pellum::verification::kSasEmojis[0].emoji, "🐶");
+    EXPECT_STREQ(pellum::verification::kSasEmojis[63].emoji, "📌");
 }
 
 TEST(E2eeCryptoTest, SignaturesVerifyOnlyForTheirKeyAndMessage)

@@ -1,5 +1,6 @@
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
+#include "app/localization/LocalizationService.h"
 #include "app/router/RouteGuard.h"
 #include "app/router/Router.h"
 #include "app/shell/AccountMenuModel.h"
@@ -146,6 +147,8 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
     app::Router router{guard};
     QWindow window;
     auto routing = app::notificationRouting(router, &window);
+    EXPECT_TRUE(routing.isChatRoom(QStringLiteral("/home/chat/!room:example.org")));
+    EXPECT_FALSE(routing.isChatRoom(QStringLiteral("/home/autopilot")));
     EXPECT_FALSE(routing.navigatorShown());
     routing.go(QStringLiteral("/home/chat/!room:example.org"));
     EXPECT_EQ(router.location(), QStringLiteral("/home/chat/!room:example.org"));
@@ -153,6 +156,14 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
     auto detached = app::notificationRouting(router, nullptr);
     EXPECT_FALSE(detached.navigatorShown());
     EXPECT_NO_THROW(await(detached.raiseWindow()));
+}
+
+TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTextTable)
+{
+    EXPECT_EQ(app::chatRoomLocation(QStringLiteral("!r:x")), QStringLiteral("/home/chat/!r%3Ax"));
+    await(app::LocalizationService::instance().initialize());
+    EXPECT_EQ(app::currentPushLabels(), (bridge::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
+                                                                    "Location", "New message"}));
 }
 
 } // namespace pellum::test

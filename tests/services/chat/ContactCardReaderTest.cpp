@@ -244,5 +244,14 @@ TEST_F(ContactCardReaderTest, SignOutForgetsTheCardsAndAReadInProgressStoresNoth
     EXPECT_EQ(media.calls[QStringLiteral("$2")], 2);
 }
 
+TEST_F(ContactCardReaderTest, AReadWhoseReaderIsDestroyedFirstAnswersNone)
+{
+    media.mode = FakeMedia::Mode::held;
+    Future<ContactCards> pending = reader->read(cardEvent(QStringLiteral("$1")));
+    reader.reset();
+    media.held.front().complete(media.path);
+    EXPECT_FALSE(await(pending).has_value());
+}
+
 } // namespace
 } // namespace pellum::test

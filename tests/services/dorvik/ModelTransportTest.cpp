@@ -10,6 +10,7 @@
 #include "testing/backend/BackendServer.h"
 #include "tests/services/dorvik/DorvikStoreFixture.h"
 #include "tests/services/dorvik/ModelStandInFixture.h"
+#include "tests/services/dorvik/ProxiedModelFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 #include "tests/testing/model/ModelClient.h"
@@ -187,50 +188,14 @@ TEST_F(RetriedStreamTest, NoCredentialReachesALogLineOrAnErrorText)
     EXPECT_FALSE(logged.contains("Authorization") || logged.contains("Bearer"));
 }
 
-//! A backend whose routing proxy streams from the model stand-in; the routing comes from
-//! the backend's procedure into the real local store.
-class ProxiedStreamTest : public DorvikStoreTest
+//! A chat step at a time through the backend's routing proxy.
+class ProxiedStreamTest : public ProxiedModelTest
 {
 protected:
-    void SetUp() override
-    {
-        DorvikStoreTest::SetUp();
-        model::ModelOptions modelOptions;
-        modelOptions.port = 0;
-        modelOptions.demo = false;
-        m_model = std::make_unique<model::ModelServer>(modelOptions);
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = m_backendDir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
-        options.auth.requestsPerMinute = 10000;
-        options.modelUrl = "http://127.0.0.1:" + std::to_string(m_model->start());
-        m_backend = std::make_unique<backend::BackendServer>(options);
-        m_port = m_backend->start();
-        m_client = await(supabase::SupabaseClient::create(
-            {m_backend->url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
-        await(m_client->auth().signInWithOtp("ada@example.com"));
-        const auto code = m_backend->codeFor("ada@example.com");
-        ASSERT_TRUE(code.has_value());
-        ASSERT_TRUE(await(m_client->auth().verifyOtp("ada@example.com", *code)).session.has_value());
-
-        dorvik::DorvikRoutingPorts ports;
-        ports.initializeBackend = [] { return Future<void>::ready(); };
-        ports.callProcedure = dorvik::backendProcedures([this]() -> supabase::SupabaseClient& { return *m_client; });
-        ports.store = m_store.get();
-        m_routing = std::make_unique<dorvik::DorvikRoutingRepository>(std::move(ports));
-        await(m_routing->initialize());
-    }
-
     void TearDown() override
     {
         m_cancel->cancel();
-        settle();
-        m_backend->stop();
-        m_model->stop();
-        DorvikStoreTest::TearDown();
+        ProxiedModelTest::TearDown();
     }
 
     //! A chat step through the proxy with the shared headers of a conversation.
@@ -252,13 +217,7 @@ protected:
                                              dorvik::StreamReading::events([this](const QString& e) { m_events << e; }));
     }
 
-    QTemporaryDir m_backendDir;
-    std::unique_ptr<model::ModelServer> m_model;
-    std::unique_ptr<backend::BackendServer> m_backend;
-    std::unique_ptr<dorvik::DorvikRoutingRepository> m_routing;
     std::shared_ptr<async::CancelSignal> m_cancel = std::make_shared<async::CancelSignal>();
-    std::shared_ptr<supabase::SupabaseClient> m_client;
-    int m_port = 0;
     QStringList m_events;
 };
 

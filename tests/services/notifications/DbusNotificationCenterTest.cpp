@@ -27,7 +27,7 @@ protected:
             GTEST_FAIL() << "could not start a private dbus-daemon (apt-get install dbus)";
         ASSERT_TRUE(server.start(bus.address));
         client = std::make_unique<DbusNotificationCenter>(QDBusConnection::connectToBus(bus.address, kClient));
-        NotificationRouting routing;
+        NotificationRouting routing = chatRoomRouting();
         routing.navigatorShown = [] { return true; };
         routing.go = [this](const QString& location) { went.append(location); };
         routing.raiseWindow = [this] {
@@ -149,7 +149,7 @@ TEST(DbusNotificationWithoutBus, NothingIsShownAndNothingThrows)
     DbusNotificationCenter center(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                                 QStringLiteral("no-bus")));
     FakeNotificationPermission permission;
-    NotificationService service(center, permission, {});
+    NotificationService service(center, permission, chatRoomRouting());
     test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
     EXPECT_TRUE(test::await(service.activeRooms()).isEmpty());
     test::await(service.clearRooms({"!r:x"}));

@@ -1,5 +1,6 @@
 #include "services/notifications/MessageNotifier.h"
 
+#include "core/errors/Errors.h"
 #include "services/notifications/NotificationService.h"
 #include "tests/services/notifications/NotificationFakes.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -45,6 +46,52 @@ ChatRoom room(const QString& id, chat::ChatEventPtr latest, std::int64_t unread 
         f.latestEventId = latest->id();
     f.latestEvent = std::move(latest);
     return ChatRoom(id, std::move(f));
+}
+
+QString chatRoomLocation(const QString& roomId)
+{
+    return app::RoutePaths::build(app::RoutePath::chatRoom, {roomId});
+}
+
+//! Each label is its text table key, as a table not loaded yet answers.
+PushLabels labels()
+{
+    return PushLabels{"chat.preview.photo",   "chat.preview.voice",    "chat.preview.video",
+                      "chat.preview.file",    "chat.preview.sticker", "chat.preview.location",
+                      "chat.preview.new_message"};
+}
+
+Future<std::optional<PushNotification>> renderNothing(const std::string&, const PushLabels&)
+{
+    return Future<std::optional<PushNotification>>::ready(std::nullopt);
+}
+
+TEST(MessageNotifierPorts, AMissingRequiredPortFailsTheConstruction)
+{
+    FakeNotifierChat chat;
+    FakeNotificationCenter center;
+    FakeNotificationPermission permission;
+    NotificationService service{center, permission, chatRoomRouting()};
+    const auto all = [&] {
+        return MessageNotifier::Dependencies{chat, service, permission, renderNothing, {}, chatRoomLocation, labels};
+    };
+    using Unset = void (*)(MessageNotifier::Dependencies&);
+    const std::pair<const char*, Unset> cases[] = {
+        {"render", [](MessageNotifier::Dependencies& d) { d.render = {}; }},
+        {"chatRoomLocation", [](MessageNotifier::Dependencies& d) { d.chatRoomLocation = {}; }},
+        {"labels", [](MessageNotifier::Dependencies& d) { d.labels = {}; }},
+    };
+    for (const auto& [name, unset] : cases) {
+        MessageNotifier::Dependencies dependencies = all();
+        unset(dependencies);
+        try {
+            MessageNotifier notifier(std::move(dependencies));
+            ADD_FAILURE() << name << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("MessageNotifier: required ports unset: ") + name);
+        }
+    }
+    EXPECT_NO_THROW(MessageNotifier notifier(all()));
 }
 
 TEST(ShouldNotify, Table)
@@ -93,7 +140,7 @@ protected:
                 }
                 return Future<std::optional<PushNotification>>::ready(rendering);
             },
-            [] { return kNow; }});
+            [] { return kNow; }, chatRoomLocation, labels});
         test::await(notifier->initialize());
         return *notifier;
     }
@@ -102,7 +149,7 @@ protected:
     FakeNotifierChat chat;
     FakeNotificationCenter center;
     FakeNotificationPermission permission;
-    NotificationService service{center, permission, {}};
+    NotificationService service{center, permission, chatRoomRouting()};
     std::optional<PushNotification> rendering = PushNotification{"Ana", "Hello", false, false};
     std::deque<Completer<std::optional<PushNotification>>> pendingRenders;
     std::vector<std::string> renderedIds;
@@ -125,7 +172,7 @@ TEST_F(MessageNotifierTest, IncomingMessageShowsOneNotificationForTheRoom)
     EXPECT_EQ(n.payload, "/home/chat/!r%3Ax");
     EXPECT_TRUE(n.sound);
     EXPECT_EQ(renderedIds, std::vector<std::string>{"$e"});
-    EXPECT_EQ(lastLabels.newMessage, "chat.preview.new_message"); // the table echoes keys until it is loaded
+    EXPECT_EQ(lastLabels, labels());
     EXPECT_EQ(notifier->trackedRooms().at("!r:x"), (MessageNotifier::Tracked{"$e", false}));
     EXPECT_EQ(permission.requests, std::vector<std::string>{"message_notifier"});
 }
@@ -332,7 +379,7 @@ TEST_F(MessageNotifierTest, WipeDropsTheProcessWideNotifier)
     int built = 0;
     MessageNotifier::setFactory([this, &built] {
         ++built;
-        return new MessageNotifier({chat, service, permission, {}, {}});
+        return new MessageNotifier({chat, service, permission, renderNothing, {}, chatRoomLocation, labels});
     });
     MessageNotifier* first = &MessageNotifier::instance();
     EXPECT_EQ(&MessageNotifier::instance(), first);

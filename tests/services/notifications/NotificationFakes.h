@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/router/RoutePath.h"
 #include "services/notifications/MessageNotifierPorts.h"
 #include "services/notifications/NotificationCenter.h"
 #include "services/notifications/NotificationPorts.h"
@@ -12,6 +13,16 @@
 #include <vector>
 
 namespace pellum::test {
+
+//! A routing with only its required port, which knows the program's chat room locations.
+inline notifications::NotificationRouting chatRoomRouting()
+{
+    notifications::NotificationRouting routing;
+    routing.isChatRoom = [](const QString& location) {
+        return app::RoutePaths::parse(location) == app::RoutePath::chatRoom;
+    };
+    return routing;
+}
 
 //! Records shows and cancels; what it shows stays "on screen" until cancelled.
 class FakeNotificationCenter : public notifications::NotificationCenter

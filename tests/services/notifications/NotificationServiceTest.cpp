@@ -1,6 +1,7 @@
 #include "services/notifications/NotificationService.h"
 
 #include "core/async/Clock.h"
+#include "core/errors/Errors.h"
 #include "tests/services/notifications/NotificationFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
@@ -73,7 +74,7 @@ struct Routed
 
 NotificationRouting routingTo(Routed& r)
 {
-    NotificationRouting routing;
+    NotificationRouting routing = chatRoomRouting();
     routing.navigatorShown = [&r] { return r.navigatorShown; };
     routing.go = [&r](const QString& location) { r.went.append(location); };
     routing.raiseWindow = [&r] {
@@ -84,6 +85,18 @@ NotificationRouting routingTo(Routed& r)
     routing.openingChat = [&r](const QString& s) { r.openings.append(QStringLiteral("chat:") + s); };
     routing.openingCollection = [&r](const QString& s) { r.openings.append(QStringLiteral("collection:") + s); };
     return routing;
+}
+
+TEST(NotificationServicePorts, WithoutItsChatRoomPortTheServiceFailsAtConstruction)
+{
+    FakeNotificationCenter center;
+    FakeNotificationPermission permission;
+    try {
+        NotificationService service(center, permission, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(std::string(e.what()), "NotificationService: required ports unset: isChatRoom");
+    }
 }
 
 class NotificationServiceTest : public ::testing::Test

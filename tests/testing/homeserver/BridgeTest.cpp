@@ -230,6 +230,20 @@ TEST_F(BridgeTest, ALinkedPhoneBringsItsChatsInAsPortalRooms)
     EXPECT_EQ(described["users"][ada.userId]["logins"][0]["portals"], 6);
 }
 
+TEST_F(BridgeTest, AMessageThePhoneWroteEarlierKeepsItsTime)
+{
+    const MatrixUser ada = makeUser("ada");
+    linkByQr(ada);
+    for (const Json& ts : {Json(1714550400000), Json("1714550400000")}) {
+        const Reply late = call("POST", "/_test/bridge/say", {{"contact", "a"}, {"text", "written offline"}, {"ts", ts}});
+        ASSERT_EQ(late.status, 200) << late.raw;
+        const Reply event = call("GET", room(late.body["room_id"]) + "/event/" + late.body["event_id"].get<std::string>(),
+                                 nullptr, ada);
+        EXPECT_EQ(event.body["origin_server_ts"], 1714550400000) << ts.dump();
+    }
+    EXPECT_EQ(call("POST", "/_test/bridge/say", {{"contact", "a"}, {"ts", "yesterday"}}).status, 400);
+}
+
 TEST_F(BridgeTest, APhoneMessageArrivesAndTheUsersMessageIsReadByThePhone)
 {
     const MatrixUser ada = makeUser("ada");

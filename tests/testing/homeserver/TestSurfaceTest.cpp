@@ -131,6 +131,26 @@ TEST_F(TestSurfaceTest, AFixtureSeedsEveryMessageKind)
     EXPECT_EQ(gone.body["content"], Json::object());
 }
 
+TEST_F(TestSurfaceTest, AFixtureGivesOriginTimesAndAddsToARoom)
+{
+    const Reply seeded = call("POST", "/_test/rooms",
+                              {{"creator", "alice"}, {"events", {{{"id", "old"}, {"kind", "text"}, {"ts", 1714550400000}}}}});
+    ASSERT_EQ(seeded.status, 200) << seeded.raw;
+    const std::string roomId = seeded.body["room_id"];
+    const Reply added = call("POST", "/_test/rooms",
+                             {{"room_id", roomId}, {"events", {{{"id", "late"}, {"kind", "text"}, {"ts", 1714550460000}}}}});
+    ASSERT_EQ(added.status, 200) << added.raw;
+    EXPECT_EQ(added.body["room_id"], roomId);
+    const Reply history = call("GET", room(roomId) + "/messages?dir=b&limit=2", nullptr, alice);
+    ASSERT_EQ(history.body["chunk"].size(), 2u) << history.raw;
+    // The later arrival comes first backwards, with the origin time it was given.
+    EXPECT_EQ(history.body["chunk"][0]["event_id"], added.body["events"]["late"]);
+    EXPECT_EQ(history.body["chunk"][0]["origin_server_ts"], 1714550460000);
+    EXPECT_EQ(history.body["chunk"][1]["origin_server_ts"], 1714550400000);
+    const Reply bad = call("POST", "/_test/rooms", {{"events", {{{"kind", "text"}, {"ts", "yesterday"}}}}});
+    EXPECT_EQ(bad.status, 400) << bad.raw;
+}
+
 class NoTestSurfaceTest : public HomeserverFixture
 {
 protected:

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "services/chat/models/ChatEvent.h"
+#include "services/collection/models/MediaPolicy.h"
+
+#include <cstdint>
+#include <span>
+
+namespace pellum::extraction {
+
+//! \brief The size of messages as prompt text, in characters, without reading media:
+//! the text's UTF-16 length plus 120, 80 per place tag, and a fixed surcharge for each
+//! kind of media the policy reads.
+struct ChunkBudget
+{
+    static constexpr std::int64_t kPerMessage = 120;
+    static constexpr std::int64_t kPerPlaceTag = 80;
+    static constexpr std::int64_t kImage = 1000;
+    static constexpr std::int64_t kAudio = 600;
+    static constexpr std::int64_t kPdf = 6000;
+
+    static std::int64_t estimateEvent(const chat::ChatEvent& event, const collection::MediaPolicy& policy);
+    //! The sum of estimateEvent.
+    static std::int64_t estimate(std::span<const chat::ChatEvent> events, const collection::MediaPolicy& policy);
+    //! With a MIME type, the type holds "pdf" in any case; without one, the file name ends
+    //! in ".pdf" in any case. A generic binary type with a ".pdf" name is no PDF.
+    static bool isPdf(const chat::ChatEvent& event);
+};
+
+//! \brief The files among messages: what a run of files sent together is made of.
+struct FileRuns
+{
+    //! An image, video or audio message, or a file message that is not a contact card.
+    static bool isFile(const chat::ChatEvent& event);
+};
+
+//! \brief Place tags of a message, as far as this build finds them.
+//!
+//! A location message carries one. Places named in a text and map short links are not
+//! looked for yet, so every other message carries none.
+struct GeoFinder
+{
+    static int countTags(const chat::ChatEvent& event);
+};
+
+} // namespace pellum::extraction

@@ -1,0 +1,264 @@
+#include "services/extraction/runner/ExtractionScopeResolver.h"
+
+#include "core/errors/Errors.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/runner/ChunkBuilder.h"
+
+#include <algorithm>
+
+namespace pellum::extraction {
+
+namespace scope_resolver_local {
+
+using std::chrono::ceil;
+using std::chrono::floor;
+using std::chrono::milliseconds;
+
+//! The first message time at or after \a instant: message times carry milliseconds.
+QDateTime firstMillisFrom(utils::Instant instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(ceil<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
+}
+
+//! The last message time at or before \a instant.
+QDateTime lastMillisUntil(utils::Instant instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(floor<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
+}
+
+ExtractionRange stretchOf(const ExtractionCoverage& segment)
+{
+    return {segment.fromTs(), segment.toTs()};
+}
+
+} // namespace scope_resolver_local
+
+collection::MediaPolicy mediaPolicyFor(const std::vector<collection::Collection>& collections)
+{
+    if (collections.empty())
+        return {};
+    collection::MediaPolicy policy{false, false, false};
+    for (const auto& c : collections)
+        policy = policy.unite(c.media());
+    return policy;
+}
+
+std::int64_t ExtractionScopeResolver::plannedEstimate(std::int64_t count, std::int64_t chars, std::int64_t images,
+                                                      std::int64_t audio, std::int64_t pdfs,
+                                                      const collection::MediaPolicy& policy)
+{
+    return ChunkBudget::kPerMessage * count + chars + (policy.image ? ChunkBudget::kImage * images : 0)
+           + (policy.audio ? ChunkBudget::kAudio * audio : 0) + (policy.pdf ? ChunkBudget::kPdf * pdfs : 0);
+}
+
+std::vector<ExtractionRange> ExtractionScopeResolver::uncovered(const std::set<QString>& failedUids,
+                                                                const std::set<QString>& lateUids, bool reprocess,
+                                                                const ExtractionRange& range,
+                                                                const std::vector<ExtractionCoverage>& segments)
+{
+    if (reprocess)
+        return {range};
+    std::vector<ExtractionRange> covers;
+    for (const auto& s : segments) {
+        const bool doneAndCurrent = s.status() == ExtractionCoverageStatus::done && !lateUids.contains(s.uid());
+        if (doneAndCurrent || failedUids.contains(s.uid()))
+            covers.push_back(scope_resolver_local::stretchOf(s));
+    }
+    return range.subtract(covers);
+}
+
+std::vector<ExtractionRange> ExtractionScopeResolver::beforeFirstFailedChunk(
+    const std::vector<ExtractionRange>& ranges, const std::vector<ExtractionCoverage>& failed)
+{
+    if (failed.empty())
+        return ranges;
+    const auto first = std::min_element(failed.begin(), failed.end(), [](const auto& a, const auto& b) {
+                           return a.fromTs() < b.fromTs();
+                       })->fromTs();
+    std::vector<ExtractionRange> out;
+    std::copy_if(ranges.begin(), ranges.end(), std::back_inserter(out),
+                 [first](const ExtractionRange& r) { return r.from < first; });
+    return out;
+}
+
+std::vector<collection::Collection> ExtractionScopeResolver::collectionsNeeding(
+    const ExtractionRange& range, const std::map<QString, std::vector<ExtractionRange>>& uncoveredByCollection,
+    const std::vector<collection::Collection>& collections)
+{
+    std::vector<collection::Collection> out;
+    for (const auto& c : collections) {
+        const auto it = uncoveredByCollection.find(c.uid());
+        if (it != uncoveredByCollection.end()
+            && std::any_of(it->second.begin(), it->second.end(),
+                           [&](const ExtractionRange& r) { return r.meets(range); }))
+            out.push_back(c);
+    }
+    return out;
+}
+
+Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat::ChatEventDataAccess& events,
+                                                                             QString roomId,
+                                                                             std::vector<ExtractionCoverage> segments)
+{
+    std::set<QString> late;
+    for (const auto& s : segments) {
+        Future<bool> asked = events.hasLateArrivals(roomId, scope_resolver_local::firstMillisFrom(s.fromTs()),
+                                                    scope_resolver_local::lastMillisUntil(s.processedAt()),
+                                                    scope_resolver_local::lastMillisUntil(s.toTs()));
+        const bool arrived = co_await asked;
+        if (arrived)
+            late.insert(s.uid());
+    }
+    co_return late;
+}
+
+Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolveRoom(
+    ExtractionCoverageDataAccess& coverage, chat::ChatEventDataAccess& events, RoomRequest request)
+{
+    using namespace scope_resolver_local;
+    const QString& room = request.roomId;
+    std::map<QString, std::vector<ExtractionRange>> uncoveredByCollection;
+    std::vector<ExtractionCoverage> failed;
+    std::set<QString> failedUids;
+    for (const auto& c : request.collections) {
+        ExtractionRange wanted = request.range;
+        if (request.starts) {
+            const auto start = request.starts->find(c.uid());
+            if (start != request.starts->end() && start->second > wanted.from) {
+                if (start->second > wanted.to)
+                    continue;
+                wanted.from = start->second;
+            }
+        }
+        Future<std::vector<ExtractionCoverage>> readDone = coverage.doneSegments(c.uid(), request.organisation, room);
+        std::vector<ExtractionCoverage> segments = co_await readDone;
+        std::set<QString> late;
+        if (!request.reprocess) {
+            std::vector<ExtractionCoverage> overlapping;
+            std::copy_if(segments.begin(), segments.end(), std::back_inserter(overlapping),
+                         [&](const ExtractionCoverage& s) { return stretchOf(s).meets(wanted); });
+            Future<std::set<QString>> checked = segmentsWithLateArrivals(events, room, std::move(overlapping));
+            late = co_await checked;
+        }
+        if (request.resumeRun) {
+            Future<std::vector<ExtractionCoverage>> readFailed =
+                coverage.failedSegmentsOfRun(c.uid(), room, *request.resumeRun);
+            const std::vector<ExtractionCoverage> ofRun = co_await readFailed;
+            for (const auto& s : ofRun) {
+                failedUids.insert(s.uid());
+                failed.push_back(s);
+                segments.push_back(s);
+            }
+        }
+        uncoveredByCollection[c.uid()] = uncovered(failedUids, late, request.reprocess, wanted, segments);
+    }
+    if (uncoveredByCollection.empty() && request.startsGiven)
+        co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::empty}, {}};
+
+    std::vector<ExtractionRange> all;
+    for (const auto& [uid, ranges] : uncoveredByCollection)
+        all.insert(all.end(), ranges.begin(), ranges.end());
+    const std::vector<ExtractionRange> ranges = beforeFirstFailedChunk(ExtractionRange::unite(std::move(all)), failed);
+    if (ranges.empty())
+        co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::covered}, {}};
+
+    RoomResolution resolution;
+    for (const auto& range : ranges) {
+        std::vector<collection::Collection> needing =
+            collectionsNeeding(range, uncoveredByCollection, request.collections);
+        const QDateTime from = firstMillisFrom(range.from);
+        const QDateTime to = lastMillisUntil(range.to);
+        if (request.planOnly) {
+            Future<chat::RangeSize> measured = events.getRangeSize(room, from, to);
+            const chat::RangeSize size = co_await measured;
+            if (size.count == 0)
+                continue;
+            resolution.windows.push_back(ExtractionWindow::planned({
+                .roomId = room,
+                .collections = std::move(needing),
+                .isGroup = request.isGroup,
+                .messageCount = size.count,
+                .from = range.from,
+                .to = range.to,
+                .fromEventId = std::nullopt,
+                .toEventId = std::nullopt,
+                .estimate = plannedEstimate(size.count, size.chars, size.images, size.audio, size.pdfs, request.media),
+            }));
+        } else {
+            Future<std::vector<chat::ChatEvent>> read = events.getRange(room, from, to);
+            std::vector<chat::ChatEvent> messages = co_await read;
+            if (messages.empty())
+                continue;
+            auto pieces = ChunkBuilder::cut(ExtractionWindow(room, std::move(needing), std::move(messages), request.isGroup),
+                                            request.media);
+            std::move(pieces.begin(), pieces.end(), std::back_inserter(resolution.windows));
+        }
+    }
+    if (resolution.windows.empty())
+        resolution.skip = ExtractionSkip{room, ExtractionSkipReason::empty};
+    co_return resolution;
+}
+
+Future<ExtractionPlan> ExtractionScopeResolver::resolveChunk(ExtractionScopeStores stores, ExtractionChunk chunk,
+                                                             QString organisation, bool reprocess,
+                                                             std::optional<StartsByRoom> startsByRoom)
+{
+    Future<ExtractionCoverageDataAccess*> coverageReady = stores.coverage();
+    ExtractionCoverageDataAccess* coverage = co_await coverageReady;
+    Future<chat::ChatEventDataAccess*> eventsReady = stores.events();
+    chat::ChatEventDataAccess* events = co_await eventsReady;
+
+    struct Room
+    {
+        QString id;
+        std::vector<collection::Collection> collections;
+        ExtractionRange range;
+        bool isGroup = false;
+    };
+    std::vector<Room> rooms;
+    std::map<QString, std::size_t> position;
+    for (const auto& w : chunk.windows()) {
+        if (!w.roomId() || w.messageCount() == 0)
+            continue;
+        if (!w.from() || !w.to())
+            throw StateError("The window " + w.toString().toStdString() + " holds messages but no span to read");
+        const auto [it, fresh] = position.emplace(*w.roomId(), rooms.size());
+        if (fresh) {
+            rooms.push_back(Room{*w.roomId(), {}, {*w.from(), *w.to()}, w.isGroup()});
+        } else {
+            Room& r = rooms[it->second];
+            r.range.from = std::min(r.range.from, *w.from());
+            r.range.to = std::max(r.range.to, *w.to());
+        }
+        auto& collections = rooms[it->second].collections;
+        collections.insert(collections.end(), w.collections().begin(), w.collections().end());
+    }
+
+    ExtractionPlan plan;
+    for (auto& room : rooms) {
+        ExtractionScopeResolver::RoomRequest request;
+        request.collections = distinctCollections(room.collections);
+        request.media = mediaPolicyFor(request.collections);
+        request.startsGiven = startsByRoom.has_value();
+        if (startsByRoom) {
+            const auto it = startsByRoom->find(room.id);
+            if (it != startsByRoom->end())
+                request.starts = it->second;
+        }
+        request.isGroup = room.isGroup;
+        request.organisation = organisation;
+        request.reprocess = reprocess;
+        request.range = room.range;
+        request.roomId = room.id;
+        request.planOnly = false;
+        Future<RoomResolution> resolving = resolveRoom(*coverage, *events, std::move(request));
+        RoomResolution resolution = co_await resolving;
+        if (resolution.skip)
+            plan.skips.push_back(std::move(*resolution.skip));
+        std::move(resolution.windows.begin(), resolution.windows.end(), std::back_inserter(plan.windows));
+    }
+    co_return plan;
+}
+
+} // namespace pellum::extraction
