@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
@@ -220,7 +221,13 @@ Future<FetchedFile> AttachmentResolver::fromChat(files::ChatMediaAccess access, 
             refused.size = local->size();
             co_return refused;
         }
-        co_return FetchedFile{DownloadedFile::of(local)};
+        DownloadedFile file = DownloadedFile::of(local);
+        // Content detection knows no contact cards (a card reads as plain text); the
+        // message says what it is, so a card is still refused as one.
+        if (chat::ContactCardReader::isCard(*event))
+            file.mimeType = info && chat::ContactCardReader::isCardMime(info->mimetype()) ? *info->mimetype()
+                                                                                          : QStringLiteral("text/vcard");
+        co_return FetchedFile{std::move(file)};
     } catch (...) {
         qCWarning(lcDorvikDrafting).noquote() << "Failed to download" << url << ":"
                                               << QString::fromStdString(errorText(std::current_exception()));

@@ -258,14 +258,15 @@ Future<ContactResolution> ContactResolver::resolve(ContactReference reference, s
             normalised = co_await native;
         }
         if (!(normalised && person.hasTel(*normalised))) {
-            const std::optional<Owner> owner = ownerOf(normalised.value_or(written), chatMessageIds, recordMessageIds);
+            const QString number = normalised.value_or(written);
+            const std::optional<Owner> owner = ownerOf(number, chatMessageIds, recordMessageIds);
             if (owner && !owner->isNamed(person.name))
                 co_return refusal(*reference.phone + " is " + text(owner->name) + "'s own number (" + owner->how + "). "
                                       + owner->advice + " If it is about "
                                       + (person.name ? text(*person.name) : std::string("someone else"))
                                       + ", send the number written for them, or the name only.",
                                   true);
-            if (m_in.strictSources && !owner && !phoneWritten(written, chatMessageIds))
+            if (m_in.strictSources && !owner && !phoneWritten(number, chatMessageIds))
                 co_return refusal(*reference.phone
                                       + " is not written in this record's chat, so it may belong to another record. Add "
                                         "the message that has it to message_ids, or send the name only.",
