@@ -25,6 +25,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -183,7 +184,8 @@ protected:
                 {{"id", "hello"}, {"sender", rosa}, {"body", "Hi, the flat on Elm Street is free"}},
                 {{"id", "photo1"}, {"kind", "image"}, {"sender", rosa}, {"body", ""}},
                 {{"id", "photo2"}, {"kind", "image"}, {"sender", rosa}, {"body", ""}},
-                {{"id", "photo3"}, {"kind", "image"}, {"sender", rosa}, {"body", ""}},
+                // A file name that would climb out of any folder it were joined to.
+                {{"id", "photo3"}, {"kind", "image"}, {"sender", rosa}, {"body", "../../../../tmp/evil.png"}},
                 {{"id", "tour"}, {"kind", "event"}, {"sender", rosa}, {"type", "m.room.message"},
                  {"content", {{"msgtype", "m.video"}, {"body", "tour.mp4"}, {"url", video},
                               {"info", {{"mimetype", "video/mp4"}, {"size", 125829120}}}}}},
@@ -294,11 +296,17 @@ TEST_F(DraftResolversHomeserverTest, PhotosAreFetchedOnceEachThreeAtATimeAndOver
     EXPECT_EQ(m_server->downloads().size(), 4u);
     const QStringList kept = cached();
     EXPECT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    // Cached under the media id, whatever the sender named the file.
+    const QRegularExpression cachePath(QStringLiteral("^") + QRegularExpression::escape(m_permanentRoot)
+                                       + QStringLiteral("/chat/pellum\\.test/[A-Za-z0-9_-]+\\.png$"));
+    for (const QString& path : kept)
+        EXPECT_TRUE(cachePath.match(path).hasMatch()) << path.toStdString();
     const collection::Record record = recordOf("flats", "rec-1", {});
     for (const auto& make : got.files) {
         const files::RemoteFile remote = make(record);
         EXPECT_EQ(remote.fileType, files::FileType::image);
-        EXPECT_TRUE(remote.path.startsWith(QStringLiteral("org-1/flats/rec-1/"))) << remote.path.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^org-1/flats/rec-1/[0-9a-f-]{36}\\.png$")).match(remote.path).hasMatch())
+            << remote.path.toStdString();
     }
 }
 
