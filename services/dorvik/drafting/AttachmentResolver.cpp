@@ -191,13 +191,14 @@ std::optional<std::string> AttachmentResolver::rejectionFor(const collection::Fi
     return std::nullopt;
 }
 
-Future<FetchedFile> AttachmentResolver::fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event)
+Future<FetchedFile> AttachmentResolver::fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event,
+                                                 std::int64_t maxBytes)
 {
     const QString url = event->mediaUrl().value_or(QString());
     try {
         auto attachment = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(*event));
         const bool cachedBefore = attachment->isLocallyCached();
-        Future<bool> downloading = attachment->download(access, {}, kMaxBytes);
+        Future<bool> downloading = attachment->download(access, {}, maxBytes);
         const bool downloaded = co_await downloading;
         if (attachment->refusedSize()) {
             FetchedFile refused;

@@ -96,8 +96,9 @@ public:
     static std::optional<std::string> rejectionFor(const collection::FileSchemaField& field, const DownloadedFile& file);
 
     //! The chat download: the event's attachment fetched into the chat media cache with
-    //! \a access, within the limit, and checked against its declared length.
-    static Future<FetchedFile> fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event);
+    //! \a access, refused past \a maxBytes, and checked against its declared length.
+    static Future<FetchedFile> fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event,
+                                        std::int64_t maxBytes = kMaxBytes);
 
     const async::ConcurrencyGate& gate() const { return m_gate; }
 

@@ -310,6 +310,26 @@ TEST_F(DraftResolversHomeserverTest, PhotosAreFetchedOnceEachThreeAtATimeAndOver
     }
 }
 
+TEST_F(DraftResolversHomeserverTest, AFileWithoutADeclaredSizeIsStoppedPastTheLimitAndNotKept)
+{
+    // The same stored plan, its message giving no size: only the bytes that come count.
+    chat::ChatEvent::Fields fields = messages.eventOf(id("plan"))->fields();
+    fields.id = QStringLiteral("$undeclared");
+    fields.mediaInfo = chat::ChatEvent::deserializeMediaInfo(
+        chat::ChatContentType::image, QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("image/png")}});
+    const auto undeclared = std::make_shared<const chat::ChatEvent>(std::move(fields));
+    const FetchedFile stopped = await(AttachmentResolver::fromChat(m_access, undeclared, 1000));
+    EXPECT_FALSE(stopped.file);
+    EXPECT_EQ(stopped.refusal, FetchedFile::Refusal::overLimit);
+    EXPECT_EQ(stopped.size, std::int64_t(m_planSize));
+    EXPECT_TRUE(cached().isEmpty()) << cached().join(u' ').toStdString();
+    // Within the limit the same file comes.
+    const FetchedFile fetched = await(AttachmentResolver::fromChat(m_access, undeclared, 1'000'000));
+    ASSERT_TRUE(fetched.file);
+    EXPECT_EQ(fetched.file->fileType, files::FileType::image);
+    EXPECT_EQ(cached().size(), 1);
+}
+
 //! The maps service: one address for every point, and the points asked.
 class OneAddress final : public location::LocationService
 {
