@@ -94,30 +94,28 @@ std::optional<std::string> textAt(const Json& object, const char* key)
 
 } // namespace contact_resolver_local
 
-using namespace contact_resolver_local;
-
 //! The person being resolved.
 struct ContactResolver::Person
 {
     std::optional<QString> name;
     std::string note;
-    std::vector<ContactIdentifier> identifiers;
+    std::vector<contact::ContactIdentifier> identifiers;
 
     void add(const QString& scheme, const QString& value)
     {
         const QString trimmed = value.trimmed();
         if (trimmed.isEmpty() || (scheme != QLatin1String("tel") && scheme != QLatin1String("mailto")))
             return;
-        const ContactIdentifier added{scheme, trimmed, false};
-        for (const ContactIdentifier& held : identifiers)
-            if (ContactService::sameIdentifier(held, added))
+        const contact::ContactIdentifier added{scheme, trimmed, false};
+        for (const contact::ContactIdentifier& held : identifiers)
+            if (contact::ContactService::sameIdentifier(held, added))
                 return;
         identifiers.push_back(added);
     }
     QStringList tels() const
     {
         QStringList found;
-        for (const ContactIdentifier& id : identifiers)
+        for (const contact::ContactIdentifier& id : identifiers)
             if (id.scheme == QLatin1String("tel"))
                 found << id.value;
         return found;
@@ -125,13 +123,13 @@ struct ContactResolver::Person
     bool hasTel(const QString& phone) const
     {
         for (const QString& tel : tels())
-            if (ContactService::phonesMatch(tel, phone))
+            if (contact::ContactService::phonesMatch(tel, phone))
                 return true;
         return false;
     }
     bool hasEmail(const QString& address) const
     {
-        for (const ContactIdentifier& id : identifiers)
+        for (const contact::ContactIdentifier& id : identifiers)
             if (id.scheme == QLatin1String("mailto") && id.value.compare(address.trimmed(), Qt::CaseInsensitive) == 0)
                 return true;
         return false;
@@ -139,7 +137,7 @@ struct ContactResolver::Person
     QStringList values() const
     {
         QStringList found;
-        for (const ContactIdentifier& id : identifiers)
+        for (const contact::ContactIdentifier& id : identifiers)
             found << id.value;
         return found;
     }
@@ -169,6 +167,7 @@ struct ContactResolver::Owner
 
 std::optional<ContactReference> ContactReference::parse(const Json& value)
 {
+    using namespace contact_resolver_local;
     ContactReference reference;
     if (value.is_string()) {
         const QString name = q(value.get<std::string>()).trimmed();
@@ -193,6 +192,7 @@ std::optional<ContactReference> ContactReference::parse(const Json& value)
 
 std::string ContactReference::toString() const
 {
+    using namespace contact_resolver_local;
     std::vector<std::string> parts;
     if (sender)
         parts.push_back("sender of " + *sender);
@@ -217,10 +217,12 @@ std::string ContactReference::toString() const
 ContactResolver::ContactResolver(Inputs inputs, Neighbours neighbours)
     : m_in(std::move(inputs)), m_with(std::move(neighbours))
 {
+    using namespace contact_resolver_local;
 }
 
 bool ContactResolver::isOwn(const QString& phone)
 {
+    using namespace contact_resolver_local;
     if (!m_ownPhones) {
         m_ownPhones.emplace();
         if (m_in.userId)
@@ -238,6 +240,7 @@ bool ContactResolver::isOwn(const QString& phone)
 Future<ContactResolution> ContactResolver::resolve(ContactReference reference, std::set<std::string> recordMessageIds,
                                                    std::set<std::string> chatMessageIds)
 {
+    using namespace contact_resolver_local;
     Person person;
     if (reference.name)
         person.name = q(*reference.name);
@@ -310,6 +313,7 @@ Future<ContactResolution> ContactResolver::resolve(ContactReference reference, s
 std::optional<ContactResolution> ContactResolver::takeFromMessage(Person& person, const ContactReference& reference,
                                                                   const std::set<std::string>& recordIds)
 {
+    using namespace contact_resolver_local;
     const std::pair<const std::optional<std::string>*, const char*> kinds[] = {
         {&reference.sender, "sender"}, {&reference.mention, "mention"}, {&reference.card, "card"}};
     for (const auto& [held, kind] : kinds) {
@@ -397,6 +401,7 @@ std::optional<ContactResolution> ContactResolver::takeFromMessage(Person& person
 std::optional<ContactResolution> ContactResolver::takeOtherPerson(Person& person, const std::string& id,
                                                                   const std::set<std::string>& recordIds)
 {
+    using namespace contact_resolver_local;
     if (!recordIds.count(id))
         return refusal("`" + id + "` is not one of this record's messages, so the other person of its chat was not "
                                   "linked. Add it to message_ids.",
@@ -431,6 +436,7 @@ std::optional<ContactResolution> ContactResolver::takeOtherPerson(Person& person
 std::optional<ContactResolver::Owner> ContactResolver::ownerOf(const QString& phone, const std::set<std::string>& chatIds,
                                                                const std::set<std::string>& recordIds) const
 {
+    using namespace contact_resolver_local;
     const auto notUser = [this](const chat::ChatEvent& event) { return !m_in.userId || event.senderId() != *m_in.userId; };
     const auto savedName = [this](const QString& number) {
         const auto saved = m_with.contacts->contactByPhone(number);
@@ -497,6 +503,7 @@ std::optional<ContactResolver::Owner> ContactResolver::ownerOf(const QString& ph
 
 bool ContactResolver::phoneWritten(const QString& phone, const std::set<std::string>& chatIds) const
 {
+    using namespace contact_resolver_local;
     for (const std::string& id : chatIds) {
         const RoomMessagePtr message = m_in.messages.find(id);
         const auto content = message ? message->content() : std::nullopt;
@@ -511,6 +518,7 @@ bool ContactResolver::phoneWritten(const QString& phone, const std::set<std::str
 
 bool ContactResolver::emailWritten(const QString& address, const std::set<std::string>& chatIds) const
 {
+    using namespace contact_resolver_local;
     const QString wanted = address.trimmed().toLower();
     for (const std::string& id : chatIds) {
         const RoomMessagePtr message = m_in.messages.find(id);
@@ -523,6 +531,7 @@ bool ContactResolver::emailWritten(const QString& address, const std::set<std::s
 
 std::vector<contact::SupabaseContact> ContactResolver::named(const QString& name) const
 {
+    using namespace contact_resolver_local;
     const QString wanted = name.trimmed().toLower();
     std::vector<SupabaseContact> found;
     QHash<QString, std::size_t> at;
@@ -545,6 +554,7 @@ std::vector<contact::SupabaseContact> ContactResolver::named(const QString& name
 
 ContactResolution ContactResolver::byName(const Person& person, const std::set<std::string>& recordIds) const
 {
+    using namespace contact_resolver_local;
     const QString name = person.name.value_or(QString()).trimmed();
     if (name.isEmpty())
         return refusal("A contact needs a sender, a mention, a card, the other person of a one-to-one chat, a name, a "
@@ -621,8 +631,9 @@ ContactResolution ContactResolver::byName(const Person& person, const std::set<s
     return refusal(quoted + ": " + n + " contacts share the name: " + joined(list) + "." + hint, true);
 }
 
-std::optional<contact::SupabaseContact> ContactResolver::holderOf(const ContactIdentifier& identifier) const
+std::optional<contact::SupabaseContact> ContactResolver::holderOf(const contact::ContactIdentifier& identifier) const
 {
+    using namespace contact_resolver_local;
     if (auto saved = m_with.contacts->contactByIdentifier(identifier))
         return saved;
     return m_in.staging->match(identifier);
@@ -630,6 +641,7 @@ std::optional<contact::SupabaseContact> ContactResolver::holderOf(const ContactI
 
 ContactResolution ContactResolver::findOrStage(const Person& person)
 {
+    using namespace contact_resolver_local;
     for (const ContactIdentifier& id : person.identifiers)
         if (const auto found = holderOf(id))
             return attach(*found, person);
@@ -653,6 +665,7 @@ ContactResolution ContactResolver::findOrStage(const Person& person)
 
 ContactResolution ContactResolver::attach(const contact::SupabaseContact& found, const Person& person)
 {
+    using namespace contact_resolver_local;
     std::vector<ContactIdentifier> fresh;
     QStringList freshValues;
     for (const ContactIdentifier& id : person.identifiers)

@@ -16,9 +16,9 @@ namespace {
 using chat::ChatContentType;
 using pellum::test::await;
 
-const std::string kUser = "@whatsapp_4915123456709:pellum.test";
-const std::string kRosa = "@whatsapp_4915123456701:pellum.test";
-const std::string kTom = "@whatsapp_4915123456702:pellum.test";
+const std::string kAnnsId = "@whatsapp_4915123456709:pellum.test";
+const std::string kRosasId = "@whatsapp_4915123456701:pellum.test";
+const std::string kTomsId = "@whatsapp_4915123456702:pellum.test";
 
 QJsonObject card()
 {
@@ -32,22 +32,22 @@ protected:
     {
         messages = draftMessages({
             EventSpec("$rosa1", "Hi, the flat is free. Carl's number is +49 151 23456705")
-                .inRoom("!direct").from(kRosa, "Rosa"),
-            EventSpec("$mine", "ok, my email is ann@example.com").inRoom("!direct").from(kUser, "Ann"),
+                .inRoom("!direct").from(kRosasId, "Rosa"),
+            EventSpec("$mine", "ok, my email is ann@example.com").inRoom("!direct").from(kAnnsId, "Ann"),
             EventSpec("$tom1", "[Lena](https://matrix.to/#/@whatsapp_4915123456704:pellum.test) will show it")
-                .inRoom("!group").from(kTom, "Tom"),
+                .inRoom("!group").from(kTomsId, "Tom"),
             EventSpec("$both", "[Lena](https://matrix.to/#/@whatsapp_4915123456704:pellum.test) or "
                                "[Max](https://matrix.to/#/@whatsapp_4915123456706:pellum.test)")
-                .inRoom("!group").from(kTom, "Tom"),
-            EventSpec("$metag", "[Ann](https://matrix.to/#/" + kUser + ") can you come?").inRoom("!group").from(kTom, "Tom"),
-            EventSpec("$card", "Lena.vcf").inRoom("!group").from(kTom, "Tom").kind(ChatContentType::file)
+                .inRoom("!group").from(kTomsId, "Tom"),
+            EventSpec("$metag", "[Ann](https://matrix.to/#/" + kAnnsId + ") can you come?").inRoom("!group").from(kTomsId, "Tom"),
+            EventSpec("$card", "Lena.vcf").inRoom("!group").from(kTomsId, "Tom").kind(ChatContentType::file)
                 .media("mxc://pellum.test/card", card()),
-            EventSpec("$cards2", "two.vcf").inRoom("!group").from(kTom, "Tom").kind(ChatContentType::file)
+            EventSpec("$cards2", "two.vcf").inRoom("!group").from(kTomsId, "Tom").kind(ChatContentType::file)
                 .media("mxc://pellum.test/cards2", card()),
-            EventSpec("$owncard", "me.vcf").inRoom("!group").from(kTom, "Tom").kind(ChatContentType::file)
+            EventSpec("$owncard", "me.vcf").inRoom("!group").from(kTomsId, "Tom").kind(ChatContentType::file)
                 .media("mxc://pellum.test/own", card()),
             EventSpec("$nobody", "hello").inRoom("!group").from("@guest:pellum.test"),
-            EventSpec("$notes", "remember the keys").inRoom("!notes").from(kUser, "Ann"),
+            EventSpec("$notes", "remember the keys").inRoom("!notes").from(kAnnsId, "Ann"),
             EventSpec("$nina", "see you").inRoom("!nophone").from("@nina:pellum.test", "Nina"),
             EventSpec("$vera", "Write to vera@example.com or +49 151 23456708").inRoom("!other")
                 .from("@whatsapp_4915123456708:pellum.test", "Vera"),
@@ -79,7 +79,7 @@ protected:
                                                       {QStringLiteral("!notes"), QStringLiteral("Ann")},
                                                       {QStringLiteral("!nophone"), QStringLiteral("Nina")}};
         in.strictSources = strict;
-        in.userId = QString::fromStdString(kUser);
+        in.userId = QString::fromStdString(kAnnsId);
         in.runContactUids = {QStringLiteral("c-dora2")};
         in.staging = staging;
         ContactResolver::Neighbours with;
