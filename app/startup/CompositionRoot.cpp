@@ -1,4 +1,5 @@
 #include "app/startup/CompositionRoot.h"
+#include "app/startup/AiWiring.h"
 
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
@@ -324,6 +325,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     setChatDefaults(backend.secretStore);
+    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url);
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
@@ -336,6 +338,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
+    app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
+        return ai->services().initialisedService();
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };

@@ -247,6 +247,29 @@ TEST_F(AiServiceTest, DraftingSendsItsPromptAndReadsTheAnswer)
     EXPECT_EQ(model::requestProblem(model::Format::openAi, first.body), std::nullopt) << first.rawBody;
 }
 
+TEST_F(AiServiceTest, TheDemoModelProofreadsTheComposersDraft)
+{
+    model::ModelOptions options;
+    options.port = 0;
+    options.apiKey = kKey;
+    model::ModelServer demo(options);
+    demo.start();
+    DorvikRepositoryPorts ports;
+    ports.store = m_store.get();
+    ports.inferenceMode = [] { return config::InferenceMode::live; };
+    ports.shippedBuild = false;
+    ports.loadLiveApiKey = [this] { return m_key->load(); };
+    ports.liveBaseUrl = QString::fromStdString(demo.url()) + QStringLiteral("/v1");
+    ports.userId = [] { return QStringLiteral("@me:pellum.test"); };
+    DorvikRepository repository(std::move(ports), {});
+    await(repository.initialize());
+    const QString input = QStringLiteral("Act as a professional proofreader. Fix all grammar, spelling, and punctuation.\n\n"
+                                         "i will send the invoce tomorow");
+    EXPECT_EQ(await(repository.draftMessage({}, input)), QStringLiteral("I will send the invoice tomorrow."))
+        << demo.requests().back().rawBody;
+    demo.stop();
+}
+
 TEST_F(AiServiceTest, DraftingReadsTheRoomAndAStopEndsTheCall)
 {
     DorvikService& ai = started();
