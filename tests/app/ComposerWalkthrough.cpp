@@ -7,8 +7,14 @@
 // whose message level is above the user's shows the read-only line. Screenshots light and
 // dark of the composer empty, replying, editing, with a link card (a canned page: there is
 // no web here), with a refused file and in the voice row. A draft is proofread through the
-// pen's menu with scripted drafting (there is no model here): screenshots of the menu, the
-// shimmering draft, the result and the accepted text in the field. Then, in a group room
+// pen's menu with scripted drafting: screenshots of the menu, the shimmering draft, the
+// result and the accepted text in the field. Then the program's own drafting through the
+// AI service, the backend's routing proxy and the demo model: "i will send the invoce
+// tomorow" proofread to "I will send the invoice tomorrow." and accepted; the default
+// platform moved to Anthropic and then Gemini by the backend's test endpoint between
+// rewrites (the client's cached routing is then outdated, so each rewrite reaches the new
+// platform only through the proxy's 412 and one reload), the second at a phone's width;
+// and a 400 scripted on the model, which closes the row and keeps the draft. Then, in a group room
 // of 40 members: the mention pop-up near the right edge, its second page and Enter; files
 // dropped on the window (veil and tiles); the mention list of a phone-sized window.
 // Usage: composer_walkthrough [out-dir]
@@ -359,6 +365,8 @@ bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* compos
         return fail("the walkthrough was not told the model stand-in's address");
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     const auto clear = [&] {
+        if (!focusField(window))
+            return false;
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Backspace);
         return spin([&] { return composer->text().isEmpty(); }) || fail("the field did not clear");
@@ -388,7 +396,7 @@ bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* compos
         const char* draft;
         const char* label;
     } moves[] = {
-        {"anthropic", "/functions/v1/messages", "hey, teh minutes are ready", "Professional"},
+        {"anthropic", "/messages", "hey, teh minutes are ready", "Professional"},
         {"vertex", ":streamGenerateContent", "i recieved the adress", "Proofread"},
     };
     for (const auto& move : moves) {
