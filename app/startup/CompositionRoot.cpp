@@ -25,6 +25,7 @@
 #include "services/app_update/AppUpdateService.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
@@ -338,6 +339,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
+    app.neighbours.flushExtraction = [](const std::string& uid) {
+        return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
+    };
     app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
         return ai->services().initialisedService();
     };

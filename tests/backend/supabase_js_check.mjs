@@ -1,7 +1,8 @@
 // Checks the backend stand-in with @supabase/supabase-js: sign-in with a one-time code,
 // collections created in bulk, a record and a draft pushed, paged and read back by uid
-// with their values, the draft accepted, a collection deleted and its event read with a
-// keyset filter; another workspace sees none of it.
+// with their values, the draft accepted, a record's two files uploaded and pushed with it,
+// then one file removed and a field cleared, each read back as written, a collection
+// deleted and its event read with a keyset filter; another workspace sees none of it.
 // Usage: node supabase_js_check.mjs <anon key> <base address>
 import { createClient } from '@supabase/supabase-js';
 import assert from 'node:assert/strict';
@@ -95,6 +96,51 @@ for (const row of byUid) assert.equal(row.collection_record_field_values[0].valu
 const accepted = must(await owner.c.rpc('v1_records_accept', { p_uids: [draft, 'unknown'] }), 'accept');
 assert.deepEqual(accepted.map((a) => a.outcome), ['accepted', 'absent']);
 assert.equal(accepted[0].record.reviewed, true);
+
+// A record with two files and a second field: the objects go to storage first, then the
+// push names them; a later push sends only what changed, a null clearing the field.
+const withFiles = 'a0000000-0000-4000-8000-000000000003';
+const folder = `${org}/${leads}/${withFiles}`;
+const fileEntry = (name) => ({ name, path: `${folder}/${name}`, bucket: 'organisations', fileType: 'document',
+  mimeType: 'text/plain' });
+for (const [name, text] of [['quote.txt', 'the quote'], ['terms.txt', 'the terms']]) {
+  must(await owner.c.storage.from('organisations').upload(`${folder}/${name}`, Buffer.from(text),
+    { contentType: 'text/plain' }), `upload ${name}`);
+}
+const filesValue = (names) => ({ field: 'f-files', value: { field: 'f-files', json: { files: names.map(fileEntry) } } });
+const first = must(await owner.c.rpc('v1_records_push', {
+  p_record: record(withFiles, org, leads, true),
+  p_values: [value('Acme'), filesValue(['quote.txt', 'terms.txt'])],
+  p_expect_exists: false,
+}), 'push with files');
+assert.equal(first.outcome, 'inserted');
+const valuesOf = async () => {
+  const [row] = must(await owner.c.from('collection_records').select('*, collection_record_field_values(*)')
+    .eq('uid', withFiles), 'read the record with files');
+  return { row, byField: Object.fromEntries(row.collection_record_field_values.map((v) => [v.field, v.value])) };
+};
+let written = await valuesOf();
+assert.equal(written.row.seq_no, first.record.seq_no);
+assert.equal(written.byField['f-name'].string, 'Acme');
+assert.deepEqual(written.byField['f-files'].json.files.map((f) => f.path), [`${folder}/quote.txt`, `${folder}/terms.txt`]);
+
+const second = must(await owner.c.rpc('v1_records_push', {
+  p_record: { uid: withFiles, organisation: org, collection: leads, deleted_on: null, reviewed: true, run: null,
+    conversation: null },
+  p_values: [filesValue(['quote.txt']), { field: 'f-name', value: null }],
+  p_expect_exists: true,
+}), 'push without a file and a field');
+assert.equal(second.outcome, 'updated');
+assert.equal(second.record.seq_no, first.record.seq_no);
+must(await owner.c.storage.from('organisations').remove([`${folder}/terms.txt`]), 'remove a file');
+written = await valuesOf();
+assert.equal(written.byField['f-name'], undefined, 'the cleared field has no value row');
+assert.deepEqual(written.byField['f-files'].json.files.map((f) => f.name), ['quote.txt']);
+assert.equal(written.row.reference, 'R-3', 'what the second push did not send stays');
+const keptFile = must(await owner.c.storage.from('organisations').download(`${folder}/quote.txt`), 'download');
+assert.equal(await keptFile.text(), 'the quote');
+const removed = await owner.c.storage.from('organisations').download(`${folder}/terms.txt`);
+assert.ok(removed.error, 'the removed object is gone');
 
 must(await owner.c.from('collections').delete().eq('uid', deals), 'delete');
 const events = must(await owner.c.from('sync_deletions').select('uid, record, org, created_at')

@@ -10,7 +10,6 @@
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QThread>
@@ -49,23 +48,7 @@ protected:
     //! (returns true after killing).
     int runChild(const QString& dir, const std::function<bool(QProcess&)>& whileRunning = {})
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELLUM_PULL_CHILD_DIR", dir);
-        env.insert("PELLUM_PULL_CHILD_URL", QString::fromStdString(m_server->url()));
-        env.insert("PELLUM_PULL_CHILD_ORG", m_org);
-        env.insert("PELLUM_PULL_CHILD_SESSION", QString::fromStdString(m_backend->session()->toJson().dump()));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.setStandardOutputFile(QProcess::nullDevice());
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CollectionPullChild.PullsOnce"});
-        EXPECT_TRUE(child.waitForStarted());
-        if (whileRunning && whileRunning(child)) {
-            EXPECT_TRUE(child.waitForFinished());
-            return -9;
-        }
-        EXPECT_TRUE(child.waitForFinished(120000));
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        return CollectionSyncTest::runChild(dir, "CollectionPullChild.PullsOnce", whileRunning);
     }
 
     //! What a killed child left: the number of record rows and the records cursor.

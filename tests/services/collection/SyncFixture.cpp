@@ -8,6 +8,8 @@
 #include "services/user/AccountsEnvironment.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 namespace pellum::test {
@@ -158,6 +160,7 @@ void CollectionSyncTest::restartRepository()
     collaborators.reportSkipped = [this](const QString& uid, std::exception_ptr error) {
         m_skipped.emplace_back(uid, errorText(error));
     };
+    adjustCollaborators(collaborators);
     auto& repository = CollectionRepository::instance(
         [this]() {
             ++m_changes;
@@ -245,6 +248,28 @@ void CollectionSyncTest::seedRemoteRecords(const QString& prefix, int count, con
     m_server->seed(cte + "INSERT INTO collection_record_field_values (entity, field, value, created_at) SELECT '" + p
                    + "-' || printf('%05d', i), '" + field.toStdString() + "', json_object('field', '"
                    + field.toStdString() + "', 'string', 'v' || i), '2024-02-01T00:00:00.000000+00:00' FROM n");
+}
+
+int CollectionSyncTest::runChild(const QString& dir, const QString& filter,
+                                 const std::function<bool(QProcess&)>& whileRunning)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLUM_PULL_CHILD_DIR", dir);
+    env.insert("PELLUM_PULL_CHILD_URL", QString::fromStdString(m_server->url()));
+    env.insert("PELLUM_PULL_CHILD_ORG", m_org);
+    env.insert("PELLUM_PULL_CHILD_SESSION", QString::fromStdString(m_backend->session()->toJson().dump()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+    EXPECT_TRUE(child.waitForStarted());
+    if (whileRunning && whileRunning(child)) {
+        EXPECT_TRUE(child.waitForFinished());
+        return -9;
+    }
+    EXPECT_TRUE(child.waitForFinished(120000));
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 std::vector<CollectionSyncTest::json> CollectionSyncTest::pageRequests()

@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QtCore/QProcess>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +72,8 @@ protected:
     collection::CollectionRepository& sync() { return collection::CollectionRepository::instance(); }
     //! Rebuilds the repository (a restart of the program over the same store).
     void restartRepository();
+    //! What a test changes of the repository's collaborators before each build.
+    virtual void adjustCollaborators(collection::CollectionRepository::Collaborators&) {}
     //! The cache the collection service would hold: every stored collection of m_org.
     void reloadCache();
 
@@ -83,6 +88,11 @@ protected:
     //! named "<prefix>-<n>" with value "v<n>" in \a field, modified at \a modifiedAt.
     void seedRemoteRecords(const QString& prefix, int count, const QString& collection, const QString& field,
                            const std::string& modifiedAt = "2024-03-01T10:00:00.000000+00:00");
+    //! Runs this test binary again as a child over the store in \a dir with only the test
+    //! \a filter, signed in as this user on this backend and workspace. \a whileRunning
+    //! decides when to kill it (true once it killed it): then -9. Else the exit code, or
+    //! -1 when it did not exit normally.
+    int runChild(const QString& dir, const QString& filter, const std::function<bool(QProcess&)>& whileRunning = {});
     //! The p_ parameters of every records page request so far.
     std::vector<json> pageRequests();
 

@@ -8,6 +8,7 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RecordResolver.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
+#include "services/collection/data/repository/RemoteStorage.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
@@ -31,6 +32,10 @@ public:
     QString bucketFolder() const override
     {
         return files::FilePaths::instance().storage().bucket(QStringLiteral("organisations")).directory();
+    }
+    QString storageFolder(const QString& bucket) const override
+    {
+        return files::FilePaths::instance().storage().bucket(bucket).directory();
     }
     Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep) override
     {
@@ -75,6 +80,10 @@ CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLoo
         m_collaborators.currentOrganisation = collection_repository::accountsOrganisation;
     if (!m_collaborators.reportSkipped)
         m_collaborators.reportSkipped = collection_repository::reportToTracking;
+    if (!m_collaborators.storage)
+        m_collaborators.storage = std::make_shared<FileRemoteStorage>();
+    if (!m_collaborators.reportError)
+        m_collaborators.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
 }
 
 CollectionRepository& CollectionRepository::instance(OnChanged onChanged, Record::FieldLookup findField,

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/collection/data/repository/NotifiedValue.h"
+#include "services/collection/data/repository/RecordFileStore.h"
 #include "services/collection/data/repository/SyncCursor.h"
 #include "services/collection/data/tables/RemovedRecord.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/collection/models/Record.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -21,21 +25,12 @@
 
 namespace pellum::collection {
 
+class CollectionAnalytics;
 class LocalCollectionRepository;
 class RemoteCollectionRepository;
+class RemoteStorage;
 class RecordResolver;
 class UnitsDirectory;
-
-//! \brief Where the files of records live on the device and in the upload queue.
-class RecordFileStore
-{
-public:
-    virtual ~RecordFileStore() = default;
-    //! The local folder of the storage bucket "organisations".
-    virtual QString bucketFolder() const = 0;
-    //! Drops the queued uploads whose path starts with \a prefix, except those in \a keep.
-    virtual Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep) = 0;
-};
 
 //! \brief The one object that keeps the collection tables in step with the backend: a
 //! local part (LocalCollectionRepository) and a remote part (RemoteCollectionRepository).
@@ -71,7 +66,22 @@ public:
         std::function<std::optional<QString>()> currentOrganisation;
         //! A row of a pull given up (logged already). Default: error tracking.
         Skip reportSkipped;
+        //! Uploads and deletes stored objects. Default: FileRemoteStorage.
+        std::shared_ptr<RemoteStorage> storage;
+        //! Default: the installed CollectionAnalytics, at each event.
+        std::shared_ptr<CollectionAnalytics> analytics;
+        //! A push that failed other than by a refusal. Default: error tracking.
+        std::function<void(std::exception_ptr)> reportError;
+        //! Awaited before a full synchronisation: the start of the currency and units
+        //! services. Default: nothing to wait for.
+        std::function<Future<void>()> startReferenceData;
     };
+
+    //! Record uid -> the local revision one push run sent.
+    using Attempted = QHash<QString, int>;
+    //! Record uid -> the text of its last failed push.
+    using PushErrors = QHash<QString, QString>;
+    using ReviewOutcomes = QHash<QString, RecordReviewOutcome>;
 
     //! What resolving server rows gives: the rows that parsed, in row order, and the uids
     //! of rows that could not be resolved but carry "deleted_on" (removed as tombstones).
@@ -89,6 +99,10 @@ public:
     };
 
     static constexpr int kRecordsPageSize = 500;
+    //! Record uids per decision call.
+    static constexpr int kDecisionSlice = 200;
+    //! How long a decline waits on this device before it is sent (unless forced).
+    static constexpr async::Clock::Duration kDeclineHold{6000};
     static constexpr int kDeletionsPageSize = 500;
 
     static CollectionRepository& instance(OnChanged onChanged = {}, Record::FieldLookup findField = {},
@@ -109,7 +123,7 @@ public:
     SequentialLock<bool>& syncTurnLock() { return m_syncTurnLock; }
     SequentialLock<bool>& collectionsAndRecordsLock() { return m_collectionsAndRecordsLock; }
     SequentialLock<bool>& recordsLock() { return m_recordsLock; }
-    SequentialLock<void>& pushLock() { return m_pushLock; }
+    SequentialLock<bool>& pushLock() { return m_pushLock; }
 
     // --- collections ---
 
@@ -170,6 +184,51 @@ public:
     //! The tombstones removed (declines kept), then their files purged.
     Future<std::vector<RemovedRecord>> applyTombstones(QSet<QString> uids, bool keepDeclines = true);
 
+    // --- saving and pushing (CollectionRepositoryPush.cpp) ---
+
+    //! Stores \a record and marks it for a push: as a new row with all its values, or over
+    //! the stored row with \a changedFields (field uids, "__reference", "__chats"; none:
+    //! everything) taking the edit and the rest kept. A changed field the record no longer
+    //! holds loses its value row, and its push clears it on the backend. Files are staged
+    //! at their storage place first. A row the user declined is answered unchanged.
+    Future<Record> saveRecord(Record record, std::optional<QSet<QString>> changedFields = std::nullopt);
+    //! Marks a reviewed record deleted for the next push; an unreviewed draft is declined
+    //! instead: true when that decline touched it.
+    Future<bool> deleteRecord(Record record);
+    //! The stored row with the edited parts of \a edited (\a changed) over it.
+    static Record withEditedFields(const Record& stored, const Record& edited, const QSet<QString>& changed);
+    //! Sends the workspace's review decisions (declines past their hold), then pushes each
+    //! waiting record, noting its revision in \a attempted. True when anything changed.
+    //! Runs on the caller's push lock. Default workspace: the current one.
+    Future<bool> pushPendingRecords(std::shared_ptr<Attempted> attempted, std::optional<QString> orgUid = std::nullopt);
+    //! Published anew on every change.
+    NotifiedValue<PushErrors>& pushErrors() { return m_pushErrors; }
+
+    // --- review decisions (CollectionRepositoryDecisions.cpp) ---
+
+    Future<QSet<QString>> acceptRecords(QStringList uids);
+    Future<QSet<QString>> declineRecords(QStringList uids);
+    //! Takes back the declines of \a uids that are not being sent.
+    Future<QSet<QString>> undoDecline(QStringList uids);
+    //! Sends the workspace's decisions now, declines without their hold; with
+    //! \a acceptUids only those accepts (awaiting a send that has them in flight), and an
+    //! accept already confirmed earlier answers "already".
+    Future<ReviewOutcomes> flushReviewDecisions(std::optional<QString> organisation = std::nullopt,
+                                                std::optional<QStringList> acceptUids = std::nullopt);
+    //! The current workspace's uids whose decline waits to be sent; replaced on change.
+    NotifiedValue<QSet<QString>>& declining() { return m_declining; }
+
+    // --- synchronisation turns (CollectionRepositoryTurns.cpp) ---
+
+    //! Collections, records and deletions, then decisions and pushes; true when anything
+    //! changed. A pull error is raised here while the push of the same turn still runs.
+    Future<bool> sync();
+    //! Records and deletions, then decisions and pushes.
+    Future<bool> syncRecords();
+    //! Sends what waits for \a organisation before it is left: its decisions without the
+    //! hold, then its records; the first failure is raised after both were tried.
+    Future<void> flushOrganisation(QString organisation);
+
     void reset() override;
 
 protected:
@@ -206,13 +265,60 @@ private:
     //! Logs and reports a row given up by a pull.
     void skippedByPull(const QString& uid, std::exception_ptr error);
 
+    // Push.
+    Future<void> stageFiles(std::vector<FieldValuePtr> values);
+    Future<void> saveNow(Record record, std::optional<QSet<QString>> changed, std::shared_ptr<std::optional<Record>> result);
+    Future<void> deleteNow(Record record, std::shared_ptr<int> outcome);
+    Future<bool> pushRecord(Record row);
+    //! The row with its files uploaded (each value written back at the row's revision).
+    Future<Record> uploadFiles(Record row);
+    Future<bool> deleteRemoteFiles(Record row, bool allFiles);
+    Future<void> handlePushFailure(Record row, std::exception_ptr error, std::shared_ptr<bool> changed);
+    Future<void> reindex(QString uid);
+    void setPushError(const QString& uid, std::optional<QString> text);
+    void logPushRefused(const QString& uid, const std::string& code);
+    CollectionAnalytics& analytics() const;
+    RemoteStorage& storage() const;
+
+    // Decisions.
+    struct DecisionPlan;
+    template<typename T>
+    Future<T> inDecisionTurn(std::function<Future<T>()> action);
+    Future<QSet<QString>> undoDeclineNow(QStringList uids);
+    Future<ReviewOutcomes> sendDecisions(QString organisation, bool force, std::optional<QStringList> acceptUids);
+    Future<void> chooseDecisions(QString organisation, bool force, std::optional<QStringList> acceptUids,
+                                 async::Clock::Duration now, std::shared_ptr<DecisionPlan> plan);
+    Future<void> sendSlices(std::shared_ptr<DecisionPlan> plan, bool rejects);
+    Future<void> applyAcceptOutcome(RecordReviewResult result);
+    Future<void> applyRejectOutcome(RecordReviewResult result);
+    Future<void> restoreReviewed(QString uid, std::shared_ptr<const Json> record);
+    //! A decision the backend answered as settled otherwise: the mark cleared, then the
+    //! backend's copy (the answer's row, else a re-read) applied as a pull would.
+    Future<void> settleDecision(QString uid, std::shared_ptr<const Json> record, bool wasReject);
+    Future<void> refreshDeclining();
+    void reportSynced(const std::vector<RecordReviewOutcome>& accepts, const std::vector<RecordReviewOutcome>& rejects);
+
+    // Turns.
+    Future<bool> fullTurn(std::shared_ptr<Completer<bool>> pulled, std::shared_ptr<Completer<bool>> pushed);
+    Future<bool> recordsTurn(std::shared_ptr<Completer<bool>> pulled, std::shared_ptr<Completer<bool>> pushed);
+    Future<bool> pullCollectionsAndRecords();
+    Future<void> pushThenFollowUp(std::shared_ptr<Completer<bool>> pushed);
+    Future<bool> hasUnattemptedPush(std::shared_ptr<Attempted> attempted);
+
     OnChanged m_onChanged;
     Record::FieldLookup m_findField;
     Collaborators m_collaborators;
     SequentialLock<bool> m_syncTurnLock;
     SequentialLock<bool> m_collectionsAndRecordsLock{{.clearQueueOnAdd = true}};
     SequentialLock<bool> m_recordsLock{{.clearQueueOnAdd = true}};
-    SequentialLock<void> m_pushLock;
+    SequentialLock<bool> m_pushLock;
+    NotifiedValue<PushErrors> m_pushErrors;
+    QSet<QString> m_refusedUids;
+    NotifiedValue<QSet<QString>> m_declining;
+    //! Record uid -> the Clock time of its decline on this device (memory only).
+    QHash<QString, async::Clock::Duration> m_declinedAt;
+    QHash<QString, Future<std::optional<RecordReviewOutcome>>> m_inFlightDecisions;
+    Future<void> m_decisionTail = Future<void>::ready();
 };
 
 } // namespace pellum::collection

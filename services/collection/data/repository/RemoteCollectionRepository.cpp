@@ -243,4 +243,38 @@ Future<void> RemoteCollectionRepository::deleteCollection(QString uid)
     co_await answer;
 }
 
+Future<RecordPushResult> RemoteCollectionRepository::pushRecord(Record record)
+{
+    nlohmann::json params = nlohmann::json::object();
+    params["p_record"] = rcr::toApi(record.toPushJson());
+    params["p_values"] = rcr::toApi(record.pushValues());
+    params["p_expect_exists"] = record.isOnServer();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    Future<nlohmann::json> call = db.rpc("v1_records_push", std::move(params));
+    const nlohmann::json answer = co_await call;
+    if (!answer.is_object())
+        throw FormatError("The backend answered a record push with something that is not an object");
+    co_return RecordPushResult::fromJson(rcr::toModel(answer));
+}
+
+Future<std::vector<RecordReviewResult>> RemoteCollectionRepository::review(std::string procedure, QStringList uids)
+{
+    std::vector<RecordReviewResult> out;
+    if (uids.isEmpty())
+        co_return out;
+    nlohmann::json list = nlohmann::json::array();
+    for (const QString& uid : uids)
+        list.push_back(uid.toStdString());
+    nlohmann::json params = nlohmann::json::object();
+    params["p_uids"] = std::move(list);
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    supabase::PostgrestClient db = co_await handle;
+    Future<nlohmann::json> call = db.rpc(procedure, std::move(params));
+    const nlohmann::json answer = co_await call;
+    for (const Json& entry : rcr::objectList(answer, "review outcomes"))
+        out.push_back(RecordReviewResult::fromJson(entry));
+    co_return out;
+}
+
 } // namespace pellum::collection

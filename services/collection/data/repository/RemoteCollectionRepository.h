@@ -6,9 +6,11 @@
 #include "services/collection/data/repository/SyncCursor.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionJson.h"
+#include "services/collection/models/Record.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 #include <vector>
@@ -49,6 +51,17 @@ public:
     //! Inserts the collection or merges it into the row with its uid.
     Future<void> upsertCollection(Collection collection);
     Future<void> deleteCollection(QString uid);
+
+    //! `v1_records_push` of \a record: its push form, the values its send rule passes and
+    //! whether the backend should hold it already. FormatError unless the answer is an
+    //! object of a known outcome.
+    Future<RecordPushResult> pushRecord(Record record);
+
+    static constexpr const char* kAcceptProcedure = "v1_records_accept";
+    static constexpr const char* kRejectProcedure = "v1_records_reject";
+    //! One call of \a procedure with "p_uids" (no call for none), its outcomes in answer
+    //! order. FormatError for an answer that is not a list or names an unknown outcome.
+    Future<std::vector<RecordReviewResult>> review(std::string procedure, QStringList uids);
 
     //! \a time in UTC as ISO-8601 text.
     static std::string utc(utils::Instant time);

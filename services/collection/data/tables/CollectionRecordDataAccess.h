@@ -41,6 +41,20 @@ struct RecordSearchHit
     bool operator==(const RecordSearchHit& other) const = default;
 };
 
+//! \brief The review state of one record (`reviewStatesOf`).
+struct RecordReviewState
+{
+    QString collection;
+    std::optional<QString> createdBy;
+    //! A decline waits to be sent.
+    bool declining = false;
+    bool reviewed = false;
+    //! `deleted_on` is set.
+    bool softDeleted = false;
+
+    bool operator==(const RecordReviewState& other) const = default;
+};
+
 //! \brief What one page or count of records is asked for. Empty lists add no condition.
 struct EntityQuery
 {
@@ -215,6 +229,37 @@ public:
     //! cascade), inside the caller's write turn when it holds one.
     Future<void> deleteByCollection(QString collection);
 
+    // --- review decisions (CollectionRecordDecisions.cpp) ---
+
+    //! Marks the undecided drafts among \a uids accepted ("accept", reviewed); the uids
+    //! changed. One write turn and one transaction, 200 uids a statement.
+    Future<QSet<QString>> accept(QStringList uids);
+    //! Marks the undecided drafts among \a uids declined ("reject", deleted at \a now).
+    Future<QSet<QString>> decline(QStringList uids, utils::Instant now);
+    //! Takes back the declines among \a uids that wait to be sent.
+    Future<QSet<QString>> undoDecline(QStringList uids);
+    //! Rows of the workspace with a waiting "accept" that the backend knows (a seq_no),
+    //! only those of \a uids when given.
+    Future<QSet<QString>> pendingAcceptUids(QString organisation, std::optional<QStringList> uids = std::nullopt);
+    Future<QSet<QString>> pendingRejectUids(QString organisation);
+    //! Writes the backend's copy over the row with its uid, settled: no decision waiting,
+    //! nothing dirty, its values, `local_rev` + 1 and a new search row. False without a row.
+    Future<bool> restoreFromServer(Record record);
+    //! The review state of each of \a uids that has a row, any workspace, deleted or not.
+    Future<QHash<QString, RecordReviewState>> reviewStatesOf(QStringList uids);
+    //! \a uids without repeats, in lists of at most kUidChunk.
+    static std::vector<QStringList> chunks(const QStringList& uids);
+    //! The workspace's live drafts of \a me, in \a collection when given.
+    static database::Statement ownDrafts(const QString& organisation, const QString& me,
+                                         const std::optional<QString>& collection = std::nullopt);
+    Future<QSet<QString>> ownUnreviewedUids(QString organisation, QString me, std::optional<QString> collection);
+    Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt(QString organisation, QString me);
+    //! Drafts per collection; collections without drafts are absent.
+    Future<QHash<QString, int>> unreviewedCountsByCollection(QString organisation, QString me);
+    //! The live records of a run (or a conversation) that \a scope shows, oldest first.
+    Future<std::vector<Record>> byRun(QString run, ReviewScope scope);
+    Future<std::vector<Record>> byConversation(QString conversation, ReviewScope scope);
+
 protected:
     Future<AdditionalData> additionalData(const database::Row& row) const override;
     Record domainFromDataClass(const database::Row& row, const AdditionalData& data) const override;
@@ -240,6 +285,12 @@ private:
     Future<void> deleteTombstonedNow(QStringList uids, bool keepDeclines,
                                      std::shared_ptr<std::vector<RemovedRecord>> removed);
     Future<void> deleteByCollectionNow(QString collection);
+    //! One guarded UPDATE ... RETURNING uid per chunk of \a uids, in one turn.
+    Future<QSet<QString>> decide(QStringList uids, std::string assignments, std::string guard,
+                                 std::vector<database::Value> leading);
+    Future<void> decideNow(std::vector<QStringList> chunks, std::string assignments, std::string guard,
+                           std::vector<database::Value> leading, std::shared_ptr<QSet<QString>> changed);
+    Future<void> restoreNow(Record record, std::shared_ptr<bool> restored);
 
     CollectionRecordFieldValueDataAccess& m_values;
 };
