@@ -1,4 +1,5 @@
 #include "app/startup/CompositionRoot.h"
+#include "app/startup/AiWiring.h"
 
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
@@ -325,6 +326,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     setChatDefaults(backend.secretStore);
+    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url);
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
@@ -339,6 +341,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
     app.neighbours.flushExtraction = [](const std::string& uid) {
         return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
+    };
+    app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
+        return ai->services().initialisedService();
     };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;

@@ -26,6 +26,8 @@ class SecretStore;
 
 namespace pellum::app {
 
+class AiWiring;
+
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
 struct AppUpdateViews
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::unique_ptr<AiWiring> m_ai;
 };
 
 //! \brief The profile answers of the account services, read through their current

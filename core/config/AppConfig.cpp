@@ -18,6 +18,12 @@
 #ifndef PELLUM_POSTHOG_KEY
 #define PELLUM_POSTHOG_KEY ""
 #endif
+#ifndef PELLUM_LIVE_BASE_URL
+#define PELLUM_LIVE_BASE_URL "http://127.0.0.1:54330/v1"
+#endif
+#ifndef PELLUM_CLOUD_INFERENCE_URL
+#define PELLUM_CLOUD_INFERENCE_URL ""
+#endif
 
 namespace pellum::config {
 
@@ -104,6 +110,25 @@ std::optional<std::string> AppConfig::liveApiKey()
 void AppConfig::setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider)
 {
     liveKeyProvider() = std::move(provider);
+}
+
+std::string AppConfig::liveBaseUrl()
+{
+    return PELLUM_LIVE_BASE_URL;
+}
+
+std::string AppConfig::cloudInferenceUrl()
+{
+    return PELLUM_CLOUD_INFERENCE_URL;
+}
+
+bool AppConfig::isShippedBuild()
+{
+#ifdef PELLUM_SHIPPED
+    return true;
+#else
+    return false;
+#endif
 }
 
 } // namespace pellum::config

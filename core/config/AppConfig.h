@@ -40,6 +40,13 @@ public:
     //! The live endpoint's key as the user gave it, or nothing.
     static std::optional<std::string> liveApiKey();
     static void setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider);
+    //! The live mode's OpenAI-compatible endpoint (PELLUM_LIVE_BASE_URL; the model
+    //! stand-in's by default).
+    static std::string liveBaseUrl();
+    //! The cloud inference service's base address (PELLUM_CLOUD_INFERENCE_URL).
+    static std::string cloudInferenceUrl();
+    //! Whether this is the shipped configuration (PELLUM_SHIPPED_BUILD).
+    static bool isShippedBuild();
 };
 
 } // namespace pellum::config

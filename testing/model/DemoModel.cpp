@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -540,9 +541,55 @@ std::string summaryOf(const DemoFacts& f)
     return out;
 }
 
-//! The draft of a drafting request rewritten by its instruction's rule.
-std::string rewrite(const std::string& input)
+//! The user input of a message-drafting request, which frames it between "Here is the user
+//! input:" and "Please carefully analyze the user input" after the chat history; the
+//! whole text when it has no such frame.
+std::string draftingInput(const std::string& text)
 {
+    static const std::string open = "Here is the user input:\n\n";
+    static const std::string close = "\n\n  Please carefully analyze the user input";
+    const auto start = text.find(open);
+    if (start == std::string::npos)
+        return text;
+    const auto from = start + open.size();
+    const auto end = text.find(close, from);
+    std::string input = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (input.rfind("  ", 0) == 0)
+        input.erase(0, 2);
+    return input;
+}
+
+//! The misspellings a proofreading rule mends, and "i" written alone.
+std::string proofread(const std::string& draft)
+{
+    static const std::map<std::string, std::string> mended = {
+        {"i", "I"},           {"invoce", "invoice"},   {"tomorow", "tomorrow"},   {"tommorow", "tomorrow"},
+        {"recieve", "receive"}, {"recieved", "received"}, {"teh", "the"},         {"adress", "address"},
+        {"untill", "until"},  {"wich", "which"},       {"definately", "definitely"}, {"seperate", "separate"},
+        {"occured", "occurred"}, {"accomodate", "accommodate"}, {"thier", "their"}, {"alot", "a lot"}};
+    std::string out;
+    std::string word;
+    const auto flush = [&] {
+        const auto it = mended.find(word);
+        out += it == mended.end() ? word : it->second;
+        word.clear();
+    };
+    for (char ch : draft) {
+        if (std::isalpha(static_cast<unsigned char>(ch))) {
+            word += ch;
+        } else {
+            flush();
+            out += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
+//! The draft of a drafting request rewritten by its instruction's rule.
+std::string rewrite(const std::string& framed)
+{
+    const std::string input = draftingInput(framed);
     std::string instruction;
     std::string draft = input;
     const auto gap = input.find("\n\n");
@@ -581,6 +628,8 @@ std::string rewrite(const std::string& input)
         draft = std::regex_replace(draft, std::regex("^(hey|hi|yo)\\b", std::regex::icase), "Hello");
     if (hasWord(rule, {"friendly", "casual", "warm"}))
         draft = std::regex_replace(draft, std::regex("^(hello|dear)\\b", std::regex::icase), "Hi");
+    if (hasWord(rule, {"proofread", "proofreader", "spelling", "typos", "grammar"}))
+        draft = proofread(draft);
     draft[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(draft[0])));
     if (std::string(".!?").find(draft.back()) == std::string::npos)
         draft += ".";

@@ -7,8 +7,14 @@
 // whose message level is above the user's shows the read-only line. Screenshots light and
 // dark of the composer empty, replying, editing, with a link card (a canned page: there is
 // no web here), with a refused file and in the voice row. A draft is proofread through the
-// pen's menu with scripted drafting (there is no model here): screenshots of the menu, the
-// shimmering draft, the result and the accepted text in the field. Then, in a group room
+// pen's menu with scripted drafting: screenshots of the menu, the shimmering draft, the
+// result and the accepted text in the field. Then the program's own drafting through the
+// AI service, the backend's routing proxy and the demo model: "i will send the invoce
+// tomorow" proofread to "I will send the invoice tomorrow." and accepted; the default
+// platform moved to Anthropic and then Gemini by the backend's test endpoint between
+// rewrites (the client's cached routing is then outdated, so each rewrite reaches the new
+// platform only through the proxy's 412 and one reload), the second at a phone's width;
+// and a 400 scripted on the model, which closes the row and keeps the draft. Then, in a group room
 // of 40 members: the mention pop-up near the right edge, its second page and Enter; files
 // dropped on the window (veil and tiles); the mention list of a phone-sized window.
 // Usage: composer_walkthrough [out-dir]
@@ -39,10 +45,13 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
@@ -282,6 +291,168 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     QTest::keyClick(window, Qt::Key_Backspace);
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
+}
+
+//! The model stand-in's captured requests, oldest first.
+QJsonArray modelRequests(const QString& model)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
+    spin([reply] { return reply->isFinished(); });
+    const QJsonArray requests = QJsonDocument::fromJson(reply->readAll()).array();
+    reply->deleteLater();
+    return requests;
+}
+
+//! \a draft typed into the empty field and rewritten by the pen's \a label entry with the
+//! program's own drafting; the row's state once the wait ended: "reviewing" with its text,
+//! or "closed" when the rewrite failed. Shoots the row as it stands under \a name.
+std::optional<QString> aiRewrite(QQuickWindow* window, chatui::ChatComposerController* composer, const QString& draft,
+                                 const QString& label, const QDir& out, const QString& name)
+{
+    if (!focusField(window))
+        return std::nullopt;
+    typeText(window, draft);
+    if (!spin([&] {
+            QQuickItem* pen = find(window, QStringLiteral("composerAiPen"));
+            return composer->text() == draft && pen && pen->isVisible();
+        }))
+        return fail("typing the draft did not bring the pen"), std::nullopt;
+    clickRewriteItem(window, find(window, QStringLiteral("composerAiPen")));
+    QQuickItem* entry = nullptr;
+    if (!spin([&] { return (entry = rewriteMenuEntry(window->contentItem(), label)) != nullptr; }))
+        return fail("the pen's menu did not open"), std::nullopt;
+    idle(window);
+    clickRewriteItem(window, entry);
+    QQuickItem* row = nullptr;
+    if (!spin([&] { return (row = find(window, QStringLiteral("composerAiRow"))) != nullptr; }))
+        return fail("the rewrite row did not open"), std::nullopt;
+    const QPointer<QQuickItem> watched(row);
+    if (watched && watched->property("phase").toString() == QLatin1String("loading"))
+        shot(window, out, QStringLiteral("composer-%1-loading").arg(name));
+    if (!spin([&] { return !watched || watched->property("phase").toString() == QLatin1String("reviewing"); }, 120000))
+        return fail("the model's draft did not come"), std::nullopt;
+    if (!watched) {
+        idle(window);
+        shootBoth(window, out, name);
+        return QStringLiteral("closed");
+    }
+    spin([&] {
+        QQuickItem* slot = find(window, QStringLiteral("aiActionSlot"));
+        return slot && !slot->property("animating").toBool();
+    });
+    shootBoth(window, out, name);
+    auto* rewrite = watched->property("rewrite").value<chatui::ComposerAiRewrite*>();
+    return rewrite ? rewrite->text() : QString();
+}
+
+//! The path of the model request the proxy passed on last.
+QString lastModelPath(const QString& model)
+{
+    const QJsonArray requests = modelRequests(model);
+    return requests.isEmpty() ? QString() : requests.last().toObject().value(QStringLiteral("path")).toString();
+}
+
+//! Rewrites through the AI service against the stand-ins: the program's drafting, the
+//! backend's routing proxy and the demo model. Proofread mends the draft and accept puts it
+//! into the field; the default platform then moves to Anthropic and to Gemini by the
+//! backend's test endpoint (each move answered by the proxy's 412 and one reload of the
+//! routing), one rewrite at a phone's width, and a scripted 400 ends in the error state.
+bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* composer, const QString& base, const QDir& out)
+{
+    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
+    if (model.isEmpty())
+        return fail("the walkthrough was not told the model stand-in's address");
+    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    const auto clear = [&] {
+        if (!focusField(window))
+            return false;
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        return spin([&] { return composer->text().isEmpty(); }) || fail("the field did not clear");
+    };
+
+    const QString expected = QStringLiteral("I will send the invoice tomorrow.");
+    const std::optional<QString> proofread =
+        aiRewrite(window, composer, QStringLiteral("i will send the invoce tomorow"), QStringLiteral("Proofread"), out,
+                  QStringLiteral("ai-model-result"));
+    if (!proofread)
+        return false;
+    std::printf("walkthrough: the model proofread the draft to \"%s\" (%s)\n", qPrintable(*proofread),
+                qPrintable(lastModelPath(model)));
+    if (*proofread != expected)
+        return fail("the proofread draft is not the mended sentence");
+    clickRewriteItem(window, find(window, QStringLiteral("aiAcceptButton")));
+    if (!spin([&] { return composer->text() == expected && find(window, QStringLiteral("composerAiRow")) == nullptr; }))
+        return fail("accepting did not put the model's draft into the field");
+    shootBoth(window, out, QStringLiteral("ai-model-accepted"));
+    if (!clear())
+        return false;
+
+    const struct
+    {
+        const char* platform;
+        const char* path;
+        const char* draft;
+        const char* label;
+    } moves[] = {
+        {"anthropic", "/messages", "hey, teh minutes are ready", "Professional"},
+        {"vertex", ":streamGenerateContent", "i recieved the adress", "Proofread"},
+    };
+    for (const auto& move : moves) {
+        const QJsonObject moved = homeserver(base, "POST", QStringLiteral("/__test/ai-routing"),
+                                             {{QStringLiteral("platform"), QString::fromLatin1(move.platform)}});
+        if (moved.isEmpty())
+            return fail("the backend did not move the default platform");
+        const bool narrow = QLatin1String(move.platform) == QLatin1String("vertex");
+        if (narrow) {
+            window->resize(480, 800);
+            idle(window);
+            if (!spin([&] { return composerOf(window) != nullptr && find(window, QStringLiteral("composerTextField")); }, 30000))
+                return fail("the narrow window lost the composer");
+            composer = composerOf(window);
+        }
+        const std::optional<QString> result =
+            aiRewrite(window, composer, QString::fromLatin1(move.draft), QString::fromLatin1(move.label), out,
+                      QStringLiteral("ai-model-%1%2").arg(QString::fromLatin1(move.platform), narrow ? "-xs" : ""));
+        if (!result)
+            return false;
+        const QString path = lastModelPath(model);
+        std::printf("walkthrough: on %s the model answered \"%s\" (%s)\n", move.platform, qPrintable(*result), qPrintable(path));
+        if (*result == QLatin1String("closed") || !path.contains(QLatin1String(move.path)))
+            return fail("the rewrite did not go to the moved platform");
+        QQuickItem* cancel = find(window, QStringLiteral("aiCancelButton"));
+        if (cancel)
+            clickRewriteItem(window, cancel);
+        if (!spin([&] { return find(window, QStringLiteral("composerAiRow")) == nullptr; }) || !clear())
+            return fail("the rewrite row did not close");
+        if (narrow) {
+            window->resize(1280, 800);
+            idle(window);
+            if (!spin([&] { return composerOf(window) != nullptr; }, 30000))
+                return fail("the wide window lost the composer");
+            composer = composerOf(window);
+        }
+    }
+
+    // The model refuses the next request outright.
+    const QJsonObject scripted = homeserver(
+        model, "POST", QStringLiteral("/_test/scripts"),
+        {{QStringLiteral("format"), QStringLiteral("gemini")},
+         {QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 400}, {QStringLiteral("message"), QStringLiteral("Request contains an invalid argument.")}}}});
+    Q_UNUSED(scripted);
+    const QString kept = QStringLiteral("please confirm the delivery");
+    const std::optional<QString> failed =
+        aiRewrite(window, composer, kept, QStringLiteral("Proofread"), out, QStringLiteral("ai-model-error"));
+    if (!failed)
+        return false;
+    if (*failed != QLatin1String("closed") || composer->text() != kept)
+        return fail("the refused rewrite did not close the row with the draft kept");
+    std::printf("walkthrough: the refused rewrite closed the row and kept \"%s\"\n", qPrintable(composer->text()));
+    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current()))
+        for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
+            std::printf("walkthrough: reported %s\n", qPrintable(line));
+    return clear();
 }
 
 //! A 320 x 240 test picture at \a path, made with ffmpeg.
@@ -887,6 +1058,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     std::printf("walkthrough: Carol received the voice note\n");
 
     if (!walkRewrite(window, composer, out))
+        return false;
+    if (!walkAiRewrites(window, composer, base, out))
         return false;
 
     // The room where the user may not write shows the read-only line.

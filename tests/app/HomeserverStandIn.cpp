@@ -90,6 +90,8 @@ bool ChatStandIns::isUp() const
 {
     if (!home.isValid())
         return fail("no temporary folder");
+    if (model.url().isEmpty())
+        return fail("the model stand-in did not start");
     if (!backend.isUp())
         return fail("the backend stand-in did not start");
     if (homeserver.url().isEmpty())
@@ -101,6 +103,7 @@ bool ChatStandIns::runChild(const QStringList& args, int limitMs) const
 {
     QProcessEnvironment homeserverSetting;
     homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), homeserver.url());
+    homeserverSetting.insert(QStringLiteral("PELLUM_WALKTHROUGH_MODEL_URL"), model.url());
     return walkthrough::runChild(args + QStringList{backend.url(), homeserver.url(), home.path(), out.path()},
                                  home.path(), homeserverSetting, limitMs);
 }

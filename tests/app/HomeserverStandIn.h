@@ -47,9 +47,10 @@ bool chatConnected();
 //! \a phone, with the bridge's \a settings): a QR login started and scanned.
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const QJsonObject& settings = {});
 
-//! \brief What a chat walkthrough's program runs against: the backend and homeserver
-//! stand-ins, a temporary home and the screenshot folder (the walkthrough's first argument,
-//! else the working folder).
+//! \brief What a chat walkthrough's program runs against: the model, backend and
+//! homeserver stand-ins (the backend's routing proxy in front of the model), a temporary
+//! home and the screenshot folder (the walkthrough's first argument, else the working
+//! folder).
 class ChatStandIns
 {
 public:
@@ -58,12 +59,14 @@ public:
     //! Whether all of it started; says what did not.
     bool isUp() const;
     //! A child run of the program with \a args, then the backend's and the homeserver's
-    //! addresses, the home and the screenshot folder, told the homeserver's address.
+    //! addresses, the home and the screenshot folder, told the homeserver's address (and the
+    //! model stand-in's, in PELLUM_WALKTHROUGH_MODEL_URL).
     bool runChild(const QStringList& args, int limitMs) const;
 
     const QDir out;
     const QTemporaryDir home;
-    StandInBackend backend;
+    StandInModel model;
+    StandInBackend backend{model.url()};
     StandInHomeserver homeserver;
 };
 

@@ -165,11 +165,25 @@ QString startStandIn(QProcess& process, const QString& program, const QStringLis
     return url;
 }
 
-StandInBackend::StandInBackend()
+StandInBackend::StandInBackend(const QString& modelUrl)
 {
-    m_url = startStandIn(m_process, QStringLiteral(PELLUM_BACKEND_BIN),
-                         {QStringLiteral("--memory"), QStringLiteral("--test-endpoints")});
+    QStringList arguments{QStringLiteral("--memory"), QStringLiteral("--test-endpoints")};
+    if (!modelUrl.isEmpty())
+        arguments << QStringLiteral("--model-url") << modelUrl;
+    m_url = startStandIn(m_process, QStringLiteral(PELLUM_BACKEND_BIN), arguments);
     m_up = !m_url.isEmpty();
+}
+
+StandInModel::StandInModel()
+{
+    m_url = startStandIn(m_process, QStringLiteral(PELLUM_MODEL_BIN),
+                         {QStringLiteral("--test-endpoints"), QStringLiteral("--demo-pace-ms"), QStringLiteral("30")});
+}
+
+StandInModel::~StandInModel()
+{
+    m_process.terminate();
+    m_process.waitForFinished(3000);
 }
 
 StandInBackend::~StandInBackend()

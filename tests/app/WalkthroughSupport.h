@@ -75,8 +75,9 @@ QString startStandIn(QProcess& process, const QString& program, const QStringLis
 class StandInBackend
 {
 public:
-    //! Starts it on a free port that it picks itself.
-    StandInBackend();
+    //! Starts it on a free port that it picks itself; its routing proxy sends model
+    //! requests to \a modelUrl (the default model address when empty).
+    explicit StandInBackend(const QString& modelUrl = {});
     ~StandInBackend();
     StandInBackend(const StandInBackend&) = delete;
     StandInBackend& operator=(const StandInBackend&) = delete;
@@ -89,6 +90,23 @@ private:
     QProcess m_process;
     QString m_url;
     bool m_up = false;
+};
+
+//! \brief The model-provider stand-in on a port of its own, answering as the demo model,
+//! with its test endpoints; ends with the object.
+class StandInModel
+{
+public:
+    StandInModel();
+    ~StandInModel();
+    StandInModel(const StandInModel&) = delete;
+    StandInModel& operator=(const StandInModel&) = delete;
+
+    QString url() const { return m_url; }
+
+private:
+    QProcess m_process;
+    QString m_url;
 };
 
 } // namespace pellum::test::walkthrough

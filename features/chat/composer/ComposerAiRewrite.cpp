@@ -6,7 +6,7 @@
 #include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
 #include "features/chat/composer/ComposerContextSource.h"
-#include "features/chat/composer/ScriptedComposerDrafting.h"
+#include "features/chat/composer/AiComposerDrafting.h"
 #include "services/chat/service/ChatAnalytics.h"
 
 #include <QtCore/QMetaObject>
@@ -41,7 +41,7 @@ void ComposerAiRewrite::Environment::install(Environment environment)
 ComposerAiRewrite::Environment ComposerAiRewrite::Environment::program()
 {
     Environment env;
-    auto drafting = std::make_shared<ScriptedComposerDrafting>();
+    auto drafting = std::make_shared<AiComposerDrafting>(&AiComposerDrafting::programService);
     env.drafting = [drafting]() -> std::shared_ptr<ComposerDrafting> { return drafting; };
     env.track = [](const std::string& event, const Properties& properties) {
         chat::ChatAnalytics::current().track(event, properties);

@@ -59,9 +59,8 @@ public:
 
         static Environment& current();
         static void install(Environment environment);
-        //! Until the AI layer exists, the program's drafting is the scripted fake with an
-        //! empty script (every call answers with the no-response reply); reports go to the
-        //! chat analytics.
+        //! The program's drafting goes through the AI service (AiComposerDrafting); reports
+        //! go to the chat analytics. Tests install scripted drafting instead.
         static Environment program();
     };
 

@@ -12,9 +12,9 @@ namespace pellum::chatui {
 //! \brief Drafting from a script: each call takes the next scripted reply (a text, one of
 //! the two error replies, or a failure) after its delay, and is kept for reading.
 //!
-//! There is no AI layer in the program yet: the program installs one of these with an
-//! empty script, which answers every call with the no-response reply, as a model that
-//! gives nothing would. Tests and walkthroughs script their own.
+//! An empty script answers every call with the no-response reply, as a model that gives
+//! nothing would. Tests and walkthroughs script their own; the program drafts through the
+//! AI service (AiComposerDrafting).
 class ScriptedComposerDrafting : public ComposerDrafting
 {
 public:

@@ -3,7 +3,9 @@
 // error replies shown as results, accept, and a late answer after a cancel.
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "features/chat/composer/AiComposerDrafting.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
+#include "services/dorvik/services/DorvikServices.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "tests/features/chat/ChatWindowFakes.h"
@@ -353,11 +355,14 @@ TEST_F(ComposerAiRewriteTest, AnAnswerAfterACancelIsDroppedAndAFailureClosesTheR
     EXPECT_TRUE(reports.back().contains(QLatin1String("error_type=backend")));
 }
 
-TEST_F(ComposerAiRewriteTest, TheProgramsDraftingAnswersThatNoModelResponded)
+TEST_F(ComposerAiRewriteTest, TheProgramsDraftingGoesThroughTheAiServiceAndFailsWithoutOne)
 {
     ComposerAiRewrite::Environment::install(ComposerAiRewrite::Environment::program());
-    auto drafted = ComposerAiRewrite::Environment::current().drafting()->draftMessage({}, kAiDraft, {});
-    EXPECT_EQ(await(drafted), chatui::ComposerDrafting::noResponseReply());
+    ASSERT_EQ(dorvik::DorvikServices::program(), nullptr);
+    std::shared_ptr<chatui::ComposerDrafting> drafting = ComposerAiRewrite::Environment::current().drafting();
+    EXPECT_NE(dynamic_cast<chatui::AiComposerDrafting*>(drafting.get()), nullptr);
+    auto drafted = drafting->draftMessage({}, kAiDraft, {});
+    EXPECT_THROW(await(drafted), StateError);
 }
 
 } // namespace

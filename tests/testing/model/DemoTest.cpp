@@ -75,6 +75,9 @@ std::vector<DemoCase> demoCases()
         {"openai_response_format", "/v1/chat/completions",
          R"({"model":"m","messages":[{"role":"system","content":""},{"role":"user","content":"Make it concise\n\nThanks a lot for the offer. I will think about it and call you."}],"response_format":{"type":"json_schema","json_schema":{"name":"draft_message_response","schema":{"type":"object","properties":{"valid":{"type":"boolean"},"content":{"type":"string"}},"required":["valid"],"additionalProperties":false},"strict":false}},"stream":true})",
          {R"({\"valid\":true,\"content\":\"Thanks a lot for the offer.\"})"}},
+        {"openai_drafting_frame_proofread", "/v1/chat/completions",
+         R"({"model":"m","messages":[{"role":"system","content":"Answer in JSON."},{"role":"user","content":"  Here is the chat message history for context:\n\n  No messages available as chat history.\n\n  Here is the user input:\n\n  Act as a professional proofreader. Fix all grammar, spelling, and punctuation.\n\ni will send the invoce tomorow\n\n  Please carefully analyze the user input, determine what needs to be done, and draft the message accordingly.\n  Use the chat history, if available, to infer relevant context and any missing details if needed.\n  "}],"stream":true})",
+         {R"({\"valid\":true,\"content\":\"I will send the invoice tomorrow.\"})"}},
         {"openai_media", "/v1/chat/completions",
          R"({"model":"m","messages":[{"role":"system","content":""},{"role":"user","content":[{"type":"image_url","image_url":{"url":"data:image/png;base64,)"
              + base64(png) + R"("}},{"type":"input_audio","input_audio":{"data":"AAAA","format":"wav"}},{"type":"file","file":{"filename":"document.pdf","file_data":"data:application/pdf;base64,)"

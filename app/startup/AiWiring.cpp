@@ -1,0 +1,102 @@
+#include "app/startup/AiWiring.h"
+
+#include "core/config/AppConfig.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/chat/service/ChatService.h"
+#include "services/contact/service/ContactService.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/dorvik/data/BackendProcedures.h"
+#include "services/dorvik/data/DorvikRoutingRepository.h"
+#include "services/dorvik/data/LiveApiKey.h"
+#include "services/dorvik/data/LocalDorvikRepository.h"
+#include "services/dorvik/services/DorvikServices.h"
+#include "services/location/service/MapLinkResolver.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/supabase/SupabaseService.h"
+
+namespace pellum::app {
+
+struct AiWiring::Parts
+{
+    std::unique_ptr<dorvik::LocalDorvikStore> store;
+    std::unique_ptr<dorvik::DorvikRoutingRepository> routing;
+    std::unique_ptr<dorvik::LiveApiKey> liveKey;
+    //! Until the contacts and places services exist: no workspace contacts, no resolved
+    //! short links.
+    contact::EmptyContactService contacts;
+    location::NoMapLinkResolver mapLinks;
+    std::unique_ptr<dorvik::DorvikServices> services;
+};
+
+namespace ai_wiring {
+
+std::optional<QString> sessionToken()
+{
+    auto& backend = supabase::SupabaseService::instance();
+    if (!backend.isInitialized())
+        return std::nullopt;
+    const auto session = backend.session();
+    return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
+}
+
+std::optional<QString> workspaceUid()
+{
+    const auto& workspaces = organisation::OrganisationService::instance();
+    return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
+                                               : std::nullopt;
+}
+
+} // namespace ai_wiring
+
+AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl) : m(std::make_unique<Parts>())
+{
+    dorvik::LocalDorvikPorts localPorts;
+    localPorts.initializeDatabase = [] { return database::DatabaseService::instance().initialize(); };
+    localPorts.appConnection = database::DatabaseService::instance().appConnection();
+    m->store = std::make_unique<dorvik::LocalDorvikStore>(std::move(localPorts));
+
+    dorvik::DorvikRoutingPorts routingPorts;
+    routingPorts.initializeBackend = [] { return supabase::SupabaseService::instance().initialize(); };
+    routingPorts.callProcedure =
+        dorvik::backendProcedures([]() -> supabase::SupabaseClient& { return supabase::SupabaseService::instance().client(); });
+    routingPorts.store = m->store.get();
+    m->routing = std::make_unique<dorvik::DorvikRoutingRepository>(std::move(routingPorts));
+
+    dorvik::LiveApiKey::Ports keyPorts;
+    keyPorts.secrets = std::move(secrets);
+#ifndef PELLUM_SHIPPED
+    keyPorts.environment = [] {
+        const QString key = qEnvironmentVariable(dorvik::LiveApiKey::kEnvironmentVariable);
+        return key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+    };
+#endif
+    m->liveKey = std::make_unique<dorvik::LiveApiKey>(std::move(keyPorts));
+
+    dorvik::DorvikRepositoryPorts repository;
+    repository.store = m->store.get();
+    repository.inference.context.organisationUid = ai_wiring::workspaceUid;
+    repository.inference.context.routingUpdatedAt = [routing = m->routing.get()] { return routing->routingUpdatedAt(); };
+    repository.routing = m->routing.get();
+    repository.sessionToken = ai_wiring::sessionToken;
+    repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);
+    repository.loadLiveApiKey = [key = m->liveKey.get()] { return key->load(); };
+    repository.userId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    repository.roomSources.cards = &chat::ContactCardReader::shared();
+    repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    repository.roomSources.contacts = &m->contacts;
+
+    dorvik::DorvikServicePorts service;
+    service.initializeChat = [] { return chat::ChatService::instance().initialize(); };
+    service.routing = m->routing.get();
+    m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
+    dorvik::DorvikServices::setProgram(m->services.get());
+}
+
+AiWiring::~AiWiring() = default;
+
+dorvik::DorvikServices& AiWiring::services()
+{
+    return *m->services;
+}
+
+} // namespace pellum::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace pellum::supabase {
+class SecretStore;
+}
+namespace pellum::dorvik {
+class DorvikServices;
+}
+
+namespace pellum::app {
+
+//! \brief The AI layer of the program: its local store, the routing access, the live
+//! mode's key in the keystore and the AI service's holder, wired to the program's services.
+//! Lives as long as the composition root, and is the holder the composer's AI row reaches
+//! (dorvik::DorvikServices::program).
+class AiWiring
+{
+public:
+    //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address.
+    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl);
+    ~AiWiring();
+    AiWiring(const AiWiring&) = delete;
+    AiWiring& operator=(const AiWiring&) = delete;
+
+    dorvik::DorvikServices& services();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m;
+};
+
+} // namespace pellum::app
