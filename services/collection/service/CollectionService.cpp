@@ -192,13 +192,19 @@ SchemaFieldPtr CollectionService::findField(const QString& uid) const
     return it.value();
 }
 
-ReviewScope CollectionService::mine() const
+std::optional<QString> CollectionService::me()
 {
     const auto& environment = user::AccountsEnvironment::current();
     const auto user = environment.signedInUser ? environment.signedInUser() : std::nullopt;
     if (!user)
-        return ReviewScope::reviewedOnly();
-    return ReviewScope::withMine(QString::fromStdString(user->id));
+        return std::nullopt;
+    return QString::fromStdString(user->id);
+}
+
+ReviewScope CollectionService::mine() const
+{
+    const std::optional<QString> user = me();
+    return user ? ReviewScope::withMine(*user) : ReviewScope::reviewedOnly();
 }
 
 std::optional<CollectionViewPreference> CollectionService::viewPreference(const QString& collectionUid) const
@@ -489,6 +495,64 @@ Future<QSet<QString>> CollectionService::undoDecline(QStringList uids)
 Future<CollectionRepository::ReviewOutcomes> CollectionService::flushReviewDecisions(QStringList acceptUids)
 {
     return repository().flushReviewDecisions(std::nullopt, std::move(acceptUids));
+}
+
+Future<QHash<QString, RecordReviewState>> CollectionService::reviewStatesOf(QStringList uids)
+{
+    return repository().local().records().reviewStatesOf(std::move(uids));
+}
+
+Future<QSet<QString>> CollectionService::ownUnreviewedUids(std::optional<QString> collection)
+{
+    const std::optional<QString> user = me();
+    if (!user)
+        return Future<QSet<QString>>::ready({});
+    return repository().local().records().ownUnreviewedUids(repository().currentOrganisation(), *user,
+                                                            std::move(collection));
+}
+
+Future<std::optional<utils::Instant>> CollectionService::oldestUnreviewedCreatedAt()
+{
+    const std::optional<QString> user = me();
+    if (!user)
+        return Future<std::optional<utils::Instant>>::ready(std::nullopt);
+    return repository().local().records().oldestUnreviewedCreatedAt(repository().currentOrganisation(), *user);
+}
+
+Future<QHash<QString, int>> CollectionService::unreviewedCountsByCollection()
+{
+    const std::optional<QString> user = me();
+    if (!user)
+        return Future<QHash<QString, int>>::ready({});
+    return repository().local().records().unreviewedCountsByCollection(repository().currentOrganisation(), *user);
+}
+
+Future<std::vector<Record>> CollectionService::recordsByRun(QString run, ReviewScope scope)
+{
+    return repository().local().records().byRun(std::move(run), std::move(scope));
+}
+
+Future<std::vector<Record>> CollectionService::recordsByConversation(QString conversation, ReviewScope scope)
+{
+    return repository().local().records().byConversation(std::move(conversation), std::move(scope));
+}
+
+Future<std::vector<Record>> CollectionService::getEntities(EntityQuery query)
+{
+    query.organisation = repository().currentOrganisation();
+    return repository().local().records().getEntities(std::move(query));
+}
+
+Future<int> CollectionService::unsentCount(QString organisation)
+{
+    CollectionRecordDataAccess& records = repository().local().records();
+    Future<std::vector<Record>> pushes = records.getPendingPush(organisation);
+    const std::size_t waiting = (co_await pushes).size();
+    Future<QSet<QString>> accepts = records.pendingAcceptUids(organisation);
+    const int accepted = int((co_await accepts).size());
+    Future<QSet<QString>> rejects = records.pendingRejectUids(organisation);
+    const int rejected = int((co_await rejects).size());
+    co_return int(waiting) + accepted + rejected;
 }
 
 QSet<QString> CollectionService::declining() const

@@ -7,6 +7,7 @@
 #include "core/lifecycle/Wipe.h"
 #include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/data/repository/CollectionRepository.h"
+#include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionViewPreference.h"
 #include "services/collection/models/Record.h"
@@ -84,6 +85,8 @@ public:
     //! What the signed-in user sees: reviewed records and their own drafts; reviewed
     //! records only when nobody is signed in.
     ReviewScope mine() const;
+    //! The signed-in backend user's id, or none.
+    static std::optional<QString> me();
     std::optional<CollectionViewPreference> viewPreference(const QString& collectionUid) const;
     //! Answered at once from memory; stored in the background, where a failure is logged.
     Future<void> saveViewPreference(QString collectionUid, std::optional<QString> layout = std::nullopt,
@@ -133,6 +136,20 @@ public:
     Future<QSet<QString>> declineRecords(QStringList uids);
     Future<QSet<QString>> undoDecline(QStringList uids);
     Future<CollectionRepository::ReviewOutcomes> flushReviewDecisions(QStringList acceptUids);
+    //! The review state of each of \a uids that has a row.
+    Future<QHash<QString, RecordReviewState>> reviewStatesOf(QStringList uids);
+    // The signed-in user's drafts in the current workspace; empty when nobody is signed in.
+    Future<QSet<QString>> ownUnreviewedUids(std::optional<QString> collection = std::nullopt);
+    Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt();
+    Future<QHash<QString, int>> unreviewedCountsByCollection();
+    //! The live records of a run, or of a conversation, that \a scope shows.
+    Future<std::vector<Record>> recordsByRun(QString run, ReviewScope scope);
+    Future<std::vector<Record>> recordsByConversation(QString conversation, ReviewScope scope);
+    //! A page of the current workspace's records (the query's workspace is set here).
+    Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! What of \a organisation has not reached the backend yet: records waiting for a
+    //! push and review decisions waiting to be sent.
+    Future<int> unsentCount(QString organisation);
     //! Starts a sync once the decline hold has passed, unless reset comes first.
     void syncAfterHold();
     //! The uids whose decline waits to be sent.

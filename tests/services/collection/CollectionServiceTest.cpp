@@ -2,9 +2,9 @@
 #include "core/errors/Errors.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
-#include "services/collection/data/repository/RecordResolver.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionService.h"
+#include "tests/services/collection/ServiceFixture.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -48,26 +48,9 @@ protected:
 
     void startService(bool initialise = true)
     {
-        CollectionService::Ports ports;
-        ports.startNeighbours = [] { return Future<void>::ready(); };
-        ports.onWorkspaceChanged = [this](const std::string& name, std::function<Future<void>()> callback) {
-            m_workspaceCallbacks[name] = std::move(callback);
-        };
-        ports.onMembersReloaded = [this](const std::string& name, std::function<void()>) {
-            m_memberCallbacks.push_back(name);
-        };
-        ServiceRecordResolver::Services services;
-        services.hasCollection = [](const QString& uid) {
-            const auto types = CollectionService::instance().types();
-            return std::any_of(types.begin(), types.end(), [&uid](const Collection& c) { return c.uid() == uid; });
-        };
-        services.hasOrganisation = [this](const QString& uid) { return m_knownOrganisations.count(uid) > 0; };
-        services.syncOrganisations = [] { return Future<void>::ready(); };
-        services.currencies = m_currencies;
-        services.units = m_units;
-        ports.repository.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
-        ports.repository.units = m_units;
-        CollectionService& s = CollectionService::instance(std::move(ports));
+        CollectionRepository::Collaborators base;
+        base.units = m_units;
+        CollectionService& s = CollectionService::instance(testServicePorts(base, m_knownOrganisations, m_registered));
         s.setListener("test", [this] { ++m_heard; });
         if (initialise)
             await(s.initialize());
@@ -135,14 +118,13 @@ protected:
     }
 
     int m_heard = 0;
-    std::map<std::string, std::function<Future<void>()>> m_workspaceCallbacks;
-    std::vector<std::string> m_memberCallbacks;
+    ServiceRegistrations m_registered;
 };
 
 TEST_F(CollectionServiceTest, StartingRegistersTheReloadWithTheWorkspaceAndUserServicesAndWaitsForTheFirstSyncOfAnEmptyStore)
 {
-    EXPECT_EQ(m_workspaceCallbacks.count("collection_service"), 1u);
-    EXPECT_EQ(m_memberCallbacks, std::vector<std::string>{"collection_service"});
+    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u);
+    EXPECT_EQ(m_registered.members, std::vector<std::string>{"collection_service"});
     EXPECT_TRUE(service().types().empty());
 
     // Restart over a store that is empty while the backend holds a collection: start-up
@@ -167,7 +149,7 @@ TEST_F(CollectionServiceTest, StartingWithoutAWorkspaceFailsWithItsOwnText)
         EXPECT_STREQ(error.what(), "Current Organisation must be selected to initialize EntityService.");
     }
     EXPECT_FALSE(service().isInitialized());
-    EXPECT_EQ(m_workspaceCallbacks.count("collection_service"), 1u) << "the callbacks stay registered";
+    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u) << "the callbacks stay registered";
     try {
         await(service().refreshData());
         FAIL() << "reloaded without a workspace";
