@@ -86,6 +86,12 @@ Future<void> CollectionService::flushBeforeLeaving(QString organisation)
     co_await flushed;
 }
 
+void CollectionService::startWorkspaceSync()
+{
+    if (exists() && instance().isInitialized())
+        instance().startSync();
+}
+
 CollectionRepository& CollectionService::repository()
 {
     return CollectionRepository::instance([this]() { return refreshData(); },
@@ -122,7 +128,7 @@ Future<void> CollectionService::onInitialize()
 Future<void> CollectionService::onWipe()
 {
     m_collections.clear();
-    m_fieldIndex.clear();
+    m_fieldIndex = {};
     m_preferences.clear();
     Future<bool> wiped = repository().wipe();
     co_await wiped;
@@ -155,11 +161,7 @@ Future<void> CollectionService::reloadNow()
     Future<LocalCollectionRepository::ViewPreferences> readPreferences = local.getViewPreferences(organisation);
     LocalCollectionRepository::ViewPreferences preferences = co_await readPreferences;
     // Nothing suspends from here to the end: no reader sees a half-filled cache.
-    QHash<QString, SchemaFieldPtr> index;
-    for (const Collection& collection : collections)
-        for (const SchemaFieldPtr& field : collection.fields())
-            if (!index.contains(field->uid()))
-                index.insert(field->uid(), field);
+    FieldIndex index(collections);
     m_collections = std::move(collections);
     m_fieldIndex = std::move(index);
     m_preferences = std::move(preferences);
@@ -186,10 +188,7 @@ Future<bool> CollectionService::sync()
 
 SchemaFieldPtr CollectionService::findField(const QString& uid) const
 {
-    const auto it = m_fieldIndex.constFind(uid);
-    if (it == m_fieldIndex.constEnd())
-        throw StateError(kFieldNotFound + uid.toStdString());
-    return it.value();
+    return m_fieldIndex.find(uid);
 }
 
 std::optional<QString> CollectionService::me()

@@ -9,6 +9,7 @@
 #include "services/collection/data/repository/CollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/service/FieldIndex.h"
 #include "services/collection/models/CollectionViewPreference.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
@@ -61,7 +62,6 @@ public:
         CollectionRepository::Collaborators repository;
     };
 
-    static constexpr const char* kFieldNotFound = "Field not found: ";
     static constexpr const char* kNoOrganisation = "No organisation is currently selected";
     static constexpr const char* kNoOrganisationAtStart =
         "Current Organisation must be selected to initialize EntityService.";
@@ -71,6 +71,9 @@ public:
     //! Waits for the repository to send what waits for \a organisation, when a service
     //! exists and has been initialised; otherwise does nothing.
     static Future<void> flushBeforeLeaving(QString organisation);
+    //! Starts a sync without waiting for it when a service exists and has been
+    //! initialised; otherwise does nothing.
+    static void startWorkspaceSync();
 
     // --- cache ---
 
@@ -199,7 +202,7 @@ private:
 
     Ports m_ports;
     std::vector<Collection> m_collections;
-    QHash<QString, SchemaFieldPtr> m_fieldIndex;
+    FieldIndex m_fieldIndex;
     std::vector<std::pair<QString, CollectionViewPreference>> m_preferences;
     SequentialLock<void> m_reloadLock;
     //! Ids of the hold timers still to fire; a timer whose id is gone does nothing.

@@ -372,5 +372,63 @@ TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
     EXPECT_FALSE(service().isInitialized());
 }
 
+TEST_F(CollectionServiceTest, DeletingADraftDeclinesItAndSendsItOnceTheHoldHasPassed)
+{
+    async::FakeClock clock;
+    createRemotely(textCollection("c1", {"a"}));
+    const json draft = {{"uid", "d1"}, {"organisation", m_org.toStdString()}, {"collection", "c1"},
+                        {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
+                        {"reviewed", false}, {"run", nullptr}, {"conversation", nullptr}};
+    await(m_other->schema("public").rpc("v1_records_push",
+                                        {{"p_record", draft}, {"p_values", json::array()}, {"p_expect_exists", false}}));
+    await(service().sync());
+    const auto stored = await(service().getAnyByUid("d1"));
+    ASSERT_TRUE(stored.has_value());
+    const int heard = m_heard;
+    await(service().deleteRecord(*stored));
+    EXPECT_EQ(m_heard, heard + 1);
+    EXPECT_EQ(service().declining(), QSet<QString>{"d1"});
+    ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+    EXPECT_TRUE(m_server->requests("/rest/v1/rpc/v1_records_reject").empty()) << "the immediate sync holds it";
+    clock.advance(CollectionRepository::kDeclineHold);
+    ASSERT_TRUE(spinUntil([&] { return !m_server->requests("/rest/v1/rpc/v1_records_reject").empty(); }))
+        << "the held sync sends it";
+    ASSERT_TRUE(spinUntil([&] { return !m_server->scalar("SELECT 1 FROM collection_records WHERE uid = 'd1' AND deleted_on IS NULL"); }));
+}
+
+TEST_F(CollectionServiceTest, WhatAnOfflineFlushLeavesIsCountedAsUnsent)
+{
+    await(service().createCollection(textCollection("n1", {"a"})));
+    EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+    m_server->setOffline(true);
+    Record::Make make;
+    make.collection = "n1";
+    make.organisationId = m_org;
+    make.uid = QStringLiteral("rec1");
+    await(service().writeRecord(Record::make(make)));
+    make.uid = QStringLiteral("rec2");
+    await(service().writeRecord(Record::make(make)));
+    // The flush gives up on an unreachable backend as it does before every sign-out.
+    try {
+        await(CollectionService::flushBeforeLeaving(m_org));
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(await(service().unsentCount(m_org)), 2) << "two records wait for their push";
+    EXPECT_EQ(await(service().unsentCount("another")), 0);
+    m_server->setOffline(false);
+    await(CollectionService::flushBeforeLeaving(m_org));
+    EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+}
+
+TEST_F(CollectionServiceTest, TheWorkspaceSyncHookSyncsOnlyAStartedService)
+{
+    createRemotely(textCollection("c1"));
+    CollectionService::startWorkspaceSync();
+    ASSERT_TRUE(spinUntil([&] { return service().types().size() == 1; }));
+    service().reset();
+    CollectionService::startWorkspaceSync();
+    EXPECT_FALSE(CollectionService::exists()) << "no service is built for it";
+}
+
 } // namespace collection_service_test
 } // namespace pellum::test
