@@ -23,6 +23,7 @@
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
@@ -336,9 +337,16 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
+    app.neighbours.flushCollections = [](const std::string& uid) {
+        return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.collections = [] {
+        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
+                                                       : std::vector<collection::Collection>{};
+    };
     collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
     using P = ServicePriority;
@@ -361,6 +369,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              })
         .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
+        .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
