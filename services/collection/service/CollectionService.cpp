@@ -10,6 +10,8 @@
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionSchemaFieldDataAccess.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/users/service/UserService.h"
@@ -397,6 +399,43 @@ Future<void> CollectionService::deleteSchemaField(QString uid)
     co_await deleted;
     Future<void> done = changed();
     co_await done;
+}
+
+Future<void> CollectionService::trimFiles(std::shared_ptr<const FileSchemaField> field, QSet<QString> recordUids)
+{
+    std::exception_ptr first;
+    for (const QString& uid : recordUids) {
+        try {
+            Future<std::optional<Record>> read = repository().local().records().getVisibleByUid(uid, mine());
+            const std::optional<Record> record = co_await read;
+            if (!record)
+                continue;
+            Record::Make make = record->data();
+            bool trimmed = false;
+            for (FieldValuePtr& value : make.values) {
+                const auto* files = value && value->fieldUid() == field->uid() ? dynamic_cast<const FileValue*>(value.get())
+                                                                               : nullptr;
+                if (!files)
+                    continue;
+                const bool tooMany = !field->multiple() && files->files().size() > 1;
+                const bool misfit =
+                    field->fileType() != files::FileType::other && !FileValue::fits(*field, files->files());
+                if (tooMany || misfit) {
+                    value = files->fittedTo(field);
+                    trimmed = true;
+                }
+            }
+            if (!trimmed)
+                continue;
+            Future<Record> saved = saveRecord(Record::make(std::move(make)), QSet<QString>{field->uid()});
+            co_await saved;
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 // --- records ---

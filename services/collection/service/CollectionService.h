@@ -27,6 +27,8 @@
 
 namespace pellum::collection {
 
+class FileSchemaField;
+
 //! \brief The one facade through which screens, the extraction runner and the assistant
 //! read and change the current workspace's collections and records.
 //!
@@ -115,6 +117,11 @@ public:
     Future<SchemaFieldPtr> updateSchemaField(SchemaFieldPtr field);
     //! Nothing happens when no such field is stored.
     Future<void> deleteSchemaField(QString uid);
+
+    //! Saves each record of \a recordUids (as `mine` shows it) whose value of \a field
+    //! holds files that no longer fit the field, with that value fitted to it. A failure
+    //! does not stop the others; the first one is raised after the last record.
+    Future<void> trimFiles(std::shared_ptr<const FileSchemaField> field, QSet<QString> recordUids);
 
     // --- records ---
 

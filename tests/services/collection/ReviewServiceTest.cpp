@@ -1,4 +1,6 @@
 #include "core/async/Clock.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/review/ReviewService.h"
 #include "tests/services/collection/PushFixture.h"
@@ -311,6 +313,31 @@ TEST_F(ReviewServiceTest, AResetClearsThePublishedValuesAndALoadStillRunningPubl
     EXPECT_TRUE(counts().isEmpty());
     EXPECT_TRUE(ReviewService::pendingChanges().value().isEmpty());
     EXPECT_FALSE(ReviewService::oldestUnreviewedAt().value().has_value());
+}
+
+//! The collection service over the push fixture's collection with its files field.
+using CollectionServiceFilesTest = ReviewServiceTest;
+
+TEST_F(CollectionServiceFilesTest, TrimmingANarrowedFileFieldSavesOnlyTheRecordsThatNoLongerFit)
+{
+    await(service().saveRecord(newRecord("t1", {}, {"a.png", "b.png", "c.png"})));
+    await(service().saveRecord(newRecord("t2", {}, {"only.png"})));
+    ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
+    const int t2Rev = stored("t2").data().localRev;
+    const auto field = std::dynamic_pointer_cast<const FileSchemaField>(service().findField("p1-files"));
+    ASSERT_TRUE(field);
+    const auto single = field->copyWith({}, std::nullopt, false);
+
+    await(service().trimFiles(single, {"t1", "t2", "missing"}));
+    const Record t1 = stored("t1");
+    const FileValue* value = nullptr;
+    for (const FieldValuePtr& v : t1.values())
+        if (v->fieldUid() == "p1-files")
+            value = dynamic_cast<const FileValue*>(v.get());
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->files().size(), 1u);
+    EXPECT_EQ(value->pendingRemoval().size(), 2u) << "the others are removed from storage with the next push";
+    EXPECT_EQ(stored("t2").data().localRev, t2Rev) << "a record that fits is not saved";
 }
 
 TEST(ReviewRefTest, DedupeKeepsTheLastOfEachRecordInTheOrderOfLastAppearance)
