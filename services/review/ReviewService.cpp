@@ -222,6 +222,76 @@ void ReviewService::publish(QHash<QString, AiRecordChange> pending, QHash<QStrin
     rs::replaceIfChanged(oldestUnreviewedAt(), std::move(oldest));
 }
 
+// --- reads ---
+
+std::optional<AiRecordChange> ReviewService::changeByUid(const QString& uid) const
+{
+    const std::optional<QString> me = m_sources.me();
+    for (const AiRecordChange& change : m_sources.changeRows())
+        if (change.uid() == uid && me && change.createdBy() == me)
+            return change;
+    return std::nullopt;
+}
+
+Future<std::vector<Record>> ReviewService::unreviewedForRun(QString run)
+{
+    const std::optional<QString> me = m_sources.me();
+    if (!me)
+        return Future<std::vector<Record>>::ready({});
+    return m_sources.recordsByRun(std::move(run), collection::ReviewScope::unreviewedMine(*me));
+}
+
+Future<std::vector<Record>> ReviewService::reviewedForConversation(QString conversation)
+{
+    return recordsForConversation(std::move(conversation), collection::ReviewScope::reviewedOnly());
+}
+
+Future<std::vector<Record>> ReviewService::unreviewedForConversation(QString conversation)
+{
+    const std::optional<QString> me = m_sources.me();
+    if (!me)
+        return Future<std::vector<Record>>::ready({});
+    return recordsForConversation(std::move(conversation), collection::ReviewScope::unreviewedMine(*me));
+}
+
+Future<std::vector<Record>> ReviewService::recordsForConversation(QString conversation, collection::ReviewScope scope)
+{
+    Future<std::vector<Record>> direct = m_sources.recordsByConversation(conversation, scope);
+    std::vector<Record> all = co_await direct;
+    for (const QString& run : m_sources.extraction().runsOfRoom(conversation)) {
+        Future<std::vector<Record>> ofRun = m_sources.recordsByRun(run, scope);
+        std::vector<Record> more = co_await ofRun;
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    // One record per uid, a later read replacing an earlier one.
+    QHash<QString, std::size_t> at;
+    std::vector<Record> out;
+    for (Record& record : all) {
+        const auto it = at.constFind(record.uid());
+        if (it != at.constEnd()) {
+            out[*it] = std::move(record);
+            continue;
+        }
+        at.insert(record.uid(), out.size());
+        out.push_back(std::move(record));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Record& a, const Record& b) { return a.data().createdAt > b.data().createdAt; });
+    co_return out;
+}
+
+Future<ReviewService::Waiting> ReviewService::unreviewedIn(QString collection)
+{
+    Waiting out;
+    Future<QSet<QString>> drafts = m_sources.ownDraftUids(collection);
+    out.records = co_await drafts;
+    const auto pending = pendingChanges().value();
+    for (const AiRecordChange& change : pending)
+        if (change.collection() == collection)
+            out.changes.insert(change.uid());
+    co_return out;
+}
+
 // --- accept, decline and undo ---
 
 Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> ReviewService::sendAccepts(QStringList uids)

@@ -74,6 +74,22 @@ public:
     Future<ReviewDecline> decline(QStringList changeUids, QString method, QVariantMap properties,
                                   QStringList recordUids);
 
+    //! The change with \a uid when the signed-in user made it, whatever its status.
+    std::optional<AiRecordChange> changeByUid(const QString& uid) const;
+    //! The user's drafts of a run; empty when nobody is signed in.
+    Future<std::vector<Record>> unreviewedForRun(QString run);
+    //! Records of \a conversation and of the runs that read its room, one per uid,
+    //! newest first: reviewed ones, or the user's drafts (none when nobody is signed in).
+    Future<std::vector<Record>> reviewedForConversation(QString conversation);
+    Future<std::vector<Record>> unreviewedForConversation(QString conversation);
+    struct Waiting
+    {
+        QSet<QString> changes;
+        QSet<QString> records;
+    };
+    //! The published pending changes of \a collection and the user's drafts in it.
+    Future<Waiting> unreviewedIn(QString collection);
+
     //! Clears the published values, stops the sources and retires this instance.
     void reset() override;
 
@@ -84,6 +100,7 @@ protected:
 private:
     explicit ReviewService(std::shared_ptr<ReviewExtraction> extraction);
 
+    Future<std::vector<Record>> recordsForConversation(QString conversation, collection::ReviewScope scope);
     Future<void> load();
     Future<void> loadNow();
     //! The states of \a targets' records that are reviewed, live and not declining.

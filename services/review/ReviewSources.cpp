@@ -137,6 +137,21 @@ Future<std::vector<Record>> ServiceReviewSources::records(QStringList uids)
     co_return out;
 }
 
+Future<std::vector<Record>> ServiceReviewSources::recordsByRun(QString run, collection::ReviewScope scope)
+{
+    return CollectionService::instance().recordsByRun(std::move(run), std::move(scope));
+}
+
+Future<std::vector<Record>> ServiceReviewSources::recordsByConversation(QString conversation, collection::ReviewScope scope)
+{
+    return CollectionService::instance().recordsByConversation(std::move(conversation), std::move(scope));
+}
+
+Future<QSet<QString>> ServiceReviewSources::ownDraftUids(QString collection)
+{
+    return CollectionService::instance().ownUnreviewedUids(std::move(collection));
+}
+
 // --- outbox ---
 
 Future<QSet<QString>> ServiceReviewOutbox::acceptRecords(QStringList uids)

@@ -39,6 +39,8 @@ public:
     virtual Future<void> acceptAll(QStringList uids, bool skipStale) = 0;
     virtual Future<QSet<QString>> declineChanges(QStringList uids) = 0;
     virtual Future<QSet<QString>> undoDeclineChanges(QStringList uids) = 0;
+    //! The ids of the runs it knows that read the chat room \a conversation, in run order.
+    virtual QStringList runsOfRoom(const QString& conversation) const = 0;
 };
 
 //! \brief One reviewable item: a record, or an AI change of it.
@@ -76,6 +78,9 @@ public:
     Future<std::optional<utils::Instant>> oldestOwnDraftAt();
     //! The distinct uids read in slices of 200 under what the user sees.
     Future<std::vector<Record>> records(QStringList uids);
+    Future<std::vector<Record>> recordsByRun(QString run, collection::ReviewScope scope);
+    Future<std::vector<Record>> recordsByConversation(QString conversation, collection::ReviewScope scope);
+    Future<QSet<QString>> ownDraftUids(QString collection);
     ReviewExtraction& extraction() { return *m_extraction; }
 
 private:

@@ -45,6 +45,7 @@ public:
             setStatus(uid, AiRecordChangeStatus::rejected);
         return Future<QSet<QString>>::ready(QSet<QString>(uids.begin(), uids.end()));
     }
+    QStringList runsOfRoom(const QString& conversation) const override { return roomRuns.value(conversation); }
     Future<QSet<QString>> undoDeclineChanges(QStringList uids) override
     {
         for (const QString& uid : uids)
@@ -64,6 +65,7 @@ public:
     QStringList accepted;
     QSet<QString> stale;
     QSet<QString> unsaveable;
+    QHash<QString, QStringList> roomRuns;
 
 private:
     void setStatus(const QString& uid, AiRecordChangeStatus status)
@@ -313,6 +315,35 @@ TEST_F(ReviewServiceTest, AResetClearsThePublishedValuesAndALoadStillRunningPubl
     EXPECT_TRUE(counts().isEmpty());
     EXPECT_TRUE(ReviewService::pendingChanges().value().isEmpty());
     EXPECT_FALSE(ReviewService::oldestUnreviewedAt().value().has_value());
+}
+
+TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItems)
+{
+    draftRemotely("d1", std::nullopt, QStringLiteral("run-1"));
+    draftRemotely("d2", std::nullopt, QStringLiteral("run-2"));
+    draftRemotely("d3");
+    await(service().sync());
+    const utils::Instant t0{std::chrono::seconds(1'700'000'000)};
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    m_extraction->replace({change("c1", "r1", t0), change("c2", "r1", t0, AiRecordChangeStatus::saved, QStringLiteral("someone"))});
+    debounce();
+
+    const auto run = await(review().unreviewedForRun("run-1"));
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(run.front().uid(), "d1");
+    m_extraction->roomRuns.insert("!room", {"run-2", "run-1"});
+    QStringList uids;
+    for (const Record& record : await(review().unreviewedForConversation("!room")))
+        uids << record.uid();
+    uids.sort();
+    EXPECT_EQ(uids, (QStringList{"d1", "d2"}));
+    EXPECT_TRUE(await(review().reviewedForConversation("!room")).empty());
+
+    const ReviewService::Waiting waiting = await(review().unreviewedIn("p1"));
+    EXPECT_EQ(waiting.records, (QSet<QString>{"d1", "d2", "d3"}));
+    EXPECT_EQ(waiting.changes, QSet<QString>{"c1"});
+    EXPECT_TRUE(review().changeByUid("c1").has_value());
+    EXPECT_FALSE(review().changeByUid("c2").has_value()) << "another user's";
 }
 
 //! The collection service over the push fixture's collection with its files field.
