@@ -1,6 +1,7 @@
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionService.h"
@@ -428,6 +429,20 @@ TEST_F(CollectionServiceTest, TheWorkspaceSyncHookSyncsOnlyAStartedService)
     service().reset();
     CollectionService::startWorkspaceSync();
     EXPECT_FALSE(CollectionService::exists()) << "no service is built for it";
+}
+
+TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAndTypesOnly)
+{
+    const Collection c = textCollection("n1", {"Secret client name", "Phone"});
+    const CollectionAnalytics::Properties described = CollectionAnalytics::describe(c);
+    EXPECT_EQ(described.at("collection_id"), "n1");
+    EXPECT_EQ(described.at("field_count"), "2");
+    EXPECT_EQ(described.at("field_types"), "text");
+    EXPECT_EQ(described.at("collection_name_length"), std::to_string(c.name().size()));
+    for (const auto& [key, value] : described) {
+        EXPECT_EQ(value.find("Secret"), std::string::npos) << key;
+        EXPECT_EQ(value.find("Phone"), std::string::npos) << key;
+    }
 }
 
 } // namespace collection_service_test
