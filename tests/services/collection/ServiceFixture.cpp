@@ -11,6 +11,8 @@ using namespace collection;
 CollectionService::Ports testServicePorts(CollectionRepository::Collaborators base, const std::set<QString>& organisations,
                                           ServiceRegistrations& registered)
 {
+    if (CollectionService::exists())
+        CollectionService::instance().reset();
     CollectionService::Ports ports;
     ports.startNeighbours = [] { return Future<void>::ready(); };
     ports.onWorkspaceChanged = [&registered](const std::string& name, std::function<Future<void>()> callback) {
@@ -21,6 +23,9 @@ CollectionService::Ports testServicePorts(CollectionRepository::Collaborators ba
     };
     ServiceRecordResolver::Services services;
     services.hasCollection = [](const QString& uid) {
+        // A pull that outlives its service's test must not build a service of its own.
+        if (!CollectionService::exists())
+            return false;
         const auto types = CollectionService::instance().types();
         return std::any_of(types.begin(), types.end(), [&uid](const Collection& c) { return c.uid() == uid; });
     };

@@ -23,7 +23,8 @@ struct ServiceRegistrations
 
 //! Ports of a collection service under test: nothing to start, its registrations kept in
 //! \a registered, and the repository built with \a base, whose resolver knows the
-//! service's cached collections and the workspaces of \a organisations.
+//! service's cached collections and the workspaces of \a organisations. A service left
+//! from an earlier test is reset first, so the next `instance` takes these ports.
 collection::CollectionService::Ports testServicePorts(collection::CollectionRepository::Collaborators base,
                                                       const std::set<QString>& organisations,
                                                       ServiceRegistrations& registered);
