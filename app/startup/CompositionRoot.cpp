@@ -24,6 +24,7 @@
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/paths/FilePaths.h"
@@ -345,9 +346,16 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
         return ai->services().initialisedService();
     };
+    app.neighbours.flushCollections = [](const std::string& uid) {
+        return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.collections = [] {
+        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
+                                                       : std::vector<collection::Collection>{};
+    };
     collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
     using P = ServicePriority;
@@ -370,6 +378,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              })
         .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
+        .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();

@@ -1,6 +1,13 @@
 #include "services/collection/analytics/CollectionAnalytics.h"
 
 #include "core/config/AppLogger.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/FieldType.h"
+#include "services/collection/models/SchemaField.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
 
 namespace pellum::collection {
 
@@ -17,6 +24,24 @@ std::shared_ptr<CollectionAnalytics>& installed()
 void CollectionAnalytics::recordPushRefused(const std::string& reason)
 {
     track("record_push_refused", {{"reason", reason}});
+}
+
+CollectionAnalytics::Properties CollectionAnalytics::describe(const Collection& collection)
+{
+    std::set<std::string> types;
+    for (const SchemaFieldPtr& field : collection.fields())
+        types.insert(storedValue(field->type()).toStdString());
+    std::string typeList;
+    for (const std::string& type : types)
+        typeList += (typeList.empty() ? "" : ",") + type;
+    Properties out{{"collection_id", collection.uid().toStdString()},
+                   {"collection_name_length", std::to_string(collection.name().size())},
+                   {"collection_description_length", std::to_string(collection.description().size())},
+                   {"field_count", std::to_string(collection.fields().size())},
+                   {"field_types", typeList}};
+    if (const SchemaFieldPtr primary = collection.primaryField())
+        out["primary_field_type"] = storedValue(primary->type()).toStdString();
+    return out;
 }
 
 void CollectionAnalytics::reviewDecisionsSynced(int absent, int accepted, int rejected, int reviewedElsewhere)

@@ -7,6 +7,8 @@
 
 namespace pellum::collection {
 
+class Collection;
+
 //! \brief Where the collection area's product analytics go: an event and its properties,
 //! and the named events of the collection storage.
 class CollectionAnalytics
@@ -21,6 +23,12 @@ public:
     void recordPushRefused(const std::string& reason);
     //! "review_decision_synced" with the four counts, only when they add up to more than 0.
     void reviewDecisionsSynced(int absent, int accepted, int rejected, int reviewedElsewhere);
+
+    //! The event properties of a collection: its id, the lengths of its name and
+    //! description, its field count, its sorted distinct field types and the type of its
+    //! primary field. Never the name, the description or a field's name: those are the
+    //! user's own words.
+    static Properties describe(const Collection& collection);
 
     //! The installed sink; a recorder until the analytics service is installed.
     static CollectionAnalytics& current();

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Listener.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/collection/data/enums/ReviewScope.h"
+#include "services/collection/data/repository/CollectionRepository.h"
+#include "services/collection/data/tables/CollectionRecordDataAccess.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/service/FieldIndex.h"
+#include "services/collection/models/CollectionViewPreference.h"
+#include "services/collection/models/Record.h"
+#include "services/collection/models/SchemaField.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::collection {
+
+class FileSchemaField;
+
+//! \brief The one facade through which screens, the extraction runner and the assistant
+//! read and change the current workspace's collections and records.
+//!
+//! It keeps the workspace's collections and their saved views in memory, replaced as a
+//! whole by each reload (a reader never sees a half-filled cache), and calls its named
+//! listeners after every change others must see, once the reload that follows the change
+//! is done. Storage and synchronisation go to the collection repository.
+//!
+//! Collection and schema-field changes write the backend first and only then the device
+//! (the local rows as upserts by uid): a failing backend call leaves the device as it was
+//! and reaches the caller, and a retry of the same change never clashes on a key.
+//!
+//! One process-wide instance, made by the first `instance` with its ports (later calls
+//! ignore theirs); `reset` retires it together with the collection repositories, so the
+//! next use builds a fresh, uninitialised service that binds its own callbacks again.
+class CollectionService : public lifecycle::Wipe, public lifecycle::Reset, public lifecycle::ServiceListener
+{
+public:
+    //! What the service needs of the rest of the program; an unset part takes the
+    //! program's own.
+    struct Ports
+    {
+        //! Starts the currency, workspace and user services. Default: the workspace and
+        //! user services of the program.
+        std::function<Future<void>()> startNeighbours;
+        //! Registers a callback the workspace service awaits whenever the current
+        //! workspace is set or changed. Default: the workspace service's awaited callback.
+        std::function<void(const std::string& name, std::function<Future<void>()>)> onWorkspaceChanged;
+        //! Registers a callback run after each reload of the user and the members.
+        //! Default: the user service's callback.
+        std::function<void(const std::string& name, std::function<void()>)> onMembersReloaded;
+        //! What the collection repository is built with.
+        CollectionRepository::Collaborators repository;
+    };
+
+    static constexpr const char* kNoOrganisation = "No organisation is currently selected";
+    static constexpr const char* kNoOrganisationAtStart =
+        "Current Organisation must be selected to initialize EntityService.";
+
+    static CollectionService& instance(Ports ports = {});
+    static bool exists();
+    //! Waits for the repository to send what waits for \a organisation, when a service
+    //! exists and has been initialised; otherwise does nothing.
+    static Future<void> flushBeforeLeaving(QString organisation);
+    //! Starts a sync without waiting for it when a service exists and has been
+    //! initialised; otherwise does nothing.
+    static void startWorkspaceSync();
+
+    // --- cache ---
+
+    //! Runs a full synchronisation; after a change, reloads the cache and calls the
+    //! listeners. Answers whether anything changed.
+    Future<bool> sync();
+    //! A copy of the cached collections, in the store's order.
+    std::vector<Collection> types() const { return m_collections; }
+    //! The first cached field with \a uid (collections in cache order, fields in schema
+    //! order), from an index kept with the cache. StateError "Field not found: <uid>".
+    SchemaFieldPtr findField(const QString& uid) const;
+    //! What the signed-in user sees: reviewed records and their own drafts; reviewed
+    //! records only when nobody is signed in.
+    ReviewScope mine() const;
+    //! The signed-in backend user's id, or none.
+    static std::optional<QString> me();
+    std::optional<CollectionViewPreference> viewPreference(const QString& collectionUid) const;
+    //! Answered at once from memory; stored in the background, where a failure is logged.
+    Future<void> saveViewPreference(QString collectionUid, std::optional<QString> layout = std::nullopt,
+                                    std::optional<QStringList> tableHidden = std::nullopt,
+                                    std::optional<QStringList> galleryVisible = std::nullopt);
+    //! Reloads the cache from the store, one reload at a time in order. StateError
+    //! "No organisation is currently selected" keeps the cache as it was.
+    Future<void> refreshData();
+
+    // --- collections and schema fields ---
+
+    Future<Collection> createCollection(Collection collection);
+    //! An empty list answers at once, without a backend call.
+    Future<std::vector<Collection>> createCollections(std::vector<Collection> collections);
+    Future<Collection> updateCollection(Collection collection);
+    //! Deletes on the backend first and then on this device; a failure leaves both.
+    Future<void> deleteCollection(QString uid);
+    //! The collection with \a removed fields dropped, \a changed ones replaced (by uid)
+    //! and \a added ones appended; indexes are the caller's.
+    Future<Collection> updateCollectionSchema(Collection collection, std::vector<SchemaFieldPtr> added,
+                                              QStringList removed, std::vector<SchemaFieldPtr> changed);
+    Future<SchemaFieldPtr> createSchemaField(SchemaFieldPtr field);
+    Future<SchemaFieldPtr> updateSchemaField(SchemaFieldPtr field);
+    //! Nothing happens when no such field is stored.
+    Future<void> deleteSchemaField(QString uid);
+
+    //! Saves each record of \a recordUids (as `mine` shows it) whose value of \a field
+    //! holds files that no longer fit the field, with that value fitted to it. A failure
+    //! does not stop the others; the first one is raised after the last record.
+    Future<void> trimFiles(std::shared_ptr<const FileSchemaField> field, QSet<QString> recordUids);
+
+    // --- records ---
+
+    //! writeRecord, then recordsWritten.
+    Future<Record> saveRecord(Record record, std::optional<QSet<QString>> changedFields = std::nullopt);
+    //! Stamps the record as created (by its own creator, else the signed-in member) or as
+    //! updated over the stored row, and stores it for the next push. Calls no listener and
+    //! starts no sync: batches call recordsWritten once at their end.
+    Future<Record> writeRecord(Record record, std::optional<QSet<QString>> changedFields = std::nullopt);
+    //! Calls the listeners, then starts a sync without waiting for it.
+    Future<void> recordsWritten();
+    Future<void> deleteRecord(Record record);
+    Future<QSet<QString>> refreshRecords(QSet<QString> uids);
+    Future<QSet<QString>> applyServerRecords(std::vector<Json> rows,
+                                             std::function<void(QSet<QString>)> onSkipped = {});
+    //! The stored row whatever its review or deletion state.
+    Future<std::optional<Record>> getAnyByUid(QString uid);
+
+    // --- review decisions ---
+
+    Future<QSet<QString>> acceptRecords(QStringList uids);
+    Future<QSet<QString>> declineRecords(QStringList uids);
+    Future<QSet<QString>> undoDecline(QStringList uids);
+    Future<CollectionRepository::ReviewOutcomes> flushReviewDecisions(QStringList acceptUids);
+    //! The review state of each of \a uids that has a row.
+    Future<QHash<QString, RecordReviewState>> reviewStatesOf(QStringList uids);
+    // The signed-in user's drafts in the current workspace; empty when nobody is signed in.
+    Future<QSet<QString>> ownUnreviewedUids(std::optional<QString> collection = std::nullopt);
+    Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt();
+    Future<QHash<QString, int>> unreviewedCountsByCollection();
+    //! The live records of a run, or of a conversation, that \a scope shows.
+    Future<std::vector<Record>> recordsByRun(QString run, ReviewScope scope);
+    Future<std::vector<Record>> recordsByConversation(QString conversation, ReviewScope scope);
+    //! A page of the current workspace's records (the query's workspace is set here).
+    Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! What of \a organisation has not reached the backend yet: records waiting for a
+    //! push and review decisions waiting to be sent.
+    Future<int> unsentCount(QString organisation);
+    //! Starts a sync once the decline hold has passed, unless reset comes first.
+    void syncAfterHold();
+    //! The uids whose decline waits to be sent.
+    QSet<QString> declining() const;
+
+    // --- fill offers ---
+
+    static std::string fillOfferKey(const QString& organisation);
+    //! Stores the offer, or removes it for none.
+    Future<void> writeFillOffer(QString organisation, std::optional<QJsonObject> offer);
+    Future<std::optional<QJsonObject>> readFillOffer(QString organisation);
+
+    //! Forgets every hold timer and retires the service with both repositories.
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit CollectionService(Ports ports);
+
+    CollectionRepository& repository();
+    //! The reload's body, run on the reload lock.
+    Future<void> reloadNow();
+    //! Reload, then listeners.
+    Future<void> changed();
+    //! The collection upserted on the backend, then its row and fields upserted here, the
+    //! cache reloaded and the listeners called.
+    Future<Collection> writeCollection(Collection collection);
+    using FieldsChange = std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>)>;
+    //! Upserts the stored collection on the backend with its fields changed by \a change;
+    //! nothing is written here. StateError when no such collection is stored.
+    Future<void> pushReshaped(QString collectionUid, FieldsChange change);
+    //! The collection pushed with \a field put in by \a place, then the field's row
+    //! upserted, the cache reloaded and the listeners called.
+    Future<SchemaFieldPtr> writeSchemaField(
+        SchemaFieldPtr field,
+        std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>, const SchemaFieldPtr&)> place);
+    //! Calls the listeners when \a changes answers any uid.
+    Future<QSet<QString>> toldIfAny(Future<QSet<QString>> changes);
+    //! The stored collection with its fields, or none.
+    Future<std::optional<Collection>> storedCollection(QString uid);
+    //! The collection row and each of its fields as upserts.
+    Future<void> storeCollection(Collection collection);
+    void startSync();
+
+    Ports m_ports;
+    std::vector<Collection> m_collections;
+    FieldIndex m_fieldIndex;
+    std::vector<std::pair<QString, CollectionViewPreference>> m_preferences;
+    SequentialLock<void> m_reloadLock;
+    //! Ids of the hold timers still to fire; a timer whose id is gone does nothing.
+    QSet<quint64> m_holdTimers;
+    quint64 m_nextTimer = 0;
+};
+
+} // namespace pellum::collection

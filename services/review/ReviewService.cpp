@@ -1,0 +1,455 @@
+#include "services/review/ReviewService.h"
+
+#include "core/async/Async.h"
+#include "core/config/AppLogger.h"
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSingleton.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace pellum::review {
+
+using extraction::AiRecordChangeStatus;
+
+namespace review_service {
+
+using Holder = lifecycle::RetiringSingleton<ReviewService>;
+
+template<typename T>
+void replaceIfChanged(collection::NotifiedValue<T>& value, T next)
+{
+    if (!(value.value() == next))
+        value.publish(std::move(next));
+}
+
+QString uidsText(const QSet<QString>& uids)
+{
+    QStringList sorted(uids.begin(), uids.end());
+    sorted.sort();
+    return QLatin1Char('{') + sorted.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+bool isOpen(const AiRecordChange& change)
+{
+    return change.status() == AiRecordChangeStatus::pending || change.status() == AiRecordChangeStatus::failed;
+}
+
+} // namespace review_service
+
+namespace rs = review_service;
+
+QString ReviewAccept::toString() const
+{
+    return QStringLiteral("ReviewAccept(accepted: ") + rs::uidsText(accepted) + QStringLiteral(", queued: ")
+           + rs::uidsText(queued) + QStringLiteral(", gone: ") + rs::uidsText(gone) + QStringLiteral(", stale: ")
+           + rs::uidsText(stale) + QStringLiteral(", failed: ") + rs::uidsText(failed) + QLatin1Char(')');
+}
+
+ReviewService& ReviewService::instance(std::shared_ptr<ReviewExtraction> extraction)
+{
+    return rs::Holder::get([&extraction] { return new ReviewService(std::move(extraction)); });
+}
+
+bool ReviewService::exists()
+{
+    return rs::Holder::exists();
+}
+
+ReviewService::ReviewService(std::shared_ptr<ReviewExtraction> extraction)
+    : Wipe("ReviewService"), m_sources(std::move(extraction))
+{
+}
+
+collection::NotifiedValue<QHash<QString, int>>& ReviewService::unreviewedCounts()
+{
+    static collection::NotifiedValue<QHash<QString, int>> value;
+    return value;
+}
+
+collection::NotifiedValue<QHash<QString, AiRecordChange>>& ReviewService::pendingChanges()
+{
+    static collection::NotifiedValue<QHash<QString, AiRecordChange>> value;
+    return value;
+}
+
+collection::NotifiedValue<QSet<QString>>& ReviewService::declining()
+{
+    static collection::NotifiedValue<QSet<QString>> value;
+    return value;
+}
+
+collection::NotifiedValue<std::optional<utils::Instant>>& ReviewService::oldestUnreviewedAt()
+{
+    static collection::NotifiedValue<std::optional<utils::Instant>> value;
+    return value;
+}
+
+Future<void> ReviewService::onInitialize()
+{
+    Future<void> started = m_sources.start([this] { scheduleRefresh(); });
+    co_await started;
+    Future<void> loaded = refresh();
+    co_await loaded;
+}
+
+Future<void> ReviewService::onWipe()
+{
+    reset();
+    return Future<void>::ready();
+}
+
+void ReviewService::reset()
+{
+    m_wiped = true;
+    ++m_timerGeneration;
+    m_sources.stop();
+    rs::replaceIfChanged(unreviewedCounts(), {});
+    rs::replaceIfChanged(pendingChanges(), {});
+    rs::replaceIfChanged(declining(), {});
+    rs::replaceIfChanged(oldestUnreviewedAt(), std::optional<utils::Instant>{});
+    rs::Holder::retire(this);
+}
+
+Future<void> ReviewService::refresh()
+{
+    ++m_timerGeneration;
+    return m_lock.run([this]() { return load(); });
+}
+
+void ReviewService::scheduleRefresh()
+{
+    if (m_wiped)
+        return;
+    const quint64 generation = ++m_timerGeneration;
+    async::Clock::schedule(kDebounce, [this, generation]() {
+        if (m_wiped || generation != m_timerGeneration)
+            return;
+        async::detach(refresh(), "ReviewService refresh");
+    });
+}
+
+bool ReviewService::isOwnOpenChange(const AiRecordChange& change, const std::optional<QString>& me,
+                                    const std::optional<QString>& organisation) const
+{
+    return rs::isOpen(change) && me && change.createdBy() == me && organisation && change.organisation() == *organisation;
+}
+
+Future<QSet<QString>> ReviewService::liveTargets(QStringList targets)
+{
+    QSet<QString> live;
+    if (targets.isEmpty())
+        co_return live;
+    Future<QHash<QString, RecordReviewState>> read = m_sources.statesOf(targets);
+    const QHash<QString, RecordReviewState> states = co_await read;
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        if (it->reviewed && !it->softDeleted && !it->declining)
+            live.insert(it.key());
+    co_return live;
+}
+
+Future<void> ReviewService::load()
+{
+    try {
+        Future<void> loaded = loadNow();
+        co_await loaded;
+    } catch (...) {
+        config::AppLogger::error("ReviewService: reading what waits on review failed", std::current_exception());
+    }
+}
+
+Future<void> ReviewService::loadNow()
+{
+    if (m_wiped)
+        co_return;
+    const std::optional<QString> me = m_sources.me();
+    const std::optional<QString> organisation = m_sources.orgUid();
+    if (!me || !organisation) {
+        publish({}, {}, {}, std::nullopt);
+        co_return;
+    }
+    Future<QHash<QString, int>> readCounts = m_sources.ownDraftCounts();
+    const QHash<QString, int> draftCounts = co_await readCounts;
+    Future<std::optional<utils::Instant>> readOldest = m_sources.oldestOwnDraftAt();
+    const std::optional<utils::Instant> oldestDraft = co_await readOldest;
+    const std::vector<AiRecordChange> rows = m_sources.changeRows();
+    QStringList targets;
+    for (const AiRecordChange& change : rows)
+        if (isOwnOpenChange(change, me, organisation) && !targets.contains(change.recordUid()))
+            targets << change.recordUid();
+    Future<QSet<QString>> readLive = liveTargets(targets);
+    const QSet<QString> live = co_await readLive;
+    if (m_wiped)
+        co_return;
+    QHash<QString, AiRecordChange> pending;
+    for (const AiRecordChange& change : rows) {
+        if (!isOwnOpenChange(change, me, organisation) || !live.contains(change.recordUid()))
+            continue;
+        const auto kept = pending.constFind(change.recordUid());
+        if (kept == pending.constEnd() || kept->createdAt() < change.createdAt())
+            pending.insert(change.recordUid(), change);
+    }
+    std::optional<utils::Instant> oldest = oldestDraft;
+    QHash<QString, int> counts;
+    for (auto it = draftCounts.constBegin(); it != draftCounts.constEnd(); ++it)
+        if (it.value() > 0)
+            counts.insert(it.key(), it.value());
+    for (const AiRecordChange& change : pending) {
+        if (!oldest || change.createdAt() < *oldest)
+            oldest = change.createdAt();
+        counts[change.collection()] += 1;
+    }
+    QSet<QString> decliningUids = m_sources.decliningRecords();
+    for (const AiRecordChange& change : rows)
+        if (change.status() == AiRecordChangeStatus::rejected)
+            decliningUids.insert(change.uid());
+    publish(std::move(pending), std::move(counts), std::move(decliningUids), oldest);
+    Future<void> told = callListeners();
+    co_await told;
+}
+
+void ReviewService::publish(QHash<QString, AiRecordChange> pending, QHash<QString, int> counts,
+                            QSet<QString> decliningUids, std::optional<utils::Instant> oldest)
+{
+    if (m_wiped)
+        return;
+    rs::replaceIfChanged(unreviewedCounts(), std::move(counts));
+    rs::replaceIfChanged(pendingChanges(), std::move(pending));
+    rs::replaceIfChanged(declining(), std::move(decliningUids));
+    rs::replaceIfChanged(oldestUnreviewedAt(), std::move(oldest));
+}
+
+// --- reads ---
+
+std::optional<AiRecordChange> ReviewService::changeByUid(const QString& uid) const
+{
+    const std::optional<QString> me = m_sources.me();
+    for (const AiRecordChange& change : m_sources.changeRows())
+        if (change.uid() == uid && me && change.createdBy() == me)
+            return change;
+    return std::nullopt;
+}
+
+Future<std::vector<Record>> ReviewService::unreviewedForRun(QString run)
+{
+    const std::optional<QString> me = m_sources.me();
+    if (!me)
+        return Future<std::vector<Record>>::ready({});
+    return m_sources.recordsByRun(std::move(run), collection::ReviewScope::unreviewedMine(*me));
+}
+
+Future<std::vector<Record>> ReviewService::reviewedForConversation(QString conversation)
+{
+    return recordsForConversation(std::move(conversation), collection::ReviewScope::reviewedOnly());
+}
+
+Future<std::vector<Record>> ReviewService::unreviewedForConversation(QString conversation)
+{
+    const std::optional<QString> me = m_sources.me();
+    if (!me)
+        return Future<std::vector<Record>>::ready({});
+    return recordsForConversation(std::move(conversation), collection::ReviewScope::unreviewedMine(*me));
+}
+
+Future<std::vector<Record>> ReviewService::recordsForConversation(QString conversation, collection::ReviewScope scope)
+{
+    Future<std::vector<Record>> direct = m_sources.recordsByConversation(conversation, scope);
+    std::vector<Record> all = co_await direct;
+    for (const QString& run : m_sources.extraction().runsOfRoom(conversation)) {
+        Future<std::vector<Record>> ofRun = m_sources.recordsByRun(run, scope);
+        std::vector<Record> more = co_await ofRun;
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    // One record per uid, a later read replacing an earlier one.
+    QHash<QString, std::size_t> at;
+    std::vector<Record> out;
+    for (Record& record : all) {
+        const auto it = at.constFind(record.uid());
+        if (it != at.constEnd()) {
+            out[*it] = std::move(record);
+            continue;
+        }
+        at.insert(record.uid(), out.size());
+        out.push_back(std::move(record));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Record& a, const Record& b) { return a.data().createdAt > b.data().createdAt; });
+    co_return out;
+}
+
+Future<ReviewService::Waiting> ReviewService::unreviewedIn(QString collection)
+{
+    Waiting out;
+    Future<QSet<QString>> drafts = m_sources.ownDraftUids(collection);
+    out.records = co_await drafts;
+    const auto pending = pendingChanges().value();
+    for (const AiRecordChange& change : pending)
+        if (change.collection() == collection)
+            out.changes.insert(change.uid());
+    co_return out;
+}
+
+// --- accept, decline and undo ---
+
+Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> ReviewService::sendAccepts(QStringList uids)
+{
+    try {
+        Future<QHash<QString, collection::RecordReviewOutcome>> sent =
+            async::withTimeout(m_outbox.sendAccepts(uids), kAcceptWait);
+        co_return co_await sent;
+    } catch (...) {
+        config::AppLogger::info("ReviewService: " + std::to_string(uids.size()) + " accepts wait for the next sync ("
+                                + errorText(std::current_exception()) + ")");
+    }
+    co_return std::nullopt;
+}
+
+Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString, QVariantMap, QStringList recordUids,
+                                           bool skipStale)
+{
+    Future<void> started = initialize();
+    co_await started;
+    const std::optional<QString> me = m_sources.me();
+    ReviewAccept out;
+    if (!recordUids.isEmpty()) {
+        Future<QHash<QString, RecordReviewState>> read = m_sources.statesOf(recordUids);
+        const QHash<QString, RecordReviewState> states = co_await read;
+        QStringList toMark;
+        for (const QString& uid : recordUids) {
+            const auto it = states.constFind(uid);
+            if (it == states.constEnd() || it->softDeleted || it->declining || !me || it->createdBy != me)
+                out.gone.insert(uid);
+            else if (it->reviewed)
+                out.accepted.insert(uid);
+            else
+                toMark << uid;
+        }
+        if (!toMark.isEmpty()) {
+            Future<QSet<QString>> marking = m_outbox.acceptRecords(toMark);
+            const QSet<QString> marked = co_await marking;
+            QStringList sent;
+            for (const QString& uid : toMark)
+                if (marked.contains(uid))
+                    sent << uid;
+                else
+                    out.gone.insert(uid);
+            if (!sent.isEmpty()) {
+                Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> sending = sendAccepts(sent);
+                const auto outcomes = co_await sending;
+                for (const QString& uid : sent) {
+                    if (!outcomes || !outcomes->contains(uid)) {
+                        out.queued.insert(uid);
+                        continue;
+                    }
+                    switch (outcomes->value(uid)) {
+                    case collection::RecordReviewOutcome::accepted:
+                    case collection::RecordReviewOutcome::already:
+                    case collection::RecordReviewOutcome::reviewed:
+                        out.accepted.insert(uid);
+                        break;
+                    case collection::RecordReviewOutcome::deleted:
+                    case collection::RecordReviewOutcome::absent:
+                        out.gone.insert(uid);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (!changeUids.isEmpty()) {
+        const std::vector<AiRecordChange> rows = m_sources.changeRows();
+        QHash<QString, AiRecordChange> byUid;
+        QStringList targets;
+        for (const AiRecordChange& change : rows) {
+            byUid.insert(change.uid(), change);
+            targets << change.recordUid();
+        }
+        Future<QSet<QString>> readLive = liveTargets(targets);
+        const QSet<QString> live = co_await readLive;
+        QStringList toAccept;
+        for (const QString& uid : changeUids) {
+            const auto it = byUid.constFind(uid);
+            if (it == byUid.constEnd())
+                out.gone.insert(uid);
+            else if (it->status() == AiRecordChangeStatus::saved)
+                out.accepted.insert(uid);
+            else if (rs::isOpen(*it) && me && it->createdBy() == me && live.contains(it->recordUid()))
+                toAccept << uid;
+            else
+                out.gone.insert(uid);
+        }
+        if (!toAccept.isEmpty()) {
+            Future<ServiceReviewOutbox::ChangeOutcome> accepting = m_outbox.acceptChanges(toAccept, skipStale);
+            const ServiceReviewOutbox::ChangeOutcome outcome = co_await accepting;
+            out.accepted.unite(outcome.saved);
+            out.stale.unite(outcome.stale);
+            out.failed.unite(outcome.failed);
+        }
+    }
+    Future<void> refreshed = refresh();
+    co_await refreshed;
+    co_return out;
+}
+
+Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString, QVariantMap, QStringList recordUids)
+{
+    Future<void> started = initialize();
+    co_await started;
+    const std::optional<QString> me = m_sources.me();
+    QStringList records;
+    if (!recordUids.isEmpty() && me) {
+        Future<QHash<QString, RecordReviewState>> read = m_sources.statesOf(recordUids);
+        const QHash<QString, RecordReviewState> states = co_await read;
+        for (const QString& uid : recordUids) {
+            const auto it = states.constFind(uid);
+            if (it != states.constEnd() && !it->reviewed && !it->softDeleted && !it->declining && it->createdBy == me)
+                records << uid;
+        }
+    }
+    QStringList changes;
+    if (!changeUids.isEmpty() && me) {
+        QSet<QString> open;
+        for (const AiRecordChange& change : m_sources.changeRows())
+            if (rs::isOpen(change) && change.createdBy() == me)
+                open.insert(change.uid());
+        for (const QString& uid : changeUids)
+            if (open.contains(uid))
+                changes << uid;
+    }
+    ReviewDecline out;
+    if (!records.isEmpty()) {
+        Future<QSet<QString>> declined = m_outbox.declineRecords(records);
+        out.records = co_await declined;
+    }
+    if (!changes.isEmpty()) {
+        Future<QSet<QString>> declined = m_outbox.declineChanges(changes);
+        out.changes = co_await declined;
+    }
+    Future<void> refreshed = refresh();
+    co_await refreshed;
+    const QStringList takenRecords(out.records.begin(), out.records.end());
+    const QStringList takenChanges(out.changes.begin(), out.changes.end());
+    out.undo = [this, takenRecords, takenChanges]() { return undo(takenRecords, takenChanges); };
+    co_return out;
+}
+
+Future<bool> ReviewService::undo(QStringList records, QStringList changes)
+{
+    qsizetype taken = 0;
+    if (!records.isEmpty()) {
+        Future<QSet<QString>> back = m_outbox.undoDecline(records);
+        taken += (co_await back).size();
+    }
+    if (!changes.isEmpty()) {
+        Future<QSet<QString>> back = m_outbox.undoDeclineChanges(changes);
+        taken += (co_await back).size();
+    }
+    Future<void> refreshed = refresh();
+    co_await refreshed;
+    co_return taken == records.size() + changes.size();
+}
+
+} // namespace pellum::review

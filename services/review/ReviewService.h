@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/async/Clock.h"
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Listener.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/collection/data/repository/NotifiedValue.h"
+#include "services/review/ReviewSources.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellum::review {
+
+//! The result of an accept: record and change uids sorted by what became of them.
+struct ReviewAccept
+{
+    QSet<QString> accepted;
+    //! Marked accepted here; the backend's answer did not come within the wait.
+    QSet<QString> queued;
+    QSet<QString> gone;
+    QSet<QString> stale;
+    QSet<QString> failed;
+    QString toString() const;
+};
+
+//! The result of a decline, with the action that takes it back while the hold lasts.
+struct ReviewDecline
+{
+    QSet<QString> records;
+    QSet<QString> changes;
+    std::function<Future<bool>()> undo;
+    int count() const { return int(records.size() + changes.size()); }
+};
+
+//! \brief What waits on the signed-in user's review in the current workspace: their AI
+//! drafts and their open AI changes of accepted records, published as four values that
+//! each tell their listeners only when their content really changed.
+//!
+//! Reloads 150 ms after the last of a burst of changes of the collection service, the
+//! change rows or the declining set; loads never overlap, and one added while another
+//! waits replaces it. After `reset` nothing of this instance publishes again.
+class ReviewService : public lifecycle::Wipe, public lifecycle::Reset, public lifecycle::ServiceListener
+{
+public:
+    static constexpr async::Clock::Duration kDebounce{150};
+    static constexpr std::chrono::milliseconds kAcceptWait{4000};
+
+    //! Built on first use over \a extraction (later calls ignore it).
+    static ReviewService& instance(std::shared_ptr<ReviewExtraction> extraction = {});
+    static bool exists();
+
+    static collection::NotifiedValue<QHash<QString, int>>& unreviewedCounts();
+    static collection::NotifiedValue<QHash<QString, AiRecordChange>>& pendingChanges();
+    static collection::NotifiedValue<QSet<QString>>& declining();
+    static collection::NotifiedValue<std::optional<utils::Instant>>& oldestUnreviewedAt();
+
+    //! Cancels the pending timer and loads now (under the load lock).
+    Future<void> refresh();
+    void scheduleRefresh();
+    //! Whether a load runs or waits to run.
+    bool loading() const { return m_lock.isBusy(); }
+
+    Future<ReviewAccept> accept(QStringList changeUids, QString method, QVariantMap properties,
+                                QStringList recordUids, bool skipStale);
+    Future<ReviewDecline> decline(QStringList changeUids, QString method, QVariantMap properties,
+                                  QStringList recordUids);
+
+    //! The change with \a uid when the signed-in user made it, whatever its status.
+    std::optional<AiRecordChange> changeByUid(const QString& uid) const;
+    //! The user's drafts of a run; empty when nobody is signed in.
+    Future<std::vector<Record>> unreviewedForRun(QString run);
+    //! Records of \a conversation and of the runs that read its room, one per uid,
+    //! newest first: reviewed ones, or the user's drafts (none when nobody is signed in).
+    Future<std::vector<Record>> reviewedForConversation(QString conversation);
+    Future<std::vector<Record>> unreviewedForConversation(QString conversation);
+    struct Waiting
+    {
+        QSet<QString> changes;
+        QSet<QString> records;
+    };
+    //! The published pending changes of \a collection and the user's drafts in it.
+    Future<Waiting> unreviewedIn(QString collection);
+
+    //! Clears the published values, stops the sources and retires this instance.
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit ReviewService(std::shared_ptr<ReviewExtraction> extraction);
+
+    Future<std::vector<Record>> recordsForConversation(QString conversation, collection::ReviewScope scope);
+    Future<void> load();
+    Future<void> loadNow();
+    //! The states of \a targets' records that are reviewed, live and not declining.
+    Future<QSet<QString>> liveTargets(QStringList targets);
+    bool isOwnOpenChange(const AiRecordChange& change, const std::optional<QString>& me,
+                         const std::optional<QString>& organisation) const;
+    void publish(QHash<QString, AiRecordChange> pending, QHash<QString, int> counts, QSet<QString> declining,
+                 std::optional<utils::Instant> oldest);
+    Future<bool> undo(QStringList records, QStringList changes);
+    //! The send of \a uids' accepts, given 4 s; none when it takes longer or fails.
+    Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> sendAccepts(QStringList uids);
+
+    ServiceReviewSources m_sources;
+    ServiceReviewOutbox m_outbox{m_sources};
+    bool m_wiped = false;
+    quint64 m_timerGeneration = 0;
+    SequentialLock<void> m_lock{{.clearQueueOnAdd = true}};
+};
+
+} // namespace pellum::review

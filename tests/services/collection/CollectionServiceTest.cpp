@@ -1,0 +1,449 @@
+#include "core/async/Clock.h"
+#include "core/errors/Errors.h"
+#include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/tables/CollectionDataAccess.h"
+#include "services/collection/service/CollectionService.h"
+#include "tests/services/collection/ServiceFixture.h"
+#include "tests/services/collection/SyncFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QJsonObject>
+
+#include <algorithm>
+
+namespace pellum::test {
+namespace collection_service_test {
+
+using namespace collection;
+using nlohmann::json;
+
+template<typename T>
+Future<void> done(Future<T> future)
+{
+    co_await future;
+}
+
+//! The sync fixture with the collection service in front of the repository: the service
+//! builds the repository with its own reload and field lookup, and counts its listener calls.
+class CollectionServiceTest : public CollectionSyncTest
+{
+protected:
+    void SetUp() override
+    {
+        CollectionSyncTest::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        CollectionRepository::instance().reset();
+        startService();
+    }
+
+    void TearDown() override
+    {
+        settle();
+        if (CollectionService::exists())
+            CollectionService::instance().reset();
+        CollectionSyncTest::TearDown();
+    }
+
+    void startService(bool initialise = true)
+    {
+        CollectionRepository::Collaborators base;
+        base.units = m_units;
+        CollectionService& s = CollectionService::instance(testServicePorts(base, m_knownOrganisations, m_registered));
+        s.setListener("test", [this] { ++m_heard; });
+        if (initialise)
+            await(s.initialize());
+    }
+
+    CollectionService& service() { return CollectionService::instance(); }
+    int localCount(const std::string& table, const QString& uid)
+    {
+        return int(scalar("SELECT count(*) FROM " + table + " WHERE uid = ?", {database::Value(uid)}).toInt());
+    }
+    bool onBackend(const QString& uid)
+    {
+        return m_server->scalar("SELECT 1 FROM collections WHERE uid = '" + uid.toStdString() + "'").has_value();
+    }
+    //! The field uids of the backend's row of \a uid, in order.
+    QStringList backendFields(const QString& uid)
+    {
+        const auto config = m_server->scalar("SELECT config FROM collections WHERE uid = '" + uid.toStdString() + "'");
+        QStringList out;
+        if (!config)
+            return out;
+        for (const json& field : json::parse(*config).value("fields", json::array()))
+            out << QString::fromStdString(field.value("uid", ""));
+        return out;
+    }
+    std::size_t collectionWrites()
+    {
+        std::size_t n = 0;
+        for (const auto& request : m_server->requests("/rest/v1/collections"))
+            n += request.method != "GET";
+        return n;
+    }
+    void failCollections(int status = 503)
+    {
+        backend::Fault fault;
+        fault.pathPrefix = "/rest/v1/collections";
+        fault.method = "";
+        fault.status = status;
+        fault.remaining = -1;
+        m_server->addFault(fault);
+    }
+    //! Text field \a name of collection \a collection at \a index.
+    SchemaFieldPtr textField(const QString& collection, const QString& name, int index,
+                             const std::optional<QString>& uid = std::nullopt)
+    {
+        Json field = Json::object();
+        field["uid"] = uid.value_or(collection + QLatin1Char('-') + name).toStdString();
+        field["collection"] = collection.toStdString();
+        field["index"] = index;
+        field["name"] = name.toStdString();
+        field["type"] = "text";
+        field["config"] = Json::object();
+        field["created_at"] = "2024-05-01T07:30:00Z";
+        FieldKeyCache keys;
+        return SchemaField::fromJson(field, keys);
+    }
+    QStringList cachedFields(const QString& collection)
+    {
+        QStringList out;
+        for (const Collection& c : service().types())
+            if (c.uid() == collection)
+                for (const SchemaFieldPtr& f : c.fields())
+                    out << f->uid();
+        return out;
+    }
+
+    int m_heard = 0;
+    ServiceRegistrations m_registered;
+};
+
+TEST_F(CollectionServiceTest, StartingRegistersTheReloadWithTheWorkspaceAndUserServicesAndWaitsForTheFirstSyncOfAnEmptyStore)
+{
+    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u);
+    EXPECT_EQ(m_registered.members, std::vector<std::string>{"collection_service"});
+    EXPECT_TRUE(service().types().empty());
+
+    // Restart over a store that is empty while the backend holds a collection: start-up
+    // completes only after the sync that brings it.
+    createRemotely(textCollection("c1"));
+    service().reset();
+    EXPECT_FALSE(CollectionRepository::exists()) << "the repositories go with the service";
+    startService();
+    ASSERT_EQ(service().types().size(), 1u);
+    EXPECT_EQ(service().findField("c1-b")->uid(), "c1-b");
+}
+
+TEST_F(CollectionServiceTest, StartingWithoutAWorkspaceFailsWithItsOwnText)
+{
+    service().reset();
+    m_org.clear();
+    startService(false);
+    try {
+        await(service().initialize());
+        FAIL() << "started without a workspace";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Current Organisation must be selected to initialize EntityService.");
+    }
+    EXPECT_FALSE(service().isInitialized());
+    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u) << "the callbacks stay registered";
+    try {
+        await(service().refreshData());
+        FAIL() << "reloaded without a workspace";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "No organisation is currently selected");
+    }
+}
+
+TEST_F(CollectionServiceTest, FindFieldAnswersFromTheIndexInCacheOrderAndNamesAnUnknownUid)
+{
+    createRemotely(textCollection("c1", {"a", "b"}));
+    createRemotely(textCollection("c2", {"x"}));
+    EXPECT_TRUE(await(service().sync()));
+    EXPECT_EQ(m_heard, 1) << "one listener call after a sync that changed something";
+    EXPECT_EQ(service().types().size(), 2u);
+    for (const char* uid : {"c1-a", "c1-b", "c2-x"})
+        EXPECT_EQ(service().findField(uid)->uid(), uid);
+    EXPECT_EQ(service().findField("c2-x")->collection(), "c2");
+    try {
+        service().findField("gone");
+        FAIL() << "an unknown field was found";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Field not found: gone");
+    }
+    EXPECT_FALSE(await(service().sync()));
+    EXPECT_EQ(m_heard, 1) << "an unchanged sync calls nobody";
+}
+
+TEST_F(CollectionServiceTest, ACreatedCollectionIsOnTheBackendAndHereAndARetryAfterA503DoesNotClash)
+{
+    const Collection c = textCollection("n1", {"a", "b"});
+    failCollections();
+    EXPECT_THROW(await(service().createCollection(c)), BackendError);
+    EXPECT_FALSE(onBackend("n1"));
+    EXPECT_EQ(localCount("collections", "n1"), 0) << "nothing half-done on this device";
+    EXPECT_EQ(m_heard, 0);
+
+    m_server->clearFaults();
+    EXPECT_EQ(await(service().createCollection(c)).uid(), "n1");
+    EXPECT_TRUE(onBackend("n1"));
+    EXPECT_EQ(localCount("collections", "n1"), 1);
+    EXPECT_EQ(cachedFields("n1"), (QStringList{"n1-a", "n1-b"}));
+    EXPECT_EQ(m_heard, 1);
+
+    // Creating the same collection again (a form sent twice) upserts rather than clashing.
+    EXPECT_NO_THROW(await(service().createCollection(c)));
+    EXPECT_EQ(localCount("collections", "n1"), 1);
+    EXPECT_EQ(m_heard, 2);
+}
+
+TEST_F(CollectionServiceTest, EveryCollectionAndFieldChangeWritesTheBackendFirstAndA503LeavesTheDeviceAsItWas)
+{
+    const Collection c = textCollection("n1", {"a", "b"});
+    await(service().createCollection(c));
+    const int heard = m_heard;
+    Collection::Changes renamed;
+    renamed.name = QStringLiteral("Renamed");
+    struct Case
+    {
+        const char* name;
+        std::function<Future<void>()> change;
+    };
+    const std::vector<Case> cases = {
+        {"updateCollection", [&] { return done(service().updateCollection(c.copyWith(renamed))); }},
+        {"updateCollectionSchema",
+         [&] {
+             return done(service()
+                                     .updateCollectionSchema(c, {textField("n1", "c", 2)}, {"n1-a"}, {})
+                                     );
+         }},
+        {"createSchemaField", [&] { return done(service().createSchemaField(textField("n1", "c", 2))); }},
+        {"updateSchemaField", [&] { return done(service().updateSchemaField(textField("n1", "z", 0, QStringLiteral("n1-a")))); }},
+        {"deleteSchemaField", [&] { return service().deleteSchemaField("n1-b"); }},
+        {"deleteCollection", [&] { return service().deleteCollection("n1"); }},
+    };
+    failCollections();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_THROW(await(test.change()), BackendError);
+        EXPECT_EQ(localCount("collections", "n1"), 1);
+        EXPECT_EQ(scalar("SELECT name FROM collections WHERE uid = 'n1'").toQString(), c.name());
+        const auto fields = query("SELECT uid FROM collection_schema_fields WHERE collection = 'n1' ORDER BY uid");
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_EQ(fields[0].at(0).toQString(), "n1-a");
+        EXPECT_EQ(fields[1].at(0).toQString(), "n1-b");
+        EXPECT_EQ(m_heard, heard) << "no reload or listener call after a failure";
+        EXPECT_TRUE(onBackend("n1"));
+        EXPECT_EQ(backendFields("n1"), (QStringList{"n1-a", "n1-b"}));
+    }
+}
+
+TEST_F(CollectionServiceTest, ADeleteGoesToTheBackendFirstThenTheDeviceAndAnUnstoredUidStillDeletesTheBackendRow)
+{
+    await(service().createCollection(textCollection("n1")));
+    createRemotely(textCollection("r1"));
+    const int heard = m_heard;
+    await(service().deleteCollection("n1"));
+    EXPECT_FALSE(onBackend("n1"));
+    EXPECT_EQ(localCount("collections", "n1"), 0);
+    EXPECT_TRUE(cachedFields("n1").isEmpty());
+    EXPECT_EQ(m_heard, heard + 1);
+
+    // r1 was never synced here.
+    await(service().deleteCollection("r1"));
+    EXPECT_FALSE(onBackend("r1"));
+    EXPECT_EQ(m_heard, heard + 1) << "nothing changed on this device";
+}
+
+TEST_F(CollectionServiceTest, ASchemaChangeDropsAFieldBothChangedAndRemovedAndAppendsTheAddedOnes)
+{
+    const Collection c = textCollection("n1", {"a", "b", "c"});
+    await(service().createCollection(c));
+    const Collection updated = await(service().updateCollectionSchema(
+        c, {textField("n1", "d", 3)}, {"n1-b"},
+        {textField("n1", "B2", 1, QStringLiteral("n1-b")), textField("n1", "C2", 2, QStringLiteral("n1-c"))}));
+    QStringList uids;
+    for (const SchemaFieldPtr& f : updated.fields())
+        uids << f->uid();
+    EXPECT_EQ(uids, (QStringList{"n1-a", "n1-c", "n1-d"}));
+    EXPECT_EQ(backendFields("n1"), uids) << "the pushed collection lacks the removed field";
+    EXPECT_EQ(localCount("collection_schema_fields", "n1-b"), 0);
+    EXPECT_EQ(scalar("SELECT name FROM collection_schema_fields WHERE uid = 'n1-c'").toQString(), "C2");
+    EXPECT_EQ(cachedFields("n1"), uids);
+    EXPECT_EQ(service().findField("n1-c")->name(), "C2");
+    EXPECT_THROW(service().findField("n1-b"), StateError);
+}
+
+TEST_F(CollectionServiceTest, SchemaFieldOperationsRepushTheWholeCollection)
+{
+    await(service().createCollection(textCollection("n1", {"a"})));
+    await(service().createSchemaField(textField("n1", "b", 1)));
+    EXPECT_EQ(backendFields("n1"), (QStringList{"n1-a", "n1-b"}));
+    await(service().updateSchemaField(textField("n1", "A2", 0, QStringLiteral("n1-a"))));
+    EXPECT_EQ(service().findField("n1-a")->name(), "A2");
+    await(service().deleteSchemaField("n1-b"));
+    EXPECT_EQ(backendFields("n1"), QStringList{"n1-a"});
+    EXPECT_EQ(cachedFields("n1"), QStringList{"n1-a"});
+    const int heard = m_heard;
+    const std::size_t writes = collectionWrites();
+    await(service().deleteSchemaField("unknown"));
+    EXPECT_EQ(m_heard, heard);
+    EXPECT_EQ(collectionWrites(), writes);
+}
+
+TEST_F(CollectionServiceTest, CreatingNoCollectionsCallsNothing)
+{
+    const std::size_t before = m_server->requests("/rest/v1").size();
+    EXPECT_TRUE(await(service().createCollections({})).empty());
+    EXPECT_EQ(m_server->requests("/rest/v1").size(), before);
+    EXPECT_EQ(m_heard, 0);
+    const auto created = await(service().createCollections({textCollection("m1"), textCollection("m2")}));
+    EXPECT_EQ(created.size(), 2u);
+    EXPECT_EQ(service().types().size(), 2u);
+    EXPECT_EQ(m_heard, 1);
+}
+
+TEST_F(CollectionServiceTest, AViewPreferenceIsAnsweredAtOnceMergedAndPrunedToCachedCollections)
+{
+    await(service().createCollection(textCollection("n1")));
+    Future<void> saving = service().saveViewPreference("n1", QStringLiteral("table"), QStringList{"n1-a"},
+                                                       QStringList{"n1-b"});
+    EXPECT_EQ(service().viewPreference("n1")->layout, QStringLiteral("table")) << "before anything is written";
+    await(saving);
+    await(service().saveViewPreference("n1", QStringLiteral("gallery")));
+    const auto kept = service().viewPreference("n1");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->layout, QStringLiteral("gallery"));
+    EXPECT_EQ(kept->tableHidden, QStringList{"n1-a"});
+    EXPECT_EQ(kept->galleryVisible, QStringList{"n1-b"});
+    await(service().saveViewPreference("elsewhere", QStringLiteral("table")));
+    EXPECT_FALSE(service().viewPreference("elsewhere").has_value());
+    const auto stored = await(repo().getViewPreferences(m_org));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().first, "n1");
+    // A reload reads the same back.
+    await(service().refreshData());
+    EXPECT_EQ(service().viewPreference("n1")->layout, QStringLiteral("gallery"));
+}
+
+TEST_F(CollectionServiceTest, AFillOfferIsStoredPerWorkspaceAndRemovedByNothing)
+{
+    QJsonObject offer;
+    offer.insert("collection", "n1");
+    await(service().writeFillOffer(m_org, offer));
+    EXPECT_EQ(await(service().readFillOffer(m_org)), std::optional<QJsonObject>(offer));
+    EXPECT_FALSE(await(service().readFillOffer("other")).has_value());
+    await(service().writeFillOffer(m_org, std::nullopt));
+    EXPECT_FALSE(await(service().readFillOffer(m_org)).has_value());
+}
+
+TEST_F(CollectionServiceTest, SavingARecordStampsItsCreatorCallsTheListenersAndPushesIt)
+{
+    await(service().createCollection(textCollection("n1", {"a"})));
+    const int heard = m_heard;
+    Record::Make make;
+    make.collection = "n1";
+    make.organisationId = m_org;
+    make.uid = QStringLiteral("rec1");
+    make.reviewed = true;
+    const Record saved = await(service().saveRecord(Record::make(make)));
+    EXPECT_EQ(saved.data().createdByUid, QString::fromStdString(m_userId));
+    EXPECT_EQ(m_heard, heard + 1);
+    ASSERT_TRUE(spinUntil([&] { return m_server->scalar("SELECT 1 FROM collection_records WHERE uid = 'rec1'").has_value(); }));
+    const auto any = await(service().getAnyByUid("rec1"));
+    ASSERT_TRUE(any.has_value());
+    EXPECT_EQ(any->collectionUid(), "n1");
+}
+
+TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
+{
+    async::FakeClock clock;
+    service().syncAfterHold();
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+    service().reset();
+    EXPECT_FALSE(CollectionRepository::exists());
+    EXPECT_FALSE(LocalCollectionRepository::exists());
+    clock.advance(CollectionRepository::kDeclineHold);
+    EXPECT_FALSE(CollectionRepository::exists()) << "a forgotten hold timer starts no sync";
+    EXPECT_FALSE(service().hasListener("test")) << "a fresh service";
+    EXPECT_FALSE(service().isInitialized());
+}
+
+TEST_F(CollectionServiceTest, DeletingADraftDeclinesItAndSendsItOnceTheHoldHasPassed)
+{
+    async::FakeClock clock;
+    createRemotely(textCollection("c1", {"a"}));
+    const json draft = {{"uid", "d1"}, {"organisation", m_org.toStdString()}, {"collection", "c1"},
+                        {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
+                        {"reviewed", false}, {"run", nullptr}, {"conversation", nullptr}};
+    await(m_other->schema("public").rpc("v1_records_push",
+                                        {{"p_record", draft}, {"p_values", json::array()}, {"p_expect_exists", false}}));
+    await(service().sync());
+    const auto stored = await(service().getAnyByUid("d1"));
+    ASSERT_TRUE(stored.has_value());
+    const int heard = m_heard;
+    await(service().deleteRecord(*stored));
+    EXPECT_EQ(m_heard, heard + 1);
+    EXPECT_EQ(service().declining(), QSet<QString>{"d1"});
+    ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+    EXPECT_TRUE(m_server->requests("/rest/v1/rpc/v1_records_reject").empty()) << "the immediate sync holds it";
+    clock.advance(CollectionRepository::kDeclineHold);
+    ASSERT_TRUE(spinUntil([&] { return !m_server->requests("/rest/v1/rpc/v1_records_reject").empty(); }))
+        << "the held sync sends it";
+    ASSERT_TRUE(spinUntil([&] { return !m_server->scalar("SELECT 1 FROM collection_records WHERE uid = 'd1' AND deleted_on IS NULL"); }));
+}
+
+TEST_F(CollectionServiceTest, WhatAnOfflineFlushLeavesIsCountedAsUnsent)
+{
+    await(service().createCollection(textCollection("n1", {"a"})));
+    EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+    m_server->setOffline(true);
+    Record::Make make;
+    make.collection = "n1";
+    make.organisationId = m_org;
+    make.uid = QStringLiteral("rec1");
+    await(service().writeRecord(Record::make(make)));
+    make.uid = QStringLiteral("rec2");
+    await(service().writeRecord(Record::make(make)));
+    // The flush gives up on an unreachable backend as it does before every sign-out.
+    try {
+        await(CollectionService::flushBeforeLeaving(m_org));
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(await(service().unsentCount(m_org)), 2) << "two records wait for their push";
+    EXPECT_EQ(await(service().unsentCount("another")), 0);
+    m_server->setOffline(false);
+    await(CollectionService::flushBeforeLeaving(m_org));
+    EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+}
+
+TEST_F(CollectionServiceTest, TheWorkspaceSyncHookSyncsOnlyAStartedService)
+{
+    createRemotely(textCollection("c1"));
+    CollectionService::startWorkspaceSync();
+    ASSERT_TRUE(spinUntil([&] { return service().types().size() == 1; }));
+    service().reset();
+    CollectionService::startWorkspaceSync();
+    EXPECT_FALSE(CollectionService::exists()) << "no service is built for it";
+}
+
+TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAndTypesOnly)
+{
+    const Collection c = textCollection("n1", {"Secret client name", "Phone"});
+    const CollectionAnalytics::Properties described = CollectionAnalytics::describe(c);
+    EXPECT_EQ(described.at("collection_id"), "n1");
+    EXPECT_EQ(described.at("field_count"), "2");
+    EXPECT_EQ(described.at("field_types"), "text");
+    EXPECT_EQ(described.at("collection_name_length"), std::to_string(c.name().size()));
+    for (const auto& [key, value] : described) {
+        EXPECT_EQ(value.find("Secret"), std::string::npos) << key;
+        EXPECT_EQ(value.find("Phone"), std::string::npos) << key;
+    }
+}
+
+} // namespace collection_service_test
+} // namespace pellum::test

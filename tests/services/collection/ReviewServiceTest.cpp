@@ -1,0 +1,385 @@
+#include "core/async/Clock.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/review/ReviewService.h"
+#include "tests/services/collection/PushFixture.h"
+#include "tests/services/collection/ServiceFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <chrono>
+
+namespace pellum::test {
+namespace review_service_test {
+
+using namespace collection;
+using namespace std::chrono_literals;
+using extraction::AiRecordChange;
+using extraction::AiRecordChangeStatus;
+using review::ReviewService;
+
+//! The extraction service as the review sees it: change rows in an observable list, and
+//! the accepts, declines and undos it was asked for, each taking effect on the rows.
+class FakeExtraction : public review::ReviewExtraction
+{
+public:
+    Future<void> initialize() override { return Future<void>::ready(); }
+    std::vector<AiRecordChange> changeRows() const override { return rows; }
+    int listenChangeRows(std::function<void()> callback) override
+    {
+        m_listeners.emplace(++m_lastId, std::move(callback));
+        return m_lastId;
+    }
+    void unlistenChangeRows(int id) override { m_listeners.erase(id); }
+    Future<void> acceptAll(QStringList uids, bool skipStale) override
+    {
+        accepted << uids;
+        for (const QString& uid : uids)
+            if (!(skipStale && stale.contains(uid)) && !unsaveable.contains(uid))
+                setStatus(uid, AiRecordChangeStatus::saved);
+        return Future<void>::ready();
+    }
+    Future<QSet<QString>> declineChanges(QStringList uids) override
+    {
+        for (const QString& uid : uids)
+            setStatus(uid, AiRecordChangeStatus::rejected);
+        return Future<QSet<QString>>::ready(QSet<QString>(uids.begin(), uids.end()));
+    }
+    QStringList runsOfRoom(const QString& conversation) const override { return roomRuns.value(conversation); }
+    Future<QSet<QString>> undoDeclineChanges(QStringList uids) override
+    {
+        for (const QString& uid : uids)
+            setStatus(uid, AiRecordChangeStatus::pending);
+        return Future<QSet<QString>>::ready(QSet<QString>(uids.begin(), uids.end()));
+    }
+    //! Replaces the rows and tells the listeners.
+    void replace(std::vector<AiRecordChange> next)
+    {
+        rows = std::move(next);
+        const auto listeners = m_listeners;
+        for (const auto& [id, callback] : listeners)
+            callback();
+    }
+
+    std::vector<AiRecordChange> rows;
+    QStringList accepted;
+    QSet<QString> stale;
+    QSet<QString> unsaveable;
+    QHash<QString, QStringList> roomRuns;
+
+private:
+    void setStatus(const QString& uid, AiRecordChangeStatus status)
+    {
+        std::vector<AiRecordChange> next;
+        for (const AiRecordChange& row : rows) {
+            if (row.uid() != uid) {
+                next.push_back(row);
+                continue;
+            }
+            AiRecordChange::Make make = row.data();
+            make.status = status;
+            next.emplace_back(make);
+        }
+        replace(std::move(next));
+    }
+
+    std::map<int, std::function<void()>> m_listeners;
+    int m_lastId = 0;
+};
+
+//! The push fixture (collection p1 on the backend and here) with the collection service
+//! in front of the repository and the review service over a fake extraction service, on
+//! the fake clock.
+class ReviewServiceTest : public RecordPushTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordPushTest::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        CollectionRepository::instance().reset();
+        await(CollectionService::instance(testServicePorts(m_collaborators, m_knownOrganisations, m_registered))
+                  .initialize());
+        // The start-up's own sync, left running by a start over stored collections.
+        ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
+        await(ReviewService::instance(m_extraction).initialize());
+        m_counted = ReviewService::unreviewedCounts().listen([this](const QHash<QString, int>&) { ++m_countChanges; });
+    }
+    void TearDown() override
+    {
+        ReviewService::unreviewedCounts().unlisten(m_counted);
+        if (ReviewService::exists())
+            ReviewService::instance().reset();
+        settle();
+        if (CollectionService::exists())
+            CollectionService::instance().reset();
+        RecordPushTest::TearDown();
+    }
+    void adjustCollaborators(CollectionRepository::Collaborators& collaborators) override
+    {
+        RecordPushTest::adjustCollaborators(collaborators);
+        m_collaborators = collaborators;
+    }
+    ReviewService& review() { return ReviewService::instance(); }
+    CollectionService& service() { return CollectionService::instance(); }
+    QHash<QString, int> counts() { return ReviewService::unreviewedCounts().value(); }
+    //! Lets the debounce pass and the load it starts finish.
+    void debounce()
+    {
+        m_clock.advance(ReviewService::kDebounce);
+        ASSERT_TRUE(spinUntil([] { return !ReviewService::instance().loading(); }));
+    }
+    std::optional<std::string> backendReviewed(const QString& uid)
+    {
+        return m_server->scalar("SELECT reviewed FROM collection_records WHERE uid = '" + uid.toStdString()
+                                + "' AND deleted_on IS NULL");
+    }
+    AiRecordChange change(const QString& uid, const QString& record, utils::Instant at,
+                          AiRecordChangeStatus status = AiRecordChangeStatus::pending,
+                          std::optional<QString> by = std::nullopt, std::optional<QString> organisation = std::nullopt)
+    {
+        AiRecordChange::Make make;
+        make.uid = uid;
+        make.organisation = organisation.value_or(m_org);
+        make.collection = "p1";
+        make.recordUid = record;
+        make.status = status;
+        make.createdBy = by.value_or(QString::fromStdString(m_userId));
+        make.createdAt = at;
+        return AiRecordChange(make);
+    }
+
+    async::FakeClock m_clock;
+    std::shared_ptr<FakeExtraction> m_extraction = std::make_shared<FakeExtraction>();
+    CollectionRepository::Collaborators m_collaborators;
+    ServiceRegistrations m_registered;
+    int m_counted = 0;
+    int m_countChanges = 0;
+};
+
+TEST_F(ReviewServiceTest, ThreeDraftsOfAnotherSignInAreCountedAcceptedDeclinedAfterTheHoldAndAnUndoneOneNeverSent)
+{
+    for (const char* uid : {"d1", "d2", "d3"})
+        draftRemotely(uid, QStringLiteral("text"));
+    EXPECT_TRUE(await(service().sync()));
+    debounce();
+    EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 3}}));
+    EXPECT_EQ(m_countChanges, 1) << "one burst, one notification";
+    ASSERT_TRUE(ReviewService::oldestUnreviewedAt().value().has_value());
+
+    const review::ReviewAccept accepted = await(review().accept({}, "button", {}, {"d1"}, false));
+    EXPECT_EQ(accepted.accepted, QSet<QString>{"d1"}) << accepted.toString().toStdString();
+    EXPECT_EQ(backendReviewed("d1"), "1");
+    EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 2}}));
+
+    const review::ReviewDecline declined = await(review().decline({}, "button", {}, {"d2"}));
+    EXPECT_EQ(declined.count(), 1);
+    EXPECT_TRUE(ReviewService::declining().value().contains("d2")) << "hidden at once";
+    EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 1}}));
+
+    const review::ReviewDecline third = await(review().decline({}, "button", {}, {"d3"}));
+    m_clock.advance(3s);
+    EXPECT_TRUE(await(third.undo()));
+    EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 1}}));
+    EXPECT_FALSE(ReviewService::declining().value().contains("d3"));
+
+    m_clock.advance(CollectionRepository::kDeclineHold);
+    await(service().sync());
+    EXPECT_FALSE(backendReviewed("d2").has_value()) << "deleted after the hold";
+    EXPECT_EQ(backendReviewed("d3"), "0") << "the undone decline never went";
+    QStringList rejected;
+    for (const auto& request : m_server->requests("/rest/v1/rpc/v1_records_reject"))
+        rejected << QString::fromStdString(request.body);
+    EXPECT_EQ(rejected.size(), 1);
+    EXPECT_TRUE(rejected.join("").contains("d2"));
+    EXPECT_FALSE(rejected.join("").contains("d3"));
+}
+
+TEST_F(ReviewServiceTest, ABurstOfChangesWithin150MsLoadsOnceAndAnUnchangedLoadNotifiesNobody)
+{
+    draftRemotely("d1");
+    await(service().sync());
+    debounce();
+    const int before = m_countChanges;
+    for (int i = 0; i < 5; ++i) {
+        await(service().callListeners());
+        m_clock.advance(100ms);
+    }
+    settle();
+    EXPECT_EQ(m_countChanges, before) << "the timer restarts with each change";
+    debounce();
+    EXPECT_EQ(m_countChanges, before) << "same counts: not replaced";
+
+    draftRemotely("d2");
+    await(service().sync());
+    m_clock.advance(100ms);
+    settle();
+    EXPECT_EQ(counts().value("p1"), 1) << "before 150 ms";
+    debounce();
+    EXPECT_EQ(counts().value("p1"), 2);
+    EXPECT_EQ(m_countChanges, before + 1);
+}
+
+TEST_F(ReviewServiceTest, AnAcceptTheBackendDoesNotAnswerWithin4sIsQueuedAndAlreadyLeftOutOfTheCounts)
+{
+    draftRemotely("d1");
+    await(service().sync());
+    debounce();
+    m_server->holdAnswers("v1_records_accept");
+    Future<review::ReviewAccept> accepting = review().accept({}, "button", {}, {"d1"}, false);
+    ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_accept") > 0; }));
+    EXPECT_FALSE(accepting.isReady());
+    m_clock.advance(ReviewService::kAcceptWait);
+    const review::ReviewAccept accepted = await(accepting);
+    EXPECT_EQ(accepted.queued, QSet<QString>{"d1"}) << accepted.toString().toStdString();
+    EXPECT_TRUE(counts().isEmpty());
+    m_server->releaseAnswers("v1_records_accept");
+    ASSERT_TRUE(spinUntil([&] { return backendReviewed("d1") == "1"; }));
+}
+
+TEST_F(ReviewServiceTest, RecordsAreSortedByWhatCanStillBeDoneWithThem)
+{
+    draftRemotely("mine");
+    draftRemotely("deleted");
+    await(service().sync());
+    await(service().saveRecord(newRecord("reviewed", {{"p1-a", "x"}})));
+    draftRemotely("own");
+    draftRemotely("declining");
+    await(service().sync());
+    query("UPDATE collection_records SET deleted_on = created_at WHERE uid = 'deleted'");
+    await(service().declineRecords({"declining"}));
+    const QString other = QStringLiteral("00000000-0000-0000-0000-00000000beef");
+    query("UPDATE collection_records SET created_by = ? WHERE uid = 'mine'", {database::Value(other)});
+
+    const review::ReviewAccept out =
+        await(review().accept({}, "bulk", {}, {"own", "reviewed", "mine", "deleted", "declining", "missing"}, false));
+    EXPECT_EQ(out.accepted, (QSet<QString>{"own", "reviewed"})) << out.toString().toStdString();
+    EXPECT_EQ(out.gone, (QSet<QString>{"mine", "deleted", "declining", "missing"}));
+    EXPECT_TRUE(out.queued.isEmpty());
+
+    const review::ReviewDecline none = await(review().decline({}, "bulk", {}, {"reviewed", "mine", "own"}));
+    EXPECT_EQ(none.count(), 0) << "another's, reviewed and just accepted records decline nothing";
+}
+
+TEST_F(ReviewServiceTest, ChangesAreSortedAndCountedOncePerRecordTheNewestKept)
+{
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    await(service().saveRecord(newRecord("r2", {{"p1-a", "y"}})));
+    draftRemotely("draft");
+    await(service().sync());
+    const utils::Instant t0{std::chrono::seconds(1'700'000'000)};
+    m_extraction->replace({
+        change("c-old", "r1", t0),
+        change("c-new", "r1", t0 + 1s),
+        change("c-failed", "r2", t0 + 2s, AiRecordChangeStatus::failed),
+        change("c-saved", "r2", t0, AiRecordChangeStatus::saved),
+        change("c-rejected", "r2", t0, AiRecordChangeStatus::rejected),
+        change("c-draft", "draft", t0),
+        change("c-other", "r1", t0 + 5s, AiRecordChangeStatus::pending, QStringLiteral("someone")),
+        change("c-elsewhere", "r1", t0 + 5s, AiRecordChangeStatus::pending, std::nullopt, QStringLiteral("org-2")),
+    });
+    debounce();
+    const auto pending = ReviewService::pendingChanges().value();
+    ASSERT_EQ(pending.size(), 2);
+    ASSERT_TRUE(pending.contains("r1") && pending.contains("r2"));
+    EXPECT_EQ(pending.find("r1")->uid(), "c-new");
+    EXPECT_EQ(pending.find("r2")->uid(), "c-failed");
+    EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 3}})) << "the draft and one change on each of r1, r2";
+    EXPECT_TRUE(ReviewService::declining().value().contains("c-rejected"));
+    EXPECT_EQ(ReviewService::oldestUnreviewedAt().value(), std::optional<utils::Instant>(t0 + 1s))
+        << "the oldest kept change, older than the draft; the replaced c-old plays no part";
+
+    m_extraction->stale.insert("c-old");
+    m_extraction->unsaveable.insert("c-failed");
+    const review::ReviewAccept out =
+        await(review().accept({"c-saved", "c-draft", "c-other", "nothing", "c-old", "c-new", "c-failed"}, "bulk", {}, {}, true));
+    EXPECT_EQ(out.accepted, (QSet<QString>{"c-saved", "c-new"})) << out.toString().toStdString();
+    EXPECT_EQ(out.gone, (QSet<QString>{"c-draft", "c-other", "nothing"}));
+    EXPECT_EQ(out.stale, QSet<QString>{"c-old"});
+    EXPECT_EQ(out.failed, QSet<QString>{"c-failed"});
+    EXPECT_EQ(m_extraction->accepted.size(), 3) << "a saved change is not sent again";
+}
+
+TEST_F(ReviewServiceTest, AResetClearsThePublishedValuesAndALoadStillRunningPublishesNothing)
+{
+    draftRemotely("d1");
+    await(service().sync());
+    debounce();
+    ASSERT_FALSE(counts().isEmpty());
+    draftRemotely("d2");
+    await(service().sync());
+    Future<void> running = review().refresh();
+    review().reset();
+    await(running);
+    EXPECT_TRUE(counts().isEmpty());
+    EXPECT_TRUE(ReviewService::pendingChanges().value().isEmpty());
+    EXPECT_FALSE(ReviewService::oldestUnreviewedAt().value().has_value());
+}
+
+TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItems)
+{
+    draftRemotely("d1", std::nullopt, QStringLiteral("run-1"));
+    draftRemotely("d2", std::nullopt, QStringLiteral("run-2"));
+    draftRemotely("d3");
+    await(service().sync());
+    const utils::Instant t0{std::chrono::seconds(1'700'000'000)};
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    m_extraction->replace({change("c1", "r1", t0), change("c2", "r1", t0, AiRecordChangeStatus::saved, QStringLiteral("someone"))});
+    debounce();
+
+    const auto run = await(review().unreviewedForRun("run-1"));
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(run.front().uid(), "d1");
+    m_extraction->roomRuns.insert("!room", {"run-2", "run-1"});
+    QStringList uids;
+    for (const Record& record : await(review().unreviewedForConversation("!room")))
+        uids << record.uid();
+    uids.sort();
+    EXPECT_EQ(uids, (QStringList{"d1", "d2"}));
+    EXPECT_TRUE(await(review().reviewedForConversation("!room")).empty());
+
+    const ReviewService::Waiting waiting = await(review().unreviewedIn("p1"));
+    EXPECT_EQ(waiting.records, (QSet<QString>{"d1", "d2", "d3"}));
+    EXPECT_EQ(waiting.changes, QSet<QString>{"c1"});
+    EXPECT_TRUE(review().changeByUid("c1").has_value());
+    EXPECT_FALSE(review().changeByUid("c2").has_value()) << "another user's";
+}
+
+//! The collection service over the push fixture's collection with its files field.
+using CollectionServiceFilesTest = ReviewServiceTest;
+
+TEST_F(CollectionServiceFilesTest, TrimmingANarrowedFileFieldSavesOnlyTheRecordsThatNoLongerFit)
+{
+    await(service().saveRecord(newRecord("t1", {}, {"a.png", "b.png", "c.png"})));
+    await(service().saveRecord(newRecord("t2", {}, {"only.png"})));
+    ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
+    const int t2Rev = stored("t2").data().localRev;
+    const auto field = std::dynamic_pointer_cast<const FileSchemaField>(service().findField("p1-files"));
+    ASSERT_TRUE(field);
+    const auto single = field->copyWith({}, std::nullopt, false);
+
+    await(service().trimFiles(single, {"t1", "t2", "missing"}));
+    const Record t1 = stored("t1");
+    const FileValue* value = nullptr;
+    for (const FieldValuePtr& v : t1.values())
+        if (v->fieldUid() == "p1-files")
+            value = dynamic_cast<const FileValue*>(v.get());
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->files().size(), 1u);
+    EXPECT_EQ(value->pendingRemoval().size(), 2u) << "the others are removed from storage with the next push";
+    EXPECT_EQ(stored("t2").data().localRev, t2Rev) << "a record that fits is not saved";
+}
+
+TEST(ReviewRefTest, DedupeKeepsTheLastOfEachRecordInTheOrderOfLastAppearance)
+{
+    const review::ReviewRef a{"a", "c", std::nullopt};
+    const review::ReviewRef b{"b", "c", std::nullopt};
+    const review::ReviewRef a2{"a", "c", QStringLiteral("x")};
+    EXPECT_EQ(review::ReviewRef::dedupe({a, b, a2}), (std::vector<review::ReviewRef>{b, a2}));
+    EXPECT_EQ(a2.toString(), "ReviewRef(a in c, change x)");
+    EXPECT_EQ(b.toString(), "ReviewRef(b in c)");
+}
+
+} // namespace review_service_test
+} // namespace pellum::test
