@@ -19,20 +19,22 @@ std::string text(const Json& item, const char* key, const std::string& fallback 
     return item[key].get<std::string>();
 }
 
+// The smallest valid PNG (one transparent pixel) serves for every kind: clients only
+// need the address to resolve.
+const unsigned char kPixelPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                   0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06,
+                                   0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44,
+                                   0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0d,
+                                   0x0a, 0x2d, 0xb4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
+                                   0x60, 0x82};
+
 //! A stored stand-in file for media kinds without a "url".
 std::string storedMedia(Homeserver& hs, const std::string& uploader, const std::string& mime, const std::string& name)
 {
-    // The smallest valid PNG (one transparent pixel) serves for every kind: clients
-    // only need the address to resolve.
-    static const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
-                                        0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06,
-                                        0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44,
-                                        0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0d,
-                                        0x0a, 0x2d, 0xb4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
-                                        0x60, 0x82};
     const std::string mediaId = ids::make('m').substr(1);
     hs.locked([&](Homeserver::Parts& p) {
-        p.store.putMedia(mediaId, uploader, mime, name, std::string(reinterpret_cast<const char*>(png), sizeof png));
+        p.store.putMedia(mediaId, uploader, mime, name,
+                         std::string(reinterpret_cast<const char*>(kPixelPng), sizeof kPixelPng));
     });
     return "mxc://" + hs.serverName() + "/" + mediaId;
 }
@@ -111,7 +113,9 @@ Json seedRoom(Homeserver& hs, const Json& fixture)
                                                          : storedMedia(hs, sender, media->second.mime, media->second.name);
             content = {{"body", text(item, "body", media->second.name)},
                        {"url", url},
-                       {"info", {{"mimetype", media->second.mime}, {"size", 68}}}};
+                       // A stored file declares its own length; a given "url" keeps the old 68.
+                       {"info", {{"mimetype", media->second.mime},
+                                 {"size", item.contains("url") ? 68 : int(sizeof kPixelPng)}}}};
             if (kind == "sticker")
                 type = "m.sticker";
             else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/FileSize.h"
+
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -7,9 +9,10 @@
 
 namespace pellum::chatui {
 
-//! A byte count in steps of 1024 with one decimal from KB on ("512 B", "1.5 KB"). The
-//! unit is chosen on the raw count, so 1,048,575 bytes read "1024.0 KB".
-QString formatFileSize(std::int64_t bytes);
+//! The chat screens' file sizes are the shared ones, so a size reads the same in a bubble
+//! and in the text a model is given.
+using utils::formatFileSize;
+
 //! "mm:ss" of a duration in milliseconds; none, zero or less reads "00:00". Hours are not
 //! shown and fractions of a second are cut.
 QString formatMediaDuration(std::optional<std::int64_t> milliseconds);

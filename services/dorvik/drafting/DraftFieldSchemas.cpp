@@ -38,29 +38,13 @@ JsonSchema location(const collection::SchemaField& field)
                              {"lng", coordinate("Longitude, as the tag gives it.")}}));
 }
 
-std::string acceptedKinds(files::FileType type)
-{
-    switch (type) {
-    case files::FileType::image:
-        return "images";
-    case files::FileType::video:
-        return "videos";
-    case files::FileType::audio:
-        return "audio";
-    case files::FileType::document:
-        return "PDFs";
-    case files::FileType::other:
-        break;
-    }
-    return "images, videos, audio and PDFs";
-}
-
 JsonSchema files(const collection::FileSchemaField& field)
 {
     return JsonSchema::array(
         JsonSchema(JsonParameterType::String),
         JsonSchema::ArrayFields().withDescription(
-            describedAs(field) + " Takes " + acceptedKinds(field.fileType()) + (field.multiple() ? "" : ", one file only")
+            describedAs(field) + " Takes " + DraftFieldSchemas::acceptedKinds(field.fileType())
+            + (field.multiple() ? "" : ", one file only")
             + ". Give the `id` of each <chat_message> holding a file for it; the message must be one of this record's."));
 }
 
@@ -141,6 +125,23 @@ utils::JsonSchema DraftFieldSchemas::contactReference(bool strictSources, const 
     properties.emplace_back("email", text("Their email address."));
     return JsonSchema(JsonParameterType::Object,
                       JsonSchema::Fields().withDescription(std::move(about)).withProperties(std::move(properties)));
+}
+
+std::string DraftFieldSchemas::acceptedKinds(files::FileType type)
+{
+    switch (type) {
+    case files::FileType::image:
+        return "images";
+    case files::FileType::video:
+        return "videos";
+    case files::FileType::audio:
+        return "audio";
+    case files::FileType::document:
+        return "PDFs";
+    case files::FileType::other:
+        break;
+    }
+    return "images, videos, audio and PDFs";
 }
 
 } // namespace pellum::dorvik

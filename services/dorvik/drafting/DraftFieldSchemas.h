@@ -2,6 +2,7 @@
 
 #include "core/utils/JsonSchema.h"
 #include "services/collection/models/SchemaField.h"
+#include "services/files/models/FileKinds.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ public:
     //! `other_person` (strict sources only), `name`, `phone`, `email`, none required.
     static utils::JsonSchema contactReference(bool strictSources,
                                               const std::optional<std::string>& description = std::nullopt);
+    //! What a file field of \a type takes, in the words the model reads: "images",
+    //! "videos", "audio", "PDFs", or "images, videos, audio and PDFs" for any file.
+    static std::string acceptedKinds(files::FileType type);
 };
 
 } // namespace pellum::dorvik

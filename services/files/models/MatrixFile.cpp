@@ -369,10 +369,16 @@ Future<void> MatrixFile::loadLocal()
     m_downloaded = true;
 }
 
-Future<bool> MatrixFile::download(const ChatMediaAccess& access, Progress onProgress)
+Future<bool> MatrixFile::download(const ChatMediaAccess& access, Progress onProgress, std::optional<std::int64_t> maxBytes)
 {
-    if (m_downloaded && m_localFile)
+    m_maxBytes = maxBytes;
+    m_refusedSize.reset();
+    if (m_downloaded && m_localFile && !(maxBytes && m_localFile->size() > *maxBytes))
         co_return true;
+    if (m_downloaded && m_localFile) {
+        m_refusedSize = m_localFile->size();
+        co_return false;
+    }
     if (!mxcParts())
         co_return false;
     FilePaths& paths = FilePaths::instance();
@@ -407,8 +413,14 @@ Future<bool> MatrixFile::fill(const ChatMediaAccess& access, Transfer transfer, 
         if (!co_await fetching)
             co_return false;
     }
-    if (fileLength(transfer.cachePath) < 0)
+    const qint64 length = fileLength(transfer.cachePath);
+    if (length < 0)
         co_return false;
+    if (m_maxBytes && length > *m_maxBytes) {
+        // Only a copy the chat cached before can be this long; it stays the chat's.
+        m_refusedSize = length;
+        co_return false;
+    }
     Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(transfer.cachePath, attachmentName());
     m_localFile = co_await made;
     m_downloaded = true;
@@ -435,14 +447,36 @@ Future<bool> MatrixFile::fetch(const ChatMediaAccess& access, Transfer transfer,
     request.timeout = std::chrono::minutes(2);
     auto sink = std::make_shared<Sink>(transfer.partPath);
     const std::int64_t expected = m_size;
+    const std::optional<std::int64_t> maxBytes = m_maxBytes;
+    auto abort = std::make_shared<std::function<void()>>();
+    request.abort = abort;
+    auto stopped = std::make_shared<bool>(false);
     // Only the bytes of a 2xx reply arrive here; the part file is made with the first.
-    request.onChunk = [sink, expected, onProgress](const QByteArray& piece) {
+    // Past the limit the transfer is broken off: what a sender declares is no bound.
+    request.onChunk = [sink, expected, onProgress, maxBytes, abort, stopped](const QByteArray& piece) {
+        if (*stopped)
+            return;
         sink->write(piece);
+        if (maxBytes && sink->received > *maxBytes) {
+            *stopped = true;
+            if (*abort)
+                (*abort)();
+            return;
+        }
         if (expected > 0 && onProgress)
             onProgress(std::clamp(double(sink->received) / double(expected), 0.0, 1.0));
     };
     Future<supabase::HttpResponse> sent = http->send(std::move(request));
     const supabase::HttpResponse response = co_await sent;
+    if (*stopped) {
+        sink->discard();
+        bool lengthStated = false;
+        const qint64 stated = response.header("Content-Length").toLongLong(&lengthStated);
+        m_refusedSize = lengthStated && stated > sink->received ? stated : sink->received;
+        AppLogger::warning("MATRIX FILE: Download of " + label().toStdString() + " stopped past "
+                           + std::to_string(*maxBytes) + " bytes");
+        co_return false;
+    }
     if (response.status == 0 || response.incomplete)
         throw RecoverableError("MATRIX FILE: " + response.networkError.toStdString());
     if (response.status != 200) {

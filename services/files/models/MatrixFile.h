@@ -85,7 +85,14 @@ public:
     //! \a access when not. True when the cached file is ready; false, with a log line, for a
     //! missing token, a refused request, a broken transfer or a failed decryption. No part
     //! or encrypted file stays behind, and a partly written cache file is deleted.
-    Future<bool> download(const ChatMediaAccess& access, Progress onProgress = {});
+    //! With \a maxBytes, a file longer than that is refused (false, see refusedSize): a
+    //! transfer is stopped as soon as more bytes came, and nothing of it is kept.
+    Future<bool> download(const ChatMediaAccess& access, Progress onProgress = {},
+                          std::optional<std::int64_t> maxBytes = std::nullopt);
+    //! After a download that refused the file for its length: the length the reply stated,
+    //! else the bytes that had come when it was stopped (or the cached file's length); none
+    //! otherwise.
+    const std::optional<std::int64_t>& refusedSize() const { return m_refusedSize; }
 
     //! Equal urls, or equal local ids for files without one.
     bool operator==(const MatrixFile& other) const { return key() == other.key() && m_url.has_value() == other.m_url.has_value(); }
@@ -111,6 +118,8 @@ private:
     std::optional<QJsonObject> m_encryptionInfo;
     std::shared_ptr<AppFile> m_localFile;
     bool m_downloaded = false;
+    std::optional<std::int64_t> m_maxBytes;
+    std::optional<std::int64_t> m_refusedSize;
 };
 
 std::size_t qHash(const MatrixFile& file, std::size_t seed = 0);

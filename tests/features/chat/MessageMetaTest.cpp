@@ -4,16 +4,6 @@
 
 using namespace pellum::chatui;
 
-TEST(MessageMeta, FormatsFileSizes)
-{
-    const std::vector<std::pair<std::int64_t, const char*>> cases{
-        {0, "0 B"},          {512, "512 B"},          {1023, "1023 B"},     {-5, "-5 B"},
-        {1024, "1.0 KB"},    {1536, "1.5 KB"},        {1048575, "1024.0 KB"}, {1048576, "1.0 MB"},
-        {1073741824, "1.0 GB"}, {5368709120, "5.0 GB"}};
-    for (const auto& [bytes, expected] : cases)
-        EXPECT_EQ(formatFileSize(bytes), QString::fromLatin1(expected)) << bytes;
-}
-
 TEST(MessageMeta, FormatsMediaDurations)
 {
     const std::vector<std::pair<std::optional<std::int64_t>, const char*>> cases{

@@ -102,7 +102,7 @@ TEST_F(MatrixSyncTest, InitialSyncWritesTheRoomItsMembersEventsAndSearchRows)
         EXPECT_EQ(column(id(c.label), c.column), c.expected) << c.label << "." << c.column;
 
     const auto info = json::parse(column(id("pic"), "media_info"));
-    EXPECT_EQ(info.at("size"), 68);
+    EXPECT_EQ(info.at("size"), 67); // the stored pixel's own length
     EXPECT_EQ(info.at("w"), 1);
     EXPECT_EQ(info.at("fileName"), "image.png");
     EXPECT_EQ(column(id("pic"), "media_url").rfind("mxc://", 0), 0u);

@@ -6,9 +6,9 @@
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/ChatMediaDownloads.h"
 #include "services/supabase/HttpClient.h"
-#include "testing/homeserver/HomeserverServer.h"
 #include "tests/services/files/FilesFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/testing/homeserver/SignedInHomeserver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -16,7 +16,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -118,19 +117,8 @@ class ChatMediaTest : public FilesTest
 protected:
     void SetUp() override
     {
-        homeserver::HomeserverOptions options;
-        options.port = 0;
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.bridge = false;
-        options.dataDir = m_dir.filePath(QStringLiteral("homeserver")).toStdString();
-        m_server = std::make_unique<homeserver::HomeserverServer>(options);
-        m_server->start();
-        post("/_test/users", {{"username", "ann"}, {"password", "secret-ann"}});
-        const Json login = post("/_matrix/client/v3/login", {{"type", "m.login.password"},
-                                                            {"identifier", {{"type", "m.id.user"}, {"user", "ann"}}},
-                                                            {"password", "secret-ann"}});
-        m_login = login.at("access_token").get<std::string>();
+        m_server = std::make_unique<SignedInHomeserver>(m_dir.filePath(QStringLiteral("homeserver")).toStdString());
+        m_login = m_server->token();
         m_token = QString::fromStdString(m_login);
         files::ChatMediaAccess access;
         const QUrl base(QString::fromStdString(m_server->url()));
@@ -149,41 +137,13 @@ protected:
         m_server.reset();
     }
 
-    Json post(const std::string& path, const Json& body)
-    {
-        httplib::Client client("127.0.0.1", m_server->port());
-        auto r = client.Post(path, body.dump(), "application/json");
-        EXPECT_TRUE(r && r->status == 200) << path;
-        return r ? Json::parse(r->body, nullptr, false) : Json();
-    }
-    //! Stores \a bytes on the homeserver; its content URI.
     QString upload(const std::string& bytes, const std::string& type = "application/octet-stream")
     {
-        httplib::Client client("127.0.0.1", m_server->port());
-        const httplib::Headers headers{{"Authorization", "Bearer " + m_login}};
-        auto r = client.Post("/_matrix/media/v3/upload", headers, bytes, type.c_str());
-        EXPECT_TRUE(r && r->status == 200);
-        return QString::fromStdString(Json::parse(r->body).at("content_uri").get<std::string>());
+        return QString::fromStdString(m_server->upload(bytes, type));
     }
-    void script(Json reply) { post("/_test/script", reply); }
-    void clearScripts()
-    {
-        httplib::Client client("127.0.0.1", m_server->port());
-        auto r = client.Delete("/_test/script");
-        EXPECT_TRUE(r && r->status == 200);
-    }
-    //! The download requests the homeserver saw.
-    std::vector<Json> downloads()
-    {
-        httplib::Client client("127.0.0.1", m_server->port());
-        auto r = client.Get("/_test/requests");
-        std::vector<Json> found;
-        const Json log = Json::parse(r->body);
-        for (const Json& entry : log.at("requests"))
-            if (entry.at("path").get<std::string>().rfind("/_matrix/client/v1/media/download/", 0) == 0)
-                found.push_back(entry);
-        return found;
-    }
+    void script(Json reply) { m_server->script(reply); }
+    void clearScripts() { m_server->clearScripts(); }
+    std::vector<Json> downloads() { return m_server->downloads(); }
     //! Every file below both roots, as paths relative to the test folder.
     QStringList leftovers() const
     {
@@ -215,7 +175,7 @@ protected:
                                                  {QStringLiteral("url"), uri}});
     }
 
-    std::unique_ptr<homeserver::HomeserverServer> m_server;
+    std::unique_ptr<SignedInHomeserver> m_server;
     std::shared_ptr<supabase::HttpClient> m_http = std::make_shared<supabase::HttpClient>();
     std::string m_login;
     std::optional<QString> m_token;
@@ -313,6 +273,44 @@ TEST_F(ChatMediaTest, RefusedOrBrokenTransfersLeaveNothingAndTryAgainNextTime)
     ASSERT_TRUE(fetched);
     EXPECT_EQ(readAll(*fetched), QByteArray(20000, 'z'));
     EXPECT_EQ(downloads().size(), attempts + 1);
+}
+
+TEST_F(ChatMediaTest, ADownloadWithALimitStopsPastItAndKeepsNothing)
+{
+    const QString uri = upload(std::string(200000, 'q'));
+    const std::string path = "/_matrix/client/v1/media/download/pellum.test/" + uri.section(u'/', -1).toStdString();
+    files::ChatMediaAccess access = m_downloads->access();
+    struct Case
+    {
+        const char* what;
+        bool chunked;
+    };
+    for (const Case& c : {Case{"with a stated length", false}, Case{"in chunks without one", true}}) {
+        if (c.chunked)
+            script({{"method", "GET"}, {"path", path}, {"chunked", true}});
+        MatrixFile file = attachment(uri);
+        EXPECT_FALSE(await(file.download(access, {}, 100000))) << c.what;
+        ASSERT_TRUE(file.refusedSize()) << c.what;
+        if (c.chunked) {
+            EXPECT_GT(*file.refusedSize(), 100000) << c.what;
+            EXPECT_LE(*file.refusedSize(), 200000) << c.what;
+        } else {
+            EXPECT_EQ(*file.refusedSize(), 200000) << c.what;
+        }
+        EXPECT_FALSE(file.localFile()) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(u' ').toStdString();
+        clearScripts();
+    }
+    // At the limit the file comes; a copy cached before that is over a lower limit is
+    // refused and stays the chat's.
+    MatrixFile file = attachment(uri);
+    EXPECT_TRUE(await(file.download(access, {}, 200000)));
+    EXPECT_FALSE(file.refusedSize());
+    MatrixFile again = attachment(uri);
+    EXPECT_FALSE(await(again.download(access, {}, 1000)));
+    EXPECT_EQ(again.refusedSize(), 200000);
+    EXPECT_EQ(leftovers().size(), 1);
+    EXPECT_EQ(downloads().size(), 3u);
 }
 
 TEST_F(ChatMediaTest, WithoutATokenNothingIsRequested)

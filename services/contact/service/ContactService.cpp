@@ -1,0 +1,71 @@
+#include "services/contact/service/ContactService.h"
+
+#include "core/utils/CountriesUtil.h"
+#include "services/contact/utils/PhoneText.h"
+
+namespace pellum::contact {
+
+std::optional<SupabaseContact> ContactService::contactByIdentifier(const ContactIdentifier& identifier) const
+{
+    for (SupabaseContact& contact : contacts()) {
+        for (const ContactIdentifier& own : contact.identifiers) {
+            if (sameIdentifier(own, identifier))
+                return std::move(contact);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SupabaseContact> ContactService::contactByPhone(const QString& phone) const
+{
+    if (utils::CountriesUtil::digitsOf(phone).size() < 8)
+        return std::nullopt;
+    for (SupabaseContact& contact : contacts()) {
+        for (const ContactIdentifier& own : contact.identifiers) {
+            if (own.scheme == QLatin1String("tel") && phonesMatch(own.value, phone))
+                return std::move(contact);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ContactService::phonesMatch(const QString& a, const QString& b)
+{
+    const std::optional<QString> e164A = PhoneText::e164(a);
+    const std::optional<QString> e164B = PhoneText::e164(b);
+    if (e164A && e164B && *e164A == *e164B)
+        return true;
+    const QString digitsA = utils::CountriesUtil::digitsOf(a);
+    const QString digitsB = utils::CountriesUtil::digitsOf(b);
+    if (digitsA.size() <= 7 || digitsB.size() <= 7)
+        return false;
+    return digitsA.endsWith(digitsB) || digitsB.endsWith(digitsA);
+}
+
+bool ContactService::sameIdentifier(const ContactIdentifier& a, const ContactIdentifier& b)
+{
+    const std::optional<QString> channel = channelOf(a.scheme);
+    if (!channel || channel != channelOf(b.scheme))
+        return false;
+    if (*channel == QLatin1String("tel"))
+        return phonesMatch(a.value, b.value);
+    return a.value.trimmed().toLower() == b.value.trimmed().toLower();
+}
+
+std::optional<QString> ContactService::channelOf(const QString& scheme)
+{
+    if (scheme == QLatin1String("tel") || scheme == QLatin1String("phone"))
+        return QStringLiteral("tel");
+    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("email"))
+        return QStringLiteral("email");
+    if (scheme == QLatin1String("whatsapp"))
+        return QStringLiteral("whatsapp");
+    return std::nullopt;
+}
+
+async::Future<std::vector<PhonebookContact>> EmptyContactService::phonebookEntriesFor(QString, QString)
+{
+    return async::Future<std::vector<PhonebookContact>>::ready(std::vector<PhonebookContact>{});
+}
+
+} // namespace pellum::contact

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "services/contact/service/ContactService.h"
+
+#include <QtCore/QString>
+
+#include <utility>
+#include <vector>
+
+namespace pellum::test {
+
+//! \brief A contact book of given workspace contacts and phone-book entries; records the
+//! phone-book lookups it is asked for.
+class FakeContactService : public contact::ContactService
+{
+public:
+    std::vector<contact::SupabaseContact> contacts() const override { return workspace; }
+    async::Future<std::vector<contact::PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override
+    {
+        lookups.emplace_back(scheme, value);
+        std::vector<contact::PhonebookContact> found;
+        for (const contact::PhonebookContact& entry : phonebook) {
+            for (const contact::ContactIdentifier& id : entry.identifiers) {
+                if (id.scheme == scheme && id.value == value) {
+                    found.push_back(entry);
+                    break;
+                }
+            }
+        }
+        return async::Future<std::vector<contact::PhonebookContact>>::ready(std::move(found));
+    }
+
+    //! A workspace contact with one primary "tel" identifier.
+    void addPhone(const QString& uid, const QString& name, const QString& phone)
+    {
+        workspace.push_back({uid, name, {{QStringLiteral("tel"), phone, true}}});
+    }
+
+    std::vector<contact::SupabaseContact> workspace;
+    std::vector<contact::PhonebookContact> phonebook;
+    std::vector<std::pair<QString, QString>> lookups;
+};
+
+} // namespace pellum::test
