@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/chat/models/ChatEvent.h"
+#include "services/collection/models/Record.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace pellum::extraction {
+
+//! \brief The pieces of the prompt section that shows the model the records already made
+//! from a chunk's chats, so that it updates them instead of creating them again.
+//!
+//! Built so far: the reply chains that tie stored records to the chunk, the per-room
+//! slots over the record lookups, the id lists and the header with its switches.
+struct ExtractionKnownRecords
+{
+    //! The most fetch rounds of a reply chain, and the most links one walk follows.
+    static constexpr int kChainRounds = 25;
+    static constexpr int kChainSteps = 25;
+    //! The most ids an id list writes out.
+    static constexpr std::size_t kListedIds = 5;
+
+    //! Stored events of \a room with the given ids (missing ones left out).
+    using EventsRead
+        = std::function<Future<std::vector<chat::ChatEvent>>(const QString& room, const std::vector<QString>& ids)>;
+
+    //! For \a events (one room's chunk messages, oldest first): each message id → the
+    //! ids of the chunk messages that reply to it, directly or through a chain of stored
+    //! replies. Reply targets outside the chunk are read through \a read, at most
+    //! kChainRounds rounds (a failing read counts as none); each walk follows at most
+    //! kChainSteps links and ends at an id it already visited, so a cycle ends it.
+    static Future<std::map<QString, std::set<QString>>> replyChains(std::vector<chat::ChatEvent> events, QString room,
+                                                                    EventsRead read);
+
+    //! The records of one room and collection that a slot lists: the recent ones that
+    //! passed the filter, then the pinned ones; and the pinned uids.
+    struct Slot
+    {
+        std::vector<collection::Record> listed;
+        std::set<QString> pinned;
+    };
+    //! Records with a chat link to any of the ids (the pinned ones).
+    using ForEvents = std::function<Future<std::vector<collection::Record>>(const std::set<QString>& eventIds)>;
+    //! The most recently active records, at most the limit.
+    using ForPair = std::function<Future<std::vector<collection::Record>>(int limit)>;
+    using Filter = std::function<bool(const collection::Record&)>;
+    //! Pinned: the records \a forEvents finds for \a interest (none asked when it is
+    //! empty); then up to max(2, \a limit − pinned) recent records from \a forPair that
+    //! are not pinned. Both through \a filter; a failing lookup counts as no records.
+    static Future<Slot> slot(std::set<QString> interest, int limit, Filter filter, ForEvents forEvents,
+                             ForPair forPair);
+
+    //! The first kListedIds ids in backticks, joined by ", ", and " and <n> more".
+    static QString idList(const std::vector<QString>& ids);
+    //! "## RECORDS ALREADY MADE FROM THESE CHATS" and what the model is to make of them;
+    //! the sentences on the same-people section and on other collections' lines only
+    //! when those are shown.
+    static QString header(bool samePeople, bool alreadyRecorded);
+};
+
+} // namespace pellum::extraction
