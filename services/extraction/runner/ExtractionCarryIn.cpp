@@ -1,5 +1,8 @@
 #include "services/extraction/runner/ExtractionCarryIn.h"
 
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
+
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -76,6 +79,19 @@ QString openItemLine(const QString& collectionName, const ExtractionOpenItem& it
 }
 
 } // namespace
+
+ExtractionCarryIn::AdjacentLookup ExtractionCarryIn::adjacentIn(ExtractionCoverageDataAccess& coverage, QString workspace)
+{
+    return [&coverage, workspace = std::move(workspace)](const QString& room, const QString& collection,
+                                                         utils::Instant moment, bool before) {
+        return coverage.adjacentSegment(before, moment, collection, workspace, room);
+    };
+}
+
+ExtractionCarryIn::RoomStateLookup ExtractionCarryIn::statesIn(ExtractionRoomStateDataAccess& states)
+{
+    return [&states](const QString& room, const QString& collection) { return states.forPair(room, collection); };
+}
 
 std::optional<QString> ExtractionCarryIn::cap(const std::optional<QString>& text, int maximum)
 {

@@ -17,6 +17,9 @@
 
 namespace pellum::extraction {
 
+class ExtractionCoverageDataAccess;
+class ExtractionRoomStateDataAccess;
+
 //! \brief What earlier stretches of a chunk's chats left behind, told to the model so it
 //! neither drafts a thing twice nor misses one begun before this stretch; and the one
 //! rule by which extraction prompts and stored summaries are cut.
@@ -42,6 +45,11 @@ struct ExtractionCarryIn
     //! The stored messages of a room with the given ids (missing ones left out).
     using EventFetch
         = std::function<Future<std::vector<chat::ChatEvent>>(const QString& room, const std::vector<QString>& ids)>;
+
+    //! The adjacent-segment lookup over the local coverage table of \a workspace.
+    static AdjacentLookup adjacentIn(ExtractionCoverageDataAccess& coverage, QString workspace);
+    //! The room-state lookup over the local room-state table.
+    static RoomStateLookup statesIn(ExtractionRoomStateDataAccess& states);
 
     //! \a text trimmed; none for a missing or empty text. A longer text than \a maximum
     //! code units is cut to them (never after the first half of a surrogate pair), back

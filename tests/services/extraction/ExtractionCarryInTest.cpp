@@ -1,5 +1,9 @@
 // What earlier stretches of a chunk's chats left behind, and the one text-cutting rule.
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/extraction/runner/ExtractionCarryIn.h"
+#include "tests/services/extraction/CoverageStoreFixture.h"
+#include "tests/support/AsyncTestUtils.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +266,37 @@ TEST(ExtractionCarryInCarried, AFailingRoomStateLookupFailsTheCall)
     Future<QString> built = ExtractionCarryIn::build(store.adjacent(), chunk, failing, {});
     ASSERT_TRUE(built.isReady());
     EXPECT_TRUE(built.hasError());
+}
+
+using CarryInOverTables = CoverageStoreTest;
+
+TEST_F(CarryInOverTables, TellsTheDoneStretchBeforeTheChunkUnlessAFailedOneFollowsIt)
+{
+    const auto c1 = collectionOf(QStringLiteral("c1"));
+    const auto c2 = collectionOf(QStringLiteral("c2"));
+    auto read = segment(QStringLiteral("!a"), 1000, 2000);
+    read.summary = QStringLiteral("Prices agreed for March.");
+    store(read);
+    auto other = segment(QStringLiteral("!b"), 1000, 2000);
+    other.summary = QStringLiteral("Read, then a chunk failed.");
+    store(other);
+    store(segment(QStringLiteral("!b"), 2000, 3000, extraction::ExtractionCoverageStatus::failed));
+    ExtractionRoomState::Make state;
+    state.collection = QStringLiteral("c2");
+    state.organisation = QStringLiteral("org-1");
+    state.roomId = QStringLiteral("!a");
+    state.digest = QStringLiteral("A supplier chat.");
+    state.openItems = {{std::nullopt, QStringLiteral("Collection c2"), QStringLiteral("Delivery date open."), {QStringLiteral("$e1500")}}};
+    await(states().insert(ExtractionRoomState(state)));
+
+    const ExtractionChunk chunk({windowIn(QStringLiteral("!a"), {c1, c2}, 1, 5000),
+                                 windowIn(QStringLiteral("!b"), {c1}, 10, 5000)});
+    const QString text = await(ExtractionCarryIn::build(ExtractionCarryIn::adjacentIn(coverage(), QStringLiteral("org-1")),
+                                                        chunk, ExtractionCarryIn::statesIn(states()), {}));
+    EXPECT_EQ(text, kHeading
+                        + QStringLiteral("### !a\n- The stretch just before this one: Prices agreed for March.\n"
+                                         "- Collection c2 — what this chat is like: A supplier chat.\n"
+                                         "- Collection c2 — started but unfinished: Delivery date open. (seen in $e1500)"));
 }
 
 } // namespace carry_in_test
