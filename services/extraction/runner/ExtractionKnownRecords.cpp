@@ -1,5 +1,13 @@
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 
+#include "services/collection/models/SchemaField.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/schema_fields/NumberSchemaField.h"
+#include "services/dorvik/models/DorvikRoomMessage.h"
+#include "services/extraction/runner/ExtractionCarryIn.h"
+#include "services/extraction/runner/ReadChats.h"
+
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -98,6 +106,129 @@ Future<ExtractionKnownRecords::Slot> ExtractionKnownRecords::slot(std::set<QStri
     }
     slot.listed.insert(slot.listed.end(), pinned.begin(), pinned.end());
     co_return slot;
+}
+
+namespace {
+
+QString amountText(double amount)
+{
+    const bool whole = amount == static_cast<double>(static_cast<long long>(amount));
+    return whole ? QString::number(static_cast<long long>(amount)) : QString::number(amount, 'f', 2);
+}
+
+bool isPerson(collection::FieldType type)
+{
+    return type == collection::FieldType::person || type == collection::FieldType::multiPerson;
+}
+
+} // namespace
+
+std::optional<QString> ExtractionKnownRecords::display(const collection::FieldValue& value)
+{
+    QString text;
+    if (const auto* price = dynamic_cast<const collection::PriceValue*>(&value)) {
+        text = price->currency() + QLatin1Char(' ') + amountText(price->amount());
+    } else if (const auto* number = dynamic_cast<const collection::NumberFieldValue*>(&value)) {
+        text = amountText(number->number());
+        if (const auto* field = dynamic_cast<const collection::NumberSchemaField*>(value.field().get());
+            field && field->settings().suffix)
+            text += QLatin1Char(' ') + *field->settings().suffix;
+    } else {
+        text = value.display();
+    }
+    return ExtractionCarryIn::cap(text, ExtractionCarryIn::kValueCap);
+}
+
+std::optional<QString> ExtractionKnownRecords::titleOf(const collection::Record& record,
+                                                       const collection::Collection& collection)
+{
+    const auto& primary = collection.primaryFieldUid();
+    if (!primary)
+        return std::nullopt;
+    for (const auto& value : record.values())
+        if (value->fieldUid() == *primary)
+            if (auto shown = display(*value))
+                return shown;
+    return std::nullopt;
+}
+
+QString ExtractionKnownRecords::render(const collection::Record& record, const collection::Collection& collection,
+                                       const RenderInputs& inputs)
+{
+    QString text = QStringLiteral("- ") + collection.name() + QStringLiteral(" · ")
+                   + titleOf(record, collection).value_or(QStringLiteral("untitled")) + QStringLiteral(" — record_uid `")
+                   + record.uid() + QLatin1Char('`');
+    if (!record.data().reviewed)
+        text += QStringLiteral(" — Draft: not reviewed yet");
+
+    QStringList from;
+    if (inputs.last) {
+        from.append(QStringLiteral("From ") + dorvik::DorvikRoomMessage::nameOf(*inputs.last)
+                    + QStringLiteral(" · last message `") + inputs.last->id() + QStringLiteral("` at ")
+                    + ReadChats::formatTime(inputs.last->serverTs()));
+        for (const auto& field : collection.fields()) {
+            if (field->type() != collection::FieldType::file)
+                continue;
+            std::size_t count = 0;
+            for (const auto& value : record.values())
+                if (const auto* files = dynamic_cast<const collection::FileValue*>(value.get());
+                    files && value->fieldUid() == field->uid())
+                    count += files->files().size();
+            from.append(field->name() + QStringLiteral(": ") + QString::number(count)
+                        + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
+        }
+    }
+
+    QStringList values;
+    QStringList fixed;
+    for (const auto& value : record.values()) {
+        if (collection.primaryFieldUid() == value->fieldUid() || dynamic_cast<const collection::FileValue*>(value.get()))
+            continue;
+        const std::optional<QString> shown = display(*value);
+        if (!shown)
+            continue;
+        (isPerson(value->field()->type()) ? fixed : values).append(value->field()->name() + QStringLiteral(": ") + *shown);
+    }
+
+    const QStringList lines{
+        from.join(QStringLiteral(" · ")),
+        values.join(QStringLiteral(" · ")),
+        fixed.isEmpty() ? QString() : QStringLiteral("Fixed: ") + fixed.join(QStringLiteral(" · ")),
+        QStringList(inputs.marks.begin(), inputs.marks.end()).join(QStringLiteral(" · ")),
+        inputs.madeFrom.empty() ? QString() : QStringLiteral("Made from messages in this chunk: ") + idList(inputs.madeFrom),
+        inputs.repliedBy.empty() ? QString() : QStringLiteral("Replied to in this chunk by: ") + idList(inputs.repliedBy),
+    };
+    for (const auto& line : lines)
+        if (!line.isEmpty())
+            text += QStringLiteral("\n  ") + line;
+    return text;
+}
+
+QString ExtractionKnownRecords::render(const collection::Record& record, const collection::Collection& collection)
+{
+    return render(record, collection, RenderInputs{});
+}
+
+ExtractionKnownRecords::Block ExtractionKnownRecords::forRefill(const std::vector<collection::Record>& records,
+                                                                const std::vector<collection::Collection>& collections)
+{
+    QStringList lines;
+    for (const auto& record : records) {
+        const auto collection = std::find_if(collections.begin(), collections.end(), [&](const collection::Collection& c) {
+            return c.uid() == record.collectionUid();
+        });
+        if (collection == collections.end())
+            continue;
+        RenderInputs inputs;
+        for (const auto& chat : record.chats())
+            inputs.madeFrom.push_back(chat.eventId);
+        lines.append(render(record, *collection, inputs));
+    }
+    if (lines.isEmpty())
+        return {};
+    return {records, QStringLiteral("## RECORDS TO FILL IN\nEach was made from the messages it names, shown here with "
+                                    "the messages around them.\n")
+                         + lines.join(QLatin1Char('\n'))};
 }
 
 QString ExtractionKnownRecords::idList(const std::vector<QString>& ids)

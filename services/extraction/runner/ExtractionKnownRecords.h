@@ -2,6 +2,8 @@
 
 #include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/FieldValue.h"
 #include "services/collection/models/Record.h"
 
 #include <QtCore/QString>
@@ -56,6 +58,38 @@ struct ExtractionKnownRecords
     //! are not pinned. Both through \a filter; a failing lookup counts as no records.
     static Future<Slot> slot(std::set<QString> interest, int limit, Filter filter, ForEvents forEvents,
                              ForPair forPair);
+
+    //! What one rendered record names beside itself.
+    struct RenderInputs
+    {
+        //! Its last source message.
+        std::optional<chat::ChatEvent> last{};
+        std::vector<QString> madeFrom{};
+        std::vector<QString> repliedBy{};
+        std::vector<QString> marks{};
+    };
+    //! "- <collection> · <title> — record_uid `<uid>`[ — Draft: not reviewed yet]", then
+    //! indented lines: From (sender, last message, time, files per file field), the
+    //! values, the Fixed team members, the marks, Made from and Replied to.
+    static QString render(const collection::Record& record, const collection::Collection& collection,
+                          const RenderInputs& inputs);
+    static QString render(const collection::Record& record, const collection::Collection& collection);
+    //! A value as the block shows it, at most 200 characters: a price as currency and
+    //! amount (two decimals only with a fraction), a number with the field's suffix.
+    static std::optional<QString> display(const collection::FieldValue& value);
+    //! The display of the record's first value of the primary field that has one.
+    static std::optional<QString> titleOf(const collection::Record& record, const collection::Collection& collection);
+
+    //! The block of a refill: what was shown, and its text.
+    struct Block
+    {
+        std::vector<collection::Record> records;
+        QString text;
+    };
+    //! "## RECORDS TO FILL IN" with each record whose collection is among \a collections,
+    //! made from all its chat links; the block holds every given record.
+    static Block forRefill(const std::vector<collection::Record>& records,
+                           const std::vector<collection::Collection>& collections);
 
     //! The first kListedIds ids in backticks, joined by ", ", and " and <n> more".
     static QString idList(const std::vector<QString>& ids);

@@ -1,8 +1,14 @@
 // The records already made from a chunk's chats: reply chains, slots, id lists, header.
+#include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/models/SchemaField.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"
+#include "services/extraction/runner/ReadChats.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -193,6 +199,95 @@ TEST(KnownRecordsText, IdListsAndHeaderSwitches)
             EXPECT_EQ(header.contains(samePeople), people);
             EXPECT_EQ(header.contains(already), recorded);
         }
+}
+
+//! Leads: a text title, a price, a number and a file field.
+struct Leads
+{
+    collection::FieldKeyCache keys;
+    collection::Collection collection = make();
+
+    collection::Collection make()
+    {
+        std::vector<collection::SchemaFieldPtr> fields;
+        int index = 0;
+        for (const auto& [uid, type] : std::vector<std::pair<const char*, const char*>>{
+                 {"f-name", "text"}, {"f-price", "price"}, {"f-rooms", "number"}, {"f-photos", "file"}}) {
+            collection::Json json = collection::Json::object();
+            json["uid"] = uid;
+            json["collection"] = "leads";
+            json["index"] = index++;
+            json["name"] = std::string(uid).substr(2);
+            json["type"] = type;
+            json["created_at"] = "2024-01-01T00:00:00.000Z";
+            fields.push_back(collection::SchemaField::fromJson(json, keys));
+        }
+        collection::Collection::Make make;
+        make.uid = QStringLiteral("leads");
+        make.organisation = QStringLiteral("org-1");
+        make.name = QStringLiteral("Leads");
+        make.prefix = QStringLiteral("LD");
+        make.primaryFieldUid = QStringLiteral("f-name");
+        make.fields = std::move(fields);
+        return collection::Collection::make(std::move(make));
+    }
+    collection::FieldValue::Common common(const char* field) const
+    {
+        for (const auto& f : collection.fields())
+            if (f->uid() == QLatin1String(field))
+                return collection::FieldValue::fresh(f, QStringLiteral("r1"));
+        throw std::logic_error("no such field");
+    }
+    Record record(double price, bool reviewed = true) const
+    {
+        Record::Make make;
+        make.collection = QStringLiteral("leads");
+        make.uid = QStringLiteral("r1");
+        make.organisationId = QStringLiteral("org-1");
+        make.reviewed = reviewed;
+        make.values = {std::make_shared<collection::TextFieldValue>(common("f-name"), QStringLiteral("Flat in Mitte")),
+                       std::make_shared<collection::PriceValue>(common("f-price"), price, QStringLiteral("EUR")),
+                       std::make_shared<collection::NumberFieldValue>(common("f-rooms"), 3, std::nullopt)};
+        for (const char* id : {"$1", "$2", "$3", "$4", "$5", "$6", "$7"})
+            make.chats.push_back(collection::RecordChat{QStringLiteral("!room"), QString::fromUtf8(id), QStringLiteral("u1"), {}, std::nullopt});
+        return Record::make(std::move(make));
+    }
+};
+
+TEST(KnownRecordsRender, RecordLinesWithPricesFilesAndIdLists)
+{
+    const Leads leads;
+    const chat::ChatEvent last = message({.id = QStringLiteral("$7"), .ms = 1741017600000});
+    ExtractionKnownRecords::RenderInputs inputs;
+    inputs.last = last;
+    inputs.madeFrom = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"};
+    inputs.repliedBy = {"$9"};
+    const QString head = QStringLiteral("- Leads · Flat in Mitte — record_uid `r1`");
+    const QString from = QStringLiteral("\n  From @ann:x.org · last message `$7` at ")
+                         + extraction::ReadChats::formatTime(last.serverTs()) + QStringLiteral(" · photos: 0 files");
+    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(1200), leads.collection, inputs),
+              head + from + QStringLiteral("\n  price: EUR 1200 · rooms: 3")
+                  + QStringLiteral("\n  Made from messages in this chunk: `$1`, `$2`, `$3`, `$4`, `$5` and 2 more")
+                  + QStringLiteral("\n  Replied to in this chunk by: `$9`"));
+    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(12.5, false), leads.collection),
+              head + QStringLiteral(" — Draft: not reviewed yet\n  price: EUR 12.50 · rooms: 3"));
+}
+
+TEST(KnownRecordsRender, TheRefillBlockListsRecordsOfKnownCollections)
+{
+    const Leads leads;
+    Record::Make orphan;
+    orphan.collection = QStringLiteral("gone");
+    orphan.uid = QStringLiteral("r2");
+    orphan.organisationId = QStringLiteral("org-1");
+    const std::vector<Record> records{leads.record(1200), Record::make(std::move(orphan))};
+    const auto block = ExtractionKnownRecords::forRefill(records, {leads.collection});
+    EXPECT_EQ(uidsOf(block.records), (std::vector<QString>{"r1", "r2"}));
+    EXPECT_EQ(block.text, QStringLiteral("## RECORDS TO FILL IN\nEach was made from the messages it names, shown here "
+                                         "with the messages around them.\n")
+                              + ExtractionKnownRecords::render(records[0], leads.collection,
+                                                               {.madeFrom = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"}}));
+    EXPECT_TRUE(ExtractionKnownRecords::forRefill({records[1]}, {leads.collection}).text.isEmpty());
 }
 
 } // namespace known_records_test
