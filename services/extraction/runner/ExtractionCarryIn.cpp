@@ -12,36 +12,6 @@ namespace pellum::extraction {
 
 namespace {
 
-//! One room of a chunk: its windows in order and its collections once each by uid.
-struct RoomWindows
-{
-    QString room;
-    std::vector<ExtractionWindow> windows;
-    std::vector<collection::Collection> collections;
-};
-
-//! The chunk's windows that have a room, by room in order of first appearance.
-std::vector<RoomWindows> byRoom(const ExtractionChunk& chunk)
-{
-    std::vector<RoomWindows> rooms;
-    for (const auto& window : chunk.windows()) {
-        if (!window.roomId())
-            continue;
-        auto it = std::find_if(rooms.begin(), rooms.end(),
-                               [&](const RoomWindows& r) { return r.room == *window.roomId(); });
-        if (it == rooms.end())
-            it = rooms.insert(rooms.end(), RoomWindows{*window.roomId(), {}, {}});
-        it->windows.push_back(window);
-        for (const auto& c : window.collections()) {
-            const bool known = std::any_of(it->collections.begin(), it->collections.end(),
-                                           [&](const collection::Collection& k) { return k.uid() == c.uid(); });
-            if (!known)
-                it->collections.push_back(c);
-        }
-    }
-    return rooms;
-}
-
 bool isBlank(const std::optional<QString>& text)
 {
     return !text || text->trimmed().isEmpty();
@@ -79,6 +49,40 @@ QString openItemLine(const QString& collectionName, const ExtractionOpenItem& it
 }
 
 } // namespace
+
+std::vector<chat::ChatEvent> ChunkRoom::events() const
+{
+    std::vector<chat::ChatEvent> out;
+    for (const auto& window : windows)
+        out.insert(out.end(), window.events().begin(), window.events().end());
+    return out;
+}
+
+QString roomSection(const QString& room, const QStringList& lines, bool headed)
+{
+    const QString body = lines.join(QLatin1Char('\n'));
+    return headed ? QStringLiteral("### ") + room + QLatin1Char('\n') + body : body;
+}
+
+std::vector<ChunkRoom> chunkRooms(const ExtractionChunk& chunk)
+{
+    std::vector<ChunkRoom> rooms;
+    for (const auto& window : chunk.windows()) {
+        if (!window.roomId())
+            continue;
+        auto it = std::find_if(rooms.begin(), rooms.end(), [&](const ChunkRoom& r) { return r.room == *window.roomId(); });
+        if (it == rooms.end())
+            it = rooms.insert(rooms.end(), ChunkRoom{*window.roomId(), {}, {}});
+        it->windows.push_back(window);
+        for (const auto& c : window.collections()) {
+            const bool known = std::any_of(it->collections.begin(), it->collections.end(),
+                                           [&](const collection::Collection& k) { return k.uid() == c.uid(); });
+            if (!known)
+                it->collections.push_back(c);
+        }
+    }
+    return rooms;
+}
 
 ExtractionCarryIn::AdjacentLookup ExtractionCarryIn::adjacentIn(ExtractionCoverageDataAccess& coverage, QString workspace)
 {
@@ -120,7 +124,7 @@ std::vector<ExtractionOpenItem> ExtractionCarryIn::lastOpenItems(const std::vect
 
 Future<QString> ExtractionCarryIn::assemble(AdjacentLookup adjacent, ExtractionChunk chunk, RoomStateLookup states)
 {
-    const std::vector<RoomWindows> rooms = byRoom(chunk);
+    const std::vector<ChunkRoom> rooms = chunkRooms(chunk);
     QStringList sections;
     for (const auto& room : rooms) {
         QStringList lines;
@@ -159,12 +163,8 @@ Future<QString> ExtractionCarryIn::assemble(AdjacentLookup adjacent, ExtractionC
                 for (const auto& item : lastOpenItems(state->openItems()))
                     lines.append(openItemLine(c.name(), item));
 
-        if (lines.isEmpty())
-            continue;
-        QString section = lines.join(QLatin1Char('\n'));
-        if (rooms.size() >= 2)
-            section.prepend(QStringLiteral("### ") + room.room + QLatin1Char('\n'));
-        sections.append(section);
+        if (!lines.isEmpty())
+            sections.append(roomSection(room.room, lines, rooms.size() >= 2));
     }
     if (sections.isEmpty())
         co_return QString();
@@ -197,7 +197,7 @@ Future<std::vector<chat::ChatEvent>> ExtractionCarryIn::carriedEventsFrom(Extrac
                 own.insert(event.id());
 
     std::vector<chat::ChatEvent> carried;
-    for (const auto& room : byRoom(chunk)) {
+    for (const auto& room : chunkRooms(chunk)) {
         std::vector<QString> ids;
         for (const auto& c : room.collections) {
             Future<std::optional<ExtractionRoomState>> asked = states(room.room, c.uid());

@@ -9,6 +9,7 @@
 #include "services/extraction/runner/ExtractionWindow.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,22 @@ namespace pellum::extraction {
 
 class ExtractionCoverageDataAccess;
 class ExtractionRoomStateDataAccess;
+
+//! \brief One room of a chunk: its windows in order and its collections once each by uid.
+struct ChunkRoom
+{
+    QString room;
+    std::vector<ExtractionWindow> windows;
+    std::vector<collection::Collection> collections;
+
+    //! The windows' messages, window after window.
+    std::vector<chat::ChatEvent> events() const;
+};
+//! The windows of \a chunk that have a room, by room in order of first appearance.
+std::vector<ChunkRoom> chunkRooms(const ExtractionChunk& chunk);
+//! \a lines joined by line breaks, under "### <room>" when \a headed (a chunk of two or
+//! more rooms).
+QString roomSection(const QString& room, const QStringList& lines, bool headed);
 
 //! \brief What earlier stretches of a chunk's chats left behind, told to the model so it
 //! neither drafts a thing twice nor misses one begun before this stretch; and the one

@@ -2,6 +2,8 @@
 
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/field_value/ListFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/schema_fields/NumberSchemaField.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
@@ -114,6 +116,69 @@ QString amountText(double amount)
 {
     const bool whole = amount == static_cast<double>(static_cast<long long>(amount));
     return whole ? QString::number(static_cast<long long>(amount)) : QString::number(amount, 'f', 2);
+}
+
+using collection::Record;
+using collection::ReviewScope;
+
+utils::Instant lastActivity(const Record& record)
+{
+    const utils::Instant created = record.data().createdAt.value_or(utils::Instant{});
+    const auto& updated = record.data().updatedAt;
+    return updated && *updated > created ? *updated : created;
+}
+
+bool usable(const Record& record, const std::optional<QString>& me)
+{
+    return record.data().reviewed || (me && record.data().createdByUid == *me);
+}
+
+bool holds(const std::vector<Record>& records, const QString& uid)
+{
+    return std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.uid() == uid; });
+}
+
+//! The record's source message ids in \a room that are among \a ids, once each.
+std::vector<QString> madeFrom(const Record& record, const QString& room, const std::set<QString>& ids)
+{
+    std::vector<QString> out;
+    for (const auto& chat : record.chats())
+        if (chat.roomId == room && ids.contains(chat.eventId)
+            && std::find(out.begin(), out.end(), chat.eventId) == out.end())
+            out.push_back(chat.eventId);
+    return out;
+}
+
+//! The stored events of \a room with \a ids, read 500 at a time; a failure reads none.
+Future<std::vector<chat::ChatEvent>> sources(ExtractionKnownRecords::EventsRead read, QString room,
+                                             std::vector<QString> ids)
+{
+    std::vector<chat::ChatEvent> out;
+    try {
+        for (std::size_t at = 0; at < ids.size(); at += 500) {
+            const auto end = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + 500));
+            Future<std::vector<chat::ChatEvent>> slice
+                = read(room, std::vector<QString>(ids.begin() + static_cast<std::ptrdiff_t>(at), end));
+            std::vector<chat::ChatEvent> got = co_await slice;
+            out.insert(out.end(), got.begin(), got.end());
+        }
+    } catch (...) {
+        co_return std::vector<chat::ChatEvent>{};
+    }
+    co_return out;
+}
+
+//! The contacts a record holds in its contact and several-contacts values.
+std::set<QString> contactsOf(const Record& record)
+{
+    std::set<QString> out;
+    for (const auto& value : record.values()) {
+        if (const auto* one = dynamic_cast<const collection::ContactValue*>(value.get()))
+            out.insert(one->text());
+        else if (const auto* many = dynamic_cast<const collection::MultiContactValue*>(value.get()))
+            out.insert(many->uids().begin(), many->uids().end());
+    }
+    return out;
 }
 
 bool isPerson(collection::FieldType type)
@@ -229,6 +294,221 @@ ExtractionKnownRecords::Block ExtractionKnownRecords::forRefill(const std::vecto
     return {records, QStringLiteral("## RECORDS TO FILL IN\nEach was made from the messages it names, shown here with "
                                     "the messages around them.\n")
                          + lines.join(QLatin1Char('\n'))};
+}
+
+Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
+    ExtractionChunk chunk, Lookups lookups, std::optional<QString> me,
+    std::vector<collection::Collection> workspaceCollections)
+{
+    const ReviewScope scope = me ? ReviewScope::withMine(*me) : ReviewScope::reviewedOnly();
+    const std::vector<ChunkRoom> rooms = chunkRooms(chunk);
+    Block block;
+    const auto addOnce = [&block](const Record& record) {
+        if (!holds(block.records, record.uid()))
+            block.records.push_back(record);
+    };
+    QStringList sections;
+    bool alreadyRecorded = false;
+
+    for (const auto& room : rooms) {
+        const std::vector<chat::ChatEvent> events = room.events();
+        Future<std::map<QString, std::set<QString>>> chained = replyChains(events, room.room, lookups.events);
+        const std::map<QString, std::set<QString>> chains = co_await chained;
+        std::set<QString> chunkIds;
+        std::set<QString> senders;
+        for (const auto& event : events) {
+            chunkIds.insert(event.id());
+            senders.insert(event.senderId());
+        }
+        std::set<QString> interest = chunkIds;
+        for (const auto& [id, replies] : chains)
+            interest.insert(id);
+
+        QStringList lines;
+        for (const auto& c : room.collections) {
+            const auto slotIn = [&](const ReviewScope& slotScope, Filter filter) {
+                return slot(
+                    interest, 10, std::move(filter),
+                    [&lookups, room = room.room, uid = c.uid(), slotScope](const std::set<QString>& ids) {
+                        return lookups.forEvents(room, uid, ids, slotScope);
+                    },
+                    [&lookups, room = room.room, uid = c.uid(), slotScope](int limit) {
+                        return lookups.forPair(room, uid, limit, slotScope);
+                    });
+            };
+            Future<Slot> askedReviewed = slotIn(ReviewScope::reviewedOnly(), [](const Record& r) { return r.data().reviewed; });
+            const Slot reviewed = co_await askedReviewed;
+            Slot drafts;
+            if (me) {
+                Future<Slot> askedDrafts = slotIn(ReviewScope::unreviewedMine(*me), [me](const Record& r) {
+                    return !r.data().reviewed && r.data().createdByUid == *me;
+                });
+                drafts = co_await askedDrafts;
+            }
+            std::set<QString> pinned = reviewed.pinned;
+            pinned.insert(drafts.pinned.begin(), drafts.pinned.end());
+            std::vector<Record> shown;
+            for (const std::vector<Record>* listed : std::initializer_list<const std::vector<Record>*>{&reviewed.listed, &drafts.listed})
+                for (const auto& record : *listed)
+                    if (!holds(shown, record.uid()))
+                        shown.push_back(record);
+
+            Future<std::vector<Record>> askedRecent = recordsOrNone(lookups.forPair(room.room, c.uid(), 30, scope));
+            std::vector<Record> answered = co_await askedRecent;
+            std::vector<Record> recent;
+            for (auto& record : answered)
+                if (usable(record, me))
+                    recent.push_back(std::move(record));
+
+            std::vector<QString> sourceIds;
+            for (const std::vector<Record>* list : std::initializer_list<const std::vector<Record>*>{&shown, &recent})
+                for (const auto& record : *list)
+                    for (const auto& chat : record.chats())
+                        if (chat.roomId == room.room
+                            && std::find(sourceIds.begin(), sourceIds.end(), chat.eventId) == sourceIds.end())
+                            sourceIds.push_back(chat.eventId);
+            std::map<QString, chat::ChatEvent> byId;
+            if (!sourceIds.empty()) {
+                Future<std::vector<chat::ChatEvent>> read = sources(lookups.events, room.room, sourceIds);
+                std::vector<chat::ChatEvent> readEvents = co_await read;
+                for (auto& event : readEvents)
+                    byId.insert_or_assign(event.id(), std::move(event));
+            }
+            std::map<QString, chat::ChatEvent> lastSource;
+            for (const std::vector<Record>* list : std::initializer_list<const std::vector<Record>*>{&shown, &recent})
+                for (const auto& record : *list)
+                    for (const auto& chat : record.chats()) {
+                        const auto event = byId.find(chat.eventId);
+                        if (chat.roomId != room.room || event == byId.end())
+                            continue;
+                        const auto kept = lastSource.find(record.uid());
+                        if (kept == lastSource.end())
+                            lastSource.emplace(record.uid(), event->second);
+                        else if (event->second.serverTs() > kept->second.serverTs())
+                            kept->second = event->second;
+                    }
+
+            std::map<QString, std::pair<Record, chat::ChatEvent>> perSender;
+            for (const std::vector<Record>* list : std::initializer_list<const std::vector<Record>*>{&shown, &recent})
+                for (const auto& record : *list) {
+                    const auto last = lastSource.find(record.uid());
+                    if (last == lastSource.end() || !senders.contains(last->second.senderId()))
+                        continue;
+                    const auto kept = perSender.find(last->second.senderId());
+                    if (kept == perSender.end())
+                        perSender.emplace(last->second.senderId(), std::pair{record, last->second});
+                    else if (last->second.serverTs() > kept->second.second.serverTs())
+                        kept->second = {record, last->second};
+                }
+            for (const auto& [sender, latest] : perSender) {
+                if (!holds(shown, latest.first.uid()))
+                    shown.push_back(latest.first);
+                const std::pair<QString, QString> key{room.room, sender};
+                const auto entry = block.lastSourceBySender.find(key);
+                if (entry == block.lastSourceBySender.end() || entry->second.first < latest.second.serverTs())
+                    block.lastSourceBySender[key] = {latest.second.serverTs(), latest.second.id()};
+            }
+
+            std::stable_sort(shown.begin(), shown.end(),
+                             [](const Record& a, const Record& b) { return lastActivity(a) > lastActivity(b); });
+            for (const auto& record : shown) {
+                addOnce(record);
+                RenderInputs inputs;
+                if (const auto last = lastSource.find(record.uid()); last != lastSource.end())
+                    inputs.last = last->second;
+                if (pinned.contains(record.uid())) {
+                    inputs.madeFrom = madeFrom(record, room.room, chunkIds);
+                    std::set<QString> replying;
+                    for (const auto& chat : record.chats())
+                        if (const auto it = chains.find(chat.eventId); chat.roomId == room.room && it != chains.end())
+                            replying.insert(it->second.begin(), it->second.end());
+                    for (const auto& event : events)
+                        if (replying.contains(event.id()))
+                            inputs.repliedBy.push_back(event.id());
+                }
+                lines.append(render(record, c, inputs));
+            }
+        }
+
+        if (!chunkIds.empty()) {
+            int written = 0;
+            for (const auto& other : workspaceCollections) {
+                const bool own = std::any_of(room.collections.begin(), room.collections.end(),
+                                             [&](const collection::Collection& c) { return c.uid() == other.uid(); });
+                if (own || written >= 10)
+                    continue;
+                Future<std::vector<Record>> asked = recordsOrNone(lookups.forEvents(room.room, other.uid(), chunkIds, scope));
+                const std::vector<Record> found = co_await asked;
+                for (const auto& record : found) {
+                    const std::vector<QString> from = madeFrom(record, room.room, chunkIds);
+                    if (written >= 10 || !usable(record, me) || from.empty())
+                        continue;
+                    lines.append(QStringLiteral("- Already recorded in ") + other.name() + QStringLiteral(" as ")
+                                 + titleOf(record, other).value_or(QStringLiteral("untitled")) + QStringLiteral(", from ")
+                                 + idList(from));
+                    alreadyRecorded = true;
+                    ++written;
+                }
+            }
+        }
+        if (!lines.isEmpty())
+            sections.append(roomSection(room.room, lines, rooms.size() >= 2));
+    }
+
+    bool samePeople = false;
+    std::vector<chat::ChatEvent> allEvents;
+    for (const auto& room : rooms) {
+        const auto events = room.events();
+        allEvents.insert(allEvents.end(), events.begin(), events.end());
+    }
+    std::set<QString> contacts;
+    try {
+        Future<std::set<QString>> found = lookups.contactsIn(allEvents);
+        contacts = co_await found;
+    } catch (...) {
+        // Contacts that cannot be looked up name no one.
+    }
+    if (!contacts.empty()) {
+        QStringList lines;
+        std::map<QString, int> perContact;
+        std::vector<collection::Collection> merged;
+        for (const auto& room : rooms)
+            for (const auto& c : room.collections)
+                if (std::none_of(merged.begin(), merged.end(), [&](const auto& m) { return m.uid() == c.uid(); }))
+                    merged.push_back(c);
+        for (const auto& c : merged) {
+            if (lines.size() >= 20)
+                break;
+            Future<std::vector<Record>> asked = recordsOrNone(lookups.forContacts(c.uid(), contacts, 100, scope));
+            const std::vector<Record> found = co_await asked;
+            for (const auto& record : found) {
+                if (lines.size() >= 20)
+                    break;
+                if (!usable(record, me) || holds(block.records, record.uid()))
+                    continue;
+                std::vector<QString> held;
+                for (const auto& uid : contactsOf(record))
+                    if (contacts.contains(uid))
+                        held.push_back(uid);
+                const bool room = std::any_of(held.begin(), held.end(), [&](const QString& uid) { return perContact[uid] < 5; });
+                if (held.empty() || !room)
+                    continue;
+                for (const auto& uid : held)
+                    ++perContact[uid];
+                addOnce(record);
+                lines.append(render(record, c, {.marks = {QStringLiteral("Same person as one in this chunk")}}));
+            }
+        }
+        if (!lines.isEmpty()) {
+            samePeople = true;
+            sections.append(QStringLiteral("### Records for the same people, from any chat\n") + lines.join(QLatin1Char('\n')));
+        }
+    }
+
+    if (sections.isEmpty())
+        co_return Block{};
+    block.text = header(samePeople, alreadyRecorded) + sections.join(QStringLiteral("\n\n"));
+    co_return block;
 }
 
 QString ExtractionKnownRecords::idList(const std::vector<QString>& ids)

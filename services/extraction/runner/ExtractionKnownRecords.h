@@ -2,9 +2,11 @@
 
 #include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/Record.h"
+#include "services/extraction/runner/ExtractionWindow.h"
 
 #include <QtCore/QString>
 
@@ -80,12 +82,43 @@ struct ExtractionKnownRecords
     //! The display of the record's first value of the primary field that has one.
     static std::optional<QString> titleOf(const collection::Record& record, const collection::Collection& collection);
 
-    //! The block of a refill: what was shown, and its text.
+    //! The block: every record shown, once each in the order first shown; its text
+    //! (empty when nothing is shown); and per (room, sender) the last source message of
+    //! that person's latest record in the room.
     struct Block
     {
-        std::vector<collection::Record> records;
-        QString text;
+        std::vector<collection::Record> records{};
+        QString text{};
+        std::map<std::pair<QString, QString>, std::pair<QDateTime, QString>> lastSourceBySender{};
     };
+
+    //! Where the block reads. Every lookup may fail; a failure leaves its part empty.
+    struct Lookups
+    {
+        //! Records of (room, collection uid) in scope, most recently active first.
+        std::function<Future<std::vector<collection::Record>>(const QString& room, const QString& collection, int limit,
+                                                              const collection::ReviewScope& scope)>
+            forPair;
+        //! Records of (room, collection uid) in scope with a chat link to any of the ids.
+        std::function<Future<std::vector<collection::Record>>(const QString& room, const QString& collection,
+                                                              const std::set<QString>& ids,
+                                                              const collection::ReviewScope& scope)>
+            forEvents;
+        //! Records of a collection uid in scope holding any of the contacts.
+        std::function<Future<std::vector<collection::Record>>(const QString& collection, const std::set<QString>& contacts,
+                                                              int limit, const collection::ReviewScope& scope)>
+            forContacts;
+        //! The contact uids of the senders of the events and of the cards shared in them.
+        std::function<Future<std::set<QString>>(const std::vector<chat::ChatEvent>& events)> contactsIn;
+        //! Stored events of a room by id.
+        EventsRead events;
+    };
+    //! The section "RECORDS ALREADY MADE FROM THESE CHATS" for \a chunk: per room and
+    //! collection its reviewed records and (with \a me) the user's own drafts, those tied to
+    //! the chunk pinned, each person's latest record; other collections' records made from
+    //! the same messages; and records of the same people from any chat.
+    static Future<Block> assemble(ExtractionChunk chunk, Lookups lookups, std::optional<QString> me,
+                                  std::vector<collection::Collection> workspaceCollections);
     //! "## RECORDS TO FILL IN" with each record whose collection is among \a collections,
     //! made from all its chat links; the block holds every given record.
     static Block forRefill(const std::vector<collection::Record>& records,

@@ -130,6 +130,11 @@ Record recordOf(const QString& uid, bool reviewed = true)
     return Record::make(std::move(make));
 }
 
+bool holdsUid(const std::vector<Record>& records, const char* uid)
+{
+    return std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.uid() == QLatin1String(uid); });
+}
+
 std::vector<QString> uidsOf(const std::vector<Record>& records)
 {
     std::vector<QString> uids;
@@ -288,6 +293,198 @@ TEST(KnownRecordsRender, TheRefillBlockListsRecordsOfKnownCollections)
                               + ExtractionKnownRecords::render(records[0], leads.collection,
                                                                {.madeFrom = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"}}));
     EXPECT_TRUE(ExtractionKnownRecords::forRefill({records[1]}, {leads.collection}).text.isEmpty());
+}
+
+//! Records and stored messages answered like the collection and chat stores.
+struct FakeRecordStore
+{
+    std::vector<Record> records;
+    std::map<QString, chat::ChatEvent> stored;
+    std::vector<collection::ReviewScope::Kind> scopesAsked;
+
+    static bool inScope(const Record& r, const collection::ReviewScope& scope)
+    {
+        switch (scope.kind()) {
+        case collection::ReviewScope::Kind::ReviewedOnly:
+            return r.data().reviewed;
+        case collection::ReviewScope::Kind::UnreviewedMine:
+            return !r.data().reviewed && r.data().createdByUid == scope.me();
+        default:
+            return r.data().reviewed || r.data().createdByUid == scope.me();
+        }
+    }
+    static bool linked(const Record& r, const QString& room, const std::set<QString>* ids)
+    {
+        return std::any_of(r.chats().begin(), r.chats().end(), [&](const collection::RecordChat& c) {
+            return c.roomId == room && (!ids || ids->contains(c.eventId));
+        });
+    }
+    ExtractionKnownRecords::Lookups lookups()
+    {
+        ExtractionKnownRecords::Lookups l;
+        l.forPair = [this](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
+            scopesAsked.push_back(scope.kind());
+            std::vector<Record> out;
+            for (const auto& r : records)
+                if (r.collectionUid() == collection && inScope(r, scope) && linked(r, room, nullptr)
+                    && static_cast<int>(out.size()) < limit)
+                    out.push_back(r);
+            return Future<std::vector<Record>>::ready(out);
+        };
+        l.forEvents = [this](const QString& room, const QString& collection, const std::set<QString>& ids,
+                             const collection::ReviewScope& scope) {
+            scopesAsked.push_back(scope.kind());
+            std::vector<Record> out;
+            for (const auto& r : records)
+                if (r.collectionUid() == collection && inScope(r, scope) && linked(r, room, &ids))
+                    out.push_back(r);
+            return Future<std::vector<Record>>::ready(out);
+        };
+        l.forContacts = [](const QString&, const std::set<QString>&, int, const collection::ReviewScope&) {
+            return Future<std::vector<Record>>::ready({});
+        };
+        l.contactsIn = [](const std::vector<chat::ChatEvent>&) { return Future<std::set<QString>>::ready({}); };
+        l.events = [this](const QString&, const std::vector<QString>& ids) {
+            std::vector<chat::ChatEvent> out;
+            for (const auto& id : ids)
+                if (const auto it = stored.find(id); it != stored.end())
+                    out.push_back(it->second);
+            return Future<std::vector<chat::ChatEvent>>::ready(out);
+        };
+        return l;
+    }
+};
+
+Record linkedRecord(const QString& uid, const QString& collection, const QString& room, std::vector<QString> events,
+                    bool reviewed = true, std::optional<QString> creator = {}, std::int64_t createdSecond = 1700000000)
+{
+    Record::Make make;
+    make.collection = collection;
+    make.uid = uid;
+    make.organisationId = QStringLiteral("org-1");
+    make.reviewed = reviewed;
+    make.createdByUid = std::move(creator);
+    make.createdAt = utils::Instant(std::chrono::seconds(createdSecond));
+    for (const auto& id : events)
+        make.chats.push_back(collection::RecordChat{room, id, QStringLiteral("u1"), {}, std::nullopt});
+    return Record::make(std::move(make));
+}
+
+ExtractionKnownRecords::Block assembled(const extraction::ExtractionChunk& chunk, FakeRecordStore& store,
+                                        std::optional<QString> me, std::vector<collection::Collection> all)
+{
+    Future<ExtractionKnownRecords::Block> block
+        = ExtractionKnownRecords::assemble(chunk, store.lookups(), std::move(me), std::move(all));
+    EXPECT_TRUE(block.isReady());
+    return block.result();
+}
+
+TEST(KnownRecordsAssemble, PinnedRecordsAllShowBesideTwoRecentOnes)
+{
+    const auto c1 = collectionOf(QStringLiteral("c1"));
+    FakeRecordStore store;
+    std::vector<chat::ChatEvent> events;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("$m%1").arg(i);
+        events.push_back(message({.id = id, .ms = 1000000 + i}));
+        store.records.push_back(linkedRecord(QStringLiteral("made%1").arg(i), QStringLiteral("c1"), QStringLiteral("!room"), {id}));
+    }
+    for (int i = 0; i < 4; ++i)
+        store.records.push_back(linkedRecord(QStringLiteral("old%1").arg(i), QStringLiteral("c1"), QStringLiteral("!room"), {QStringLiteral("$o%1").arg(i)}));
+    store.records.push_back(linkedRecord(QStringLiteral("draft"), QStringLiteral("c1"), QStringLiteral("!room"), {QStringLiteral("$m0")}, false, QStringLiteral("me")));
+    const extraction::ExtractionChunk chunk({extraction::ExtractionWindow(QStringLiteral("!room"), {c1}, events)});
+
+    const auto withoutMe = assembled(chunk, store, std::nullopt, {c1});
+    EXPECT_EQ(withoutMe.records.size(), 14u) << "12 made from the chunk and 2 recent";
+    EXPECT_FALSE(holdsUid(withoutMe.records, "draft"));
+    EXPECT_FALSE(withoutMe.text.contains(QStringLiteral("### ")));
+    EXPECT_TRUE(withoutMe.text.startsWith(ExtractionKnownRecords::header(false, false)));
+    EXPECT_TRUE(withoutMe.text.contains(QStringLiteral("record_uid `made3`\n  Made from messages in this chunk: `$m3`")));
+    for (const auto kind : store.scopesAsked)
+        EXPECT_EQ(kind, collection::ReviewScope::Kind::ReviewedOnly);
+
+    const auto withMe = assembled(chunk, store, QStringLiteral("me"), {c1});
+    EXPECT_TRUE(holdsUid(withMe.records, "draft"));
+    EXPECT_TRUE(withMe.text.contains(QStringLiteral("record_uid `draft` — Draft: not reviewed yet")));
+}
+
+TEST(KnownRecordsAssemble, RoomsGetHeadingsRepliesAreMarkedAndOtherCollectionsAreNamed)
+{
+    const auto c1 = collectionOf(QStringLiteral("c1"));
+    const auto c2 = collectionOf(QStringLiteral("c2"));
+    FakeRecordStore store;
+    // $r in the chunk replies to $b, stored, which replies to $a, the source of "chained".
+    store.stored.emplace(QStringLiteral("$b"), replyOf("$b", "$a"));
+    store.stored.emplace(QStringLiteral("$a"), replyOf("$a", std::nullopt));
+    store.records.push_back(linkedRecord(QStringLiteral("chained"), QStringLiteral("c1"), QStringLiteral("!room"), {QStringLiteral("$a")}));
+    store.records.push_back(linkedRecord(QStringLiteral("both"), QStringLiteral("c1"), QStringLiteral("!room"), {QStringLiteral("$x")}));
+    store.records.push_back(linkedRecord(QStringLiteral("other"), QStringLiteral("c2"), QStringLiteral("!room"), {QStringLiteral("$r")}));
+    Record inTwo = linkedRecord(QStringLiteral("both"), QStringLiteral("c1"), QStringLiteral("!room"), {QStringLiteral("$x")});
+    Record::Make twoRooms = inTwo.data();
+    twoRooms.chats.push_back(collection::RecordChat{QStringLiteral("!second"), QStringLiteral("$y"), QStringLiteral("u1"), {}, std::nullopt});
+    store.records[1] = Record::make(twoRooms);
+
+    chat::ChatEvent::Fields reply = message({.id = QStringLiteral("$r"), .ms = 5000}).fields();
+    reply.replyToEventId = QStringLiteral("$b");
+    const extraction::ExtractionChunk chunk({
+        extraction::ExtractionWindow(QStringLiteral("!room"), {c1}, {chat::ChatEvent(reply)}),
+        extraction::ExtractionWindow(QStringLiteral("!second"), {c1}, {message({.id = QStringLiteral("$s"), .ms = 6000, .room = QStringLiteral("!second")})}),
+    });
+    const auto block = assembled(chunk, store, std::nullopt, {c1, c2});
+    EXPECT_EQ(std::count_if(block.records.begin(), block.records.end(), [](const Record& r) { return r.uid() == QLatin1String("both"); }), 1);
+    EXPECT_TRUE(block.text.contains(QStringLiteral("### !room\n")));
+    EXPECT_TRUE(block.text.contains(QStringLiteral("### !second\n")));
+    EXPECT_TRUE(block.text.contains(QStringLiteral("record_uid `chained`\n  From @ann:x.org · last message `$a` at ")
+                                    + extraction::ReadChats::formatTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+                                    + QStringLiteral("\n  Replied to in this chunk by: `$r`")))
+        << block.text.toStdString();
+    EXPECT_TRUE(block.text.contains(QStringLiteral("- Already recorded in Collection c2 as untitled, from `$r`")));
+    EXPECT_TRUE(block.text.startsWith(ExtractionKnownRecords::header(false, true)));
+}
+
+TEST(KnownRecordsAssemble, TheSamePeopleAreListedFiveRecordsAContactAtMost)
+{
+    Leads leads;
+    const collection::SchemaFieldPtr contactField = collection::SchemaField::fromJson(
+        collection::Json::parse(R"({"uid":"f-contact","collection":"leads","index":9,"name":"contact","type":"contact",
+                                    "created_at":"2024-01-01T00:00:00.000Z"})"),
+        leads.keys);
+    std::vector<Record> byContact;
+    for (int i = 0; i < 7; ++i) {
+        Record::Make make;
+        make.collection = QStringLiteral("leads");
+        make.uid = QStringLiteral("p%1").arg(i);
+        make.organisationId = QStringLiteral("org-1");
+        make.values = {std::make_shared<collection::ContactValue>(collection::FieldValue::fresh(contactField, make.uid.value()),
+                                                                  i == 6 ? QStringLiteral("k-other") : QStringLiteral("k-ann"))};
+        byContact.push_back(Record::make(std::move(make)));
+    }
+    FakeRecordStore store;
+    auto lookups = store.lookups();
+    lookups.contactsIn = [](const std::vector<chat::ChatEvent>&) {
+        return Future<std::set<QString>>::ready({QStringLiteral("k-ann")});
+    };
+    lookups.forContacts = [&](const QString& collection, const std::set<QString>& contacts, int limit,
+                              const collection::ReviewScope&) {
+        EXPECT_EQ(collection, QStringLiteral("leads"));
+        EXPECT_EQ(contacts, (std::set<QString>{"k-ann"}));
+        EXPECT_EQ(limit, 100);
+        return Future<std::vector<Record>>::ready(byContact);
+    };
+    const extraction::ExtractionChunk chunk(
+        {extraction::ExtractionWindow(QStringLiteral("!room"), {leads.collection}, {message({.id = QStringLiteral("$1")})})});
+    Future<ExtractionKnownRecords::Block> got = ExtractionKnownRecords::assemble(chunk, lookups, std::nullopt, {leads.collection});
+    ASSERT_TRUE(got.isReady());
+    const auto block = got.result();
+    EXPECT_EQ(uidsOf(block.records), (std::vector<QString>{"p0", "p1", "p2", "p3", "p4"}));
+    EXPECT_TRUE(block.text.startsWith(ExtractionKnownRecords::header(true, false)));
+    EXPECT_TRUE(block.text.contains(QStringLiteral("### Records for the same people, from any chat\n- Leads · untitled — record_uid `p0`")));
+    EXPECT_TRUE(block.text.contains(QStringLiteral("Same person as one in this chunk")));
+    EXPECT_FALSE(block.text.contains(QStringLiteral("`p5`"))) << "k-ann already has five records";
+
+    // Without anything to list the block is empty.
+    FakeRecordStore empty;
+    EXPECT_TRUE(assembled(chunk, empty, std::nullopt, {leads.collection}).text.isEmpty());
 }
 
 } // namespace known_records_test
