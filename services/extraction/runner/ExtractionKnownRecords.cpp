@@ -1,6 +1,9 @@
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 
+#include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/chat/models/ChatRoomMember.h"
 #include "services/collection/models/SchemaField.h"
+#include "services/contact/service/ContactService.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
@@ -509,6 +512,51 @@ Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
         co_return Block{};
     block.text = header(samePeople, alreadyRecorded) + sections.join(QStringLiteral("\n\n"));
     co_return block;
+}
+
+std::set<QString> ExtractionKnownRecords::contactsIn(const std::vector<chat::ChatEvent>& events,
+                                                    const std::optional<QString>& chatUserId,
+                                                    const contact::ContactService& contacts,
+                                                    const chat::ContactCardReader* cards)
+{
+    std::set<QString> found;
+    const auto byPhone = [&](const QString& phone) {
+        if (phone.trimmed().isEmpty())
+            return;
+        if (const auto contact = contacts.contactByPhone(phone))
+            found.insert(contact->uid);
+    };
+    const std::vector<contact::SupabaseContact> loaded = contacts.contacts();
+    for (const auto& event : events) {
+        if (!chatUserId || event.senderId() != *chatUserId) {
+            const auto& member = event.fields().senderMember;
+            if (member && member->identifiers())
+                for (const auto& identifier : *member->identifiers())
+                    if (identifier.scheme == QLatin1String("tel")) {
+                        byPhone(identifier.value);
+                        break;
+                    }
+        }
+        if (!cards)
+            continue;
+        const chat::ContactCards read = cards->cached(event);
+        if (!read)
+            continue;
+        for (const auto& card : *read) {
+            for (const auto& phone : card.phones)
+                byPhone(phone);
+            for (const auto& email : card.emails) {
+                const QString wanted = email.trimmed().toLower();
+                const auto match = std::find_if(loaded.begin(), loaded.end(), [&](const contact::SupabaseContact& c) {
+                    return std::any_of(c.identifiers.begin(), c.identifiers.end(),
+                                       [&](const auto& id) { return id.value.trimmed().toLower() == wanted; });
+                });
+                if (!wanted.isEmpty() && match != loaded.end())
+                    found.insert(match->uid);
+            }
+        }
+    }
+    return found;
 }
 
 QString ExtractionKnownRecords::idList(const std::vector<QString>& ids)

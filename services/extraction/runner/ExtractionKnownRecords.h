@@ -16,6 +16,13 @@
 #include <span>
 #include <vector>
 
+namespace pellum::chat {
+class ContactCardReader;
+}
+namespace pellum::contact {
+class ContactService;
+}
+
 namespace pellum::extraction {
 
 //! \brief The pieces of the prompt section that shows the model the records already made
@@ -123,6 +130,13 @@ struct ExtractionKnownRecords
     //! made from all its chat links; the block holds every given record.
     static Block forRefill(const std::vector<collection::Record>& records,
                            const std::vector<collection::Collection>& collections);
+
+    //! The contacts who wrote in \a events (senders other than \a chatUserId, by their first
+    //! "tel" identifier) or were shared in them (the phones and e-mails of the cards
+    //! \a cards has read), as contact uids.
+    static std::set<QString> contactsIn(const std::vector<chat::ChatEvent>& events,
+                                        const std::optional<QString>& chatUserId,
+                                        const contact::ContactService& contacts, const chat::ContactCardReader* cards);
 
     //! The first kListedIds ids in backticks, joined by ", ", and " and <n> more".
     static QString idList(const std::vector<QString>& ids);

@@ -3,6 +3,8 @@
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/chat/models/ChatRoomMember.h"
+#include "services/contact/service/ContactService.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 #include "services/extraction/runner/ReadChats.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
@@ -485,6 +487,47 @@ TEST(KnownRecordsAssemble, TheSamePeopleAreListedFiveRecordsAContactAtMost)
     // Without anything to list the block is empty.
     FakeRecordStore empty;
     EXPECT_TRUE(assembled(chunk, empty, std::nullopt, {leads.collection}).text.isEmpty());
+}
+
+struct LoadedContacts final : contact::ContactService
+{
+    std::vector<contact::SupabaseContact> loaded;
+    std::vector<contact::SupabaseContact> contacts() const override { return loaded; }
+    Future<std::vector<contact::PhonebookContact>> phonebookEntriesFor(QString, QString) override
+    {
+        return Future<std::vector<contact::PhonebookContact>>::ready({});
+    }
+};
+
+chat::ChatEvent fromMember(const char* id, const QString& sender, std::optional<QString> tel)
+{
+    chat::ChatEvent::Fields f = message({.id = QString::fromUtf8(id), .sender = sender}).fields();
+    chat::ChatRoomMember::Fields m;
+    m.roomId = QStringLiteral("!room");
+    m.userId = sender;
+    m.membership = QStringLiteral("join");
+    if (tel)
+        m.identifiers = QList<chat::ChatMemberIdentifier>{{QStringLiteral("email"), QStringLiteral("x@y.org")},
+                                                          {QStringLiteral("tel"), *tel}};
+    f.senderMember = std::make_shared<const chat::ChatRoomMember>(m);
+    return chat::ChatEvent(f);
+}
+
+TEST(KnownRecordsContacts, SendersOtherThanTheUserAreFoundByTheirPhone)
+{
+    LoadedContacts book;
+    book.loaded = {{QStringLiteral("k-ann"), std::nullopt, {{QStringLiteral("tel"), QStringLiteral("+49 151 12345678")}}},
+                   {QStringLiteral("k-me"), std::nullopt, {{QStringLiteral("tel"), QStringLiteral("+49 151 99999999")}}}};
+    const std::vector<chat::ChatEvent> events{
+        fromMember("$1", QStringLiteral("@ann:x.org"), QStringLiteral("+4915112345678")),
+        fromMember("$2", QStringLiteral("@me:x.org"), QStringLiteral("+4915199999999")),
+        fromMember("$3", QStringLiteral("@ben:x.org"), std::nullopt),
+        fromMember("$4", QStringLiteral("@blank:x.org"), QStringLiteral("  ")),
+    };
+    EXPECT_EQ(ExtractionKnownRecords::contactsIn(events, QStringLiteral("@me:x.org"), book, nullptr),
+              (std::set<QString>{"k-ann"}));
+    EXPECT_EQ(ExtractionKnownRecords::contactsIn(events, std::nullopt, book, nullptr),
+              (std::set<QString>{"k-ann", "k-me"}));
 }
 
 } // namespace known_records_test
