@@ -25,11 +25,12 @@ class ContactService;
 
 namespace pellum::extraction {
 
-//! \brief The pieces of the prompt section that shows the model the records already made
-//! from a chunk's chats, so that it updates them instead of creating them again.
+//! \brief The prompt section that shows the model the records already made from a
+//! chunk's chats, so that it updates them instead of creating them again, and the list of
+//! what it showed (the update targets the draft tool may address).
 //!
-//! Built so far: the reply chains that tie stored records to the chunk, the per-room
-//! slots over the record lookups, the id lists and the header with its switches.
+//! The record and event reads are ports (`Lookups`); each failing read leaves its part of
+//! the block empty, so building the block never fails on a lookup.
 struct ExtractionKnownRecords
 {
     //! The most fetch rounds of a reply chain, and the most links one walk follows.
