@@ -1,7 +1,5 @@
 #include "services/extraction/runner/ChunkBudget.h"
 
-#include "services/chat/contact_cards/ContactCardReader.h"
-
 namespace pellum::extraction {
 
 using chat::ChatContentType;
@@ -44,20 +42,6 @@ bool ChunkBudget::isPdf(const chat::ChatEvent& event)
         return info->mimetype()->toLower().contains(QLatin1String("pdf"));
     const QString name = info && info->fileName() ? info->fileName()->toLower() : QString();
     return name.endsWith(QLatin1String(".pdf"));
-}
-
-bool FileRuns::isFile(const chat::ChatEvent& event)
-{
-    switch (event.contentType()) {
-    case ChatContentType::image:
-    case ChatContentType::video:
-    case ChatContentType::audio:
-        return true;
-    case ChatContentType::file:
-        return !chat::ContactCardReader::isCard(event);
-    default:
-        return false;
-    }
 }
 
 int GeoFinder::countTags(const chat::ChatEvent& event)

@@ -2,6 +2,7 @@
 
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/models/MediaPolicy.h"
+#include "services/extraction/runner/FileRuns.h"
 
 #include <cstdint>
 #include <span>
@@ -25,13 +26,6 @@ struct ChunkBudget
     //! With a MIME type, the type holds "pdf" in any case; without one, the file name ends
     //! in ".pdf" in any case. A generic binary type with a ".pdf" name is no PDF.
     static bool isPdf(const chat::ChatEvent& event);
-};
-
-//! \brief The files among messages: what a run of files sent together is made of.
-struct FileRuns
-{
-    //! An image, video or audio message, or a file message that is not a contact card.
-    static bool isFile(const chat::ChatEvent& event);
 };
 
 //! \brief Place tags of a message, as far as this build finds them.

@@ -1,0 +1,187 @@
+#include "services/extraction/runner/MediaExpander.h"
+
+#include "core/async/Async.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
+
+#include <algorithm>
+
+namespace pellum::extraction {
+
+using chat::ChatContentType;
+using chat::ChatEvent;
+
+MediaReadingTools::~MediaReadingTools() = default;
+
+CachingMediaReader::CachingMediaReader(Read image, Read voiceNote, Read document)
+    : m_image(std::move(image)), m_voiceNote(std::move(voiceNote)), m_document(std::move(document))
+{
+}
+
+Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, QString failure)
+{
+    const auto cache = m_cache;
+    try {
+        Future<QString> asked = call(event);
+        const QString reading = co_await asked;
+        if (reading.trimmed().isEmpty())
+            co_return failure;
+        (*cache)[event.id()] = reading;
+        co_return reading;
+    } catch (...) {
+        co_return failure;
+    }
+}
+
+Future<QString> CachingMediaReader::readImage(const ChatEvent& event)
+{
+    return read(m_image, event, QStringLiteral("This image could not be downloaded. Tell the user it is unavailable."));
+}
+
+Future<QString> CachingMediaReader::readVoiceNote(const ChatEvent& event)
+{
+    return read(m_voiceNote, event,
+                QStringLiteral("This voice note could not be transcribed. Tell the user it is unavailable."));
+}
+
+Future<QString> CachingMediaReader::readDocumentText(const ChatEvent& event)
+{
+    return read(m_document, event, QStringLiteral("This document could not be read. Tell the user it is unavailable."));
+}
+
+std::optional<QString> CachingMediaReader::cached(const QString& eventId) const
+{
+    const auto it = m_cache->find(eventId);
+    if (it == m_cache->end())
+        return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+bool readable(const ChatEvent& event, const collection::MediaPolicy& policy)
+{
+    switch (event.contentType()) {
+    case ChatContentType::image:
+        return policy.image;
+    case ChatContentType::audio:
+        return policy.audio;
+    case ChatContentType::file:
+        return policy.pdf && !chat::ContactCardReader::isCard(event);
+    default:
+        return false;
+    }
+}
+
+//! What the reads of one expansion share. Readings land here until the expansion
+//! returns; after that only the tools' cache receives them.
+struct Expansion
+{
+    MediaReadings readings;
+    std::size_t remaining = 0;
+    bool returned = false;
+};
+
+Future<bool> readGroup(MediaReadingTools& tools, std::shared_ptr<Expansion> expansion, std::vector<ChatEvent> group,
+                       std::function<bool()> stopped)
+{
+    if (stopped())
+        co_return false;
+    Future<std::optional<QString>> asked = MediaExpander::read(tools, group.front());
+    const std::optional<QString> reading = co_await asked;
+    if (expansion->returned)
+        co_return false;
+    if (!reading) {
+        ++expansion->readings.unread;
+        co_return false;
+    }
+    for (const auto& event : group)
+        expansion->readings.texts[event.id()] = *reading;
+    co_return true;
+}
+
+//! Ends \a finished when \a stopped answers yes, looking every kStopPoll until it has
+//! ended otherwise.
+Future<void> untilStopped(std::function<bool()> stopped, std::shared_ptr<Completer<void>> finished)
+{
+    while (!finished->isCompleted()) {
+        if (stopped()) {
+            finished->complete();
+            co_return;
+        }
+        Future<void> tick = async::delay(MediaExpander::kStopPoll);
+        co_await tick;
+    }
+}
+
+} // namespace
+
+std::vector<std::pair<QString, std::vector<ChatEvent>>> MediaExpander::groupReadable(
+    const std::vector<ChatEvent>& events, const collection::MediaPolicy& policy)
+{
+    std::vector<std::pair<QString, std::vector<ChatEvent>>> groups;
+    for (const auto& event : events) {
+        if (!readable(event, policy))
+            continue;
+        const QString key = event.mediaUrl().value_or(event.id());
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {key, {}});
+        group->second.push_back(event);
+    }
+    return groups;
+}
+
+Future<std::optional<QString>> MediaExpander::read(MediaReadingTools& tools, ChatEvent event)
+{
+    try {
+        Future<QString> answer;
+        switch (event.contentType()) {
+        case ChatContentType::image:
+            answer = tools.readImage(event);
+            break;
+        case ChatContentType::audio:
+            answer = tools.readVoiceNote(event);
+            break;
+        case ChatContentType::file:
+            answer = tools.readDocumentText(event);
+            break;
+        default:
+            co_return std::nullopt;
+        }
+        Future<QString> limited = async::withTimeout(std::move(answer), kReadLimit, "media read timed out");
+        const QString text = co_await limited;
+        if (text.trimmed().isEmpty() || !tools.cached(event.id()))
+            co_return std::nullopt;
+        co_return text;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+Future<MediaReadings> MediaExpander::expand(MediaReadingTools& tools, const std::vector<ChatEvent>& events,
+                                            async::ConcurrencyGate& gate, std::function<bool()> stopped,
+                                            const collection::MediaPolicy& policy)
+{
+    const auto groups = groupReadable(events, policy);
+    if (groups.empty())
+        co_return MediaReadings{};
+
+    auto expansion = std::make_shared<Expansion>();
+    expansion->remaining = groups.size();
+    auto finished = std::make_shared<Completer<void>>();
+    for (const auto& [key, group] : groups) {
+        Future<bool> task = gate.run<bool>(
+            [&tools, expansion, group = group, stopped] { return readGroup(tools, expansion, group, stopped); });
+        task.onComplete([expansion, finished] {
+            if (--expansion->remaining == 0 && !finished->isCompleted())
+                finished->complete();
+        });
+    }
+    async::detach(untilStopped(stopped, finished), "media stop poll");
+    Future<void> ended = finished->future();
+    co_await ended;
+    expansion->returned = true;
+    co_return expansion->readings;
+}
+
+} // namespace pellum::extraction

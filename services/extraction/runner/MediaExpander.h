@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/async/ConcurrencyGate.h"
+#include "core/async/Future.h"
+#include "services/chat/models/ChatEvent.h"
+#include "services/collection/models/MediaPolicy.h"
+
+#include <QtCore/QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::extraction {
+
+//! \brief What the media of a chunk said: each read event's text (events that share one
+//! media URL share one reading) and how many media files could not be read.
+struct MediaReadings
+{
+    std::map<QString, QString> texts;
+    int unread = 0;
+    bool operator==(const MediaReadings&) const = default;
+};
+
+//! \brief The model's media tools as the expander uses them: each answers the reading
+//! of an event's media and stores it in its cache, or answers a sentence that says why
+//! it could not, which is not stored.
+class MediaReadingTools
+{
+public:
+    virtual ~MediaReadingTools();
+    virtual Future<QString> readImage(const chat::ChatEvent& event) = 0;
+    virtual Future<QString> readVoiceNote(const chat::ChatEvent& event) = 0;
+    virtual Future<QString> readDocumentText(const chat::ChatEvent& event) = 0;
+    //! The stored reading of \a eventId, or none.
+    virtual std::optional<QString> cached(const QString& eventId) const = 0;
+};
+
+//! \brief Media tools over plain reading calls: a reading is cached by event id and
+//! answered; a failing call answers the kind's failure sentence and caches nothing.
+class CachingMediaReader final : public MediaReadingTools
+{
+public:
+    //! Reads one event's media; fails when it cannot.
+    using Read = std::function<Future<QString>(const chat::ChatEvent& event)>;
+    CachingMediaReader(Read image, Read voiceNote, Read document);
+
+    Future<QString> readImage(const chat::ChatEvent& event) override;
+    Future<QString> readVoiceNote(const chat::ChatEvent& event) override;
+    Future<QString> readDocumentText(const chat::ChatEvent& event) override;
+    std::optional<QString> cached(const QString& eventId) const override;
+
+private:
+    Future<QString> read(const Read& call, chat::ChatEvent event, QString failure);
+
+    Read m_image;
+    Read m_voiceNote;
+    Read m_document;
+    std::shared_ptr<std::map<QString, QString>> m_cache = std::make_shared<std::map<QString, QString>>();
+};
+
+//! \brief Reads the images, voice notes and documents of a chunk's messages before the
+//! model reads the chunk, so that the chunk's text carries what they say.
+struct MediaExpander
+{
+    //! How often a stop is looked for while reads run.
+    static constexpr std::chrono::milliseconds kStopPoll{250};
+    //! The longest one read may take.
+    static constexpr std::chrono::milliseconds kReadLimit{120000};
+    //! The reads one chunk step runs at once.
+    static constexpr std::size_t kConcurrentReads = 6;
+
+    //! The readable events of \a events that \a policy allows (contact cards never), by
+    //! media URL (the event id without one), groups in order of first appearance.
+    static std::vector<std::pair<QString, std::vector<chat::ChatEvent>>> groupReadable(
+        const std::vector<chat::ChatEvent>& events, const collection::MediaPolicy& policy);
+
+    //! Reads each group's first event through \a gate and gives its reading to every
+    //! event of the group. Returns when all reads have ended, or within kStopPoll of
+    //! \a stopped answering yes, with a copy of the readings made so far: reads still
+    //! running finish into the tools' cache only, and queued ones do nothing. \a tools
+    //! and \a gate must outlive the reads.
+    static Future<MediaReadings> expand(MediaReadingTools& tools, const std::vector<chat::ChatEvent>& events,
+                                        async::ConcurrencyGate& gate, std::function<bool()> stopped,
+                                        const collection::MediaPolicy& policy);
+
+    //! The reading of \a event by the tool of its kind within kReadLimit: none for a
+    //! blank answer, an answer the cache does not hold (a failure sentence), a time-out
+    //! or a failure.
+    static Future<std::optional<QString>> read(MediaReadingTools& tools, chat::ChatEvent event);
+};
+
+} // namespace pellum::extraction
