@@ -7,6 +7,8 @@
 #include "services/dorvik/drafting/AttachmentResolver.h"
 #include "services/dorvik/drafting/LocationResolver.h"
 #include "services/dorvik/drafting/UniqueValues.h"
+#include "services/dorvik/models/DorvikRoomMessage.h"
+#include "services/dorvik/models/DorvikRoomMessage_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -349,6 +351,76 @@ std::vector<Future<void>> DraftBatchResolver::startMedia(std::shared_ptr<Checked
     return pending;
 }
 
+Future<std::optional<Record>> DraftBatchResolver::_forwardedCopy(DraftRequest request,
+                                                                 std::shared_ptr<Checked> checked,
+                                                                 DraftBatchContext context)
+{
+    if (request.existing || checked->messageIds.empty())
+        co_return std::nullopt;
+    std::vector<std::pair<chat::ChatEventPtr, QString>> forwarded;
+    for (const std::string& id : checked->messageIds) {
+        const chat::ChatEventPtr event = context.messages.eventOf(id);
+        const std::optional<QString> own = event ? DorvikRoomMessage::ownText(*event) : std::nullopt;
+        if (!event || !event->isForwarded() || !own)
+            co_return std::nullopt;
+        forwarded.emplace_back(event, *own);
+    }
+    const QString collectionUid = request.collection.uid();
+    std::vector<Record> answer;
+    try {
+        for (std::size_t i = 0; i < forwarded.size(); ++i) {
+            const auto& [event, own] = forwarded[i];
+            Future<std::vector<chat::PhraseHit>> searched = m_deps.phraseSearch(own, event->roomId());
+            const std::vector<chat::PhraseHit> hits = co_await searched;
+            std::vector<chat::PhraseHit> kept;
+            for (const chat::PhraseHit& hit : hits)
+                if (room_message::withoutForwardNotice(hit.content).trimmed() == own)
+                    kept.push_back(hit);
+            std::vector<Record> candidates;
+            for (const Record& known : present(*context.knownRecords)) {
+                if (known.collectionUid() != collectionUid)
+                    continue;
+                for (const RecordChat& chat : known.chats())
+                    if (std::any_of(kept.begin(), kept.end(), [&](const chat::PhraseHit& hit) {
+                            return hit.roomId == chat.roomId && hit.eventId == chat.eventId;
+                        }))
+                        addOnce(candidates, known);
+            }
+            std::vector<QString> rooms;
+            for (const chat::PhraseHit& hit : kept)
+                if (std::find(rooms.begin(), rooms.end(), hit.roomId) == rooms.end())
+                    rooms.push_back(hit.roomId);
+            for (const QString& room : rooms) {
+                std::vector<QString> events;
+                for (const chat::PhraseHit& hit : kept)
+                    if (hit.roomId == room)
+                        events.push_back(hit.eventId);
+                Future<std::vector<Record>> linked =
+                    m_deps.lookups->recordsLinkedToEvents(collectionUid, events, room, WithMine{context.me});
+                for (const Record& record : co_await linked)
+                    addOnce(candidates, record);
+            }
+            if (i == 0) {
+                answer = candidates;
+            } else {
+                std::vector<Record> both;
+                for (const Record& record : answer)
+                    if (std::any_of(candidates.begin(), candidates.end(),
+                                    [&](const Record& other) { return other.uid() == record.uid(); }))
+                        both.push_back(record);
+                answer = std::move(both);
+            }
+            if (answer.empty())
+                co_return std::nullopt;
+        }
+    } catch (...) {
+        qCCritical(lcDorvikDrafting) << "DraftBatchResolver: looking for an earlier copy of forwarded messages failed";
+        co_return std::nullopt;
+    }
+    _showFound({answer.front()}, context);
+    co_return answer.front();
+}
+
 DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& checked,
                                         const DraftBatchContext& context, utils::Instant now) const
 {
@@ -626,6 +698,32 @@ Future<std::vector<DraftOutcome>> DraftBatchResolver::resolve(std::vector<DraftR
             outcomes[i] = DraftOutcome::turnedAway(requests[i], std::move(*reason));
         else
             checkedDrafts.emplace_back(i, std::make_shared<Checked>(std::move(std::get<Checked>(checked))));
+    }
+
+    for (const auto& [index, checked] : std::vector(checkedDrafts)) {
+        Future<std::optional<Record>> copy = _forwardedCopy(requests[index], checked, context);
+        const std::optional<Record> found = co_await copy;
+        if (!found)
+            continue;
+        std::erase_if(checkedDrafts, [index = index](const auto& entry) { return entry.first == index; });
+        const DraftRequest& replaced = requests[index];
+        DraftRequest replacement{replaced.index,   replaced.collection, found,         checked->messageIds,
+                                 Json::object(), replaced.note,       {},            0};
+        std::variant<std::string, Checked> rechecked = _check(replacement, context);
+        if (Checked* passed = std::get_if<Checked>(&rechecked)) {
+            passed->notes.push_back("linked to " + text(found->uid())
+                                    + ": every message it names was forwarded word for word from one already on "
+                                      "it, so nothing else was saved");
+            checkedDrafts.emplace_back(index, std::make_shared<Checked>(std::move(*passed)));
+            requests[index] = std::move(replacement);
+        } else {
+            outcomes[index] = DraftOutcome::turnedAway(
+                replaced,
+                "Skipped: every message it names was forwarded, word for word, from one already on this record:\n"
+                    + m_deps.render(*found, replaced.collection, {"Last changed: " + lastChangedDay(*found)})
+                    + "\nNothing is saved. If these messages change something on it, send that under `updates` "
+                      "with this record_uid.");
+        }
     }
 
     for (const auto& [index, checked] : checkedDrafts)

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "core/utils/IsoTime.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
 #include "services/dorvik/drafting/ContactResolver.h"
@@ -117,6 +118,9 @@ public:
         //! The record queries of the unique-value check.
         std::shared_ptr<RecordLookups> records;
         RenderKnown render;
+        //! The chat's phrase search: messages of other rooms than the second argument
+        //! whose text holds the phrase, newest first.
+        std::function<Future<std::vector<chat::PhraseHit>>(QString phrase, QString excludedRoomId)> phraseSearch;
         std::function<utils::Instant()> now = utils::nowInstant;
     };
 
@@ -154,6 +158,10 @@ public:
 
     //! The reason that turns \a request away, or the checked draft.
     static std::variant<std::string, Checked> _check(const DraftRequest& request, const DraftBatchContext& context);
+    //! The record that already holds the messages this new record's messages were all
+    //! forwarded from word for word; none when there is none or a lookup failed.
+    Future<std::optional<collection::Record>> _forwardedCopy(DraftRequest request, std::shared_ptr<Checked> checked,
+                                                             DraftBatchContext context);
     //! The outcome of one checked draft built at \a now.
     DraftOutcome _build(const DraftRequest& request, Checked& checked, const DraftBatchContext& context,
                         utils::Instant now) const;

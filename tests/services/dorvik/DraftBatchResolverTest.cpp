@@ -53,16 +53,20 @@ protected:
                 .media("mxc://pellum.test/elm"),
             EventSpec("$reply-elm-street-04", "Is it still free?").inRoom("!a"),
             EventSpec("$flat-oak-road-0001", "Flat on Oak road").inRoom("!b"),
+            EventSpec("$forward-elm-st-05", "\u21B7 Forwarded Two rooms on Elm street, 900 a month").inRoom("!c"),
         });
         // The reply of the fourth message to the first.
         std::vector<RoomMessagePtr> list;
         for (const auto& [id, message] : messages.entries()) {
-            if (id != "$reply-elm-street-04") {
+            if (id != "$reply-elm-street-04" && id != "$forward-elm-st-05") {
                 list.push_back(message);
                 continue;
             }
             chat::ChatEvent::Fields fields = message->event()->fields();
-            fields.replyToEventId = QStringLiteral("$flat-elm-street-01");
+            if (id == "$forward-elm-st-05")
+                fields.isForwarded = true;
+            else
+                fields.replyToEventId = QStringLiteral("$flat-elm-street-01");
             auto event = std::make_shared<chat::ChatEvent>(fields);
             list.push_back(std::make_shared<DorvikRoomMessageExtended>(event, id));
         }
@@ -82,6 +86,12 @@ protected:
         deps.records = records;
         deps.render = [](const Record& record, const Collection&, const std::vector<std::string>& marks) {
             return "[record " + record.uid().toStdString() + " · " + linesOf(marks) + "]";
+        };
+        deps.phraseSearch = [this](QString phrase, QString excluded) {
+            searches.emplace_back(phrase.toStdString(), excluded.toStdString());
+            if (searchFailure)
+                return Future<std::vector<chat::PhraseHit>>::failed(searchFailure);
+            return Future<std::vector<chat::PhraseHit>>::ready(hits);
         };
         deps.now = [] { return kBatchNow; };
         resolver = std::make_unique<DraftBatchResolver>(std::move(deps));
@@ -179,6 +189,9 @@ protected:
         std::make_shared<std::vector<std::shared_ptr<const Record>>>();
     std::vector<std::shared_ptr<const Record>> owned;
     std::vector<std::string> found;
+    std::vector<chat::PhraseHit> hits;
+    std::vector<std::pair<std::string, std::string>> searches;
+    std::exception_ptr searchFailure;
     bool holdFetches = false;
     int fetches = 0;
     std::map<std::string, Completer<FetchedFile>> pending;
@@ -512,6 +525,72 @@ TEST_F(DraftBatchResolverTest, TheSameContactInAnotherChatHoldsAStrictNewRecord)
     lookups->contactsFailure = std::make_exception_ptr(std::runtime_error("database is locked"));
     EXPECT_TRUE(await(resolver->_sameContactHold(asked, std::make_shared<DraftBatchResolver::Checked>(), built,
                                                  context())));
+}
+
+TEST_F(DraftBatchResolverTest, AForwardedCopyLinksToTheFirstRoomsRecordOrIsSkipped)
+{
+    hits = {{QStringLiteral("Two rooms on Elm street, 900 a month"), QStringLiteral("$flat-elm-street-01"),
+             QStringLiteral("!a")},
+            {QStringLiteral("Two rooms on Elm street, 900 a month, or less"), QStringLiteral("$flat-elm-street-02"),
+             QStringLiteral("!a")}};
+    const std::string skipped =
+        "Skipped: every message it names was forwarded, word for word, from one already on this record:\n"
+        "[record rec-elm · Last changed: 2025-12-29]\n"
+        "Nothing is saved. If these messages change something on it, send that under `updates` with this "
+        "record_uid.";
+    struct Case
+    {
+        const char* name;
+        bool reviewed;
+        bool holdsForward;
+        bool known;
+        bool searchFails;
+        //! The reason, or empty when the draft becomes an update of rec-elm.
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a known draft", false, false, true, false, ""},
+             {"a draft found in the database", false, false, false, false, ""},
+             {"a reviewed record", true, false, true, false, skipped},
+             {"a draft already holding the message", false, true, true, false, skipped},
+         }) {
+        SCOPED_TRACE(c.name);
+        known->clear();
+        kept->clear();
+        found.clear();
+        const std::vector<RecordChat> chats =
+            c.holdsForward ? std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01"), chatOf("!c", "$forward-elm-st-05")}
+                           : std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01")};
+        const auto elm = storedFlat("rec-elm", "Elm", chats, c.reviewed);
+        lookups->records = {};
+        if (c.known)
+            known->insert(elm->uid(), elm);
+        else
+            lookups->records = {*elm};
+        const auto outcomes =
+            run({request(flats, {"$forward-elm-st-05"}, Json::parse(R"({"title":"Elm again","rooms":2})"))});
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(searches.back(), (std::pair<std::string, std::string>{"Two rooms on Elm street, 900 a month", "!c"}));
+        EXPECT_EQ(found, (std::vector<std::string>{"rec-elm"}));
+        if (!c.reason.empty()) {
+            EXPECT_EQ(outcomes[0].reason.value_or(""), c.reason);
+            continue;
+        }
+        ASSERT_TRUE(outcomes[0].record) << outcomes[0].reason.value_or("");
+        EXPECT_EQ(outcomes[0].record->uid(), QStringLiteral("rec-elm"));
+        ASSERT_TRUE(outcomes[0].request.existing);
+        EXPECT_EQ(outcomes[0].notes,
+                  (std::vector<std::string>{"linked to rec-elm: every message it names was forwarded word for word "
+                                            "from one already on it, so nothing else was saved"}));
+        EXPECT_EQ(outcomes[0].record->chats().size(), 2u);
+    }
+
+    // A failed search counts as no copy: the draft is a new record.
+    known->clear();
+    searchFailure = std::make_exception_ptr(std::runtime_error("database is locked"));
+    const auto outcomes = run({request(flats, {"$forward-elm-st-05"}, Json::parse(R"({"title":"Elm again"})"))});
+    ASSERT_TRUE(outcomes[0].record);
+    EXPECT_FALSE(outcomes[0].request.existing);
 }
 
 TEST_F(DraftBatchResolverTest, ParallelBatchesHoldAKeyOnceAndLoseNoOutcome)
