@@ -672,6 +672,157 @@ Future<DraftOutcome> DraftBatchResolver::_holdOnce(const DraftRequest& request, 
     co_return DraftOutcome::turnedAway(asked, joined(lines, "\n"));
 }
 
+namespace draft_batch_local {
+
+std::vector<std::shared_ptr<const FileSchemaField>> fileFieldsOf(const Collection& collection)
+{
+    std::vector<std::shared_ptr<const FileSchemaField>> fields;
+    for (const SchemaFieldPtr& field : collection.fields())
+        if (auto file = std::dynamic_pointer_cast<const FileSchemaField>(field))
+            fields.push_back(std::move(file));
+    return fields;
+}
+
+std::string fileFieldKeys(const std::vector<std::shared_ptr<const FileSchemaField>>& fields)
+{
+    std::vector<std::string> keys;
+    for (const auto& field : fields)
+        keys.push_back(backticked(field->key()));
+    return joined(keys, " or ");
+}
+
+bool takes(const FileSchemaField& field, chat::ChatContentType type)
+{
+    switch (field.fileType()) {
+    case files::FileType::image: return type == chat::ChatContentType::image;
+    case files::FileType::video: return type == chat::ChatContentType::video;
+    case files::FileType::audio: return type == chat::ChatContentType::audio;
+    case files::FileType::document: return type == chat::ChatContentType::file;
+    case files::FileType::other: return true;
+    }
+    return false;
+}
+
+} // namespace draft_batch_local
+
+std::vector<std::string> DraftBatchResolver::_unplacedRuns(const Record& record, const Collection& collection,
+                                                           const MessagesByRoom& messagesByRoom,
+                                                           const std::set<QString>& placed) const
+{
+    const std::string fields = fileFieldKeys(fileFieldsOf(collection));
+    std::vector<std::string> hints;
+    std::set<std::string> named;
+    for (const RecordChat& chat : record.chats()) {
+        const auto room = messagesByRoom.find(chat.roomId);
+        if (room == messagesByRoom.end())
+            continue;
+        for (const FileRun& run : m_deps.fileRunsBeside(room->second, chat.eventId)) {
+            if (run.parts.empty() || run.parts.front().ids.empty()
+                || !named.insert(run.parts.front().ids.front()).second)
+                continue;
+            std::vector<FileRun::Part> parts;
+            for (const FileRun::Part& part : run.parts) {
+                FileRun::Part left{part.at, {}};
+                for (const std::string& id : part.ids)
+                    if (!placed.count(QString::fromStdString(id)))
+                        left.ids.push_back(id);
+                if (!left.ids.empty())
+                    parts.push_back(std::move(left));
+            }
+            if (parts.empty())
+                continue;
+            const bool several = parts.size() > 1;
+            std::vector<std::string> shown;
+            for (const FileRun::Part& part : parts) {
+                const std::string count = std::to_string(part.ids.size());
+                shown.push_back(several ? count + " at " + part.at + " (" + joined(part.ids, ", ") + ")"
+                                        : count + " at " + part.at + ": " + joined(part.ids, ", "));
+            }
+            hints.push_back(run.from + " sent files right " + (run.before ? "before" : "after") + " `"
+                            + text(chat.eventId) + "` that no record holds: " + joined(shown, "; ") + ". If "
+                            + (several ? "a part is" : "they are") + " this record's, send `updates` for "
+                            + text(record.uid()) + " with " + (several ? "it" : "them") + " in `message_ids` and in "
+                            + fields + ".");
+        }
+    }
+    return hints;
+}
+
+std::optional<std::string> DraftBatchResolver::_linkedNotOnField(const DraftRequest& request, const Record& record,
+                                                                 const DraftBatchContext& context) const
+{
+    const auto fields = fileFieldsOf(request.collection);
+    std::set<std::string> onFields;
+    for (const auto& field : fields) {
+        const std::string key = text(field->key());
+        if (!request.fields.is_object() || !request.fields.contains(key))
+            continue;
+        const Json& value = request.fields[key];
+        if (value.is_string())
+            onFields.insert(value.get<std::string>());
+        else if (value.is_array())
+            for (const Json& item : value)
+                if (item.is_string())
+                    onFields.insert(item.get<std::string>());
+    }
+    std::set<std::string> linkedBefore;
+    if (request.existing)
+        for (const RecordChat& chat : request.existing->chats())
+            linkedBefore.insert(text(chat.eventId));
+    std::vector<std::string> candidates;
+    for (const std::string& id : request.messageIds) {
+        if (onFields.count(id) || linkedBefore.count(id))
+            continue;
+        const chat::ChatEventPtr event = context.messages.eventOf(id);
+        if (!event || !m_deps.isFile(*event))
+            continue;
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](const auto& field) { return takes(*field, event->contentType()); }))
+            candidates.push_back(id);
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    const bool one = candidates.size() == 1;
+    return std::to_string(candidates.size()) + " file" + (one ? "" : "s") + " linked to this record "
+           + (one ? "is" : "are") + " on none of its file fields: " + joined(candidates, ", ") + ". If "
+           + (one ? "it is" : "they are") + " its files, send `updates` for " + text(record.uid()) + " with "
+           + (one ? "it" : "them") + " in " + fileFieldKeys(fields) + ".";
+}
+
+std::vector<DraftOutcome> DraftBatchResolver::_withUnplacedFiles(std::vector<DraftOutcome> outcomes,
+                                                                 const DraftBatchContext& context) const
+{
+    std::set<QString> placed;
+    const auto place = [&placed](const Record& record) {
+        for (const RecordChat& chat : record.chats())
+            placed.insert(chat.eventId);
+    };
+    for (const Record& record : present(*context.knownRecords))
+        place(record);
+    for (const DraftOutcome& outcome : outcomes)
+        if (outcome.record)
+            place(*outcome.record);
+
+    MessagesByRoom byRoom;
+    for (const DraftMessages::Entry& entry : context.messages.entries())
+        if (entry.second && entry.second->event())
+            byRoom[entry.second->event()->roomId()].push_back(entry.second->event());
+    for (auto& [room, events] : byRoom)
+        std::stable_sort(events.begin(), events.end(), [](const chat::ChatEventPtr& a, const chat::ChatEventPtr& b) {
+            return a->serverTs() < b->serverTs();
+        });
+
+    for (DraftOutcome& outcome : outcomes) {
+        if (!outcome.record || fileFieldsOf(outcome.request.collection).empty())
+            continue;
+        for (std::string& hint : _unplacedRuns(*outcome.record, outcome.request.collection, byRoom, placed))
+            outcome.hints.push_back(std::move(hint));
+        if (std::optional<std::string> hint = _linkedNotOnField(outcome.request, *outcome.record, context))
+            outcome.hints.push_back(std::move(*hint));
+    }
+    return outcomes;
+}
+
 Future<std::vector<DraftOutcome>> DraftBatchResolver::resolve(std::vector<DraftRequest> requests,
                                                               DraftBatchContext context)
 {
@@ -747,6 +898,8 @@ Future<std::vector<DraftOutcome>> DraftBatchResolver::resolve(std::vector<DraftR
     result.reserve(outcomes.size());
     for (std::optional<DraftOutcome>& outcome : outcomes)
         result.push_back(std::move(*outcome));
+    if (context.strictSources)
+        result = _withUnplacedFiles(std::move(result), context);
     co_return result;
 }
 

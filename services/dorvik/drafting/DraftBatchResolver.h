@@ -44,6 +44,24 @@ struct DraftHold
     std::string answer;
 };
 
+//! \brief A run of files sent right next to one message of a room.
+struct FileRun
+{
+    struct Part
+    {
+        //! The time of the part's first file, as shown to the model.
+        std::string at;
+        //! The message ids of its files, in order.
+        std::vector<std::string> ids;
+    };
+    //! The run comes right before the message (else right after it).
+    bool before = false;
+    //! The sender's name as shown to the model.
+    std::string from;
+    //! The run cut at the gaps between its files.
+    std::vector<Part> parts;
+};
+
 //! \brief The answer for one request of a batch: a drafted record, or the reason it was not
 //! drafted. An outcome without a record has empty notes, problems and hints.
 struct DraftOutcome
@@ -121,8 +139,16 @@ public:
         //! The chat's phrase search: messages of other rooms than the second argument
         //! whose text holds the phrase, newest first.
         std::function<Future<std::vector<chat::PhraseHit>>(QString phrase, QString excludedRoomId)> phraseSearch;
+        //! The runs of files next to \a eventId among a room's events in time order.
+        std::function<std::vector<FileRun>(const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId)>
+            fileRunsBeside;
+        //! An image, a video, an audio, or a file that is not a contact card.
+        std::function<bool(const chat::ChatEvent&)> isFile;
         std::function<utils::Instant()> now = utils::nowInstant;
     };
+
+    //! A room's events in time order, by room id.
+    using MessagesByRoom = std::map<QString, std::vector<chat::ChatEventPtr>>;
 
     //! A request that passed the check, with what the later steps add to it.
     struct Checked
@@ -176,6 +202,16 @@ public:
                                                  collection::Record record, DraftBatchContext context);
     Future<std::optional<DraftHold>> _sameContactHold(DraftRequest request, std::shared_ptr<Checked> checked,
                                                       collection::Record record, DraftBatchContext context);
+    //! The outcomes of a strict batch with hints about the files no record holds.
+    std::vector<DraftOutcome> _withUnplacedFiles(std::vector<DraftOutcome> outcomes,
+                                                 const DraftBatchContext& context) const;
+    //! The hints about runs of files next to the record's messages that no record holds.
+    std::vector<std::string> _unplacedRuns(const collection::Record& record, const collection::Collection& collection,
+                                           const MessagesByRoom& messagesByRoom,
+                                           const std::set<QString>& placed) const;
+    //! The hint about file messages the draft linked without putting them on a file field.
+    std::optional<std::string> _linkedNotOnField(const DraftRequest& request, const collection::Record& record,
+                                                 const DraftBatchContext& context) const;
     //! Present and not a blank text.
     static bool _hasValue(const Json& value);
     //! "<target>|<sorted ids>|held".

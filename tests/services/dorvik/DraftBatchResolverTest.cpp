@@ -33,6 +33,16 @@ const Json kUniqueField = Json::parse(R"({"unique": true})");
 const utils::Instant kBatchNow{std::chrono::milliseconds(1767700000000)};
 const QString kBatchMe = QStringLiteral("user-me");
 
+//! The hints of \a outcome other than the one about replies.
+std::vector<std::string> fileHints(const DraftOutcome& outcome)
+{
+    std::vector<std::string> hints;
+    for (const std::string& hint : outcome.hints)
+        if (hint.find("reply to this record") == std::string::npos)
+            hints.push_back(hint);
+    return hints;
+}
+
 std::string linesOf(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -92,6 +102,14 @@ protected:
             if (searchFailure)
                 return Future<std::vector<chat::PhraseHit>>::failed(searchFailure);
             return Future<std::vector<chat::PhraseHit>>::ready(hits);
+        };
+        deps.fileRunsBeside = [this](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
+            besideAsked.push_back(roomEvents.size());
+            const auto scripted = runs.find(eventId.toStdString());
+            return scripted == runs.end() ? std::vector<FileRun>() : scripted->second;
+        };
+        deps.isFile = [](const chat::ChatEvent& event) {
+            return event.contentType() == ChatContentType::image || event.contentType() == ChatContentType::file;
         };
         deps.now = [] { return kBatchNow; };
         resolver = std::make_unique<DraftBatchResolver>(std::move(deps));
@@ -189,6 +207,8 @@ protected:
         std::make_shared<std::vector<std::shared_ptr<const Record>>>();
     std::vector<std::shared_ptr<const Record>> owned;
     std::vector<std::string> found;
+    std::map<std::string, std::vector<FileRun>> runs;
+    std::vector<std::size_t> besideAsked;
     std::vector<chat::PhraseHit> hits;
     std::vector<std::pair<std::string, std::string>> searches;
     std::exception_ptr searchFailure;
@@ -591,6 +611,79 @@ TEST_F(DraftBatchResolverTest, AForwardedCopyLinksToTheFirstRoomsRecordOrIsSkipp
     const auto outcomes = run({request(flats, {"$forward-elm-st-05"}, Json::parse(R"({"title":"Elm again"})"))});
     ASSERT_TRUE(outcomes[0].record);
     EXPECT_FALSE(outcomes[0].request.existing);
+}
+
+TEST_F(DraftBatchResolverTest, HintsAboutFilesNoRecordHolds)
+{
+    const FileRun after{false, "Rosa", {{"10:02", {"$p1", "$p2", "$p3"}}}};
+    const FileRun inParts{true, "Rosa", {{"09:40", {"$p1", "$p2"}}, {"09:55", {"$p3"}}}};
+    const std::string threeAfter = "Rosa sent files right after `$flat-elm-street-01` that no record holds: 3 at "
+                                   "10:02: $p1, $p2, $p3. If they are this record's, send `updates` for ";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> ids;
+        std::map<std::string, std::vector<FileRun>> runs;
+        std::vector<std::string> placedElsewhere;
+        //! Hints up to the record uid, in order.
+        std::vector<std::string> starts;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"three photos after the text", {"$flat-elm-street-01"}, {{"$flat-elm-street-01", {after}}}, {},
+              {threeAfter}},
+             {"one of them placed", {"$flat-elm-street-01"}, {{"$flat-elm-street-01", {after}}}, {"$p2"},
+              {"Rosa sent files right after `$flat-elm-street-01` that no record holds: 2 at 10:02: $p1, $p3. If "
+               "they are this record's, send `updates` for "}},
+             {"all placed", {"$flat-elm-street-01"}, {{"$flat-elm-street-01", {after}}}, {"$p1", "$p2", "$p3"}, {}},
+             {"two chats at one run", {"$flat-elm-street-01", "$flat-elm-street-02"},
+              {{"$flat-elm-street-01", {after}}, {"$flat-elm-street-02", {after}}}, {}, {threeAfter}},
+             {"a run in parts", {"$flat-elm-street-01"}, {{"$flat-elm-street-01", {inParts}}}, {},
+              {"Rosa sent files right before `$flat-elm-street-01` that no record holds: 2 at 09:40 ($p1, $p2); 1 "
+               "at 09:55 ($p3). If a part is this record's, send `updates` for "}},
+         }) {
+        SCOPED_TRACE(c.name);
+        runs = c.runs;
+        known->clear();
+        std::vector<RecordChat> chats;
+        for (const std::string& id : c.placedElsewhere)
+            chats.push_back(chatOf("!a", id));
+        const auto other = storedFlat("rec-other", "Other", chats);
+        known->insert(other->uid(), other);
+        const auto outcomes = run({request(flats, c.ids, Json::parse(R"({"title":"Elm"})"))});
+        ASSERT_TRUE(outcomes[0].record);
+        const std::vector<std::string> hints = fileHints(outcomes[0]);
+        ASSERT_EQ(hints.size(), c.starts.size());
+        const std::string uid = outcomes[0].record->uid().toStdString();
+        for (std::size_t i = 0; i < hints.size(); ++i)
+            EXPECT_EQ(hints[i], c.starts[i] + uid + " with " + (c.starts[i].find("a part is") != std::string::npos ? "it" : "them")
+                                    + " in `message_ids` and in `photos`.");
+    }
+    // The room's messages are handed over whole: four in room !a.
+    EXPECT_EQ(besideAsked.front(), 4u);
+
+    // Assistant drafts get no hints.
+    runs = {{"$flat-elm-street-01", {after}}};
+    const auto loose = run({request(flats, {"$flat-elm-street-01"}, Json::parse(R"({"title":"Oak"})"))}, false);
+    ASSERT_TRUE(loose[0].record);
+    EXPECT_TRUE(fileHints(loose[0]).empty());
+}
+
+TEST_F(DraftBatchResolverTest, APhotoLinkedButOnNoFieldIsHintedWhereAFieldTakesIt)
+{
+    const Collection papers = collectionOf(
+        "papers", "Papers", {{"text", "Title"}, {"file", "Scans", Json::parse(R"({"fileType":"document"})")}}, 0);
+    const Collection plain = collectionOf("plain", "Plain", {{"text", "Title"}}, 0);
+    const std::vector<std::string> ids = {"$flat-elm-street-01", "$photo-elm-street-03"};
+    for (const Collection& without : {papers, plain}) {
+        const auto outcomes = run({request(without, ids, Json::parse(R"({"title":"Elm"})"))});
+        ASSERT_TRUE(outcomes[0].record);
+        EXPECT_TRUE(fileHints(outcomes[0]).empty());
+    }
+    const auto outcomes = run({request(flats, ids, Json::parse(R"({"title":"Elm"})"))});
+    ASSERT_EQ(fileHints(outcomes[0]).size(), 1u);
+    EXPECT_EQ(fileHints(outcomes[0])[0], "1 file linked to this record is on none of its file fields: $photo-elm-street-03. "
+                                    "If it is its files, send `updates` for "
+                                        + outcomes[0].record->uid().toStdString() + " with it in `photos`.");
 }
 
 TEST_F(DraftBatchResolverTest, ParallelBatchesHoldAKeyOnceAndLoseNoOutcome)
