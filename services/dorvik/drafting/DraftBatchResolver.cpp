@@ -99,10 +99,10 @@ void addOnce(std::vector<Record>& records, const Record& record)
 
 } // namespace draft_batch_local
 
-using namespace draft_batch_local;
 
 DraftOutcome DraftOutcome::turnedAway(DraftRequest request, std::string reason)
 {
+    using namespace draft_batch_local;
     DraftOutcome outcome(std::move(request));
     outcome.reason = std::move(reason);
     return outcome;
@@ -112,6 +112,7 @@ DraftBatchResolver::DraftBatchResolver(Deps deps) : m_deps(std::move(deps)) {}
 
 bool DraftBatchResolver::_hasValue(const Json& value)
 {
+    using namespace draft_batch_local;
     if (value.is_null())
         return false;
     if (value.is_string())
@@ -121,6 +122,7 @@ bool DraftBatchResolver::_hasValue(const Json& value)
 
 std::string DraftBatchResolver::holdKey(const DraftRequest& request, const std::vector<std::string>& messageIds)
 {
+    using namespace draft_batch_local;
     std::vector<std::string> ids = messageIds;
     std::sort(ids.begin(), ids.end());
     const QString target = request.existing ? request.existing->uid() : request.collection.uid();
@@ -130,6 +132,7 @@ std::string DraftBatchResolver::holdKey(const DraftRequest& request, const std::
 std::variant<std::string, DraftBatchResolver::Checked> DraftBatchResolver::_check(const DraftRequest& request,
                                                                                   const DraftBatchContext& context)
 {
+    using namespace draft_batch_local;
     const Collection& collection = request.collection;
     std::vector<std::string> inChat;
     std::vector<std::string> outside;
@@ -248,6 +251,7 @@ std::variant<std::string, DraftBatchResolver::Checked> DraftBatchResolver::_chec
 Future<void> DraftBatchResolver::resolveContacts(std::shared_ptr<Checked> checked, ContactResolver& resolver,
                                                  const DraftBatchContext& context)
 {
+    using namespace draft_batch_local;
     const std::set<std::string> recordIds(checked->sources.begin(), checked->sources.end());
     const std::vector<QString> rooms = roomsOf(checked->sources, context.messages);
     std::set<std::string> chatIds;
@@ -305,6 +309,7 @@ namespace draft_batch_local {
 Future<void> attachInto(std::shared_ptr<DraftBatchResolver::Checked> checked, std::string key,
                         Future<AttachmentResolution> pending)
 {
+    using namespace draft_batch_local;
     const AttachmentResolution resolution = co_await pending;
     if (!resolution.files.empty()) {
         checked->files[key] = resolution.files;
@@ -317,6 +322,7 @@ Future<void> attachInto(std::shared_ptr<DraftBatchResolver::Checked> checked, st
 Future<void> placeInto(std::shared_ptr<DraftBatchResolver::Checked> checked, std::string key,
                        Future<LocationResolution> pending)
 {
+    using namespace draft_batch_local;
     const LocationResolution resolution = co_await pending;
     if (!resolution.value) {
         checked->problems.push_back("`" + key + "`: " + resolution.note);
@@ -331,6 +337,7 @@ Future<void> placeInto(std::shared_ptr<DraftBatchResolver::Checked> checked, std
 std::vector<Future<void>> DraftBatchResolver::startMedia(std::shared_ptr<Checked> checked,
                                                          const DraftBatchContext& context)
 {
+    using namespace draft_batch_local;
     std::vector<Future<void>> pending;
     const std::set<std::string> sources(checked->sources.begin(), checked->sources.end());
     for (const auto& [field, value] : std::vector(checked->values)) {
@@ -351,10 +358,11 @@ std::vector<Future<void>> DraftBatchResolver::startMedia(std::shared_ptr<Checked
     return pending;
 }
 
-Future<std::optional<Record>> DraftBatchResolver::_forwardedCopy(DraftRequest request,
-                                                                 std::shared_ptr<Checked> checked,
-                                                                 DraftBatchContext context)
+Future<std::optional<collection::Record>> DraftBatchResolver::_forwardedCopy(DraftRequest request,
+                                                                             std::shared_ptr<Checked> checked,
+                                                                             DraftBatchContext context)
 {
+    using namespace draft_batch_local;
     if (request.existing || checked->messageIds.empty())
         co_return std::nullopt;
     std::vector<std::pair<chat::ChatEventPtr, QString>> forwarded;
@@ -424,6 +432,7 @@ Future<std::optional<Record>> DraftBatchResolver::_forwardedCopy(DraftRequest re
 DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& checked,
                                         const DraftBatchContext& context, utils::Instant now) const
 {
+    using namespace draft_batch_local;
     const Collection& collection = request.collection;
     Json values = Json::object();
     if (request.existing)
@@ -452,7 +461,8 @@ DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& ch
                                                                 context.me, now, context.organisationUid, known, chats);
 
     if (!request.existing)
-        if (const SchemaFieldPtr primary = collection.primaryField(); primary && !valueOf(*built.record, primary->uid())) {
+        if (const SchemaFieldPtr primary = collection.primaryField();
+            primary && !valueOf(*built.record, primary->uid())) {
             known.remove(built.record->uid());
             std::vector<std::string> titleWarnings;
             for (const std::string& warning : built.warnings)
@@ -492,11 +502,13 @@ DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& ch
 bool DraftBatchResolver::_holdsOnce(const DraftRequest& request, const std::vector<std::string>& messageIds,
                                     const DraftBatchContext& context)
 {
+    using namespace draft_batch_local;
     return context.heldKeys->insert(holdKey(request, messageIds)).second;
 }
 
-void DraftBatchResolver::_showFound(const std::vector<Record>& records, const DraftBatchContext& context)
+void DraftBatchResolver::_showFound(const std::vector<collection::Record>& records, const DraftBatchContext& context)
 {
+    using namespace draft_batch_local;
     for (const Record& record : records) {
         auto kept = std::make_shared<const Record>(record);
         context.keptRecords->push_back(kept);
@@ -506,8 +518,9 @@ void DraftBatchResolver::_showFound(const std::vector<Record>& records, const Dr
         context.onFound(records);
 }
 
-std::vector<Record> DraftBatchResolver::present(const KnownRecords& known) const
+std::vector<collection::Record> DraftBatchResolver::present(const KnownRecords& known) const
 {
+    using namespace draft_batch_local;
     std::vector<Record> records;
     for (auto it = known.cbegin(); it != known.cend(); ++it)
         if (const std::shared_ptr<const Record> record = it.value().lock())
@@ -516,8 +529,9 @@ std::vector<Record> DraftBatchResolver::present(const KnownRecords& known) const
 }
 
 Future<std::optional<DraftHold>> DraftBatchResolver::_uniqueHold(DraftRequest request, std::shared_ptr<Checked> checked,
-                                                                 Record record, DraftBatchContext context)
+                                                                 collection::Record record, DraftBatchContext context)
 {
+    using namespace draft_batch_local;
     const Collection& collection = request.collection;
     if (std::none_of(collection.fields().begin(), collection.fields().end(),
                      [](const SchemaFieldPtr& field) { return field->unique(); }))
@@ -550,9 +564,11 @@ Future<std::optional<DraftHold>> DraftBatchResolver::_uniqueHold(DraftRequest re
 }
 
 Future<std::optional<DraftHold>> DraftBatchResolver::_sameContactHold(DraftRequest request,
-                                                                      std::shared_ptr<Checked> checked, Record record,
+                                                                      std::shared_ptr<Checked> checked,
+                                                                      collection::Record record,
                                                                       DraftBatchContext context)
 {
+    using namespace draft_batch_local;
     if (request.existing || !context.strictSources)
         co_return std::nullopt;
     const std::vector<QString> contacts = m_deps.lookups->referencedContactUids(record);
@@ -619,6 +635,7 @@ Future<std::optional<DraftHold>> DraftBatchResolver::_sameContactHold(DraftReque
 Future<DraftOutcome> DraftBatchResolver::_holdOnce(const DraftRequest& request, std::shared_ptr<Checked> checked,
                                                    DraftOutcome outcome, DraftBatchContext context)
 {
+    using namespace draft_batch_local;
     if (!outcome.record)
         co_return outcome;
     const DraftRequest asked = request;
@@ -705,10 +722,12 @@ bool takes(const FileSchemaField& field, chat::ChatContentType type)
 
 } // namespace draft_batch_local
 
-std::vector<std::string> DraftBatchResolver::_unplacedRuns(const Record& record, const Collection& collection,
+std::vector<std::string> DraftBatchResolver::_unplacedRuns(const collection::Record& record,
+                                                           const collection::Collection& collection,
                                                            const MessagesByRoom& messagesByRoom,
                                                            const std::set<QString>& placed) const
 {
+    using namespace draft_batch_local;
     const std::string fields = fileFieldKeys(fileFieldsOf(collection));
     std::vector<std::string> hints;
     std::set<std::string> named;
@@ -748,9 +767,11 @@ std::vector<std::string> DraftBatchResolver::_unplacedRuns(const Record& record,
     return hints;
 }
 
-std::optional<std::string> DraftBatchResolver::_linkedNotOnField(const DraftRequest& request, const Record& record,
+std::optional<std::string> DraftBatchResolver::_linkedNotOnField(const DraftRequest& request,
+                                                                 const collection::Record& record,
                                                                  const DraftBatchContext& context) const
 {
+    using namespace draft_batch_local;
     const auto fields = fileFieldsOf(request.collection);
     std::set<std::string> onFields;
     for (const auto& field : fields) {
@@ -792,6 +813,7 @@ std::optional<std::string> DraftBatchResolver::_linkedNotOnField(const DraftRequ
 std::vector<DraftOutcome> DraftBatchResolver::_withUnplacedFiles(std::vector<DraftOutcome> outcomes,
                                                                  const DraftBatchContext& context) const
 {
+    using namespace draft_batch_local;
     std::set<QString> placed;
     const auto place = [&placed](const Record& record) {
         for (const RecordChat& chat : record.chats())
@@ -826,6 +848,7 @@ std::vector<DraftOutcome> DraftBatchResolver::_withUnplacedFiles(std::vector<Dra
 Future<std::vector<DraftOutcome>> DraftBatchResolver::resolve(std::vector<DraftRequest> requests,
                                                               DraftBatchContext context)
 {
+    using namespace draft_batch_local;
     std::set<std::string> knownIds;
     for (const DraftMessages::Entry& entry : context.messages.entries())
         knownIds.insert(entry.first);

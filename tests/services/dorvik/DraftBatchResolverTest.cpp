@@ -83,7 +83,8 @@ protected:
         messages = DraftMessages(list);
 
         DraftBatchResolver::Deps deps;
-        deps.locations = std::make_shared<LocationResolver>(nullptr, [](const QString&) { return std::optional<QString>(); });
+        deps.locations =
+            std::make_shared<LocationResolver>(nullptr, [](const QString&) { return std::optional<QString>(); });
         deps.attachments = std::make_shared<AttachmentResolver>([this](chat::ChatEventPtr event) {
             ++fetches;
             if (holdFetches)
@@ -359,13 +360,15 @@ TEST_F(DraftBatchResolverTest, AShortIdIsCompletedWithANote)
     ASSERT_TRUE(outcomes[0].record);
     ASSERT_EQ(outcomes[0].notes.size(), 1u);
     EXPECT_EQ(outcomes[0].notes[0],
-              "message ids: 1 completed to the full id. Write each id exactly as shown, with everything after the colon.");
+              "message ids: 1 completed to the full id. Write each id exactly as shown, with everything after the "
+              "colon.");
 }
 
 TEST_F(DraftBatchResolverTest, AnUnparsableTitleTurnsTheDraftAwayAndLeavesNoKnownRecord)
 {
     const Collection counted = collectionOf("counts", "Counts", {{"number", "Rooms"}, {"text", "Note"}}, 0);
-    const auto outcomes = run({request(counted, {"$flat-elm-street-01"}, Json::parse(R"({"rooms":"many","note":"x"})"))});
+    const auto outcomes =
+        run({request(counted, {"$flat-elm-street-01"}, Json::parse(R"({"rooms":"many","note":"x"})"))});
     ASSERT_FALSE(outcomes[0].record);
     EXPECT_EQ(outcomes[0].reason->rfind("Its title could not be saved: Rooms could not be saved", 0), 0u)
         << *outcomes[0].reason;
@@ -459,7 +462,8 @@ TEST_F(DraftBatchResolverTest, AHeldDraftUpdatePutsThePreviousStateBack)
     const auto mine = storedFlat("rec-mine", "Elm", {chatOf("!a", "$flat-elm-street-01")}, false);
     known->insert(other->uid(), other);
     known->insert(mine->uid(), mine);
-    const auto outcomes = run({update(*mine, flats, {"$flat-elm-street-01"}, Json::parse(R"({"title":"Sunny Flat"})"))});
+    const auto outcomes =
+        run({update(*mine, flats, {"$flat-elm-street-01"}, Json::parse(R"({"title":"Sunny Flat"})"))});
     ASSERT_FALSE(outcomes[0].record);
     EXPECT_EQ(known->value(mine->uid()).lock(), mine);
 }
@@ -468,7 +472,8 @@ TEST_F(DraftBatchResolverTest, TwoReasonsAtOnceAreNumberedWithBothAnswers)
 {
     const auto other = storedFlat("rec-sunny", "Sunny flat", {chatOf("!b", "$flat-oak-road-0001")});
     known->insert(other->uid(), other);
-    DraftRequest asked = request(flats, {"$flat-elm-street-01"}, Json::parse(R"({"title":"Sunny flat","stage":"Open"})"));
+    DraftRequest asked =
+        request(flats, {"$flat-elm-street-01"}, Json::parse(R"({"title":"Sunny flat","stage":"Open"})"));
     asked.unlisted = {{"Stage", "Reserved"}};
     const auto outcomes = run({asked});
     ASSERT_FALSE(outcomes[0].record);
@@ -579,8 +584,9 @@ TEST_F(DraftBatchResolverTest, AForwardedCopyLinksToTheFirstRoomsRecordOrIsSkipp
         kept->clear();
         found.clear();
         const std::vector<RecordChat> chats =
-            c.holdsForward ? std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01"), chatOf("!c", "$forward-elm-st-05")}
-                           : std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01")};
+            c.holdsForward
+                ? std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01"), chatOf("!c", "$forward-elm-st-05")}
+                : std::vector<RecordChat>{chatOf("!a", "$flat-elm-street-01")};
         const auto elm = storedFlat("rec-elm", "Elm", chats, c.reviewed);
         lookups->records = {};
         if (c.known)
@@ -654,9 +660,11 @@ TEST_F(DraftBatchResolverTest, HintsAboutFilesNoRecordHolds)
         const std::vector<std::string> hints = fileHints(outcomes[0]);
         ASSERT_EQ(hints.size(), c.starts.size());
         const std::string uid = outcomes[0].record->uid().toStdString();
-        for (std::size_t i = 0; i < hints.size(); ++i)
-            EXPECT_EQ(hints[i], c.starts[i] + uid + " with " + (c.starts[i].find("a part is") != std::string::npos ? "it" : "them")
-                                    + " in `message_ids` and in `photos`.");
+        for (std::size_t i = 0; i < hints.size(); ++i) {
+            const bool parts = c.starts[i].find("a part is") != std::string::npos;
+            EXPECT_EQ(hints[i],
+                      c.starts[i] + uid + " with " + (parts ? "it" : "them") + " in `message_ids` and in `photos`.");
+        }
     }
     // The room's messages are handed over whole: four in room !a.
     EXPECT_EQ(besideAsked.front(), 4u);
@@ -681,8 +689,8 @@ TEST_F(DraftBatchResolverTest, APhotoLinkedButOnNoFieldIsHintedWhereAFieldTakesI
     }
     const auto outcomes = run({request(flats, ids, Json::parse(R"({"title":"Elm"})"))});
     ASSERT_EQ(fileHints(outcomes[0]).size(), 1u);
-    EXPECT_EQ(fileHints(outcomes[0])[0], "1 file linked to this record is on none of its file fields: $photo-elm-street-03. "
-                                    "If it is its files, send `updates` for "
+    EXPECT_EQ(fileHints(outcomes[0])[0], "1 file linked to this record is on none of its file fields: "
+                                         "$photo-elm-street-03. If it is its files, send `updates` for "
                                         + outcomes[0].record->uid().toStdString() + " with it in `photos`.");
 }
 
