@@ -694,6 +694,33 @@ TEST_F(DraftBatchResolverTest, APhotoLinkedButOnNoFieldIsHintedWhereAFieldTakesI
                                         + outcomes[0].record->uid().toStdString() + " with it in `photos`.");
 }
 
+TEST_F(DraftBatchResolverTest, AUniqueContactChosenByNameAloneIsNoClash)
+{
+    const Collection owners =
+        collectionOf("owners", "Owners", {{"text", "Title"}, {"contact", "Landlord", kUniqueField}}, 0);
+    const auto landlord = fieldNamed(owners, "landlord");
+    const auto recordWith = [&](const std::string& uid) {
+        Record::Make make;
+        make.collection = owners.uid();
+        make.uid = QString::fromStdString(uid);
+        make.organisationId = QStringLiteral("org-1");
+        make.values = {contactValue(landlord, uid, "c-rosa")};
+        make.chats = {chatOf("!b", "$flat-oak-road-0001")};
+        return std::make_shared<const Record>(Record::make(std::move(make)));
+    };
+    const auto other = recordWith("rec-other");
+    known->insert(other->uid(), other);
+    const DraftRequest asked = request(owners, {"$flat-elm-street-01"}, Json::object());
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName);
+        auto checked = std::make_shared<DraftBatchResolver::Checked>();
+        if (byName)
+            checked->nameOnly = {{QStringLiteral("c-rosa"), "landlord"}};
+        const auto hold = await(resolver->_uniqueHold(asked, checked, *recordWith("rec-new"), context()));
+        EXPECT_EQ(hold.has_value(), !byName);
+    }
+}
+
 TEST_F(DraftBatchResolverTest, ParallelBatchesHoldAKeyOnceAndLoseNoOutcome)
 {
     const auto other = storedFlat("rec-sunny", "Sunny flat", {chatOf("!b", "$flat-oak-road-0001")});
