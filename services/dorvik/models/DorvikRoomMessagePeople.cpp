@@ -14,17 +14,19 @@ namespace pellum::dorvik {
 
 namespace room_message {
 
+QString withoutForwardNotice(QString text)
+{
+    // U+21B7 and the word, only at the very start of the text.
+    static const QRegularExpression forwardNotice(QStringLiteral("^\\s*\u21B7 Forwarded\\s*"));
+    const QRegularExpressionMatch m = forwardNotice.match(text);
+    if (m.hasMatch())
+        text.remove(m.capturedStart(), m.capturedLength());
+    return text;
+}
+
 QString bodyOf(const chat::ChatEvent& event)
 {
-    // U+21B7 and the word, only at the very start of the body.
-    static const QRegularExpression forwardNotice(QStringLiteral("^\\s*\u21B7 Forwarded\\s*"));
-    QString body = event.content();
-    if (event.isForwarded()) {
-        const QRegularExpressionMatch m = forwardNotice.match(body);
-        if (m.hasMatch())
-            body.remove(m.capturedStart(), m.capturedLength());
-    }
-    return body;
+    return event.isForwarded() ? withoutForwardNotice(event.content()) : event.content();
 }
 
 QString fileNameOf(const chat::ChatEvent& event)

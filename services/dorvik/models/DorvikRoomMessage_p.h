@@ -17,6 +17,9 @@ namespace pellum::dorvik::room_message {
 //! Forwarded") when the event is marked as forwarded; otherwise unchanged.
 QString bodyOf(const chat::ChatEvent& event);
 
+//! \a text without a forward notice at its very start (blanks, "↷ Forwarded", blanks).
+QString withoutForwardNotice(QString text);
+
 //! The file name of the event's media, or "unnamed".
 QString fileNameOf(const chat::ChatEvent& event);
 

@@ -27,21 +27,6 @@ QJsonObject sized(double bytes, const char* mimetype = "image/jpeg")
     return QJsonObject{{QStringLiteral("size"), bytes}, {QStringLiteral("mimetype"), QString::fromLatin1(mimetype)}};
 }
 
-DownloadedFile fileNamed(const std::string& name, FileType type, const std::string& mime)
-{
-    DownloadedFile file;
-    file.name = QString::fromStdString(name);
-    file.fileType = type;
-    file.mimeType = QString::fromStdString(mime);
-    file.toRemote = [file](const collection::Record& record) {
-        files::RemoteFile remote;
-        remote.name = file.name;
-        remote.path = record.uid() + QLatin1Char('/') + file.name;
-        remote.fileType = file.fileType;
-        return remote;
-    };
-    return file;
-}
 
 //! Fetches answered by hand: each event's completer, and how often each was fetched.
 struct ScriptedFetches

@@ -1,6 +1,7 @@
 #include "ResolverFixtures.h"
 
 #include "services/chat/models/ChatMediaInfo.h"
+#include "services/collection/models/Record.h"
 
 namespace pellum::dorvik::test {
 
@@ -34,6 +35,22 @@ DraftMessages draftMessages(const std::vector<EventSpec>& specs)
     for (const EventSpec& spec : specs)
         messages.add(spec.id, roomMessage(spec));
     return messages;
+}
+
+DownloadedFile fileNamed(const std::string& name, files::FileType type, const std::string& mime)
+{
+    DownloadedFile file;
+    file.name = QString::fromStdString(name);
+    file.fileType = type;
+    file.mimeType = QString::fromStdString(mime);
+    file.toRemote = [file](const collection::Record& record) {
+        files::RemoteFile remote;
+        remote.name = file.name;
+        remote.path = record.uid() + QLatin1Char('/') + file.name;
+        remote.fileType = file.fileType;
+        return remote;
+    };
+    return file;
 }
 
 } // namespace pellum::dorvik::test

@@ -2,6 +2,7 @@
 
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
+#include "services/dorvik/drafting/AttachmentResolver.h"
 #include "services/dorvik/drafting/DraftMessages.h"
 
 #include <QtCore/QJsonObject>
@@ -46,5 +47,8 @@ chat::ChatEventPtr chatEvent(const EventSpec& spec);
 //! The event as a model message, its rendered text the event's content.
 RoomMessagePtr roomMessage(const EventSpec& spec);
 DraftMessages draftMessages(const std::vector<EventSpec>& specs);
+
+//! A fetched file \a name whose stored form lies under the record's uid.
+DownloadedFile fileNamed(const std::string& name, files::FileType type, const std::string& mime);
 
 } // namespace pellum::dorvik::test
