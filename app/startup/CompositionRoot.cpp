@@ -24,6 +24,7 @@
 #include "services/app_update/AppUpdateService.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
@@ -336,6 +337,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
+    app.neighbours.flushExtraction = [](const std::string& uid) {
+        return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };

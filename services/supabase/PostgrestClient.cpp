@@ -175,8 +175,16 @@ QueryBuilder& QueryBuilder::insert(json rows, bool returnRows)
 
 QueryBuilder& QueryBuilder::upsert(json rows, const std::string& onConflict, bool returnRows)
 {
-    if (!onConflict.empty())
-        detail::checkIdentifier(onConflict);
+    if (!onConflict.empty()) {
+        // A target of several columns is sent as they are joined; each one must be a name.
+        std::size_t start = 0;
+        for (std::size_t comma = onConflict.find(','); ; comma = onConflict.find(',', start)) {
+            detail::checkIdentifier(onConflict.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
     m_upsert = true;
     m_onConflict = onConflict;
     return setBody("POST", std::move(rows), returnRows);
@@ -222,6 +230,23 @@ QueryBuilder& QueryBuilder::is(const std::string& column, const json& value)
 {
     detail::checkIdentifier(column);
     m_params.emplace_back(column, "is." + isValue(value));
+    return *this;
+}
+
+QueryBuilder& QueryBuilder::notFilter(const std::string& column, const std::string& op, const json& value)
+{
+    detail::checkIdentifier(column);
+    checkOperator(op);
+    std::string text;
+    if (op == "is")
+        text = isValue(value);
+    else if (op == "in") {
+        if (!value.is_array())
+            throw ArgumentError("in takes an array");
+        text = listValue(std::vector<json>(value.begin(), value.end()));
+    } else
+        text = detail::plainValue(value);
+    m_params.emplace_back(column, "not." + op + "." + text);
     return *this;
 }
 

@@ -41,6 +41,8 @@ public:
     QueryBuilder& select(const std::string& columns = "*");
     //! One object or an array of objects.
     QueryBuilder& insert(nlohmann::json rows, bool returnRows = true);
+    //! \a onConflict: the conflict target, one column or several joined by commas
+    //! ("organisation,user_uid"); each must be a plain identifier.
     QueryBuilder& upsert(nlohmann::json rows, const std::string& onConflict = {}, bool returnRows = true);
     QueryBuilder& update(nlohmann::json values, bool returnRows = true);
     //! Deletes the rows the filters match.
@@ -58,6 +60,9 @@ public:
     QueryBuilder& in(const std::string& column, const std::vector<nlohmann::json>& values);
     //! \a value is null, true or false.
     QueryBuilder& is(const std::string& column, const nlohmann::json& value);
+    //! Rows that do not meet the condition: "not.is.null", "not.in.(...)", "not.eq.x". \a op
+    //! and \a value as in a Condition; in(...) values are quoted as by `in`.
+    QueryBuilder& notFilter(const std::string& column, const std::string& op, const nlohmann::json& value);
     //! Rows that meet at least one of \a conditions.
     QueryBuilder& orWhere(const std::vector<Condition>& conditions);
 

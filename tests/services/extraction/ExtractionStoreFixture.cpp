@@ -11,7 +11,7 @@ void ExtractionStoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     database::WriteQueue::setCore(&m_core);
-    const QString path = m_dir.path();
+    const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
     await(m_database->initialize());
     seedOrganisation(QStringLiteral("org-1"));

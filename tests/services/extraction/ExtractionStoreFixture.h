@@ -29,7 +29,9 @@ protected:
     database::Rows query(const std::string& sql, std::vector<database::Value> args = {});
     database::Value scalar(const std::string& sql, std::vector<database::Value> args = {});
     void seedOrganisation(const QString& uid);
-    QString databasePath() const { return m_dir.path() + QStringLiteral("/app.sqlite"); }
+    QString databasePath() const { return databaseDirectory() + QStringLiteral("/app.sqlite"); }
+    //! The folder of app.sqlite; a temporary one unless a subclass names another.
+    virtual QString databaseDirectory() const { return m_dir.path(); }
     //! The statements run on the connection from now on, as SQL text.
     void recordStatements();
     std::vector<std::string> m_statements;

@@ -82,6 +82,42 @@ TEST_F(PostgrestTest, AnAndGroupInsideOrWhereKeepsItsValuesAsData)
     EXPECT_THROW(db.from("organisations").orWhere({Condition::allOf({{"name;drop", "eq", "x"}})}), ArgumentError);
 }
 
+TEST_F(PostgrestTest, NegatedFiltersAndATwoColumnConflictTarget)
+{
+    createWorkspace(*m_owner, "a,b)");
+    const json plain = createWorkspace(*m_owner, "plain");
+    const PostgrestClient db = m_owner->schema("public");
+    const json described = await(
+        db.from("organisations").update({{"ai_business_context", "Sells \"x\""}}).eq("uid", plain["uid"]).execute());
+    ASSERT_EQ(described.size(), 1u);
+    const json withContext =
+        await(db.from("organisations").select("name").notFilter("ai_business_context", "is", nullptr).execute());
+    ASSERT_EQ(withContext.size(), 1u);
+    EXPECT_EQ(withContext[0]["name"], "plain");
+    const json others =
+        await(db.from("organisations").select("name").notFilter("name", "in", json::array({"a,b)", "x"})).execute());
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0]["name"], "plain");
+    EXPECT_EQ(db.from("organisations").notFilter("name", "eq", "a,b").encodedQuery(),
+              QByteArray("select=%2A&name=not.eq.a%2Cb"));
+    EXPECT_THROW(db.from("organisations").notFilter("name", "nope", "x"), ArgumentError);
+    EXPECT_THROW(db.from("organisations").notFilter("name", "in", "x"), ArgumentError);
+
+    // Settings keyed by workspace and user: the second write lands on the same row.
+    const json first = {{"organisation", plain["uid"]}, {"user_uid", m_ownerId}, {"enabled", false}};
+    const json stored = await(db.from("extraction_agents").upsert(first, "organisation,user_uid").execute());
+    ASSERT_EQ(stored.size(), 1u);
+    json second = first;
+    second["enabled"] = true;
+    const json again = await(db.from("extraction_agents").upsert(second, "organisation,user_uid").execute());
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]["uid"], stored[0]["uid"]);
+    EXPECT_EQ(again[0]["enabled"], true);
+    EXPECT_EQ(await(db.from("extraction_agents").select("uid").execute()).size(), 1u);
+    EXPECT_THROW(db.from("extraction_agents").upsert(first, "organisation,user uid"), ArgumentError);
+    EXPECT_THROW(db.from("extraction_agents").upsert(first, "organisation,"), ArgumentError);
+}
+
 TEST_F(PostgrestTest, BadColumnNamesNeverReachTheRequest)
 {
     const PostgrestClient db = m_owner->schema("public");

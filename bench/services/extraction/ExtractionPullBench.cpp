@@ -1,0 +1,299 @@
+// The first extraction pull of a workspace from the backend stand-in (in this process, on
+// a loopback port): 500 runs, 1,000 changes and 5,000 coverage segments fetched in the
+// pull's waves, read into their values and stored table by table with their cursors, into
+// a fresh app.sqlite each time. Its baseline sends the same four table requests over the
+// same HTTP stack, parses the same bodies with nlohmann_json and inserts the rows with
+// bare SQLite statements in one transaction. Rows per second come from the items
+// processed; "peak_rss_mb" is the growth of the process's peak resident set over the run
+// (the stand-in serving the answers counts in both). A second pull with no remote change
+// follows the first on the same store; its "reported_change" is 0 when every list it
+// fetched was empty.
+#include "bench/support/BenchSupport.h"
+#include "core/utils/IsoTime.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/database/service/WriteQueue.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/supabase/HttpClient.h"
+#include "services/supabase/NativeCoreAuthSink.h"
+#include "services/supabase/SupabaseService.h"
+#include "services/user/AccountsEnvironment.h"
+#include "testing/backend/BackendServer.h"
+#include "tests/services/extraction/ExtractionBulkRows.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pellum;
+
+namespace extraction_pull_bench {
+
+using bench::ImmediateCore;
+using bench::waitOnLoop;
+
+constexpr pellum::test::ExtractionBulkCounts kCounts{500, 1000, 5000};
+constexpr int kRows = kCounts.runs + kCounts.changes + kCounts.coverage;
+
+struct QuietCore : supabase::NativeCoreAuthSink
+{
+    void initSupabase(const std::string&, const std::string&) override {}
+    void refreshSupabaseToken(const std::optional<std::string>&) override {}
+};
+
+//! The stand-in with the workspace's rows, and this device signed in to it.
+struct Backend
+{
+    QTemporaryDir dir;
+    std::unique_ptr<backend::BackendServer> server;
+    std::unique_ptr<supabase::SupabaseService> client;
+    QString organisation;
+    std::string user;
+
+    Backend()
+    {
+        backend::BackendOptions options;
+        options.port = 0;
+        options.dataDir = dir.path().toStdString();
+        options.inMemory = true;
+        options.testEndpoints = true;
+        options.auth.codeIntervalSeconds = 0;
+        server = std::make_unique<backend::BackendServer>(options);
+        server->start();
+        client = std::make_unique<supabase::SupabaseService>(supabase::SupabaseService::Dependencies{
+            server->url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<QuietCore>()});
+        waitOnLoop(client->initialize());
+        waitOnLoop(client->client().auth().signInWithOtp("bench@example.com"));
+        waitOnLoop(client->client().auth().verifyOtp("bench@example.com", server->codeFor("bench@example.com").value_or("")));
+        const nlohmann::json workspace = waitOnLoop(
+            client->publicSchema().from("organisations").insert({{"name", "Bench"}, {"country", "DE"}}).single().execute());
+        organisation = QString::fromStdString(workspace["uid"].get<std::string>());
+        user = client->currentUserId().value_or("");
+        test::seedExtractionBulk([this](const std::string& sql) { server->seed(sql); }, organisation.toStdString(), user,
+                                 kCounts);
+    }
+};
+
+Backend& backendOnce()
+{
+    static Backend made;
+    return made;
+}
+
+//! A fresh app.sqlite with the workspace and collection "c1", and the repository over it.
+struct Store
+{
+    QTemporaryDir dir;
+    ImmediateCore core;
+    std::unique_ptr<database::DatabaseService> service;
+
+    Store()
+    {
+        database::WriteQueue::setCore(&core);
+        const QString path = dir.path();
+        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
+        waitOnLoop(service->initialize());
+        const QString org = backendOnce().organisation;
+        waitOnLoop(service->database().connection().execute(
+            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, ?, 'Bench', 'DE', 'u1')",
+            {database::Value(org)}));
+        waitOnLoop(service->database().connection().execute(
+            "INSERT INTO collections (uid, organisation, prefix, name, description) VALUES ('c1', ?, 'OR', 'Leads', '')",
+            {database::Value(org)}));
+        user::AccountsEnvironment e;
+        e.database = [this]() -> database::DatabaseService& { return *service; };
+        e.backend = []() -> supabase::SupabaseService& { return *backendOnce().client; };
+        user::AccountsEnvironment::set(std::move(e));
+        if (extraction::ExtractionRepository::exists())
+            extraction::ExtractionRepository::instance().reset();
+        if (extraction::LocalExtractionRepository::exists())
+            extraction::LocalExtractionRepository::instance().reset();
+        extraction::ExtractionRepository::Collaborators collaborators;
+        collaborators.currentOrganisation = [] { return std::optional<QString>(backendOnce().organisation); };
+        collaborators.signedInMember = [] { return std::optional<QString>(QString::fromStdString(backendOnce().user)); };
+        collaborators.actingUser = collaborators.signedInMember;
+        waitOnLoop(extraction::ExtractionRepository::instance(std::move(collaborators)).initialize());
+    }
+
+    ~Store()
+    {
+        if (extraction::ExtractionRepository::exists())
+            extraction::ExtractionRepository::instance().reset();
+        if (extraction::LocalExtractionRepository::exists())
+            extraction::LocalExtractionRepository::instance().reset();
+        waitOnLoop(service->shutdown());
+        database::WriteQueue::setCore(nullptr);
+    }
+};
+
+//! The resident set's high-water mark in kB ("VmHWM"), after \a reset set it to the
+//! current size when asked.
+long peakKb(bool reset)
+{
+    if (reset) {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+//! The bare form of one table: the same request, its body parsed, its rows inserted with
+//! the columns the local table shares with the rows.
+void insertBare(sqlite3* db, const std::string& table, const nlohmann::json& rows)
+{
+    if (rows.empty())
+        return;
+    std::vector<std::string> local;
+    sqlite3_stmt* info = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA table_info(\"" + table + "\")").c_str(), -1, &info, nullptr);
+    while (sqlite3_step(info) == SQLITE_ROW)
+        local.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_finalize(info);
+    std::vector<std::string> columns;
+    for (const std::string& column : local)
+        if (rows[0].contains(column))
+            columns.push_back(column);
+    std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (";
+    std::string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? ", \"" : "\"") + columns[i] + "\"";
+        marks += i ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
+    for (const nlohmann::json& row : rows) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const nlohmann::json& value = row[columns[i]];
+            const int at = int(i) + 1;
+            if (value.is_null()) {
+                sqlite3_bind_null(insert, at);
+            } else if (value.is_boolean()) {
+                sqlite3_bind_int(insert, at, value.get<bool>() ? 1 : 0);
+            } else if (value.is_number_integer()) {
+                sqlite3_bind_int64(insert, at, value.get<std::int64_t>());
+            } else if (value.is_string() && columns[i].size() > 3 && columns[i].ends_with("_at")) {
+                const auto time = utils::parseIsoTime(value.get<std::string>());
+                sqlite3_bind_int64(insert, at, time ? time->time_since_epoch().count() / 1000000 : 0);
+            } else if (value.is_string()) {
+                const std::string& text = value.get_ref<const std::string&>();
+                sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                const std::string text = value.dump();
+                sqlite3_bind_text(insert, at, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+void finish(benchmark::State& state, long before, long peak)
+{
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["peak_rss_mb"] = double(peak - before) / 1024.0;
+}
+
+} // namespace extraction_pull_bench
+
+namespace epb = extraction_pull_bench;
+
+static void BM_ExtractionFirstPull(benchmark::State& state)
+{
+    epb::backendOnce();
+    long before = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            epb::Store store;
+            before = epb::peakKb(true);
+            state.ResumeTiming();
+            const bool changed = epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+            state.PauseTiming();
+            peak = std::max(peak, epb::peakKb(false));
+            if (!changed)
+                state.SkipWithError("the first pull fetched nothing");
+        }
+        state.ResumeTiming();
+    }
+    epb::finish(state, before, peak);
+}
+BENCHMARK(BM_ExtractionFirstPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_ExtractionFirstPull_RawSqlite(benchmark::State& state)
+{
+    epb::Backend& backend = epb::backendOnce();
+    const std::string org = backend.organisation.toStdString();
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"extraction_runs", "select=*&organisation=eq." + org},
+        {"ai_record_changes",
+         "select=" + std::string(QUrl::toPercentEncoding(
+                         "id,uid,organisation,collection,run,conversation,record_uid,record,base_values,base_updated_at,"
+                         "report,status,auto_accepted,error,reviewed_at,reviewed_by,created_by,updated_by,created_at,"
+                         "updated_at"))
+             + "&organisation=eq." + org + "&record_uid=not.is.null"},
+        {"extraction_coverage", "select=*&organisation=eq." + org},
+        {"extraction_room_states", "select=*&organisation=eq." + org}};
+    supabase::HttpClient http;
+    long before = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            epb::Store store;
+            sqlite3* db = nullptr;
+            sqlite3_open((store.dir.path() + "/app.sqlite").toStdString().c_str(), &db);
+            before = epb::peakKb(true);
+            state.ResumeTiming();
+            std::vector<Future<supabase::HttpResponse>> answers;
+            for (const auto& [table, query] : requests) {
+                supabase::HttpRequest request;
+                request.url = QUrl(QString::fromStdString(backend.server->url() + "/rest/v1/" + table + "?" + query));
+                request.headers.emplace_back(
+                    "Authorization", QByteArray::fromStdString("Bearer " + backend.client->session()->accessToken));
+                answers.push_back(http.send(std::move(request)));
+            }
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            for (std::size_t i = 0; i < answers.size(); ++i) {
+                const supabase::HttpResponse response = epb::waitOnLoop(answers[i]);
+                epb::insertBare(db, requests[i].first, nlohmann::json::parse(response.body.toStdString()));
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            state.PauseTiming();
+            peak = std::max(peak, epb::peakKb(false));
+            sqlite3_close(db);
+        }
+        state.ResumeTiming();
+    }
+    epb::finish(state, before, peak);
+}
+BENCHMARK(BM_ExtractionFirstPull_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_ExtractionSecondPullNoChange(benchmark::State& state)
+{
+    epb::backendOnce();
+    epb::Store store;
+    epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+    bool changed = false;
+    for (auto _ : state)
+        changed = changed || epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+    state.counters["reported_change"] = changed ? 1 : 0;
+}
+BENCHMARK(BM_ExtractionSecondPullNoChange)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "core/async/Clock.h"
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Wipe.h"
+#include "core/utils/IsoTime.h"
+#include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/models/ExtractionAgentLease.h"
+#include "services/extraction/models/ExtractionCoverage.h"
+#include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/models/ExtractionRoomState.h"
+#include "services/extraction/models/ExtractionRun.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pellum::extraction {
+
+class LocalExtractionRepository;
+class RemoteExtractionRepository;
+struct ExtractionDeletionEvent;
+
+//! \brief The one way to the data of background extraction: runs, the signed-in member's
+//! autopilot settings, coverage, room states and AI record changes, stored locally
+//! (LocalExtractionRepository) and kept in step with the backend
+//! (RemoteExtractionRepository).
+//!
+//! One process-wide instance, built by the first `instance` with its collaborators (later
+//! calls ignore theirs). A wipe recreates the local tables and drops the three instances;
+//! a reset cancels the decline timers and drops them too.
+//!
+//! `sync` pulls what changed on the backend, stream by stream from cursors of server times
+//! kept in app_datas, then pushes the rows pending here. Pulled rows are stored one by
+//! one: a row that cannot be stored yet (its collection is not on this device) holds its
+//! table's cursor back so that the next sync fetches it again, and never stops the push.
+//! A push writes back only the server id and update time, and only into a row that has not
+//! changed since it was read; a row saved meanwhile stays pending for the next push.
+//!
+//! Two identities stay apart: the signed-in member (the backend session's user id) keys
+//! the autopilot settings; the acting user (the membership's user of the current
+//! workspace) stamps saved rows, is sent as the settings' `by` and reviews declines.
+class ExtractionRepository : public lifecycle::Wipe, public lifecycle::Reset
+{
+public:
+    //! What the repository takes from the rest of the program; an unset part takes the
+    //! program's own.
+    struct Collaborators
+    {
+        //! Default: the current workspace of the account services.
+        std::function<std::optional<QString>()> currentOrganisation;
+        //! The backend session's user id; none when signed out. Default: the session.
+        std::function<std::optional<QString>()> signedInMember;
+        //! The membership's user of the current workspace; none when the user service is
+        //! not started, no workspace is selected or no membership is found. Default: the
+        //! user service.
+        std::function<std::optional<QString>()> actingUser;
+        //! Wall time of stamps and review times. Default: the system clock. Holds and
+        //! timers run on async::Clock.
+        WallClock now;
+    };
+
+    //! How long a declined change stays on the backend before a sync may delete it.
+    static constexpr async::Clock::Duration kDeclineHold{6000};
+    //! When a sync starts after a decline.
+    static constexpr async::Clock::Duration kSyncAfterDecline{7000};
+
+    //! The names of the pull streams whose cursors app_datas keeps.
+    static constexpr const char* kRunsStream = "runs";
+    static constexpr const char* kRunDeletionsStream = "run_deletions";
+    static constexpr const char* kChangesStream = "changes";
+    static constexpr const char* kChangeDeletionsStream = "change_deletions";
+    static constexpr const char* kCoverageStream = "coverage";
+    static constexpr const char* kCoverageDeletionsStream = "coverage_deletions";
+    static constexpr const char* kRoomStatesStream = "room_states";
+    static constexpr const char* kRoomStateDeletionsStream = "room_state_deletions";
+    static constexpr const char* kAgentDeletionsStream = "agent_deletions";
+
+    static ExtractionRepository& instance(Collaborators collaborators = {});
+    static bool exists();
+
+    LocalExtractionRepository& local() const;
+    RemoteExtractionRepository& remote() const;
+
+    // --- synchronisation ---
+
+    //! Pull, then push, one sync at a time (a wipe waits for it). True when the pull
+    //! fetched anything or changed the local settings, or the push wrote anything.
+    //! Fails when no workspace is selected or a backend read of the pull fails; a pull
+    //! row that cannot be stored does not fail it.
+    Future<bool> sync();
+
+    // --- writes ---
+
+    //! Stores the run on the backend (stamped with the acting user), then locally with
+    //! the backend's id and update time copied into \a run. A failed upsert writes nothing.
+    Future<void> startRun(ExtractionRunPtr run);
+    //! Inserts the run, or stamps it as a local change (pending push) and updates it in
+    //! place; then starts a sync without waiting for it.
+    Future<void> saveRun(ExtractionRunPtr run);
+    //! As saveRun for a change, without the sync.
+    Future<void> writeChange(AiRecordChange change);
+    //! writeChange, then a sync in the background.
+    Future<void> saveChange(AiRecordChange change);
+    //! Stores the settings on the backend (under the backend row's uid when one exists,
+    //! with the next run time of ExtractionAgent::nextRunOnSave), then as the member's only
+    //! local row; the stored settings.
+    Future<ExtractionAgent> saveAgent(ExtractionAgent agent, bool justEnabled);
+
+    // --- reads ---
+
+    //! The current workspace's settings of the signed-in member; none when signed out or
+    //! no workspace is selected.
+    Future<std::optional<ExtractionAgent>> agentForMember();
+    //! No query for an empty set.
+    Future<std::vector<ExtractionRun>> runsByUids(QSet<QString> uids);
+    Future<std::vector<ExtractionRun>> runsForOrganisation();
+    Future<std::vector<AiRecordChange>> changesForOrganisation();
+    //! Narrowed by \a collections (empty for all) and \a rooms (none for all).
+    Future<std::vector<ExtractionCoverage>> coverageForReport(QSet<QString> collections,
+                                                              std::optional<QSet<QString>> rooms);
+    Future<std::vector<ExtractionCoverage>> coverageForRun(QString run);
+    //! Reads the coverage and room states of \a rooms again from the backend and mirrors
+    //! them; nothing for an empty set.
+    Future<void> refreshRooms(QSet<QString> rooms, QString organisation);
+    //! Writes backend rows into the local tables, one transaction per table: changes
+    //! (a pending or declined local change is kept), coverage, then room states (on their
+    //! room and collection). A row that cannot be stored is logged and left out.
+    Future<void> mirror(std::vector<ExtractionCoverage> coverage, std::vector<ExtractionRoomState> roomStates,
+                        std::vector<AiRecordChange> changes = {});
+
+    // --- declines ---
+
+    //! Declines the open changes among \a uids locally; the backend rows are deleted by a
+    //! sync no earlier than kDeclineHold later (one starts after kSyncAfterDecline). The
+    //! uids that moved to declined.
+    Future<QSet<QString>> declineChanges(QSet<QString> uids);
+    //! Takes declines back unless their deletion is under way; the uids back to pending.
+    Future<QSet<QString>> undoDeclineChanges(QSet<QString> uids);
+    //! Deletes \a organisation's declined changes on the backend at once, when the
+    //! repository exists and has been initialised; otherwise does nothing.
+    static Future<void> flushBeforeLeaving(QString organisation);
+
+    // --- state other parts read ---
+
+    //! The `last_continued_at` of each run as last seen on the backend: a missing key is
+    //! not seen yet, a key holding none an empty backend value.
+    const QHash<QString, std::optional<utils::Instant>>& knownContinuedAt() const { return m_knownContinuedAt; }
+    const std::optional<ExtractionAgentLease>& currentLease() const { return m_currentLease; }
+    void setCurrentLease(std::optional<ExtractionAgentLease> lease) { m_currentLease = std::move(lease); }
+    //! Decline timers not yet fired.
+    std::size_t pendingDeclineTimers() const { return m_declineTimers.size(); }
+
+    //! The current workspace; StateError "No organisation is currently selected".
+    QString currentOrganisation() const;
+    std::optional<QString> actingUser() const;
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit ExtractionRepository(Collaborators collaborators);
+
+    struct Fetched;
+    struct Timer
+    {
+        bool cancelled = false;
+    };
+
+    Future<void> initializeBoth();
+    //! Fetches (a failure ends the sync), then stores; a failure to store is kept in
+    //! \a storeFailure for the sync to report after its push.
+    Future<bool> pull(std::shared_ptr<std::exception_ptr> storeFailure);
+    //! The five table steps of a pull, each in a transaction of its table.
+    Future<void> storeFetched(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<bool> pullAgent(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<bool> push();
+    Future<bool> pushRun(ExtractionRun run);
+    Future<bool> pushChange(AiRecordChange change);
+    //! Deletes the declined changes whose hold is over (all with \a force); true when any went.
+    Future<bool> deleteDeclinedChanges(QString organisation, bool force);
+    Future<bool> deleteDeclined(AiRecordChange change);
+    //! The sync a decline's timer starts; its failure is logged.
+    Future<void> syncAfterDecline();
+
+    // Applying pulled rows, each inside the caller's transaction.
+    Future<void> applyRuns(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<void> applyChanges(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<void> applyCoverage(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<void> applyRoomStates(QString organisation, std::shared_ptr<Fetched> fetched);
+    Future<void> applyRunDeletions(QString organisation, std::shared_ptr<Fetched> fetched);
+    //! One table's step: its rows, its deletion events, then its two cursors.
+    Future<void> applyStep(QString organisation, std::function<Future<void>(std::shared_ptr<std::vector<utils::Instant>>)> store,
+                           std::function<Future<void>()> deletions, std::string rowsStream,
+                           std::vector<utils::Instant> rowTimes, std::string eventsStream,
+                           std::vector<utils::Instant> eventTimes);
+    //! The rows stored; rows that failed are logged, the time of each one that failed is
+    //! added to \a failedAt.
+    Future<void> storeChanges(std::vector<AiRecordChange> changes, std::shared_ptr<std::vector<utils::Instant>> failedAt);
+    Future<void> storeCoverage(std::vector<ExtractionCoverage> rows, std::shared_ptr<std::vector<utils::Instant>> failedAt);
+    Future<void> storeRoomStates(std::vector<ExtractionRoomState> rows,
+                                 std::shared_ptr<std::vector<utils::Instant>> failedAt);
+    //! Moves the cursor of \a stream to the newest of \a times, held before the earliest of
+    //! \a failedAt; no move without times.
+    Future<void> advance(QString organisation, std::string stream, std::vector<utils::Instant> times,
+                         std::vector<utils::Instant> failedAt = {});
+
+    //! Runs \a operation after the previous change-turn operation, whatever its outcome.
+    template<typename T>
+    Future<T> inChangeTurn(std::function<Future<T>()> operation);
+
+    Collaborators m_collaborators;
+    bool m_agentChanged = false;
+    QHash<QString, std::optional<utils::Instant>> m_knownContinuedAt;
+    QHash<QString, async::Clock::Duration> m_declinedAt;
+    QSet<QString> m_deletingChanges;
+    std::set<std::shared_ptr<Timer>> m_declineTimers;
+    SequentialLock<void> m_changeTurn;
+    std::optional<ExtractionAgentLease> m_currentLease;
+};
+
+} // namespace pellum::extraction

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/lifecycle/Initializer.h"
+#include "core/lifecycle/Reset.h"
+#include "core/utils/IsoTime.h"
+#include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/models/ExtractionCoverage.h"
+#include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/models/ExtractionRoomState.h"
+#include "services/extraction/models/ExtractionRun.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::extraction {
+
+//! \brief One event of the backend's shared deletions feed ("sync_deletions").
+struct ExtractionDeletionEvent
+{
+    //! The uid of the deleted row.
+    QString record;
+    //! When the row was deleted (server time).
+    utils::Instant createdAt;
+};
+
+//! \brief The backend side of extraction (schema "public"). Holds nothing but its clock;
+//! every call is one request through the backend client holder.
+//!
+//! Filter values always travel as data: the query builder quotes what goes inside
+//! in(...) and or(...), and times are written anew from their parsed value in UTC with
+//! their full precision. A row of a list that does not read is logged and left out;
+//! an answer that is not a list of objects fails with FormatError.
+class RemoteExtractionRepository : public lifecycle::Initializer, public lifecycle::Reset
+{
+public:
+    //! The columns of `ai_record_changes` that a read asks for.
+    static constexpr const char* kChangeColumns =
+        "id,uid,organisation,collection,run,conversation,record_uid,record,base_values,base_updated_at,report,status,"
+        "auto_accepted,error,reviewed_at,reviewed_by,created_by,updated_by,created_at,updated_at";
+
+    //! \a now fills the times that backend watch objects lack; default the system clock.
+    static RemoteExtractionRepository& instance(WallClock now = {});
+    static void resetInstance();
+
+    //! The workspace's runs, only those created or updated after \a since when given.
+    Future<std::vector<ExtractionRun>> getRuns(QString organisation, std::optional<utils::Instant> since);
+    //! The workspace's changes that name a record, after \a since when given.
+    Future<std::vector<AiRecordChange>> getChanges(QString organisation, std::optional<utils::Instant> since);
+    Future<std::vector<ExtractionCoverage>> getCoverage(QString organisation, std::optional<utils::Instant> since);
+    Future<std::vector<ExtractionRoomState>> getRoomStates(QString organisation, std::optional<utils::Instant> since);
+    //! The deletion events of \a table ("extraction_runs", ...), created strictly after
+    //! \a since when given.
+    Future<std::vector<ExtractionDeletionEvent>> getDeleteEvents(std::string table, std::optional<utils::Instant> since);
+
+    //! The member's settings in the workspace after the legacy upgrade (an upgraded row is
+    //! written back once); none when the backend has none.
+    Future<std::optional<ExtractionAgent>> getAgent(QString organisation, QString userUid);
+    //! Upserts the settings on the pair (organisation, user_uid); the stored row.
+    Future<ExtractionAgent> upsertAgentSettings(ExtractionAgent agent, std::optional<QString> by,
+                                                std::optional<utils::Instant> nextRunAt);
+
+    //! Upserts the run on `uid`; the stored row.
+    Future<ExtractionRun> upsertRun(ExtractionRun run);
+    //! Writes the run only while the backend row is running or planned (or partial with
+    //! error "cancelled") and its `last_continued_at` is \a continuedAt (null for none);
+    //! the stored row, or none when refused.
+    Future<std::optional<ExtractionRun>> updateRunIfUnchanged(ExtractionRun run, std::optional<utils::Instant> continuedAt);
+    Future<std::optional<ExtractionRun>> getRun(QString uid);
+
+    //! Upserts the change on `uid`; the stored row.
+    Future<AiRecordChange> upsertChange(AiRecordChange change);
+    //! Deletes the change only while its backend status is pending or failed, so that a
+    //! change accepted elsewhere is never deleted; true when a row was deleted.
+    Future<bool> deleteChange(QString uid);
+    Future<std::optional<AiRecordChange>> getChange(QString uid);
+
+    //! The coverage of \a rooms in the workspace; no request for an empty set.
+    Future<std::vector<ExtractionCoverage>> getCoverageForRooms(QSet<QString> rooms, QString organisation);
+    Future<std::vector<ExtractionRoomState>> getRoomStatesForRooms(QSet<QString> rooms, QString organisation);
+
+    //! Calls the remote procedure \a name with \a params (an object); its JSON answer.
+    Future<Json> rpc(std::string name, Json params);
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+
+private:
+    explicit RemoteExtractionRepository(WallClock now);
+
+    WallClock m_now;
+};
+
+} // namespace pellum::extraction

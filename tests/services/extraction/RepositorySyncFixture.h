@@ -1,0 +1,77 @@
+#pragma once
+
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/supabase/SupabaseClient.h"
+#include "services/supabase/SupabaseService.h"
+#include "testing/backend/BackendServer.h"
+#include "tests/services/extraction/ExtractionStoreFixture.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::test {
+
+//! The extraction store with the backend stand-in on a free port: this device signed in
+//! as the owner of workspace m_org (collections "c1" and "c2" on both sides), a second
+//! client signed in as the same user ("the other desktop"), and the extraction repository
+//! over both.
+//!
+//! In a child process (PELLUM_EXTRACTION_CHILD_DIR set) the store lives in that folder
+//! and the parent's backend is reached at PELLUM_EXTRACTION_CHILD_URL with the session
+//! PELLUM_EXTRACTION_CHILD_SESSION, on workspace PELLUM_EXTRACTION_CHILD_ORG.
+class ExtractionSyncTest : public ExtractionStoreTest
+{
+protected:
+    using json = nlohmann::json;
+
+    static bool inChild();
+    void SetUp() override;
+    void TearDown() override;
+
+    extraction::ExtractionRepository& repo() { return extraction::ExtractionRepository::instance(); }
+    //! A new repository over the same store and backend (a restart of the program).
+    void restartRepository();
+    //! A local collection of m_org.
+    void seedCollection(const QString& uid);
+
+    //! Rows written by the other desktop; the stored row.
+    json insertRemotely(const std::string& table, json row);
+    json updateRemotely(const std::string& table, const std::string& uid, json values);
+    void deleteRemotely(const std::string& table, const std::string& uid);
+    json remoteRows(const std::string& table, const std::string& filter = {});
+
+    json runRow(const std::string& uid, const std::string& trigger = "agent", const std::string& status = "running") const;
+    json changeRow(const std::string& uid, const std::string& collection = "c1", const std::string& status = "pending") const;
+    json coverageRow(const std::string& uid, const std::string& room, const std::string& collection = "c1") const;
+    json stateRow(const std::string& uid, const std::string& room, const std::string& collection = "c1") const;
+
+    //! The query texts of the requests to \a table (GET unless told) from this device.
+    std::vector<std::string> queries(const std::string& table, const std::string& method = "GET");
+    //! How many requests there were to \a table with \a method.
+    std::size_t count(const std::string& table, const std::string& method);
+    //! Forgets the requests seen so far (for the counts above).
+    void markRequests();
+
+    //! Local uids of \a table, sorted.
+    std::vector<std::string> localUids(const std::string& table);
+
+    QString databaseDirectory() const override;
+
+    std::unique_ptr<backend::BackendServer> m_server;
+    QTemporaryDir m_backendDir;
+    std::unique_ptr<supabase::SupabaseService> m_backend;
+    std::shared_ptr<supabase::SupabaseClient> m_other;
+    std::string m_userId;
+    QString m_org;
+    std::optional<QString> m_member;
+    extraction::WallClock m_now;
+    std::size_t m_seen = 0;
+};
+
+} // namespace pellum::test
