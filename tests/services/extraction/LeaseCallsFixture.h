@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tests/services/extraction/RepositorySyncFixture.h"
+
+#include <QtCore/QString>
+
+#include <string>
+#include <vector>
+
+namespace pellum::test {
+
+//! The repository against the backend stand-in with the app settings on this device's
+//! app.sqlite, and the signed-in member's autopilot enabled on the backend.
+class LeaseCallsTest : public ExtractionSyncTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! The bodies of the calls of \a procedure from now on (markCalls), in order.
+    std::vector<json> bodies(const std::string& procedure);
+    void markCalls();
+    //! A run of the workspace on the backend, written by the other desktop.
+    void backendRun(const std::string& uid);
+    //! The saved lease's text in app_datas; empty when there is no key.
+    std::string savedLeaseText();
+    //! Stores \a text as the saved lease, as the settings store writes a text.
+    void writeSavedLeaseText(const QString& text);
+
+    std::size_t m_callsSeen = 0;
+};
+
+} // namespace pellum::test
