@@ -3,6 +3,10 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/settings/KvEnvironment.h"
 #include "services/settings/LocalAppRepository.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include "tests/support/AsyncTestUtils.h"
 
 namespace pellum::test {
@@ -67,6 +71,39 @@ std::string LeaseCallsTest::savedLeaseText()
     // A text setting is stored as its JSON string.
     const json stored = json::parse(value.toText(), nullptr, false);
     return stored.is_string() ? stored.get<std::string>() : value.toText();
+}
+
+QByteArray LeaseCallsTest::runDesktop(const QString& dir, const QString& mode, bool kill)
+{
+    const QString markPath = dir + QStringLiteral("/lease.mark");
+    QFile::remove(markPath);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
+             {"PELLUM_EXTRACTION_CHILD_DIR", dir},
+             {"PELLUM_EXTRACTION_CHILD_URL", QString::fromStdString(m_server->url())},
+             {"PELLUM_EXTRACTION_CHILD_ORG", m_org},
+             {"PELLUM_EXTRACTION_CHILD_SESSION", QString::fromStdString(m_backend->session()->toJson().dump())},
+             {"PELLUM_EXTRACTION_CHILD_MODE", mode},
+             {"PELLUM_EXTRACTION_CHILD_MARK", markPath}})
+        env.insert(QString::fromLatin1(key), value);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExtractionLeaseDesktop.Runs"});
+    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(spinUntil([&] { return QFile::exists(markPath); }, std::chrono::seconds(60)));
+    if (kill) {
+        process.kill();
+        EXPECT_TRUE(process.waitForFinished());
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    } else {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+    QFile mark(markPath);
+    EXPECT_TRUE(mark.open(QIODevice::ReadOnly));
+    return mark.readAll();
 }
 
 } // namespace pellum::test

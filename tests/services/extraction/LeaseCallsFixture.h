@@ -2,6 +2,7 @@
 
 #include "tests/services/extraction/RepositorySyncFixture.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <string>
@@ -26,6 +27,11 @@ protected:
     std::string savedLeaseText();
     //! Stores \a text as the saved lease, as the settings store writes a text.
     void writeSavedLeaseText(const QString& text);
+
+    //! Starts the other program (ExtractionLeaseDesktop) in \a mode over the data
+    //! directory \a dir and waits for its mark; kills it there with \a kill, else lets it
+    //! end. The mark file's text.
+    QByteArray runDesktop(const QString& dir, const QString& mode, bool kill);
 
     std::size_t m_callsSeen = 0;
 };
