@@ -179,7 +179,8 @@ QueryBuilder& QueryBuilder::upsert(json rows, const std::string& onConflict, boo
         // A target of several columns is sent as they are joined; each one must be a name.
         std::size_t start = 0;
         for (std::size_t comma = onConflict.find(','); ; comma = onConflict.find(',', start)) {
-            detail::checkIdentifier(onConflict.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            const std::size_t length = comma == std::string::npos ? std::string::npos : comma - start;
+            detail::checkIdentifier(onConflict.substr(start, length));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;

@@ -210,6 +210,17 @@ TEST_F(ExtractionPullTest, AStoreThatFailsLocallyStillLetsThePendingRowsOutAndFa
     EXPECT_TRUE(localUids("extraction_coverage").empty());
 }
 
+TEST_F(ExtractionPullTest, ABackendRowThatDoesNotReadIsLeftOutInsteadOfFailingEverySync)
+{
+    json bad = coverageRow("cv-bad", "!a");
+    bad["processed_at"] = nullptr;
+    insertRemotely("extraction_coverage", bad);
+    insertRemotely("extraction_coverage", coverageRow("cv-good", "!a"));
+    EXPECT_TRUE(await(repo().sync()));
+    EXPECT_EQ(localUids("extraction_coverage"), std::vector<std::string>{"cv-good"});
+    EXPECT_FALSE(await(repo().sync()));
+}
+
 TEST_F(ExtractionPullTest, AWipeEmptiesTheTablesAndTheirCursorsSoTheNextPullTakesEverythingAgain)
 {
     insertRemotely("extraction_runs", runRow("run-1"));
@@ -438,6 +449,27 @@ TEST_F(ExtractionPullTest, SettingsSavedTakeTheBackendRowsUidAndThePullReportsOn
     EXPECT_EQ(count("extraction_agents", "GET"), 0u);
     EXPECT_EQ(localUids("extraction_agents"), std::vector<std::string>{"agent-theirs"});
     EXPECT_FALSE(await(repo().agentForMember()).has_value());
+}
+
+TEST_F(ExtractionPullTest, TheMemberKeysTheSettingsAndTheActingUserStampsWhatIsSaved)
+{
+    m_acting = QStringLiteral("membership-user");
+    ExtractionAgent::Make make;
+    make.uid = QStringLiteral("agent-mine");
+    const ExtractionAgent stored =
+        await(repo().saveAgent(ExtractionAgent(m_org, QString::fromStdString(m_userId), std::move(make), systemWallClock()),
+                               false));
+    EXPECT_EQ(stored.userUid(), QString::fromStdString(m_userId));
+    EXPECT_EQ(m_server->scalar("SELECT updated_by FROM extraction_agents WHERE uid = 'agent-mine'"), "membership-user");
+
+    ExtractionRunPtr run = newRun("run-1", ExtractionTrigger::agent);
+    await(repo().saveRun(run));
+    EXPECT_EQ(run->updatedByUid(), "membership-user");
+    insertRemotely("ai_record_changes", changeRow("ch-1"));
+    await(repo().sync());
+    await(repo().declineChanges({"ch-1"}));
+    EXPECT_EQ(localText("SELECT reviewed_by FROM ai_record_changes WHERE uid = 'ch-1'"), "membership-user");
+    EXPECT_EQ(m_server->scalar("SELECT updated_by FROM extraction_runs WHERE uid = 'run-1'"), "membership-user");
 }
 
 TEST_F(ExtractionPullTest, RoomsAreRefreshedFromTheBackendAndAnEmptySetAsksNothing)

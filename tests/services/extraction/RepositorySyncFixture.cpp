@@ -77,6 +77,7 @@ void ExtractionSyncTest::SetUp()
     }
     m_userId = m_backend->currentUserId().value_or("");
     m_member = QString::fromStdString(m_userId);
+    m_acting = m_member;
     seedOrganisation(m_org);
     seedCollection("c1");
     seedCollection("c2");
@@ -112,7 +113,7 @@ void ExtractionSyncTest::restartRepository()
     ExtractionRepository::Collaborators collaborators;
     collaborators.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
     collaborators.signedInMember = [this] { return m_member; };
-    collaborators.actingUser = [this]() -> std::optional<QString> { return QString::fromStdString(m_userId); };
+    collaborators.actingUser = [this] { return m_acting; };
     collaborators.now = [this] { return m_now ? m_now() : utils::nowInstant(); };
     await(ExtractionRepository::instance(std::move(collaborators)).initialize());
 }

@@ -69,7 +69,10 @@ protected:
     std::shared_ptr<supabase::SupabaseClient> m_other;
     std::string m_userId;
     QString m_org;
+    //! The signed-in member (the session's user id) and the acting user (the membership's
+    //! user); the same account unless a test sets them apart.
     std::optional<QString> m_member;
+    std::optional<QString> m_acting;
     extraction::WallClock m_now;
     std::size_t m_seen = 0;
 };

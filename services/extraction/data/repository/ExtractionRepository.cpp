@@ -347,7 +347,8 @@ Future<void> ExtractionRepository::syncAfterDecline()
         Future<bool> syncing = sync();
         co_await syncing;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: sync after a decline failed: ", std::current_exception());
+        config::AppLogger::error("ExtractionRepository: sync after a decline failed: "
+                                 + errorText(std::current_exception()));
     }
 }
 

@@ -257,7 +257,8 @@ private:
     Future<void> applyRoomStates(QString organisation, std::shared_ptr<Fetched> fetched);
     Future<void> applyRunDeletions(QString organisation, std::shared_ptr<Fetched> fetched);
     //! One table's step: its rows, its deletion events, then its two cursors.
-    Future<void> applyStep(QString organisation, std::function<Future<void>(std::shared_ptr<std::vector<utils::Instant>>)> store,
+    Future<void> applyStep(QString organisation,
+                           std::function<Future<void>(std::shared_ptr<std::vector<utils::Instant>>)> store,
                            std::function<Future<void>()> deletions, std::string rowsStream,
                            std::vector<utils::Instant> rowTimes, std::string eventsStream,
                            std::vector<utils::Instant> eventTimes);

@@ -316,7 +316,8 @@ Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> stor
         Future<void> stored = storeFetched(organisation, fetched);
         co_await stored;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: storing the pull failed: ", std::current_exception());
+        config::AppLogger::error("ExtractionRepository: storing the pull failed: "
+                                 + errorText(std::current_exception()));
         if (!*storeFailure)
             *storeFailure = std::current_exception();
     }
@@ -326,7 +327,8 @@ Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> stor
 Future<void> ExtractionRepository::storeFetched(QString organisation, std::shared_ptr<Fetched> fetched)
 {
     LocalExtractionRepository& store = local();
-    Future<void> runs = store.runs().transaction([this, organisation, fetched](auto&) { return applyRuns(organisation, fetched); });
+    Future<void> runs =
+        store.runs().transaction([this, organisation, fetched](auto&) { return applyRuns(organisation, fetched); });
     co_await runs;
     Future<void> changes =
         store.changes().transaction([this, organisation, fetched](auto&) { return applyChanges(organisation, fetched); });
@@ -546,7 +548,8 @@ Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_p
         });
         co_await applied;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: storing the settings failed: ", std::current_exception());
+        config::AppLogger::error("ExtractionRepository: storing the settings failed: "
+                                 + errorText(std::current_exception()));
         fetched->storeFailure = std::current_exception();
         *changed = false;
     }
@@ -568,8 +571,8 @@ Future<bool> ExtractionRepository::push()
             if (co_await pushed)
                 changed = true;
         } catch (...) {
-            config::AppLogger::error("ExtractionRepository: pushing run " + run.uid().toStdString() + " failed: ",
-                                     std::current_exception());
+            config::AppLogger::error("ExtractionRepository: pushing run " + run.uid().toStdString() + " failed: "
+                                     + errorText(std::current_exception()));
         }
     }
     Future<bool> declined = deleteDeclinedChanges(organisation, false);
@@ -585,8 +588,8 @@ Future<bool> ExtractionRepository::push()
             if (co_await pushed)
                 changed = true;
         } catch (...) {
-            config::AppLogger::error("ExtractionRepository: pushing change " + change.uid().toStdString() + " failed: ",
-                                     std::current_exception());
+            config::AppLogger::error("ExtractionRepository: pushing change " + change.uid().toStdString() + " failed: "
+                                     + errorText(std::current_exception()));
         }
     }
     co_return changed;
@@ -683,8 +686,7 @@ Future<bool> ExtractionRepository::deleteDeclinedChanges(QString organisation, b
                 any = true;
         } catch (...) {
             config::AppLogger::error("ExtractionRepository: deleting declined change " + change.uid().toStdString()
-                                         + " failed: ",
-                                     std::current_exception());
+                                         + " failed: " + errorText(std::current_exception()));
         }
         m_deletingChanges.remove(change.uid());
     }
