@@ -5,6 +5,7 @@
 #include "services/settings/LocalAppRepository.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 
 #include <chrono>
 
@@ -230,6 +231,25 @@ TEST_F(LeaseCallsTest, ASavedLeaseThatDoesNotReadIsNone)
         writeSavedLeaseText(QString::fromLatin1(text));
         EXPECT_EQ(await(repo().savedAgentLease()), std::nullopt) << text;
     }
+}
+
+TEST_F(LeaseCallsTest, TheLeaseTokenReachesNoLogLineWhenCallsFail)
+{
+    LogCapture log;
+    const QString token = QStringLiteral("tok-secret-4711");
+    await(repo().claimAgent(std::nullopt, false, m_org, "desktop", 240, token));
+    await(repo().saveAgentLease(ExtractionAgentLease{m_org, token, QStringLiteral("run-1")}));
+    backend::Fault refused;
+    refused.pathPrefix = "/rest/v1/rpc/";
+    refused.status = 500;
+    m_server->addFault(refused);
+    EXPECT_ANY_THROW(await(repo().renewAgent(m_org, 240, token)));
+    EXPECT_ANY_THROW(await(repo().releaseAgent(false, m_org, token)));
+    EXPECT_ANY_THROW(await(repo().commitChunkV2({}, AiCommitPayload(), {}, "run-1")));
+    m_server->clearFaults();
+    EXPECT_TRUE(await(repo().savedAgentLease()).has_value());
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
 }
 
 } // namespace
