@@ -5,6 +5,8 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "core/utils/IsoTime.h"
+#include "services/extraction/models/AiCommitPayload.h"
+#include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/models/ExtractionAgent.h"
 #include "services/extraction/models/ExtractionAgentLease.h"
@@ -151,6 +153,58 @@ public:
     //! repository exists and has been initialised; otherwise does nothing.
     static Future<void> flushBeforeLeaving(QString organisation);
 
+    // --- leases and run control (ExtractionRepositoryLeases.cpp) ---
+    // Each call below but the two saved-lease ones starts the backend part and makes one
+    // request; every failure, a result of the wrong shape included, reaches the caller.
+
+    //! The agent lease of the signed-in member in \a organisation for \a seconds under
+    //! \a token; a null answer reads as `noAgent`. FormatError for an answer that is
+    //! neither an object nor null.
+    Future<ExtractionAgentClaim> claimAgent(std::optional<QString> device, bool manual, QString organisation,
+                                            QString platform, int seconds, QString token);
+    //! Extends the agent lease; a null answer reads as not ok, no hand-over asked.
+    //! FormatError for an answer that is neither an object nor null.
+    Future<ExtractionAgentRenewal> renewAgent(QString organisation, int seconds, QString token);
+    //! Gives the agent lease back; \a completed: the cycle came to its end.
+    Future<void> releaseAgent(bool completed, QString organisation, QString token);
+    //! The rooms granted to \a run; no request for no rooms.
+    Future<QSet<QString>> claimRoomLeases(std::optional<QString> device, QSet<QString> rooms, QString run,
+                                          int seconds);
+    //! The rooms of \a rooms that \a run still holds; no request for no rooms.
+    Future<QSet<QString>> renewRoomLeases(QSet<QString> rooms, QString run, int seconds);
+    //! Releases \a rooms of \a run, or every room lease of the run for none.
+    Future<void> releaseRoomLeases(std::optional<QSet<QString>> rooms, QString run);
+    //! Those of \a rooms that a run other than \a exceptRun holds now, judged against this
+    //! device's clock; no request for no rooms.
+    Future<QSet<QString>> leasedRooms(QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation);
+    //! Closes the runs that devices left open; the uids of those it closed.
+    Future<QSet<QString>> closeStaleRuns(QString organisation);
+    //! Asks the device that runs the member's autopilot in \a organisation to stop.
+    Future<void> requestStop(QString organisation);
+    //! Makes \a lease the current lease at once, then stores it under kSavedAgentLeaseKey
+    //! (removes the key for none). A failed write leaves the current lease set.
+    Future<void> saveAgentLease(std::optional<ExtractionAgentLease> lease);
+    //! The stored lease; none for no key or text that does not read. Leaves the current
+    //! lease alone.
+    Future<std::optional<ExtractionAgentLease>> savedAgentLease();
+
+    //! The app setting that keeps the lease of the cycle in hand across restarts.
+    static constexpr const char* kSavedAgentLeaseKey = "autopilot_saved_agent_lease";
+
+    // --- commits (ExtractionRepositoryCommits.cpp) ---
+
+    //! Commits one chunk of \a run; the lease token goes along only when the current lease
+    //! names \a run. Fails with the backend's error or FormatError for an answer that is
+    //! not an object.
+    Future<AiCommitResult> commitChunkV2(std::vector<ExtractionCoverage> coverage, AiCommitPayload payload,
+                                         std::vector<ExtractionRoomState> roomStates, QString run);
+    //! Commits the drafts of an assistant conversation.
+    Future<AiCommitResult> chatCommit(QString conversation, QString organisation, AiCommitPayload payload);
+    //! Mirrors \a result into the contact and collection services and the local tables,
+    //! then has the extraction service reload; each step logs its own failure and never
+    //! stops the next. Never fails.
+    Future<void> applyCommitResult(AiCommitResult result);
+
     // --- state other parts read ---
 
     //! The `last_continued_at` of each run as last seen on the backend: a missing key is
@@ -218,6 +272,9 @@ private:
     //! \a failedAt; no move without times.
     Future<void> advance(QString organisation, std::string stream, std::vector<utils::Instant> times,
                          std::vector<utils::Instant> failedAt = {});
+
+    //! Refreshes \a uids from the backend in a task of its own, which logs its failure.
+    void refreshRecordsLater(QSet<QString> uids);
 
     //! Runs \a operation after the previous change-turn operation, whatever its outcome.
     template<typename T>

@@ -1,0 +1,185 @@
+#include "services/extraction/runner/ExtractionLeaseHolder.h"
+
+#include "core/async/Async.h"
+#include "core/async/Guarded.h"
+#include "core/config/AppLogger.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+
+namespace pellum::extraction {
+
+namespace extraction_lease_holder {
+
+std::string roomList(const QSet<QString>& rooms)
+{
+    QStringList sorted(rooms.begin(), rooms.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace extraction_lease_holder
+
+namespace elh = extraction_lease_holder;
+
+ExtractionLeaseHolder::Leases ExtractionLeaseHolder::repositoryLeases()
+{
+    Leases leases;
+    leases.claim = [](std::optional<QString> device, QSet<QString> rooms, QString run, int seconds) {
+        return ExtractionRepository::instance().claimRoomLeases(std::move(device), std::move(rooms), std::move(run), seconds);
+    };
+    leases.renew = [](QSet<QString> rooms, QString run, int seconds) {
+        return ExtractionRepository::instance().renewRoomLeases(std::move(rooms), std::move(run), seconds);
+    };
+    leases.release = [](std::optional<QSet<QString>> rooms, QString run) {
+        return ExtractionRepository::instance().releaseRoomLeases(std::move(rooms), std::move(run));
+    };
+    return leases;
+}
+
+std::unique_ptr<ExtractionLeaseHolder> ExtractionLeaseHolder::forRun(QString run, std::optional<QString> device)
+{
+    return std::make_unique<ExtractionLeaseHolder>(std::move(run), std::move(device), repositoryLeases());
+}
+
+ExtractionLeaseHolder::ExtractionLeaseHolder(QString run, std::optional<QString> device, Leases leases, QObject* parent)
+    : QObject(parent), m_run(std::move(run)), m_device(std::move(device)), m_leases(std::move(leases))
+{
+}
+
+ExtractionLeaseHolder::~ExtractionLeaseHolder() = default;
+
+Future<QSet<QString>> ExtractionLeaseHolder::claim(QSet<QString> rooms)
+{
+    m_claimFailed = false;
+    if (rooms.isEmpty() || m_disposed)
+        co_return QSet<QString>();
+    QSet<QString> granted;
+    try {
+        granted = co_await async::guarded(this, m_leases.claim(m_device, rooms, m_run, kLeaseSeconds));
+    } catch (...) {
+        config::AppLogger::log("EXTRACTION: claiming leases for run " + m_run.toStdString() + " failed");
+        m_claimFailed = true;
+    }
+    if (m_disposed) {
+        if (!granted.isEmpty()) {
+            try {
+                co_await async::guarded(this, m_leases.release(granted, m_run));
+            } catch (...) {
+                config::AppLogger::log("EXTRACTION: releasing leases claimed for closed run " + m_run.toStdString()
+                                       + " failed");
+            }
+        }
+        co_return QSet<QString>();
+    }
+    if (!granted.isEmpty())
+        m_lastRenewed = async::Clock::now();
+    m_held.unite(granted);
+    m_lost.subtract(granted);
+    if (!m_held.isEmpty())
+        startRenewing();
+    co_return granted;
+}
+
+Future<void> ExtractionLeaseHolder::release(std::optional<QSet<QString>> rooms)
+{
+    const QSet<QString> dropping = rooms ? *rooms : m_held;
+    if (dropping.isEmpty()) {
+        // Nothing to give back; the rooms still held keep being renewed.
+        if (m_held.isEmpty())
+            stopRenewing();
+        co_return;
+    }
+    try {
+        co_await async::guarded(this, m_leases.release(rooms, m_run));
+    } catch (...) {
+        config::AppLogger::log("EXTRACTION: releasing leases for run " + m_run.toStdString() + " failed");
+    }
+    m_held.subtract(dropping);
+    if (m_held.isEmpty())
+        stopRenewing();
+}
+
+void ExtractionLeaseHolder::markLost(const QSet<QString>& rooms)
+{
+    QSet<QString> losing = rooms;
+    losing.intersect(m_held);
+    m_held.subtract(losing);
+    m_lost.unite(losing);
+    if (m_held.isEmpty())
+        stopRenewing();
+}
+
+bool ExtractionLeaseHolder::lapsed() const
+{
+    return !m_held.isEmpty() && m_lastRenewed && async::Clock::now() - *m_lastRenewed >= kLeaseLength;
+}
+
+bool ExtractionLeaseHolder::lostAny(const QSet<QString>& rooms) const
+{
+    return m_lost.intersects(rooms);
+}
+
+void ExtractionLeaseHolder::dispose()
+{
+    m_disposed = true;
+    stopRenewing();
+    m_held.clear();
+}
+
+void ExtractionLeaseHolder::startRenewing()
+{
+    if (m_renewing)
+        return;
+    m_renewing = true;
+    scheduleTick();
+}
+
+void ExtractionLeaseHolder::stopRenewing()
+{
+    m_renewing = false;
+    ++m_timerGeneration;
+}
+
+void ExtractionLeaseHolder::scheduleTick()
+{
+    async::Clock::schedule(kRenewEvery, [self = QPointer<ExtractionLeaseHolder>(this), generation = m_timerGeneration] {
+        if (!self || generation != self->m_timerGeneration)
+            return;
+        self->scheduleTick();
+        async::detach(self->renew(), "ExtractionLeaseHolder: renewal");
+    });
+}
+
+Future<void> ExtractionLeaseHolder::renew()
+{
+    if (m_held.isEmpty())
+        co_return;
+    const QSet<QString> sent = m_held;
+    QSet<QString> kept;
+    try {
+        kept = co_await async::guarded(this, m_leases.renew(sent, m_run, kLeaseSeconds));
+    } catch (...) {
+        config::AppLogger::log("EXTRACTION: renewing leases for run " + m_run.toStdString() + " failed");
+        co_return;
+    }
+    if (m_disposed)
+        co_return;
+    if (!kept.isEmpty())
+        m_lastRenewed = async::Clock::now();
+    // Only rooms this renewal asked about can be lost by it: a claim that completed while
+    // it was under way holds its rooms by its own answer, and a release took its own away.
+    QSet<QString> lost = sent;
+    lost.intersect(m_held);
+    lost.subtract(kept);
+    if (lost.isEmpty())
+        co_return;
+    config::AppLogger::log("EXTRACTION: run " + m_run.toStdString() + " lost leases on " + elh::roomList(lost));
+    m_held.subtract(lost);
+    m_lost.unite(lost);
+}
+
+} // namespace pellum::extraction
