@@ -51,6 +51,21 @@ struct BackendOptions
     std::string modelUrl = "http://127.0.0.1:54330";
     //! The platform of every route ai.device_routing_access grants.
     std::string aiPlatform = "openai";
+
+    //! What a test or benchmark that runs the stand-in inside its own process wants: a free
+    //! port, the tables in memory (files under \a dataDir), the test endpoints, no wait between
+    //! one-time codes and a request rate no test reaches.
+    static BackendOptions inProcess(std::filesystem::path dataDir)
+    {
+        BackendOptions options;
+        options.port = 0;
+        options.dataDir = std::move(dataDir);
+        options.inMemory = true;
+        options.testEndpoints = true;
+        options.auth.codeIntervalSeconds = 0;
+        options.auth.requestsPerMinute = 100000;
+        return options;
+    }
 };
 
 //! A fault injected for matching requests.

@@ -61,12 +61,7 @@ struct Backend
 
     Backend()
     {
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = dir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
+        auto options = backend::BackendOptions::inProcess(dir.path().toStdString());
         server = std::make_unique<backend::BackendServer>(options);
         server->start();
         client = std::make_unique<supabase::SupabaseService>(supabase::SupabaseService::Dependencies{

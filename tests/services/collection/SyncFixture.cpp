@@ -86,13 +86,7 @@ void CollectionSyncTest::SetUp()
         url = qEnvironmentVariable("PELLUM_PULL_CHILD_URL").toStdString();
         await(secrets->write("supabase.session", qEnvironmentVariable("PELLUM_PULL_CHILD_SESSION").toStdString()));
     } else {
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = m_backendDir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
-        options.auth.requestsPerMinute = 100000;
+        auto options = backend::BackendOptions::inProcess(m_backendDir.path().toStdString());
         m_server = std::make_unique<backend::BackendServer>(options);
         m_server->start();
         url = m_server->url();

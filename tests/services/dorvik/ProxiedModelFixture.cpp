@@ -13,13 +13,7 @@ void ProxiedModelTest::SetUp()
     modelOptions.port = 0;
     modelOptions.demo = false;
     m_model = std::make_unique<model::ModelServer>(modelOptions);
-    backend::BackendOptions options;
-    options.port = 0;
-    options.dataDir = m_backendDir.path().toStdString();
-    options.inMemory = true;
-    options.testEndpoints = true;
-    options.auth.codeIntervalSeconds = 0;
-    options.auth.requestsPerMinute = 10000;
+    auto options = backend::BackendOptions::inProcess(m_backendDir.path().toStdString());
     options.modelUrl = "http://127.0.0.1:" + std::to_string(m_model->start());
     m_backend = std::make_unique<backend::BackendServer>(options);
     m_port = m_backend->start();

@@ -50,13 +50,7 @@ void ExtractionSyncTest::SetUp()
         url = qEnvironmentVariable("PELLUM_EXTRACTION_CHILD_URL").toStdString();
         await(secrets->write("supabase.session", qEnvironmentVariable("PELLUM_EXTRACTION_CHILD_SESSION").toStdString()));
     } else {
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = m_backendDir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
-        options.auth.requestsPerMinute = 100000;
+        auto options = backend::BackendOptions::inProcess(m_backendDir.path().toStdString());
         m_server = std::make_unique<backend::BackendServer>(options);
         m_server->start();
         url = m_server->url();

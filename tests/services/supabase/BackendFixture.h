@@ -28,13 +28,7 @@ protected:
 
     void startBackend()
     {
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = m_dir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
-        options.auth.requestsPerMinute = 10000;
+        auto options = backend::BackendOptions::inProcess(m_dir.path().toStdString());
         adjust(options);
         m_server = std::make_unique<backend::BackendServer>(options);
         m_server->start();

@@ -30,13 +30,7 @@ protected:
     }
     void startBackend(int modelPort)
     {
-        backend::BackendOptions options;
-        options.port = 0;
-        options.dataDir = m_dir.path().toStdString();
-        options.inMemory = true;
-        options.testEndpoints = true;
-        options.auth.codeIntervalSeconds = 0;
-        options.auth.requestsPerMinute = 10000;
+        auto options = backend::BackendOptions::inProcess(m_dir.path().toStdString());
         options.modelUrl = "http://127.0.0.1:" + std::to_string(modelPort);
         options.aiPlatform = "anthropic";
         m_backend = std::make_unique<backend::BackendServer>(options);
