@@ -468,10 +468,15 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     ASSERT_TRUE(check(QStringLiteral("$p1")) && check(QStringLiteral("$p2")));
     EXPECT_TRUE(spinUntil([&] { return check(QStringLiteral("$p2"))->opacity() == 1 && check(QStringLiteral("$p1"))->opacity() == 0; }));
     EXPECT_EQ(findItem(item(QStringLiteral("gridCell_$p1")), QStringLiteral("selectionCheckbox"))->width(), 24);
-    // A tap on the other cell ticks it too and attaches it.
+    // A tap on the other cell ticks it too and attaches it; it goes in once the grid has come
+    // in all the way, since a loaded machine can still be running the cross-fade here.
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* slot = item(QStringLiteral("media-selection-grid"))->parentItem();
+        return slot && slot->opacity() == 1 && slot->scale() == 1;
+    }));
     QQuickItem* cell = item(QStringLiteral("gridCell_$p1"));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
-    settle();
+    EXPECT_TRUE(spinUntil([&] { return state->selectedCount() == 2; }));
     EXPECT_EQ(state->selectedCount(), 2);
     EXPECT_EQ(attached.back(), QStringList{QStringLiteral("$p1")});
 
