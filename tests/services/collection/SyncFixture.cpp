@@ -4,9 +4,9 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/models/FieldKeyCache.h"
-#include "services/supabase/NativeCoreAuthSink.h"
 #include "services/user/AccountsEnvironment.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/BackendSignIn.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -17,12 +17,6 @@ namespace pellum::test {
 using namespace collection;
 
 namespace sync_fixture {
-
-struct QuietCore : supabase::NativeCoreAuthSink
-{
-    void initSupabase(const std::string&, const std::string&) override {}
-    void refreshSupabaseToken(const std::optional<std::string>&) override {}
-};
 
 class FolderFiles : public RecordFileStore
 {
@@ -39,14 +33,6 @@ private:
     QString m_folder;
     QSet<QString>& m_cancelled;
 };
-
-void signIn(backend::BackendServer& server, supabase::SupabaseClient& client, const std::string& email)
-{
-    await(client.auth().signInWithOtp(email));
-    const auto code = server.codeFor(email);
-    ASSERT_TRUE(code.has_value());
-    await(client.auth().verifyOtp(email, code.value_or("")));
-}
 
 } // namespace sync_fixture
 
@@ -92,12 +78,12 @@ void CollectionSyncTest::SetUp()
         url = m_server->url();
     }
     m_backend = std::make_unique<supabase::SupabaseService>(
-        supabase::SupabaseService::Dependencies{url, "", secrets, std::make_shared<sync_fixture::QuietCore>()});
+        supabase::SupabaseService::Dependencies{url, "", secrets, std::make_shared<QuietAuthSink>()});
     await(m_backend->initialize());
     if (inChild()) {
         m_org = qEnvironmentVariable("PELLUM_PULL_CHILD_ORG");
     } else {
-        sync_fixture::signIn(*m_server, m_backend->client(), "owner@example.com");
+        signInWithCode(*m_server, m_backend->client(), "owner@example.com");
         const json workspace = await(m_backend->publicSchema()
                                          .from("organisations")
                                          .insert({{"name", "Acme"}, {"country", "DE"}})
@@ -106,7 +92,7 @@ void CollectionSyncTest::SetUp()
         m_org = QString::fromStdString(workspace["uid"].get<std::string>());
         m_other = await(supabase::SupabaseClient::create(
             {m_server->url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
-        sync_fixture::signIn(*m_server, *m_other, "owner@example.com");
+        signInWithCode(*m_server, *m_other, "owner@example.com");
     }
     m_userId = m_backend->currentUserId().value_or("");
     seedOrganisation(m_org);

@@ -1,35 +1,15 @@
 #include "tests/services/extraction/RepositorySyncFixture.h"
 
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
-#include "services/supabase/NativeCoreAuthSink.h"
 #include "services/user/AccountsEnvironment.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/BackendSignIn.h"
 
 #include <algorithm>
 
 namespace pellum::test {
 
 using namespace extraction;
-
-namespace repository_sync_fixture {
-
-struct QuietCore : supabase::NativeCoreAuthSink
-{
-    void initSupabase(const std::string&, const std::string&) override {}
-    void refreshSupabaseToken(const std::optional<std::string>&) override {}
-};
-
-void signIn(backend::BackendServer& server, supabase::SupabaseClient& client, const std::string& email)
-{
-    await(client.auth().signInWithOtp(email));
-    const auto code = server.codeFor(email);
-    ASSERT_TRUE(code.has_value());
-    await(client.auth().verifyOtp(email, code.value_or("")));
-}
-
-} // namespace repository_sync_fixture
-
-namespace rsf = repository_sync_fixture;
 
 bool ExtractionSyncTest::inChild()
 {
@@ -56,18 +36,18 @@ void ExtractionSyncTest::SetUp()
         url = m_server->url();
     }
     m_backend = std::make_unique<supabase::SupabaseService>(
-        supabase::SupabaseService::Dependencies{url, "", secrets, std::make_shared<rsf::QuietCore>()});
+        supabase::SupabaseService::Dependencies{url, "", secrets, std::make_shared<QuietAuthSink>()});
     await(m_backend->initialize());
     if (inChild()) {
         m_org = qEnvironmentVariable("PELLUM_EXTRACTION_CHILD_ORG");
     } else {
-        rsf::signIn(*m_server, m_backend->client(), "owner@example.com");
+        signInWithCode(*m_server, m_backend->client(), "owner@example.com");
         const json workspace =
             await(m_backend->publicSchema().from("organisations").insert({{"name", "Acme"}, {"country", "DE"}}).single().execute());
         m_org = QString::fromStdString(workspace["uid"].get<std::string>());
         m_other = await(supabase::SupabaseClient::create(
             {m_server->url(), "", std::make_shared<supabase::InMemorySecretStore>(), "supabase.session"}));
-        rsf::signIn(*m_server, *m_other, "owner@example.com");
+        signInWithCode(*m_server, *m_other, "owner@example.com");
     }
     m_userId = m_backend->currentUserId().value_or("");
     m_member = QString::fromStdString(m_userId);
