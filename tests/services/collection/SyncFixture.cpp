@@ -110,6 +110,11 @@ void CollectionSyncTest::SetUp()
 void CollectionSyncTest::TearDown()
 {
     settle();
+    // A sync a test set off (a held decline's, say) may still be writing; it must end before
+    // the database it writes to goes, or it resumes in the next test against a freed one.
+    EXPECT_TRUE(spinUntil([] {
+        return !CollectionRepository::exists() || !CollectionRepository::instance().syncTurnLock().isBusy();
+    })) << "a sync was still running at the end of the test";
     if (CollectionRepository::exists())
         CollectionRepository::instance().reset();
     CollectionStoreTest::TearDown();
