@@ -214,6 +214,26 @@ inline bool run(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, const 
     return true;
 }
 
+//! The program's case folding, which the text filters call, on a bare handle too.
+inline void bareCaseFold(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                                                sqlite3_value_bytes(args[0]))
+                                  .toCaseFolded()
+                                  .toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+inline void registerCaseFold(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "pellum_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, bareCaseFold,
+                               nullptr, nullptr, nullptr);
+}
+
 struct RawHandle
 {
     sqlite3* db = nullptr;
