@@ -23,6 +23,7 @@
 #include "services/dorvik/drafting/AttachmentResolver.h"
 #include "services/dorvik/drafting/CollectionDraftLookups.h"
 #include "services/dorvik/drafting/DraftBatchResolver.h"
+#include "services/dorvik/drafting/DraftRecordsTool.h"
 #include "services/dorvik/drafting/LocationResolver.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/location/service/LocationService.h"
@@ -30,6 +31,8 @@
 #include "services/user/models/OrganisationUser.h"
 #include "tests/services/contact/FakeContactService.h"
 #include "tests/services/dorvik/FakeContactStaging.h"
+#include "tests/services/dorvik/FakeDraftLookups.h"
+#include "tests/services/dorvik/FakeRecordLookups.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -40,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace draft_batch_bench {
 
@@ -415,6 +419,130 @@ void BM_DraftBatchOfEight_RawSqlite(benchmark::State& state)
     state.counters["statements"] = double(statements.size());
 }
 BENCHMARK(BM_DraftBatchOfEight_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// One draft_records call of 8 new records with the resolver over fakes (no store, no
+// fetches), against parsing the same values with parseLlmValue alone: the tool's own
+// share (schemas, numbering, checks, canonical JSON, render) shows in the ratio.
+namespace tool_call {
+
+struct ToolFixture
+{
+    std::optional<Collection> flats;
+    dorvik::DraftMessages messages;
+    Json arguments;
+
+    ToolFixture()
+    {
+        FieldKeyCache keys;
+        Collection::Make make;
+        const std::pair<const char*, const char*> specs[] = {
+            {"text", "Title"}, {"text", "Street"}, {"text", "Notes"}, {"date", "Available from"}};
+        for (int i = 0; i < 4; ++i) {
+            collection::Json json = collection::Json::object();
+            json["uid"] = "tool-f" + std::to_string(i);
+            json["collection"] = "tool";
+            json["index"] = i;
+            json["name"] = specs[i].second;
+            json["type"] = specs[i].first;
+            json["created_at"] = "2026-01-05T09:00:00.000Z";
+            make.fields.push_back(SchemaField::fromJson(json, keys));
+        }
+        make.uid = QStringLiteral("tool");
+        make.name = QStringLiteral("Flats");
+        make.prefix = QStringLiteral("FL");
+        make.organisation = QStringLiteral("org-1");
+        make.createdAt = utils::Instant(std::chrono::seconds(1767603600));
+        make.primaryFieldUid = QStringLiteral("tool-f0");
+        flats = Collection::make(std::move(make));
+        Json records = Json::array();
+        for (int d = 0; d < kDrafts; ++d) {
+            const QString id = QStringLiteral("$offer-%1-of-the-tool-call").arg(d);
+            messages.add(id.toStdString(), std::make_shared<const dorvik::DorvikRoomMessageExtended>(
+                                               Fixture::event(id, QStringLiteral("@whatsapp_15550001000:pellum.test"),
+                                                              chat::ChatContentType::text,
+                                                              QStringLiteral("Flat %1 on Elm street").arg(d)),
+                                               id.toStdString()));
+            records.push_back({{"message_ids", {id.toStdString()}},
+                               {"fields",
+                                {{"title", "Flat " + std::to_string(d) + " on Elm street"},
+                                 {"street", "Elm street " + std::to_string(d)},
+                                 {"notes", "Two rooms, second floor, balcony to the yard, free from spring"},
+                                 {"available_from", "2026-04-0" + std::to_string(d + 1)}}}});
+        }
+        arguments = {{"records", {{"flats", records}}}};
+    }
+
+    dorvik::DraftRecordsTool::Inputs inputs() const
+    {
+        dorvik::DraftRecordsTool::Inputs made;
+        made.collections = [this] { return std::vector<Collection>{*flats}; };
+        made.stagingOf = [] { return std::make_shared<dorvik::test::FakeContactStaging>(); };
+        made.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
+        made.messagesOf = [this](const std::shared_ptr<dorvik::DorvikLlmConversation>&) { return messages; };
+        made.organisationUid = QStringLiteral("org-1");
+        made.resolver.locations = std::make_shared<dorvik::LocationResolver>(
+            std::make_shared<NoAddresses>(), [](const QString&) { return std::optional<QString>(); });
+        made.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>([](chat::ChatEventPtr) {
+            return Future<dorvik::FetchedFile>::failed(std::make_exception_ptr(std::logic_error("no files")));
+        });
+        made.resolver.contacts.contacts = std::make_shared<test::FakeContactService>();
+        made.resolver.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
+        made.resolver.lookups = std::make_shared<dorvik::test::FakeDraftLookups>();
+        made.resolver.records = std::make_shared<dorvik::test::FakeRecordLookups>();
+        made.resolver.render = [](const Record& record, const Collection&, const std::vector<std::string>&) {
+            return "[record " + record.uid().toStdString() + "]";
+        };
+        made.resolver.phraseSearch = [](QString, QString) { return Future<std::vector<chat::PhraseHit>>::ready({}); };
+        made.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>&, const QString&) {
+            return std::vector<dorvik::FileRun>();
+        };
+        made.resolver.isFile = [](const chat::ChatEvent&) { return false; };
+        return made;
+    }
+};
+
+ToolFixture& toolFixture()
+{
+    static ToolFixture f;
+    return f;
+}
+
+void BM_DraftRecordsCallOfEight(benchmark::State& state)
+{
+    ToolFixture& f = toolFixture();
+    for (auto _ : state) {
+        // A tool per call: its schemas are part of what is measured, and a second call of
+        // one tool would refuse the same records as repeats.
+        const dorvik::DorvikLlmTool tool = dorvik::DraftRecordsTool::asTool(f.inputs());
+        const dorvik::ToolAnswer answer = wait(tool.handler()("call", f.arguments, {}, nullptr));
+        const auto& result = std::any_cast<const dorvik::DraftRecordsResult&>(answer.payload);
+        if (result.drafted().size() != std::size_t(kDrafts))
+            state.SkipWithError(answer.text.c_str());
+        benchmark::DoNotOptimize(answer.text);
+    }
+}
+BENCHMARK(BM_DraftRecordsCallOfEight)->Unit(benchmark::kMicrosecond);
+
+void BM_DraftRecordsCallOfEight_ParseLlmValueAlone(benchmark::State& state)
+{
+    ToolFixture& f = toolFixture();
+    // The values in the collection model's own JSON, made before the timing.
+    std::vector<std::tuple<SchemaFieldPtr, collection::Json, QString>> values;
+    int d = 0;
+    for (const Json& record : f.arguments["records"]["flats"]) {
+        const QString entity = QStringLiteral("rec-%1").arg(d++);
+        for (const SchemaFieldPtr& field : f.flats->fields())
+            values.emplace_back(field, collection::Json::parse(record["fields"][field->key().toStdString()].dump()),
+                                entity);
+    }
+    for (auto _ : state)
+        for (const auto& [field, value, entity] : values)
+            benchmark::DoNotOptimize(field->parseLlmValue(value, entity));
+}
+BENCHMARK(BM_DraftRecordsCallOfEight_ParseLlmValueAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace tool_call
 
 } // namespace draft_batch_bench
 
