@@ -62,6 +62,25 @@ public:
     std::vector<Unit> getUnitsByType(const QString&) const override { return {}; }
 };
 
+//! The program's database service over app.sqlite in \a dir with \a core, the local
+//! collection repository over it with \a findField, and workspace org-1 stored.
+inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateCore& core,
+                                            std::unique_ptr<database::DatabaseService>& service,
+                                            Record::FieldLookup findField)
+{
+    database::WriteQueue::setCore(&core);
+    const QString path = dir.path();
+    service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
+    user::AccountsEnvironment accounts;
+    accounts.database = [&service]() -> database::DatabaseService& { return *service; };
+    user::AccountsEnvironment::set(std::move(accounts));
+    auto& repo = LocalCollectionRepository::instance(std::move(findField));
+    wait(repo.initialize());
+    wait(service->database().connection().execute(
+        "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
+    return repo;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -78,16 +97,7 @@ struct Fixture
         env.currentOrganisation = [] { return QStringLiteral("org-1"); };
         env.units = std::make_shared<UnitsNone>();
         CollectionEnvironment::set(std::move(env));
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        user::AccountsEnvironment accounts;
-        accounts.database = [this]() -> database::DatabaseService& { return *service; };
-        user::AccountsEnvironment::set(std::move(accounts));
-        auto& repo = LocalCollectionRepository::instance([this](const QString& uid) { return byUid.at(uid); });
-        wait(repo.initialize());
-        wait(service->database().connection().execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
+        auto& repo = openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
 
         const FieldType kinds[] = {FieldType::text, FieldType::number, FieldType::select, FieldType::multiSelect,
                                    FieldType::date};

@@ -130,6 +130,43 @@ public:
     }
 };
 
+struct FieldSpec
+{
+    const char* type;
+    const char* name;
+    Json config;
+};
+
+//! Collection \a uid "Flats" of org-1 with \a specs (uids "<uid>-f<index>"), titled by the
+//! first; each field also goes into \a byUid when given.
+Collection collectionOf(const std::string& uid, const std::vector<FieldSpec>& specs,
+                        std::map<QString, SchemaFieldPtr>* byUid = nullptr)
+{
+    FieldKeyCache keys;
+    Collection::Make make;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        collection::Json json = collection::Json::object();
+        json["uid"] = uid + "-f" + std::to_string(i);
+        json["collection"] = uid;
+        json["index"] = int(i);
+        json["name"] = specs[i].name;
+        json["type"] = specs[i].type;
+        if (!specs[i].config.is_null())
+            json["config"] = collection::Json::parse(specs[i].config.dump());
+        json["created_at"] = "2026-01-05T09:00:00.000Z";
+        make.fields.push_back(SchemaField::fromJson(json, keys));
+        if (byUid)
+            (*byUid)[make.fields.back()->uid()] = make.fields.back();
+    }
+    make.uid = QString::fromStdString(uid);
+    make.name = QStringLiteral("Flats");
+    make.prefix = QStringLiteral("FL");
+    make.organisation = QStringLiteral("org-1");
+    make.createdAt = utils::Instant(std::chrono::seconds(1767603600));
+    make.primaryFieldUid = QString::fromStdString(uid + "-f0");
+    return Collection::make(std::move(make));
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -151,17 +188,14 @@ struct Fixture
         env.countryCode = [] { return QStringLiteral("US"); };
         env.members = [] { return std::vector<user::OrganisationUser>{}; };
         CollectionEnvironment::set(std::move(env));
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        user::AccountsEnvironment accounts;
-        accounts.database = [this]() -> database::DatabaseService& { return *service; };
-        user::AccountsEnvironment::set(std::move(accounts));
-        auto& repo = LocalCollectionRepository::instance([this](const QString& uid) { return byUid.at(uid); });
-        wait(repo.initialize());
-        wait(service->database().connection().execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
-        makeCollection();
+        auto& repo = store_bench::openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
+        flats = collectionOf("flats",
+                             {{"text", "Title", Json::parse(R"({"unique": true})")},
+                              {"contact", "Landlord", nullptr},
+                              {"file", "Photos", Json::parse(R"({"fileType":"image","multiple":true})")},
+                              {"location", "Address", nullptr},
+                              {"number", "Rooms", nullptr}},
+                             &byUid);
         wait(repo.collections().insert(*flats));
         wait(repo.schemaFields().insertMultiple(flats->fields()));
         storeRecords(repo);
@@ -182,40 +216,6 @@ struct Fixture
     }
 
     SchemaFieldPtr field(int index) const { return flats->fields()[std::size_t(index)]; }
-
-    void makeCollection()
-    {
-        const std::pair<const char*, Json> specs[] = {
-            {"text", Json::parse(R"({"unique": true})")},
-            {"contact", nullptr},
-            {"file", Json::parse(R"({"fileType":"image","multiple":true})")},
-            {"location", nullptr},
-            {"number", nullptr},
-        };
-        const char* names[] = {"Title", "Landlord", "Photos", "Address", "Rooms"};
-        FieldKeyCache keys;
-        Collection::Make make;
-        for (int i = 0; i < 5; ++i) {
-            collection::Json json = collection::Json::object();
-            json["uid"] = "flats-f" + std::to_string(i);
-            json["collection"] = "flats";
-            json["index"] = i;
-            json["name"] = names[i];
-            json["type"] = specs[i].first;
-            if (!specs[i].second.is_null())
-                json["config"] = collection::Json::parse(specs[i].second.dump());
-            json["created_at"] = "2026-01-05T09:00:00.000Z";
-            make.fields.push_back(SchemaField::fromJson(json, keys));
-            byUid[make.fields.back()->uid()] = make.fields.back();
-        }
-        make.uid = QStringLiteral("flats");
-        make.name = QStringLiteral("Flats");
-        make.prefix = QStringLiteral("FL");
-        make.organisation = QStringLiteral("org-1");
-        make.createdAt = utils::Instant(std::chrono::seconds(1767603600));
-        make.primaryFieldUid = QStringLiteral("flats-f0");
-        flats = Collection::make(std::move(make));
-    }
 
     //! Reviewed flats, each titled, with a landlord of 200 and a chat message of one of 50
     //! rooms.
@@ -434,27 +434,10 @@ struct ToolFixture
 
     ToolFixture()
     {
-        FieldKeyCache keys;
-        Collection::Make make;
-        const std::pair<const char*, const char*> specs[] = {
-            {"text", "Title"}, {"text", "Street"}, {"text", "Notes"}, {"date", "Available from"}};
-        for (int i = 0; i < 4; ++i) {
-            collection::Json json = collection::Json::object();
-            json["uid"] = "tool-f" + std::to_string(i);
-            json["collection"] = "tool";
-            json["index"] = i;
-            json["name"] = specs[i].second;
-            json["type"] = specs[i].first;
-            json["created_at"] = "2026-01-05T09:00:00.000Z";
-            make.fields.push_back(SchemaField::fromJson(json, keys));
-        }
-        make.uid = QStringLiteral("tool");
-        make.name = QStringLiteral("Flats");
-        make.prefix = QStringLiteral("FL");
-        make.organisation = QStringLiteral("org-1");
-        make.createdAt = utils::Instant(std::chrono::seconds(1767603600));
-        make.primaryFieldUid = QStringLiteral("tool-f0");
-        flats = Collection::make(std::move(make));
+        flats = collectionOf("tool", {{"text", "Title", nullptr},
+                                      {"text", "Street", nullptr},
+                                      {"text", "Notes", nullptr},
+                                      {"date", "Available from", nullptr}});
         Json records = Json::array();
         for (int d = 0; d < kDrafts; ++d) {
             const QString id = QStringLiteral("$offer-%1-of-the-tool-call").arg(d);
