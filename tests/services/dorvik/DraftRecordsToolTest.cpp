@@ -369,6 +369,20 @@ TEST_F(DraftRecordsToolTest, NothingSentFailsAndAUidThatIsNoTextEndsTheCall)
     EXPECT_ANY_THROW(call(tool, {{"updates", {{"flats", Json::array({Json{{"record_uid", 42}}})}}}}));
 }
 
+TEST_F(DraftRecordsToolTest, AResolverErrorEndsTheCallAndLeavesTheBudgetSpent)
+{
+    // The unique-value lookup's error is not caught by the resolver, nor here.
+    collections = {collectionOf("flats", "Flats", {{"text", "Title", Json::parse(R"({"unique": true})")}}, 0)};
+    DraftRecordsTool::Inputs made = inputs();
+    auto records = std::make_shared<FakeRecordLookups>();
+    records->failure = std::make_exception_ptr(std::runtime_error("database is locked"));
+    made.resolver.records = records;
+    made.budget = std::make_shared<DraftRecordsBudget>();
+    made.budget->limit = 10;
+    EXPECT_THROW(call(DraftRecordsTool::asTool(made), {{"records", {{"flats", flatRecords(3)}}}}), std::runtime_error);
+    EXPECT_EQ(made.budget->spent, 3);
+}
+
 TEST_F(DraftRecordsToolTest, TheRenderedAnswer)
 {
     const auto [text, result] = call(DraftRecordsTool::asTool(inputs()),
