@@ -62,6 +62,25 @@ public:
     std::vector<Unit> getUnitsByType(const QString&) const override { return {}; }
 };
 
+//! The program's database service over app.sqlite in \a dir with \a core, the local
+//! collection repository over it with \a findField, and workspace org-1 stored.
+inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateCore& core,
+                                            std::unique_ptr<database::DatabaseService>& service,
+                                            Record::FieldLookup findField)
+{
+    database::WriteQueue::setCore(&core);
+    const QString path = dir.path();
+    service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
+    user::AccountsEnvironment accounts;
+    accounts.database = [&service]() -> database::DatabaseService& { return *service; };
+    user::AccountsEnvironment::set(std::move(accounts));
+    auto& repo = LocalCollectionRepository::instance(std::move(findField));
+    wait(repo.initialize());
+    wait(service->database().connection().execute(
+        "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
+    return repo;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -78,16 +97,7 @@ struct Fixture
         env.currentOrganisation = [] { return QStringLiteral("org-1"); };
         env.units = std::make_shared<UnitsNone>();
         CollectionEnvironment::set(std::move(env));
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        user::AccountsEnvironment accounts;
-        accounts.database = [this]() -> database::DatabaseService& { return *service; };
-        user::AccountsEnvironment::set(std::move(accounts));
-        auto& repo = LocalCollectionRepository::instance([this](const QString& uid) { return byUid.at(uid); });
-        wait(repo.initialize());
-        wait(service->database().connection().execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
+        auto& repo = openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
 
         const FieldType kinds[] = {FieldType::text, FieldType::number, FieldType::select, FieldType::multiSelect,
                                    FieldType::date};
@@ -212,6 +222,26 @@ inline bool run(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, const 
     sqlite3_reset(prepared);
     sqlite3_clear_bindings(prepared);
     return true;
+}
+
+//! The program's case folding, which the text filters call, on a bare handle too.
+inline void bareCaseFold(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                                                sqlite3_value_bytes(args[0]))
+                                  .toCaseFolded()
+                                  .toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+inline void registerCaseFold(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "pellum_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, bareCaseFold,
+                               nullptr, nullptr, nullptr);
 }
 
 struct RawHandle

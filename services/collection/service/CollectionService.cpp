@@ -581,6 +581,29 @@ Future<std::vector<Record>> CollectionService::getEntities(EntityQuery query)
     return repository().local().records().getEntities(std::move(query));
 }
 
+QStringList CollectionService::referencedContactUids(const Record& record)
+{
+    return CollectionRecordDataAccess::referencedContactUids(record);
+}
+
+Future<std::vector<Record>> CollectionService::recordsLinkedToContacts(QString collection, QSet<QString> contactUids,
+                                                                       int limit, ReviewScope scope)
+{
+    // A coroutine, so that a missing workspace fails the answer rather than the call.
+    Future<std::vector<Record>> read = repository().local().records().linkedToContacts(
+        std::move(collection), std::move(contactUids), limit, repository().currentOrganisation(), std::move(scope));
+    co_return co_await read;
+}
+
+Future<std::vector<Record>> CollectionService::recordsLinkedToEvents(QString collection, QStringList eventIds,
+                                                                     QString roomId, ReviewScope scope)
+{
+    Future<std::vector<Record>> read = repository().local().records().linkedToEvents(
+        std::move(collection), std::move(eventIds), repository().currentOrganisation(), std::move(roomId),
+        std::move(scope));
+    co_return co_await read;
+}
+
 Future<int> CollectionService::unsentCount(QString organisation)
 {
     CollectionRecordDataAccess& records = repository().local().records();

@@ -157,6 +157,19 @@ public:
     Future<std::vector<Record>> recordsByConversation(QString conversation, ReviewScope scope);
     //! A page of the current workspace's records (the query's workspace is set here).
     Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! The contact uids that \a record's contact and several-contacts values refer to, in
+    //! value order.
+    static QStringList referencedContactUids(const Record& record);
+    //! The current workspace's live records of \a collection in \a scope that hold a value
+    //! referring to one of \a contactUids: latest activity first, then by uid; at most
+    //! \a limit; nothing for an empty set.
+    Future<std::vector<Record>> recordsLinkedToContacts(QString collection, QSet<QString> contactUids, int limit,
+                                                        ReviewScope scope);
+    //! The current workspace's live records of \a collection in \a scope with a chat for one
+    //! of \a eventIds of \a roomId, each once (the ids asked 50 at a time); nothing for an
+    //! empty list.
+    Future<std::vector<Record>> recordsLinkedToEvents(QString collection, QStringList eventIds, QString roomId,
+                                                      ReviewScope scope);
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);

@@ -11,7 +11,6 @@
 
 namespace pellum::test {
 
-using collection::Json;
 
 namespace {
 
@@ -19,11 +18,11 @@ namespace {
 //! table lacks it, as the program shows it.
 QString englishText(const QString& key)
 {
-    static const Json table = [] {
+    static const collection::Json table = [] {
         std::ifstream in(PELLUM_TEXT_TABLE);
-        return Json::parse(in);
+        return collection::Json::parse(in);
     }();
-    const Json* node = &table;
+    const collection::Json* node = &table;
     for (const QString& part : key.split(QLatin1Char('.'))) {
         const auto it = node->find(part.toStdString());
         if (it == node->end())
@@ -35,9 +34,10 @@ QString englishText(const QString& key)
 
 } // namespace
 
-Json fieldJson(const std::string& type, const std::string& name, int index, Json config, Json description)
+collection::Json fieldJson(const std::string& type, const std::string& name, int index, collection::Json config,
+                           collection::Json description)
 {
-    Json out = Json::object();
+    collection::Json out = collection::Json::object();
     out["uid"] = "f-" + type + "-" + std::to_string(index);
     out["collection"] = "c-1";
     out["index"] = index;
@@ -50,7 +50,7 @@ Json fieldJson(const std::string& type, const std::string& name, int index, Json
     return out;
 }
 
-collection::SchemaFieldPtr readField(const Json& json)
+collection::SchemaFieldPtr readField(const collection::Json& json)
 {
     collection::FieldKeyCache keys;
     return collection::SchemaField::fromJson(json, keys);

@@ -2,6 +2,7 @@
 // messages read through the client API, its files fetched by the chat download.
 #include "DraftingFixtures.h"
 #include "FakeContactStaging.h"
+#include "HomeserverEvents.h"
 
 #include "core/async/ConcurrencyGate.h"
 #include "services/chat/models/ChatEvent.h"
@@ -40,62 +41,11 @@ using pellum::test::await;
 using pellum::test::spinUntil;
 using WireJson = nlohmann::json;
 
-//! The text under \a key, empty when there is none.
-std::string textAt(const WireJson& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 //! The smallest valid PNG: one transparent pixel.
 const std::string kPixel = std::string(
     "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
     "c\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xae" "B`\x82",
     68);
-
-chat::ChatContentType contentTypeOf(const WireJson& event)
-{
-    if (textAt(event, "type") == "m.sticker")
-        return chat::ChatContentType::sticker;
-    const std::string msgtype = textAt(event["content"], "msgtype");
-    static const std::map<std::string, chat::ChatContentType> kinds = {
-        {"m.text", chat::ChatContentType::text},   {"m.image", chat::ChatContentType::image},
-        {"m.video", chat::ChatContentType::video}, {"m.audio", chat::ChatContentType::audio},
-        {"m.file", chat::ChatContentType::file},   {"m.location", chat::ChatContentType::location},
-    };
-    const auto kind = kinds.find(msgtype);
-    return kind == kinds.end() ? chat::ChatContentType::other : kind->second;
-}
-
-QJsonObject qjson(const WireJson& value)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(value.dump())).object();
-}
-
-//! The chat event the store would hold for one timeline event of the client API, the
-//! sender named by \a names (user id to display name).
-chat::ChatEventPtr chatEventOf(const WireJson& event, const std::map<std::string, std::string>& names)
-{
-    const WireJson& content = event["content"];
-    chat::ChatEvent::Fields fields;
-    if (const auto name = names.find(textAt(event, "sender")); name != names.end())
-        fields.senderName = QString::fromStdString(name->second);
-    fields.id = QString::fromStdString(event["event_id"].get<std::string>());
-    fields.roomId = QString::fromStdString(event["room_id"].get<std::string>());
-    fields.senderId = QString::fromStdString(event["sender"].get<std::string>());
-    fields.content = QString::fromStdString(textAt(content, "body"));
-    fields.contentType = contentTypeOf(event);
-    fields.serverTs = QDateTime::fromMSecsSinceEpoch(event.value("origin_server_ts", 0LL));
-    fields.sendStatus = chat::ChatSendStatus::sent;
-    if (content.contains("url"))
-        fields.mediaUrl = QString::fromStdString(content["url"].get<std::string>());
-    if (fields.contentType == chat::ChatContentType::location)
-        fields.mediaInfo = chat::ChatEvent::deserializeMediaInfo(
-            fields.contentType, QJsonObject{{QStringLiteral("geo_uri"), QString::fromStdString(textAt(content, "geo_uri"))}});
-    else if (content.contains("info"))
-        fields.mediaInfo = chat::ChatEvent::deserializeMediaInfo(fields.contentType, qjson(content["info"]));
-    return std::make_shared<const chat::ChatEvent>(std::move(fields));
-}
 
 //! The homeserver stand-in in process, two rooms of one conversation seeded on it, the
 //! user "ann" signed in, file roots in a temporary folder and the chat download wired to
@@ -130,18 +80,7 @@ protected:
     WireJson post(const std::string& path, const WireJson& body) { return m_server->post(path, body); }
     std::string upload(const std::string& bytes, const std::string& type) { return m_server->upload(bytes, type); }
     //! The room's timeline as ann reads it, oldest first.
-    std::vector<WireJson> timeline(const std::string& roomId)
-    {
-        std::vector<WireJson> events;
-        const WireJson page = m_server->get("/_matrix/client/v3/rooms/" + roomId + "/messages?dir=f&limit=100");
-        for (const WireJson& event : page.at("chunk")) {
-            if (textAt(event, "type") == "m.room.member" && event["content"].contains("displayname"))
-                m_names[textAt(event, "state_key")] = textAt(event["content"], "displayname");
-            if (textAt(event, "type") == "m.room.message" || textAt(event, "type") == "m.sticker")
-                events.push_back(event);
-        }
-        return events;
-    }
+    std::vector<WireJson> timeline(const std::string& roomId) { return roomTimeline(*m_server, roomId, m_names); }
     //! Every file of the chat media cache.
     QStringList cached() const
     {

@@ -19,54 +19,6 @@ namespace pellum::dorvik {
 
 namespace draft_schema_stand_in_test {
 
-using utils::JsonParameterType;
-using utils::JsonSchema;
-
-JsonSchema text(const char* description, bool required = false)
-{
-    return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(description).withRequired(required));
-}
-
-//! The record list of one collection as draft_records offers it with typed fields.
-JsonSchema recordList(const collection::Collection& collection, bool strictSources)
-{
-    DraftFieldSchemas::Schemas fields = DraftFieldSchemas::forCollection(collection, strictSources);
-    const collection::SchemaFieldPtr title = collection.primaryField();
-    for (auto& [key, schema] : fields) {
-        if (title && key == title->key().toStdString())
-            schema = schema.copyWith(std::nullopt, true);
-    }
-    const JsonSchema record(
-        JsonParameterType::Object,
-        JsonSchema::Fields().withProperties({
-            {"message_ids", JsonSchema::array(JsonSchema(JsonParameterType::String),
-                                              JsonSchema::ArrayFields().withRequired().withDescription(
-                                                  "The `id` of every <chat_message> about this record: where it starts, "
-                                                  "replies, confirmations, changes and its files. Each copied exactly as "
-                                                  "shown, including everything after the colon."))},
-            {"fields", JsonSchema(JsonParameterType::Object, JsonSchema::Fields()
-                                                                 .withRequired()
-                                                                 .withDescription("The record's values, by field.")
-                                                                 .withProperties(std::move(fields)))},
-            {"note", text("Optional. An assumption you made, in one line.")},
-        }));
-    return JsonSchema::array(record, JsonSchema::ArrayFields().withDescription("New " + collection.name().toStdString() + " records."));
-}
-
-DorvikLlmTool draftTool(const collection::Collection& collection)
-{
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"records", JsonSchema(JsonParameterType::Object,
-                               JsonSchema::Fields()
-                                   .withDescription("New records, under their collection.")
-                                   .withProperties({{"listings", recordList(collection, true)}}))},
-    };
-    options.strict = true;
-    return DorvikLlmTool("draft_records", "Draft records from the chat: new ones under `records`, grouped by collection.",
-                         test::namedTool("x").handler(), std::move(options));
-}
-
 const char* const kChat =
     R"(<chat_message id="$photo1:pellum.test"><time>5 Mar 2026 3:07 PM</time><sender name="Anna Berg" phone="+4915112345678"/><content><image id="mxc://pellum.test/photo1">flat.jpg</image></content></chat_message>)"
     "\n"
@@ -82,7 +34,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
 {
     test::ScopedWorkspace workspace;
     const collection::Collection listings = test::everyKindCollection();
-    const DorvikLlmTool tool = draftTool(listings);
+    const DorvikLlmTool tool = test::draftRecordsShapedTool(listings, "listings");
 
     model::ModelOptions serverOptions;
     serverOptions.port = 0;

@@ -1,10 +1,13 @@
 #include "DraftingFixtures.h"
 
+#include "DorvikFixtures.h"
+
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/dorvik/drafting/DraftFieldSchemas.h"
 #include "services/user/models/OrganisationUser.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +178,59 @@ void expectGoldenText(const std::string& name, const std::string& actual)
     std::stringstream expected;
     expected << in.rdbuf();
     EXPECT_EQ(expected.str(), actual + "\n") << "golden " << name << " differs";
+}
+
+namespace drafting_fixtures_tool {
+
+using utils::JsonParameterType;
+using utils::JsonSchema;
+
+JsonSchema text(const char* description, bool required = false)
+{
+    return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(description).withRequired(required));
+}
+
+//! The record list of one collection as draft_records offers it with typed fields.
+JsonSchema recordList(const collection::Collection& collection, bool strictSources)
+{
+    DraftFieldSchemas::Schemas fields = DraftFieldSchemas::forCollection(collection, strictSources);
+    const collection::SchemaFieldPtr title = collection.primaryField();
+    for (auto& [key, schema] : fields) {
+        if (title && key == title->key().toStdString())
+            schema = schema.copyWith(std::nullopt, true);
+    }
+    const JsonSchema record(
+        JsonParameterType::Object,
+        JsonSchema::Fields().withProperties({
+            {"message_ids", JsonSchema::array(JsonSchema(JsonParameterType::String),
+                                              JsonSchema::ArrayFields().withRequired().withDescription(
+                                                  "The `id` of every <chat_message> about this record: where it starts, "
+                                                  "replies, confirmations, changes and its files. Each copied exactly as "
+                                                  "shown, including everything after the colon."))},
+            {"fields", JsonSchema(JsonParameterType::Object, JsonSchema::Fields()
+                                                                 .withRequired()
+                                                                 .withDescription("The record's values, by field.")
+                                                                 .withProperties(std::move(fields)))},
+            {"note", text("Optional. An assumption you made, in one line.")},
+        }));
+    return JsonSchema::array(record, JsonSchema::ArrayFields().withDescription("New " + collection.name().toStdString() + " records."));
+}
+
+} // namespace drafting_fixtures_tool
+
+DorvikLlmTool draftRecordsShapedTool(const collection::Collection& collection, const std::string& key)
+{
+    using namespace drafting_fixtures_tool;
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"records", JsonSchema(JsonParameterType::Object,
+                               JsonSchema::Fields()
+                                   .withDescription("New records, under their collection.")
+                                   .withProperties({{key, recordList(collection, true)}}))},
+    };
+    options.strict = true;
+    return DorvikLlmTool("draft_records", "Draft records from the chat: new ones under `records`, grouped by collection.",
+                         test::namedTool("x").handler(), std::move(options));
 }
 
 } // namespace pellum::dorvik::test

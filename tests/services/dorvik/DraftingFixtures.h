@@ -3,6 +3,7 @@
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/dorvik/models/DorvikJson.h"
+#include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/Record.h"
 
@@ -61,6 +62,11 @@ collection::FieldValuePtr numberValue(const collection::SchemaFieldPtr& field, c
 collection::FieldValuePtr priceValue(const collection::SchemaFieldPtr& field, const std::string& entity, double amount,
                                      const std::string& currency);
 collection::FieldValuePtr contactValue(const collection::SchemaFieldPtr& field, const std::string& entity, const std::string& uid);
+
+//! A tool named draft_records offering new records of \a collection under
+//! `records.<key>`, its fields typed as drafting types them and the title required; the
+//! handler does nothing.
+DorvikLlmTool draftRecordsShapedTool(const collection::Collection& collection, const std::string& key);
 
 //! The golden file \a name under golden/ equals \a actual and a final line break;
 //! PELLUM_UPDATE_GOLDENS=1 rewrites it instead.

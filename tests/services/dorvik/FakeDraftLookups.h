@@ -1,7 +1,6 @@
 #pragma once
 
-#include "services/collection/models/field_value/ListFieldValues.h"
-#include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/collection/service/CollectionService.h"
 #include "services/dorvik/drafting/DraftLookups.h"
 
 #include <algorithm>
@@ -23,14 +22,8 @@ public:
 
     std::vector<QString> referencedContactUids(const collection::Record& record) const override
     {
-        std::vector<QString> uids;
-        for (const collection::FieldValuePtr& value : record.values()) {
-            if (const auto* one = dynamic_cast<const collection::ContactValue*>(value.get()))
-                uids.push_back(one->text());
-            else if (const auto* several = dynamic_cast<const collection::MultiContactValue*>(value.get()))
-                uids.insert(uids.end(), several->uids().begin(), several->uids().end());
-        }
-        return uids;
+        const QStringList uids = collection::CollectionService::referencedContactUids(record);
+        return {uids.begin(), uids.end()};
     }
 
     Future<std::vector<collection::Record>> recordsLinkedToContacts(QString collectionUid,

@@ -1,0 +1,31 @@
+#include "services/dorvik/drafting/UnlistedValues.h"
+
+namespace pellum::dorvik {
+
+void UnlistedValues::add(const QString& collectionUid, const QString& fieldName, const QString& value,
+                         std::optional<QString> recordUid)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return;
+    std::vector<Value>& filed = m_values[{collectionUid, fieldName}];
+    Value* same = nullptr;
+    for (Value& existing : filed)
+        if (existing.text.compare(text, Qt::CaseInsensitive) == 0)
+            same = &existing;
+    if (!same) {
+        filed.push_back(Value{text, 0, {}});
+        same = &filed.back();
+    }
+    ++same->count;
+    if (recordUid)
+        same->records.insert(*recordUid);
+}
+
+std::vector<UnlistedValues::Value> UnlistedValues::valuesOf(const QString& collectionUid, const QString& fieldName) const
+{
+    const auto found = m_values.find({collectionUid, fieldName});
+    return found == m_values.end() ? std::vector<Value>{} : found->second;
+}
+
+} // namespace pellum::dorvik
