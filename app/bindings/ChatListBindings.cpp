@@ -8,7 +8,9 @@
 #include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
 
 #include <QtCore/QPointer>
 
@@ -16,9 +18,14 @@ namespace pellum::app {
 
 namespace {
 
-chat::ChatService& service()
+chat::ChatSync& sync()
 {
-    return chat::ChatService::instance();
+    return chat::ChatService::instance().sync();
+}
+
+chat::ChatQueries& queries()
+{
+    return chat::ChatService::instance().queries();
 }
 
 } // namespace
@@ -33,19 +40,19 @@ void installChatListPorts(Router& router)
     ports.isLocalReady = [] { return chat::ChatRepository::instance().isLocalReady(); };
     ports.setRoomsUpdated = [](const std::string& key, std::function<void(const QStringList&)> callback) {
         if (callback)
-            service().setRoomsUpdatedCallback(key, std::move(callback));
+            sync().setRoomsUpdatedCallback(key, std::move(callback));
         else
-            (void)service().disposeRoomsUpdatedCallback(key);
+            (void)sync().disposeRoomsUpdatedCallback(key);
     };
-    ports.fetchVisibleRoomIds = [] { return service().fetchVisibleRoomIds(); };
-    ports.fetchRoomsByIds = [](QSet<QString> ids) { return service().fetchRoomsByIds(std::move(ids)); };
-    ports.initializeChat = [] { return service().initialize(); };
-    ports.firstRoomsReceived = [] { return service().firstRoomsReceived().value(); };
+    ports.fetchVisibleRoomIds = [] { return queries().fetchVisibleRoomIds(); };
+    ports.fetchRoomsByIds = [](QSet<QString> ids) { return queries().fetchRoomsByIds(std::move(ids)); };
+    ports.initializeChat = [] { return chat::ChatService::instance().initialize(); };
+    ports.firstRoomsReceived = [] { return sync().firstRoomsReceived().value(); };
     ports.watchCardInputs = [](std::function<void()> callback) {
         static QMetaObject::Connection watching;
         QObject::disconnect(watching);
         if (callback)
-            watching = QObject::connect(&service().firstRoomsReceived(), &chat::BoolNotifier::valueChanged,
+            watching = QObject::connect(&sync().firstRoomsReceived(), &chat::BoolNotifier::valueChanged,
                                         [callback](bool) { callback(); });
     };
     const auto open = [to](const QString& location) {

@@ -4,6 +4,8 @@
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
+#include "services/chat/service/ChatViewState.h"
 
 #include <QtCore/QSet>
 
@@ -53,40 +55,38 @@ std::optional<QString> ChatServiceNotifierChat::userId() const
 
 bool ChatServiceNotifierChat::isViewingRoom(const QString& roomId) const
 {
-    auto& chat = service();
-    return chat.chatVisible().value() && chat.activeRoomId && *chat.activeRoomId == roomId;
+    return service().view().isViewingRoom(roomId);
 }
 
 void ChatServiceNotifierChat::setIncomingMessageCallback(const std::string&, IncomingMessage callback)
 {
     // The service keeps one incoming-message slot, and it is the notifier's.
-    service().setIncomingMessageCallback(std::move(callback));
+    service().sync().setIncomingMessageCallback(std::move(callback));
 }
 
 void ChatServiceNotifierChat::setRoomsUpdatedCallback(const std::string& name, RoomsUpdated callback)
 {
-    service().setRoomsUpdatedCallback(name, std::move(callback));
+    service().sync().setRoomsUpdatedCallback(name, std::move(callback));
 }
 
 void ChatServiceNotifierChat::setSignedInCallback(const std::string& name, SignedIn callback)
 {
     removeSignedInCallback(name);
-    chat::ChatService* chat = &service();
-    m_signedIn[name] =
-        QObject::connect(chat, &chat::ChatService::statusChanged, chat, [chat, callback = std::move(callback)] {
-            if (chat->status() == chat::ChatServiceStatus::connected)
-                callback();
-        });
+    chat::ChatSync* sync = &service().sync();
+    m_signedIn[name] = QObject::connect(sync, &chat::ChatSync::statusChanged, sync, [sync, callback = std::move(callback)] {
+        if (sync->status() == chat::ChatServiceStatus::connected)
+            callback();
+    });
 }
 
 void ChatServiceNotifierChat::removeIncomingMessageCallback(const std::string&)
 {
-    service().disposeIncomingMessageCallback();
+    service().sync().disposeIncomingMessageCallback();
 }
 
 void ChatServiceNotifierChat::removeRoomsUpdatedCallback(const std::string& name)
 {
-    service().disposeRoomsUpdatedCallback(name);
+    service().sync().disposeRoomsUpdatedCallback(name);
 }
 
 void ChatServiceNotifierChat::removeSignedInCallback(const std::string& name)

@@ -13,6 +13,7 @@
 #include "services/chat/models/ChatBridge.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatEncryption.h"
 
 #include <QtCore/QSaveFile>
 #include <QtGui/QClipboard>
@@ -90,7 +91,7 @@ void installChatSetupPorts()
     };
     deps.initialize = [] { return chat::ChatService::instance().initialize(); };
     deps.prepareForNetwork = [](chat::Network& network) {
-        return chat::ChatService::instance().prepareForNetwork(network);
+        return chat::ChatService::instance().encryption().prepareForNetwork(network);
     };
     deps.beginImport = [](const chat::ChatBridge& account) {
         async::detach(chat::ChatImports::instance().begin(account), "CHAT CONFIG: history import");

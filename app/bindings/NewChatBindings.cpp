@@ -12,6 +12,7 @@
 #include "services/chat/data/repository/LocalContactBook.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatAnalytics.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -70,7 +71,7 @@ void installNewChatPorts(Router& router)
         return readContactBook([uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
     };
     ports.networks = pickerNetworks;
-    ports.fetchRoomsByIds = [](QSet<QString> ids) { return chat::ChatService::instance().fetchRoomsByIds(std::move(ids)); };
+    ports.fetchRoomsByIds = [](QSet<QString> ids) { return chat::ChatService::instance().queries().fetchRoomsByIds(std::move(ids)); };
     ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);
     };
@@ -86,14 +87,14 @@ void installNewChatPorts(Router& router)
     chat::MessageInfoPorts info;
     info.messageTime = [](QString roomId, QString eventId) -> Future<std::optional<QDateTime>> {
         Future<std::optional<chat::ChatEvent>> reading =
-            chat::ChatService::instance().fetchEventById(std::move(roomId), std::move(eventId));
+            chat::ChatService::instance().queries().fetchEventById(std::move(roomId), std::move(eventId));
         const std::optional<chat::ChatEvent> event = co_await reading;
         if (!event)
             co_return std::nullopt;
         co_return event->serverTs();
     };
     info.seenByPage = [](QString roomId, int offset) {
-        return chat::ChatService::instance().getSeenByPage(std::move(roomId), offset);
+        return chat::ChatService::instance().queries().getSeenByPage(std::move(roomId), offset);
     };
     chat::MessageInfoController::setDefaultPorts(std::move(info));
 }

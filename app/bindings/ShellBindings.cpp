@@ -5,6 +5,7 @@
 #include "core/errors/Errors.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatVerificationRelay.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -129,8 +130,8 @@ ShellEnvironment realShellEnvironment()
     };
     shell.hooks.watchDeviceRequests = [](QObject* context, ShellHooks::DeviceRequest requested,
                                          ShellHooks::DeviceRequest cancelled) {
-        auto& service = chat::ChatService::instance();
-        QObject::connect(&service.verificationEvents(), &chat::ChatVerificationRelay::received, context,
+        chat::ChatEncryption& encryption = chat::ChatService::instance().encryption();
+        QObject::connect(&encryption.verificationEvents(), &chat::ChatVerificationRelay::received, context,
                          [requested, cancelled](const bridge::crypto::VerificationEvent& event, const QString& userId,
                                                 const QString& flowId) {
                              if (std::holds_alternative<bridge::crypto::VerificationEvent_RequestReceived>(event))
@@ -139,8 +140,8 @@ ShellEnvironment realShellEnvironment()
                                  cancelled(userId, flowId);
                          });
         // The core's stream opens once chat is signed in: every encryption start tries again.
-        QObject::connect(&service.e2eeInitialized(), &chat::E2eeInitializedNotifier::valueChanged, context,
-                         [] { chat::ChatService::instance().ensureVerificationStream(); });
+        QObject::connect(&encryption.e2eeInitialized(), &chat::E2eeInitializedNotifier::valueChanged, context,
+                         [] { chat::ChatService::instance().encryption().ensureVerificationStream(); });
     };
     return shell;
 }

@@ -18,6 +18,7 @@
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/supabase/KeychainSecretStore.h"
 #include "services/app/service/AppService.h"
@@ -271,7 +272,7 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
     service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
     service.network = &network::NetworkUtils::instance();
     service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
-    service.initializeE2ee = [] { return chat::ChatService::instance().initializeE2EE(); };
+    service.startsEncryption = true;
     service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
     service.reloadBridges = [] { return chat::ChatRepository::instance().reloadBridges(); };
     service.track = trackChat;
@@ -286,10 +287,10 @@ void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
         settings::LocalAppRepository::instance().setChatImports(std::move(json));
     };
     imports.setRoomsCallback = [](const std::string& key, std::function<void(const QStringList&)> callback) {
-        chat::ChatService::instance().setRoomsUpdatedCallback(key, std::move(callback));
+        chat::ChatService::instance().sync().setRoomsUpdatedCallback(key, std::move(callback));
     };
     imports.disposeRoomsCallback = [](const std::string& key) {
-        chat::ChatService::instance().disposeRoomsUpdatedCallback(key);
+        chat::ChatService::instance().sync().disposeRoomsUpdatedCallback(key);
     };
     imports.bridges = []() -> chat::Bridges* {
         auto& repository = chat::ChatRepository::instance();
@@ -336,7 +337,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.stopChatForLogout = []() -> Future<void> {
         if (!chat::ChatService::instance().isInitialized())
             return Future<void>::ready();
-        return chat::ChatService::instance().stopForLogout();
+        return chat::ChatService::instance().sync().stopForLogout();
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };

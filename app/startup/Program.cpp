@@ -31,7 +31,9 @@
 #include "features/onboarding/SupabaseSession.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/import/ChatImports.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -76,11 +78,11 @@ AppLifecycle::Hooks lifecycleHooks()
     // Only a chat service that has started has a sync to pause or resume.
     hooks.pauseSync = []() -> Future<void> {
         auto& chat = chat::ChatService::instance();
-        return chat.isInitialized() ? chat.pauseSync() : Future<void>::ready();
+        return chat.isInitialized() ? chat.sync().pauseSync() : Future<void>::ready();
     };
     hooks.resumeSync = []() -> Future<void> {
         auto& chat = chat::ChatService::instance();
-        return chat.isInitialized() ? chat.resumeSync() : Future<void>::ready();
+        return chat.isInitialized() ? chat.sync().resumeSync() : Future<void>::ready();
     };
     return hooks;
 }
@@ -210,9 +212,9 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.tracking = SentryService::instance().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     d.deviceVerification = []() -> Future<bool> {
-        Future<void> ready = chat::ChatService::instance().e2eeReady();
+        Future<void> ready = chat::ChatService::instance().encryption().e2eeReady();
         co_await ready;
-        Future<bool> verified = chat::ChatService::instance().isDeviceVerified();
+        Future<bool> verified = chat::ChatService::instance().encryption().isDeviceVerified();
         co_return co_await verified;
     };
     return d;

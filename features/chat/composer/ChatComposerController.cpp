@@ -8,6 +8,8 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/message_views/MessageMeta.h"
 #include "services/chat/models/ChatRoomMember.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatViewState.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 
@@ -35,7 +37,7 @@ ChatComposerController::ChatComposerController(chat::ChatService& chatService, Q
     if (m_ports.platform.isEmpty())
         m_ports.platform = buildPlatform();
 
-    const chat::ChatDraft draft = m_service.readDraft(m_roomId);
+    const chat::ChatDraft draft = m_service.view().readDraft(m_roomId);
     m_mentions = draft.mentions;
     m_replyTo = draft.replyTo;
     std::vector<ComposerAttachment> slotList;
@@ -253,7 +255,7 @@ void ChatComposerController::startEditById(const QString& eventId)
 
 void ChatComposerController::withStoredEvent(const QString& eventId, std::function<void(chat::ChatEventPtr)> use)
 {
-    Future<std::optional<chat::ChatEvent>> reading = m_service.fetchEventById(m_roomId, eventId);
+    Future<std::optional<chat::ChatEvent>> reading = m_service.queries().fetchEventById(m_roomId, eventId);
     reading.onComplete([self = QPointer<ChatComposerController>(this), reading, use = std::move(use)] {
         if (!self || reading.hasError() || !reading.result())
             return;
@@ -337,7 +339,7 @@ void ChatComposerController::dispose()
     draft.mentions = m_mentions;
     draft.replyTo = m_replyTo;
     draft.text = m_text;
-    m_service.writeDraft(m_roomId, std::move(draft));
+    m_service.view().writeDraft(m_roomId, std::move(draft));
     async::detach(cancelVoice(), "composer voice cancel");
     ++m_previewGeneration;
     m_mentionConfirm = nullptr;

@@ -8,6 +8,7 @@
 #include "core/net/UrlUtils.h"
 #include "services/chat/models/ChatLinkPreview.h"
 #include "services/chat/service/ChatSendSupport.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 
@@ -125,7 +126,7 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
     clearComposerForSend();
     snapshot.typedGeneration = m_typedGeneration;
 
-    const bool captionFits = files.size() == 1 && (text.isEmpty() || m_service.supportsCaption(room, *files.front()));
+    const bool captionFits = files.size() == 1 && (text.isEmpty() || m_service.sender().supportsCaption(room, *files.front()));
     const bool sendTextApart = files.empty() ? true : (text.isEmpty() ? false : !captionFits);
     bool isReply = replyId.has_value();
     const auto media = int(std::count_if(files.begin(), files.end(), [](const auto& f) { return isPhotoOrVideo(*f); }));
@@ -142,7 +143,7 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
         m_ports.usage->messagesSent(room.id(), QStringLiteral("text"), 1, isReply, !mentions.empty(),
                                     shownPreview.has_value());
 
-    const chat::ChatService::UploadProgress progress = [self = QPointer<ChatComposerController>(this)](
+    const chat::ChatUploadProgress progress = [self = QPointer<ChatComposerController>(this)](
                                                            const QString& key, double fraction) {
         if (self)
             self->onUpload(key, fraction);
@@ -150,7 +151,7 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
     std::vector<Future<void>> fileSends;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const bool carriesReply = captionFits || (text.isEmpty() && i == 0);
-        fileSends.push_back(m_service.sendAttachment(room, captionFits ? text : QString(), files[i], progress,
+        fileSends.push_back(m_service.sender().sendAttachment(room, captionFits ? text : QString(), files[i], progress,
                                                      carriesReply ? replyId : std::nullopt));
     }
     try {
@@ -169,11 +170,11 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
     try {
         Future<std::shared_ptr<const chat::ChatLinkPreview>> preparing = previewToSend(text, shownPreview);
         const auto preview = co_await guarded(this, preparing);
-        chat::ChatService::SendTextOptions options;
+        chat::ChatSendTextOptions options;
         options.mentions = mentionInputs(mentions);
         options.replyToEventId = replyId;
         options.linkPreview = preview;
-        Future<void> sent = m_service.sendText(room, text, options);
+        Future<void> sent = m_service.sender().sendText(room, text, options);
         co_await guarded(this, sent);
     } catch (...) {
         restoreAfterFailure(snapshot);
@@ -198,7 +199,7 @@ ChatComposerController::previewToSend(QString text, std::optional<net::LinkPrevi
     if (shown->imageBytes && !shown->imageBytes->isEmpty()) {
         try {
             Future<std::optional<QString>> uploading =
-                m_service.uploadImage(*shown->imageBytes, shown->imageMimeType.value_or(QStringLiteral("image/jpeg")));
+                m_service.sender().uploadImage(*shown->imageBytes, shown->imageMimeType.value_or(QStringLiteral("image/jpeg")));
             fields.imageUrl = co_await uploading;
         } catch (...) {
             config::AppLogger::error("COMPOSER: link preview image upload failed", std::current_exception());
@@ -225,11 +226,11 @@ Future<void> ChatComposerController::sendEdit(QString text, std::vector<Composer
     snapshot.typedGeneration = m_typedGeneration;
     if (text == edited->content())
         co_return;
-    chat::ChatService::SendTextOptions options;
+    chat::ChatSendTextOptions options;
     options.mentions = mentionInputs(mentions);
     options.editOriginalEventId = edited->id();
     try {
-        Future<void> sent = m_service.sendText(*m_room, text, options);
+        Future<void> sent = m_service.sender().sendText(*m_room, text, options);
         co_await guarded(this, sent);
     } catch (...) {
         countUsage(ComposerUsageCount::actionFailed);
@@ -258,7 +259,7 @@ void ChatComposerController::sendFromRow()
 Future<void> ChatComposerController::retry(chat::ChatEvent event)
 {
     countUsage(ComposerUsageCount::retryTap);
-    Future<void> sending = m_service.retrySendMessage(std::move(event), false,
+    Future<void> sending = m_service.sender().retrySendMessage(std::move(event), false,
                                                       [self = QPointer<ChatComposerController>(this)](
                                                           const QString& key, double f) {
                                                           if (self)

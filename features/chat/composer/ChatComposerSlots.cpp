@@ -8,6 +8,7 @@
 #include "core/errors/Errors.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "services/chat/service/ChatSendSupport.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 
@@ -146,10 +147,10 @@ Future<void> ChatComposerController::validateAttachment(int id, std::shared_ptr<
     std::shared_ptr<files::AppFile> checked = file;
     if (room) {
         try {
-            Future<std::shared_ptr<files::AppFile>> transcoding = m_service.transcodeForRoom(*room, file);
+            Future<std::shared_ptr<files::AppFile>> transcoding = m_service.sender().transcodeForRoom(*room, file);
             checked = co_await transcoding;
-            const auto rule = m_service.fileConfigFor(*room, *checked);
-            chat::ChatService::validateFile(rule.get(), checked->mimeType(), checked->size());
+            const auto rule = m_service.sender().fileConfigFor(*room, *checked);
+            chat::ChatSender::validateFile(rule.get(), checked->mimeType(), checked->size());
             result.file = checked;
         } catch (...) {
             result.error = composerFailureText(std::current_exception());
@@ -377,7 +378,7 @@ Future<void> ChatComposerController::sendVoice()
     const auto usage = m_ports.usage;
     const QString platform = m_ports.platform;
     try {
-        Future<void> sending = m_service.sendVoiceNote(
+        Future<void> sending = m_service.sender().sendVoiceNote(
             room, note,
             [self](const QString& key, double f) {
                 if (self)

@@ -7,6 +7,7 @@
 #include "features/chat/presentation/RoomTileFormat.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
 #include "services/chat/models/ChatRoomMember.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ ChatMentionAutocomplete::Ports ChatMentionAutocomplete::effectivePorts() const
     chat::ChatService* service = &m_controller->chatService();
     Ports ports;
     ports.searchMembers = [service](QString query, QString roomId, int offset) {
-        return service->searchMembers(std::move(query), std::move(roomId), offset);
+        return service->queries().searchMembers(std::move(query), std::move(roomId), offset);
     };
     ports.userId = [service] { return service->userId(); };
     return ports;

@@ -6,7 +6,14 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/models/ChatEvent.h"
+#include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
+#include "services/chat/service/ChatViewState.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -29,34 +36,34 @@ std::optional<QString> ChatServiceWindowBackend::userId() const { return m_servi
 
 Future<std::optional<chat::ChatRoom>> ChatServiceWindowBackend::fetchRoom(QString roomId)
 {
-    return m_service.fetchRoom(std::move(roomId));
+    return m_service.queries().fetchRoom(std::move(roomId));
 }
 
 Future<chat::TimelinePage> ChatServiceWindowBackend::fetchTimeline(QString roomId, int limit,
                                                                   chat::TimelineOptions options)
 {
-    return m_service.fetchTimeline(std::move(roomId), limit, std::move(options));
+    return m_service.queries().fetchTimeline(std::move(roomId), limit, std::move(options));
 }
 
 Future<std::optional<chat::ChatEvent>> ChatServiceWindowBackend::fetchEventById(QString roomId, QString eventId)
 {
-    return m_service.fetchEventById(std::move(roomId), std::move(eventId));
+    return m_service.queries().fetchEventById(std::move(roomId), std::move(eventId));
 }
 
 Future<QHash<QString, chat::ChatRoomMemberPtr>> ChatServiceWindowBackend::fetchMembers(QString roomId,
                                                                                       QSet<QString> userIds)
 {
-    return m_service.fetchMembers(std::move(roomId), std::move(userIds));
+    return m_service.queries().fetchMembers(std::move(roomId), std::move(userIds));
 }
 
 Future<chat::SeenByPreview> ChatServiceWindowBackend::getSeenByPreview(QString roomId, QDateTime since)
 {
-    return m_service.getSeenByPreview(std::move(roomId), std::move(since));
+    return m_service.queries().getSeenByPreview(std::move(roomId), std::move(since));
 }
 
 Future<void> ChatServiceWindowBackend::setReadMarker(const chat::ChatRoom& room, QString eventId)
 {
-    return m_service.setReadMarker(room, std::move(eventId));
+    return m_service.view().setReadMarker(room, std::move(eventId));
 }
 
 Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString roomId)
@@ -66,24 +73,24 @@ Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString room
 
 void ChatServiceWindowBackend::setActiveChatRoom(std::optional<QString> roomId)
 {
-    m_service.setActiveChatRoom(std::move(roomId));
+    m_service.view().setActiveChatRoom(std::move(roomId));
 }
 
-std::optional<QString> ChatServiceWindowBackend::activeRoomId() const { return m_service.activeRoomId; }
+std::optional<QString> ChatServiceWindowBackend::activeRoomId() const { return m_service.view().activeRoomId; }
 
 void ChatServiceWindowBackend::setActiveRoomEvent(std::function<void(const QString& eventId)> callback)
 {
-    m_service.onActiveRoomEvent = std::move(callback);
+    m_service.view().onActiveRoomEvent = std::move(callback);
 }
 
 void ChatServiceWindowBackend::setRoomsUpdatedCallback(const std::string& key, RoomsUpdated callback)
 {
-    m_service.setRoomsUpdatedCallback(key, std::move(callback));
+    m_service.sync().setRoomsUpdatedCallback(key, std::move(callback));
 }
 
 void ChatServiceWindowBackend::disposeRoomsUpdatedCallback(const std::string& key)
 {
-    m_service.disposeRoomsUpdatedCallback(key);
+    m_service.sync().disposeRoomsUpdatedCallback(key);
 }
 
 void ChatServiceWindowBackend::setContactsUpdatedCallback(const std::string& key, std::function<void()> callback)
@@ -96,12 +103,13 @@ void ChatServiceWindowBackend::disposeContactsUpdatedCallback(const std::string&
     m_contactCallbacks.erase(key);
 }
 
-bool ChatServiceWindowBackend::chatVisible() const { return m_service.isChatVisible(); }
+bool ChatServiceWindowBackend::chatVisible() const { return m_service.view().isChatVisible(); }
 
 int ChatServiceWindowBackend::watchChatVisible(std::function<void()> changed)
 {
     const int id = m_nextWatch++;
-    m_visibilityWatches[id] = QObject::connect(&m_service, &chat::ChatService::chatVisibleChanged, std::move(changed));
+    m_visibilityWatches[id] = QObject::connect(&m_service.view().chatVisible(), &chat::BoolNotifier::valueChanged,
+                                               [changed = std::move(changed)](bool) { changed(); });
     return id;
 }
 
@@ -136,14 +144,14 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
 {
     ChatFeatureEnvironment env;
     env.windowBackend = [] { return std::make_shared<ChatServiceWindowBackend>(chat::ChatService::instance()); };
-    env.fetchRoom = [](QString roomId) { return chat::ChatService::instance().fetchRoom(std::move(roomId)); };
+    env.fetchRoom = [](QString roomId) { return chat::ChatService::instance().queries().fetchRoom(std::move(roomId)); };
     env.startChat = [] { return chat::ChatService::instance().initialize(); };
     env.visibleRooms = []() -> Future<std::vector<chat::ChatRoom>> {
-        auto& service = chat::ChatService::instance();
-        Future<std::vector<QString>> listing = service.fetchVisibleRoomIds();
+        chat::ChatQueries& queries = chat::ChatService::instance().queries();
+        Future<std::vector<QString>> listing = queries.fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
         QSet<QString> wanted(ids.begin(), ids.end());
-        Future<std::map<QString, chat::ChatRoom>> reading = service.fetchRoomsByIds(wanted);
+        Future<std::map<QString, chat::ChatRoom>> reading = queries.fetchRoomsByIds(wanted);
         const std::map<QString, chat::ChatRoom> rooms = co_await reading;
         std::vector<chat::ChatRoom> out;
         for (const auto& id : ids)
@@ -171,27 +179,27 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
 
 Future<std::vector<QString>> ChatServiceWindowBackend::searchRoomIds(QString query)
 {
-    return chat::ChatService::instance().searchRoomIds(std::move(query));
+    return m_service.queries().searchRoomIds(std::move(query));
 }
 
 Future<std::map<QString, chat::ChatRoom>> ChatServiceWindowBackend::fetchRoomsByIds(QSet<QString> roomIds)
 {
-    return chat::ChatService::instance().fetchRoomsByIds(std::move(roomIds));
+    return m_service.queries().fetchRoomsByIds(std::move(roomIds));
 }
 
 Future<void> ChatServiceWindowBackend::forwardEvent(chat::ChatRoom target, chat::ChatEvent event)
 {
-    return chat::ChatService::instance().forwardEvent(std::move(target), std::move(event));
+    return m_service.sender().forwardEvent(std::move(target), std::move(event));
 }
 
 Future<void> ChatServiceWindowBackend::sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event)
 {
-    return m_service.sendReaction(std::move(room), std::move(key), std::move(event));
+    return m_service.sender().sendReaction(std::move(room), std::move(key), std::move(event));
 }
 
 Future<void> ChatServiceWindowBackend::retrySend(chat::ChatEvent event)
 {
-    return m_service.retrySendMessage(std::move(event));
+    return m_service.sender().retrySendMessage(std::move(event));
 }
 
 } // namespace pellum::chatui

@@ -1,6 +1,7 @@
 #include "features/chat/controllers/MessageMediaBackend.h"
 
 #include "features/chat/message_views/MessageMediaAccess.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/FileService.h"
@@ -26,7 +27,7 @@ void installMessageMediaBackend()
         }
     };
     access.updateEvent = [](const chat::ChatEvent& original, const chat::ChatEvent& changed) {
-        return chat::ChatService::instance().updateEvent(original, changed);
+        return chat::ChatService::instance().sender().updateEvent(original, changed);
     };
     MessageMediaAccess::install(std::move(access));
 }

@@ -2,6 +2,7 @@
 
 #include "bridge/crypto/CryptoRecords.h"
 #include "core/async/Async.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 
 namespace pellum::chat {
@@ -35,6 +36,11 @@ ChatServiceEncryptionBackend::ChatServiceEncryptionBackend(std::function<ChatSer
 {
 }
 
+ChatEncryption& ChatServiceEncryptionBackend::encryption() const
+{
+    return m_service().encryption();
+}
+
 Future<void> ChatServiceEncryptionBackend::initialize()
 {
     return service().initialize();
@@ -42,47 +48,47 @@ Future<void> ChatServiceEncryptionBackend::initialize()
 
 E2eeInitializedNotifier& ChatServiceEncryptionBackend::e2eeInitialized()
 {
-    return service().e2eeInitialized();
+    return encryption().e2eeInitialized();
 }
 
 std::optional<QString> ChatServiceEncryptionBackend::recoveryKey() const
 {
-    return service().recoveryKey();
+    return encryption().recoveryKey();
 }
 
 bool ChatServiceEncryptionBackend::recoveryKeyNeedsConfirmation() const
 {
-    return service().recoveryKeyNeedsConfirmation();
+    return encryption().recoveryKeyNeedsConfirmation();
 }
 
 void ChatServiceEncryptionBackend::setRecoveryKeyNeedsConfirmation(bool value)
 {
-    service().setRecoveryKeyNeedsConfirmation(value);
+    encryption().setRecoveryKeyNeedsConfirmation(value);
 }
 
 bool ChatServiceEncryptionBackend::localKeysReady() const
 {
-    return service().localKeysReady();
+    return encryption().localKeysReady();
 }
 
 Future<void> ChatServiceEncryptionBackend::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
 {
-    return service().loadLocalRecoveryKeyFromStorage(waitIfMissing);
+    return encryption().loadLocalRecoveryKeyFromStorage(waitIfMissing);
 }
 
 Future<bool> ChatServiceEncryptionBackend::isDeviceVerified()
 {
-    return service().isDeviceVerified();
+    return encryption().isDeviceVerified();
 }
 
 Future<void> ChatServiceEncryptionBackend::restoreEncryptionWithRecoveryKey(QString typedKey)
 {
-    return service().restoreEncryptionWithRecoveryKey(std::move(typedKey));
+    return encryption().restoreEncryptionWithRecoveryKey(std::move(typedKey));
 }
 
 Future<void> ChatServiceEncryptionBackend::resetEncryptionAndGenerateNewVault()
 {
-    return service().resetEncryptionAndGenerateNewVault();
+    return encryption().resetEncryptionAndGenerateNewVault();
 }
 
 std::optional<QString> ChatServiceEncryptionBackend::userId() const
@@ -97,37 +103,37 @@ std::optional<QString> ChatServiceEncryptionBackend::deviceId() const
 
 Future<ChatEncryptionBackend::Devices> ChatServiceEncryptionBackend::getDevicesForUser(QString userId)
 {
-    return service().getDevicesForUser(std::move(userId));
+    return encryption().getDevicesForUser(std::move(userId));
 }
 
 Future<QString> ChatServiceEncryptionBackend::startDeviceVerification(QString userId, QString deviceId)
 {
-    return service().startDeviceVerification(std::move(userId), std::move(deviceId));
+    return encryption().startDeviceVerification(std::move(userId), std::move(deviceId));
 }
 
 Future<void> ChatServiceEncryptionBackend::acceptIncomingDeviceVerification(QString userId, QString flowId)
 {
-    return service().acceptIncomingDeviceVerification(std::move(userId), std::move(flowId));
+    return encryption().acceptIncomingDeviceVerification(std::move(userId), std::move(flowId));
 }
 
 Future<QStringList> ChatServiceEncryptionBackend::fetchDeviceVerificationEmojis(QString userId, QString flowId)
 {
-    return service().fetchDeviceVerificationEmojis(std::move(userId), std::move(flowId));
+    return encryption().fetchDeviceVerificationEmojis(std::move(userId), std::move(flowId));
 }
 
 Future<void> ChatServiceEncryptionBackend::confirmDeviceVerificationEmojiMatch(QString userId, QString flowId)
 {
-    return service().confirmDeviceVerificationEmojiMatch(std::move(userId), std::move(flowId));
+    return encryption().confirmDeviceVerificationEmojiMatch(std::move(userId), std::move(flowId));
 }
 
 Future<void> ChatServiceEncryptionBackend::cancelDeviceVerification(QString userId, QString flowId)
 {
-    return service().cancelDeviceVerification(std::move(userId), std::move(flowId));
+    return encryption().cancelDeviceVerification(std::move(userId), std::move(flowId));
 }
 
 ChatVerificationRelay& ChatServiceEncryptionBackend::verificationEvents()
 {
-    return service().verificationEvents();
+    return encryption().verificationEvents();
 }
 
 void ChatServiceEncryptionBackend::setDeviceVerified(bool verified)

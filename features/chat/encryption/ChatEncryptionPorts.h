@@ -20,6 +20,7 @@ struct DeviceInfo;
 namespace pellum::chat {
 
 class AppLifecycle;
+class ChatEncryption;
 class ChatService;
 class ChatVerificationRelay;
 class E2eeInitializedNotifier;
@@ -91,6 +92,8 @@ public:
 
 private:
     ChatService& service() const { return m_service(); }
+    //! The encryption side of the service, which all but the start and the ids go to.
+    ChatEncryption& encryption() const;
 
     std::function<ChatService&()> m_service;
     std::function<void(bool)> m_setDeviceVerified;

@@ -5,6 +5,8 @@
 #include "core/config/AppLogger.h"
 #include "features/chat/message_views/MessageMeta.h"
 #include "features/chat/share/ShareToChatReports.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 
@@ -44,9 +46,11 @@ const char* shareKindName(files::FileType type)
 ShareToChatPorts ShareToChatPorts::program()
 {
     ShareToChatPorts ports;
-    const auto service = [] { return &chat::ChatService::instance(); };
-    ports.rooms.searchRoomIds = [service](const QString& query) { return service()->searchRoomIds(query); };
-    ports.rooms.fetchRoomsByIds = [service](const QSet<QString>& ids) { return service()->fetchRoomsByIds(ids); };
+    // Asked afresh at each call: a sign-out drops the chat service.
+    const auto queries = []() -> chat::ChatQueries& { return chat::ChatService::instance().queries(); };
+    const auto sender = []() -> chat::ChatSender& { return chat::ChatService::instance().sender(); };
+    ports.rooms.searchRoomIds = [queries](const QString& query) { return queries().searchRoomIds(query); };
+    ports.rooms.fetchRoomsByIds = [queries](const QSet<QString>& ids) { return queries().fetchRoomsByIds(ids); };
     ports.download = [](files::RemoteFile file) -> Future<std::optional<QString>> {
         Future<bool> fetching = file.download();
         if (!co_await fetching)
@@ -54,22 +58,22 @@ ShareToChatPorts ShareToChatPorts::program()
         co_return file.localFile.value_or(file.localPath());
     };
     ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
-    ports.transcodeForRoom = [service](chat::ChatRoom room, std::shared_ptr<files::AppFile> file) {
-        return service()->transcodeForRoom(std::move(room), std::move(file));
+    ports.transcodeForRoom = [sender](chat::ChatRoom room, std::shared_ptr<files::AppFile> file) {
+        return sender().transcodeForRoom(std::move(room), std::move(file));
     };
-    ports.validateFile = [service](const chat::ChatRoom& room, const files::AppFile& file) {
-        const auto rule = service()->fileConfigFor(room, file);
-        chat::ChatService::validateFile(rule.get(), file.mimeType(), file.size());
+    ports.validateFile = [sender](const chat::ChatRoom& room, const files::AppFile& file) {
+        const auto rule = sender().fileConfigFor(room, file);
+        chat::ChatSender::validateFile(rule.get(), file.mimeType(), file.size());
     };
-    ports.supportsCaption = [service](const chat::ChatRoom& room, const files::AppFile& file) {
-        return service()->supportsCaption(room, file);
+    ports.supportsCaption = [sender](const chat::ChatRoom& room, const files::AppFile& file) {
+        return sender().supportsCaption(room, file);
     };
-    ports.sendAttachment = [service](chat::ChatRoom room, QString caption, std::shared_ptr<files::AppFile> file,
+    ports.sendAttachment = [sender](chat::ChatRoom room, QString caption, std::shared_ptr<files::AppFile> file,
                                      UploadProgress onUpload) {
-        return service()->sendAttachment(std::move(room), std::move(caption), std::move(file), std::move(onUpload));
+        return sender().sendAttachment(std::move(room), std::move(caption), std::move(file), std::move(onUpload));
     };
-    ports.sendText = [service](chat::ChatRoom room, QString text) {
-        return service()->sendText(std::move(room), std::move(text), {});
+    ports.sendText = [sender](chat::ChatRoom room, QString text) {
+        return sender().sendText(std::move(room), std::move(text), {});
     };
     ports.deleteFile = [](const QString& path) { QFile::remove(path); };
     ports.reports = ShareToChatReports::program();

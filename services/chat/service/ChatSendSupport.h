@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/chat/MessageSegment.h"
+#include "services/chat/service/ChatSendOptions.h"
 
 #include <QtCore/QString>
 
@@ -15,15 +16,6 @@ namespace pellum::chat {
 
 class ChatLinkPreview;
 struct FileTypeConfig;
-
-//! A mention typed in the composer: UTF-16 positions into the text, \a end exclusive.
-struct MentionInput
-{
-    QString displayName;
-    qsizetype start = 0;
-    qsizetype end = 0;
-    QString userId;
-};
 
 namespace sending {
 

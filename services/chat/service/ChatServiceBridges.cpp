@@ -1,9 +1,8 @@
 // The chat service's side of the bridge accounts: contacts refreshed once an account is
-// connected, a watch while one is connecting, chat screens refreshed after the contact
-// book changed, and the encryption made ready before a network login.
+// connected, a watch while one is connecting, and chat screens refreshed after the contact
+// book changed.
 #include "services/chat/service/ChatService.h"
 
-#include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/config/AppLogger.h"
@@ -11,11 +10,10 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatContacts.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSync.h"
 
 #include <QtCore/QPointer>
 
@@ -31,7 +29,7 @@ constexpr async::Clock::Duration kConnectingWatchPeriod{30000};
 constexpr int kConnectingWatchTicks = 10;
 const std::string kContactsKey = "chat_service";
 
-bool anyIn(const Bridges& bridges, BridgeState state)
+bool anyBridgeIn(const Bridges& bridges, BridgeState state)
 {
     const auto all = bridges.all();
     return std::any_of(all.begin(), all.end(), [state](const ChatBridge& b) { return b.state == state; });
@@ -99,14 +97,14 @@ void ChatService::stopBridgeSide()
 void ChatService::onBridgesChanged()
 {
     Bridges& accounts = bridges();
-    if (m_contacts && anyIn(accounts, BridgeState::connected))
+    if (m_contacts && anyBridgeIn(accounts, BridgeState::connected))
         async::detach(m_contacts->syncContacts(), "CHAT SERVICE: contact sync");
     watchConnecting();
 }
 
 void ChatService::watchConnecting()
 {
-    if (!anyIn(bridges(), BridgeState::connecting)) {
+    if (!anyBridgeIn(bridges(), BridgeState::connecting)) {
         m_connectingWatchTimer.reset();
         return;
     }
@@ -140,9 +138,8 @@ void ChatService::watchConnecting()
 
 void ChatService::onContactsUpdated()
 {
-    LocalChatRepository& local = m_deps.repository().local();
-    local.members().clearCache();
-    Future<std::vector<QString>> visible = local.rooms().getVisibleRoomIds({});
+    m_queries->clearMemberCache();
+    Future<std::vector<QString>> visible = m_queries->fetchVisibleRoomIds();
     visible.onComplete([this, self = QPointer<ChatService>(this), visible] {
         if (!self)
             return;
@@ -153,50 +150,8 @@ void ChatService::onContactsUpdated()
         QStringList ids;
         for (const auto& id : visible.result())
             ids.append(id);
-        const auto callbacks = m_roomsUpdatedCallbacks;
-        for (const auto& entry : callbacks)
-            entry.second(ids);
+        m_sync->notifyRoomsUpdated(ids);
     });
-}
-
-Future<void> ChatService::prepareForNetwork(Network& network)
-{
-    QString server;
-    const auto user = userId();
-    if (user && user->contains(QLatin1Char(':'))) {
-        server = user->section(QLatin1Char(':'), 1);
-    } else {
-        server = homeserverUri().host();
-        if (server.isEmpty())
-            server = network.api().baseUri().host();
-    }
-    QString bot;
-    if (!network.bridges().empty() && network.bridges().front().bridgeBot)
-        bot = *network.bridges().front().bridgeBot;
-    if (bot.isEmpty())
-        bot = QStringLiteral("@") + network.id() + QStringLiteral("bot:") + server;
-    Future<void> prepared = prepareForBridgeConnection(bot);
-    co_await prepared;
-}
-
-Future<void> ChatService::prepareForBridgeConnection(QString botUserId)
-{
-    Future<void> ready = e2eeReady();
-    try {
-        co_await ready;
-    } catch (...) {
-        // Ready either way: a failed encryption start still lets the login go on.
-    }
-    try {
-        Future<void> uploaded = m_deps.core().ensureKeysUploaded();
-        co_await uploaded;
-        if (!botUserId.isEmpty()) {
-            Future<void> session = m_deps.core().ensureSessionForUser(botUserId.toStdString());
-            co_await session;
-        }
-    } catch (...) {
-        AppLogger::error("E2EE: Failed to prepare bridge connection: " + errorText(std::current_exception()));
-    }
 }
 
 } // namespace pellum::chat

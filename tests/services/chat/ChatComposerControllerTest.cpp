@@ -9,6 +9,7 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerUsage.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatSendPorts.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/PathLocation.h"

@@ -2,6 +2,7 @@
 // core's scripted crypto account, with the other device played by the core's test peer.
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
+#include "services/chat/service/ChatVerificationRelay.h"
 #include "tests/bridge/ModuleControl.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 
@@ -25,7 +26,7 @@ protected:
         ModuleControl::setAccount(user, true, true, true, kAccountKey.toStdString());
         ModuleControl::addDevice(user, "PHONE", "Pellum (iOS)", true, true);
         moreDependencies = [this](ChatService::Dependencies& deps) {
-            deps.initializeE2ee = [this] { return service->initializeE2EE(); };
+            deps.startsEncryption = true;
             deps.setDeviceVerified = [this](bool verified) { serviceRecords.push_back(verified); };
         };
         buildService();

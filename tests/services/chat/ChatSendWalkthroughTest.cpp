@@ -5,6 +5,7 @@
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
+#include "services/chat/service/ChatSendPorts.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RecordedVoiceNote.h"
 #include "services/files/paths/PathLocation.h"

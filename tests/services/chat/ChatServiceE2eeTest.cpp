@@ -3,6 +3,7 @@
 #include "bridge/NativeCoreException.h"
 #include "bridge/NativeCoreFunctionId.h"
 #include "services/chat/data/tables/ChatSettingsStore.h"
+#include "services/chat/service/ChatVerificationRelay.h"
 #include "tests/bridge/BridgeFixture.h"
 #include "tests/bridge/ModuleControl.h"
 #include "tests/services/chat/ChatServiceFixture.h"
@@ -40,7 +41,7 @@ protected:
         ModuleControl::setAccount(user, false, false, true, std::nullopt);
         ModuleControl::addDevice(user, "PHONE", "Pellum (iOS)", true, true);
         moreDependencies = [this](ChatService::Dependencies& deps) {
-            deps.initializeE2ee = [this] { return service->initializeE2EE(); };
+            deps.startsEncryption = true;
             deps.setDeviceVerified = [this](bool verified) { deviceRecords.push_back(verified); };
         };
         buildService();

@@ -1,16 +1,16 @@
-#include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatQueries.h"
 
-#include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatGapInfoDataAccess.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
 #include "services/chat/data/repository/ChatReactionDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/repository/QueryText.h"
+#include "services/chat/data/tables/ChatRoomStore.h"
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
@@ -21,12 +21,10 @@ namespace pellum::chat {
 
 namespace {
 
-using config::AppLogger;
-
 //! Messages read on each side of an anchor for its window.
 constexpr int kAroundEachSide = 4;
 
-bool earlier(const ChatEvent& a, const ChatEvent& b)
+bool earlierEvent(const ChatEvent& a, const ChatEvent& b)
 {
     if (a.serverTs() != b.serverTs())
         return a.serverTs() < b.serverTs();
@@ -35,9 +33,11 @@ bool earlier(const ChatEvent& a, const ChatEvent& b)
 
 } // namespace
 
-Future<std::vector<ChatEvent>> ChatService::eventsByIdsSliced(QString roomId, std::vector<QString> ids)
+ChatQueries::ChatQueries(std::function<ChatRepository&()> repository) : m_repository(std::move(repository)) {}
+
+Future<std::vector<ChatEvent>> ChatQueries::eventsByIds(QString roomId, std::vector<QString> ids)
 {
-    ChatEventDataAccess& events = m_deps.repository().local().events();
+    ChatEventDataAccess& events = m_repository().local().events();
     std::vector<Future<std::vector<ChatEvent>>> reads;
     for (const auto& slice : query::slices(ids))
         reads.push_back(events.getEventsByIds(roomId, QStringList(slice.begin(), slice.end())));
@@ -49,11 +49,11 @@ Future<std::vector<ChatEvent>> ChatService::eventsByIdsSliced(QString roomId, st
     for (auto& part : parts)
         for (auto& event : part)
             out.push_back(std::move(event));
-    std::stable_sort(out.begin(), out.end(), earlier);
+    std::stable_sort(out.begin(), out.end(), earlierEvent);
     co_return out;
 }
 
-Future<std::vector<ChatEvent>> ChatService::populateEventRelations(QString roomId, std::vector<ChatEvent> events)
+Future<std::vector<ChatEvent>> ChatQueries::populateEventRelations(QString roomId, std::vector<ChatEvent> events)
 {
     if (events.empty())
         co_return events;
@@ -63,7 +63,7 @@ Future<std::vector<ChatEvent>> ChatService::populateEventRelations(QString roomI
         ids.push_back(event.id());
         listed.insert(event.id());
     }
-    Future<std::vector<ChatReaction>> reactionsRead = m_deps.repository().local().reactions().getForTargets(roomId, ids);
+    Future<std::vector<ChatReaction>> reactionsRead = m_repository().local().reactions().getForTargets(roomId, ids);
 
     std::vector<QString> missing;
     QSet<QString> seen;
@@ -75,7 +75,7 @@ Future<std::vector<ChatEvent>> ChatService::populateEventRelations(QString roomI
         }
     }
     Future<std::vector<ChatEvent>> targetsRead =
-        missing.empty() ? Future<std::vector<ChatEvent>>::ready(std::vector<ChatEvent>{}) : eventsByIdsSliced(roomId, std::move(missing));
+        missing.empty() ? Future<std::vector<ChatEvent>>::ready(std::vector<ChatEvent>{}) : eventsByIds(roomId, std::move(missing));
     const std::vector<ChatReaction> reactions = co_await reactionsRead;
     const std::vector<ChatEvent> targets = co_await targetsRead;
 
@@ -105,9 +105,9 @@ Future<std::vector<ChatEvent>> ChatService::populateEventRelations(QString roomI
     co_return events;
 }
 
-Future<TimelinePage> ChatService::fetchTimeline(QString roomId, int limit, TimelineOptions options)
+Future<TimelinePage> ChatQueries::fetchTimeline(QString roomId, int limit, TimelineOptions options)
 {
-    LocalChatRepository& local = m_deps.repository().local();
+    LocalChatRepository& local = m_repository().local();
     std::optional<PageAnchor> anchor;
     if (options.from)
         anchor = PageAnchor{*options.from, std::nullopt};
@@ -133,22 +133,22 @@ Future<TimelinePage> ChatService::fetchTimeline(QString roomId, int limit, Timel
     co_return out;
 }
 
-Future<std::vector<ChatEvent>> ChatService::fetchRange(QString roomId, QDateTime from, QDateTime to)
+Future<std::vector<ChatEvent>> ChatQueries::fetchRange(QString roomId, QDateTime from, QDateTime to)
 {
-    Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getRange(roomId, from, to);
+    Future<std::vector<ChatEvent>> read = m_repository().local().events().getRange(roomId, from, to);
     std::vector<ChatEvent> events = co_await read;
     Future<std::vector<ChatEvent>> filled = populateEventRelations(roomId, std::move(events));
     co_return co_await filled;
 }
 
-Future<std::vector<std::vector<ChatEvent>>> ChatService::fetchAround(QString roomId, QSet<QString> eventIds)
+Future<std::vector<std::vector<ChatEvent>>> ChatQueries::fetchAround(QString roomId, QSet<QString> eventIds)
 {
     std::vector<QString> ids(eventIds.begin(), eventIds.end());
     std::sort(ids.begin(), ids.end());
-    Future<std::vector<ChatEvent>> anchorsRead = eventsByIdsSliced(roomId, std::move(ids));
+    Future<std::vector<ChatEvent>> anchorsRead = eventsByIds(roomId, std::move(ids));
     const std::vector<ChatEvent> anchors = co_await anchorsRead;
 
-    ChatEventDataAccess& events = m_deps.repository().local().events();
+    ChatEventDataAccess& events = m_repository().local().events();
     struct Window
     {
         QDateTime start;
@@ -184,9 +184,9 @@ Future<std::vector<std::vector<ChatEvent>>> ChatService::fetchAround(QString roo
     co_return out;
 }
 
-Future<std::optional<ChatEvent>> ChatService::fetchEventById(QString roomId, QString eventId)
+Future<std::optional<ChatEvent>> ChatQueries::fetchEventById(QString roomId, QString eventId)
 {
-    Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getEventsByIds(roomId, {eventId});
+    Future<std::vector<ChatEvent>> read = m_repository().local().events().getEventsByIds(roomId, {eventId});
     std::vector<ChatEvent> found = co_await read;
     if (found.empty())
         co_return std::nullopt;
@@ -195,14 +195,14 @@ Future<std::optional<ChatEvent>> ChatService::fetchEventById(QString roomId, QSt
     co_return std::optional<ChatEvent>(std::move(events.front()));
 }
 
-Future<std::optional<ChatRoom>> ChatService::fetchRoom(QString roomId)
+Future<std::optional<ChatRoom>> ChatQueries::fetchRoom(QString roomId)
 {
-    return m_deps.repository().local().rooms().getChatRoom(std::move(roomId));
+    return m_repository().local().rooms().getChatRoom(std::move(roomId));
 }
 
-Future<std::map<QString, ChatRoom>> ChatService::fetchRoomsByIds(QSet<QString> roomIds)
+Future<std::map<QString, ChatRoom>> ChatQueries::fetchRoomsByIds(QSet<QString> roomIds)
 {
-    Future<std::vector<ChatRoom>> read = m_deps.repository().local().rooms().getRoomsByIds(std::move(roomIds));
+    Future<std::vector<ChatRoom>> read = m_repository().local().rooms().getRoomsByIds(std::move(roomIds));
     const auto rooms = co_await read;
     std::map<QString, ChatRoom> out;
     for (const auto& room : rooms)
@@ -210,24 +210,24 @@ Future<std::map<QString, ChatRoom>> ChatService::fetchRoomsByIds(QSet<QString> r
     co_return out;
 }
 
-Future<std::vector<QString>> ChatService::fetchVisibleRoomIds(std::optional<bool> direct, bool pinnedFirst)
+Future<std::vector<QString>> ChatQueries::fetchVisibleRoomIds(std::optional<bool> direct, bool pinnedFirst)
 {
-    return m_deps.repository().local().rooms().getVisibleRoomIds({direct, std::nullopt, pinnedFirst});
+    return m_repository().local().rooms().getVisibleRoomIds({direct, std::nullopt, pinnedFirst});
 }
 
-Future<std::int64_t> ChatService::fetchTotalUnreadCount()
+Future<std::int64_t> ChatQueries::fetchTotalUnreadCount()
 {
-    ChatRepository& repository = m_deps.repository();
+    ChatRepository& repository = m_repository();
     Future<void> ready = repository.ensureLocalReady();
     co_await ready;
     Future<std::int64_t> count = repository.local().rooms().getTotalUnreadCount();
     co_return co_await count;
 }
 
-Future<QHash<QString, std::int64_t>> ChatService::fetchMessageCounts(QSet<QString> roomIds, std::optional<QDateTime> from)
+Future<QHash<QString, std::int64_t>> ChatQueries::fetchMessageCounts(QSet<QString> roomIds, std::optional<QDateTime> from)
 {
     Future<QHash<QString, RoomSpan>> read =
-        m_deps.repository().local().events().getRoomSpans(std::move(roomIds), from, std::nullopt);
+        m_repository().local().events().getRoomSpans(std::move(roomIds), from, std::nullopt);
     const auto spans = co_await read;
     QHash<QString, std::int64_t> out;
     for (auto it = spans.cbegin(); it != spans.cend(); ++it)
@@ -235,44 +235,44 @@ Future<QHash<QString, std::int64_t>> ChatService::fetchMessageCounts(QSet<QStrin
     co_return out;
 }
 
-Future<QHash<QString, RoomFileCounts>> ChatService::fetchFileCounts(QSet<QString> roomIds)
+Future<QHash<QString, RoomFileCounts>> ChatQueries::fetchFileCounts(QSet<QString> roomIds)
 {
-    return m_deps.repository().local().events().getFileCounts(std::move(roomIds));
+    return m_repository().local().events().getFileCounts(std::move(roomIds));
 }
 
-Future<QHash<QString, std::int64_t>> ChatService::fetchOwnMessageCounts(QSet<QString> roomIds)
+Future<QHash<QString, std::int64_t>> ChatQueries::fetchOwnMessageCounts(QSet<QString> roomIds)
 {
-    ChatRepository& repository = m_deps.repository();
+    ChatRepository& repository = m_repository();
     const auto user = repository.userId();
     if (!user)
         return Future<QHash<QString, std::int64_t>>::ready(QHash<QString, std::int64_t>{});
     return repository.local().events().getSenderCounts(std::move(roomIds), *user);
 }
 
-Future<QHash<QString, QDateTime>> ChatService::fetchCatchUpStarts(QSet<QString> roomIds, int n)
+Future<QHash<QString, QDateTime>> ChatQueries::fetchCatchUpStarts(QSet<QString> roomIds, int n)
 {
-    return m_deps.repository().local().events().getNthNewestTimestamps(std::move(roomIds), n);
+    return m_repository().local().events().getNthNewestTimestamps(std::move(roomIds), n);
 }
 
-Future<std::vector<PhraseHit>> ChatService::fetchMessagesHolding(QString phrase, QString excludedRoomId)
+Future<std::vector<PhraseHit>> ChatQueries::fetchMessagesHolding(QString phrase, QString excludedRoomId)
 {
-    return m_deps.repository().local().events().holding(std::move(phrase), std::move(excludedRoomId));
+    return m_repository().local().events().holding(std::move(phrase), std::move(excludedRoomId));
 }
 
-Future<std::vector<MessageSearchHit>> ChatService::searchMessages(QString query, int limit)
+Future<std::vector<MessageSearchHit>> ChatQueries::searchMessages(QString query, int limit)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         return Future<std::vector<MessageSearchHit>>::ready(std::vector<MessageSearchHit>{});
-    return m_deps.repository().local().events().search(trimmed, limit);
+    return m_repository().local().events().search(trimmed, limit);
 }
 
-Future<std::vector<RoomSearchHit>> ChatService::searchRooms(QString query)
+Future<std::vector<RoomSearchHit>> ChatQueries::searchRooms(QString query)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return std::vector<RoomSearchHit>{};
-    LocalChatRepository& local = m_deps.repository().local();
+    LocalChatRepository& local = m_repository().local();
     Future<std::vector<RoomSearchHit>> read = local.roomSearch().matching(trimmed, -1);
     const auto hits = co_await read;
     if (hits.empty())
@@ -294,14 +294,14 @@ Future<std::vector<RoomSearchHit>> ChatService::searchRooms(QString query)
     co_return out;
 }
 
-Future<std::vector<QString>> ChatService::searchRoomIds(QString query, bool pinnedFirst)
+Future<std::vector<QString>> ChatQueries::searchRoomIds(QString query, bool pinnedFirst)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) {
         Future<std::vector<QString>> all = fetchVisibleRoomIds(std::nullopt, pinnedFirst);
         co_return co_await all;
     }
-    LocalChatRepository& local = m_deps.repository().local();
+    LocalChatRepository& local = m_repository().local();
     Future<std::vector<std::pair<QString, QStringList>>> read = local.roomSearch().matchingRoomIds(trimmed);
     const auto matches = co_await read;
     if (matches.empty())
@@ -313,73 +313,62 @@ Future<std::vector<QString>> ChatService::searchRoomIds(QString query, bool pinn
     co_return co_await ordered;
 }
 
-Future<QHash<QString, std::shared_ptr<const ChatRoomMember>>> ChatService::fetchMembers(QString roomId,
+Future<QHash<QString, std::shared_ptr<const ChatRoomMember>>> ChatQueries::fetchMembers(QString roomId,
                                                                                           QSet<QString> userIds)
 {
-    return m_deps.repository().local().members().getByIds(std::move(roomId), std::move(userIds));
+    return m_repository().local().members().getByIds(std::move(roomId), std::move(userIds));
 }
 
-Future<MemberPage> ChatService::searchMembers(QString query, QString roomId, int offset)
+Future<MemberPage> ChatQueries::searchMembers(QString query, QString roomId, int offset)
 {
-    return m_deps.repository().local().memberQueries().searchMembers(offset, std::move(query), std::move(roomId));
+    return m_repository().local().memberQueries().searchMembers(offset, std::move(query), std::move(roomId));
 }
 
-Future<SeenByPreview> ChatService::getSeenByPreview(QString roomId, QDateTime since)
+Future<SeenByPreview> ChatQueries::getSeenByPreview(QString roomId, QDateTime since)
 {
-    ChatRepository& repository = m_deps.repository();
+    ChatRepository& repository = m_repository();
     const auto user = repository.userId();
     if (!user)
         return Future<SeenByPreview>::ready(SeenByPreview{});
     return repository.local().memberQueries().getSeenByPreview(std::move(roomId), *user, std::move(since));
 }
 
-Future<MemberPage> ChatService::getSeenByPage(QString roomId, int offset)
+Future<MemberPage> ChatQueries::getSeenByPage(QString roomId, int offset)
 {
-    ChatRepository& repository = m_deps.repository();
+    ChatRepository& repository = m_repository();
     const auto user = repository.userId();
     if (!user)
         return Future<MemberPage>::ready(MemberPage{});
     return repository.local().memberQueries().getSeenByPage(std::move(roomId), *user, offset);
 }
 
-Future<void> ChatService::setReadMarker(const ChatRoom& room, QString eventId)
+Future<std::optional<ChatEvent>> ChatQueries::eventByTransactionId(QString transactionId)
 {
-    return m_deps.core().setReadMarker(room.id().toStdString(), eventId.toStdString(), room.roomSpec().readReceipts());
+    return m_repository().local().events().getByTransactionId(std::move(transactionId));
 }
 
-void ChatService::setActiveChatRoom(std::optional<QString> roomId)
+Future<std::vector<ChatEvent>> ChatQueries::pendingAndFailed()
 {
-    const bool changed = activeRoomId != roomId;
-    activeRoomId = roomId;
-    if (changed)
-        emit activeRoomIdChanged();
-    std::optional<std::string> told;
-    if (roomId)
-        told = roomId->toStdString();
-    Future<void> sent = m_deps.core().setActiveRoom(told);
-    sent.onComplete([sent] {
-        if (sent.hasError())
-            AppLogger::error("CHAT SERVICE: Could not tell the core the active room", sent.error());
-    });
+    return m_repository().local().events().getPendingAndFailed();
 }
 
-bool ChatService::isViewingRoom(const QString& roomId) const
+Future<std::optional<ChatRoomRow>> ChatQueries::storedRoom(QString roomId)
 {
-    return m_chatVisible.value() && activeRoomId && *activeRoomId == roomId;
+    return m_repository().local().roomStore().byId(std::move(roomId));
 }
 
-ChatDraft ChatService::readDraft(const QString& roomId) const
+void ChatQueries::invalidateMembers(const QStringList& roomIds)
 {
-    const auto it = m_drafts.find(roomId);
-    return it == m_drafts.end() ? ChatDraft{} : it->second;
+    ChatRepository& repository = m_repository();
+    if (!repository.isLocalReady())
+        return;
+    for (const auto& id : roomIds)
+        repository.local().members().invalidateRoom(id);
 }
 
-void ChatService::writeDraft(const QString& roomId, ChatDraft draft)
+void ChatQueries::clearMemberCache()
 {
-    if (draft.isWorthKeeping())
-        m_drafts.insert_or_assign(roomId, std::move(draft));
-    else
-        m_drafts.erase(roomId);
+    m_repository().local().members().clearCache();
 }
 
 } // namespace pellum::chat

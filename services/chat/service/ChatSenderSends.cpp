@@ -1,6 +1,6 @@
-// The send side of the chat service: texts, edits, reactions, forwards, retries, the
-// per-room send queues and the watch over each send until the core reports its end.
-#include "services/chat/service/ChatService.h"
+// Texts, edits, reactions, forwards, retries, the per-room send queues and the watch over
+// each send until the core reports its end.
+#include "services/chat/service/ChatSender.h"
 
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
@@ -8,14 +8,14 @@
 #include "core/async/SequentialLock.h"
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/ChatEventStore.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
-#include "services/chat/service/ChatServiceSends_p.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender_p.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -30,7 +30,7 @@ namespace {
 
 constexpr auto kWatchLimit = std::chrono::hours(24);
 
-std::optional<std::string> std_(const std::optional<QString>& text)
+std::optional<std::string> stdOptional(const std::optional<QString>& text)
 {
     return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
 }
@@ -74,15 +74,15 @@ QJsonObject extrasOf(const ChatEvent& event)
 
 } // namespace
 
-QString ChatService::requireUserId() const
+QString ChatSender::requireUserId() const
 {
-    const auto id = userId();
+    const auto id = m_deps.repository().userId();
     if (!id || id->isEmpty())
         throw StateError("Missing user id for sending message");
     return *id;
 }
 
-async::SequentialLock<void>& ChatService::queueFor(const QString& roomId)
+async::SequentialLock<void>& ChatSender::queueFor(const QString& roomId)
 {
     auto& queue = m_sendQueues[roomId];
     if (!queue)
@@ -90,21 +90,31 @@ async::SequentialLock<void>& ChatService::queueFor(const QString& roomId)
     return *queue;
 }
 
-void ChatService::notifyActiveRoomEventsUpdated(const QString& roomId, const QString& eventId)
+ChatSender::ChatSender(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+ChatSender::~ChatSender() = default;
+
+void ChatSender::notifyEcho(const QString& roomId, const QString& eventId)
 {
-    if (activeRoomId && *activeRoomId == roomId && onActiveRoomEvent)
-        onActiveRoomEvent(eventId);
+    if (m_deps.echoWritten)
+        m_deps.echoWritten(roomId, eventId);
 }
 
-Future<QString> ChatService::sendMessage(QString body, QString kind, QString roomId, std::shared_ptr<SendArgs> args)
+void ChatSender::onEventWritten(const QString& roomId, const QString& eventId)
+{
+    if (mayMoveWatchedSend(roomId, eventId))
+        async::detach(checkWatchedSend(roomId, eventId), "CHAT SERVICE: send progress check");
+}
+
+Future<QString> ChatSender::sendMessage(QString body, QString kind, QString roomId, std::shared_ptr<SendArgs> args)
 {
     const auto startedAt = async::Clock::now();
     std::optional<std::string> extras;
     if (!args->contentExtras.isEmpty())
         extras = sending::compactJson(args->contentExtras).toStdString();
     Future<std::string> sent = m_deps.core().sendMessage(
-        roomId.toStdString(), body.toStdString(), args->segments, kind.toStdString(), std_(args->replyToEventId),
-        std_(args->editOriginalEventId), std_(args->existingTxnId), std_(args->linkPreviewsJson), args->media, extras);
+        roomId.toStdString(), body.toStdString(), args->segments, kind.toStdString(), stdOptional(args->replyToEventId),
+        stdOptional(args->editOriginalEventId), stdOptional(args->existingTxnId), stdOptional(args->linkPreviewsJson), args->media, extras);
     const QString transactionId = QString::fromStdString(co_await sent);
     // Edits change a message that already has its own watch (or has ended).
     if (!args->editOriginalEventId)
@@ -112,13 +122,13 @@ Future<QString> ChatService::sendMessage(QString body, QString kind, QString roo
     co_return transactionId;
 }
 
-Future<void> ChatService::watchSend(QString transactionId, QString roomId, async::Clock::Duration startedAt, QString kind)
+Future<void> ChatSender::watchSend(QString transactionId, QString roomId, async::Clock::Duration startedAt, QString kind)
 {
     try {
         const auto now = async::Clock::now();
         std::erase_if(m_watchedSends, [now](const auto& entry) { return now - entry.second.startedAt > kWatchLimit; });
         m_watchedSends.try_emplace(transactionId, WatchedSend{roomId, startedAt, kind, std::nullopt, false, std::nullopt});
-        Future<std::optional<ChatEvent>> read = m_deps.repository().local().events().getByTransactionId(transactionId);
+        Future<std::optional<ChatEvent>> read = m_deps.queries->eventByTransactionId(transactionId);
         const auto row = co_await guarded(this, read);
         if (row)
             recordSendProgress(transactionId, *row);
@@ -127,7 +137,7 @@ Future<void> ChatService::watchSend(QString transactionId, QString roomId, async
     }
 }
 
-void ChatService::recordSendProgress(const QString& transactionId, const ChatEvent& row)
+void ChatSender::recordSendProgress(const QString& transactionId, const ChatEvent& row)
 {
     const auto it = m_watchedSends.find(transactionId);
     if (it == m_watchedSends.end())
@@ -169,7 +179,7 @@ void ChatService::recordSendProgress(const QString& transactionId, const ChatEve
     }
 }
 
-bool ChatService::mayMoveWatchedSend(const QString& roomId, const QString& eventId) const
+bool ChatSender::mayMoveWatchedSend(const QString& roomId, const QString& eventId) const
 {
     return std::any_of(m_watchedSends.begin(), m_watchedSends.end(), [&](const auto& entry) {
         const WatchedSend& w = entry.second;
@@ -177,10 +187,10 @@ bool ChatService::mayMoveWatchedSend(const QString& roomId, const QString& event
     });
 }
 
-Future<void> ChatService::checkWatchedSend(QString roomId, QString eventId)
+Future<void> ChatSender::checkWatchedSend(QString roomId, QString eventId)
 {
     try {
-        Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getEventsByIds(roomId, {eventId});
+        Future<std::vector<ChatEvent>> read = m_deps.queries->eventsByIds(roomId, {eventId});
         const auto events = co_await guarded(this, read);
         if (events.empty())
             co_return;
@@ -192,7 +202,7 @@ Future<void> ChatService::checkWatchedSend(QString roomId, QString eventId)
     }
 }
 
-void ChatService::reportSendFailed(const QString& stage, const std::optional<WatchedSend>& watched,
+void ChatSender::reportSendFailed(const QString& stage, const std::optional<WatchedSend>& watched,
                                    const std::exception_ptr& error)
 {
     if (!sendPorts().sendFailed)
@@ -206,15 +216,15 @@ void ChatService::reportSendFailed(const QString& stage, const std::optional<Wat
     sendPorts().sendFailed(failure);
 }
 
-Future<void> ChatService::markLocalSendFailed(QString roomId, QString transactionId, QString error)
+Future<void> ChatSender::markLocalSendFailed(QString roomId, QString transactionId, QString error)
 {
     // One targeted update: the core may have written the row since it was read.
     Future<bool> marked = m_deps.repository().local().eventStore().markSendFailed(transactionId, error);
     if (co_await marked)
-        notifyActiveRoomEventsUpdated(roomId, transactionId);
+        notifyEcho(roomId, transactionId);
 }
 
-Future<void> ChatService::sendText(ChatRoom room, QString text, SendTextOptions options)
+Future<void> ChatSender::sendText(ChatRoom room, QString text, SendTextOptions options)
 {
     (void)requireUserId();
     const QString roomId = room.id();
@@ -230,7 +240,7 @@ Future<void> ChatService::sendText(ChatRoom room, QString text, SendTextOptions 
     co_await queued;
 }
 
-Future<void> ChatService::forwardEvent(ChatRoom target, ChatEvent event)
+Future<void> ChatSender::forwardEvent(ChatRoom target, ChatEvent event)
 {
     (void)requireUserId();
     const QString roomId = target.id();
@@ -248,7 +258,7 @@ Future<void> ChatService::forwardEvent(ChatRoom target, ChatEvent event)
     co_await queued;
 }
 
-Future<void> ChatService::sendReaction(ChatRoom room, QString key, ChatEvent event)
+Future<void> ChatSender::sendReaction(ChatRoom room, QString key, ChatEvent event)
 {
     const auto count = [this](const char* action) {
         if (sendPorts().countAction)
@@ -257,7 +267,7 @@ Future<void> ChatService::sendReaction(ChatRoom room, QString key, ChatEvent eve
     const std::string roomId = room.id().toStdString();
     std::exception_ptr failure;
     try {
-        const QString self = userId().value_or(QString());
+        const QString self = m_deps.repository().userId().value_or(QString());
         std::vector<ChatReaction> own;
         for (const auto& r : event.reactions().value_or(QList<ChatReaction>()))
             if (r.senderId == self && r.sendStatus != ChatSendStatus::pending)
@@ -287,7 +297,7 @@ Future<void> ChatService::sendReaction(ChatRoom room, QString key, ChatEvent eve
     }
 }
 
-Future<bool> ChatService::updateEvent(ChatEvent original, ChatEvent changed)
+Future<bool> ChatSender::updateEvent(ChatEvent original, ChatEvent changed)
 {
     ChatEventsCompanion change;
     change.set(&ChatEventRow::id, changed.id());
@@ -322,7 +332,7 @@ Future<bool> ChatService::updateEvent(ChatEvent original, ChatEvent changed)
     co_return co_await written;
 }
 
-Future<void> ChatService::resend(ChatEvent event)
+Future<void> ChatSender::resend(ChatEvent event)
 {
     auto args = std::make_shared<SendArgs>();
     args->replyToEventId = event.replyToEventId();
@@ -334,7 +344,7 @@ Future<void> ChatService::resend(ChatEvent event)
     co_await sent;
 }
 
-Future<void> ChatService::retrySendMessage(ChatEvent event, bool automatic, UploadProgress onUpload)
+Future<void> ChatSender::retrySendMessage(ChatEvent event, bool automatic, UploadProgress onUpload)
 {
     if (event.sendStatus() != ChatSendStatus::failed && event.sendStatus() != ChatSendStatus::pending)
         co_return;
@@ -380,16 +390,16 @@ Future<void> ChatService::retrySendMessage(ChatEvent event, bool automatic, Uplo
         std::rethrow_exception(failure);
 }
 
-void ChatService::resumeOutstandingSends()
+void ChatSender::resumeOutstandingSends()
 {
     async::detach(resumeOutstanding(), "CHAT SERVICE: resume-on-init");
 }
 
-Future<void> ChatService::resumeOutstanding()
+Future<void> ChatSender::resumeOutstanding()
 {
     if (!m_deps.repository().isLocalReady())
         co_return;
-    Future<std::vector<ChatEvent>> read = m_deps.repository().local().events().getPendingAndFailed();
+    Future<std::vector<ChatEvent>> read = m_deps.queries->pendingAndFailed();
     auto rows = co_await guarded(this, read);
     std::erase_if(rows, [this](const ChatEvent& e) {
         return e.id().startsWith(QLatin1Char('$')) || m_sendsInFlight.count(e.transactionId().value_or(e.id()));
@@ -413,7 +423,7 @@ Future<void> ChatService::resumeOutstanding()
         async::detach(resumeRoom(std::move(events)), "CHAT SERVICE: resume-on-init");
 }
 
-Future<void> ChatService::resumeRoom(std::vector<ChatEvent> events)
+Future<void> ChatSender::resumeRoom(std::vector<ChatEvent> events)
 {
     // Each retry takes its place on the room's queue as it is called, so all start now.
     std::vector<std::pair<QString, Future<void>>> retries;

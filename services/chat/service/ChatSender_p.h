@@ -2,7 +2,7 @@
 
 #include "bridge/chat/MediaContent.h"
 #include "bridge/chat/MessageSegment.h"
-#include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSender.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -13,7 +13,7 @@
 namespace pellum::chat {
 
 //! The named arguments of one call of the core's sendMessage besides body, kind and room.
-struct ChatService::SendArgs
+struct ChatSender::SendArgs
 {
     std::vector<bridge::chat::MessageSegment> segments;
     std::optional<QString> replyToEventId;

@@ -1,6 +1,6 @@
-// The encryption side of ChatService: the key vault made, restored or looked for, the
-// recovery key kept as a secret, and device verification relayed from the core.
-#include "services/chat/service/ChatService.h"
+// The key vault made, restored or looked for, the recovery key kept as a secret, device
+// verification relayed from the core, and the encryption made ready for a bridge bot.
+#include "services/chat/service/ChatEncryption.h"
 
 #include "bridge/NativeCoreApi.h"
 #include "bridge/NativeCoreException.h"
@@ -11,6 +11,8 @@
 #include "core/errors/Errors.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/api/BridgeApi.h"
+#include "services/chat/data/repository/Bridges.h"
 
 #include <QtCore/QPointer>
 
@@ -26,7 +28,7 @@ constexpr auto kKeyLookupPause = std::chrono::milliseconds(500);
 
 const char* const kResetUnsupported = "CROSS_SIGNING_RESET_UNSUPPORTED";
 
-bool hasCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
+bool hasCoreCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
 {
     try {
         std::rethrow_exception(error);
@@ -37,31 +39,31 @@ bool hasCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
     }
 }
 
-std::string text(const QString& value)
+std::string stdText(const QString& value)
 {
     return value.toStdString();
 }
 
 } // namespace
 
-void ChatService::stopE2ee()
+void ChatEncryption::stop()
 {
     m_e2eeStopped = true;
     m_verificationRelay.cancel();
 }
 
-void ChatService::completeE2eeReady()
+void ChatEncryption::completeE2eeReady()
 {
     if (!m_e2eeReady.isCompleted())
         m_e2eeReady.complete();
 }
 
-QString ChatService::formatRecoveryKey(const QString& key)
+QString ChatEncryption::formatRecoveryKey(const QString& key)
 {
     return QString::fromStdString(RecoveryKey::formatForStorage(key.toStdString()));
 }
 
-std::optional<QString> ChatService::recoveryKey() const
+std::optional<QString> ChatEncryption::recoveryKey() const
 {
     auto stored = m_deps.repository().local().recoveryKey();
     if (stored && stored->isEmpty())
@@ -69,40 +71,40 @@ std::optional<QString> ChatService::recoveryKey() const
     return stored;
 }
 
-void ChatService::setRecoveryKey(const QString& key)
+void ChatEncryption::setRecoveryKey(const QString& key)
 {
     m_deps.repository().local().setRecoveryKey(formatRecoveryKey(key));
 }
 
-bool ChatService::recoveryKeyNeedsConfirmation() const
+bool ChatEncryption::recoveryKeyNeedsConfirmation() const
 {
     return m_deps.repository().local().recoveryKeyNeedsConfirmation();
 }
 
-void ChatService::setRecoveryKeyNeedsConfirmation(bool value)
+void ChatEncryption::setRecoveryKeyNeedsConfirmation(bool value)
 {
     m_deps.repository().local().setRecoveryKeyNeedsConfirmation(value);
 }
 
-Future<QString> ChatService::generateE2eeRecoveryVault(bool force)
+Future<QString> ChatEncryption::generateE2eeRecoveryVault(bool force)
 {
     Future<std::string> made = m_deps.core().setupSecretStorage(force);
     co_return QString::fromStdString(co_await made);
 }
 
-Future<bool> ChatService::checkHomeserverHasSecretStorage()
+Future<bool> ChatEncryption::checkHomeserverHasSecretStorage()
 {
     return m_deps.core().hasSecretStorage();
 }
 
-Future<void> ChatService::restoreE2eeVaultWithRecoveryKey(QString key)
+Future<void> ChatEncryption::restoreE2eeVaultWithRecoveryKey(QString key)
 {
-    return m_deps.core().restoreSecretStorage(text(key));
+    return m_deps.core().restoreSecretStorage(stdText(key));
 }
 
-Future<bool> ChatService::isDeviceVerified()
+Future<bool> ChatEncryption::isDeviceVerified()
 {
-    if (!userId())
+    if (!m_deps.repository().userId())
         co_return false;
     try {
         Future<bool> verified = m_deps.core().isOwnDeviceVerified();
@@ -112,7 +114,7 @@ Future<bool> ChatService::isDeviceVerified()
     }
 }
 
-Future<bool> ChatService::hasLocalE2eeKeys()
+Future<bool> ChatEncryption::hasLocalE2eeKeys()
 {
     try {
         Future<std::optional<std::string>> key = m_deps.core().getBackupDecryptionKey();
@@ -126,7 +128,7 @@ Future<bool> ChatService::hasLocalE2eeKeys()
     co_return co_await verified;
 }
 
-Future<void> ChatService::initializeE2EE()
+Future<void> ChatEncryption::initializeE2EE()
 {
     // Reconnects and resumes start encryption again; one still running answers for them.
     if (m_e2eeStart.isValid() && !m_e2eeStart.isReady())
@@ -135,7 +137,7 @@ Future<void> ChatService::initializeE2EE()
     return m_e2eeStart;
 }
 
-Future<void> ChatService::runE2eeStart()
+Future<void> ChatEncryption::runE2eeStart()
 {
     m_e2eeInitialized.setError(std::nullopt);
     std::exception_ptr failure;
@@ -165,7 +167,7 @@ Future<void> ChatService::runE2eeStart()
                     co_return;
                 if (!setupFailure) {
                     AppLogger::chat("E2EE: New secret storage vault generated successfully.");
-                } else if (hasCode(setupFailure, bridge::NativeCoreErrorCode::ExistingBackupFound)) {
+                } else if (hasCoreCode(setupFailure, bridge::NativeCoreErrorCode::ExistingBackupFound)) {
                     AppLogger::chat(
                         "E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
                     m_hasSecretStorage = true;
@@ -199,14 +201,14 @@ Future<void> ChatService::runE2eeStart()
     if (failure) {
         AppLogger::error("E2EE: Failed to initialize E2EE. Exception: " + errorText(failure));
         AppLogger::error("E2EE: Stack trace:");
-        trackSyncFailed("encryption_failed");
+        trackFailure("encryption_failed");
         m_e2eeInitialized.setError("Encryption setup failed: " + QString::fromStdString(errorText(failure)));
     }
     m_e2eeInitialized.setAndNotify(true);
     completeE2eeReady();
 }
 
-Future<void> ChatService::makeVault(bool force)
+Future<void> ChatEncryption::makeVault(bool force)
 {
     Future<QString> made = generateE2eeRecoveryVault(force);
     const QString key = co_await guarded(this, made);
@@ -218,7 +220,7 @@ Future<void> ChatService::makeVault(bool force)
     setRecoveryKeyNeedsConfirmation(true);
 }
 
-Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
+Future<void> ChatEncryption::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
 {
     if (m_localKeysReady || m_loadingRecoveryKey)
         co_return;
@@ -261,7 +263,7 @@ Future<void> ChatService::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
     m_loadingRecoveryKey = false;
 }
 
-void ChatService::retryDecryptionDetached(std::string failureLine)
+void ChatEncryption::retryDecryptionDetached(std::string failureLine)
 {
     Future<void> retried = m_deps.core().retryDecryption();
     retried.onComplete([retried, failureLine = std::move(failureLine)] {
@@ -270,9 +272,9 @@ void ChatService::retryDecryptionDetached(std::string failureLine)
     });
 }
 
-Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
+Future<void> ChatEncryption::restoreEncryptionWithRecoveryKey(QString typedKey)
 {
-    const auto cleaned = RecoveryKey::fromUserInput(text(typedKey));
+    const auto cleaned = RecoveryKey::fromUserInput(stdText(typedKey));
     AppLogger::chat("E2EE: Attempting manual restore with recovery key (length: " + std::to_string(cleaned.size())
                     + ")...");
     Future<void> restored = restoreE2eeVaultWithRecoveryKey(QString::fromStdString(cleaned));
@@ -295,7 +297,7 @@ Future<void> ChatService::restoreEncryptionWithRecoveryKey(QString typedKey)
     AppLogger::chat("E2EE: Secret storage manually restored successfully.");
 }
 
-Future<void> ChatService::resetEncryptionAndGenerateNewVault()
+Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
 {
     AppLogger::chat("E2EE: Manually resetting secret storage...");
     std::exception_ptr failure;
@@ -306,7 +308,7 @@ Future<void> ChatService::resetEncryptionAndGenerateNewVault()
         failure = std::current_exception();
     }
     if (failure) {
-        if (hasCode(failure, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported)) {
+        if (hasCoreCode(failure, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported)) {
             AppLogger::error("E2EE: Cross-signing reset is not supported for this account type");
             throw RecoverableError(kResetUnsupported);
         }
@@ -318,19 +320,19 @@ Future<void> ChatService::resetEncryptionAndGenerateNewVault()
     AppLogger::chat("E2EE: Secret storage manually reset successfully.");
 }
 
-void ChatService::ensureVerificationStream()
+void ChatEncryption::ensureVerificationStream()
 {
     if (m_verificationRelay.isSubscribed() || m_e2eeStopped)
         return;
     try {
         m_verificationRelay.subscribe(m_deps.core().createVerificationStream(),
-                                      [self = QPointer<ChatService>(this)](const ChatVerificationRelay::Event& event) {
+                                      [self = QPointer<ChatEncryption>(this)](const ChatVerificationRelay::Event& event) {
                                           if (!self || self->m_e2eeStopped
                                               || !std::holds_alternative<bridge::crypto::VerificationEvent_Done>(event))
                                               return;
                                           // The other device shares the backup key once it trusts this one.
                                           async::detach(
-                                              [](ChatService* self) -> Future<void> {
+                                              [](ChatEncryption* self) -> Future<void> {
                                                   Future<void> looked = self->loadLocalRecoveryKeyFromStorage(true);
                                                   co_await guarded(self, looked);
                                                   if (self->m_e2eeStopped)
@@ -351,28 +353,28 @@ void ChatService::ensureVerificationStream()
     }
 }
 
-ChatVerificationRelay& ChatService::verificationEvents()
+ChatVerificationRelay& ChatEncryption::verificationEvents()
 {
     ensureVerificationStream();
     return m_verificationRelay;
 }
 
-Future<QString> ChatService::startDeviceVerification(QString userId, QString deviceId)
+Future<QString> ChatEncryption::startDeviceVerification(QString userId, QString deviceId)
 {
     ensureVerificationStream();
-    Future<std::string> started = m_deps.core().startVerification(text(userId), text(deviceId));
+    Future<std::string> started = m_deps.core().startVerification(stdText(userId), stdText(deviceId));
     co_return QString::fromStdString(co_await started);
 }
 
-Future<void> ChatService::acceptIncomingDeviceVerification(QString userId, QString flowId)
+Future<void> ChatEncryption::acceptIncomingDeviceVerification(QString userId, QString flowId)
 {
     ensureVerificationStream();
-    return m_deps.core().acceptVerification(text(userId), text(flowId));
+    return m_deps.core().acceptVerification(stdText(userId), stdText(flowId));
 }
 
-Future<QStringList> ChatService::fetchDeviceVerificationEmojis(QString userId, QString flowId)
+Future<QStringList> ChatEncryption::fetchDeviceVerificationEmojis(QString userId, QString flowId)
 {
-    Future<std::vector<std::string>> fetched = m_deps.core().getVerificationEmojis(text(userId), text(flowId));
+    Future<std::vector<std::string>> fetched = m_deps.core().getVerificationEmojis(stdText(userId), stdText(flowId));
     const auto emojis = co_await fetched;
     QStringList out;
     for (const auto& emoji : emojis)
@@ -380,19 +382,120 @@ Future<QStringList> ChatService::fetchDeviceVerificationEmojis(QString userId, Q
     co_return out;
 }
 
-Future<void> ChatService::confirmDeviceVerificationEmojiMatch(QString userId, QString flowId)
+Future<void> ChatEncryption::confirmDeviceVerificationEmojiMatch(QString userId, QString flowId)
 {
-    return m_deps.core().confirmVerification(text(userId), text(flowId));
+    return m_deps.core().confirmVerification(stdText(userId), stdText(flowId));
 }
 
-Future<void> ChatService::cancelDeviceVerification(QString userId, QString flowId)
+Future<void> ChatEncryption::cancelDeviceVerification(QString userId, QString flowId)
 {
-    return m_deps.core().cancelVerification(text(userId), text(flowId));
+    return m_deps.core().cancelVerification(stdText(userId), stdText(flowId));
 }
 
-Future<std::vector<bridge::crypto::DeviceInfo>> ChatService::getDevicesForUser(QString userId)
+Future<std::vector<bridge::crypto::DeviceInfo>> ChatEncryption::getDevicesForUser(QString userId)
 {
-    return m_deps.core().getDevicesForUser(text(userId));
+    return m_deps.core().getDevicesForUser(stdText(userId));
+}
+
+ChatEncryption::ChatEncryption(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+ChatEncryption::~ChatEncryption() = default;
+
+void ChatEncryption::trackFailure(const std::string& reason)
+{
+    if (m_deps.trackFailure)
+        m_deps.trackFailure(reason);
+}
+
+void ChatEncryption::startAfterSync()
+{
+    if (!m_deps.startsOnSync) {
+        endE2eeStart();
+        return;
+    }
+    Future<void> started = initializeE2EE();
+    started.onComplete([self = QPointer<ChatEncryption>(this), started] {
+        if (!self)
+            return;
+        if (started.hasError())
+            self->fail(QString::fromStdString(errorText(started.error())), "encryption_failed");
+        else
+            self->endE2eeStart();
+    });
+}
+
+void ChatEncryption::restartAfterLateEngine()
+{
+    m_e2eeInitialized.setError(std::nullopt);
+    m_e2eeInitialized.setValue(false);
+    startAfterSync();
+}
+
+void ChatEncryption::onRoomsSynced()
+{
+    if (m_deps.startsOnSync && !m_localKeysReady)
+        async::detach(loadLocalRecoveryKeyFromStorage(), "E2EE: key look-up");
+}
+
+void ChatEncryption::endE2eeStart()
+{
+    m_e2eeInitialized.setValue(true);
+    completeE2eeReady();
+}
+
+void ChatEncryption::fail(const QString& text, const std::string& reason)
+{
+    AppLogger::error("E2EE: " + text.toStdString());
+    trackFailure(reason);
+    m_e2eeInitialized.setError(text);
+    m_e2eeInitialized.setAndNotify(true);
+    completeE2eeReady();
+}
+
+void ChatEncryption::clearError()
+{
+    m_e2eeInitialized.setError(std::nullopt);
+}
+
+Future<void> ChatEncryption::prepareForNetwork(Network& network)
+{
+    QString server;
+    ChatRepository& repository = m_deps.repository();
+    const auto user = repository.userId();
+    if (user && user->contains(QLatin1Char(':'))) {
+        server = user->section(QLatin1Char(':'), 1);
+    } else {
+        server = repository.homeserverUri().host();
+        if (server.isEmpty())
+            server = network.api().baseUri().host();
+    }
+    QString bot;
+    if (!network.bridges().empty() && network.bridges().front().bridgeBot)
+        bot = *network.bridges().front().bridgeBot;
+    if (bot.isEmpty())
+        bot = QStringLiteral("@") + network.id() + QStringLiteral("bot:") + server;
+    Future<void> prepared = prepareForBridgeConnection(bot);
+    co_await prepared;
+}
+
+Future<void> ChatEncryption::prepareForBridgeConnection(QString botUserId)
+{
+    Future<void> ready = e2eeReady();
+    try {
+        co_await ready;
+    } catch (...) {
+        // Ready either way: a failed encryption start still lets the login go on.
+    }
+    try {
+        Future<void> uploaded = m_deps.core().ensureKeysUploaded();
+        co_await uploaded;
+        if (!botUserId.isEmpty()) {
+            Future<void> session = m_deps.core().ensureSessionForUser(botUserId.toStdString());
+            co_await session;
+        }
+    } catch (...) {
+        AppLogger::error("E2EE: Failed to prepare bridge connection: " + errorText(std::current_exception()));
+    }
 }
 
 } // namespace pellum::chat

@@ -1,6 +1,6 @@
-// The attachment side of the chat service: per-room file rules, re-encoding, the local
-// echo written before the upload, encryption in encrypted rooms and voice notes.
-#include "services/chat/service/ChatService.h"
+// Attachments: per-room file rules, re-encoding, the local echo written before the upload,
+// encryption in encrypted rooms and voice notes.
+#include "services/chat/service/ChatSender.h"
 
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Async.h"
@@ -17,7 +17,8 @@
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/RoomSpec.h"
 #include "services/chat/service/ChatSendSupport.h"
-#include "services/chat/service/ChatServiceSends_p.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender_p.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RecordedVoiceNote.h"
@@ -36,7 +37,7 @@ using config::AppLogger;
 
 namespace {
 
-QString newTransactionId()
+QString newMediaTransactionId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -99,7 +100,7 @@ Future<QByteArray> readFile(QString path)
 
 //! An attachment's place in its room's queue: the queued hand-over waits for the media
 //! (or its failure), then sends what the attachment filled in by then.
-struct ChatService::SendSlot
+struct ChatSender::SendSlot
 {
     std::shared_ptr<SendArgs> args = std::make_shared<SendArgs>();
     QString body;
@@ -117,7 +118,7 @@ struct ChatService::SendSlot
 };
 
 //! One attachment on its way: what the echo, the upload and the hand-over need.
-struct ChatService::MediaSend
+struct ChatSender::MediaSend
 {
     std::shared_ptr<SendSlot> slot;
     QByteArray bytes;
@@ -132,13 +133,13 @@ struct ChatService::MediaSend
     QJsonObject contentExtras;
 };
 
-void ChatService::setSendPorts(ChatSendPorts ports)
+void ChatSender::setSendPorts(ChatSendPorts ports)
 {
     m_sendPorts = std::move(ports);
     m_sendPortsResolved = false;
 }
 
-const ChatSendPorts& ChatService::sendPorts()
+const ChatSendPorts& ChatSender::sendPorts()
 {
     if (m_sendPortsResolved)
         return m_sendPorts;
@@ -163,12 +164,12 @@ const ChatSendPorts& ChatService::sendPorts()
     return m_sendPorts;
 }
 
-void ChatService::validateFile(const FileTypeConfig* rule, const QString& mimeType, std::int64_t size)
+void ChatSender::validateFile(const FileTypeConfig* rule, const QString& mimeType, std::int64_t size)
 {
     sending::validateFile(rule, mimeType, size);
 }
 
-std::shared_ptr<const FileTypeConfig> ChatService::fileConfigFor(const ChatRoom& room, const files::AppFile& file) const
+std::shared_ptr<const FileTypeConfig> ChatSender::fileConfigFor(const ChatRoom& room, const files::AppFile& file) const
 {
     const auto& rules = room.roomSpec().file();
     switch (file.kind()) {
@@ -183,13 +184,13 @@ std::shared_ptr<const FileTypeConfig> ChatService::fileConfigFor(const ChatRoom&
     }
 }
 
-bool ChatService::supportsCaption(const ChatRoom& room, const files::AppFile& file) const
+bool ChatSender::supportsCaption(const ChatRoom& room, const files::AppFile& file) const
 {
     const auto rule = fileConfigFor(room, file);
     return rule && rule->caption;
 }
 
-Future<std::shared_ptr<files::AppFile>> ChatService::transcodeForRoom(ChatRoom room, std::shared_ptr<files::AppFile> file)
+Future<std::shared_ptr<files::AppFile>> ChatSender::transcodeForRoom(ChatRoom room, std::shared_ptr<files::AppFile> file)
 {
     const auto kind = file->kind();
     if (kind != files::FileType::image && kind != files::FileType::video)
@@ -203,11 +204,11 @@ Future<std::shared_ptr<files::AppFile>> ChatService::transcodeForRoom(ChatRoom r
     co_return co_await made;
 }
 
-Future<std::shared_ptr<files::AppFile>> ChatService::transcode(std::shared_ptr<files::AppFile> file, bool toVideo)
+Future<std::shared_ptr<files::AppFile>> ChatSender::transcode(std::shared_ptr<files::AppFile> file, bool toVideo)
 {
     const auto& ports = sendPorts();
     const QString extension = toVideo ? QStringLiteral(".mp4") : QStringLiteral(".jpg");
-    const QString output = QDir(ports.temporaryFolder()).filePath(newTransactionId() + extension);
+    const QString output = QDir(ports.temporaryFolder()).filePath(newMediaTransactionId() + extension);
     try {
         Future<int> run = toVideo ? ports.videoCompress(file->path(), output)
                                   : ports.imageCompress(file->path(), output, 85, 2048, 2048);
@@ -228,7 +229,7 @@ Future<std::shared_ptr<files::AppFile>> ChatService::transcode(std::shared_ptr<f
     co_return file;
 }
 
-std::shared_ptr<ChatService::SendSlot> ChatService::reserveSend(const QString& roomId)
+std::shared_ptr<ChatSender::SendSlot> ChatSender::reserveSend(const QString& roomId)
 {
     auto slot = std::make_shared<SendSlot>();
     Future<bridge::chat::MediaContent> media = slot->media.future();
@@ -245,7 +246,7 @@ std::shared_ptr<ChatService::SendSlot> ChatService::reserveSend(const QString& r
     return slot;
 }
 
-Future<void> ChatService::sendAttachment(ChatRoom room, QString caption, std::shared_ptr<files::AppFile> file,
+Future<void> ChatSender::sendAttachment(ChatRoom room, QString caption, std::shared_ptr<files::AppFile> file,
                                          UploadProgress onUpload, std::optional<QString> replyToEventId)
 {
     // The room's place is taken at the call: a text sent after this waits for it.
@@ -290,7 +291,7 @@ Future<void> ChatService::sendAttachment(ChatRoom room, QString caption, std::sh
         std::rethrow_exception(failure);
 }
 
-Future<void> ChatService::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote note, UploadProgress onUpload,
+Future<void> ChatSender::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote note, UploadProgress onUpload,
                                         std::optional<QString> replyToEventId)
 {
     const auto rule = room.roomSpec().file().audio;
@@ -301,7 +302,7 @@ Future<void> ChatService::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote 
     QString fileName = note.fileName;
     std::optional<QString> oggCopy;
     if (!note.path.endsWith(QLatin1String(".ogg"))) {
-        const QString output = QDir(sendPorts().systemTemporaryFolder()).filePath(newTransactionId() + QStringLiteral(".ogg"));
+        const QString output = QDir(sendPorts().systemTemporaryFolder()).filePath(newMediaTransactionId() + QStringLiteral(".ogg"));
         int code = -1;
         try {
             Future<int> remux = sendPorts().audioRemux(note.path, output);
@@ -361,11 +362,11 @@ Future<void> ChatService::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote 
         std::rethrow_exception(failure);
 }
 
-Future<void> ChatService::sendMedia(std::shared_ptr<MediaSend> send)
+Future<void> ChatSender::sendMedia(std::shared_ptr<MediaSend> send)
 {
     const QString userId = requireUserId();
     const QDateTime startedWall = QDateTime::currentDateTimeUtc();
-    const QString txnId = newTransactionId();
+    const QString txnId = newMediaTransactionId();
     const QString roomId = send->roomId;
     const QString kind = storageString(send->contentType);
     m_watchedSends.insert_or_assign(txnId, WatchedSend{roomId, async::Clock::now(), kind, std::nullopt, false, std::nullopt});
@@ -421,7 +422,7 @@ Future<void> ChatService::sendMedia(std::shared_ptr<MediaSend> send)
         // Only the three columns: the core may have newer unread counts or names.
         Future<bool> bumped = m_deps.repository().local().roomStore().recordOwnMessage(roomId, startedWall, txnId, userId);
         co_await bumped;
-        notifyActiveRoomEventsUpdated(roomId, txnId);
+        notifyEcho(roomId, txnId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -446,7 +447,7 @@ Future<void> ChatService::sendMedia(std::shared_ptr<MediaSend> send)
         std::rethrow_exception(failure);
 }
 
-Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonObject info, QString mimeType,
+Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonObject info, QString mimeType,
                                                        UploadProgress onUpload, QString roomId, QString transactionId,
                                                        std::optional<QByteArray> bytes)
 {
@@ -465,7 +466,7 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
         }
         // Encryption follows the stored room; a room that is not stored is never sent in
         // the clear on a guess.
-        Future<std::optional<ChatRoomRow>> readRoom = m_deps.repository().local().roomStore().byId(roomId);
+        Future<std::optional<ChatRoomRow>> readRoom = m_deps.queries->storedRoom(roomId);
         const auto room = co_await guarded(this, readRoom);
         if (!room)
             throw StateError("The room is not stored, so its encryption is unknown: " + roomId.toStdString());
@@ -516,7 +517,7 @@ Future<bridge::chat::MediaContent> ChatService::upload(QString localPath, QJsonO
     std::rethrow_exception(failure);
 }
 
-Future<std::optional<QString>> ChatService::uploadImage(QByteArray bytes, QString mimeType)
+Future<std::optional<QString>> ChatSender::uploadImage(QByteArray bytes, QString mimeType)
 {
     Future<std::optional<QString>> sent = m_deps.repository().api().uploadMedia(std::move(bytes), std::move(mimeType));
     co_return co_await sent;
