@@ -52,6 +52,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -621,23 +623,32 @@ QQuickItem* inView(QQuickWindow* window, const std::function<QQuickItem*()>& pic
     return item ? item : scrollTo(window, pick);
 }
 
-//! Right-clicks \a item and waits for the message menu's row \a row to show.
-bool openMenuOn(QQuickWindow* window, QQuickItem* item, const QString& row)
+//! Right-clicks the message \a locate finds and waits for the message menu's row \a row to show.
+bool openMenuOn(QQuickWindow* window, const std::function<QQuickItem*()>& locate, const QString& row)
 {
-    if (!item)
-        return fail("no message to open the menu on");
     // Rows above it may still be laid out (a picture read, an estimate replaced by the
-    // measured height), moving it: it is clicked once it stands still for two frames.
-    const QPointer<QQuickItem> target = item;
+    // measured height), moving it: it is clicked once it stands still for two frames. The
+    // list may also recycle its row meanwhile (a theme change redraws the delegates); the
+    // message is then looked for again, a few times at most.
+    QPointer<QQuickItem> target;
     const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
-    QPointF last = centre();
-    for (int still = 0, frames = 0; still < 2; ++frames) {
+    QPointF last;
+    for (int still = 0, frames = 0, found = 0; still < 2; ++frames) {
         if (frames > 300)
             return fail("the message to open the menu on kept moving");
+        if (!target) {
+            if (found++ == 5)
+                return fail("the message to open the menu on went away");
+            target = locate();
+            if (!target)
+                return fail("no message to open the menu on");
+            last = centre();
+            still = 0;
+        }
         if (!nextFrame(window))
             return false;
         if (!target)
-            return fail("the message to open the menu on went away");
+            continue;
         still = centre() == last ? still + 1 : 0;
         last = centre();
     }
@@ -717,7 +728,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
         theme->setDark(dark);
         idle(window);
         for (const auto& [name, pick, row] : menus) {
-            if (!openMenuOn(window, inView(window, pick), row))
+            if (!openMenuOn(window, [&] { return inView(window, pick); }, row))
                 return false;
             shot(window, out, QStringLiteral("actions-menu-%1-%2").arg(name, dark ? "dark" : "light"));
             dismissMenu(window);
@@ -732,7 +743,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     files::FileDialogs* programDialogs = files::FileDialogs::instance();
     files::FileDialogs::setInstance(&dialogs);
     const auto restore = qScopeGuard([programDialogs] { files::FileDialogs::setInstance(programDialogs); });
-    if (!openMenuOn(window, inView(window, [&] { return shownPicture(window); }), QStringLiteral("save")))
+    if (!openMenuOn(window, [&] { return inView(window, [&] { return shownPicture(window); }); }, QStringLiteral("save")))
         return false;
     clickItem(window, find(window, QStringLiteral("messageMenu_save")));
     const auto saved = [&] { return dialogs.asked.isEmpty() ? QString() : QDir(saves.path()).filePath(dialogs.asked.front()); };
@@ -773,9 +784,13 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
         return false;
     // On a loaded machine the list may take a while to lay the newest rows out again.
     QQuickItem* newest = nullptr;
-    if (!spin([&] { return (newest = bodyReading(window, forwarded.back())) != nullptr; }, 10000))
-        newest = inView(window, [&] { return bodyReading(window, forwarded.back()); });
-    if (!openMenuOn(window, newest, QStringLiteral("select")))
+    const bool laidOut = spin([&] { return (newest = bodyReading(window, forwarded.back())) != nullptr; }, 10000);
+    const auto locateNewest = [&, laidOut, first = true]() mutable -> QQuickItem* {
+        if (std::exchange(first, false) && laidOut && newest)
+            return newest;
+        return inView(window, [&] { return bodyReading(window, forwarded.back()); });
+    };
+    if (!openMenuOn(window, locateNewest, QStringLiteral("select")))
         return false;
     clickItem(window, find(window, QStringLiteral("messageMenu_select")));
     for (const QString& text : forwarded.mid(0, 2)) {
@@ -819,8 +834,8 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     std::printf("walkthrough: three messages forwarded into the second room arrived there\n");
 
     // Deleting an own message removes it once the homeserver echoes the redaction.
-    QQuickItem* own = inView(window, [&] { return bodyReading(window, ownText); });
-    if (!openMenuOn(window, own, QStringLiteral("delete")))
+    if (!openMenuOn(window, [&] { return inView(window, [&] { return bodyReading(window, ownText); }); },
+                    QStringLiteral("delete")))
         return false;
     clickItem(window, find(window, QStringLiteral("messageMenu_delete")));
     QQuickItem* confirm = nullptr;
