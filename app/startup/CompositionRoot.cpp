@@ -349,6 +349,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.flushCollections = [](const std::string& uid) {
         return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
     };
+    app.neighbours.unsentCount = [](const std::string& uid) {
+        return collection::CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };

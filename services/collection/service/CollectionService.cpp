@@ -88,6 +88,13 @@ Future<void> CollectionService::flushBeforeLeaving(QString organisation)
     co_await flushed;
 }
 
+Future<int> CollectionService::unsentBeforeLeaving(QString organisation)
+{
+    if (!exists() || !instance().isInitialized())
+        return Future<int>::ready(0);
+    return instance().unsentCount(std::move(organisation));
+}
+
 void CollectionService::startWorkspaceSync()
 {
     if (exists() && instance().isInitialized())

@@ -73,6 +73,9 @@ public:
     //! Waits for the repository to send what waits for \a organisation, when a service
     //! exists and has been initialised; otherwise does nothing.
     static Future<void> flushBeforeLeaving(QString organisation);
+    //! unsentCount of \a organisation when a service exists and has been initialised;
+    //! otherwise 0.
+    static Future<int> unsentBeforeLeaving(QString organisation);
     //! Starts a sync without waiting for it when a service exists and has been
     //! initialised; otherwise does nothing.
     static void startWorkspaceSync();
