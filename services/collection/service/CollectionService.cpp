@@ -564,6 +564,14 @@ Future<std::optional<utils::Instant>> CollectionService::oldestUnreviewedCreated
     return repository().local().records().oldestUnreviewedCreatedAt(repository().currentOrganisation(), *user);
 }
 
+Future<QSet<QString>> CollectionService::ownDraftRuns()
+{
+    const std::optional<QString> user = me();
+    if (!user)
+        return Future<QSet<QString>>::ready({});
+    return repository().local().records().ownDraftRuns(repository().currentOrganisation(), *user);
+}
+
 Future<QHash<QString, int>> CollectionService::unreviewedCountsByCollection()
 {
     const std::optional<QString> user = me();

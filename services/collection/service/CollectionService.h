@@ -154,6 +154,8 @@ public:
     // The signed-in user's drafts in the current workspace; empty when nobody is signed in.
     Future<QSet<QString>> ownUnreviewedUids(std::optional<QString> collection = std::nullopt);
     Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt();
+    //! The runs that made the signed-in user's live drafts; empty when nobody is signed in.
+    Future<QSet<QString>> ownDraftRuns();
     Future<QHash<QString, int>> unreviewedCountsByCollection();
     //! The live records of a run, or of a conversation, that \a scope shows.
     Future<std::vector<Record>> recordsByRun(QString run, ReviewScope scope);
