@@ -3,11 +3,13 @@
 #include "bridge/host/LinuxHostLayer.h"
 #include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
+#include "core/network/NetworkUtils.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatVerificationRelay.h"
+#include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/users/service/UserService.h"
 
@@ -57,6 +59,16 @@ Future<void> OrganisationShellPort::switchToOrganisation(const QString& uid)
             return workspaces().switchToOrganisation(std::move(o));
     }
     return Future<void>::failed(std::make_exception_ptr(StateError("No element")));
+}
+
+Future<bool> OrganisationShellPort::switchToOrganisationConfirming(const QString& uid,
+                                                                    std::function<Future<bool>(int)> confirm)
+{
+    for (auto& o : workspaces().organisations()) {
+        if (o.uid == uid)
+            return workspaces().switchToOrganisation(std::move(o), std::move(confirm));
+    }
+    return Future<bool>::failed(std::make_exception_ptr(StateError("No element")));
 }
 
 Future<std::optional<WorkspaceEntry>> OrganisationShellPort::fetchOrganisationByUid(const QString& uid)
@@ -121,6 +133,14 @@ ShellEnvironment realShellEnvironment()
     shell.hooks.syncCurrentUser = []() -> Future<void> {
         Future<bool> pulled = users::UserService::instance().syncCurrentUser();
         co_await pulled;
+    };
+    // Each sync starts only once its service is initialised; none without a workspace or
+    // a connection, since each would only fail.
+    shell.hooks.syncWorkspaceData = [] {
+        const auto& net = network::NetworkUtils::instance();
+        if (!workspaces().hasCurrentOrganisation() || (net.isInitialized() && !net.isConnected()))
+            return;
+        collection::CollectionService::startWorkspaceSync();
     };
     // On Linux the window channel's hide request minimises the program's windows.
     shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };

@@ -19,6 +19,7 @@ public:
     std::optional<WorkspaceEntry> currentOrganisation() const override;
     //! StateError "No element" when \a uid is not a listed workspace.
     Future<void> switchToOrganisation(const QString& uid) override;
+    Future<bool> switchToOrganisationConfirming(const QString& uid, std::function<Future<bool>(int)> confirm) override;
     Future<std::optional<WorkspaceEntry>> fetchOrganisationByUid(const QString& uid) override;
     void addListener(const QString& name, std::function<void()> callback) override;
     void removeListener(const QString& name) override;

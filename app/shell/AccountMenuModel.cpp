@@ -16,11 +16,15 @@ QVariantMap item(const QString& id, const QString& labelKey, const QString& icon
             {QStringLiteral("labelKey"), labelKey}, {QStringLiteral("icon"), icon}, {QStringLiteral("badge"), badge}};
 }
 
-Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell)
+Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell, QPointer<AccountMenuModel> menu)
 {
     auto workspaces = ShellEnvironment::current().workspaces;
-    Future<void> done = workspaces->switchToOrganisation(uid);
-    co_await done;
+    auto confirm = [menu](int unsent) {
+        return menu ? menu->askUnsent(unsent) : Future<bool>::ready(false);
+    };
+    Future<bool> done = workspaces->switchToOrganisationConfirming(uid, confirm);
+    if (!co_await done)
+        co_return;
     if (shell && shell->router())
         static_cast<Router*>(shell->router())->go(QStringLiteral("/splash"));
 }
@@ -28,6 +32,23 @@ Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell)
 } // namespace
 
 AccountMenuModel::AccountMenuModel(QObject* parent) : QObject(parent) {}
+
+Future<bool> AccountMenuModel::askUnsent(int unsent)
+{
+    Future<bool> answer = m_unsentAnswer.ask();
+    m_unsentCount = unsent;
+    emit unsentChanged();
+    return answer;
+}
+
+void AccountMenuModel::answerUnsent(bool leave)
+{
+    if (!m_unsentAnswer.isOpen())
+        return;
+    m_unsentCount = 0;
+    emit unsentChanged();
+    m_unsentAnswer.answer(leave);
+}
 
 void AccountMenuModel::setShell(AppShellState* shell)
 {
@@ -88,7 +109,7 @@ void AccountMenuModel::choose(const QString& id)
         const auto current = workspaces ? workspaces->currentOrganisation() : std::nullopt;
         if (!workspaces || (current && current->uid == uid))
             return;
-        async::detach(switchAndRestart(uid, m_shell), "workspace switch");
+        async::detach(switchAndRestart(uid, m_shell, this), "workspace switch");
     }
 }
 

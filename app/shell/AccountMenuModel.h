@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/AppShellState.h"
+#include "core/async/PendingAnswer.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -22,6 +23,9 @@ class AccountMenuModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(QObject* shell READ shellObject WRITE setShellObject NOTIFY changed)
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    //! While a switch waits on the user: how many records and decisions of the workspace
+    //! being left are still unsent; 0 otherwise.
+    Q_PROPERTY(int unsentCount READ unsentCount NOTIFY unsentChanged)
 
 public:
     explicit AccountMenuModel(QObject* parent = nullptr);
@@ -34,14 +38,26 @@ public:
 
     //! Runs the entry with \a id: opens the settings (at a section), or switches to the
     //! workspace "workspace:<uid>" and restarts at the splash. The current workspace and
-    //! unknown ids do nothing.
+    //! unknown ids do nothing. When the workspace being left still holds unsent records
+    //! or decisions after its send, the switch waits for answerUnsent.
     Q_INVOKABLE void choose(const QString& id);
+
+    int unsentCount() const { return m_unsentCount; }
+    //! The user's answer to the open question: \a leave switches anyway, else the
+    //! workspace stays as it was.
+    Q_INVOKABLE void answerUnsent(bool leave);
+    //! Opens the question for \a unsent records and decisions; completes with the answer.
+    Future<bool> askUnsent(int unsent);
 
 signals:
     void changed();
+    void unsentChanged();
 
 private:
     QPointer<AppShellState> m_shell;
+    int m_unsentCount = 0;
+    //! Answered "stay" when the menu goes away first.
+    async::PendingAnswer m_unsentAnswer;
 };
 
 } // namespace pellum::app

@@ -35,6 +35,13 @@ void ShellEnvironment::install(ShellEnvironment environment)
     current() = std::move(environment);
 }
 
+Future<bool> WorkspacePort::switchToOrganisationConfirming(const QString& uid, std::function<Future<bool>(int)>)
+{
+    Future<void> switched = switchToOrganisation(uid);
+    co_await switched;
+    co_return true;
+}
+
 AppShellState::AppShellState(QObject* parent) : QObject(parent)
 {
     s_current = this;

@@ -51,6 +51,10 @@ public:
     virtual std::optional<WorkspaceEntry> currentOrganisation() const = 0;
     //! Makes \a uid the current workspace.
     virtual Future<void> switchToOrganisation(const QString& uid) = 0;
+    //! As switchToOrganisation, but when the send of the current workspace's writes
+    //! leaves some unsent, asks \a confirm with their number first; false when the user
+    //! chose to stay. Default: switches without asking.
+    virtual Future<bool> switchToOrganisationConfirming(const QString& uid, std::function<Future<bool>(int)> confirm);
     //! Fetches one workspace from the backend and adds it to the list; none when unknown.
     virtual Future<std::optional<WorkspaceEntry>> fetchOrganisationByUid(const QString& uid) = 0;
     //! Calls \a callback whenever the workspace list, the current workspace or the

@@ -1,5 +1,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/ExtractionWiring.h"
 
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
@@ -32,6 +33,7 @@
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/review/ReviewService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/FallbackSecretStore.h"
@@ -350,6 +352,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.flushCollections = [](const std::string& uid) {
         return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
     };
+    app.neighbours.unsentCount = [](const std::string& uid) {
+        return collection::CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
@@ -380,6 +385,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
+        // The extraction state, and the review over it and the collections.
+        .add(P::data, "ExtractionService",
+             [] { return &extraction::ExtractionService::instance(programExtractionPorts()); })
+        .add(P::data, "ReviewService",
+             [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();

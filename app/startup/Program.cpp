@@ -139,8 +139,12 @@ void installOnboardingBackend()
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
     environment.profiles = accounts;
     environment.workspaces = accounts;
-    environment.session = std::make_shared<onboarding::SupabaseSession>(
+    auto session = std::make_shared<onboarding::SupabaseSession>(
         &startedAuthClient, [] { return AppService::instance().logout(); });
+    session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
+        return AppService::instance().logoutIfConfirmed(std::move(confirm));
+    });
+    environment.session = std::move(session);
     environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
     environment.setPreferredCountry = [](const QString& code) {
         settings::LocalAppRepository::instance().setPreferredCountry(code);

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,17 +27,38 @@ T waitOnLoop(const Future<T>& future)
     return future.result();
 }
 
-//! Grants every write turn at once: there is no native core in the benchmarks.
+//! Grants the write turns one at a time, as the native core does, and at once while none
+//! is held: there is no native core in the benchmarks. Writes started inside a turn by
+//! another task therefore wait for it instead of interleaving their transactions.
 class ImmediateCore : public database::NativeCoreLink
 {
 public:
     void init(const std::string&, const std::string&) override {}
     Future<void> shutdown() override { return Future<void>::ready(); }
-    Future<int64_t> dbWriteQueueAcquire() override { return Future<int64_t>::ready(++m_ticket); }
-    void dbWriteQueueRelease(int64_t) override {}
+    Future<int64_t> dbWriteQueueAcquire() override
+    {
+        if (!m_held) {
+            m_held = true;
+            return Future<int64_t>::ready(++m_ticket);
+        }
+        m_waiting.emplace_back();
+        return m_waiting.back().future();
+    }
+    void dbWriteQueueRelease(int64_t) override
+    {
+        if (m_waiting.empty()) {
+            m_held = false;
+            return;
+        }
+        Completer<int64_t> next = m_waiting.front();
+        m_waiting.pop_front();
+        next.complete(++m_ticket);
+    }
 
 private:
     int64_t m_ticket = 0;
+    bool m_held = false;
+    std::deque<Completer<int64_t>> m_waiting;
 };
 
 //! Prints the runs as usual and keeps each one's real time per iteration (and its

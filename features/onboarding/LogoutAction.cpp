@@ -19,6 +19,23 @@ LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
 
 LogoutAction::~LogoutAction() = default;
 
+Future<bool> LogoutAction::askUnsent(int unsent)
+{
+    Future<bool> answer = m_unsentAnswer.ask();
+    m_unsentCount = unsent;
+    emit unsentChanged();
+    return answer;
+}
+
+void LogoutAction::answerUnsent(bool leave)
+{
+    if (!m_unsentAnswer.isOpen())
+        return;
+    m_unsentCount = 0;
+    emit unsentChanged();
+    m_unsentAnswer.answer(leave);
+}
+
 void LogoutAction::start()
 {
     if (m_running)
@@ -38,8 +55,16 @@ Future<void> LogoutAction::run()
                         {{QStringLiteral("surface"), QStringLiteral("onboarding")}, {QStringLiteral("reason"), QStringLiteral("user")}});
         if (!m_env.session)
             throw StateError("no session");
-        Future<void> out = m_env.session->logout();
-        co_await guarded(this, out);
+        QPointer<LogoutAction> asker(this);
+        Future<bool> out = m_env.session->logoutConfirming([asker](int unsent) {
+            return asker ? asker->askUnsent(unsent) : Future<bool>::ready(false);
+        });
+        const bool left = co_await guarded(this, out);
+        if (!left) {
+            m_running = false;
+            emit runningChanged();
+            co_return;
+        }
         // Whoever hears of the sign-out may close this action.
         QPointer<LogoutAction> self(this);
         emit signedOut();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/async/PendingAnswer.h"
 #include "features/onboarding/OnboardingPorts.h"
 
 #include <QtCore/QObject>
@@ -17,6 +18,9 @@ class LogoutAction : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    //! While the log-out waits on the user: how many records and decisions of the
+    //! workspace are still unsent after its send; 0 otherwise.
+    Q_PROPERTY(int unsentCount READ unsentCount NOTIFY unsentChanged)
 
 public:
     explicit LogoutAction(QObject* parent = nullptr);
@@ -28,14 +32,25 @@ public:
     Q_INVOKABLE void start();
     Future<void> run();
 
+    int unsentCount() const { return m_unsentCount; }
+    //! The user's answer to the open question: \a leave logs out anyway, else the user
+    //! stays signed in and the action can be started again.
+    Q_INVOKABLE void answerUnsent(bool leave);
+
 signals:
     void runningChanged();
+    void unsentChanged();
     //! The user is signed out; the frame replaces the navigation with sign-in.
     void signedOut();
 
 private:
+    Future<bool> askUnsent(int unsent);
+
     OnboardingEnvironment m_env;
     bool m_running = false;
+    int m_unsentCount = 0;
+    //! Answered "stay" when the action goes away first.
+    async::PendingAnswer m_unsentAnswer;
 };
 
 } // namespace pellum::onboarding

@@ -12,6 +12,13 @@ OnboardingEnvironment& installed()
 
 } // namespace
 
+Future<bool> SessionPort::logoutConfirming(std::function<Future<bool>(int)>)
+{
+    Future<void> out = logout();
+    co_await out;
+    co_return true;
+}
+
 OnboardingEnvironment& OnboardingEnvironment::current() { return installed(); }
 
 void OnboardingEnvironment::install(OnboardingEnvironment environment) { installed() = std::move(environment); }

@@ -93,6 +93,10 @@ public:
     virtual Future<void> refresh() = 0;
     //! Signs out everywhere this program keeps the user (the app service's log-out).
     virtual Future<void> logout() = 0;
+    //! As logout, but when the send before leaving leaves records or decisions of the
+    //! workspace unsent, asks \a confirm with their number first; false, signed in as
+    //! before, when the user chose to stay. Default: logout without asking.
+    virtual Future<bool> logoutConfirming(std::function<Future<bool>(int)> confirm);
 };
 
 //! \brief Everything the onboarding controllers talk to. The program installs one at

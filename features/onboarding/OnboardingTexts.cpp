@@ -37,6 +37,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("profile.logout"), QStringLiteral("Logout")},
         {QStringLiteral("auth.logout_confirmation"), QStringLiteral("Are you sure you want to logout?")},
         {QStringLiteral("common.cancel"), QStringLiteral("Cancel")},
+        {QStringLiteral("settings.unsent.title"), QStringLiteral("Some changes are not sent yet")},
+        {QStringLiteral("settings.unsent.message"),
+         QStringLiteral("{} changes in this workspace have not reached the server yet. If you leave now, they are "
+                        "lost on this device.")},
+        {QStringLiteral("settings.unsent.sign_out"), QStringLiteral("Log out anyway")},
+        {QStringLiteral("settings.unsent.stay"), QStringLiteral("Stay")},
     };
     return s_table;
 }

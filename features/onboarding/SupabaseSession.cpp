@@ -50,4 +50,11 @@ Future<void> SupabaseSession::logout()
     co_await out;
 }
 
+Future<bool> SupabaseSession::logoutConfirming(std::function<Future<bool>(int)> confirm)
+{
+    if (!m_confirmingLogout)
+        return SessionPort::logoutConfirming(std::move(confirm));
+    return m_confirmingLogout(std::move(confirm));
+}
+
 } // namespace pellum::onboarding

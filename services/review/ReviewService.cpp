@@ -38,6 +38,14 @@ bool isOpen(const AiRecordChange& change)
     return change.status() == AiRecordChangeStatus::pending || change.status() == AiRecordChangeStatus::failed;
 }
 
+collection::CollectionAnalytics::Properties analyticsProperties(const QVariantMap& properties)
+{
+    collection::CollectionAnalytics::Properties out;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+        out[it.key().toStdString()] = it.value().toString().toStdString();
+    return out;
+}
+
 } // namespace review_service
 
 namespace rs = review_service;
@@ -168,13 +176,15 @@ Future<void> ReviewService::loadNow()
     const std::optional<QString> me = m_sources.me();
     const std::optional<QString> organisation = m_sources.orgUid();
     if (!me || !organisation) {
-        publish({}, {}, {}, std::nullopt);
+        publish({}, {}, {}, std::nullopt, {});
         co_return;
     }
     Future<QHash<QString, int>> readCounts = m_sources.ownDraftCounts();
     const QHash<QString, int> draftCounts = co_await readCounts;
     Future<std::optional<utils::Instant>> readOldest = m_sources.oldestOwnDraftAt();
     const std::optional<utils::Instant> oldestDraft = co_await readOldest;
+    Future<QSet<QString>> readRuns = m_sources.ownDraftRuns();
+    QSet<QString> runs = co_await readRuns;
     const std::vector<AiRecordChange> rows = m_sources.changeRows();
     QStringList targets;
     for (const AiRecordChange& change : rows)
@@ -201,25 +211,54 @@ Future<void> ReviewService::loadNow()
         if (!oldest || change.createdAt() < *oldest)
             oldest = change.createdAt();
         counts[change.collection()] += 1;
+        if (change.run())
+            runs.insert(*change.run());
     }
+    runs.unite(m_wantedRuns);
     QSet<QString> decliningUids = m_sources.decliningRecords();
     for (const AiRecordChange& change : rows)
         if (change.status() == AiRecordChangeStatus::rejected)
             decliningUids.insert(change.uid());
-    publish(std::move(pending), std::move(counts), std::move(decliningUids), oldest);
+    publish(std::move(pending), std::move(counts), std::move(decliningUids), oldest, std::move(runs));
+    requestMissingRuns();
     Future<void> told = callListeners();
     co_await told;
 }
 
 void ReviewService::publish(QHash<QString, AiRecordChange> pending, QHash<QString, int> counts,
-                            QSet<QString> decliningUids, std::optional<utils::Instant> oldest)
+                            QSet<QString> decliningUids, std::optional<utils::Instant> oldest, QSet<QString> runs)
 {
     if (m_wiped)
         return;
+    m_runs = std::move(runs);
     rs::replaceIfChanged(unreviewedCounts(), std::move(counts));
     rs::replaceIfChanged(pendingChanges(), std::move(pending));
     rs::replaceIfChanged(declining(), std::move(decliningUids));
     rs::replaceIfChanged(oldestUnreviewedAt(), std::move(oldest));
+}
+
+void ReviewService::requestMissingRuns()
+{
+    bool missing = false;
+    for (const QString& run : std::as_const(m_runs)) {
+        if (m_requestedRuns.contains(run) || m_sources.run(run))
+            continue;
+        m_requestedRuns.insert(run);
+        missing = true;
+    }
+    if (missing)
+        m_sources.loadRuns();
+}
+
+void ReviewService::ensureRun(const QString& run)
+{
+    if (m_wiped || m_sources.run(run))
+        return;
+    m_wantedRuns.insert(run);
+    QSet<QString> runs = m_runs;
+    runs.insert(run);
+    m_runs = std::move(runs);
+    requestMissingRuns();
 }
 
 // --- reads ---
@@ -307,13 +346,18 @@ Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> ReviewSer
     co_return std::nullopt;
 }
 
-Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString, QVariantMap, QStringList recordUids,
-                                           bool skipStale)
+Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString method, QVariantMap properties,
+                                           QStringList recordUids, bool skipStale)
 {
     Future<void> started = initialize();
     co_await started;
     const std::optional<QString> me = m_sources.me();
     ReviewAccept out;
+    std::vector<Record> markedRecords;
+    QSet<QString> marked;
+    QStringList toAcceptOrder;
+    QSet<QString> savedChanges;
+    QHash<QString, AiRecordChange> changesBefore;
     if (!recordUids.isEmpty()) {
         Future<QHash<QString, RecordReviewState>> read = m_sources.statesOf(recordUids);
         const QHash<QString, RecordReviewState> states = co_await read;
@@ -328,8 +372,10 @@ Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString, QVar
                 toMark << uid;
         }
         if (!toMark.isEmpty()) {
+            Future<std::vector<Record>> reading = m_sources.records(toMark);
+            markedRecords = co_await reading;
             Future<QSet<QString>> marking = m_outbox.acceptRecords(toMark);
-            const QSet<QString> marked = co_await marking;
+            marked = co_await marking;
             QStringList sent;
             for (const QString& uid : toMark)
                 if (marked.contains(uid))
@@ -381,20 +427,36 @@ Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString, QVar
             else
                 out.gone.insert(uid);
         }
+        toAcceptOrder = toAccept;
         if (!toAccept.isEmpty()) {
             Future<ServiceReviewOutbox::ChangeOutcome> accepting = m_outbox.acceptChanges(toAccept, skipStale);
             const ServiceReviewOutbox::ChangeOutcome outcome = co_await accepting;
             out.accepted.unite(outcome.saved);
             out.stale.unite(outcome.stale);
             out.failed.unite(outcome.failed);
+            savedChanges = outcome.saved;
+            changesBefore = byUid;
         }
     }
     Future<void> refreshed = refresh();
     co_await refreshed;
+    QSet<QString> acceptedRecords = marked;
+    acceptedRecords.subtract(out.gone);
+    std::vector<collection::ReviewedItem> items = recordItems(markedRecords, acceptedRecords);
+    for (const QString& uid : toAcceptOrder)
+        if (const auto row = changesBefore.constFind(uid); savedChanges.contains(uid) && row != changesBefore.constEnd())
+            items.push_back(changeItem(*row));
+    if (!items.empty()) {
+        collection::CollectionAnalytics::Properties extra = rs::analyticsProperties(properties);
+        extra["left_stale_count"] = std::to_string(out.stale.size());
+        extra["failed_count"] = std::to_string(out.failed.size());
+        collection::CollectionAnalytics::current().draftsReviewed(items, "accepted", method.toStdString(), extra);
+    }
     co_return out;
 }
 
-Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString, QVariantMap, QStringList recordUids)
+Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString method, QVariantMap properties,
+                                             QStringList recordUids)
 {
     Future<void> started = initialize();
     co_await started;
@@ -410,14 +472,22 @@ Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString, QV
         }
     }
     QStringList changes;
+    QHash<QString, AiRecordChange> rowsBefore;
     if (!changeUids.isEmpty() && me) {
         QSet<QString> open;
-        for (const AiRecordChange& change : m_sources.changeRows())
+        for (const AiRecordChange& change : m_sources.changeRows()) {
+            rowsBefore.insert(change.uid(), change);
             if (rs::isOpen(change) && change.createdBy() == me)
                 open.insert(change.uid());
+        }
         for (const QString& uid : changeUids)
             if (open.contains(uid))
                 changes << uid;
+    }
+    std::vector<Record> keptRecords;
+    if (!records.isEmpty()) {
+        Future<std::vector<Record>> reading = m_sources.records(records);
+        keptRecords = co_await reading;
     }
     ReviewDecline out;
     if (!records.isEmpty()) {
@@ -430,10 +500,34 @@ Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString, QV
     }
     Future<void> refreshed = refresh();
     co_await refreshed;
+    out.items = recordItems(keptRecords, out.records);
+    for (const QString& uid : changes)
+        if (const auto row = rowsBefore.constFind(uid); out.changes.contains(uid) && row != rowsBefore.constEnd())
+            out.items.push_back(changeItem(*row));
+    if (!out.items.empty())
+        collection::CollectionAnalytics::current().draftsReviewed(out.items, "declined", method.toStdString(),
+                                                                  rs::analyticsProperties(properties));
     const QStringList takenRecords(out.records.begin(), out.records.end());
     const QStringList takenChanges(out.changes.begin(), out.changes.end());
     out.undo = [this, takenRecords, takenChanges]() { return undo(takenRecords, takenChanges); };
     co_return out;
+}
+
+std::vector<collection::ReviewedItem> ReviewService::recordItems(const std::vector<Record>& read,
+                                                                 const QSet<QString>& uids) const
+{
+    std::vector<collection::ReviewedItem> out;
+    const collection::AnalyticsRunLookup runs = m_sources.analyticsRuns();
+    for (const Record& record : read)
+        if (uids.contains(record.uid()))
+            out.push_back(collection::ReviewedItem::record(record, runs));
+    return out;
+}
+
+collection::ReviewedItem ReviewService::changeItem(const AiRecordChange& change) const
+{
+    return collection::ReviewedItem::change(change.collection(), change.run(), change.conversation(),
+                                            change.createdAt(), m_sources.analyticsRuns());
 }
 
 Future<bool> ReviewService::undo(QStringList records, QStringList changes)

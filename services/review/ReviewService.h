@@ -37,6 +37,8 @@ struct ReviewDecline
 {
     QSet<QString> records;
     QSet<QString> changes;
+    //! What was reported to analytics.
+    std::vector<collection::ReviewedItem> items;
     std::function<Future<bool>()> undo;
     int count() const { return int(records.size() + changes.size()); }
 };
@@ -90,6 +92,13 @@ public:
     //! The published pending changes of \a collection and the user's drafts in it.
     Future<Waiting> unreviewedIn(QString collection);
 
+    //! Asks the extraction service once to reload when it does not know \a run, and
+    //! keeps the run among those the published state refers to.
+    void ensureRun(const QString& run);
+    //! The runs the published state refers to: those of the drafts and pending changes,
+    //! and those asked for through ensureRun.
+    const QSet<QString>& runs() const { return m_runs; }
+
     //! Clears the published values, stops the sources and retires this instance.
     void reset() override;
 
@@ -108,7 +117,13 @@ private:
     bool isOwnOpenChange(const AiRecordChange& change, const std::optional<QString>& me,
                          const std::optional<QString>& organisation) const;
     void publish(QHash<QString, AiRecordChange> pending, QHash<QString, int> counts, QSet<QString> declining,
-                 std::optional<utils::Instant> oldest);
+                 std::optional<utils::Instant> oldest, QSet<QString> runs);
+    //! One reload of the extraction service for the runs it does not know yet, each
+    //! asked for at most once in the life of this instance.
+    void requestMissingRuns();
+    //! Analytics items of \a uids' records among \a read.
+    std::vector<collection::ReviewedItem> recordItems(const std::vector<Record>& read, const QSet<QString>& uids) const;
+    collection::ReviewedItem changeItem(const AiRecordChange& change) const;
     Future<bool> undo(QStringList records, QStringList changes);
     //! The send of \a uids' accepts, given 4 s; none when it takes longer or fails.
     Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> sendAccepts(QStringList uids);
@@ -116,6 +131,9 @@ private:
     ServiceReviewSources m_sources;
     ServiceReviewOutbox m_outbox{m_sources};
     bool m_wiped = false;
+    QSet<QString> m_runs;
+    QSet<QString> m_wantedRuns;
+    QSet<QString> m_requestedRuns;
     quint64 m_timerGeneration = 0;
     SequentialLock<void> m_lock{{.clearQueueOnAdd = true}};
 };

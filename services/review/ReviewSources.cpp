@@ -147,6 +147,23 @@ Future<std::vector<Record>> ServiceReviewSources::recordsByConversation(QString 
     return CollectionService::instance().recordsByConversation(std::move(conversation), std::move(scope));
 }
 
+Future<QSet<QString>> ServiceReviewSources::ownDraftRuns()
+{
+    if (!me() || !orgUid())
+        return Future<QSet<QString>>::ready({});
+    return CollectionService::instance().ownDraftRuns();
+}
+
+collection::AnalyticsRunLookup ServiceReviewSources::analyticsRuns() const
+{
+    return [extraction = m_extraction](const QString& id) -> std::optional<collection::AnalyticsRun> {
+        const extraction::ExtractionRunPtr found = extraction->run(id);
+        if (!found)
+            return std::nullopt;
+        return collection::AnalyticsRun{found->dorvikRoomId()};
+    };
+}
+
 Future<QSet<QString>> ServiceReviewSources::ownDraftUids(QString collection)
 {
     return CollectionService::instance().ownUnreviewedUids(std::move(collection));

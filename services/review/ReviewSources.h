@@ -5,7 +5,9 @@
 #include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/models/ExtractionRun.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -41,6 +43,10 @@ public:
     virtual Future<QSet<QString>> undoDeclineChanges(QStringList uids) = 0;
     //! The ids of the runs it knows that read the chat room \a conversation, in run order.
     virtual QStringList runsOfRoom(const QString& conversation) const = 0;
+    //! The run with \a id when the service knows it, else null.
+    virtual extraction::ExtractionRunPtr run(const QString& id) const = 0;
+    //! Reloads the service's state when it has been initialised; nothing otherwise.
+    virtual void reloadIfRunning() = 0;
 };
 
 //! \brief One reviewable item: a record, or an AI change of it.
@@ -81,6 +87,12 @@ public:
     Future<std::vector<Record>> recordsByRun(QString run, collection::ReviewScope scope);
     Future<std::vector<Record>> recordsByConversation(QString conversation, collection::ReviewScope scope);
     Future<QSet<QString>> ownDraftUids(QString collection);
+    //! The runs of the user's drafts; empty without a user or a workspace.
+    Future<QSet<QString>> ownDraftRuns();
+    extraction::ExtractionRunPtr run(const QString& id) const { return m_extraction->run(id); }
+    void loadRuns() { m_extraction->reloadIfRunning(); }
+    //! The runs as analytics reads them.
+    collection::AnalyticsRunLookup analyticsRuns() const;
     ReviewExtraction& extraction() { return *m_extraction; }
 
 private:

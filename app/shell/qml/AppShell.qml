@@ -48,6 +48,22 @@ Item {
         }
     }
 
+    // A workspace switch whose send left records or decisions behind asks first.
+    Connections {
+        target: accountMenuModel
+        function onUnsentChanged() {
+            if (accountMenuModel.unsentCount <= 0)
+                return
+            AppDialog.showConfirmationDialog(root, {
+                title: ShellTexts.t("settings.unsent.title"),
+                message: ShellTexts.t("settings.unsent.message", String(accountMenuModel.unsentCount)),
+                confirmButtonText: ShellTexts.t("settings.unsent.leave_workspace"),
+                cancelButtonText: ShellTexts.t("settings.unsent.stay"),
+                isDestructive: true
+            }).then(function (answer) { accountMenuModel.answerUnsent(answer === true) })
+        }
+    }
+
     Connections {
         target: overlay
         function onDeviceConnected() {

@@ -45,6 +45,19 @@ AppScaffold {
     LogoutAction {
         id: logout
         onSignedOut: if (root.navigator) root.navigator.go("/login")
+        // The send before leaving left records or decisions behind: ask once more.
+        onUnsentChanged: {
+            if (logout.unsentCount <= 0)
+                return
+            AppDialog.showConfirmationDialog(root, {
+                title: OnboardingTexts.t("settings.unsent.title"),
+                message: OnboardingTexts.t("settings.unsent.message").replace("{}", String(logout.unsentCount)),
+                confirmButtonText: OnboardingTexts.t("settings.unsent.sign_out"),
+                cancelButtonText: OnboardingTexts.t("settings.unsent.stay"),
+                isDestructive: true,
+                icon: "logout"
+            }).then(function (answer) { logout.answerUnsent(answer === true) })
+        }
     }
 
     bottomBar: Rectangle {

@@ -59,8 +59,16 @@ public:
 
     //! Signs the user out and clears every wiped service. Never fails.
     Future<void> logout();
+    //! As logout, but when the send before leaving leaves records or decisions of the
+    //! current workspace unsent, asks \a confirm with their number first. False, with
+    //! nothing done beyond that send, when the user chose to stay.
+    Future<bool> logoutIfConfirmed(ConfirmLeaving confirm);
     //! Pushes the pending collection and extraction writes of \a uid, within 5 s.
     Future<void> flushOrganisation(std::optional<std::string> uid);
+    //! flushOrganisation, then, when \a confirm is given and something of \a uid is
+    //! still unsent, its answer. True to go on leaving; a count that cannot be read is
+    //! logged and leaves as before.
+    Future<bool> flushBeforeLeaving(std::optional<std::string> uid, ConfirmLeaving confirm);
     //! Resets the assistant and wipes the five services that hold one workspace's data.
     Future<void> resetDataServicesForOrganisationSwitch();
 
@@ -74,6 +82,8 @@ private:
     Future<void> validateLogin();
     Future<std::vector<std::string>> wipeRegistryForLogout(Future<void> hold);
     Future<bool> signOutOfBackend();
+    //! The sign-out itself; \a flush sends the workspace's writes alongside its first steps.
+    Future<void> signOutAndWipe(bool flush);
 
     Dependencies m_deps;
     std::optional<AuthUser> m_cachedUser;

@@ -67,6 +67,28 @@ Future<void> AppService::flushOrganisation(std::optional<std::string> uid)
     }
 }
 
+Future<bool> AppService::flushBeforeLeaving(std::optional<std::string> uid, ConfirmLeaving confirm)
+{
+    Future<void> flushed = flushOrganisation(uid);
+    co_await flushed;
+    if (!uid || !confirm || !m_deps.neighbours.unsentCount)
+        co_return true;
+    int unsent = 0;
+    try {
+        Future<int> counted = m_deps.neighbours.unsentCount(*uid);
+        unsent = co_await counted;
+    } catch (...) {
+        AppLogger::error("APP SERVICE: Could not count what " + *uid + " has not sent", std::current_exception());
+        co_return true;
+    }
+    if (unsent <= 0)
+        co_return true;
+    AppLogger::info("APP SERVICE: " + std::to_string(unsent) + " records and decisions of " + *uid
+                    + " are not sent; asking before leaving");
+    Future<bool> answer = confirm(unsent);
+    co_return co_await answer;
+}
+
 Future<std::vector<std::string>> AppService::wipeRegistryForLogout(Future<void> hold)
 {
     std::vector<std::string> failed;
@@ -98,6 +120,22 @@ Future<bool> AppService::signOutOfBackend()
 
 Future<void> AppService::logout()
 {
+    Future<void> done = signOutAndWipe(true);
+    co_await done;
+}
+
+Future<bool> AppService::logoutIfConfirmed(ConfirmLeaving confirm)
+{
+    Future<bool> leaving = flushBeforeLeaving(currentOrganisation(), std::move(confirm));
+    if (!co_await leaving)
+        co_return false;
+    Future<void> done = signOutAndWipe(false);
+    co_await done;
+    co_return true;
+}
+
+Future<void> AppService::signOutAndWipe(bool flush)
+{
     const auto started = async::Clock::now();
     const auto& n = m_deps.neighbours;
     // Everything below refers to registry services, not to this object: the walk wipes
@@ -106,7 +144,8 @@ Future<void> AppService::logout()
     const SignOutNeighbours neighbours = n;
 
     std::vector<Future<void>> first;
-    first.push_back(flushOrganisation(currentOrganisation()));
+    if (flush)
+        first.push_back(flushOrganisation(currentOrganisation()));
     first.push_back(orNothing(n.stopChatForLogout));
     for (const auto& e : registry->entries()) {
         if (e.className != "ExtractionScheduler")

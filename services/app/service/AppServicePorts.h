@@ -62,6 +62,10 @@ public:
     virtual Future<void> setAiTermsAccepted() = 0;
 };
 
+//! Asked with the number of records and review decisions of a workspace that the send
+//! before leaving it did not get to the backend; answers whether to leave anyway.
+using ConfirmLeaving = std::function<Future<bool>(int unsent)>;
+
 //! \brief The calls that sign-out and the workspace switch make of other subsystems.
 //! Each hook may be left empty while its subsystem does not exist; an empty hook is
 //! skipped.
@@ -73,6 +77,8 @@ struct SignOutNeighbours
     lifecycle::Initializer* connectivity = nullptr;
     //! Pushes what the collection service still holds for a workspace.
     std::function<Future<void>(const std::string&)> flushCollections;
+    //! How many records and review decisions of a workspace have not reached the backend.
+    std::function<Future<int>(const std::string&)> unsentCount;
     //! Pushes what the extraction repository still holds for a workspace.
     std::function<Future<void>(const std::string&)> flushExtraction;
     //! Stops chat sync for sign-out (never fails).

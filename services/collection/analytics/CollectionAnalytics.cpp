@@ -3,10 +3,13 @@
 #include "core/config/AppLogger.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldType.h"
+#include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace pellum::collection {
@@ -19,7 +22,123 @@ std::shared_ptr<CollectionAnalytics>& installed()
     return analytics;
 }
 
+std::string text(const std::optional<QString>& value)
+{
+    return value ? value->toStdString() : std::string();
+}
+
 } // namespace collection_analytics
+
+namespace ca = collection_analytics;
+
+std::optional<std::string> CollectionAnalytics::aiSource(const std::optional<QString>& run,
+                                                         const std::optional<QString>& conversation,
+                                                         const AnalyticsRunLookup& runs)
+{
+    if (conversation)
+        return "ask_ai";
+    if (!run)
+        return std::nullopt;
+    const std::optional<AnalyticsRun> known = runs ? runs(*run) : std::nullopt;
+    if (!known)
+        return "unknown";
+    return known->assistantRoom ? "ask_ai_extraction" : "autopilot";
+}
+
+std::optional<std::string> CollectionAnalytics::session(const std::optional<QString>& run,
+                                                        const std::optional<QString>& conversation,
+                                                        const AnalyticsRunLookup& runs)
+{
+    if (conversation)
+        return conversation->toStdString();
+    if (!run)
+        return std::nullopt;
+    const std::optional<AnalyticsRun> known = runs ? runs(*run) : std::nullopt;
+    if (known && known->assistantRoom)
+        return known->assistantRoom->toStdString();
+    return run->toStdString();
+}
+
+std::string CollectionAnalytics::recordSource(const Record& record, const AnalyticsRunLookup& runs)
+{
+    return aiSource(record.data().run, record.data().conversation, runs).value_or("manual");
+}
+
+std::optional<std::string> CollectionAnalytics::sessionOf(const Record& record, const AnalyticsRunLookup& runs)
+{
+    return session(record.data().run, record.data().conversation, runs);
+}
+
+ReviewedItem ReviewedItem::record(const Record& record, const AnalyticsRunLookup& runs)
+{
+    return {record.collectionUid(),
+            record.data().run,
+            "create",
+            CollectionAnalytics::recordSource(record, runs),
+            CollectionAnalytics::sessionOf(record, runs),
+            record.data().createdAt.value_or(utils::Instant{})};
+}
+
+ReviewedItem ReviewedItem::change(QString collection, std::optional<QString> run, std::optional<QString> conversation,
+                                  utils::Instant created, const AnalyticsRunLookup& runs)
+{
+    std::string source = CollectionAnalytics::aiSource(run, conversation, runs).value_or("unknown");
+    std::optional<std::string> session = CollectionAnalytics::session(run, conversation, runs);
+    return {std::move(collection), std::move(run), "update", std::move(source), std::move(session), created};
+}
+
+void CollectionAnalytics::draftsReviewed(const std::vector<ReviewedItem>& items, const std::string& decision,
+                                         const std::string& method, const Properties& properties,
+                                         std::optional<utils::Instant> now)
+{
+    const utils::Instant at = now.value_or(utils::nowInstant());
+    // Groups by (session, source), in the order each first appears.
+    std::vector<std::vector<const ReviewedItem*>> groups;
+    for (const ReviewedItem& item : items) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&item](const auto& g) {
+            return g.front()->session == item.session && g.front()->source == item.source;
+        });
+        if (group == groups.end())
+            groups.push_back({&item});
+        else
+            group->push_back(&item);
+    }
+    for (const auto& group : groups) {
+        const ReviewedItem& first = *group.front();
+        const auto allSame = [&group](auto field) {
+            return std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return field(*i) == field(*group.front()); });
+        };
+        // A property without a value is left out, as the analytics service drops it.
+        Properties out{{"decision", decision}, {"method", method}, {"source", first.source}};
+        if (first.session)
+            out["$ai_session_id"] = *first.session;
+        if (allSame([](const ReviewedItem& i) { return i.run; }) && first.run)
+            out["extraction_run_id"] = ca::text(first.run);
+        if (allSame([](const ReviewedItem& i) { return i.collection; }))
+            out["collection_id"] = first.collection.toStdString();
+        out["kind"] = allSame([](const ReviewedItem& i) { return i.kind; }) ? first.kind : "mixed";
+        out["draft_count"] = std::to_string(group.size());
+        qint64 oldest = 0;
+        for (const ReviewedItem* item : group)
+            oldest = std::max<qint64>(oldest, std::chrono::duration_cast<std::chrono::hours>(at - item->created).count());
+        out["draft_age_h"] = std::to_string(oldest);
+        if (decision == "accepted")
+            out["$set_once"] = nlohmann::json{{"first_draft_accepted_at", utils::isoTimeText(at)}}.dump();
+        for (const auto& [key, value] : properties)
+            out[key] = value;
+        track("record_draft_reviewed", out);
+    }
+    if (decision == "accepted" && !items.empty())
+        recordSaved(items.front().source);
+}
+
+void CollectionAnalytics::recordSaved(const std::string& source)
+{
+    if (m_firstSaveReported)
+        return;
+    m_firstSaveReported = true;
+    track("record_first_saved", {{"source", source}});
+}
 
 void CollectionAnalytics::recordPushRefused(const std::string& reason)
 {

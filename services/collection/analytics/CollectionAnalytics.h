@@ -1,13 +1,46 @@
 #pragma once
 
+#include "core/utils/IsoTime.h"
+
+#include <QtCore/QString>
+
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::collection {
 
 class Collection;
+class Record;
+
+//! \brief What analytics learns of the extraction run that made a draft: the assistant
+//! conversation that started it, none for a run of the autopilot.
+struct AnalyticsRun
+{
+    std::optional<QString> assistantRoom;
+};
+//! The run with an id when the extraction service knows it, else none.
+using AnalyticsRunLookup = std::function<std::optional<AnalyticsRun>(const QString& run)>;
+
+//! \brief One decided draft as analytics reports it.
+struct ReviewedItem
+{
+    QString collection;
+    std::optional<QString> run;
+    //! "create" for a drafted record, "update" for an AI change of one.
+    std::string kind;
+    std::string source;
+    std::optional<std::string> session;
+    utils::Instant created;
+
+    static ReviewedItem record(const Record& record, const AnalyticsRunLookup& runs);
+    //! An AI change of a record in \a collection, made by \a run or in \a conversation.
+    static ReviewedItem change(QString collection, std::optional<QString> run, std::optional<QString> conversation,
+                               utils::Instant created, const AnalyticsRunLookup& runs);
+};
 
 //! \brief Where the collection area's product analytics go: an event and its properties,
 //! and the named events of the collection storage.
@@ -30,10 +63,38 @@ public:
     //! user's own words.
     static Properties describe(const Collection& collection);
 
+    //! Where an AI draft came from: "ask_ai" in an assistant conversation; none without a
+    //! run; else "unknown" for a run not known here, "ask_ai_extraction" for one the
+    //! assistant started and "autopilot" for the others.
+    static std::optional<std::string> aiSource(const std::optional<QString>& run,
+                                               const std::optional<QString>& conversation,
+                                               const AnalyticsRunLookup& runs);
+    //! The AI session: the conversation; none without a run; the assistant room of a
+    //! run the assistant started; else the run id.
+    static std::optional<std::string> session(const std::optional<QString>& run,
+                                              const std::optional<QString>& conversation,
+                                              const AnalyticsRunLookup& runs);
+    //! aiSource of the record, "manual" when none.
+    static std::string recordSource(const Record& record, const AnalyticsRunLookup& runs);
+    static std::optional<std::string> sessionOf(const Record& record, const AnalyticsRunLookup& runs);
+
+    //! One "record_draft_reviewed" per group of \a items with one session and source, in
+    //! the order groups first appear; \a properties are added last. An acceptance also
+    //! reports a saved record of the first item's source.
+    void draftsReviewed(const std::vector<ReviewedItem>& items, const std::string& decision,
+                        const std::string& method, const Properties& properties = {},
+                        std::optional<utils::Instant> now = std::nullopt);
+    //! "record_first_saved" with "source", the first time only.
+    virtual void recordSaved(const std::string& source);
+
     //! The installed sink; a recorder until the analytics service is installed.
     static CollectionAnalytics& current();
     //! Installs \a analytics; null puts a fresh recorder back.
     static void install(std::shared_ptr<CollectionAnalytics> analytics);
+
+private:
+    // Kept by the sink until the analytics service, which keeps it in the settings, exists.
+    bool m_firstSaveReported = false;
 };
 
 //! \brief Keeps every event with its properties and logs it. It stands for the analytics

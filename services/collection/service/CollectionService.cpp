@@ -88,6 +88,13 @@ Future<void> CollectionService::flushBeforeLeaving(QString organisation)
     co_await flushed;
 }
 
+Future<int> CollectionService::unsentBeforeLeaving(QString organisation)
+{
+    if (!exists() || !instance().isInitialized())
+        return Future<int>::ready(0);
+    return instance().unsentCount(std::move(organisation));
+}
+
 void CollectionService::startWorkspaceSync()
 {
     if (exists() && instance().isInitialized())
@@ -555,6 +562,14 @@ Future<std::optional<utils::Instant>> CollectionService::oldestUnreviewedCreated
     if (!user)
         return Future<std::optional<utils::Instant>>::ready(std::nullopt);
     return repository().local().records().oldestUnreviewedCreatedAt(repository().currentOrganisation(), *user);
+}
+
+Future<QSet<QString>> CollectionService::ownDraftRuns()
+{
+    const std::optional<QString> user = me();
+    if (!user)
+        return Future<QSet<QString>>::ready({});
+    return repository().local().records().ownDraftRuns(repository().currentOrganisation(), *user);
 }
 
 Future<QHash<QString, int>> CollectionService::unreviewedCountsByCollection()

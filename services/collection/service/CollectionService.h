@@ -73,6 +73,9 @@ public:
     //! Waits for the repository to send what waits for \a organisation, when a service
     //! exists and has been initialised; otherwise does nothing.
     static Future<void> flushBeforeLeaving(QString organisation);
+    //! unsentCount of \a organisation when a service exists and has been initialised;
+    //! otherwise 0.
+    static Future<int> unsentBeforeLeaving(QString organisation);
     //! Starts a sync without waiting for it when a service exists and has been
     //! initialised; otherwise does nothing.
     static void startWorkspaceSync();
@@ -151,6 +154,8 @@ public:
     // The signed-in user's drafts in the current workspace; empty when nobody is signed in.
     Future<QSet<QString>> ownUnreviewedUids(std::optional<QString> collection = std::nullopt);
     Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt();
+    //! The runs that made the signed-in user's live drafts; empty when nobody is signed in.
+    Future<QSet<QString>> ownDraftRuns();
     Future<QHash<QString, int>> unreviewedCountsByCollection();
     //! The live records of a run, or of a conversation, that \a scope shows.
     Future<std::vector<Record>> recordsByRun(QString run, ReviewScope scope);

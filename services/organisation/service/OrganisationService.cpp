@@ -37,6 +37,9 @@ OrganisationServiceDependencies appServiceDependencies()
         return app::AppService::instance().setCurrentOrganisation(toStdString(uid));
     };
     d.flush = [](QString uid) { return app::AppService::instance().flushOrganisation(uid.toStdString()); };
+    d.flushConfirming = [](QString uid, std::function<Future<bool>(int)> confirm) {
+        return app::AppService::instance().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
+    };
     d.resetDataServices = [] { return app::AppService::instance().resetDataServicesForOrganisationSwitch(); };
     return d;
 }
@@ -74,8 +77,17 @@ void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies
         base.storedCurrent = std::move(dependencies.storedCurrent);
     if (dependencies.storeCurrent)
         base.storeCurrent = std::move(dependencies.storeCurrent);
+    if (dependencies.flush && !dependencies.flushConfirming) {
+        base.flushConfirming = [flush = dependencies.flush](QString uid, std::function<Future<bool>(int)>) -> Future<bool> {
+            Future<void> flushed = flush(std::move(uid));
+            co_await flushed;
+            co_return true;
+        };
+    }
     if (dependencies.flush)
         base.flush = std::move(dependencies.flush);
+    if (dependencies.flushConfirming)
+        base.flushConfirming = std::move(dependencies.flushConfirming);
     if (dependencies.resetDataServices)
         base.resetDataServices = std::move(dependencies.resetDataServices);
     base.tellAnalytics = std::move(dependencies.tellAnalytics);
@@ -250,15 +262,25 @@ Future<bool> OrganisationService::syncInvites()
     co_return co_await done;
 }
 
-Future<void> OrganisationService::setCurrentOrganisation(Organisation organisation)
+Organisation OrganisationService::listed(const Organisation& organisation) const
 {
     const std::vector<Organisation> visible = organisations();
     const auto found = std::find_if(visible.begin(), visible.end(),
                                     [&organisation](const Organisation& o) { return o.uid == organisation.uid; });
     if (found == visible.end())
         throw StateError("No element: " + organisation.uid.toStdString() + " is not among the workspaces");
-    const Organisation chosen = *found;
-    if (m_current && m_current->uid != chosen.uid) {
+    return *found;
+}
+
+Future<void> OrganisationService::setCurrentOrganisation(Organisation organisation)
+{
+    Future<void> made = makeChosenCurrent(listed(organisation), true);
+    co_await made;
+}
+
+Future<void> OrganisationService::makeChosenCurrent(Organisation chosen, bool flush)
+{
+    if (flush && m_current && m_current->uid != chosen.uid) {
         Future<void> flushed = m_deps.flush(m_current->uid);
         co_await flushed;
     }
@@ -277,6 +299,24 @@ Future<void> OrganisationService::switchToOrganisation(Organisation organisation
     co_await set;
     Future<void> reset = m_deps.resetDataServices();
     co_await reset;
+}
+
+Future<bool> OrganisationService::switchToOrganisation(Organisation organisation, std::function<Future<bool>(int)> confirm)
+{
+    if (m_current && m_current->uid == organisation.uid)
+        co_return true;
+    const Organisation chosen = listed(organisation);
+    if (m_current && m_deps.flushConfirming) {
+        // Asked before anything changes, so staying leaves the workspace as it was.
+        Future<bool> leaving = m_deps.flushConfirming(m_current->uid, std::move(confirm));
+        if (!co_await leaving)
+            co_return false;
+    }
+    Future<void> set = makeChosenCurrent(chosen, !m_deps.flushConfirming);
+    co_await set;
+    Future<void> reset = m_deps.resetDataServices();
+    co_await reset;
+    co_return true;
 }
 
 Future<void> OrganisationService::onInitialize()

@@ -31,6 +31,10 @@ struct OrganisationServiceDependencies
     std::function<std::optional<QString>()> storedCurrent;
     std::function<Future<void>(std::optional<QString>)> storeCurrent;
     std::function<Future<void>(QString)> flush;
+    //! The flush of a workspace being left, then, when some of its records or decisions
+    //! are still unsent, the answer of the given confirmation: true to leave. Default:
+    //! the app service's; with only `flush` set, that flush and true.
+    std::function<Future<bool>(QString, std::function<Future<bool>(int)>)> flushConfirming;
     std::function<Future<void>()> resetDataServices;
     //! Told of every workspace made current; not waited for.
     std::function<void(const Organisation&)> tellAnalytics;
@@ -89,6 +93,10 @@ public:
     //! Leaves the current workspace for \a organisation and resets the data services;
     //! nothing happens when it already is current. The caller restarts start-up.
     Future<void> switchToOrganisation(Organisation organisation);
+    //! As switchToOrganisation, but when the send of the current workspace's writes
+    //! leaves some unsent, \a confirm is asked with their number first. False, with
+    //! the workspace left as it was, when the user chose to stay.
+    Future<bool> switchToOrganisation(Organisation organisation, std::function<Future<bool>(int)> confirm);
 
     //! The workspace as the backend stored it (without its logo), made current.
     Future<Organisation> createOrganisation(Organisation organisation);
@@ -125,6 +133,11 @@ private:
     };
 
     void storeCallback(const std::string& name, bool awaited, Callback callback);
+    //! The listed workspace with \a organisation's uid. StateError "No element" otherwise.
+    Organisation listed(const Organisation& organisation) const;
+    //! Makes \a chosen current and waits for every callback; the workspace left is
+    //! flushed first when \a flush is set.
+    Future<void> makeChosenCurrent(Organisation chosen, bool flush);
     OrganisationRepository& repository();
     Future<void> refreshData();
     Future<void> loadLists();

@@ -73,6 +73,20 @@ public:
         currentUid = uid;
         return Future<void>::ready();
     }
+    //! What the send before a switch leaves unsent; above 0 asks the confirmation.
+    int unsentOnLeaving = 0;
+    Future<bool> switchToOrganisationConfirming(const QString& uid, std::function<Future<bool>(int)> confirm) override
+    {
+        if (unsentOnLeaving > 0) {
+            calls << QStringLiteral("ask:") + QString::number(unsentOnLeaving);
+            Future<bool> answer = confirm(unsentOnLeaving);
+            if (!co_await answer)
+                co_return false;
+        }
+        Future<void> switched = switchToOrganisation(uid);
+        co_await switched;
+        co_return true;
+    }
     Future<std::optional<app::WorkspaceEntry>> fetchOrganisationByUid(const QString& uid) override
     {
         calls << QStringLiteral("fetch:") + uid;

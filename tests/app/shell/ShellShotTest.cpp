@@ -1,6 +1,7 @@
 // The shell as a user sees it: offscreen pictures at three window widths with the sidebar
 // expanded, compact and hidden, and the invitation modal over it. The pictures go to
 // shell-shots/ in the test's working directory.
+#include "app/shell/AccountMenuModel.h"
 #include "app/shell/AppShellState.h"
 #include "app/shell/InviteModalModel.h"
 #include "app/shell/ShellOverlay.h"
@@ -274,6 +275,34 @@ TEST_F(ShellShotTest, AccountMenuOpensAboveTheFooterWithTheWorkspaceSubmenu)
                       globex->mapToScene(QPointF(globex->width() / 2, globex->height() / 2)).toPoint());
     spinUntil([this] { return nav.router.location() == QStringLiteral("/splash"); });
     EXPECT_EQ(accounts->currentUid, std::optional<QString>(QStringLiteral("w2")));
+}
+
+TEST_F(ShellShotTest, ASwitchLeavingUnsentChangesAsksFirstInBothThemesWideAndNarrow)
+{
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex Research and Development International"), {}}};
+    accounts->unsentOnLeaving = 137;
+    const std::tuple<const char*, int, bool> shots[] = {{"unsent-switch-wide-light", 1200, false},
+                                                        {"unsent-switch-wide-dark", 1200, true},
+                                                        {"unsent-switch-narrow-light", 480, false},
+                                                        {"unsent-switch-narrow-dark", 480, true}};
+    for (const auto& [name, width, dark] : shots) {
+        theme.setDark(dark);
+        load(width);
+        grab();
+        auto* menu = window->findChild<app::AccountMenuModel*>();
+        ASSERT_NE(menu, nullptr);
+        menu->choose(QStringLiteral("workspace:w2"));
+        spinUntil([menu] { return menu->unsentCount() == 137; });
+        const QImage image = grab();
+        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")));
+        EXPECT_EQ(accounts->currentUid, std::optional<QString>(QStringLiteral("w1"))) << "nothing switched yet";
+        menu->answerUnsent(false);
+        window.reset();
+        settle();
+        accounts->calls.clear();
+    }
+    theme.setDark(false);
 }
 
 } // namespace pellum::test

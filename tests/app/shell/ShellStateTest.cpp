@@ -6,6 +6,7 @@
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
+#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace pellum::test {
@@ -337,6 +338,54 @@ TEST_F(ShellFixture, AccountMenuChoicesOpenSettingsOrSwitchWorkspace)
     settle();
     EXPECT_EQ(accounts->calls, QStringList{QStringLiteral("switch:w2")});
     EXPECT_EQ(nav.router.location(), QStringLiteral("/splash"));
+}
+
+TEST_F(ShellFixture, ASwitchThatWouldLeaveChangesUnsentWaitsForTheUsersAnswer)
+{
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex"), {}}};
+    accounts->currentUid = QStringLiteral("w1");
+    accounts->unsentOnLeaving = 3;
+    app::AccountMenuModel menu;
+    menu.setShell(shell.get());
+    QSignalSpy asked(&menu, &app::AccountMenuModel::unsentChanged);
+
+    menu.choose(QStringLiteral("workspace:w2"));
+    settle();
+    EXPECT_EQ(menu.unsentCount(), 3);
+    EXPECT_EQ(accounts->calls, QStringList{QStringLiteral("ask:3")}) << "nothing switched while the question is open";
+    menu.answerUnsent(false);
+    settle();
+    EXPECT_EQ(menu.unsentCount(), 0);
+    EXPECT_EQ(accounts->currentUid, QStringLiteral("w1"));
+    EXPECT_NE(nav.router.location(), QStringLiteral("/splash"));
+
+    menu.choose(QStringLiteral("workspace:w2"));
+    settle();
+    ASSERT_EQ(menu.unsentCount(), 3);
+    menu.answerUnsent(true);
+    settle();
+    EXPECT_EQ(accounts->calls, (QStringList{QStringLiteral("ask:3"), QStringLiteral("ask:3"), QStringLiteral("switch:w2")}));
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/splash"));
+    EXPECT_EQ(asked.count(), 4) << "asked twice, answered twice";
+}
+
+TEST_F(ShellFixture, AMenuGoingAwayWithAnOpenQuestionStays)
+{
+    accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}},
+                            {QStringLiteral("w2"), QStringLiteral("Globex"), {}}};
+    accounts->currentUid = QStringLiteral("w1");
+    accounts->unsentOnLeaving = 1;
+    {
+        app::AccountMenuModel menu;
+        menu.setShell(shell.get());
+        menu.choose(QStringLiteral("workspace:w2"));
+        settle();
+        ASSERT_EQ(menu.unsentCount(), 1);
+    }
+    settle();
+    EXPECT_EQ(accounts->currentUid, QStringLiteral("w1"));
+    EXPECT_EQ(accounts->calls, QStringList{QStringLiteral("ask:1")});
 }
 
 TEST_F(ShellFixture, ShortcutTableRunsTheHomeActions)

@@ -89,6 +89,21 @@ public:
         pendingLogout = std::make_shared<Completer<void>>();
         return pendingLogout->future();
     }
+    //! What the send before leaving leaves unsent; above 0 asks the confirmation.
+    int unsent = 0;
+    std::vector<int> asked;
+    Future<bool> logoutConfirming(std::function<Future<bool>(int)> confirm) override
+    {
+        if (unsent > 0) {
+            asked.push_back(unsent);
+            Future<bool> answer = confirm(unsent);
+            if (!co_await answer)
+                co_return false;
+        }
+        Future<void> out = logout();
+        co_await out;
+        co_return true;
+    }
 };
 
 //! An environment over the two fakes that records analytics events.

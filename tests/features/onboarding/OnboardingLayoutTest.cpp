@@ -54,6 +54,35 @@ TEST(LogoutActionTest, AFailedLogoutStaysAndCanBeTriedAgain)
     EXPECT_EQ(fake.session->logouts, 2);
 }
 
+TEST(LogoutActionTest, UnsentChangesAskAndStayingKeepsTheUserSignedIn)
+{
+    test::FakeOnboarding fake;
+    fake.session->unsent = 4;
+    LogoutAction action(fake.environment());
+    QSignalSpy out(&action, &LogoutAction::signedOut);
+    action.start();
+    test::settle();
+    EXPECT_EQ(action.unsentCount(), 4);
+    EXPECT_TRUE(action.running());
+    EXPECT_EQ(fake.session->logouts, 0) << "nothing is wiped while the question is open";
+    action.answerUnsent(false);
+    test::spinUntil([&] { return !action.running(); });
+    EXPECT_EQ(action.unsentCount(), 0);
+    EXPECT_EQ(fake.session->logouts, 0);
+    EXPECT_EQ(out.count(), 0);
+
+    action.start();
+    test::settle();
+    ASSERT_EQ(action.unsentCount(), 4);
+    action.answerUnsent(true);
+    test::settle();
+    ASSERT_TRUE(fake.session->pendingLogout);
+    fake.session->pendingLogout->complete();
+    test::spinUntil([&] { return !action.running(); });
+    EXPECT_EQ(out.count(), 1);
+    EXPECT_EQ(fake.session->asked, (std::vector<int>{4, 4}));
+}
+
 class OnboardingLayoutTest : public ::testing::Test
 {
 protected:

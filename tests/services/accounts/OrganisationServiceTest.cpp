@@ -229,6 +229,39 @@ TEST_F(WorkspaceTest, SwitchToTheCurrentWorkspaceDoesNothingAndToAnotherResetsTh
     EXPECT_EQ(m_resets, 1);
 }
 
+TEST_F(WorkspaceTest, ASwitchLeavingChangesUnsentAsksAndStayingKeepsTheWorkspace)
+{
+    seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
+    seedMemberOrganisation(2, "org-b", "2024-01-01T00:00:00+00:00");
+    await(service().initialize());
+    m_stored.clear();
+    m_unsent = 2;
+    std::vector<int> asked;
+    bool leave = false;
+    auto confirm = [&asked, &leave](int unsent) {
+        asked.push_back(unsent);
+        return Future<bool>::ready(leave);
+    };
+
+    EXPECT_FALSE(await(service().switchToOrganisation(service().organisations().at(1), confirm)));
+    EXPECT_EQ(service().currentOrganisation().uid, kA);
+    EXPECT_TRUE(m_stored.empty());
+    EXPECT_EQ(m_resets, 0);
+
+    leave = true;
+    EXPECT_TRUE(await(service().switchToOrganisation(service().organisations().at(1), confirm)));
+    EXPECT_EQ(service().currentOrganisation().uid, kB);
+    EXPECT_EQ(m_stored, (std::vector<std::optional<QString>>{kB}));
+    EXPECT_EQ(m_flushed, (std::vector<QString>{kA, kA})) << "one send per attempt, none again after the answer";
+    EXPECT_EQ(asked, (std::vector<int>{2, 2}));
+    EXPECT_EQ(m_resets, 1);
+
+    m_unsent = 0;
+    EXPECT_TRUE(await(service().switchToOrganisation(service().organisations().at(0), confirm)));
+    EXPECT_EQ(asked.size(), 2u) << "nothing left: no question";
+    EXPECT_THROW(await(service().switchToOrganisation(Organisation{}, confirm)), StateError);
+}
+
 TEST_F(WorkspaceTest, ReRegisteringANameKeepsItsPlaceAndDisposeRemovesIt)
 {
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");

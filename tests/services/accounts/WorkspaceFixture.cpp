@@ -28,6 +28,12 @@ void WorkspaceTest::SetUp()
         m_flushed.push_back(uid);
         return Future<void>::ready();
     };
+    d.flushConfirming = [this](QString uid, std::function<Future<bool>(int)> confirm) {
+        m_flushed.push_back(uid);
+        if (m_unsent == 0 || !confirm)
+            return Future<bool>::ready(true);
+        return confirm(m_unsent);
+    };
     d.resetDataServices = [this] {
         ++m_resets;
         return Future<void>::ready();

@@ -33,6 +33,8 @@ protected:
     std::vector<QString> m_flushed;
     std::vector<QString> m_analytics;
     int m_resets = 0;
+    //! What the send before leaving leaves unsent in the confirming switch.
+    int m_unsent = 0;
     QTemporaryDir m_files;
 };
 

@@ -18,6 +18,9 @@ struct Recorded
     std::vector<std::string> flushed;
     QVariantMap event;
     std::optional<Completer<void>> flushGate; // never completed: offline
+    std::optional<int> unsent;                // none: no count hook
+    bool countFails = false;
+    std::vector<int> asked;
 };
 
 app::SignOutNeighbours neighboursFor(Recorded* r)
@@ -31,6 +34,14 @@ app::SignOutNeighbours neighboursFor(Recorded* r)
         r->flushed.push_back("extraction " + uid);
         return Future<void>::ready();
     };
+    if (r->unsent || r->countFails) {
+        n.unsentCount = [r](const std::string& uid) {
+            r->flushed.push_back("counted " + uid);
+            if (r->countFails)
+                return Future<int>::failed(std::make_exception_ptr(BackendError("disk gone")));
+            return Future<int>::ready(*r->unsent);
+        };
+    }
     n.stopChatForLogout = [r] {
         r->calls.push_back("stopChat");
         return Future<void>::ready();
@@ -142,6 +153,89 @@ TEST(Logout, WipedServicesStayClosedUntilTheWalkEnds)
     test::await(queued);
     EXPECT_TRUE(ran);
     test::await(done);
+}
+
+app::ConfirmLeaving answering(Recorded* r, bool leave)
+{
+    return [r, leave](int unsent) {
+        r->asked.push_back(unsent);
+        return Future<bool>::ready(leave);
+    };
+}
+
+TEST(Logout, UnsentChangesAskFirstAndStayingChangesNothing)
+{
+    Recorded r;
+    r.unsent = 3;
+    RegistryFixture f(neighboursFor(&r));
+    f.settings.organisation = "org-1";
+    f.auth.session = true;
+    EXPECT_FALSE(test::await(f.appService->logoutIfConfirmed(answering(&r, false))));
+    EXPECT_EQ(r.asked, std::vector<int>{3});
+    EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1", "counted org-1"}));
+    EXPECT_TRUE(f.wipes().empty());
+    EXPECT_TRUE(r.calls.empty()) << "chat keeps running and nothing is tracked";
+    EXPECT_TRUE(f.auth.session);
+    EXPECT_EQ(f.settings.organisation, "org-1");
+
+    r.flushed.clear();
+    EXPECT_TRUE(test::await(f.appService->logoutIfConfirmed(answering(&r, true))));
+    EXPECT_EQ(r.asked, (std::vector<int>{3, 3}));
+    EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1", "counted org-1"}))
+        << "flushed once, not again with the first steps";
+    EXPECT_EQ(f.wipes().back(), "AppAnalyticsService");
+    EXPECT_FALSE(f.auth.session);
+}
+
+TEST(Logout, NothingUnsentOrNoCountSignsOutWithoutAsking)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int> unsent;
+        bool countFails;
+    };
+    const Case cases[] = {{"all sent", 0, false}, {"count unreadable", std::nullopt, true}, {"no count hook", std::nullopt, false}};
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        Recorded r;
+        r.unsent = c.unsent;
+        r.countFails = c.countFails;
+        RegistryFixture f(neighboursFor(&r));
+        f.settings.organisation = "org-1";
+        f.auth.session = true;
+        EXPECT_TRUE(test::await(f.appService->logoutIfConfirmed(answering(&r, false)))) << c.name;
+        EXPECT_TRUE(r.asked.empty()) << c.name;
+        EXPECT_FALSE(f.auth.session) << c.name;
+        EXPECT_EQ(logs.contains("APP SERVICE: Could not count what org-1 has not sent - disk gone"), c.countFails) << c.name;
+    }
+}
+
+TEST(Logout, AForcedLogoutNeverAsks)
+{
+    Recorded r;
+    r.unsent = 5;
+    RegistryFixture f(neighboursFor(&r));
+    f.settings.organisation = "org-1";
+    f.auth.session = true;
+    test::await(f.appService->logout());
+    EXPECT_FALSE(f.auth.session);
+    EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1"})) << "nothing counted";
+}
+
+TEST(WorkspaceSwitch, FlushBeforeLeavingAsksOnlyWhenSomethingIsLeft)
+{
+    Recorded r;
+    r.unsent = 2;
+    RegistryFixture f(neighboursFor(&r));
+    EXPECT_FALSE(test::await(f.appService->flushBeforeLeaving("org-1", answering(&r, false))));
+    EXPECT_TRUE(test::await(f.appService->flushBeforeLeaving("org-1", answering(&r, true))));
+    EXPECT_TRUE(test::await(f.appService->flushBeforeLeaving("org-1", {}))) << "nobody to ask";
+    EXPECT_TRUE(test::await(f.appService->flushBeforeLeaving(std::nullopt, answering(&r, false))));
+    EXPECT_EQ(r.asked, (std::vector<int>{2, 2}));
+    r.unsent = 0;
+    EXPECT_TRUE(test::await(f.appService->flushBeforeLeaving("org-1", answering(&r, false))));
+    EXPECT_EQ(r.asked.size(), 2u);
 }
 
 TEST(WorkspaceSwitch, WipesExactlyTheFiveDataServicesUnderOneHold)

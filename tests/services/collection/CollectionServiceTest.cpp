@@ -5,6 +5,7 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionService.h"
+#include "tests/services/app/FakeAppNeighbours.h"
 #include "tests/services/collection/ServiceFixture.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -419,6 +420,50 @@ TEST_F(CollectionServiceTest, WhatAnOfflineFlushLeavesIsCountedAsUnsent)
     m_server->setOffline(false);
     await(CollectionService::flushBeforeLeaving(m_org));
     EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+}
+
+TEST_F(CollectionServiceTest, SigningOutOfflineAsksWithWhatIsUnsentAndStayingKeepsIt)
+{
+    await(service().createCollection(textCollection("n1", {"a"})));
+    m_server->setOffline(true);
+    Record::Make make;
+    make.collection = "n1";
+    make.organisationId = m_org;
+    for (const char* uid : {"rec1", "rec2", "rec3"}) {
+        make.uid = QString::fromLatin1(uid);
+        await(service().writeRecord(Record::make(make)));
+    }
+    // The sign-out's neighbours as the program binds them, over a registry of fakes.
+    app::SignOutNeighbours neighbours;
+    neighbours.flushCollections = [](const std::string& uid) {
+        return CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    };
+    neighbours.unsentCount = [](const std::string& uid) {
+        return CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    };
+    test::RegistryFixture f(std::move(neighbours));
+    f.settings.organisation = m_org.toStdString();
+    f.auth.session = true;
+    std::vector<int> asked;
+    bool leave = false;
+    auto confirm = [&asked, &leave](int unsent) {
+        asked.push_back(unsent);
+        return Future<bool>::ready(leave);
+    };
+
+    EXPECT_FALSE(await(f.appService->logoutIfConfirmed(confirm)));
+    EXPECT_EQ(asked, std::vector<int>{3});
+    EXPECT_TRUE(f.wipes().empty());
+    EXPECT_TRUE(f.auth.session);
+    EXPECT_EQ(await(service().unsentCount(m_org)), 3) << "staying keeps every record for a later push";
+
+    m_server->setOffline(false);
+    EXPECT_TRUE(await(f.appService->logoutIfConfirmed(confirm)));
+    EXPECT_EQ(asked, std::vector<int>{3}) << "back online the send gets everything out: no question";
+    EXPECT_EQ(await(service().unsentCount(m_org)), 0);
+    EXPECT_FALSE(f.auth.session);
+    for (const char* uid : {"rec1", "rec2", "rec3"})
+        EXPECT_TRUE(m_server->scalar("SELECT 1 FROM collection_records WHERE uid = '" + std::string(uid) + "'")) << uid;
 }
 
 TEST_F(CollectionServiceTest, TheWorkspaceSyncHookSyncsOnlyAStartedService)

@@ -1,7 +1,9 @@
 #include "core/async/Clock.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/extraction/models/ExtractionRunMake.h"
 #include "services/review/ReviewService.h"
 #include "tests/services/collection/PushFixture.h"
 #include "tests/services/collection/ServiceFixture.h"
@@ -46,6 +48,8 @@ public:
         return Future<QSet<QString>>::ready(QSet<QString>(uids.begin(), uids.end()));
     }
     QStringList runsOfRoom(const QString& conversation) const override { return roomRuns.value(conversation); }
+    extraction::ExtractionRunPtr run(const QString& id) const override { return runs.value(id); }
+    void reloadIfRunning() override { ++reloads; }
     Future<QSet<QString>> undoDeclineChanges(QStringList uids) override
     {
         for (const QString& uid : uids)
@@ -66,6 +70,8 @@ public:
     QSet<QString> stale;
     QSet<QString> unsaveable;
     QHash<QString, QStringList> roomRuns;
+    QHash<QString, extraction::ExtractionRunPtr> runs;
+    int reloads = 0;
 
 private:
     void setStatus(const QString& uid, AiRecordChangeStatus status)
@@ -344,6 +350,95 @@ TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItem
     EXPECT_EQ(waiting.changes, QSet<QString>{"c1"});
     EXPECT_TRUE(review().changeByUid("c1").has_value());
     EXPECT_FALSE(review().changeByUid("c2").has_value()) << "another user's";
+}
+
+extraction::ExtractionRunPtr knownRun(const QString& uid, std::optional<QString> assistantRoom = std::nullopt)
+{
+    extraction::ExtractionRunMake make;
+    make.organisation = QStringLiteral("org");
+    make.uid = uid;
+    make.dorvikRoomId = std::move(assistantRoom);
+    return std::make_shared<extraction::ExtractionRun>(make, [] { return utils::nowInstant(); });
+}
+
+TEST_F(ReviewServiceTest, RunsTheExtractionServiceDoesNotKnowAreAskedForOnce)
+{
+    m_extraction->runs.insert("run-1", knownRun("run-1"));
+    draftRemotely("d1", std::nullopt, QStringLiteral("run-1"));
+    draftRemotely("d2", std::nullopt, QStringLiteral("run-2"));
+    await(service().sync());
+    debounce();
+    EXPECT_EQ(review().runs(), (QSet<QString>{"run-1", "run-2"}));
+    EXPECT_EQ(m_extraction->reloads, 1) << "run-2 is not known";
+    await(review().refresh());
+    EXPECT_EQ(m_extraction->reloads, 1) << "asked once for the life of the service";
+
+    review().ensureRun("run-1");
+    EXPECT_EQ(m_extraction->reloads, 1) << "a known run needs nothing";
+    review().ensureRun("run-3");
+    EXPECT_EQ(m_extraction->reloads, 2);
+    EXPECT_TRUE(review().runs().contains("run-3"));
+    review().ensureRun("run-3");
+    await(review().refresh());
+    EXPECT_EQ(m_extraction->reloads, 2);
+    EXPECT_TRUE(review().runs().contains("run-3")) << "a wanted run stays after a load";
+}
+
+TEST_F(ReviewServiceTest, DecidedDraftsAreReportedOncePerSessionAndSource)
+{
+    auto analytics = std::make_shared<RecordingCollectionAnalytics>();
+    CollectionAnalytics::install(analytics);
+    m_extraction->runs.insert("run-a", knownRun("run-a", QStringLiteral("!assistant")));
+    draftRemotely("d1", std::nullopt, QStringLiteral("run-a"));
+    draftRemotely("d2", std::nullopt, QStringLiteral("run-a"));
+    draftRemotely("d3", std::nullopt, QStringLiteral("run-gone"));
+    draftRemotely("d4");
+    await(service().sync());
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    AiRecordChange::Make make = change("c1", "r1", utils::nowInstant() - 5h).data();
+    make.run = QStringLiteral("run-a");
+    m_extraction->replace({AiRecordChange(make)});
+    debounce();
+
+    const review::ReviewAccept out =
+        await(review().accept({}, "bulk", {{QStringLiteral("surface"), QStringLiteral("drafts")}}, {"d1", "d2", "d3"}, true));
+    ASSERT_EQ(out.accepted, (QSet<QString>{"d1", "d2", "d3"})) << out.toString().toStdString();
+    auto accepted = analytics->propertiesOf("record_draft_reviewed");
+    ASSERT_EQ(accepted.size(), 2u) << "run-a's two drafts in one group, run-gone's in another";
+    // Groups come in the order the records are read.
+    if (accepted[0].at("source") != "ask_ai_extraction")
+        std::swap(accepted[0], accepted[1]);
+    EXPECT_EQ(accepted[0].at("source"), "ask_ai_extraction");
+    EXPECT_EQ(accepted[0].at("$ai_session_id"), "!assistant");
+    EXPECT_EQ(accepted[0].at("extraction_run_id"), "run-a");
+    EXPECT_EQ(accepted[0].at("collection_id"), "p1");
+    EXPECT_EQ(accepted[0].at("kind"), "create");
+    EXPECT_EQ(accepted[0].at("draft_count"), "2");
+    EXPECT_EQ(accepted[0].at("decision"), "accepted");
+    EXPECT_EQ(accepted[0].at("method"), "bulk");
+    EXPECT_EQ(accepted[0].at("surface"), "drafts");
+    EXPECT_EQ(accepted[0].at("left_stale_count"), "0");
+    EXPECT_EQ(accepted[0].at("failed_count"), "0");
+    EXPECT_NE(accepted[0].at("$set_once").find("first_draft_accepted_at"), std::string::npos);
+    EXPECT_EQ(accepted[1].at("source"), "unknown");
+    EXPECT_EQ(accepted[1].at("$ai_session_id"), "run-gone");
+    EXPECT_EQ(analytics->propertiesOf("record_first_saved").size(), 1u);
+
+    analytics->clear();
+    await(review().accept({}, "bulk", {}, {"d1"}, true));
+    EXPECT_TRUE(analytics->propertiesOf("record_draft_reviewed").empty()) << "already accepted: no item";
+
+    const review::ReviewDecline declined = await(review().decline({"c1"}, "swipe", {}, {"d4"}));
+    ASSERT_EQ(declined.count(), 2);
+    const auto groups = analytics->propertiesOf("record_draft_reviewed");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].at("source"), "manual");
+    EXPECT_EQ(groups[0].count("extraction_run_id"), 0u);
+    EXPECT_EQ(groups[1].at("kind"), "update");
+    EXPECT_EQ(groups[1].at("decision"), "declined");
+    EXPECT_EQ(groups[1].at("draft_age_h"), "5");
+    EXPECT_EQ(groups[1].count("$set_once"), 0u);
+    CollectionAnalytics::install(nullptr);
 }
 
 //! The collection service over the push fixture's collection with its files field.

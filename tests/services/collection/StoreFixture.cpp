@@ -158,6 +158,9 @@ void CollectionStoreTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     m_environment.emplace();
     useFakes();
+    // Turns one at a time, as the native core grants them: a sync started inside another
+    // write's turn then waits for it instead of interleaving its transactions.
+    m_core.oneTurnAtATime = true;
     database::WriteQueue::setCore(&m_core);
     const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });

@@ -254,6 +254,8 @@ public:
                                          const std::optional<QString>& collection = std::nullopt);
     Future<QSet<QString>> ownUnreviewedUids(QString organisation, QString me, std::optional<QString> collection);
     Future<std::optional<utils::Instant>> oldestUnreviewedCreatedAt(QString organisation, QString me);
+    //! The distinct runs of the user's live drafts in the workspace.
+    Future<QSet<QString>> ownDraftRuns(QString organisation, QString me);
     //! Drafts per collection; collections without drafts are absent.
     Future<QHash<QString, int>> unreviewedCountsByCollection(QString organisation, QString me);
     //! The live records of a run (or a conversation) that \a scope shows, oldest first.

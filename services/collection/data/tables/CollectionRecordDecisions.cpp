@@ -197,6 +197,19 @@ Future<QSet<QString>> CollectionRecordDataAccess::ownUnreviewedUids(QString orga
     co_return rd::uidsOf(rows);
 }
 
+Future<QSet<QString>> CollectionRecordDataAccess::ownDraftRuns(QString organisation, QString me)
+{
+    Statement scope = ReviewScope::unreviewedMine(std::move(me)).sql();
+    Statement query{"SELECT DISTINCT r.run AS run FROM collection_records r WHERE r.organisation = ? AND "
+                    "r.deleted_on IS NULL AND r.run IS NOT NULL AND " + scope.sql,
+                    {Value(std::move(organisation))}};
+    for (Value& arg : scope.args)
+        query.args.push_back(std::move(arg));
+    Future<Rows> read = selectNow(std::move(query));
+    const Rows rows = co_await read;
+    co_return rd::uidsOf(rows);
+}
+
 Future<std::optional<utils::Instant>> CollectionRecordDataAccess::oldestUnreviewedCreatedAt(QString organisation,
                                                                                            QString me)
 {

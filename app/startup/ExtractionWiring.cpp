@@ -1,0 +1,150 @@
+#include "app/startup/ExtractionWiring.h"
+
+#include "core/async/Async.h"
+#include "core/utils/IsoTime.h"
+#include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/tables/CollectionRecordDataAccess.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/review/ReviewService.h"
+
+#include <algorithm>
+
+namespace pellum::app {
+
+namespace extraction_wiring {
+
+using extraction::ExtractionRepository;
+using extraction::ExtractionService;
+
+ExtractionRepository& repository()
+{
+    return ExtractionRepository::instance();
+}
+
+collection::CollectionService& collections()
+{
+    return collection::CollectionService::instance();
+}
+
+//! Declines or takes them back through the repository, then reloads when any changed.
+Future<QSet<QString>> reloadedIfAny(Future<QSet<QString>> changing)
+{
+    const QSet<QString> changed = co_await changing;
+    if (!changed.isEmpty() && ExtractionService::exists()) {
+        Future<void> reloaded = ExtractionService::instance().reload();
+        co_await reloaded;
+    }
+    co_return changed;
+}
+
+} // namespace extraction_wiring
+
+namespace ew = extraction_wiring;
+
+extraction::ExtractionService::Ports programExtractionPorts()
+{
+    extraction::ExtractionService::Ports p;
+    p.organisation = []() -> std::optional<QString> {
+        const auto& workspaces = organisation::OrganisationService::instance();
+        return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
+                                                   : std::nullopt;
+    };
+    p.me = [] { return collection::CollectionService::me(); };
+    p.startRepository = [] { return ew::repository().initialize(); };
+    p.changesForOrganisation = [] { return ew::repository().changesForOrganisation(); };
+    p.runsForOrganisation = [] { return ew::repository().runsForOrganisation(); };
+    p.runsByUids = [](QSet<QString> uids) { return ew::repository().runsByUids(std::move(uids)); };
+    p.agentForMember = [] { return ew::repository().agentForMember(); };
+    p.wantedRuns = [] { return review::ReviewService::exists() ? review::ReviewService::instance().runs() : QSet<QString>{}; };
+    p.saveRun = [](extraction::ExtractionRunPtr run) { return ew::repository().saveRun(std::move(run)); };
+    p.writeChange = [](extraction::AiRecordChange change) { return ew::repository().writeChange(std::move(change)); };
+    p.saveChange = [](extraction::AiRecordChange change) { return ew::repository().saveChange(std::move(change)); };
+    p.startSync = [] { async::detach(ew::repository().sync(), "extraction sync after an accept"); };
+    p.collections = [] { return ew::collections().types(); };
+    p.readRecord = [](QString uid) { return ew::collections().getAnyByUid(std::move(uid)); };
+    p.writeRecord = [](collection::Record record, QSet<QString> fields) {
+        return ew::collections().writeRecord(std::move(record), std::move(fields));
+    };
+    p.recordsWritten = [] { return ew::collections().recordsWritten(); };
+    // No contact book is kept in the program yet: nothing to tell.
+    p.contactsWritten = [] { return Future<void>::ready(); };
+    p.inTransaction = [](std::function<Future<void>()> body) {
+        return collection::LocalCollectionRepository::instance().records().transaction(
+            [body](auto&) { return body(); });
+    };
+    p.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
+        organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+    };
+    p.now = [] { return utils::nowInstant(); };
+    return p;
+}
+
+Future<void> ServiceReviewExtraction::initialize()
+{
+    return extraction::ExtractionService::instance().initialize();
+}
+
+std::vector<extraction::AiRecordChange> ServiceReviewExtraction::changeRows() const
+{
+    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().changes()
+                                                   : std::vector<extraction::AiRecordChange>{};
+}
+
+int ServiceReviewExtraction::listenChangeRows(std::function<void()> callback)
+{
+    const int id = ++m_lastListener;
+    m_listeners.insert(id, QObject::connect(&extraction::ExtractionService::instance(),
+                                            &extraction::ExtractionService::changesChanged, std::move(callback)));
+    return id;
+}
+
+void ServiceReviewExtraction::unlistenChangeRows(int id)
+{
+    QObject::disconnect(m_listeners.take(id));
+}
+
+Future<void> ServiceReviewExtraction::acceptAll(QStringList uids, bool skipStale)
+{
+    Future<extraction::ExtractionService::AcceptCounts> accepted =
+        extraction::ExtractionService::instance().acceptAll(std::move(uids), false, skipStale);
+    co_await accepted;
+}
+
+Future<QSet<QString>> ServiceReviewExtraction::declineChanges(QStringList uids)
+{
+    return ew::reloadedIfAny(ew::repository().declineChanges(QSet<QString>(uids.begin(), uids.end())));
+}
+
+Future<QSet<QString>> ServiceReviewExtraction::undoDeclineChanges(QStringList uids)
+{
+    return ew::reloadedIfAny(ew::repository().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end())));
+}
+
+QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) const
+{
+    if (!extraction::ExtractionService::exists())
+        return {};
+    std::vector<extraction::ExtractionRunPtr> found;
+    for (const extraction::ExtractionRunPtr& run : extraction::ExtractionService::instance().runs())
+        if (run->dorvikRoomId() == conversation)
+            found.push_back(run);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->createdAt() < b->createdAt(); });
+    QStringList out;
+    for (const auto& run : found)
+        out << run->uid();
+    return out;
+}
+
+extraction::ExtractionRunPtr ServiceReviewExtraction::run(const QString& id) const
+{
+    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().run(id) : nullptr;
+}
+
+void ServiceReviewExtraction::reloadIfRunning()
+{
+    extraction::ExtractionService::reloadIfRunning();
+}
+
+} // namespace pellum::app
