@@ -12,6 +12,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStringList>
 
 namespace pellum::dorvik::varnel {
 
@@ -51,6 +52,16 @@ bool VarnelController::hasUserMessages() const
             return true;
     }
     return false;
+}
+
+QString VarnelController::collectionNamesLine() const
+{
+    QStringList names;
+    if (m_ports.collectionNames) {
+        for (const QString& name : m_ports.collectionNames())
+            names << name;
+    }
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
 QString VarnelController::textOf(const char* key) const

@@ -213,6 +213,9 @@ public:
     //! Active, and the conversation holds a user or assistant message.
     bool hasUserMessages() const;
     VarnelMediaCache* mediaCache() const { return m_mediaCache.get(); }
+    //! The workspace's collection names joined by ", ", or "none": what tool texts that list
+    //! the existing collections say.
+    QString collectionNamesLine() const;
 
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
     //! initialised; declining the consent sends nothing.

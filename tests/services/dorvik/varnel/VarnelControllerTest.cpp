@@ -72,6 +72,15 @@ TEST_F(VarnelControllerTest, InitialisationBuildsTheConversationOnceAndReportsAc
     EXPECT_NE(controller.mediaCache(), nullptr);
     EXPECT_GE(changes.count, 1);
     EXPECT_FALSE(controller.hasUserMessages());
+    EXPECT_EQ(controller.collectionNamesLine(), QStringLiteral("none"));
+}
+
+TEST_F(VarnelControllerTest, TheCollectionNamesLine)
+{
+    VarnelControllerPorts ports = h.ports();
+    ports.collectionNames = [] { return std::vector<QString>{QStringLiteral("Invoices"), QStringLiteral("Leads")}; };
+    VarnelController controller(std::move(ports));
+    EXPECT_EQ(controller.collectionNamesLine(), QStringLiteral("Invoices, Leads"));
 }
 
 TEST_F(VarnelControllerTest, APlaceholderNamingNoToolFailsInitialisationAndALaterTrySucceeds)

@@ -97,6 +97,18 @@ TEST(VarnelToolTest, TheCatalogueHoldsTheTwentyFourToolsInOrderWithTheirKindsAnd
     EXPECT_EQ(at(table, "varnel.tool_stopped"), "Stopped");
 }
 
+TEST(VarnelToolTest, TheConsentTextSaysThatChatsTheAssistantReadsAreSentToo)
+{
+    const Json table = textTable();
+    const std::string message = at(table, "varnel.ai_terms.message").get<std::string>();
+    EXPECT_NE(message.find("external AI provider"), std::string::npos);
+    EXPECT_NE(message.find("chats the assistant reads"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Only the data you attach"), std::string::npos);
+    EXPECT_EQ(at(table, "varnel.ai_terms.title"), "AI Data Sharing");
+    EXPECT_EQ(at(table, "varnel.ai_terms.confirm"), "Agree & Continue");
+    EXPECT_EQ(at(table, "varnel.ai_terms.cancel"), "Cancel");
+}
+
 TEST(VarnelToolTest, WireNamesMatchExactlyAndValueNamesOnlyByName)
 {
     EXPECT_EQ(fromValue("read_chats"), VarnelTool::readChats);
