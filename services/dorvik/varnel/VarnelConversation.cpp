@@ -7,7 +7,6 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
-#include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
@@ -18,40 +17,12 @@
 namespace pellum::dorvik::varnel {
 namespace varnel_conversation_local {
 
-//! The class name of a captured error, as the send-error bar names it.
+//! The class name of a captured error, as the send-error bar names it: the analytics'
+//! error class without its status ("ProviderException" of "ProviderException(400)").
 std::string errorTypeName(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EmptyReplyException&) {
-        return "EmptyReplyException";
-    } catch (const OutputLimitException&) {
-        return "OutputLimitException";
-    } catch (const StreamInterruptedException&) {
-        return "StreamInterruptedException";
-    } catch (const ProviderException&) {
-        return "ProviderException";
-    } catch (const RetryExhaustedException&) {
-        return "RetryExhaustedException";
-    } catch (const RequestCancelledException&) {
-        return "RequestCancelledException";
-    } catch (const UnsupportedMediaException&) {
-        return "UnsupportedMediaException";
-    } catch (const TimeoutError&) {
-        return "TimeoutError";
-    } catch (const FormatError&) {
-        return "FormatError";
-    } catch (const StateError&) {
-        return "StateError";
-    } catch (const ArgumentError&) {
-        return "ArgumentError";
-    } catch (const RecoverableError&) {
-        return "RecoverableError";
-    } catch (const std::exception&) {
-        return "Exception";
-    } catch (...) {
-        return "Error";
-    }
+    const std::string errorClass = AiAnalytics::errorClass(error);
+    return errorClass.substr(0, errorClass.find('('));
 }
 
 } // namespace varnel_conversation_local
