@@ -6,6 +6,8 @@
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/users/service/UserService.h"
+#include "services/dorvik/agents/DorvikRoomMessageExtended.h"
+#include "services/dorvik/models/DorvikRoomMessage.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/service/ChatService.h"
@@ -55,9 +57,26 @@ std::optional<QString> workspaceUid()
 
 //! What the assistant controller reaches in the program. The consent dialog is not built
 //! yet, so without a given consent nothing is sent.
-dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services)
+dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
+                                                     dorvik::DorvikRoomMessage::Sources sources)
 {
     dorvik::varnel::VarnelControllerPorts ports;
+    // Attached chat messages in the prompt form every model reads chats in, one model
+    // message each.
+    ports.renderAttached = [sources](std::vector<chat::ChatEventPtr> events) {
+        const QString userId = chat::ChatService::instance().userId().value_or(QString());
+        std::vector<dorvik::MessagePtr> messages;
+        for (const dorvik::DorvikRoomMessage& rendered : dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources)) {
+            for (const chat::ChatEventPtr& event : events) {
+                if (event->id() == rendered.id()) {
+                    messages.push_back(
+                        std::make_shared<dorvik::DorvikRoomMessageExtended>(event, rendered.toString().toStdString()));
+                    break;
+                }
+            }
+        }
+        return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
+    };
     ports.initializeServices = [services] {
         std::vector<Future<void>> starts{organisation::OrganisationService::instance().initialize(),
                                          users::UserService::instance().initialize(), services->service().initialize()};
@@ -126,8 +145,12 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     service.routing = m->routing.get();
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
     dorvik::DorvikServices::setProgram(m->services.get());
+    dorvik::DorvikRoomMessage::Sources roomSources;
+    roomSources.cards = &chat::ContactCardReader::shared();
+    roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    roomSources.contacts = &m->contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [services = m->services.get()] { return ai_wiring::assistantPorts(services); });
+        [services = m->services.get(), roomSources] { return ai_wiring::assistantPorts(services, roomSources); });
 }
 
 AiWiring::~AiWiring() = default;

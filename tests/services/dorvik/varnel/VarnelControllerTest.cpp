@@ -6,6 +6,7 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -483,6 +484,29 @@ TEST_F(VarnelControllerTest, AResetDuringARunStopsTheCallAndTheNextControllerSta
     EXPECT_EQ(second.conversation(), nullptr);
     await(second.initialize());
     EXPECT_TRUE(second.conversation()->messages.empty());
+}
+
+TEST(VarnelTurnTest, TheAnswerKindTakesTheFirstMatchingToolAndIgnoresUnknownNames)
+{
+    struct Case
+    {
+        std::vector<std::string> tools;
+        bool hasText;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {{"search_records", "organise"}, false, "plan"},
+        {{"read_chats", "answer_step"}, false, "step"},
+        {{"draft_records", "extract_records"}, false, "extraction"},
+        {{"search_records", "draft_records"}, true, "draft"},
+        {{"ask_user", "search_records"}, false, "search"},
+        {{"pick_chats"}, false, "question"},
+        {{"fetch_chat_messages"}, false, "chat_lookup"},
+        {{"no_such_tool", "extraction_status"}, true, "text"},
+        {{"no_such_tool"}, false, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VarnelTurn::answerKind(c.tools, c.hasText), c.kind) << c.kind;
 }
 
 } // namespace varnel_controller_test
