@@ -90,6 +90,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
     ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
     ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
+        if (!collection::CollectionService::exists())
+            return [] {};
+        collection::CollectionService::instance().setListener(key, std::move(onChange));
+        return [key] {
+            if (collection::CollectionService::exists())
+                collection::CollectionService::instance().removeListener(key);
+        };
+    };
     ports.collectionNames = [] {
         std::vector<QString> names;
         if (collection::CollectionService::exists()) {
