@@ -1,6 +1,14 @@
 #include "app/startup/AiWiring.h"
 
+#include "app/localization/LocalizationService.h"
+#include "core/async/Async.h"
 #include "core/config/AppConfig.h"
+#include "services/app/service/AppService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/users/service/UserService.h"
+#include "services/dorvik/agents/DorvikRoomMessageExtended.h"
+#include "services/dorvik/models/DorvikRoomMessage.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/service/ChatService.h"
 #include "services/contact/service/ContactService.h"
@@ -26,6 +34,7 @@ struct AiWiring::Parts
     contact::EmptyContactService contacts;
     location::NoMapLinkResolver mapLinks;
     std::unique_ptr<dorvik::DorvikServices> services;
+    std::unique_ptr<dorvik::varnel::VarnelControllers> assistant;
 };
 
 namespace ai_wiring {
@@ -44,6 +53,61 @@ std::optional<QString> workspaceUid()
     const auto& workspaces = organisation::OrganisationService::instance();
     return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
                                                : std::nullopt;
+}
+
+//! What the assistant controller reaches in the program. The consent dialog is not built
+//! yet, so without a given consent nothing is sent.
+dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
+                                                     dorvik::DorvikRoomMessage::Sources sources)
+{
+    dorvik::varnel::VarnelControllerPorts ports;
+    // Attached chat messages in the prompt form every model reads chats in, one model
+    // message each.
+    ports.renderAttached = [sources](std::vector<chat::ChatEventPtr> events) {
+        const QString userId = chat::ChatService::instance().userId().value_or(QString());
+        std::vector<dorvik::MessagePtr> messages;
+        for (const dorvik::DorvikRoomMessage& rendered : dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources)) {
+            for (const chat::ChatEventPtr& event : events) {
+                if (event->id() == rendered.id()) {
+                    messages.push_back(
+                        std::make_shared<dorvik::DorvikRoomMessageExtended>(event, rendered.toString().toStdString()));
+                    break;
+                }
+            }
+        }
+        return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
+    };
+    ports.initializeServices = [services] {
+        std::vector<Future<void>> starts{organisation::OrganisationService::instance().initialize(),
+                                         users::UserService::instance().initialize(), services->service().initialize()};
+        if (collection::CollectionService::exists())
+            starts.push_back(collection::CollectionService::instance().initialize());
+        return async::whenAll(std::move(starts));
+    };
+    ports.completeConversation = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
+        return services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
+    ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
+    ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
+        if (!collection::CollectionService::exists())
+            return [] {};
+        collection::CollectionService::instance().setListener(key, std::move(onChange));
+        return [key] {
+            if (collection::CollectionService::exists())
+                collection::CollectionService::instance().removeListener(key);
+        };
+    };
+    ports.collectionNames = [] {
+        std::vector<QString> names;
+        if (collection::CollectionService::exists()) {
+            for (const collection::Collection& type : collection::CollectionService::instance().types())
+                names.push_back(type.name());
+        }
+        return names;
+    };
+    return ports;
 }
 
 } // namespace ai_wiring
@@ -90,6 +154,12 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     service.routing = m->routing.get();
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
     dorvik::DorvikServices::setProgram(m->services.get());
+    dorvik::DorvikRoomMessage::Sources roomSources;
+    roomSources.cards = &chat::ContactCardReader::shared();
+    roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    roomSources.contacts = &m->contacts;
+    m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
+        [services = m->services.get(), roomSources] { return ai_wiring::assistantPorts(services, roomSources); });
 }
 
 AiWiring::~AiWiring() = default;
@@ -97,6 +167,11 @@ AiWiring::~AiWiring() = default;
 dorvik::DorvikServices& AiWiring::services()
 {
     return *m->services;
+}
+
+dorvik::varnel::VarnelControllers& AiWiring::assistant()
+{
+    return *m->assistant;
 }
 
 } // namespace pellum::app

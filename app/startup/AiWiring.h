@@ -9,6 +9,9 @@ class SecretStore;
 namespace pellum::dorvik {
 class DorvikServices;
 }
+namespace pellum::dorvik::varnel {
+class VarnelControllers;
+}
 
 namespace pellum::app {
 
@@ -26,6 +29,8 @@ public:
     AiWiring& operator=(const AiWiring&) = delete;
 
     dorvik::DorvikServices& services();
+    //! The holder of the assistant controller; the app service's reset goes through it.
+    dorvik::varnel::VarnelControllers& assistant();
 
 private:
     struct Parts;

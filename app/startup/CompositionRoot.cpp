@@ -349,6 +349,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
         return ai->services().initialisedService();
     };
+    app.neighbours.resetAssistant = [ai = m_ai.get()] { ai->assistant().reset(); };
     app.neighbours.flushCollections = [](const std::string& uid) {
         return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
     };

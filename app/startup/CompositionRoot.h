@@ -64,6 +64,8 @@ public:
     //! The system keystore with its file fallback, which tells where secrets are kept;
     //! null when the run put another store in its place.
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
+    //! The AI layer of the program, the assistant's holder with it.
+    AiWiring& ai() { return *m_ai; }
 
 private:
     ServiceRegistry m_registry;

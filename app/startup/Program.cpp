@@ -7,6 +7,7 @@
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
+#include "app/startup/AiWiring.h"
 #include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
 #include "app/root/AppLifecycle.h"
@@ -34,6 +35,7 @@
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -253,7 +255,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installSignInBackend();
     installOnboardingBackend();
     ShellEnvironment::install(realShellEnvironment());
-    chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
+    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment();
+    // "Ask the assistant" on chat messages attaches them to the assistant's next message.
+    chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
+        ai->assistant().current().attachEvents(events);
+    };
+    chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();

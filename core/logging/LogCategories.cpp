@@ -21,3 +21,4 @@ Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDorvikDrafting, "services.dorvik.drafting", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcVarnel, "services.dorvik.varnel", QtInfoMsg)

@@ -26,3 +26,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcExtraction) // services.extraction
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikInference) // services.dorvik.inference
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikDrafting) // services.dorvik.drafting
+// The assistant controller and its conversation.
+Q_DECLARE_LOGGING_CATEGORY(lcVarnel) // services.dorvik.varnel

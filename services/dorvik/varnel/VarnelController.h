@@ -1,0 +1,295 @@
+#pragma once
+
+#include "core/async/Clock.h"
+#include "core/async/Future.h"
+#include "core/lifecycle/Initializer.h"
+#include "core/lifecycle/Reset.h"
+#include "services/chat/models/ChatEvent.h"
+#include "services/dorvik/inference/rest/AgentLoop.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/dorvik/varnel/VarnelTool.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellum::dorvik {
+class AiAnalyticsSink;
+}
+
+namespace pellum::dorvik::varnel {
+
+class VarnelExtractionStatusSource;
+class VarnelMediaCache;
+
+//! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
+inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
+//! The asset of the history summary's system prompt.
+inline constexpr const char* kVarnelSummaryPromptAsset = "lib/services/dorvik/varnel/varnel_summary_prompt.md";
+
+//! \brief What the assistant controller reaches of its neighbours.
+struct VarnelControllerPorts
+{
+    //! Starts the collection, organisation and user services and the AI service, side by
+    //! side; required.
+    std::function<Future<void>()> initializeServices;
+    //! The AI service's run of a conversation (DorvikService::completeConversation);
+    //! required.
+    std::function<Future<AgentRunResult>(ConversationPtr, std::function<void()>)> completeConversation;
+    //! Whether the user agreed to send chat content to the AI provider; required.
+    std::function<bool()> aiTermsAccepted;
+    //! Stores the agreement ("ai_terms_accepted"); required.
+    std::function<Future<void>()> acceptAiTerms;
+    //! Shows the consent dialog and answers whether the user agreed. Unset, or answering
+    //! none when no screen is mounted: treated as declined.
+    std::function<Future<std::optional<bool>>()> askAiTerms;
+    //! The drafting rules of the system prompt. Unset: the drafting tool's rules with the
+    //! assistant's switches (no extraction notes, lenient sources).
+    std::function<Future<std::string>()> draftingRules;
+    //! Reads a prompt asset by its path. Unset: PromptAssets::load.
+    std::function<Future<std::string>(const std::string& path)> loadAsset;
+    //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
+    //! Unset: nothing is loaded.
+    std::function<Future<void>()> loadBusinessNote;
+    //! A text of the text table by key. Unset: the key itself.
+    std::function<QString(const QString& key)> text;
+    //! Where "ai_turn_ended" and "ai_terms_answered" go. Unset: nothing is recorded.
+    std::shared_ptr<AiAnalyticsSink> analytics;
+    //! Error tracking. Unset: errors are only logged.
+    std::function<void(std::exception_ptr)> reportError;
+    //! Renders chat messages attached to the next message as model messages (resolving
+    //! their map links and contact cards first). Unset: attached messages are sent in
+    //! their plain text form.
+    std::function<Future<std::vector<MessagePtr>>(std::vector<chat::ChatEventPtr>)> renderAttached;
+    //! Calls \a onChange whenever the extraction service's runs change, and answers how to
+    //! stop. Unset: nothing is watched.
+    std::function<std::function<void()>(std::function<void()> onChange)> watchExtractionRuns;
+    //! Registers a collection-service listener under \a key and answers how to remove it.
+    //! Unset: nothing is registered.
+    std::function<std::function<void()>(const std::string& key, std::function<void()> onChange)> watchCollections;
+    //! The names of the workspace's collections, in the collection service's order.
+    //! Unset: none.
+    std::function<std::vector<QString>()> collectionNames;
+    //! The extraction reports behind `extraction_status`. Unset: the tool is not offered.
+    std::shared_ptr<VarnelExtractionStatusSource> extractionStatus;
+    //! The tools the assistant's reading, fill and research tool set adds to the main
+    //! list, built anew for each conversation. They are wrapped by the repeat noting
+    //! (draft_records excepted, which wraps itself). Unset: none.
+    std::function<std::vector<DorvikLlmTool>(const std::shared_ptr<VarnelRepeatCounts>& counts)> moreTools;
+    //! Whether the application is paused or hidden. Unset: never.
+    std::function<bool()> inBackground;
+    //! The local time. Unset: QDateTime::currentDateTime.
+    std::function<QDateTime()> now;
+    //! A random number from 0 to 19. Unset: QRandomGenerator.
+    std::function<int()> activitySeed;
+};
+
+//! \brief A question card the model waits on: its tool call and what settles it. The
+//! cards themselves come with the question flows; the loop only needs these.
+struct VarnelPendingQuestion
+{
+    //! What an answer leads to.
+    struct After
+    {
+        //! The result text for the question's tool call.
+        std::string text;
+        //! When set, the card asks again with this title and the model keeps waiting.
+        std::optional<QString> followUpTitle;
+    };
+    using Settle = std::function<Future<After>(const QString& answer)>;
+
+    std::string toolCallId;
+    QString title;
+    //! A tap on the card.
+    Settle onReply;
+    //! Words written while the card waits.
+    Settle onWords;
+};
+
+//! One run of the conversation loop.
+struct VarnelRun
+{
+    ConversationPtr conversation;
+    Completer<void> done;
+    //! Set by stopConversation; decides the outcome "stopped".
+    bool stopped = false;
+};
+using VarnelRunPtr = std::shared_ptr<VarnelRun>;
+
+//! \brief The assistant's one conversation with the model, its turns, their outcome and
+//! every piece of per-conversation state the assistant's screens show.
+//!
+//! Initialised once (Initializer); `reset` ends it for good, and the holder
+//! (VarnelControllers) makes a fresh one for the next use. All of it runs on the UI thread;
+//! at most one run of the conversation goes at a time, and requests that come while one
+//! goes are dropped. `changed` is emitted at once for every change a screen shows, and at
+//! most once per 16 ms for streamed model output.
+class VarnelController final : public QObject, public lifecycle::Initializer, public lifecycle::Reset
+{
+    Q_OBJECT
+
+public:
+    //! Throws ArgumentError when a required port is unset.
+    explicit VarnelController(VarnelControllerPorts ports, QObject* parent = nullptr);
+    ~VarnelController() override;
+
+    //! Lifecycle and the run that goes.
+    struct RunState
+    {
+        VarnelStatus status = VarnelStatus::initial;
+        std::optional<QString> errorMessage;
+        bool isRunning = false;
+        async::Clock::Duration workedBefore{0};
+        std::optional<async::Clock::Duration> runStartedAt;
+        int activitySeed = 0;
+        std::optional<QString> progressText;
+        VarnelRunPtr run;
+    };
+
+    //! What a new conversation keeps.
+    struct KeptState
+    {
+        QString inputText;
+        std::optional<QString> sendError;
+        std::string systemPromptTemplate;
+        std::string draftingRules;
+        std::optional<std::string> summaryPromptTemplate;
+        std::optional<std::string> draftToolSignature;
+        int surfaceClosedCount = 0;
+        int userMessageCount = 0;
+        long long lastPromptTokens = 0;
+        std::optional<async::Clock::Duration> lastCompletionAt;
+        //! Cleared, never replaced: the wrapped tools count into this map.
+        std::shared_ptr<VarnelRepeatCounts> repeatCounts = std::make_shared<VarnelRepeatCounts>();
+        std::map<QString, VarnelCollectionFacts> collectionFacts;
+        std::optional<QDateTime> factsLoadedAt;
+    };
+
+    //! What a new conversation starts afresh.
+    struct ConversationState
+    {
+        //! Attached chat messages in the order they were attached, one per event id.
+        std::vector<chat::ChatEventPtr> attachedEvents;
+        std::map<std::string, QString> ratings;
+        int turnCount = 0;
+        std::set<QString> expandedItems;
+        std::optional<VarnelPendingQuestion> pendingQuestion;
+        //! Answers recorded per question tool call id.
+        std::map<std::string, std::vector<QString>> exchanges;
+        std::vector<std::pair<QString, QString>> suggestions;
+        std::optional<QString> suggestionAsk;
+        std::set<QString> inspectedCollections;
+        std::optional<QString> pageNoticeText;
+        std::optional<QString> workspaceNoticeText;
+        std::set<QString> composerRoomIds;
+        bool fillNoted = false;
+        std::set<QString> unlistedNoted;
+        std::optional<QString> importWaitNote;
+    };
+
+    const RunState& runState() const { return m_run; }
+    const KeptState& kept() const { return m_kept; }
+    const ConversationState& conversationState() const { return m_conv; }
+
+    VarnelStatus status() const { return m_run.status; }
+    bool isRunning() const { return m_run.isRunning; }
+    const std::optional<QString>& sendError() const { return m_kept.sendError; }
+    const std::optional<QString>& errorMessage() const { return m_run.errorMessage; }
+    //! The conversation while the controller is active, else none.
+    ConversationPtr conversation() const;
+    //! Work time of the current turn, the run that goes included.
+    async::Clock::Duration workedFor() const;
+    //! Active, and the conversation holds a user or assistant message.
+    bool hasUserMessages() const;
+    VarnelMediaCache* mediaCache() const { return m_mediaCache.get(); }
+    //! The workspace's collection names joined by ", ", or "none": what tool texts that list
+    //! the existing collections say.
+    QString collectionNamesLine() const;
+
+    //! A typed message; completes when its turn ends. Fails when the controller cannot be
+    //! initialised; declining the consent sends nothing.
+    Future<void> sendMessage(QString text);
+    //! A tap on the card of the pending question.
+    Future<void> answer(QString reply);
+    //! Stops the run that goes and waits for its end; nothing without one.
+    Future<void> stopConversation();
+    //! Runs the model again on the conversation as it stands (after a send error).
+    Future<void> retryLastMessage();
+    void dismissSendError();
+    //! A new conversation: the per-conversation state is reset, the kept state stays.
+    //! Fails when the system prompt names a tool that does not exist.
+    void newConversation();
+
+    //! Chat messages to attach to the next message (the chat window's "ask the assistant").
+    void attachEvents(const std::vector<chat::ChatEvent>& events);
+    void clearAllEvents();
+    //! The assistant surface was closed (recorded on a turn that goes meanwhile).
+    void aiSurfaceClosed();
+    //! Makes the model wait on \a question (the question tools' seam).
+    void setPendingQuestion(VarnelPendingQuestion question);
+
+    //! Replaces the answer of the tool call \a toolCallId by \a text; nothing when the
+    //! call's result is not in the conversation.
+    void writeAnswer(const std::string& toolCallId, const std::string& text);
+
+    //! Stops the run that goes, cancels a pending notification and drops the listeners.
+    //! The controller stays reset: its holder makes a new one. Does not notify.
+    void reset() override;
+
+    //! The throttle of streamed output.
+    static constexpr async::Clock::Duration kNotifyThrottle{16};
+
+signals:
+    void changed();
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onInitializeError(std::exception_ptr error) override;
+
+private:
+    using Body = std::function<Future<void>(VarnelRunPtr)>;
+    //! The consent check before chat content reaches the provider: asks when \a mayAsk.
+    Future<bool> consentGiven(bool mayAsk);
+    Future<void> exclusively(Body body, bool continuesTurn);
+    Future<void> typedTurn(VarnelRunPtr run, QString text);
+    Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, QString reply, bool inWords);
+    Future<void> answerQuestion(QString reply, bool inWords);
+    Future<std::optional<std::pair<int, int>>> addComposerContext(ConversationPtr conversation);
+    Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
+    std::vector<DorvikLlmTool> mainTools();
+    QString textOf(const char* key) const;
+    QDateTime localNow() const;
+
+    // History compaction (VarnelCompaction.cpp).
+    Future<void> maybeCompact();
+    Future<std::optional<std::string>> llmSummary(std::string transcript);
+
+    void notify();
+    void notifyThrottled();
+
+    VarnelControllerPorts m_ports;
+    RunState m_run;
+    KeptState m_kept;
+    ConversationState m_conv;
+    ConversationPtr m_conversation;
+    std::unique_ptr<VarnelMediaCache> m_mediaCache;
+    std::function<void()> m_stopWatchingRuns;
+    std::function<void()> m_stopWatchingCollections;
+    //! The generation of the pending throttled notification; none when no timer waits.
+    std::optional<unsigned> m_notifyTimer;
+    unsigned m_notifyGeneration = 0;
+    bool m_reset = false;
+};
+
+} // namespace pellum::dorvik::varnel

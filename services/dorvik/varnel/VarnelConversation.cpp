@@ -1,0 +1,396 @@
+// The conversation loop of the assistant controller: new conversations, the one run that
+// goes at a time, typed messages, answers, the model's completion and its outcome.
+#include "services/dorvik/varnel/VarnelController.h"
+
+#include "core/async/Async.h"
+#include "core/async/Guarded.h"
+#include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "services/dorvik/agents/DorvikRoomMessageExtended.h"
+#include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/dorvik/varnel/VarnelMediaCache.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRandomGenerator>
+
+namespace pellum::dorvik::varnel {
+namespace varnel_conversation_local {
+
+//! The class name of a captured error, as the send-error bar names it: the analytics'
+//! error class without its status ("ProviderException" of "ProviderException(400)").
+std::string errorTypeName(const std::exception_ptr& error)
+{
+    const std::string errorClass = AiAnalytics::errorClass(error);
+    return errorClass.substr(0, errorClass.find('('));
+}
+
+} // namespace varnel_conversation_local
+
+void VarnelController::newConversation()
+{
+    if (VarnelRunPtr run = std::exchange(m_run.run, nullptr))
+        async::detach(run->conversation->stopGeneration(), "VARNEL: stop for a new conversation");
+
+    if (m_mediaCache)
+        m_mediaCache->clearConversation();
+    m_conv = ConversationState{};
+    m_run.progressText.reset();
+    m_run.workedBefore = async::Clock::Duration(0);
+
+    // Rendering fails for a placeholder that names no tool: that fails initialisation.
+    ConversationPtr conversation =
+        DorvikLlmConversation::withSystemPrompt(varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules));
+    conversation->spanName = "ask_ai";
+    conversation->reasoningEffort = "medium";
+    conversation->addTools(mainTools());
+    m_conversation = std::move(conversation);
+
+    if (m_run.status == VarnelStatus::active) {
+        m_run.isRunning = false;
+        notify();
+    }
+}
+
+Future<bool> VarnelController::consentGiven(bool mayAsk)
+{
+    if (m_ports.aiTermsAccepted())
+        co_return true;
+    if (!mayAsk || !m_ports.askAiTerms)
+        co_return false;
+    const std::string conversationId = m_conversation ? m_conversation->id : std::string();
+    Future<std::optional<bool>> asking = m_ports.askAiTerms();
+    const std::optional<bool> answer = co_await guarded(this, asking);
+    if (!answer)
+        co_return false; // no screen to ask on
+    if (m_ports.analytics) {
+        Json properties = Json::object();
+        properties["$ai_session_id"] = conversationId;
+        properties["result"] = *answer ? "accepted" : "declined";
+        m_ports.analytics->track("ai_terms_answered", properties);
+    }
+    if (!*answer)
+        co_return false;
+    Future<void> storing = m_ports.acceptAiTerms();
+    co_await guarded(this, storing);
+    co_return true;
+}
+
+Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
+{
+    if (m_run.run || m_run.status != VarnelStatus::active || m_reset)
+        co_return;
+    ConversationPtr conversation = m_conversation;
+    conversation->beginRun();
+    auto run = std::make_shared<VarnelRun>();
+    run->conversation = conversation;
+    m_run.run = run;
+    m_conv.suggestions.clear();
+    m_conv.suggestionAsk.reset();
+    if (!continuesTurn)
+        m_run.workedBefore = async::Clock::Duration(0);
+    m_run.runStartedAt = async::Clock::now();
+    m_run.activitySeed = m_ports.activitySeed ? m_ports.activitySeed() : QRandomGenerator::global()->bounded(20);
+    m_run.isRunning = true;
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        Future<void> work = body(run);
+        co_await guarded(this, work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_run.run == run) {
+        m_run.workedBefore = workedFor();
+        m_run.run.reset();
+        m_run.runStartedAt.reset();
+        m_run.progressText.reset();
+        if (m_run.status == VarnelStatus::active) {
+            m_run.isRunning = false;
+            notify();
+        }
+    }
+    run->done.complete();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+Future<void> VarnelController::sendMessage(QString text)
+{
+    Future<void> starting = initialize();
+    co_await guarded(this, starting);
+    if (m_run.status != VarnelStatus::active)
+        co_return;
+    Future<bool> asking = consentGiven(true);
+    const bool consent = co_await guarded(this, asking);
+    if (!consent || m_run.status != VarnelStatus::active)
+        co_return;
+    if (!m_conv.pendingQuestion) {
+        Body body = [this, text](VarnelRunPtr run) { return typedTurn(std::move(run), text); };
+        Future<void> turn = exclusively(std::move(body), false);
+        co_await guarded(this, turn);
+        co_return;
+    }
+    if (!text.isEmpty()) {
+        Future<void> answering = answerQuestion(text, true);
+        co_await guarded(this, answering);
+    }
+}
+
+Future<void> VarnelController::answer(QString reply)
+{
+    if (m_run.status != VarnelStatus::active)
+        co_return;
+    Future<bool> asking = consentGiven(true);
+    const bool consent = co_await guarded(this, asking);
+    if (!consent)
+        co_return;
+    Future<void> answering = answerQuestion(reply, false);
+    co_await guarded(this, answering);
+}
+
+Future<void> VarnelController::answerQuestion(QString reply, bool inWords)
+{
+    if (!m_conv.pendingQuestion)
+        co_return;
+    VarnelPendingQuestion question = *m_conv.pendingQuestion;
+    Body body = [this, question, reply, inWords](VarnelRunPtr run) {
+        return answerTurn(std::move(run), question, reply, inWords);
+    };
+    Future<void> turn = exclusively(std::move(body), true);
+    co_await guarded(this, turn);
+}
+
+Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, QString reply, bool inWords)
+{
+    if (!m_conv.pendingQuestion || m_conv.pendingQuestion->toolCallId != question.toolCallId)
+        co_return;
+    std::vector<QString>& recorded = m_conv.exchanges[question.toolCallId];
+    recorded.push_back(reply);
+    m_conv.pendingQuestion.reset();
+    ++m_kept.userMessageCount;
+    notify();
+
+    const VarnelPendingQuestion::Settle& settle = inWords ? question.onWords : question.onReply;
+    VarnelPendingQuestion::After after;
+    std::exception_ptr failure;
+    try {
+        if (settle) {
+            Future<VarnelPendingQuestion::After> settled = settle(reply);
+            after = co_await guarded(this, settled);
+        } else {
+            after.text = reply.toStdString();
+        }
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto& list = m_conv.exchanges[question.toolCallId];
+        if (!list.empty())
+            list.pop_back();
+        if (m_conversation == run->conversation)
+            m_conv.pendingQuestion = question;
+        std::rethrow_exception(failure);
+    }
+    if (m_conversation != run->conversation)
+        co_return;
+    if (after.followUpTitle) {
+        question.title = *after.followUpTitle;
+        m_conv.pendingQuestion = question;
+        notify();
+        co_return;
+    }
+    writeAnswer(question.toolCallId, after.text);
+    notify();
+
+    Future<void> compacting = maybeCompact();
+    co_await guarded(this, compacting);
+    if (m_conversation != run->conversation)
+        co_return;
+    if (inWords) {
+        Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
+        const auto context = co_await guarded(this, adding);
+        if (!context)
+            co_return;
+    }
+    Future<void> completing = runCompletion(run, inWords ? "typed_answer" : "answer");
+    co_await guarded(this, completing);
+}
+
+Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
+{
+    Future<void> compacting = maybeCompact();
+    co_await guarded(this, compacting);
+    if (m_conversation != run->conversation)
+        co_return;
+    Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
+    const auto context = co_await guarded(this, adding);
+    if (!context)
+        co_return;
+    if (!text.isEmpty()) {
+        run->conversation->addMessage(DorvikLlmMessage::user(varnelUserMessageText(text.toStdString(), localNow())));
+        ++m_kept.userMessageCount;
+        notify();
+    }
+    if (text.isEmpty() && context->second == 0)
+        co_return;
+    Json details = Json::object();
+    details["message_length"] = text.size();
+    details["attached_message_count"] = context->second;
+    details["context_chat_count"] = context->first;
+    details["has_open_room"] = false;
+    Future<void> completing = runCompletion(run, "typed", std::move(details));
+    co_await guarded(this, completing);
+}
+
+Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(ConversationPtr conversation)
+{
+    const std::vector<chat::ChatEventPtr> attached = m_conv.attachedEvents;
+    if (attached.empty())
+        co_return std::pair<int, int>(0, 0);
+    std::vector<MessagePtr> rendered;
+    if (m_ports.renderAttached) {
+        Future<std::vector<MessagePtr>> rendering = m_ports.renderAttached(attached);
+        rendered = co_await guarded(this, rendering);
+    } else {
+        for (const chat::ChatEventPtr& event : attached)
+            rendered.push_back(std::make_shared<DorvikRoomMessageExtended>(
+                event, "<chat_message>" + varnelEscapeText(event->content().toStdString()) + "</chat_message>"));
+    }
+    if (m_conversation != conversation)
+        co_return std::nullopt;
+    clearAllEvents();
+    for (const MessagePtr& message : rendered)
+        conversation->addMessage(message);
+    co_return std::pair<int, int>(0, static_cast<int>(attached.size()));
+}
+
+Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigger, Json details)
+{
+    const std::string conversationId = run->conversation->id;
+    ++m_conv.turnCount;
+    auto turn = std::make_shared<VarnelTurn>();
+    turn->conversation = run->conversation;
+    turn->trigger = std::move(trigger);
+    turn->turnIndex = m_conv.turnCount;
+    turn->afterError = m_kept.sendError.has_value();
+    turn->details = std::move(details);
+    turn->startIndex = run->conversation->messages.size();
+    turn->startedAt = async::Clock::now();
+    const int closedBefore = m_kept.surfaceClosedCount;
+
+    m_kept.sendError.reset();
+    m_kept.repeatCounts->clear();
+    m_conv.fillNoted = false;
+    notify();
+
+    QPointer<VarnelController> self(this);
+    std::function<void()> onStep = [self, turn] {
+        turn->output();
+        if (self && self->m_run.status == VarnelStatus::active)
+            self->notifyThrottled();
+    };
+    std::optional<AgentRunResult> result;
+    std::exception_ptr failure;
+    try {
+        Future<AgentRunResult> completion = m_ports.completeConversation(run->conversation, onStep);
+        result = co_await guarded(this, completion);
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    const bool current = m_conversation && m_conversation->id == conversationId;
+    std::string outcome;
+    std::exception_ptr reported;
+    if (!failure) {
+        if (!current) {
+            outcome = "abandoned";
+        } else {
+            m_conversation = result->conversation;
+            if (m_conversation->stopReason == std::optional<std::string>("max_steps"))
+                m_kept.sendError = QStringLiteral("EndedEarly: max_steps");
+            if (!result->usage.empty())
+                m_kept.lastPromptTokens = result->usage.back().inputTokens;
+            m_kept.lastCompletionAt = async::Clock::now();
+            outcome = run->stopped ? "stopped" : "answered";
+        }
+    } else {
+        qCWarning(lcVarnel).noquote() << "VARNEL: Conversation completion failed:"
+                                               << QString::fromStdString(varnel_conversation_local::errorTypeName(failure));
+        if (m_ports.reportError)
+            m_ports.reportError(failure);
+        if (!run->stopped && current)
+            m_kept.sendError = QString::fromStdString(varnel_conversation_local::errorTypeName(failure) + ": "
+                                                      + errorText(failure));
+        outcome = !current ? "abandoned" : run->stopped ? "stopped" : "failed";
+        if (outcome != "stopped")
+            reported = failure;
+    }
+    turn->ended(m_ports.analytics.get(), m_kept.surfaceClosedCount != closedBefore, reported, outcome,
+                m_ports.inBackground && m_ports.inBackground(), QDateTime::currentDateTimeUtc());
+    if (m_run.run == run && m_run.status == VarnelStatus::active)
+        notify();
+}
+
+Future<void> VarnelController::stopConversation()
+{
+    VarnelRunPtr run = m_run.run;
+    if (!run)
+        co_return;
+    run->stopped = true;
+    notify();
+    Future<void> stopping = run->conversation->stopGeneration();
+    co_await guarded(this, stopping);
+    Future<void> ended = run->done.future();
+    co_await guarded(this, ended);
+}
+
+Future<void> VarnelController::retryLastMessage()
+{
+    if (m_run.status != VarnelStatus::active)
+        co_return;
+    Future<bool> asking = consentGiven(true);
+    const bool consent = co_await guarded(this, asking);
+    if (!consent)
+        co_return;
+    Body body = [this](VarnelRunPtr run) { return runCompletion(std::move(run), "try_again"); };
+    Future<void> turn = exclusively(std::move(body), true);
+    co_await guarded(this, turn);
+}
+
+void VarnelController::dismissSendError()
+{
+    if (!m_kept.sendError)
+        return;
+    m_kept.sendError.reset();
+    notify();
+}
+
+void VarnelController::writeAnswer(const std::string& toolCallId, const std::string& text)
+{
+    if (!m_conversation)
+        return;
+    auto& messages = m_conversation->messages;
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        const MessagePtr& message = *it;
+        if (!message || message->role() != DorvikLlmMessageRole::tool || message->id() != toolCallId)
+            continue;
+        std::vector<MessagePartPtr> parts = message->parts();
+        for (MessagePartPtr& part : parts) {
+            const auto* result = partAs<ToolResultPart>(part);
+            if (result && result->id() == toolCallId) {
+                part = ToolResultPart::make(result->id(), result->name(), TextToolOutput{text}, result->metadata());
+                message->replaceParts(std::move(parts));
+                return;
+            }
+        }
+        return;
+    }
+}
+
+} // namespace pellum::dorvik::varnel

@@ -1,0 +1,89 @@
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
+
+#include "tests/support/AsyncTestUtils.h"
+
+namespace pellum::dorvik::varnel::test {
+
+std::vector<Json> RecordingAnalytics::named(const std::string& name) const
+{
+    std::vector<Json> out;
+    for (const Event& event : events) {
+        if (event.name == name)
+            out.push_back(event.properties);
+    }
+    return out;
+}
+
+void ModelCall::answer(const std::string& text, long long inputTokens)
+{
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = text;
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    DorvikLlmUsageDetails usage;
+    usage.inputTokens = inputTokens;
+    done.complete(AgentRunResult{conversation, {usage}});
+}
+
+void ModelCall::fail(std::exception_ptr error)
+{
+    done.completeError(std::move(error));
+}
+
+VarnelControllerPorts VarnelHarness::ports()
+{
+    VarnelControllerPorts p;
+    p.initializeServices = [] { return Future<void>::ready(); };
+    p.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
+        if (model)
+            return model(std::move(conversation), std::move(onStep));
+        auto call = std::make_shared<ModelCall>();
+        call->conversation = conversation;
+        call->onStep = std::move(onStep);
+        calls.push_back(call);
+        if (autoAnswer)
+            call->answer(*autoAnswer);
+        return call->done.future();
+    };
+    p.aiTermsAccepted = [this] { return termsAccepted; };
+    p.acceptAiTerms = [this] {
+        ++termsStored;
+        termsAccepted = true;
+        return Future<void>::ready();
+    };
+    p.askAiTerms = [this] {
+        ++termsAsked;
+        return Future<std::optional<bool>>::ready(termsAnswer);
+    };
+    p.draftingRules = [this] { return Future<std::string>::ready(rules); };
+    p.loadAsset = [this](const std::string& path) {
+        return Future<std::string>::ready(path == kVarnelSummaryPromptAsset ? summaryPrompt : systemPrompt);
+    };
+    p.text = [](const QString& key) {
+        return key == QLatin1String("errors.app_init_failed") ? QStringLiteral("Failed to initialize: {}") : key;
+    };
+    p.analytics = analytics;
+    p.moreTools = [this](const std::shared_ptr<VarnelRepeatCounts>&) { return tools; };
+    p.now = [this] { return now; };
+    p.activitySeed = [] { return 7; };
+    p.inBackground = [this] { return inBackground; };
+    return p;
+}
+
+std::unique_ptr<VarnelController> VarnelHarness::started()
+{
+    auto controller = std::make_unique<VarnelController>(ports());
+    ::pellum::test::await(controller->initialize());
+    return controller;
+}
+
+ChangeCounter::ChangeCounter(VarnelController& controller)
+{
+    QObject::connect(&controller, &VarnelController::changed, [this] { ++count; });
+}
+
+std::string textOf(const MessagePtr& message)
+{
+    return message ? message->content().value_or(std::string()) : std::string();
+}
+
+} // namespace pellum::dorvik::varnel::test

@@ -1,0 +1,207 @@
+// The assistant controller over the real AI service, in the routing mode, against the
+// model stand-in behind the backend stand-in's proxy: a status question answered through
+// extraction_status, a stop mid-stream, a refused request and its retry, and declined
+// consent.
+#include "services/dorvik/data/DorvikRoutingRepository.h"
+#include "services/dorvik/services/DorvikServices.h"
+#include "services/dorvik/varnel/VarnelController.h"
+#include "services/extraction/models/ExtractionRunMake.h"
+#include "testing/model/ModelServer.h"
+#include "testing/model/WireEncoding.h"
+#include "tests/services/dorvik/ProxiedModelFixture.h"
+#include "tests/services/dorvik/varnel/FakeStatusSource.h"
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::dorvik::varnel::test {
+namespace varnel_stand_in_test {
+
+using ::pellum::test::await;
+using ::pellum::test::spinUntil;
+
+class VarnelStandInTest : public ::pellum::test::ProxiedModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxiedModelTest::SetUp();
+        DorvikRepositoryPorts repository;
+        repository.store = m_store.get();
+        repository.inferenceMode = [] { return config::InferenceMode::routing; };
+        repository.shippedBuild = false;
+        repository.inference.conversationRetry.baseDelay = std::chrono::milliseconds(20);
+        repository.inference.mediaRetry.baseDelay = std::chrono::milliseconds(20);
+        repository.inference.context.routingUpdatedAt = [this] { return m_routing->routingUpdatedAt(); };
+        repository.routing = m_routing.get();
+        repository.sessionToken = [this] {
+            return std::optional<QString>(QString::fromStdString(m_client->auth().currentSession()->accessToken));
+        };
+        repository.projectUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+        repository.userId = [] { return QStringLiteral("@ada:pellum.test"); };
+        DorvikServicePorts service;
+        service.initializeChat = [] { return Future<void>::ready(); };
+        service.inferenceMode = repository.inferenceMode;
+        m_services = std::make_unique<DorvikServices>(std::move(service), std::move(repository));
+
+        m_status->m_runs.push_back(std::make_shared<extraction::ExtractionRun>(
+            [] {
+                extraction::ExtractionRunMake make;
+                make.organisation = QStringLiteral("org");
+                make.uid = QStringLiteral("run-1");
+                make.triggerSource = extraction::ExtractionTrigger::scheduled;
+                make.status = extraction::ExtractionRunStatus::done;
+                make.collections = Json::parse(R"([{"name":"Invoices"}])");
+                make.draftsCreated = 4;
+                make.chunksDone = 3;
+                make.startedAt = utils::Instant(std::chrono::milliseconds(
+                    QDateTime(QDate(2025, 3, 9), QTime(8, 0)).toMSecsSinceEpoch()));
+                return make;
+            }(),
+            [] { return utils::nowInstant(); }));
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        ::pellum::test::settle();
+        m_services.reset();
+        ProxiedModelTest::TearDown();
+    }
+
+    VarnelController& controller()
+    {
+        if (!m_controller) {
+            VarnelControllerPorts ports = m_harness.ports();
+            ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
+                return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
+            };
+            ports.initializeServices = [this] { return m_services->service().initialize(); };
+            ports.moreTools = {};
+            ports.extractionStatus = m_status;
+            m_controller = std::make_unique<VarnelController>(std::move(ports));
+        }
+        return *m_controller;
+    }
+
+    std::vector<model::CapturedRequest> askRequests() const
+    {
+        std::vector<model::CapturedRequest> out;
+        for (const model::CapturedRequest& request : m_model->requests()) {
+            if (request.spanName == "ask_ai")
+                out.push_back(request);
+        }
+        return out;
+    }
+
+    std::string lastAssistantText()
+    {
+        const ConversationPtr conversation = controller().conversation();
+        for (auto it = conversation->messages.rbegin(); it != conversation->messages.rend(); ++it) {
+            if ((*it)->role() == DorvikLlmMessageRole::assistant)
+                return textOf(*it);
+        }
+        return "<none>";
+    }
+
+    VarnelHarness m_harness;
+    std::shared_ptr<FakeStatusSource> m_status = std::make_shared<FakeStatusSource>();
+    std::unique_ptr<DorvikServices> m_services;
+    std::unique_ptr<VarnelController> m_controller;
+};
+
+model::ScriptedReply textReply(std::vector<std::string> pieces)
+{
+    model::ScriptedReply reply;
+    reply.text = std::move(pieces);
+    reply.inputTokens = 1200;
+    reply.outputTokens = 40;
+    return reply;
+}
+
+TEST_F(VarnelStandInTest, AStatusQuestionIsAnsweredThroughTheStatusTool)
+{
+    model::ScriptedReply call;
+    call.toolCalls.push_back(model::ToolCallReply{"call_status", "extraction_status", {R"({"about":"runs"})"}, ""});
+    call.inputTokens = 900;
+    m_model->enqueueReply(model::Format::openAi, call, {}, "ask_ai");
+    m_model->enqueueReply(model::Format::openAi, textReply({"One ", "run ", "drafted ", "4 ", "invoices."}), {}, "ask_ai");
+
+    await(controller().sendMessage(QStringLiteral("What has the autopilot done?")));
+
+    const auto requests = askRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].rawBody.find("<user_message>What has the autopilot done?</user_message>"), std::string::npos);
+    EXPECT_NE(requests[0].rawBody.find("\"extraction_status\""), std::string::npos) << "the tool is offered";
+    const std::string expected = "Started 2025-03-09 on a schedule for Invoices: finished, 4 draft(s) from 3 stretch(es).";
+    EXPECT_NE(requests[1].rawBody.find(expected), std::string::npos) << "the status text goes back to the model";
+    EXPECT_EQ(lastAssistantText(), "One run drafted 4 invoices.");
+    EXPECT_FALSE(controller().sendError());
+    EXPECT_EQ(controller().kept().lastPromptTokens, 1200);
+    const auto turns = m_harness.analytics->named("ai_turn_ended");
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0]["outcome"], "answered");
+    EXPECT_EQ(turns[0]["tool_names"], Json::parse(R"(["extraction_status"])"));
+}
+
+TEST_F(VarnelStandInTest, AStopMidStreamKeepsThePartialTextWithoutASendError)
+{
+    model::StreamShape slow;
+    slow.pieceDelayMs = 400;
+    std::vector<std::string> words;
+    for (int i = 0; i < 30; ++i)
+        words.push_back("word" + std::to_string(i) + " ");
+    m_model->enqueueReply(model::Format::openAi, textReply(words), slow, "ask_ai");
+
+    Future<void> sent = controller().sendMessage(QStringLiteral("Tell me a long story"));
+    ASSERT_TRUE(spinUntil([&] {
+        const ConversationPtr conversation = controller().conversation();
+        return conversation && !conversation->messages.empty()
+               && conversation->messages.back()->role() == DorvikLlmMessageRole::assistant
+               && textOf(conversation->messages.back()).find("word1") != std::string::npos;
+    }));
+    await(controller().stopConversation());
+    await(sent);
+    EXPECT_FALSE(controller().isRunning());
+    EXPECT_FALSE(controller().sendError());
+    const std::string partial = lastAssistantText();
+    EXPECT_EQ(partial.rfind("word0 word1", 0), 0u) << partial;
+    EXPECT_EQ(partial.find("word29"), std::string::npos);
+    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["outcome"], "stopped");
+    ASSERT_TRUE(spinUntil([&] { return !askRequests().empty() && askRequests().back().clientClosedEarly; }));
+}
+
+TEST_F(VarnelStandInTest, ARefusedRequestIsNotRetriedShowsItsErrorAndTryAgainAnswers)
+{
+    m_model->enqueueFor(model::Format::openAi, "ask_ai",
+                        model::ModelServer::errorScript(model::Format::openAi, 400, "The request names an unknown tool."));
+    await(controller().sendMessage(QStringLiteral("Hello")));
+    ASSERT_EQ(askRequests().size(), 1u) << "a 400 is not retried";
+    ASSERT_TRUE(controller().sendError());
+    const QString error = *controller().sendError();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ProviderException: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("400"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("The request names an unknown tool."))) << error.toStdString();
+    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["error_type"], "ProviderException(400)");
+
+    m_model->enqueueReply(model::Format::openAi, textReply({"Hello ", "again."}), {}, "ask_ai");
+    await(controller().retryLastMessage());
+    EXPECT_EQ(askRequests().size(), 2u);
+    EXPECT_FALSE(controller().sendError());
+    EXPECT_EQ(lastAssistantText(), "Hello again.");
+    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["after_error"], true);
+}
+
+TEST_F(VarnelStandInTest, DeclinedConsentSendsNothingToTheProvider)
+{
+    m_harness.termsAccepted = false;
+    m_harness.termsAnswer = false;
+    await(controller().sendMessage(QStringLiteral("Summarise my chats with Bob")));
+    await(controller().retryLastMessage());
+    ::pellum::test::settle();
+    EXPECT_TRUE(m_model->requests().empty());
+    EXPECT_EQ(m_harness.termsAsked, 2);
+}
+
+} // namespace varnel_stand_in_test
+} // namespace pellum::dorvik::varnel::test
