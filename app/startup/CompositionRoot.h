@@ -24,9 +24,17 @@ class FallbackSecretStore;
 class SecretStore;
 } // namespace pellum::supabase
 
+namespace pellum::contact {
+class ContactService;
+} // namespace pellum::contact
+namespace pellum::location {
+class LocationService;
+} // namespace pellum::location
+
 namespace pellum::app {
 
 class AiWiring;
+class ContactsAndPlaces;
 
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
@@ -65,6 +73,11 @@ public:
     //! null when the run put another store in its place.
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
 
+    //! The contact book and the places service, for the record editors, the drafting
+    //! resolvers and the place-search agent.
+    contact::ContactService& contacts();
+    location::LocationService& places();
+
 private:
     ServiceRegistry m_registry;
     AppUpdateViews m_appUpdateViews;
@@ -74,6 +87,7 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
 };
 

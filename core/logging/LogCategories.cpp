@@ -21,3 +21,7 @@ Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDorvikDrafting, "services.dorvik.drafting", QtInfoMsg)
+
+// The contact book and place search.
+Q_LOGGING_CATEGORY(lcContacts, "services.contact", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPlaces, "services.location", QtInfoMsg)

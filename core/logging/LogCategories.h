@@ -26,3 +26,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcExtraction) // services.extraction
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikInference) // services.dorvik.inference
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikDrafting) // services.dorvik.drafting
+
+// The contact book and place search.
+Q_DECLARE_LOGGING_CATEGORY(lcContacts) // services.contact
+Q_DECLARE_LOGGING_CATEGORY(lcPlaces)   // services.location

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+namespace pellum::contact {
+class ContactService;
+class LocalContactService;
+} // namespace pellum::contact
+namespace pellum::location {
+class BackendLocationService;
+class LocationService;
+} // namespace pellum::location
+
+namespace pellum::app {
+
+//! \brief The program's contact book over the local contact tables and its places service
+//! over the backend's place procedures, until the contacts subsystem brings its own
+//! service and sync. Lives as long as the composition root.
+class ContactsAndPlaces
+{
+public:
+    ContactsAndPlaces();
+    ~ContactsAndPlaces();
+    ContactsAndPlaces(const ContactsAndPlaces&) = delete;
+    ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;
+
+    contact::ContactService& contacts();
+    location::LocationService& places();
+
+private:
+    std::unique_ptr<contact::LocalContactService> m_contacts;
+    std::unique_ptr<location::BackendLocationService> m_places;
+};
+
+} // namespace pellum::app
