@@ -1,6 +1,7 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
+#include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
@@ -399,6 +400,11 @@ contact::ContactService& CompositionRoot::contacts()
 location::LocationService& CompositionRoot::places()
 {
     return m_contactsAndPlaces->places();
+}
+
+std::unique_ptr<contact::ContactStaging> CompositionRoot::openContactStaging()
+{
+    return m_contactsAndPlaces->openContactStaging();
 }
 
 } // namespace pellum::app

@@ -26,6 +26,7 @@ class SecretStore;
 
 namespace pellum::contact {
 class ContactService;
+class ContactStaging;
 } // namespace pellum::contact
 namespace pellum::location {
 class LocationService;
@@ -77,6 +78,8 @@ public:
     //! resolvers and the place-search agent.
     contact::ContactService& contacts();
     location::LocationService& places();
+    //! A staging area for the contacts one piece of AI work finds, open until released.
+    std::unique_ptr<contact::ContactStaging> openContactStaging();
 
 private:
     ServiceRegistry m_registry;

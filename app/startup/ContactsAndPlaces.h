@@ -4,7 +4,9 @@
 
 namespace pellum::contact {
 class ContactService;
+class ContactStagingAreas;
 class LocalContactService;
+class RunContactStaging;
 } // namespace pellum::contact
 namespace pellum::location {
 class BackendLocationService;
@@ -26,8 +28,13 @@ public:
 
     contact::ContactService& contacts();
     location::LocationService& places();
+    //! A new staging area for one piece of AI work in the current workspace; the contact
+    //! book finds its contacts by uid while it is open.
+    std::unique_ptr<contact::RunContactStaging> openContactStaging();
+    contact::ContactStagingAreas& stagingAreas() { return *m_staging; }
 
 private:
+    std::unique_ptr<contact::ContactStagingAreas> m_staging;
     std::unique_ptr<contact::LocalContactService> m_contacts;
     std::unique_ptr<location::BackendLocationService> m_places;
 };

@@ -1,6 +1,7 @@
 #include "testing/backend/PlaceProcedures.h"
 
 #include "testing/backend/Procedures.h"
+#include "testing/common/TextTrim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,13 +54,7 @@ std::string lower(std::string text)
     return text;
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using standin::trimmed;
 
 json point(double lat, double lng)
 {

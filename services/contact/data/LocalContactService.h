@@ -57,6 +57,8 @@ public:
     //! Reads the current workspace's contacts afresh, then calls the update callbacks.
     //! A failed read keeps what was loaded, and fails.
     Future<void> reload();
+    //! Calls the update callbacks: AI work staged a contact that views may show.
+    void stagedContactsChanged() { notifyContactsUpdated(); }
 
 private:
     void reloadWhenStale() const;
