@@ -227,10 +227,7 @@ TEST_F(LocalContactServiceTest, AnUnreadablePhoneBookFailsTheListingButNotTheLoo
     EXPECT_ANY_THROW(await(contacts->phonebookContacts()));
     LogCapture log;
     EXPECT_TRUE(await(contacts->phonebookEntriesFor(kTel, QStringLiteral("1"))).empty());
-    bool logged = false;
-    for (const QString& line : log.lines())
-        logged = logged || line.startsWith(QStringLiteral("ContactService: phone book lookup failed"));
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("ContactService: phone book lookup failed")));
 }
 
 } // namespace

@@ -292,10 +292,7 @@ TEST_F(BackendLocationServiceTest, AnUnreadableAnswerIsLoggedAndAnswersNone)
     backend.script.push_back(json::parse(R"({"location": {"latitude": 1}})"));
     EXPECT_FALSE(finish(places->getLocationFromPlaceId(QStringLiteral("p1"))).has_value());
     EXPECT_EQ(backend.calls.size(), 1u) << "an unreadable answer is not tried again";
-    bool logged = false;
-    for (const QString& line : log.lines())
-        logged = logged || line.startsWith(QStringLiteral("LOCATION REMOTE: API error for place details: p1"));
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("LOCATION REMOTE: API error for place details: p1")));
 }
 
 } // namespace
