@@ -29,9 +29,7 @@ struct AiWiring::Parts
     std::unique_ptr<dorvik::LocalDorvikStore> store;
     std::unique_ptr<dorvik::DorvikRoutingRepository> routing;
     std::unique_ptr<dorvik::LiveApiKey> liveKey;
-    //! Until the contacts and places services exist: no workspace contacts, no resolved
-    //! short links.
-    contact::EmptyContactService contacts;
+    //! Until the map-link resolver exists: no resolved short links.
     location::NoMapLinkResolver mapLinks;
     std::unique_ptr<dorvik::DorvikServices> services;
     std::unique_ptr<dorvik::varnel::VarnelControllers> assistant;
@@ -112,7 +110,9 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
 
 } // namespace ai_wiring
 
-AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl) : m(std::make_unique<Parts>())
+AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
+                   contact::ContactService& contacts)
+    : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
     localPorts.initializeDatabase = [] { return database::DatabaseService::instance().initialize(); };
@@ -147,7 +147,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.userId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
     repository.roomSources.cards = &chat::ContactCardReader::shared();
     repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
-    repository.roomSources.contacts = &m->contacts;
+    repository.roomSources.contacts = &contacts;
 
     dorvik::DorvikServicePorts service;
     service.initializeChat = [] { return chat::ChatService::instance().initialize(); };

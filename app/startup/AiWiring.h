@@ -12,6 +12,9 @@ class DorvikServices;
 namespace pellum::dorvik::varnel {
 class VarnelControllers;
 }
+namespace pellum::contact {
+class ContactService;
+}
 
 namespace pellum::app {
 
@@ -22,8 +25,9 @@ namespace pellum::app {
 class AiWiring
 {
 public:
-    //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address.
-    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl);
+    //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address;
+    //! \a contacts names the people of chats rendered for the models and must outlive this.
+    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, contact::ContactService& contacts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

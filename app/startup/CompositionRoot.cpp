@@ -1,6 +1,8 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ExtractionWiring.h"
+#include "app/startup/ContactsAndPlaces.h"
+#include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
@@ -330,7 +332,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     setChatDefaults(backend.secretStore);
-    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url);
+    // The contact book over the local tables and place search over the backend.
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
+    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts());
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
@@ -399,5 +403,20 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 }
 
 CompositionRoot::~CompositionRoot() = default;
+
+contact::ContactService& CompositionRoot::contacts()
+{
+    return m_contactsAndPlaces->contacts();
+}
+
+location::LocationService& CompositionRoot::places()
+{
+    return m_contactsAndPlaces->places();
+}
+
+std::unique_ptr<contact::ContactStaging> CompositionRoot::openContactStaging()
+{
+    return m_contactsAndPlaces->openContactStaging();
+}
 
 } // namespace pellum::app

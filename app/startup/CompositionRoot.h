@@ -24,9 +24,18 @@ class FallbackSecretStore;
 class SecretStore;
 } // namespace pellum::supabase
 
+namespace pellum::contact {
+class ContactService;
+class ContactStaging;
+} // namespace pellum::contact
+namespace pellum::location {
+class LocationService;
+} // namespace pellum::location
+
 namespace pellum::app {
 
 class AiWiring;
+class ContactsAndPlaces;
 
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
@@ -67,6 +76,13 @@ public:
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
 
+    //! The contact book and the places service, for the record editors, the drafting
+    //! resolvers and the place-search agent.
+    contact::ContactService& contacts();
+    location::LocationService& places();
+    //! A staging area for the contacts one piece of AI work finds, open until released.
+    std::unique_ptr<contact::ContactStaging> openContactStaging();
+
 private:
     ServiceRegistry m_registry;
     AppUpdateViews m_appUpdateViews;
@@ -76,6 +92,7 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
 };
 

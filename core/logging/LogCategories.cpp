@@ -22,3 +22,7 @@ Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDorvikDrafting, "services.dorvik.drafting", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcVarnel, "services.dorvik.varnel", QtInfoMsg)
+
+// The contact book and place search.
+Q_LOGGING_CATEGORY(lcContacts, "services.contact", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPlaces, "services.location", QtInfoMsg)

@@ -28,3 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDorvikInference) // services.dorvik.inference
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikDrafting) // services.dorvik.drafting
 // The assistant controller and its conversation.
 Q_DECLARE_LOGGING_CATEGORY(lcVarnel) // services.dorvik.varnel
+
+// The contact book and place search.
+Q_DECLARE_LOGGING_CATEGORY(lcContacts) // services.contact
+Q_DECLARE_LOGGING_CATEGORY(lcPlaces)   // services.location

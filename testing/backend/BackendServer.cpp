@@ -5,6 +5,7 @@
 #include "testing/backend/ExtractionProcedures.h"
 #include "testing/backend/ModelProxy.h"
 #include "testing/backend/ModelRouting.h"
+#include "testing/backend/PlaceProcedures.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
@@ -38,6 +39,7 @@ struct BackendServer::Engines
         addAccountProcedures(procedures);
         addCollectionProcedures(procedures, numbering);
         addExtractionProcedures(procedures, extraction, numbering);
+        addPlaceProcedures(procedures);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)

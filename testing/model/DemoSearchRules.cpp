@@ -1,4 +1,5 @@
 #include "testing/model/DemoSearchRules.h"
+#include "testing/common/TextTrim.h"
 
 #include <array>
 #include <cctype>
@@ -19,13 +20,7 @@ const DemoOfferedTool* offered(const std::vector<DemoOfferedTool>& tools, const 
     return nullptr;
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using standin::trimmed;
 
 //! The first phrase between double quotes, else the whole text.
 std::string quotedOrAll(const std::string& text)

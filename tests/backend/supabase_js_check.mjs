@@ -171,5 +171,28 @@ const refused = await stranger.c.rpc('v1_records_push', {
 assert.equal(refused.error?.code, '42501');
 assert.ok(otherOrg);
 
+// The place procedures over the stand-in's fixture places, and a fault on one of them.
+const found = must(await owner.c.rpc('google_location_autocomplete', { p_body: { input: ' Ber ' } }), 'autocomplete');
+const ids = found.suggestions.map((s) => s.placePrediction.placeId);
+assert.deepEqual(ids.slice(0, 4), ['fx-berlin', 'fx-brandenburg-gate', 'fx-bernauer', 'fx-bern']);
+assert.equal(found.suggestions[0].placePrediction.place, 'places/fx-berlin');
+assert.equal(found.suggestions[0].placePrediction.structuredFormat.mainText.text, 'Berlin');
+const gate = must(await owner.c.rpc('google_location_details', { p_place_id: 'fx-brandenburg-gate' }), 'details');
+assert.equal(gate.formattedAddress, 'Pariser Platz, 10117 Berlin, Germany');
+assert.ok(gate.viewport.low.latitude < gate.location.latitude && gate.location.latitude < gate.viewport.high.latitude);
+assert.equal(must(await owner.c.rpc('google_location_details', { p_place_id: 'fx-nowhere' }), 'no such place'), null);
+const here = must(await owner.c.rpc('google_location_reverse_geocode', { p_lat: 48.8584, p_lng: 2.2945 }), 'reverse');
+assert.equal(here.results[0].formatted_address, 'Av. Gustave Eiffel, 75007 Paris, France');
+const sea = must(await owner.c.rpc('google_location_reverse_geocode', { p_lat: 0, p_lng: 0 }), 'reverse at sea');
+assert.equal(sea.results.length, 0);
+assert.equal((await client().rpc('google_location_autocomplete', { p_body: { input: 'Ber' } })).error?.code, '42501');
+await fetch(`${url}/__test/faults`, {
+  method: 'POST', headers: { 'content-type': 'application/json' },
+  body: JSON.stringify({ path_prefix: '/rest/v1/rpc/google_location_autocomplete', status: 503, count: 1 }),
+});
+assert.ok((await owner.c.rpc('google_location_autocomplete', { p_body: { input: 'Ber' } })).error, 'the fault answers');
+assert.equal(must(await owner.c.rpc('google_location_autocomplete', { p_body: { input: 'Ber' } }), 'after the fault')
+  .suggestions.length, 5);
+
 console.log('supabase-js check passed');
 process.exit(0);

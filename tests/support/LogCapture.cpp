@@ -1,5 +1,7 @@
 #include "tests/support/LogCapture.h"
 
+#include <algorithm>
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtCore/QtGlobal>
@@ -46,6 +48,12 @@ bool LogCapture::contains(const QString& line) const
 int LogCapture::count(const QString& line) const
 {
     return static_cast<int>(lines().count(line));
+}
+
+bool LogCapture::containsPrefix(const QString& prefix) const
+{
+    const QStringList captured = lines();
+    return std::any_of(captured.begin(), captured.end(), [&prefix](const QString& line) { return line.startsWith(prefix); });
 }
 
 void LogCapture::clear()

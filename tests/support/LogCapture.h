@@ -18,6 +18,8 @@ public:
     QStringList lines() const;
     bool contains(const QString& line) const;
     int count(const QString& line) const;
+    //! True when a captured line starts with \a prefix.
+    bool containsPrefix(const QString& prefix) const;
     void clear();
 };
 

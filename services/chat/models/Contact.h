@@ -14,11 +14,13 @@ enum class ContactKind {
     workspace, //!< a contact of the current workspace
 };
 
-//! \brief One way to reach a contact: "tel" and a number as written.
+//! \brief One way to reach a contact: "tel" and a number as written; whether it is the
+//! contact's primary one is stored for workspace contacts only.
 struct ContactIdentifier
 {
     QString scheme;
     QString value;
+    bool isPrimary = false;
 
     bool operator==(const ContactIdentifier&) const = default;
 };
@@ -33,6 +35,9 @@ struct Contact
     QList<ContactIdentifier> identifiers;
     std::optional<QString> mxid;
     std::optional<QString> dmRoomId;
+    //! Workspace contacts only: who created it, and "user" or "ai".
+    std::optional<QString> createdBy{};
+    std::optional<QString> source{};
 
     bool operator==(const Contact&) const = default;
 };

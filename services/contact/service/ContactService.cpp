@@ -1,6 +1,7 @@
 #include "services/contact/service/ContactService.h"
 
 #include "core/utils/CountriesUtil.h"
+#include "core/errors/Errors.h"
 #include "services/contact/utils/PhoneText.h"
 
 namespace pellum::contact {
@@ -61,6 +62,44 @@ std::optional<QString> ContactService::channelOf(const QString& scheme)
     if (scheme == QLatin1String("whatsapp"))
         return QStringLiteral("whatsapp");
     return std::nullopt;
+}
+
+std::optional<SupabaseContact> ContactService::contactByUid(const QString& uid) const
+{
+    if (uid.isEmpty())
+        return std::nullopt;
+    for (SupabaseContact& contact : contacts())
+        if (contact.uid == uid)
+            return std::move(contact);
+    return std::nullopt;
+}
+
+void ContactService::setContactsUpdatedCallback(const std::string& key, std::function<void()> callback)
+{
+    m_updateCallbacks[key] = std::move(callback);
+}
+
+void ContactService::disposeContactsUpdatedCallback(const std::string& key)
+{
+    m_updateCallbacks.erase(key);
+}
+
+void ContactService::notifyContactsUpdated()
+{
+    const auto callbacks = m_updateCallbacks;
+    for (const auto& [key, callback] : callbacks)
+        if (callback)
+            callback();
+}
+
+Future<void> EmptyContactService::upsertSupabaseContact(SupabaseContact)
+{
+    return Future<void>::failed(std::make_exception_ptr(StateError("no contact store")));
+}
+
+Future<std::vector<PhonebookContact>> EmptyContactService::phonebookContacts()
+{
+    return Future<std::vector<PhonebookContact>>::ready({});
 }
 
 async::Future<std::vector<PhonebookContact>> EmptyContactService::phonebookEntriesFor(QString, QString)

@@ -6,24 +6,43 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellum::contact {
 
-//! \brief The contact book as the AI layer reads it: the loaded workspace contacts and the
-//! device phone book, with the one way phone numbers and identifiers are matched.
+//! \brief The contact book: the loaded workspace contacts, the device phone book and the
+//! bridge's contacts, the storing of workspace contacts, and the one way phone numbers and
+//! identifiers are matched.
 //!
-//! The two lookups that reach a store are virtual; the matching rules are fixed here, so
-//! every implementation (and every test fake) matches numbers the same way. Reads are
-//! synchronous over what is already loaded and never fail.
+//! What reaches a store is virtual; the matching rules and the update callbacks are fixed
+//! here, so every implementation (and every test fake) behaves the same way there. Reads
+//! of workspace contacts are synchronous over what is already loaded and never fail.
 class ContactService
 {
 public:
     virtual ~ContactService() = default;
 
-    //! A copy of the loaded workspace contacts, in load order.
+    //! A copy of the loaded workspace contacts, ordered by lower-cased name.
     virtual std::vector<SupabaseContact> contacts() const = 0;
+    //! The loaded workspace contact with \a uid; implementations may also know contacts
+    //! that AI work staged. None when no contact has it.
+    virtual std::optional<SupabaseContact> contactByUid(const QString& uid) const;
+    //! True while a workspace is current, so that upsertSupabaseContact() stores. Without
+    //! one a picker offers no phone-book or bridge contact to promote.
+    virtual bool canStore() const = 0;
+    //! Stores \a contact with its identifiers under the current workspace, marked for sync,
+    //! the signed-in user as creator when it has none; then reloads the loaded contacts and
+    //! calls the update callbacks. Fails with the storage error, and with a StateError when
+    //! no workspace is current, so that no caller takes a contact stored nowhere for saved.
+    virtual Future<void> upsertSupabaseContact(SupabaseContact contact) = 0;
+    //! Every contact of the local phone book, then each bridge contact none of whose "tel"
+    //! identifiers has the digits of a phone-book number, sorted by lower-cased name.
+    //! Fails when the local tables cannot be read.
+    virtual Future<std::vector<PhonebookContact>> phonebookContacts() = 0;
     //! The phone-book contacts that hold an identifier with exactly \a scheme and \a value.
     //! Empty when the local contact store is not initialised; a failed lookup is logged
     //! ("ContactService: phone book lookup failed") and answers empty too, so callers never
@@ -47,6 +66,20 @@ public:
     //! "tel" for "tel" and "phone", "email" for "mailto" and "email", "whatsapp" for
     //! "whatsapp"; none for any other scheme.
     static std::optional<QString> channelOf(const QString& scheme);
+
+    //! Registers \a callback under \a key, replacing one registered under the same key;
+    //! it is called after the loaded contacts were reloaded or changed.
+    void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback);
+    //! Removes the callback registered under \a key (nothing when there is none).
+    void disposeContactsUpdatedCallback(const std::string& key);
+
+protected:
+    //! Calls every registered update callback (over a copy, so a callback may register or
+    //! remove callbacks).
+    void notifyContactsUpdated();
+
+private:
+    std::map<std::string, std::function<void()>> m_updateCallbacks;
 };
 
 //! \brief The contact book while the program has no contact store: no workspace contacts
@@ -55,6 +88,9 @@ class EmptyContactService final : public ContactService
 {
 public:
     std::vector<SupabaseContact> contacts() const override { return {}; }
+    bool canStore() const override { return false; }
+    Future<void> upsertSupabaseContact(SupabaseContact contact) override;
+    Future<std::vector<PhonebookContact>> phonebookContacts() override;
     async::Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override;
 };
 

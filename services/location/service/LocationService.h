@@ -17,12 +17,16 @@ struct LatLng
     double longitude = 0;
 };
 
+//! South-west and north-east corners of the area that shows a place.
+using Viewport = std::pair<LatLng, LatLng>;
+
 //! \brief One answer of reverse geocoding: an address for a point, when the maps service
-//! has one, and where it lies.
+//! has one, and where it lies and the area that shows it, when the answer tells.
 struct ReverseGeocodeEntry
 {
     std::optional<QString> formattedAddress;
-    LatLng location;
+    std::optional<LatLng> location;
+    std::optional<Viewport> viewport;
 };
 
 //! \brief One place autocomplete prediction: what the maps service shows for a typed text.
@@ -42,12 +46,11 @@ struct PlaceDetails
 {
     std::optional<QString> formattedAddress;
     std::optional<LatLng> location;
-    //! South-west and north-east corners.
-    std::optional<std::pair<LatLng, LatLng>> viewport;
+    std::optional<Viewport> viewport;
 };
 
-//! \brief The places service as the AI layer uses it: reverse geocoding of coordinates,
-//! place predictions for a typed text and the details of a place. Its answers come from an
+//! \brief The places service: reverse geocoding of coordinates, place predictions for a
+//! typed text, the details of a place and the device's position. Its answers come from an
 //! outside maps service, so every call may fail.
 class LocationService
 {
@@ -60,6 +63,8 @@ public:
     virtual async::Future<std::vector<Prediction>> getPredictions(const QString& input) = 0;
     //! The details of the place \a placeId; none when the maps service has no such place.
     virtual async::Future<std::optional<PlaceDetails>> getLocationFromPlaceId(const QString& placeId) = 0;
+    //! The device's position with its address; none when no position is available.
+    virtual async::Future<std::optional<ReverseGeocodeEntry>> getCurrentLocation() = 0;
 };
 
 } // namespace pellum::location

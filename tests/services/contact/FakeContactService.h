@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/Errors.h"
 #include "services/contact/service/ContactService.h"
 
 #include <QtCore/QString>
@@ -10,11 +11,27 @@
 namespace pellum::test {
 
 //! \brief A contact book of given workspace contacts and phone-book entries; records the
-//! phone-book lookups it is asked for.
+//! phone-book lookups it is asked for. Stores into `workspace`, or fails with `storeFailure`.
 class FakeContactService : public contact::ContactService
 {
 public:
     std::vector<contact::SupabaseContact> contacts() const override { return workspace; }
+    bool canStore() const override { return hasWorkspace; }
+    async::Future<void> upsertSupabaseContact(contact::SupabaseContact contact) override
+    {
+        if (storeFailure)
+            return async::Future<void>::failed(storeFailure);
+        if (!hasWorkspace)
+            return async::Future<void>::failed(std::make_exception_ptr(StateError("no current workspace")));
+        std::erase_if(workspace, [&](const contact::SupabaseContact& c) { return c.uid == contact.uid; });
+        workspace.push_back(std::move(contact));
+        notifyContactsUpdated();
+        return async::Future<void>::ready();
+    }
+    async::Future<std::vector<contact::PhonebookContact>> phonebookContacts() override
+    {
+        return async::Future<std::vector<contact::PhonebookContact>>::ready(phonebook);
+    }
     async::Future<std::vector<contact::PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override
     {
         lookups.emplace_back(scheme, value);
@@ -39,6 +56,8 @@ public:
     std::vector<contact::SupabaseContact> workspace;
     std::vector<contact::PhonebookContact> phonebook;
     std::vector<std::pair<QString, QString>> lookups;
+    bool hasWorkspace = true;
+    std::exception_ptr storeFailure;
 };
 
 } // namespace pellum::test

@@ -277,7 +277,7 @@ public:
     {
         ++asked;
         return Future<std::vector<location::ReverseGeocodeEntry>>::ready(
-            {{QStringLiteral("Elm Street 12, 10115 Berlin"), {latitude, longitude}}});
+            {{QStringLiteral("Elm Street 12, 10115 Berlin"), location::LatLng{latitude, longitude}, std::nullopt}});
     }
     // The resolvers never search places: this maps service knows none.
     Future<std::vector<location::Prediction>> getPredictions(const QString&) override
@@ -287,6 +287,10 @@ public:
     Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString&) override
     {
         return Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
+    }
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
     }
     int asked = 0;
 };

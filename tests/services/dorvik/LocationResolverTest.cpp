@@ -32,7 +32,7 @@ public:
         if (const auto answer = answers.find(key); answer != answers.end()) {
             std::vector<location::ReverseGeocodeEntry> entries;
             for (const std::optional<QString>& address : answer->second)
-                entries.push_back({address, {latitude, longitude}});
+                entries.push_back({address, location::LatLng{latitude, longitude}, std::nullopt});
             return Future<std::vector<location::ReverseGeocodeEntry>>::ready(std::move(entries));
         }
         pending.emplace(key, Completer<std::vector<location::ReverseGeocodeEntry>>());
@@ -46,6 +46,10 @@ public:
     Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString&) override
     {
         return Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
+    }
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
     }
 
     std::map<std::string, std::vector<std::optional<QString>>> answers;
@@ -191,7 +195,7 @@ TEST_F(LocationResolverTest, TwoRecordsAtOnePlaceShareOneLookup)
     auto second = resolver.resolve(nullptr, Json::parse(R"({"lat":52.52004,"lng":13.40496})"), messages, {"$pin"});
     ASSERT_EQ(places->pending.size(), 1u);
     EXPECT_FALSE(first.isReady());
-    places->pending.begin()->second.complete({{QStringLiteral("Elm Street 12, Berlin"), {52.520008, 13.404954}}});
+    places->pending.begin()->second.complete({{QStringLiteral("Elm Street 12, Berlin"), location::LatLng{52.520008, 13.404954}, std::nullopt}});
     EXPECT_EQ(await(first).note, "pin in $pin → Elm Street 12, Berlin");
     EXPECT_EQ(await(second).note, "pin in $pin → Elm Street 12, Berlin");
     EXPECT_EQ(places->asked, std::vector<std::string>{"52.520008,13.404954"});

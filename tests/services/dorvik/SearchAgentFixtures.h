@@ -30,6 +30,10 @@ public:
     Future<std::vector<location::ReverseGeocodeEntry>> getLocationFromGeocode(double latitude, double longitude) override;
     Future<std::vector<location::Prediction>> getPredictions(const QString& input) override;
     Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString& placeId) override;
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
+    }
 
     //! Two Paris predictions, "p-eiffel" and "p-louvre", with details for both.
     static std::shared_ptr<FakePlaceSearch> paris();

@@ -41,8 +41,10 @@ Future<std::vector<Contact>> LocalContactBook::read(ContactKind kind, std::strin
     // One query: every contact with its identifiers, a contact without any as one row
     // whose identifier columns are NULL. The table names are this file's own constants.
     const bool whatsApp = kind == ContactKind::whatsApp;
+    const bool workspace = kind == ContactKind::workspace;
     std::string sql = "SELECT c.id AS contact_row, c.uid, c.name, i.scheme, i.value"
-                      + std::string(whatsApp ? ", c.mxid, c.dm_room_id" : "") + " FROM " + contacts
+                      + std::string(whatsApp ? ", c.mxid, c.dm_room_id" : "")
+                      + std::string(workspace ? ", i.is_primary, c.created_by, c.source" : "") + " FROM " + contacts
                       + " c LEFT JOIN " + identifiers + " i ON i.contact_id = c.id" + where
                       + " ORDER BY c.id ASC, i.id ASC";
     std::vector<database::Value> args;
@@ -63,11 +65,16 @@ Future<std::vector<Contact>> LocalContactBook::read(ContactKind kind, std::strin
                 contact.mxid = optionalContactText(row.at("mxid"));
                 contact.dmRoomId = optionalContactText(row.at("dm_room_id"));
             }
+            if (workspace) {
+                contact.createdBy = optionalContactText(row.at("created_by"));
+                contact.source = optionalContactText(row.at("source"));
+            }
             book.push_back(std::move(contact));
             lastRow = contactRow;
         }
         if (!row.at("scheme").isNull())
-            book.back().identifiers.append({row.at("scheme").toQString(), row.at("value").toQString()});
+            book.back().identifiers.append({row.at("scheme").toQString(), row.at("value").toQString(),
+                                            workspace && row.at("is_primary").toInt() != 0});
     }
     co_return book;
 }

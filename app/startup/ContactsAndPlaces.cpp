@@ -1,0 +1,79 @@
+#include "app/startup/ContactsAndPlaces.h"
+
+#include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
+#include "core/utils/CountryDetector.h"
+#include "services/contact/data/LocalContactService.h"
+#include "services/contact/service/RunContactStaging.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/database/service/WriteQueue.h"
+#include "services/location/service/BackendLocationService.h"
+#include "services/location/service/BackendPlaceProcedures.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/supabase/SupabaseService.h"
+
+namespace pellum::app {
+
+namespace contacts_and_places {
+
+QString currentWorkspace()
+{
+    const auto& workspaces = organisation::OrganisationService::instance();
+    return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
+}
+
+QString signedInUser()
+{
+    auto& backend = supabase::SupabaseService::instance();
+    if (!backend.isInitialized())
+        return {};
+    return QString::fromStdString(backend.currentUserId().value_or(std::string()));
+}
+
+//! The native core's E.164 normaliser, in the user's region.
+Future<std::optional<QString>> normalisePhone(QString phone)
+{
+    const std::optional<std::string> normalised = bridge::NativeCore::instance().api().normalisePhoneE164(
+        phone.toStdString(), utils::CountryDetector::getCurrentCountryCode().toStdString());
+    return Future<std::optional<QString>>::ready(normalised ? std::optional(QString::fromStdString(*normalised))
+                                                            : std::nullopt);
+}
+
+} // namespace contacts_and_places
+
+ContactsAndPlaces::ContactsAndPlaces()
+{
+    m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
+    contact::LocalContactPorts ports;
+    ports.connection = [] { return database::DatabaseService::instance().appConnection()(); };
+    ports.workspaceUid = contacts_and_places::currentWorkspace;
+    ports.userId = contacts_and_places::signedInUser;
+    ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
+    // A workspace other than the loaded one makes the next read reload, so a switch needs no
+    // callback on the workspace service (whose instance a sign-out replaces).
+    m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));
+
+    m_places = std::make_unique<location::BackendLocationService>(location::backendPlaceProcedures(
+        []() -> supabase::SupabaseClient& { return supabase::SupabaseService::instance().client(); }));
+}
+
+ContactsAndPlaces::~ContactsAndPlaces() = default;
+
+contact::ContactService& ContactsAndPlaces::contacts()
+{
+    return *m_contacts;
+}
+
+location::LocationService& ContactsAndPlaces::places()
+{
+    return *m_places;
+}
+
+std::unique_ptr<contact::RunContactStaging> ContactsAndPlaces::openContactStaging()
+{
+    return std::make_unique<contact::RunContactStaging>(*m_staging, contacts_and_places::currentWorkspace(),
+                                                        contacts_and_places::normalisePhone);
+}
+
+} // namespace pellum::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+namespace pellum::contact {
+class ContactService;
+class ContactStagingAreas;
+class LocalContactService;
+class RunContactStaging;
+} // namespace pellum::contact
+namespace pellum::location {
+class BackendLocationService;
+class LocationService;
+} // namespace pellum::location
+
+namespace pellum::app {
+
+//! \brief The program's contact book over the local contact tables and its places service
+//! over the backend's place procedures, until the contacts subsystem brings its own
+//! service and sync. Lives as long as the composition root.
+class ContactsAndPlaces
+{
+public:
+    ContactsAndPlaces();
+    ~ContactsAndPlaces();
+    ContactsAndPlaces(const ContactsAndPlaces&) = delete;
+    ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;
+
+    contact::ContactService& contacts();
+    location::LocationService& places();
+    //! A new staging area for one piece of AI work in the current workspace; the contact
+    //! book finds its contacts by uid while it is open.
+    std::unique_ptr<contact::RunContactStaging> openContactStaging();
+    contact::ContactStagingAreas& stagingAreas() { return *m_staging; }
+
+private:
+    std::unique_ptr<contact::ContactStagingAreas> m_staging;
+    std::unique_ptr<contact::LocalContactService> m_contacts;
+    std::unique_ptr<location::BackendLocationService> m_places;
+};
+
+} // namespace pellum::app

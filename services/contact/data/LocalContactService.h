@@ -1,0 +1,74 @@
+#pragma once
+
+#include "services/contact/service/ContactService.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::database {
+class Connection;
+} // namespace pellum::database
+
+namespace pellum::contact {
+
+//! What the local contact book needs of the program.
+struct LocalContactPorts
+{
+    //! The connection to app.sqlite, read afresh at each use.
+    std::function<std::shared_ptr<database::Connection>()> connection;
+    //! The current workspace's uid; empty while none is current.
+    std::function<QString()> workspaceUid;
+    //! The signed-in user's id; empty while nobody is signed in.
+    std::function<QString()> userId;
+    //! Runs a write inside the write turn shared with the native core.
+    std::function<Future<void>(std::function<Future<void>()>)> inWriteTurn;
+    //! A contact that AI work staged for an open record, by uid; may be left empty.
+    std::function<std::optional<SupabaseContact>(const QString&)> stagedContact;
+    //! Milliseconds since the epoch; the system clock when left empty.
+    std::function<std::int64_t()> nowMillis;
+};
+
+//! \brief The contact book over the local contact tables of app.sqlite: the workspace
+//! contacts of the current workspace, the phone book and the bridge's contacts, as the
+//! contact sync stored them, and workspace contacts written by this device.
+//!
+//! The workspace contacts are loaded by reload(); a workspace other than the loaded one
+//! counts as nothing loaded, and asking for contacts then starts a reload. Writes hold the
+//! shared write turn and run in one transaction each. UI thread only; the service outlives
+//! the reads and writes it started.
+class LocalContactService final : public ContactService
+{
+public:
+    explicit LocalContactService(LocalContactPorts ports);
+    ~LocalContactService() override;
+
+    std::vector<SupabaseContact> contacts() const override;
+    std::optional<SupabaseContact> contactByUid(const QString& uid) const override;
+    bool canStore() const override;
+    Future<void> upsertSupabaseContact(SupabaseContact contact) override;
+    Future<std::vector<PhonebookContact>> phonebookContacts() override;
+    Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override;
+
+    //! Reads the current workspace's contacts afresh, then calls the update callbacks.
+    //! A failed read keeps what was loaded, and fails.
+    Future<void> reload();
+    //! Calls the update callbacks: AI work staged a contact that views may show.
+    void stagedContactsChanged() { notifyContactsUpdated(); }
+
+private:
+    void reloadWhenStale() const;
+    Future<void> doReload();
+
+    LocalContactPorts m_ports;
+    std::vector<SupabaseContact> m_contacts;
+    //! The workspace m_contacts belong to; empty while none was loaded.
+    QString m_loadedFor;
+    mutable bool m_reloading = false;
+};
+
+} // namespace pellum::contact
