@@ -137,7 +137,8 @@ Future<void> FillOfferBannerState::accept()
     try {
         if (!m_ports.acceptFillOffer)
             throw extraction::ExtractionStartException("No fill can be started in this build");
-        co_await async::guarded(this, m_ports.acceptFillOffer());
+        Future<void> accepted = m_ports.acceptFillOffer();
+        co_await async::guarded(this, accepted);
         say(m_ports.showInfo, "collections.fill_offer.started");
     } catch (const extraction::ExtractionStartException&) {
         say(m_ports.showError, "collections.fill_offer.failed");

@@ -429,10 +429,14 @@ Future<std::optional<collection::Collection>> CreateCollectionFormState::submit(
         collection::Collection::Changes described;
         described.description = m_description.trimmed();
         described.media = m_media;
-        collection::Collection created =
-            co_await async::guarded(this, m_ports.createCollection(m_draft->copyWith(described)));
-        for (const collection::SchemaFieldPtr& field : m_fields)
-            co_await async::guarded(this, m_ports.createSchemaField(field));
+        // Each call is named before it is awaited: temporaries inside an awaited
+        // expression are not safe in a coroutine with this compiler.
+        Future<collection::Collection> creating = m_ports.createCollection(m_draft->copyWith(described));
+        collection::Collection created = co_await async::guarded(this, creating);
+        for (const collection::SchemaFieldPtr& field : m_fields) {
+            Future<collection::SchemaFieldPtr> stored = m_ports.createSchemaField(field);
+            co_await async::guarded(this, stored);
+        }
         std::optional<collection::Collection> cached =
             m_ports.cachedCollection ? m_ports.cachedCollection(created.uid()) : std::nullopt;
         if (m_primary) {
@@ -444,7 +448,8 @@ Future<std::optional<collection::Collection>> CreateCollectionFormState::submit(
                 withPrimary.fields = m_fields;
             }
             const collection::Collection base = cached ? *cached : created;
-            created = co_await async::guarded(this, m_ports.updateCollection(base.copyWith(withPrimary)));
+            Future<collection::Collection> updating = m_ports.updateCollection(base.copyWith(withPrimary));
+            created = co_await async::guarded(this, updating);
             cached = m_ports.cachedCollection ? m_ports.cachedCollection(created.uid()) : std::nullopt;
         }
         if (m_flow)

@@ -86,7 +86,8 @@ Future<void> CollectionListState::init()
 {
     if (!m_ports.isInitialized()) {
         try {
-            co_await async::guarded(this, m_ports.initialize());
+            Future<void> started = m_ports.initialize();
+            co_await async::guarded(this, started);
         } catch (...) {
             qCWarning(lcCollectionUi) << "COLLECTION LIST: loading failed"
                                                    << QString::fromStdString(errorText(std::current_exception()));
@@ -116,7 +117,8 @@ void CollectionListState::syncCollections()
 Future<void> CollectionListState::watchSync()
 {
     try {
-        co_await async::guarded(this, m_ports.sync());
+        Future<bool> synced = m_ports.sync();
+        co_await async::guarded(this, synced);
     } catch (...) {
         qCWarning(lcCollectionUi) << "COLLECTION LIST: sync failed"
                                   << QString::fromStdString(errorText(std::current_exception()));
@@ -133,7 +135,8 @@ Future<void> CollectionListState::fetchRecordCounts()
         counts.push_back(m_ports.countRecords(c.uid()));
     std::vector<int> answered;
     try {
-        answered = co_await async::guarded(this, async::whenAll(std::move(counts)));
+        Future<std::vector<int>> all = async::whenAll(std::move(counts));
+        answered = co_await async::guarded(this, all);
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {
@@ -310,7 +313,8 @@ Future<void> CollectionListState::answerDelete(QString uid, std::optional<bool> 
         for (const collection::Collection& c : all)
             existing.insert(c.uid());
         try {
-            co_await async::guarded(this, m_ports.forgetAutopilotWatch(uid, existing));
+            Future<void> forgotten = m_ports.forgetAutopilotWatch(uid, existing);
+            co_await async::guarded(this, forgotten);
         } catch (const async::OwnerGoneError&) {
             throw;
         } catch (...) {
@@ -319,7 +323,8 @@ Future<void> CollectionListState::answerDelete(QString uid, std::optional<bool> 
         }
     }
     try {
-        co_await async::guarded(this, m_ports.deleteCollection(uid));
+        Future<void> deleted = m_ports.deleteCollection(uid);
+        co_await async::guarded(this, deleted);
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {
@@ -369,9 +374,12 @@ Future<void> CollectionListState::refresh()
         both.push_back(m_ports.sync());
         if (m_ports.syncContacts)
             both.push_back(m_ports.syncContacts());
-        co_await async::guarded(this, async::whenAll(std::move(both)));
-        if (m_ports.extractionInitialized && m_ports.syncExtraction && m_ports.extractionInitialized())
-            co_await async::guarded(this, m_ports.syncExtraction());
+        Future<std::vector<bool>> synced = async::whenAll(std::move(both));
+        co_await async::guarded(this, synced);
+        if (m_ports.extractionInitialized && m_ports.syncExtraction && m_ports.extractionInitialized()) {
+            Future<bool> extraction = m_ports.syncExtraction();
+            co_await async::guarded(this, extraction);
+        }
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {

@@ -109,7 +109,8 @@ ExtractionFillOffer::ExtractionFillOffer(Ports ports) : m_ports(std::move(ports)
 
 Future<ExtractionFillOffered> ExtractionFillOffer::load()
 {
-    co_await m_changes.run([this] { return loadNow(); });
+    Future<void> loaded = m_changes.run([this] { return loadNow(); });
+    co_await loaded;
     co_return m_offered.value();
 }
 
@@ -123,7 +124,8 @@ Future<void> ExtractionFillOffer::loadNow()
         m_offered.replaceIfChanged({});
         co_return;
     }
-    const std::optional<QJsonObject> stored = co_await m_ports.read(scope->first);
+    Future<std::optional<QJsonObject>> read = m_ports.read(scope->first);
+    const std::optional<QJsonObject> stored = co_await read;
     m_loadedFor = scope;
     m_offered.replaceIfChanged(stored ? ExtractionFillOffered::fromJson(*stored) : ExtractionFillOffered{});
 }
@@ -135,12 +137,18 @@ Future<void> ExtractionFillOffer::addNew(QStringList collectionUids)
 
 Future<void> ExtractionFillOffer::addNow(QStringList collectionUids)
 {
-    co_await loadNow();
+    Future<void> loaded = loadNow();
+    co_await loaded;
     const auto scope = m_ports.scope();
     if (!scope || collectionUids.isEmpty())
         co_return;
     const ExtractionFillOffered next = m_offered.value().withFresh(collectionUids);
-    co_await m_ports.write(scope->first, next.isEmpty() ? std::nullopt : std::optional<QJsonObject>(next.toJson()));
+    // Named first: a temporary built inside the awaited call is not safe in a coroutine here.
+    std::optional<QJsonObject> stored;
+    if (!next.isEmpty())
+        stored = next.toJson();
+    Future<void> written = m_ports.write(scope->first, std::move(stored));
+    co_await written;
     m_offered.replaceIfChanged(next);
 }
 
@@ -152,8 +160,10 @@ Future<void> ExtractionFillOffer::reject()
 Future<void> ExtractionFillOffer::rejectNow()
 {
     const auto scope = m_ports.scope();
-    if (scope)
-        co_await m_ports.write(scope->first, std::nullopt);
+    if (scope) {
+        Future<void> cleared = m_ports.write(scope->first, std::nullopt);
+        co_await cleared;
+    }
     m_offered.replaceIfChanged({});
 }
 
