@@ -1,4 +1,101 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
 
-Item {
+// The create-collection dialog: at most 460 wide and 90% of the window high, a header
+// with back, title and close, and the current step's view, cross-faded on each change.
+Popup {
+    id: root
+
+    property var host: null
+    property string entryPoint: "list"
+    signal finished(string createdUid)
+
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(460, (parent ? parent.width : 460) - 32)
+    height: Math.min(body.implicitHeight + 2 * padding, (parent ? parent.height : 800) * 0.9)
+    x: ((parent ? parent.width : 0) - width) / 2
+    y: ((parent ? parent.height : 0) - height) / 2
+    padding: Theme.spaceXL
+    background: Rectangle {
+        radius: Theme.radiusXXL
+        color: Theme.colors.surfaceContainerHigh
+    }
+    onClosed: root.finished("")
+
+    CreateCollectionFormState {
+        id: form
+        objectName: "createCollectionForm"
+        entryPoint: root.entryPoint
+        host: root.host
+        onCloseRequested: function (uid) { root.finished(uid); root.close() }
+    }
+
+    contentItem: ColumnLayout {
+        id: body
+        spacing: Theme.spaceL
+
+        // The header.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            AppIconButton {
+                objectName: "createFormBack"
+                visible: form.canGoBack
+                icon: "arrow_back"
+                buttonSize: 28
+                pressHandler: function () { form.back() }
+            }
+            Item { Layout.preferredWidth: form.canGoBack ? 4 : 6 }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                AppText {
+                    objectName: "createFormTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: form.step === CreateCollectionFormState.CreateStep ? Text.AlignLeft : Text.AlignHCenter
+                    text: form.title
+                    textStyle: Theme.typography.titleMedium
+                    weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                AppText {
+                    visible: form.step === CreateCollectionFormState.CreateStep
+                    text: root.t("collections.create_helper_text")
+                    textStyle: Theme.typography.bodySmall
+                    color: Theme.colors.onSurfaceVariant
+                }
+            }
+            AppIconButton {
+                objectName: "createFormClose"
+                icon: "close"
+                buttonSize: 28
+                pressHandler: function () { form.dismiss() }
+            }
+        }
+
+        Loader {
+            id: stepView
+            objectName: "createFormStep"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: [nameStep, buildStep, fieldStep, pickerStep, configStep][form.step]
+            onSourceComponentChanged: fade.restart()
+            NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 300 }
+        }
+    }
+
+    Component { id: nameStep; CollectionCreateView { form: form; t: root.t } }
+    Component { id: buildStep; CollectionBuildView { form: form; t: root.t } }
+    Component { id: fieldStep; CollectionFieldView { form: form; t: root.t } }
+    Component { id: pickerStep; FieldTypePickerPage { form: form; t: root.t } }
+    Component { id: configStep; FieldConfigPage { form: form; t: root.t } }
 }

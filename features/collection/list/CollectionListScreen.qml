@@ -1,4 +1,205 @@
 import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
 
+// The collections section at "/home/collections": the header, then the grid of cards
+// under the fill offer, or the network error, the empty view or the skeleton.
 Item {
+    id: root
+
+    property var host: null
+    property bool sortByUnreviewed: false
+    property bool narrow: Responsive.isMobile
+
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
+
+    function askDelete(uid) {
+        AppDialog.showConfirmationDialog(root, {
+            title: root.t("collections.settings_menu.delete_collection_dialog.title"),
+            message: root.t("collections.settings_menu.delete_collection_dialog.message"),
+            confirmButtonText: root.t("collections.settings_menu.delete_collection_dialog.confirm"),
+            cancelButtonText: root.t("common.cancel"),
+            isDestructive: true
+        }).then(function (answer) {
+            list.confirmDelete(uid, answer === true)
+        })
+    }
+
+    CollectionListState {
+        id: list
+        host: root.host
+        sortByUnreviewed: root.sortByUnreviewed
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.surface
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: Theme.spaceXL
+        anchors.rightMargin: Theme.spaceXL
+        anchors.topMargin: Theme.spaceL
+        spacing: Theme.spaceL
+
+        // The header.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceS
+            AppText {
+                Layout.fillWidth: true
+                text: root.t("nav.collections")
+                textStyle: Theme.typography.titleLarge
+                weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            AppButton {
+                objectName: "collectionListAskAi"
+                type: AppButton.Secondary
+                spacing: AppButton.Compact
+                icon: "auto_awesome"
+                text: root.t("chat.ai_chat")
+                pressHandler: function () { if (root.host) root.host.askAssistant("collection_list_header") }
+            }
+            AppIconButton {
+                objectName: "collectionListSearch"
+                icon: "search"
+                tooltip: root.t("search.title")
+                pressHandler: function () { if (root.host) root.host.openSearch() }
+            }
+            AppIconButton {
+                objectName: "collectionListAdd"
+                icon: "add"
+                pressHandler: function () { if (root.host) root.host.requestCreateForm("list") }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: grid
+                objectName: "collectionGrid"
+                anchors.fill: parent
+                visible: list.body === CollectionListState.Grid
+                readonly property int columns: list.columnsFor(width)
+                readonly property var cards: list.cards
+                clip: true
+                spacing: 16
+                boundsBehavior: Flickable.DragOverBounds
+                bottomMargin: 8
+                model: list.rowsFor(cards.length, columns)
+                header: FillOfferBanner {
+                    width: grid.width
+                    host: root.host
+                    marginBottom: 16
+                }
+                onDragEnded: if (contentY < -72) list.pullToRefresh()
+                delegate: Item {
+                    id: rowItem
+                    required property int index
+                    width: grid.width
+                    height: cells.height
+                    Row {
+                        id: cells
+                        spacing: 16
+                        readonly property real cellWidth: (grid.width - (grid.columns - 1) * 16) / grid.columns
+                        readonly property real tallest: {
+                            let h = 0
+                            for (let i = 0; i < repeater.count; ++i) {
+                                const item = repeater.itemAt(i)
+                                if (item && item.implicitHeight > h)
+                                    h = item.implicitHeight
+                            }
+                            return h
+                        }
+                        height: tallest
+                        Repeater {
+                            id: repeater
+                            model: grid.columns
+                            delegate: Item {
+                                required property int index
+                                readonly property int position: rowItem.index * grid.columns + index
+                                width: cells.cellWidth
+                                height: cells.tallest
+                                implicitHeight: card.item ? card.item.implicitHeight : 0
+                                Loader {
+                                    id: card
+                                    anchors.fill: parent
+                                    active: parent.position < grid.cards.length
+                                    sourceComponent: CollectionListItem {
+                                        card: grid.cards[parent.position]
+                                        list: list
+                                        host: root.host
+                                        narrow: root.narrow
+                                        onDeleteAsked: function (uid) { root.askDelete(uid) }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            AppErrorUI {
+                objectName: "collectionListError"
+                anchors.centerIn: parent
+                visible: list.body === CollectionListState.NetworkError
+                title: root.t("errors.network.title")
+                subtitle: root.t("errors.network.subtitle")
+                retryHandler: function () { list.retry() }
+            }
+
+            ColumnLayout {
+                objectName: "collectionListEmpty"
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -40
+                width: Math.min(parent.width, 420)
+                visible: list.body === CollectionListState.Empty
+                spacing: Theme.spaceM
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 64
+                    height: 64
+                    radius: Theme.radiusL
+                    color: Theme.colors.primaryContainer
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "folder_open"
+                        size: 32
+                        color: Theme.colors.onPrimaryContainer
+                    }
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.t("collections.empty_state_title")
+                    textStyle: Theme.typography.titleMedium
+                    weight: Font.DemiBold
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.t("collections.empty_state_description")
+                    color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                }
+                AppButton {
+                    objectName: "collectionListCreate"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: root.t("collections.create")
+                    pressHandler: function () { if (root.host) root.host.requestCreateForm("empty_state") }
+                }
+            }
+
+            CollectionListSkeleton {
+                anchors.fill: parent
+                visible: list.body === CollectionListState.Skeleton
+            }
+        }
+    }
 }

@@ -157,6 +157,9 @@ public:
     Future<std::vector<Record>> recordsByConversation(QString conversation, ReviewScope scope);
     //! A page of the current workspace's records (the query's workspace is set here).
     Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! The number of the current workspace's records the query selects (the query's
+    //! workspace is set here; its scope defaults to reviewed records only).
+    Future<int> countEntities(EntityQuery query);
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);
