@@ -27,7 +27,7 @@ Loader {
         id: collections
         CollectionListScreen {
             host: typeof appCollections !== "undefined" ? appCollections : null
-            sortByUnreviewed: root.router && root.router.query.sortByUnreviewed === "true"
+            sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
         }
     }
     Component {

@@ -59,7 +59,7 @@ Item {
                     AppText {
                         Layout.fillWidth: true
                         text: root.host ? root.host.t("collections.fill_offer.title") : ""
-                        textStyle: Theme.typography.labelLarge
+                        textStyle: Theme.typography.labelMedium
                         weight: Font.DemiBold
                         color: Theme.colors.onPrimaryContainer
                         wrapMode: Text.Wrap

@@ -13,7 +13,7 @@ ColumnLayout {
     spacing: Theme.spaceXS
     AppText {
         text: root.t("collections.autopilot.ai_reads")
-        textStyle: Theme.typography.titleSmall
+        textStyle: Theme.typography.titleMedium
         weight: Font.DemiBold
     }
     AppText {

@@ -37,7 +37,7 @@ ColumnLayout {
             rightPadding: root.trailingIcon.length > 0 ? 30 : 10
             topPadding: 6
             bottomPadding: 6
-            font: Theme.typography.bodyMedium
+            font: Theme.typography.bodyMedium.font
             color: Theme.colors.onSurface
             background: Rectangle {
                 radius: 8

@@ -40,7 +40,7 @@ ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: Theme.spaceL
                 spacing: Theme.spaceS
-                AppText { text: root.t(modelData.title); textStyle: Theme.typography.titleSmall; weight: Font.DemiBold }
+                AppText { text: root.t(modelData.title); textStyle: Theme.typography.titleMedium; weight: Font.DemiBold }
                 AppText {
                     Layout.fillWidth: true
                     text: root.t(modelData.body)

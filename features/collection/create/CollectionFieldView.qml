@@ -25,7 +25,7 @@ Flickable {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: Theme.spaceXS
-            AppText { text: root.t("collections.description"); textStyle: Theme.typography.titleSmall; weight: Font.DemiBold }
+            AppText { text: root.t("collections.description"); textStyle: Theme.typography.titleMedium; weight: Font.DemiBold }
             AppText {
                 Layout.fillWidth: true
                 text: root.t("collections.description_helper_text")
@@ -53,7 +53,7 @@ Flickable {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    AppText { text: root.t("collections.define_fields"); textStyle: Theme.typography.titleSmall; weight: Font.DemiBold }
+                    AppText { text: root.t("collections.define_fields"); textStyle: Theme.typography.titleMedium; weight: Font.DemiBold }
                     AppText {
                         Layout.fillWidth: true
                         text: root.t("collections.define_fields_desc")

@@ -11,6 +11,7 @@ Popup {
 
     property var host: null
     property string entryPoint: "list"
+    property string createdUid: ""
     signal finished(string createdUid)
 
     function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
@@ -28,14 +29,14 @@ Popup {
         radius: Theme.radiusXXL
         color: Theme.colors.surfaceContainerHigh
     }
-    onClosed: root.finished("")
+    onClosed: root.finished(root.createdUid)
 
     CreateCollectionFormState {
-        id: form
+        id: formState
         objectName: "createCollectionForm"
         entryPoint: root.entryPoint
         host: root.host
-        onCloseRequested: function (uid) { root.finished(uid); root.close() }
+        onCloseRequested: function (uid) { root.createdUid = uid; root.close() }
     }
 
     contentItem: ColumnLayout {
@@ -48,26 +49,26 @@ Popup {
             spacing: 0
             AppIconButton {
                 objectName: "createFormBack"
-                visible: form.canGoBack
+                visible: formState.canGoBack
                 icon: "arrow_back"
                 buttonSize: 28
-                pressHandler: function () { form.back() }
+                pressHandler: function () { formState.back() }
             }
-            Item { Layout.preferredWidth: form.canGoBack ? 4 : 6 }
+            Item { Layout.preferredWidth: formState.canGoBack ? 4 : 6 }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 AppText {
                     objectName: "createFormTitle"
                     Layout.fillWidth: true
-                    horizontalAlignment: form.step === CreateCollectionFormState.CreateStep ? Text.AlignLeft : Text.AlignHCenter
-                    text: form.title
+                    horizontalAlignment: formState.step === CreateCollectionFormState.CreateStep ? Text.AlignLeft : Text.AlignHCenter
+                    text: formState.title
                     textStyle: Theme.typography.titleMedium
                     weight: Font.DemiBold
                     elide: Text.ElideRight
                 }
                 AppText {
-                    visible: form.step === CreateCollectionFormState.CreateStep
+                    visible: formState.step === CreateCollectionFormState.CreateStep
                     text: root.t("collections.create_helper_text")
                     textStyle: Theme.typography.bodySmall
                     color: Theme.colors.onSurfaceVariant
@@ -77,7 +78,7 @@ Popup {
                 objectName: "createFormClose"
                 icon: "close"
                 buttonSize: 28
-                pressHandler: function () { form.dismiss() }
+                pressHandler: function () { formState.dismiss() }
             }
         }
 
@@ -87,15 +88,15 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: [nameStep, buildStep, fieldStep, pickerStep, configStep][form.step]
+            sourceComponent: [nameStep, buildStep, fieldStep, pickerStep, configStep][formState.step]
             onSourceComponentChanged: fade.restart()
             NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 300 }
         }
     }
 
-    Component { id: nameStep; CollectionCreateView { form: form; t: root.t } }
-    Component { id: buildStep; CollectionBuildView { form: form; t: root.t } }
-    Component { id: fieldStep; CollectionFieldView { form: form; t: root.t } }
-    Component { id: pickerStep; FieldTypePickerPage { form: form; t: root.t } }
-    Component { id: configStep; FieldConfigPage { form: form; t: root.t } }
+    Component { id: nameStep; CollectionCreateView { form: formState; t: root.t } }
+    Component { id: buildStep; CollectionBuildView { form: formState; t: root.t } }
+    Component { id: fieldStep; CollectionFieldView { form: formState; t: root.t } }
+    Component { id: pickerStep; FieldTypePickerPage { form: formState; t: root.t } }
+    Component { id: configStep; FieldConfigPage { form: formState; t: root.t } }
 }

@@ -28,7 +28,13 @@ Rectangle {
     function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: root.list.open(root.card.uid) }
+    // Mouse areas rather than tap handlers: a modal dialog over the list (the create form)
+    // blocks them, where a tap handler below it would still open the collection.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.list.open(root.card.uid)
+    }
 
     RowLayout {
         id: body
@@ -59,7 +65,7 @@ Rectangle {
                     objectName: "collectionCardName"
                     Layout.fillWidth: true
                     text: root.card.name
-                    textStyle: Theme.typography.titleSmall
+                    textStyle: Theme.typography.titleMedium
                     weight: Font.DemiBold
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -106,7 +112,10 @@ Rectangle {
                             color: Theme.colors.onWarningContainer
                         }
                     }
-                    TapHandler { onTapped: root.list.openUnreviewed(root.card.uid) }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.list.openUnreviewed(root.card.uid)
+                    }
                 }
                 Rectangle {
                     objectName: "recordsPill"

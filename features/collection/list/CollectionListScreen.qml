@@ -22,12 +22,12 @@ Item {
             cancelButtonText: root.t("common.cancel"),
             isDestructive: true
         }).then(function (answer) {
-            list.confirmDelete(uid, answer === true)
+            listState.confirmDelete(uid, answer === true)
         })
     }
 
     CollectionListState {
-        id: list
+        id: listState
         host: root.host
         sortByUnreviewed: root.sortByUnreviewed
     }
@@ -85,58 +85,51 @@ Item {
                 id: grid
                 objectName: "collectionGrid"
                 anchors.fill: parent
-                visible: list.body === CollectionListState.Grid
-                readonly property int columns: list.columnsFor(width)
-                readonly property var cards: list.cards
+                visible: listState.body === CollectionListState.Grid
+                readonly property int columns: listState.columnsFor(width)
+                readonly property var cards: listState.cards
                 clip: true
                 spacing: 16
                 boundsBehavior: Flickable.DragOverBounds
                 bottomMargin: 8
-                model: list.rowsFor(cards.length, columns)
+                model: listState.rowsFor(cards.length, columns)
                 header: FillOfferBanner {
                     width: grid.width
                     host: root.host
                     marginBottom: 16
                 }
-                onDragEnded: if (contentY < -72) list.pullToRefresh()
+                onDragEnded: if (contentY < -72) listState.pullToRefresh()
                 delegate: Item {
                     id: rowItem
                     required property int index
+                    // The cards of a row take the height of the tallest one.
+                    property real rowHeight: 0
                     width: grid.width
-                    height: cells.height
+                    height: rowHeight
                     Row {
                         id: cells
                         spacing: 16
                         readonly property real cellWidth: (grid.width - (grid.columns - 1) * 16) / grid.columns
-                        readonly property real tallest: {
-                            let h = 0
-                            for (let i = 0; i < repeater.count; ++i) {
-                                const item = repeater.itemAt(i)
-                                if (item && item.implicitHeight > h)
-                                    h = item.implicitHeight
-                            }
-                            return h
-                        }
-                        height: tallest
                         Repeater {
-                            id: repeater
                             model: grid.columns
                             delegate: Item {
+                                id: cell
                                 required property int index
                                 readonly property int position: rowItem.index * grid.columns + index
                                 width: cells.cellWidth
-                                height: cells.tallest
-                                implicitHeight: card.item ? card.item.implicitHeight : 0
+                                height: rowItem.rowHeight
                                 Loader {
                                     id: card
                                     anchors.fill: parent
-                                    active: parent.position < grid.cards.length
+                                    active: cell.position < grid.cards.length
                                     sourceComponent: CollectionListItem {
-                                        card: grid.cards[parent.position]
-                                        list: list
+                                        card: grid.cards[cell.position]
+                                        list: listState
                                         host: root.host
                                         narrow: root.narrow
                                         onDeleteAsked: function (uid) { root.askDelete(uid) }
+                                        onImplicitHeightChanged: rowItem.rowHeight = Math.max(rowItem.rowHeight, implicitHeight)
+                                        Component.onCompleted: rowItem.rowHeight = Math.max(rowItem.rowHeight, implicitHeight)
                                     }
                                 }
                             }
@@ -148,10 +141,10 @@ Item {
             AppErrorUI {
                 objectName: "collectionListError"
                 anchors.centerIn: parent
-                visible: list.body === CollectionListState.NetworkError
+                visible: listState.body === CollectionListState.NetworkError
                 title: root.t("errors.network.title")
                 subtitle: root.t("errors.network.subtitle")
-                retryHandler: function () { list.retry() }
+                retryHandler: function () { listState.retry() }
             }
 
             ColumnLayout {
@@ -159,7 +152,7 @@ Item {
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: -40
                 width: Math.min(parent.width, 420)
-                visible: list.body === CollectionListState.Empty
+                visible: listState.body === CollectionListState.Empty
                 spacing: Theme.spaceM
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
@@ -198,7 +191,7 @@ Item {
 
             CollectionListSkeleton {
                 anchors.fill: parent
-                visible: list.body === CollectionListState.Skeleton
+                visible: listState.body === CollectionListState.Skeleton
             }
         }
     }
