@@ -48,8 +48,14 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: Theme.spaceS
+            // The title on the narrow shell; the desktop's sidebar names the section.
+            Item {
+                Layout.fillWidth: true
+                visible: !root.narrow
+            }
             AppText {
                 Layout.fillWidth: true
+                visible: root.narrow
                 text: root.t("nav.collections")
                 textStyle: Theme.typography.titleLarge
                 weight: Font.DemiBold
@@ -61,7 +67,9 @@ Item {
                 type: AppButton.Secondary
                 spacing: AppButton.Compact
                 icon: "auto_awesome"
-                text: root.t("chat.ai_chat")
+                // Only the icon on the narrow shell, where the title needs the room.
+                text: root.narrow ? "" : root.t("chat.ai_chat")
+                tooltip: root.t("chat.ai_chat")
                 pressHandler: function () { if (root.host) root.host.askAssistant("collection_list_header") }
             }
             AppIconButton {
