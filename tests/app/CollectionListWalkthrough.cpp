@@ -22,6 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -63,12 +65,20 @@ bool lightAndDark(QQuickWindow* window, const QDir& out, const QString& name)
     return dark;
 }
 
+//! Presses the button named \a name. A shared button ignores a press within 500 ms of its
+//! previous one, as a double click would be; a second press of the same button waits that out.
 bool press(QQuickWindow* window, const QString& name)
 {
+    static QHash<QString, QElapsedTimer> lastPress;
+    if (lastPress.contains(name)) {
+        const QElapsedTimer since = lastPress.value(name);
+        spin([&] { return since.elapsed() > 600; }, 2000);
+    }
     QQuickItem* item = find(window, name);
     if (!item)
         return fail(qPrintable(QStringLiteral("no ") + name));
     QMetaObject::invokeMethod(item, "press");
+    lastPress[name].start();
     return true;
 }
 
