@@ -1,8 +1,9 @@
 import QtQuick
 import Pellum.Features.Chat
+import Pellum.Features.Collection
 
-// One shell branch's page: the chat home for the chat branch, the stand-in page for the
-// branches not built yet.
+// One shell branch's page: the chat home for the chat branch, the collection list on
+// "/home/collections", the stand-in page for the pages not built yet.
 Loader {
     id: root
 
@@ -10,7 +11,9 @@ Loader {
     property int branchIndex: -1
     property var shell: null
 
-    sourceComponent: branchIndex === 0 ? chatHome : branchIndex > 0 ? placeholder : null
+    readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
+
+    sourceComponent: branchIndex === 0 ? chatHome : collectionList ? collections : branchIndex > 0 ? placeholder : null
 
     Component {
         id: chatHome
@@ -18,6 +21,13 @@ Loader {
             router: root.router
             branchIndex: root.branchIndex
             shell: root.shell
+        }
+    }
+    Component {
+        id: collections
+        CollectionListScreen {
+            host: typeof appCollections !== "undefined" ? appCollections : null
+            sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
         }
     }
     Component {

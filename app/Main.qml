@@ -4,6 +4,7 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
+import Pellum.Features.Collection
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -23,6 +24,11 @@ Window {
             shellVisited = true
         else if (page !== "settings")
             shellVisited = false
+    }
+
+    // The create-collection dialog, opened by the collection screens and the sidebar.
+    CreateCollectionDialogHost {
+        host: typeof appCollections !== "undefined" ? appCollections : null
     }
 
     // The application's shortcuts, on every screen.

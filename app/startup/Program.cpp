@@ -1,6 +1,7 @@
 #include "app/startup/Program.h"
 
 #include "app/bindings/ChatListBindings.h"
+#include "app/bindings/CollectionBindings.h"
 #include "app/bindings/ChatSetupBindings.h"
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
@@ -25,6 +26,7 @@
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "features/collection/list/CollectionFeatureHost.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -246,6 +248,7 @@ struct Program::Parts
     TextLookup texts;
     app_update::AppUpdateController appUpdate;
     std::unique_ptr<NotificationBindings> notifications;
+    std::unique_ptr<collectionui::CollectionFeatureHost> collections;
     QWindow* window = nullptr;
 };
 
@@ -289,6 +292,8 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
     context->setContextProperty(QStringLiteral("appTexts"), &p.texts);
     context->setContextProperty(QStringLiteral("appUpdate"), &p.appUpdate);
+    p.collections = makeCollectionFeatureHost(p.router);
+    context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
         throw std::runtime_error("the window did not load");

@@ -137,6 +137,8 @@ Item {
                             label: root.t("collections.new_collection")
                             compact: root.shell.compact
                             isChild: true
+                            onTapped: if (typeof appCollections !== "undefined" && appCollections)
+                                          appCollections.requestCreateForm("sidebar")
                         }
                         AppIconButton {
                             visible: root.shell.compact

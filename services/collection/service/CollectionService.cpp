@@ -619,6 +619,12 @@ Future<std::vector<Record>> CollectionService::recordsLinkedToEvents(QString col
     co_return co_await read;
 }
 
+Future<int> CollectionService::countEntities(EntityQuery query)
+{
+    query.organisation = repository().currentOrganisation();
+    return repository().local().records().countEntities(std::move(query));
+}
+
 Future<int> CollectionService::unsentCount(QString organisation)
 {
     CollectionRecordDataAccess& records = repository().local().records();

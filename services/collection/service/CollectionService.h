@@ -175,6 +175,9 @@ public:
     //! empty list.
     Future<std::vector<Record>> recordsLinkedToEvents(QString collection, QStringList eventIds, QString roomId,
                                                       ReviewScope scope);
+    //! The number of the current workspace's records the query selects (the query's
+    //! workspace is set here; its scope defaults to reviewed records only).
+    Future<int> countEntities(EntityQuery query);
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);

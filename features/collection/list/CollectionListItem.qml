@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// One collection's card: glyph, name (and the autopilot icon while it watches the
+// collection), description, the unreviewed chip and the records pill, and its menu.
+Rectangle {
+    id: root
+
+    required property var card
+    required property var list
+    property var host: null
+    property bool narrow: false
+
+    signal deleteAsked(string uid)
+
+    readonly property int unreviewed: list.unreviewedVersion >= 0 ? list.unreviewedCount(card.uid) : 0
+    readonly property int records: list.countsVersion >= 0 ? list.recordCount(card.uid) : 0
+
+    objectName: "collectionCard_" + card.uid
+    radius: Theme.radiusL
+    color: hover.hovered ? Theme.colors.surfaceContainerHigh : Theme.colors.surfaceContainerLow
+    border.width: 1
+    border.color: Theme.withAlpha(Theme.colors.outlineVariant, 128)
+    implicitHeight: body.implicitHeight + 2 * Theme.spaceL
+
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
+
+    HoverHandler { id: hover }
+    // Mouse areas rather than tap handlers: a modal dialog over the list (the create form)
+    // blocks them, where a tap handler below it would still open the collection.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.list.open(root.card.uid)
+    }
+
+    RowLayout {
+        id: body
+        anchors.fill: parent
+        anchors.margins: Theme.spaceL
+        spacing: Theme.spaceM
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            radius: Theme.radiusM
+            color: Theme.colors.primaryContainer
+            AppIcon {
+                anchors.centerIn: parent
+                name: "folder"
+                size: 20
+                color: Theme.colors.onPrimaryContainer
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceXS
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spaceXS
+                AppText {
+                    objectName: "collectionCardName"
+                    Layout.fillWidth: true
+                    text: root.card.name
+                    textStyle: Theme.typography.titleMedium
+                    weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                AppIcon {
+                    visible: root.list.autopilotOn(root.card.uid)
+                    name: "smart_toy"
+                    size: 16
+                    color: Theme.colors.primary
+                }
+            }
+            AppText {
+                Layout.fillWidth: true
+                text: root.card.description
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: Theme.spaceXS
+                spacing: Theme.spaceS
+                Rectangle {
+                    objectName: "unreviewedChip"
+                    visible: root.unreviewed > 0
+                    height: 24
+                    width: chipRow.implicitWidth + 2 * Theme.spaceS
+                    radius: 12
+                    color: Theme.colors.warningContainer
+                    RowLayout {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        AppIcon { name: "rate_review"; size: 14; color: Theme.colors.onWarningContainer }
+                        AppText {
+                            text: root.t("collections.review.unreviewed_count", root.unreviewed)
+                            textStyle: Theme.typography.labelSmall
+                            color: Theme.colors.onWarningContainer
+                        }
+                        AppIcon {
+                            name: Qt.application.layoutDirection === Qt.RightToLeft ? "chevron_left" : "chevron_right"
+                            size: 14
+                            color: Theme.colors.onWarningContainer
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.list.openUnreviewed(root.card.uid)
+                    }
+                }
+                Rectangle {
+                    objectName: "recordsPill"
+                    height: 24
+                    width: pillRow.implicitWidth + 2 * Theme.spaceS
+                    radius: 12
+                    color: Theme.colors.surfaceContainerHighest
+                    RowLayout {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        AppIcon { name: "description"; size: 14; color: Theme.colors.onSurfaceVariant }
+                        AppText {
+                            objectName: "recordsPillText"
+                            text: root.t("collections.records_count", root.records)
+                            textStyle: Theme.typography.labelSmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+        AppIconButton {
+            id: more
+            objectName: "collectionCardMore"
+            Layout.alignment: Qt.AlignTop
+            icon: "more_horiz"
+            buttonSize: 28
+            pressHandler: function () {
+                if (root.narrow)
+                    sheet.open()
+                else
+                    menu.toggle()
+            }
+            AppPopupMenu {
+                id: menu
+                anchors.fill: parent
+                minWidth: 280
+                entries: [
+                    AppPopupMenuItem {
+                        text: root.t("common.edit")
+                        leadingIcon: "edit"
+                        pressHandler: function () { menu.close(); root.list.openSettings(root.card.uid) }
+                    },
+                    AppPopupMenuItem {
+                        text: root.t("collections.settings_menu.delete_collection")
+                        leadingIcon: "delete"
+                        textColor: Theme.colors.error
+                        pressHandler: function () { menu.close(); root.deleteAsked(root.card.uid) }
+                    }
+                ]
+            }
+        }
+    }
+
+    AppModalBottomSheet {
+        id: sheet
+        ColumnLayout {
+            width: parent ? parent.width : 0
+            spacing: 0
+            // The drag handle.
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: Theme.spaceS
+                Layout.bottomMargin: Theme.spaceS
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.colors.outlineVariant
+            }
+            AppMenuRow {
+                Layout.fillWidth: true
+                text: root.t("common.edit")
+                leadingIcon: "edit"
+                onTriggered: { sheet.close(); root.list.openSettings(root.card.uid) }
+            }
+            AppMenuRow {
+                Layout.fillWidth: true
+                text: root.t("collections.settings_menu.delete_collection")
+                leadingIcon: "delete"
+                textColor: Theme.colors.error
+                onTriggered: { sheet.close(); root.deleteAsked(root.card.uid) }
+            }
+        }
+    }
+}

@@ -1,0 +1,354 @@
+// The collections section through the real program against the local backend stand-in:
+// a new user's workspace gets several collections with hundreds of records and long
+// names; the list shows their cards and counts (light, dark, and 480 wide); the sidebar
+// opens the create form, whose every step is shot, and "Deliveries" is made by hand with
+// a text and a number field while the stand-in refuses the first create; the new
+// collection's card shows 0 records under the fill offer, rejecting hides the offer, and
+// deleting the card removes the collection here and on the backend.
+// Usage: collection_list_walkthrough [out-dir]
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+#include "services/collection/models/Collection.h"
+#include "services/collection/models/Record.h"
+#include "services/collection/models/SchemaField.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/supabase/PostgrestClient.h"
+#include "services/supabase/SupabaseService.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+#include "tests/app/ProgramPlugins.h"
+
+using namespace pellum;
+
+namespace {
+
+using namespace test::walkthrough;
+
+const QString kEmail = QStringLiteral("dana.lists@example.com");
+
+bool step(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    idle(window);
+    return shot(window, out, QStringLiteral("collections-") + name);
+}
+
+//! The same view light and dark.
+bool lightAndDark(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    if (!step(window, out, name))
+        return false;
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    theme->setDark(true);
+    const bool dark = step(window, out, name + QStringLiteral("-dark"));
+    theme->setDark(false);
+    return dark;
+}
+
+//! Presses the button named \a name. A shared button ignores a press within 500 ms of its
+//! previous one, as a double click would be; a second press of the same button waits that out.
+bool press(QQuickWindow* window, const QString& name)
+{
+    static QHash<QString, QElapsedTimer> lastPress;
+    if (lastPress.contains(name)) {
+        const QElapsedTimer since = lastPress.value(name);
+        spin([&] { return since.elapsed() > 600; }, 2000);
+    }
+    QQuickItem* item = find(window, name);
+    if (!item)
+        return fail(qPrintable(QStringLiteral("no ") + name));
+    QMetaObject::invokeMethod(item, "press");
+    lastPress[name].start();
+    return true;
+}
+
+bool click(QQuickWindow* window, QQuickItem* item)
+{
+    if (!item)
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    return true;
+}
+
+bool setText(QQuickWindow* window, const QString& name, const QString& text)
+{
+    QQuickItem* item = find(window, name);
+    if (!item)
+        return fail(qPrintable(QStringLiteral("no ") + name));
+    item->setProperty("text", text);
+    return true;
+}
+
+//! Tells the stand-in to answer the next \a count requests to \a pathPrefix with \a status.
+bool refuseNext(const QString& base, const QString& pathPrefix, int status, int count)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/__test/faults")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QJsonObject body{{"path_prefix", pathPrefix}, {"method", "POST"}, {"status", status}, {"count", count}};
+    QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
+    const bool done = spin([&] { return reply->isFinished(); });
+    const bool ok = done && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+//! Whether an item named \a name in the visual tree below \a item shows \a text.
+bool showsText(QQuickItem* item, const QString& name, const QString& text)
+{
+    if (!item)
+        return false;
+    if (item->objectName() == name && item->isVisible() && item->property("text").toString() == text)
+        return true;
+    for (QQuickItem* child : item->childItems())
+        if (showsText(child, name, text))
+            return true;
+    return false;
+}
+
+template<typename T>
+bool wait(Future<T> future, T* into = nullptr)
+{
+    if (!spin([&] { return future.isReady(); }, 60000) || future.hasError())
+        return false;
+    if constexpr (!std::is_void_v<T>)
+        if (into)
+            *into = future.result();
+    return true;
+}
+
+//! Five collections with long names and descriptions, one text field each, and hundreds
+//! of records in most of them.
+bool seed()
+{
+    auto& service = collection::CollectionService::instance();
+    const struct
+    {
+        const char* name;
+        const char* description;
+        int records;
+    } shapes[] = {
+        {"Customer orders from the spring catalogue and the wholesale partners in the north",
+         "Every order a customer places in a chat, with its items, amounts and the promised delivery day", 320},
+        {"Leads", "People who asked about prices or a demo", 145},
+        {"Suppliers and their contact people", "Who delivers what, and whom to call when it is late", 48},
+        {"Invoices waiting to be paid", "Invoices sent in chats that have no payment yet", 0},
+        {"Support requests", "Problems customers report, until they are solved", 212},
+    };
+    std::vector<collection::Collection> made;
+    for (const auto& shape : shapes) {
+        collection::Collection::Make make;
+        make.name = QString::fromUtf8(shape.name);
+        make.prefix = make.name.left(2).toUpper();
+        make.description = QString::fromUtf8(shape.description);
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        make.uid = uid;
+        collection::SchemaField::Changes named;
+        named.name = QStringLiteral("Title");
+        named.description = std::optional<QString>(QStringLiteral("What the record is about"));
+        make.fields = {collection::SchemaField::create(collection::FieldType::text, uid, 0)->copyWith(named)};
+        made.push_back(collection::Collection::make(std::move(make)));
+    }
+    std::vector<collection::Collection> created;
+    if (!wait(service.createCollections(made), &created) || created.size() != made.size())
+        return fail("the collections were not created");
+    for (std::size_t i = 0; i < made.size(); ++i)
+        for (int r = 0; r < shapes[i].records; ++r) {
+            collection::Record::Make record;
+            record.collection = made[i].uid();
+            if (!wait(service.writeRecord(collection::Record::make(std::move(record)))))
+                return fail("a record was not written");
+        }
+    return wait(service.recordsWritten());
+}
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    if (!newUserToChatHome(window, program, base, kEmail, QStringLiteral("dana reyes"), QStringLiteral("dana_reyes")))
+        return false;
+    // A workspace made in this run reaches the chat home without the splash's data start;
+    // the collection service starts on first use, as the list itself starts it.
+    if (!wait(collection::CollectionService::instance().initialize()))
+        return fail("the collection service did not start");
+    if (!seed())
+        return false;
+    std::printf("walkthrough: five collections with 725 records written\n");
+
+    program.router().go(QStringLiteral("/home/collections"));
+    if (!appears(window, QStringLiteral("collectionGrid")))
+        return fail("the collection list did not show its grid");
+    const auto cardCount = [&](const QString& text) {
+        return showsText(find(window, QStringLiteral("collectionGrid")), QStringLiteral("recordsPillText"), text);
+    };
+    if (!spin([&] { return cardCount(QStringLiteral("320 records")) && cardCount(QStringLiteral("212 records")); }, 30000))
+        return fail("the cards did not show their record counts");
+    if (!lightAndDark(window, out, QStringLiteral("1-list")))
+        return false;
+    window->resize(480, 800);
+    if (!step(window, out, QStringLiteral("1-list-480")))
+        return false;
+    window->resize(1280, 800);
+
+    // The sidebar's new-collection item opens the form.
+    if (!click(window, find(window, QStringLiteral("navNewCollection"))))
+        return fail("no new-collection item in the sidebar");
+    if (!appears(window, QStringLiteral("collectionNameInput")))
+        return fail("the create form did not open");
+    if (!lightAndDark(window, out, QStringLiteral("2-form-name")))
+        return false;
+    if (!press(window, QStringLiteral("collectionNameContinue")) || !appears(window, QStringLiteral("collectionNameError")))
+        return fail("an empty name was not refused");
+    if (!step(window, out, QStringLiteral("2-form-name-required")))
+        return false;
+    if (!setText(window, QStringLiteral("collectionNameInput"), QStringLiteral("Deliveries"))
+        || !press(window, QStringLiteral("collectionNameContinue")) || !appears(window, QStringLiteral("buildManually")))
+        return fail("the name did not lead to the build method");
+    if (!lightAndDark(window, out, QStringLiteral("3-form-build-method")))
+        return false;
+    if (!press(window, QStringLiteral("buildManually")) || !appears(window, QStringLiteral("collectionDescriptionInput")))
+        return fail("building by hand did not open the field step");
+    if (!press(window, QStringLiteral("createCollectionButton")))
+        return false;
+    if (!step(window, out, QStringLiteral("4-form-fields-required")))
+        return false;
+    if (!setText(window, QStringLiteral("collectionDescriptionInput"), QStringLiteral("Parcels we send out and where they are")))
+        return false;
+    const auto addField = [&](const QString& kind, const QString& name, const QString& description, const QString& shotName) {
+        if (!press(window, QStringLiteral("addFields")) || !appears(window, QStringLiteral("fieldKind_") + kind))
+            return fail("the field-type picker did not open");
+        if (!shotName.isEmpty() && !lightAndDark(window, out, shotName + QStringLiteral("-picker")))
+            return false;
+        if (!click(window, find(window, QStringLiteral("fieldKind_") + kind)) || !appears(window, QStringLiteral("fieldNameInput")))
+            return fail("picking a kind did not open its configuration");
+        if (!setText(window, QStringLiteral("fieldNameInput"), name)
+            || !setText(window, QStringLiteral("fieldDescriptionInput"), description))
+            return false;
+        if (!shotName.isEmpty() && !lightAndDark(window, out, shotName + QStringLiteral("-config")))
+            return false;
+        return press(window, QStringLiteral("saveFieldButton")) && appears(window, QStringLiteral("createCollectionButton"));
+    };
+    if (!addField(QStringLiteral("Text"), QStringLiteral("Address"), QStringLiteral("Where the parcel goes"),
+                  QStringLiteral("5-form")))
+        return false;
+    if (!addField(QStringLiteral("Number"), QStringLiteral("Weight"), QStringLiteral("In kilograms"), {}))
+        return false;
+    if (!lightAndDark(window, out, QStringLiteral("6-form-fields")))
+        return false;
+    window->resize(480, 800);
+    if (!step(window, out, QStringLiteral("6-form-fields-480")))
+        return false;
+    window->resize(1280, 800);
+
+    // The stand-in refuses the first create: the form stays and tells; the next press makes one.
+    if (!refuseNext(base, QStringLiteral("/rest/v1/collections"), 503, 1))
+        return fail("the stand-in took no fault");
+    if (!press(window, QStringLiteral("createCollectionButton")) || !appears(window, QStringLiteral("createError")))
+        return fail("a refused create showed no error");
+    if (!step(window, out, QStringLiteral("7-form-create-failed")))
+        return false;
+    if (!press(window, QStringLiteral("createCollectionButton")))
+        return false;
+    if (!spin([&] {
+            return program.router().location().startsWith(QStringLiteral("/home/collections/"))
+                   && find(window, QStringLiteral("createCollectionButton")) == nullptr;
+        }, 30000))
+        return fail("the created collection was not opened");
+    const QString uid = program.router().location().section(QLatin1Char('/'), 3, 3);
+    std::printf("walkthrough: created %s\n", qPrintable(uid));
+
+    auto& backend = supabase::SupabaseService::instance();
+    auto rows = backend.publicSchema().from("collections").select("*").execute();
+    if (!spin([&] { return rows.isReady(); }) || rows.hasError())
+        return fail("the backend's collections could not be read");
+    int deliveries = 0;
+    std::size_t fieldCount = 0;
+    for (const auto& row : rows.result())
+        if (row.value("name", std::string()) == "Deliveries") {
+            ++deliveries;
+            if (row.contains("config") && row["config"].is_object() && row["config"].contains("fields"))
+                fieldCount = row["config"]["fields"].size();
+        }
+    if (deliveries != 1 || fieldCount != 2)
+        return fail("the backend does not hold one Deliveries with its two fields");
+
+    program.router().go(QStringLiteral("/home/collections"));
+    const QString card = QStringLiteral("collectionCard_") + uid;
+    if (!appears(window, card) || !appears(window, QStringLiteral("fillOfferBanner")))
+        return fail("the new collection's card or the fill offer did not show");
+    if (!spin([&] { return cardCount(QStringLiteral("0 records")); }))
+        return fail("the new card does not say 0 records");
+    if (!lightAndDark(window, out, QStringLiteral("8-list-with-offer")))
+        return false;
+    window->resize(480, 800);
+    if (!step(window, out, QStringLiteral("8-list-with-offer-480")))
+        return false;
+    window->resize(1280, 800);
+    if (!press(window, QStringLiteral("fillOfferReject"))
+        || !spin([&] { QQuickItem* b = find(window, QStringLiteral("fillOfferBanner")); return !b || !b->isVisible(); }))
+        return fail("rejecting did not hide the fill offer");
+    if (!step(window, out, QStringLiteral("9-offer-rejected")))
+        return false;
+
+    // Deleting from the card: the confirmation, then gone here and on the backend.
+    QQuickItem* cardItem = find(window, card);
+    QMetaObject::invokeMethod(cardItem, "deleteAsked", Q_ARG(QString, uid));
+    if (!appears(window, QStringLiteral("confirmButton")))
+        return fail("the delete confirmation did not open");
+    if (!lightAndDark(window, out, QStringLiteral("10-delete-confirm")))
+        return false;
+    if (!click(window, find(window, QStringLiteral("confirmButton"))))
+        return false;
+    if (!spin([&] { return find(window, card) == nullptr; }, 30000))
+        return fail("the deleted collection's card stayed");
+    auto after = backend.publicSchema().from("collections").select("*").execute();
+    if (!spin([&] { return after.isReady(); }) || after.hasError())
+        return fail("the backend's collections could not be read again");
+    for (const auto& row : after.result())
+        if (row.value("uid", std::string()) == uid.toStdString())
+            return fail("the backend still holds the deleted collection");
+    return step(window, out, QStringLiteral("11-deleted"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const auto app = programApplication(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--phase")) {
+        const QString base = args[2];
+        const QDir out(args[4]);
+        return runProgram(base, args[3], [&](QQuickWindow* window, app::Program& program) {
+            return walk(window, program, base, out);
+        });
+    }
+    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
+    QDir().mkpath(out.path());
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder"), 1;
+    StandInBackend backend;
+    if (!backend.isUp())
+        return fail("the backend stand-in did not start"), 1;
+    return runChild({QStringLiteral("--phase"), backend.url(), home.path(), out.path()}, home.path(), {}, 240000) ? 0 : 1;
+}
