@@ -157,7 +157,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     dorvik::DorvikRoomMessage::Sources roomSources;
     roomSources.cards = &chat::ContactCardReader::shared();
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
-    roomSources.contacts = &m->contacts;
+    roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [services = m->services.get(), roomSources] { return ai_wiring::assistantPorts(services, roomSources); });
 }
