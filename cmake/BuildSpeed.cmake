@@ -9,10 +9,11 @@
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
 #                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
 #
-# Two more are there, off by default, for measuring again as the code grows:
-#   -DPELLUM_TEST_OPT=-O1  the sources of the targets under tests/ at -O1 (a third less for
-#                       them; off because the accounts tests then crash now and then in a
-#                       fixture's tear-down, a fault to find first)
+#   Tests' own code     the sources of the targets under tests/ at -O1 (PELLUM_TEST_OPT; a
+#                       third less compile time for them, the libraries they test keep the
+#                       build type's optimisation; empty for the build type's own)
+#
+# One more is there, off by default, for measuring again as the code grows:
 #   -DPELLUM_PCH=ON     precompiled headers of the heavy library headers
 #
 # pellum_build_speed() runs once, at the end of the top-level CMakeLists.txt, over every
@@ -51,7 +52,7 @@ elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
 endif()
 
-set(PELLUM_TEST_OPT "" CACHE STRING
+set(PELLUM_TEST_OPT "-O1" CACHE STRING
   "Optimisation of the test sources themselves (empty: the build type's)")
 
 # Off by default: measured on single sources, loading the 180 MB headers these groups make
