@@ -581,6 +581,12 @@ Future<std::vector<Record>> CollectionService::getEntities(EntityQuery query)
     return repository().local().records().getEntities(std::move(query));
 }
 
+Future<int> CollectionService::countEntities(EntityQuery query)
+{
+    query.organisation = repository().currentOrganisation();
+    return repository().local().records().countEntities(std::move(query));
+}
+
 Future<int> CollectionService::unsentCount(QString organisation)
 {
     CollectionRecordDataAccess& records = repository().local().records();

@@ -157,6 +157,8 @@ public:
     Future<std::vector<Record>> recordsByConversation(QString conversation, ReviewScope scope);
     //! A page of the current workspace's records (the query's workspace is set here).
     Future<std::vector<Record>> getEntities(EntityQuery query);
+    //! The number of the current workspace's records under the query's conditions.
+    Future<int> countEntities(EntityQuery query);
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);
