@@ -1,6 +1,7 @@
 #include "app/startup/Program.h"
 
 #include "app/bindings/ChatListBindings.h"
+#include "app/bindings/CollectionBindings.h"
 #include "app/bindings/ChatSetupBindings.h"
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
@@ -250,6 +251,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment::install(chatui::ChatServiceWindowBackend::environment());
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    installCollectionScreens();
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();

@@ -45,6 +45,9 @@ struct CollectionScopePorts
 
     // --- optional: an unset port does nothing or answers none ---
 
+    //! Starts the collection service when it has not started yet (a screen opened before
+    //! the workspace's data services); the state resolves its collection once it has.
+    std::function<Future<void>()> start;
     std::function<std::optional<CollectionViewPreference>(QString collectionUid)> viewPreference;
     //! Stores the given members of the collection's saved view; not awaited by the state.
     std::function<void(QString collectionUid, std::optional<QString> layout, std::optional<QStringList> tableHidden,

@@ -68,6 +68,8 @@ void CollectionScopeState::open(CollectionScopeConfig config)
     setFilters(openingFilters());
     setSearchText(m_config.initialSearch.value_or(QString()).trimmed());
     async::detach(refreshRecords(), "CollectionScopeState: first load");
+    if (m_ports.start)
+        async::detach(startThenResolve(), "CollectionScopeState: starting the collections");
     attach();
     QPointer<CollectionScopeState> self(this);
     if (m_ports.setCollectionListener)
@@ -516,6 +518,16 @@ void CollectionScopeState::resolveCollection()
             setLayoutValue(*saved);
     }
     m_layoutAppliedFor = m_config.collectionId;
+}
+
+Future<void> CollectionScopeState::startThenResolve()
+{
+    co_await guarded(this, m_ports.start());
+    if (m_disposed || m_collection)
+        co_return;
+    resolveCollection();
+    setFilters(openingFilters());
+    co_await guarded(this, refreshRecords());
 }
 
 std::vector<FieldValuePtr> CollectionScopeState::openingFilters() const

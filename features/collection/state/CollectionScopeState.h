@@ -173,6 +173,9 @@ signals:
 
 private:
     void resolveCollection();
+    //! Starts the collection service, then resolves the collection and loads when it was
+    //! not known before.
+    Future<void> startThenResolve();
     std::vector<FieldValuePtr> openingFilters() const;
     Future<void> recomputeSplit();
     void onReviewChanged();
