@@ -16,7 +16,17 @@ Loader {
 
     Component {
         id: checkbox
-        CheckboxWidget { checked: root.checked }
+        // The box keeps its own size whatever room the cell gives it.
+        Item {
+            implicitWidth: 20
+            implicitHeight: 20
+            CheckboxWidget {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                checked: root.checked
+            }
+        }
     }
     Component {
         id: display

@@ -242,12 +242,21 @@ void CollectionScopeState::toggleRecordSelection(const QString& uid, bool select
 
 void CollectionScopeState::toggleSelectAll(const QStringList& uids, bool selected)
 {
-    QStringList next = m_selectedIds;
-    for (const QString& uid : uids) {
-        if (selected && !next.contains(uid))
-            next << uid;
-        else if (!selected)
-            next.removeAll(uid);
+    // Sets for membership: a select-all over thousands of uids stays linear.
+    QStringList next;
+    if (selected) {
+        next = m_selectedIds;
+        QSet<QString> present(next.begin(), next.end());
+        for (const QString& uid : uids)
+            if (!present.contains(uid)) {
+                present.insert(uid);
+                next << uid;
+            }
+    } else {
+        const QSet<QString> removed(uids.begin(), uids.end());
+        for (const QString& uid : m_selectedIds)
+            if (!removed.contains(uid))
+                next << uid;
     }
     setSelectedIds(std::move(next));
 }

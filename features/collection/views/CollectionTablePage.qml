@@ -11,7 +11,7 @@ AppScaffold {
     property int branchIndex: -1
     property var shell: null
     readonly property string collectionId: router && router.params ? (router.params.collectionId || "") : ""
-    readonly property bool mobileShell: shell ? shell.compact === true : width < 600
+    readonly property bool mobileShell: Responsive.isMobile
 
     CollectionScope {
         id: scope

@@ -1,5 +1,7 @@
 #include "features/collection/views/RecordsTableModel.h"
 
+#include <algorithm>
+
 namespace pellum::collection {
 
 int RecordsTableModel::rowCount(const QModelIndex& parent) const
@@ -69,8 +71,28 @@ QHash<int, QByteArray> RecordsTableModel::roleNames() const
             {SkeletonFractionRole, "skeletonFraction"}};
 }
 
+namespace records_table_model_local {
+bool sameColumns(const std::vector<TableColumn>& a, const std::vector<TableColumn>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TableColumn& x, const TableColumn& y) {
+        return x.id == y.id && x.kind == y.kind && x.width == y.width && x.label == y.label;
+    });
+}
+} // namespace records_table_model_local
+
 void RecordsTableModel::setContent(std::vector<TableColumn> columns, std::vector<Row> rows, int skeletonRows)
 {
+    // Another page of the same columns and size changes the cells only: the view keeps
+    // its delegates instead of building every cell again.
+    const int before = rowCount();
+    const int after = rows.empty() ? skeletonRows : int(rows.size());
+    if (records_table_model_local::sameColumns(columns, m_columns) && before == after && after > 0 &&
+        m_rows.empty() == rows.empty()) {
+        m_rows = std::move(rows);
+        m_skeletonRows = skeletonRows;
+        emit dataChanged(index(0, 0), index(after - 1, columnCount() - 1));
+        return;
+    }
     beginResetModel();
     m_columns = std::move(columns);
     m_rows = std::move(rows);
@@ -80,8 +102,9 @@ void RecordsTableModel::setContent(std::vector<TableColumn> columns, std::vector
 
 void RecordsTableModel::setSelected(const QStringList& selected)
 {
+    const QSet<QString> chosen(selected.begin(), selected.end());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const bool on = selected.contains(m_rows[i].uid);
+        const bool on = chosen.contains(m_rows[i].uid);
         if (on == m_rows[i].selected)
             continue;
         m_rows[i].selected = on;

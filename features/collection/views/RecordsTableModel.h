@@ -5,6 +5,7 @@
 #include "features/collection/views/TableColumns.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 

@@ -108,9 +108,10 @@ int RecordsTableState::headerCheck() const
     const QStringList uids = pageUids();
     if (uids.isEmpty() || !m_scope)
         return none;
+    const QSet<QString> chosen(m_scope->selectedIds().begin(), m_scope->selectedIds().end());
     qsizetype selected = 0;
     for (const QString& uid : uids)
-        selected += m_scope->selectedIds().contains(uid) ? 1 : 0;
+        selected += chosen.contains(uid) ? 1 : 0;
     if (selected == uids.size())
         return all;
     return selected > 0 ? mixed : none;
@@ -256,6 +257,7 @@ void RecordsTableState::rebuild()
     }
     const auto texts = [](const QString& key) { return CollectionTexts::t(key); };
     const auto& pageRows = m_scope->rows();
+    const QSet<QString> chosen(m_scope->selectedIds().begin(), m_scope->selectedIds().end());
     const std::size_t shown =
         m_maxRows >= 0 ? std::min(pageRows.size(), std::size_t(m_maxRows)) : pageRows.size();
     rows.reserve(shown);
@@ -264,7 +266,7 @@ void RecordsTableState::rebuild()
         const Record& record = source.record;
         RecordsTableModel::Row row;
         row.uid = record.uid();
-        row.selected = m_scope->selectedIds().contains(row.uid);
+        row.selected = chosen.contains(row.uid);
         row.needsReview = source.needsReview();
         row.draft = source.isUnreviewed();
         row.pendingChange = source.pendingChange != nullptr;

@@ -24,7 +24,7 @@ Item {
     property var onOpenRecord: null
     property var onAddField: null
     property var onAddRecord: null
-    readonly property alias tableState: state
+    readonly property alias tableState: rts
     readonly property color rowColor: backgroundColor !== undefined ? backgroundColor : Theme.colors.surface
 
     function openRecord(uid) {
@@ -33,7 +33,7 @@ Item {
     }
 
     RecordsTableState {
-        id: state
+        id: rts
         scope: root.scope
         showCheckboxes: root.showCheckboxes
         showAddFieldColumn: root.showAddFieldColumn
@@ -54,11 +54,11 @@ Item {
         Row {
             x: -table.contentX
             Repeater {
-                model: state.columns
+                model: rts.columns
                 delegate: Item {
                     required property var modelData
                     required property int index
-                    width: state.columnWidth(index)
+                    width: rts.columnWidth(index)
                     height: 44
                     Row {
                         visible: parent.modelData.kind !== 0
@@ -72,7 +72,7 @@ Item {
                             color: Theme.colors.onSurfaceVariant
                         }
                         AppText {
-                            width: Math.max(0, state.columnWidth(parent.parent.index) - parent.parent.modelData.insetBefore
+                            width: Math.max(0, rts.columnWidth(parent.parent.index) - parent.parent.modelData.insetBefore
                                             - parent.parent.modelData.insetAfter - 20)
                             text: parent.parent.modelData.label
                             elide: Text.ElideRight
@@ -87,10 +87,10 @@ Item {
                         width: 24
                         height: 24
                         tristate: true
-                        value: state.headerCheck === 2 ? true : state.headerCheck === 1 ? null : false
+                        value: rts.headerCheck === 2 ? true : rts.headerCheck === 1 ? null : false
                         sideColor: Theme.colors.outlineVariant
                         sideWidth: 0.5
-                        onChangeRequested: function (next) { state.toggleHeader(next === true) }
+                        onChangeRequested: function (next) { rts.toggleHeader(next === true) }
                     }
                     MouseArea {
                         visible: parent.modelData.kind === 5
@@ -116,30 +116,30 @@ Item {
         anchors.right: parent.right
         anchors.bottom: footer.top
         clip: true
-        model: state.model
+        model: rts.model
         interactive: !root.noVerticalScroll
         boundsBehavior: root.pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
-        columnWidthProvider: function (column) { return state.columnWidth(column) }
+        columnWidthProvider: function (column) { return rts.columnWidth(column) }
         rowHeightProvider: function () { return 44 }
         ScrollBar.vertical: ScrollBar { policy: root.noVerticalScroll ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
-        onDragEnded: if (root.pullToRefresh && contentY < -64) state.refresh()
+        onDragEnded: if (root.pullToRefresh && contentY < -64) rts.refresh()
         delegate: RecordsTableCell {
             table: root
-            tableState: state
+            tableState: rts
             rowColor: root.rowColor
             HoverHandler {
-                onHoveredChanged: state.hoveredUid = hovered ? parent.uid : (state.hoveredUid === parent.uid ? "" : state.hoveredUid)
+                onHoveredChanged: rts.hoveredUid = hovered ? parent.uid : (rts.hoveredUid === parent.uid ? "" : rts.hoveredUid)
             }
             TapHandler {
                 onTapped: if (parent.kind !== 0 && parent.kind !== 5 && !parent.skeleton) root.openRecord(parent.uid)
-                onLongPressed: if (!parent.skeleton) state.longPress(parent.uid)
+                onLongPressed: if (!parent.skeleton) rts.longPress(parent.uid)
             }
         }
     }
 
     CollectionRecordsEmptyView {
         objectName: "recordsEmptyView"
-        visible: state.emptyViewShown
+        visible: rts.emptyViewShown
         anchors.top: heading.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -150,7 +150,7 @@ Item {
     }
     CollectionLoadErrorView {
         objectName: "recordsErrorView"
-        visible: state.errorViewShown
+        visible: rts.errorViewShown
         anchors.top: heading.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -163,11 +163,11 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: root.bottomInset
         width: parent.width
-        height: state.paginationShown ? pagination.implicitHeight : 0
+        height: rts.paginationShown ? pagination.implicitHeight : 0
         CollectionPaginationBar {
             id: pagination
             objectName: "paginationBar"
-            visible: state.paginationShown
+            visible: rts.paginationShown
             width: parent.width
             scope: root.scope
             mobile: root.mobileShell
