@@ -52,6 +52,10 @@ Item {
                     readonly property bool gap: modelData === 0
                     readonly property bool current: modelData === pages.currentPage
                     objectName: gap ? "pageGap" : "page" + modelData
+                    function activate() {
+                        if (!current)
+                            pages.choose(gap ? pages.jumpTarget(index) : modelData)
+                    }
                     implicitWidth: label.implicitWidth + 16
                     implicitHeight: label.implicitHeight + 8
                     radius: 8
@@ -67,7 +71,7 @@ Item {
                         anchors.fill: parent
                         enabled: !parent.current
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: pages.choose(parent.gap ? pages.jumpTarget(parent.index) : parent.modelData)
+                        onClicked: parent.activate()
                     }
                 }
             }
