@@ -3,17 +3,21 @@ import Pellum.Features.Chat
 import Pellum.Features.Collection
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
-// "/home/collections", the stand-in page for the pages not built yet.
+// "/home/collections", an open collection's table for a collection's route, the stand-in
+// page for the branches not built yet.
 Loader {
     id: root
 
     property var router: null
     property int branchIndex: -1
     property var shell: null
-
+    readonly property bool collectionOpen: branchIndex === 2 && router && router.route === "collectionDetails"
     readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
 
-    sourceComponent: branchIndex === 0 ? chatHome : collectionList ? collections : branchIndex > 0 ? placeholder : null
+    sourceComponent: branchIndex === 0 ? chatHome
+                     : collectionOpen ? collectionTable
+                     : collectionList ? collections
+                     : branchIndex > 0 ? placeholder : null
 
     Component {
         id: chatHome
@@ -28,6 +32,14 @@ Loader {
         CollectionListScreen {
             host: typeof appCollections !== "undefined" ? appCollections : null
             sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
+        }
+    }
+    Component {
+        id: collectionTable
+        CollectionTablePage {
+            router: root.router
+            branchIndex: root.branchIndex
+            shell: root.shell
         }
     }
     Component {

@@ -5,6 +5,9 @@
 namespace pellum::collectionui {
 class CollectionFeatureHost;
 }
+namespace pellum::collection {
+struct CollectionFeatureEnvironment;
+}
 
 namespace pellum::app {
 
@@ -16,5 +19,13 @@ class Router;
 //! the program yet: their ports stay unset (an accepted fill offer reports that it could
 //! not start; the assistant choice only opens the assistant's page).
 std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
+
+//! The collection screens' ports over the program's collection, review and user services,
+//! the connectivity monitor and the text table. The assistant's registration and the
+//! contact and extraction syncs of a refresh are left out until those services exist.
+collection::CollectionFeatureEnvironment collectionScreensEnvironment();
+
+//! Installs that environment and the collection screens' texts.
+void installCollectionScreens();
 
 } // namespace pellum::app

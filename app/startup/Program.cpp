@@ -266,6 +266,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    installCollectionScreens();
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();

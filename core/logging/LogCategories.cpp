@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcNotifications, "services.notifications", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcShell, "app.shell", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcOnboarding, "features.onboarding", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcCollectionUi, "features.collection", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCollectionScreens, "features.collection", QtInfoMsg)
 
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_LOGGING_CATEGORY(lcDorvikInference, "services.dorvik.inference", QtInfoMsg)

@@ -22,7 +22,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug
 Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell
 Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding
 Q_DECLARE_LOGGING_CATEGORY(lcExtraction) // services.extraction
-Q_DECLARE_LOGGING_CATEGORY(lcCollectionUi) // features.collection
+Q_DECLARE_LOGGING_CATEGORY(lcCollectionScreens) // features.collection
 
 // The AI layer's model transport (streaming client, retry, routing, local store).
 Q_DECLARE_LOGGING_CATEGORY(lcDorvikInference) // services.dorvik.inference

@@ -1,4 +1,5 @@
 #include "testing/backend/BackendServer.h"
+#include "testing/backend/CollectionSeed.h"
 
 #include "testing/backend/BackendSchema.h"
 #include "testing/backend/CollectionProcedures.h"
@@ -653,12 +654,21 @@ void BackendServer::answerRoutes(httplib::Server& server)
                     setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
                     sendJson(res, 200, json::object());
                 }));
+    server.Post("/__test/seed_collection", guarded(Area::test, [this](const auto& req, auto& res) {
+                    sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));
+                }));
     server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->numbering.floor = b.value("floor", std::int64_t(0));
                     m_engines->numbering.asText = b.value("as_text", false);
                     sendJson(res, 200, json::object());
                 }));
+}
+
+nlohmann::json BackendServer::seedCollection(const nlohmann::json& request)
+{
+    std::lock_guard lock(m_mutex);
+    return backend::seedCollection(m_engines->db, request);
 }
 
 void BackendServer::scriptAnswer(ScriptedAnswer answer)

@@ -166,6 +166,9 @@ public:
     //! Moves the stand-in's clock, for leases that lapse and runs that come due at once
     //! (also POST /__test/clock {"offset_seconds": N}).
     void setClockOffset(std::chrono::seconds offset);
+    //! A collection with a field of each kind and generated records, written in one go
+    //! (also POST /__test/seed_collection; the request and answer are in CollectionSeed.h).
+    nlohmann::json seedCollection(const nlohmann::json& request);
     //! Record numbers from here on (also POST /__test/record_numbers).
     void setRecordNumbering(const RecordNumbering& numbering);
 

@@ -72,43 +72,8 @@ QStringList eventIds()
     return out;
 }
 
-//! The statements \a call sends through the store, for the bare handle to replay.
-template<typename Call>
-std::vector<database::Statement> statementsOf(Call call)
-{
-    std::vector<database::Statement> seen;
-    auto& connection = sb::fixture().service->database().connection();
-    connection.setStatementObserver([&](const database::Statement& s) { seen.push_back(s); });
-    call();
-    connection.setStatementObserver(nullptr);
-    return seen;
-}
-
-//! Replays \a statements (in one transaction when asked); false when one does not prepare.
-bool replay(sb::RawHandle& raw, const std::vector<database::Statement>& statements, bool inTransaction)
-{
-    if (inTransaction)
-        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-    bool ran = true;
-    for (const database::Statement& s : statements)
-        ran = sb::run(raw.db, raw.cache, s, true) && ran;
-    if (inTransaction)
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-    return ran;
-}
-
-//! Times \a statements on a bare handle.
-void replayBare(benchmark::State& state, const std::vector<database::Statement>& statements, bool inTransaction)
-{
-    sb::RawHandle raw;
-    sb::registerCaseFold(raw.db);
-    for (auto _ : state) {
-        if (!replay(raw, statements, inTransaction)) {
-            state.SkipWithError(sqlite3_errmsg(raw.db));
-            break;
-        }
-    }
-}
+using sb::replayBare;
+using sb::statementsOf;
 
 void reindexChanged()
 {

@@ -261,4 +261,57 @@ struct RawHandle
     }
 };
 
+//! The statements \a call sends through the store, for the bare handle to replay.
+template<typename Call>
+inline std::vector<database::Statement> statementsOf(Call call)
+{
+    std::vector<database::Statement> seen;
+    auto& connection = fixture().service->database().connection();
+    connection.setStatementObserver([&](const database::Statement& s) { seen.push_back(s); });
+    call();
+    connection.setStatementObserver(nullptr);
+    return seen;
+}
+
+//! The program's case folding, which the text filters call, on the bare handle too.
+inline void bareCaseFold(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                                                sqlite3_value_bytes(args[0]))
+                                  .toCaseFolded()
+                                  .toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+//! Replays \a statements (in one transaction when asked); false when one does not prepare.
+inline bool replay(RawHandle& raw, const std::vector<database::Statement>& statements, bool inTransaction)
+{
+    if (inTransaction)
+        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+    bool ran = true;
+    for (const database::Statement& s : statements)
+        ran = run(raw.db, raw.cache, s, true) && ran;
+    if (inTransaction)
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+    return ran;
+}
+
+//! Times \a statements on a bare handle.
+inline void replayBare(benchmark::State& state, const std::vector<database::Statement>& statements, bool inTransaction)
+{
+    RawHandle raw;
+    sqlite3_create_function_v2(raw.db, "pellum_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               bareCaseFold, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        if (!replay(raw, statements, inTransaction)) {
+            state.SkipWithError(sqlite3_errmsg(raw.db));
+            break;
+        }
+    }
+}
+
 } // namespace store_bench

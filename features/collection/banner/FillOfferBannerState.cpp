@@ -58,7 +58,7 @@ void FillOfferBannerState::start()
     auto loaded = m_ports.offer->load();
     loaded.onComplete([loaded] {
         if (loaded.hasError())
-            qCDebug(lcCollectionUi) << "FILL OFFER: could not load the stored offer";
+            qCDebug(lcCollectionScreens) << "FILL OFFER: could not load the stored offer";
     });
     emit changed();
 }

@@ -467,7 +467,7 @@ Future<std::optional<collection::Collection>> CreateCollectionFormState::submit(
         result = created;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        qCWarning(lcCollectionUi).noquote() << "CREATE COLLECTION: manual create failed:"
+        qCWarning(lcCollectionScreens).noquote() << "CREATE COLLECTION: manual create failed:"
                                             << QString::fromStdString(errorText(error));
         track("collectionCreateFailed",
               {{"method", "manual"}, {"step", "fields"}, {"error_type", collectionFailureType(error)}});

@@ -89,7 +89,7 @@ Future<void> CollectionListState::init()
             Future<void> started = m_ports.initialize();
             co_await async::guarded(this, started);
         } catch (...) {
-            qCWarning(lcCollectionUi) << "COLLECTION LIST: loading failed"
+            qCWarning(lcCollectionScreens) << "COLLECTION LIST: loading failed"
                                                    << QString::fromStdString(errorText(std::current_exception()));
             setFailed(true);
             co_return;
@@ -120,7 +120,7 @@ Future<void> CollectionListState::watchSync()
         Future<bool> synced = m_ports.sync();
         co_await async::guarded(this, synced);
     } catch (...) {
-        qCWarning(lcCollectionUi) << "COLLECTION LIST: sync failed"
+        qCWarning(lcCollectionScreens) << "COLLECTION LIST: sync failed"
                                   << QString::fromStdString(errorText(std::current_exception()));
         setFailed(true);
     }
@@ -141,7 +141,7 @@ Future<void> CollectionListState::fetchRecordCounts()
         throw;
     } catch (...) {
         // The previous counts stay on the cards.
-        qCDebug(lcCollectionUi) << "COLLECTION LIST: a count failed"
+        qCDebug(lcCollectionScreens) << "COLLECTION LIST: a count failed"
                                              << QString::fromStdString(errorText(std::current_exception()));
         co_return;
     }
@@ -319,7 +319,7 @@ Future<void> CollectionListState::answerDelete(QString uid, std::optional<bool> 
             throw;
         } catch (...) {
             // The deletion goes on: a watch of a collection that is gone only does nothing.
-            qCDebug(lcCollectionUi) << "COLLECTION LIST: could not drop the autopilot watch";
+            qCDebug(lcCollectionScreens) << "COLLECTION LIST: could not drop the autopilot watch";
         }
     }
     try {
@@ -332,7 +332,7 @@ Future<void> CollectionListState::answerDelete(QString uid, std::optional<bool> 
         CollectionListPorts::Properties failed = properties;
         failed["error_type"] = collectionFailureType(error);
         track("collectionDeleteFailed", failed);
-        qCWarning(lcCollectionUi) << "COLLECTION LIST: delete failed"
+        qCWarning(lcCollectionScreens) << "COLLECTION LIST: delete failed"
                                                << QString::fromStdString(errorText(error));
         // The service deletes on the backend first, so the collection is still in both
         // places: the card stays, and the user is told.
@@ -384,7 +384,7 @@ Future<void> CollectionListState::refresh()
         throw;
     } catch (...) {
         // A failed pull ends the gesture and shows nothing.
-        qCDebug(lcCollectionUi) << "COLLECTION LIST: refresh failed";
+        qCDebug(lcCollectionScreens) << "COLLECTION LIST: refresh failed";
     }
     m_refreshing = false;
     emit refreshingChanged();

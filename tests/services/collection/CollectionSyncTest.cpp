@@ -461,3 +461,35 @@ TEST_F(RecordPullTest, RemovingARecordSparesFilesOtherRecordsStillName)
 
 } // namespace
 } // namespace pellum::test
+
+namespace pellum::test {
+namespace collection_seed_test {
+
+using namespace collection;
+
+//! The stand-in's seeding control writes what this device reads back whole: every kind's
+//! value parses into its value row, and the drafts are the user's own.
+TEST_F(CollectionSyncTest, ASeededCollectionOfEveryKindArrivesWholeOnThisDevice)
+{
+    m_currencies->known.insert(QStringLiteral("EUR")); // the seeded prices are in euros
+    const nlohmann::json seeded = m_server->seedCollection(
+        {{"organisation", m_org.toStdString()}, {"user", m_userId}, {"uid", "seeded"}, {"records", 30}, {"drafts", 2}});
+    ASSERT_EQ(seeded["records"], 30);
+    ASSERT_EQ(seeded["fields"].size(), 14u);
+    ASSERT_TRUE(await(sync().syncCollections()));
+    reloadCache();
+    ASSERT_EQ(m_cache.size(), 1u);
+    EXPECT_EQ(m_cache.front().fields().size(), 14u);
+    ASSERT_TRUE(await(sync().pullRecords()));
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE collection = 'seeded'").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE collection = 'seeded' AND reviewed = 0").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT count(DISTINCT field) FROM collection_record_field_values WHERE entity LIKE 'seeded-r%'")
+                  .toInt(),
+              14);
+    // Thirteen values a record, and a file on every tenth.
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_record_field_values WHERE entity LIKE 'seeded-r%'").toInt(),
+              30 * 13 + 3);
+}
+
+} // namespace collection_seed_test
+} // namespace pellum::test

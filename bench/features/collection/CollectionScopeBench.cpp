@@ -1,0 +1,163 @@
+// The open collection's state over the 10,000 records of the store benchmarks, each run
+// against the same statements replayed on a bare SQLite handle: a page change of 100 rows
+// (from setPage until the rows are assigned), the review split of 10,000 selected uids
+// (against the review-state lookup alone) and one page of 2,000 drafts. The ratios are
+// printed after the runs.
+
+#include "bench/services/collection/StoreBenchFixture.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/state/CollectionUsage.h"
+
+namespace collection_scope_bench {
+
+using namespace pellum;
+using namespace pellum::collection;
+namespace sb = store_bench;
+
+constexpr int kPageRows = 100;
+constexpr int kDraftPage = 2000;
+
+//! The store written once, numbered newest last, and, when \a drafts, every record an
+//! unreviewed draft of u1.
+void ensureStore(bool drafts)
+{
+    auto& connection = sb::fixture().service->database().connection();
+    const database::Rows stored = sb::wait(connection.select("SELECT count(*) FROM collection_records"));
+    if (stored.front().at(0).toInt() != sb::kRecords) {
+        sb::fixture().clearRecords();
+        sb::writeAllThroughTheStore();
+        sb::wait(connection.execute("UPDATE collection_records SET seq_no = rowid, id = rowid"));
+    }
+    sb::wait(connection.execute(drafts ? "UPDATE collection_records SET reviewed = 0, created_by = 'u1'"
+                                       : "UPDATE collection_records SET reviewed = 1, created_by = 'u1'"));
+}
+
+CollectionScopePorts ports()
+{
+    CollectionScopePorts p;
+    p.collections = [] {
+        Collection::Make make;
+        make.uid = "c1";
+        make.organisation = "org-1";
+        make.name = "Bench";
+        make.prefix = "BE";
+        make.fields = sb::fixture().fields;
+        return std::vector<Collection>{Collection::make(make)};
+    };
+    p.countEntities = [](EntityQuery q) {
+        q.organisation = "org-1";
+        return LocalCollectionRepository::instance().records().countEntities(std::move(q));
+    };
+    p.getEntities = [](EntityQuery q) {
+        q.organisation = "org-1";
+        return LocalCollectionRepository::instance().records().getEntities(std::move(q));
+    };
+    p.reviewStatesOf = [](QStringList uids) {
+        return LocalCollectionRepository::instance().records().reviewStatesOf(std::move(uids));
+    };
+    p.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
+    p.usage = std::make_shared<RecordingCollectionUsage>();
+    return p;
+}
+
+std::unique_ptr<CollectionScopeState> openScope(bool ownPendingOnly, int pageSize)
+{
+    auto state = std::make_unique<CollectionScopeState>(ports());
+    CollectionScopeConfig config;
+    config.collectionId = "c1";
+    config.ownPendingOnly = ownPendingOnly;
+    state->open(config);
+    sb::wait(state->setPageSize(pageSize));
+    sb::wait(state->refreshRecords());
+    return state;
+}
+
+void BM_PageChange100(benchmark::State& state)
+{
+    ensureStore(false);
+    auto scope = openScope(false, kPageRows);
+    int page = 1;
+    for (auto _ : state) {
+        sb::wait(scope->setPage(page));
+        if (scope->rows().size() != std::size_t(kPageRows)) {
+            state.SkipWithError("the page is not full");
+            break;
+        }
+        page = page == 1 ? 2 : 1;
+    }
+}
+BENCHMARK(BM_PageChange100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+void BM_PageChange100_RawSqlite(benchmark::State& state)
+{
+    ensureStore(false);
+    auto scope = openScope(false, kPageRows);
+    sb::replayBare(state, sb::statementsOf([&] { sb::wait(scope->setPage(3)); }), false);
+}
+BENCHMARK(BM_PageChange100_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+QStringList everyUid()
+{
+    QStringList uids;
+    for (const Record& r : sb::fixture().records)
+        uids << r.uid();
+    return uids;
+}
+
+void BM_SelectionSplit10000(benchmark::State& state)
+{
+    ensureStore(false);
+    auto scope = openScope(false, 25);
+    const QStringList uids = everyUid();
+    for (auto _ : state) {
+        scope->toggleSelectAll(uids, true);
+        while (scope->selectionSplit().reviewed().size() != uids.size())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        scope->clearSelection();
+        while (!scope->selectionSplit().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SelectionSplit10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_SelectionSplit10000_RawSqlite(benchmark::State& state)
+{
+    ensureStore(false);
+    const QStringList uids = everyUid();
+    sb::replayBare(state, sb::statementsOf([&] {
+                       sb::wait(LocalCollectionRepository::instance().records().reviewStatesOf(uids));
+                   }),
+                   false);
+}
+BENCHMARK(BM_SelectionSplit10000_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_DraftPage2000(benchmark::State& state)
+{
+    ensureStore(true);
+    auto scope = openScope(true, kDraftPage);
+    for (auto _ : state) {
+        sb::wait(scope->refreshRecords(true));
+        if (scope->rows().size() != std::size_t(kDraftPage)) {
+            state.SkipWithError("the drafts page is not full");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DraftPage2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_DraftPage2000_RawSqlite(benchmark::State& state)
+{
+    ensureStore(true);
+    auto scope = openScope(true, kDraftPage);
+    sb::replayBare(state, sb::statementsOf([&] { sb::wait(scope->refreshRecords(true)); }), false);
+}
+BENCHMARK(BM_DraftPage2000_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace collection_scope_bench
+
+int main(int argc, char** argv)
+{
+    return pellum::bench::runWithRatios(argc, argv);
+}

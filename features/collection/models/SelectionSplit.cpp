@@ -1,0 +1,92 @@
+#include "features/collection/models/SelectionSplit.h"
+
+namespace pellum::collection {
+
+namespace selection_split_local {
+
+bool sameMembers(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    return QSet<QString>(a.begin(), a.end()) == QSet<QString>(b.begin(), b.end());
+}
+
+std::size_t unorderedHash(const QStringList& set)
+{
+    std::size_t h = 0;
+    for (const QString& s : set)
+        h += qHash(s) * 0x9e3779b97f4a7c15ULL; // a sum ignores the order
+    return h;
+}
+
+QString setText(const QStringList& set)
+{
+    return QLatin1Char('{') + set.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+} // namespace selection_split_local
+
+SelectionSplit::SelectionSplit(QStringList unreviewed, QStringList reviewed, QStringList changes)
+    : m_unreviewed(std::move(unreviewed)), m_reviewed(std::move(reviewed)), m_changes(std::move(changes))
+{
+}
+
+const SelectionSplit& SelectionSplit::empty()
+{
+    static const SelectionSplit none;
+    return none;
+}
+
+SelectionSplit SelectionSplit::from(const QStringList& selected, const QHash<QString, RecordReviewState>& states,
+                                    const QSet<QString>& declining, const std::optional<QString>& me,
+                                    const QHash<QString, QString>& pendingChangeUids)
+{
+    QStringList unreviewed;
+    QStringList reviewed;
+    QStringList changes;
+    QSet<QString> seen;
+    for (const QString& uid : selected) {
+        if (seen.contains(uid))
+            continue;
+        seen.insert(uid);
+        const auto state = states.constFind(uid);
+        if (state == states.constEnd() || state->softDeleted || state->declining || declining.contains(uid))
+            continue;
+        if (state->reviewed) {
+            reviewed << uid;
+            const auto change = pendingChangeUids.constFind(uid);
+            if (change != pendingChangeUids.constEnd() && !declining.contains(*change) && !changes.contains(*change))
+                changes << *change;
+        } else if (me && state->createdBy == *me) {
+            unreviewed << uid;
+        }
+    }
+    return SelectionSplit(std::move(unreviewed), std::move(reviewed), std::move(changes));
+}
+
+QStringList SelectionSplit::records() const
+{
+    return m_unreviewed + m_reviewed;
+}
+
+bool SelectionSplit::operator==(const SelectionSplit& other) const
+{
+    using namespace selection_split_local;
+    return sameMembers(m_unreviewed, other.m_unreviewed) && sameMembers(m_reviewed, other.m_reviewed) &&
+           sameMembers(m_changes, other.m_changes);
+}
+
+std::size_t SelectionSplit::hash() const
+{
+    using namespace selection_split_local;
+    return unorderedHash(m_unreviewed) ^ (unorderedHash(m_reviewed) * 31) ^ (unorderedHash(m_changes) * 131);
+}
+
+QString SelectionSplit::toString() const
+{
+    using namespace selection_split_local;
+    return QStringLiteral("SelectionSplit(unreviewed: ") + setText(m_unreviewed) + QStringLiteral(", reviewed: ") +
+           setText(m_reviewed) + QStringLiteral(", changes: ") + setText(m_changes) + QLatin1Char(')');
+}
+
+} // namespace pellum::collection

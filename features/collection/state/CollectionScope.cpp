@@ -1,0 +1,74 @@
+#include "features/collection/state/CollectionScope.h"
+
+#include "features/collection/state/CollectionFeatureEnvironment.h"
+
+namespace pellum::collection {
+
+CollectionScope::CollectionScope(QObject* parent) : CollectionScope(CollectionFeatureEnvironment::current().scope, parent)
+{
+}
+
+CollectionScope::CollectionScope(CollectionScopePorts ports, QObject* parent)
+    : QObject(parent), m_state(new CollectionScopeState(std::move(ports), this))
+{
+}
+
+CollectionScope::~CollectionScope()
+{
+    m_state->dispose();
+}
+
+void CollectionScope::setCollectionId(const QString& id)
+{
+    if (id == m_config.collectionId)
+        return;
+    m_config.collectionId = id;
+    changed();
+}
+
+void CollectionScope::setUnreviewedOnly(bool on)
+{
+    if (on == m_config.unreviewedOnly)
+        return;
+    m_config.unreviewedOnly = on;
+    changed();
+}
+
+void CollectionScope::setOwnPendingOnly(bool on)
+{
+    if (on == m_config.ownPendingOnly)
+        return;
+    m_config.ownPendingOnly = on;
+    changed();
+}
+
+void CollectionScope::setAttachToAssistant(bool on)
+{
+    if (on == m_config.attachToAssistant)
+        return;
+    m_config.attachToAssistant = on;
+    changed();
+}
+
+void CollectionScope::setInitialSearch(const QString& text)
+{
+    if (m_config.initialSearch == text)
+        return;
+    m_config.initialSearch = text;
+    changed();
+}
+
+void CollectionScope::componentComplete()
+{
+    m_complete = true;
+    m_state->open(m_config);
+}
+
+void CollectionScope::changed()
+{
+    emit configChanged();
+    if (m_complete)
+        m_state->update(m_config);
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,34 @@
+#include "features/collection/state/CollectionUsage.h"
+
+#include "core/logging/LogCategories.h"
+
+namespace pellum::collection {
+
+QString toString(CollectionUsageCount count)
+{
+    switch (count) {
+    case CollectionUsageCount::pageChanged: return QStringLiteral("pageChanged");
+    case CollectionUsageCount::unreviewedFilterUsed: return QStringLiteral("unreviewedFilterUsed");
+    }
+    return {};
+}
+
+void RecordingCollectionUsage::countCollection(CollectionUsageCount member)
+{
+    m_lines << QStringLiteral("count ") + toString(member);
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
+void RecordingCollectionUsage::filterChanged(const QString& fieldUid, bool added)
+{
+    m_lines << QStringLiteral("filterChanged %1 %2").arg(fieldUid, added ? QStringLiteral("true") : QStringLiteral("false"));
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
+void RecordingCollectionUsage::collectionSearched(int totalCount)
+{
+    m_lines << QStringLiteral("collectionSearched %1").arg(totalCount);
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace pellum::collection {
+
+//! The per-day collection usage counters that the collection screens add to.
+enum class CollectionUsageCount { pageChanged, unreviewedFilterUsed };
+
+//! "pageChanged", "unreviewedFilterUsed".
+QString toString(CollectionUsageCount count);
+
+//! \brief What the collection screens report to the usage counters.
+class CollectionUsage
+{
+public:
+    virtual ~CollectionUsage() = default;
+    virtual void countCollection(CollectionUsageCount member) = 0;
+    virtual void filterChanged(const QString& fieldUid, bool added) = 0;
+    virtual void collectionSearched(int totalCount) = 0;
+};
+
+//! \brief Keeps every report as a line ("count pageChanged", "filterChanged f1 true",
+//! "collectionSearched 12"), in order; it stands for the usage service until that exists
+//! and lets tests read what was reported.
+class RecordingCollectionUsage : public CollectionUsage
+{
+public:
+    void countCollection(CollectionUsageCount member) override;
+    void filterChanged(const QString& fieldUid, bool added) override;
+    void collectionSearched(int totalCount) override;
+
+    const QStringList& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace pellum::collection

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// Pages of the open collection and the page size; drawn once there are 25 records.
+Item {
+    id: root
+
+    property var scope: null
+    property bool mobile: false
+
+    PaginationState {
+        id: pages
+        scope: root.scope
+        mobile: root.mobile
+    }
+
+    visible: pages.shown
+    implicitHeight: visible ? bar.implicitHeight + (mobile ? 12 : 16) : 0
+
+    RowLayout {
+        id: bar
+        anchors.left: parent.left
+        anchors.leftMargin: root.mobile ? 12 : 16
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.horizontalCenter: root.mobile ? parent.horizontalCenter : undefined
+        spacing: 16
+
+        ComboBox {
+            objectName: "pageSizeChooser"
+            visible: !root.mobile
+            model: pages.pageSizes
+            currentIndex: pages.pageSizes.indexOf(pages.pageSize)
+            onActivated: function (index) { pages.choosePageSize(pages.pageSizes[index]) }
+            implicitWidth: 88
+        }
+        RowLayout {
+            spacing: 4
+            AppIconButton {
+                objectName: "previousPage"
+                icon: root.LayoutMirroring.enabled ? "chevron_right" : "chevron_left"
+                disabled: !pages.canGoBack
+                pressHandler: function () { pages.choose(pages.currentPage - 1) }
+            }
+            Repeater {
+                model: pages.items
+                delegate: Rectangle {
+                    required property var modelData
+                    required property int index
+                    readonly property bool gap: modelData === 0
+                    readonly property bool current: modelData === pages.currentPage
+                    objectName: gap ? "pageGap" : "page" + modelData
+                    function activate() {
+                        if (!current)
+                            pages.choose(gap ? pages.jumpTarget(index) : modelData)
+                    }
+                    implicitWidth: label.implicitWidth + 16
+                    implicitHeight: label.implicitHeight + 8
+                    radius: 8
+                    color: current ? Theme.colors.primaryContainer : "transparent"
+                    AppText {
+                        id: label
+                        anchors.centerIn: parent
+                        text: parent.gap ? "…" : String(parent.modelData)
+                        color: parent.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        weight: parent.current ? 600 : -1
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: !parent.current
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: parent.activate()
+                    }
+                }
+            }
+            AppIconButton {
+                objectName: "nextPage"
+                icon: root.LayoutMirroring.enabled ? "chevron_left" : "chevron_right"
+                disabled: !pages.canGoOn
+                pressHandler: function () { pages.choose(pages.currentPage + 1) }
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// One cell of the records table, drawn by its column's kind (the model's roles).
+Rectangle {
+    id: root
+
+    required property int kind
+    required property int row
+    required property int column
+    required property string uid
+    required property string text
+    required property bool checked
+    required property bool empty
+    required property bool muted
+    required property int maxLines
+    required property int editor
+    required property bool selected
+    required property bool needsReview
+    required property bool draft
+    required property bool pendingChange
+    required property string seqNo
+    required property int syncStatus
+    required property bool skeleton
+    required property real skeletonFraction
+    property var table: null
+    property var tableState: null
+    property color rowColor: Theme.colors.surface
+    readonly property bool hovered: tableState && tableState.hoveredUid === uid && uid.length > 0
+    readonly property var columnInfo: tableState ? tableState.columns[column] : null
+
+    implicitHeight: 44
+    color: selected ? Qt.alpha(Theme.colors.primary, 0.08) : rowColor
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 0.5
+        color: Theme.colors.outlineVariant
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.leftMargin: root.columnInfo ? root.columnInfo.insetBefore : 16
+        anchors.rightMargin: root.columnInfo ? root.columnInfo.insetAfter : 24
+
+        TableHeaderSkeletonBar {
+            visible: root.skeleton && root.kind !== 0 && root.kind !== 5
+            anchors.verticalCenter: parent.verticalCenter
+            widthFraction: root.skeletonFraction
+        }
+        AppCheckbox {
+            visible: !root.skeleton && root.kind === 0
+                     && (root.selected || root.hovered || (root.tableState && root.tableState.mobileShell))
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            value: root.selected
+            sideColor: Theme.colors.outlineVariant
+            sideWidth: 0.5
+            onChangeRequested: function (next) { root.tableState.setRowChecked(root.uid, next === true) }
+        }
+        RecordNumberCell {
+            visible: !root.skeleton && root.kind === 1
+            anchors.fill: parent
+            seqNo: root.seqNo
+            draft: root.draft
+            pendingChange: root.pendingChange
+            needsReview: root.needsReview
+            syncStatus: root.syncStatus
+            showOpen: root.hovered
+            onOpen: function () { if (root.table) root.table.openRecord(root.uid) }
+            onRetry: function () { root.tableState.retrySync() }
+        }
+        FieldWidgets {
+            visible: !root.skeleton && root.kind === 2
+            active: visible
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            editor: root.editor
+            text: root.text
+            checked: root.checked
+            empty: root.empty
+            maxLines: root.maxLines
+        }
+        SystemFieldWidget {
+            visible: !root.skeleton && (root.kind === 3 || root.kind === 4) && value.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            value: root.text
+            muted: root.muted
+        }
+    }
+}

@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// The open collection's page as a table: a 44-high heading row, one row per record, the
+// checkbox and add-field columns, skeleton rows while the first page loads, the empty or
+// error view, the pagination bar and the table's own horizontal scroll bar.
+Item {
+    id: root
+
+    property var scope: null
+    property bool mobileShell: false
+    property bool showCheckboxes: false
+    property bool showAddFieldColumn: false
+    property bool showPagination: false
+    property bool showEmptyView: false
+    property bool pullToRefresh: false
+    property int maxRows: -1
+    property bool noVerticalScroll: false
+    property real endInset: 0
+    property real bottomInset: 0
+    property var backgroundColor: undefined
+    property var onOpenRecord: null
+    property var onAddField: null
+    property var onAddRecord: null
+    readonly property alias tableState: rts
+    readonly property color rowColor: backgroundColor !== undefined ? backgroundColor : Theme.colors.surface
+
+    function openRecord(uid) {
+        if (root.onOpenRecord)
+            root.onOpenRecord(uid)
+    }
+
+    RecordsTableState {
+        id: rts
+        scope: root.scope
+        showCheckboxes: root.showCheckboxes
+        showAddFieldColumn: root.showAddFieldColumn
+        showEmptyView: root.showEmptyView
+        showPagination: root.showPagination
+        maxRows: root.maxRows
+        mobileShell: root.mobileShell
+        onWarning: function (text) { Snackbars.showWarning(text) }
+    }
+
+    Rectangle {
+        id: heading
+        objectName: "tableHeading"
+        width: parent.width
+        height: 44
+        color: root.rowColor
+        clip: true
+        Row {
+            x: -table.contentX
+            Repeater {
+                model: rts.columns
+                delegate: Item {
+                    required property var modelData
+                    required property int index
+                    width: rts.columnWidth(index)
+                    height: 44
+                    Row {
+                        visible: parent.modelData.kind !== 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: parent.modelData.insetBefore
+                        spacing: 8
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: parent.parent.modelData.icon
+                            size: parent.parent.modelData.kind === 5 ? 16 : 12
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                        AppText {
+                            width: Math.max(0, rts.columnWidth(parent.parent.index) - parent.parent.modelData.insetBefore
+                                            - parent.parent.modelData.insetAfter - 20)
+                            text: parent.parent.modelData.label
+                            elide: Text.ElideRight
+                            textStyle: Theme.typography.labelMedium
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                    AppCheckbox {
+                        objectName: "headerCheckbox"
+                        visible: parent.modelData.kind === 0
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        tristate: true
+                        value: rts.headerCheck === 2 ? true : rts.headerCheck === 1 ? null : false
+                        sideColor: Theme.colors.outlineVariant
+                        sideWidth: 0.5
+                        onChangeRequested: function (next) { rts.toggleHeader(next === true) }
+                    }
+                    MouseArea {
+                        visible: parent.modelData.kind === 5
+                        anchors.fill: parent
+                        onClicked: if (root.onAddField) root.onAddField()
+                    }
+                }
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 0.5
+            color: Theme.colors.outlineVariant
+        }
+    }
+
+    TableView {
+        id: table
+        objectName: "recordsTable"
+        anchors.top: heading.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        clip: true
+        model: rts.model
+        interactive: !root.noVerticalScroll
+        boundsBehavior: root.pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
+        columnWidthProvider: function (column) { return rts.columnWidth(column) }
+        rowHeightProvider: function () { return 44 }
+        ScrollBar.vertical: ScrollBar { policy: root.noVerticalScroll ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
+        onDragEnded: if (root.pullToRefresh && contentY < -64) rts.refresh()
+        delegate: RecordsTableCell {
+            table: root
+            tableState: rts
+            rowColor: root.rowColor
+            HoverHandler {
+                onHoveredChanged: rts.hoveredUid = hovered ? parent.uid : (rts.hoveredUid === parent.uid ? "" : rts.hoveredUid)
+            }
+            TapHandler {
+                onTapped: if (parent.kind !== 0 && parent.kind !== 5 && !parent.skeleton) root.openRecord(parent.uid)
+                onLongPressed: if (!parent.skeleton) rts.longPress(parent.uid)
+            }
+        }
+    }
+
+    CollectionRecordsEmptyView {
+        objectName: "recordsEmptyView"
+        visible: rts.emptyViewShown
+        anchors.top: heading.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        scope: root.scope
+        endInset: root.endInset
+        onAddRecord: root.onAddRecord
+    }
+    CollectionLoadErrorView {
+        objectName: "recordsErrorView"
+        visible: rts.errorViewShown
+        anchors.top: heading.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        onRetry: function () { root.scope.retry() }
+    }
+
+    Item {
+        id: footer
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.bottomInset
+        width: parent.width
+        height: rts.paginationShown ? pagination.implicitHeight : 0
+        CollectionPaginationBar {
+            id: pagination
+            objectName: "paginationBar"
+            visible: rts.paginationShown
+            width: parent.width
+            scope: root.scope
+            mobile: root.mobileShell
+        }
+    }
+
+    TableHorizontalScrollBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: root.endInset
+        anchors.bottom: footer.top
+        anchors.bottomMargin: 2
+        flickable: table
+    }
+}

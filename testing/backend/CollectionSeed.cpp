@@ -1,0 +1,184 @@
+#include "testing/backend/CollectionSeed.h"
+
+#include "testing/backend/HttpError.h"
+#include "testing/backend/TimeText.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <string>
+
+namespace pellum::backend {
+
+namespace collection_seed_local {
+
+using json = nlohmann::json;
+
+constexpr std::array kKinds{"text",     "number",  "price",  "boolean", "select",        "multi_select", "status",
+                            "date",     "location", "file",  "contact", "multi_contact", "person",       "multi_person"};
+
+json options()
+{
+    return json::array({{{"uid", "o-open"}, {"label", "Open"}, {"value", "Open"}, {"color", "blue"}},
+                        {{"uid", "o-won"}, {"label", "Won"}, {"value", "Won"}, {"color", "green"}},
+                        {{"uid", "o-lost"}, {"label", "Lost"}, {"value", "Lost"}, {"color", "red"}}});
+}
+
+json fieldConfig(const std::string& kind)
+{
+    if (kind == "number" || kind == "price")
+        return {{"hasUnit", false}};
+    if (kind == "select" || kind == "status" || kind == "multi_select")
+        return {{"options", options()}};
+    if (kind == "date")
+        return {{"dateType", "date"}};
+    if (kind == "file")
+        return {{"fileType", "other"}, {"multiple", true}};
+    return json();
+}
+
+const char* const kNames[] = {"Name", "Quantity", "Amount", "Paid", "Stage", "Tags", "Status", "Due",
+                              "Place", "Documents", "Contact", "Contacts", "Owner", "Team"};
+
+const char* const kWords[] = {"Harbour", "Granite", "Lantern", "Meadow", "Copper", "Willow", "Summit", "Orchard",
+                              "Beacon", "Falcon", "Juniper", "Quarry"};
+
+//! The value of field \a kind of record \a n, in the backend's value form; null for none.
+json valueOf(const std::string& kind, const std::string& field, int n, const std::string& user,
+             const std::string& organisation, const std::string& collection, const std::string& record, bool files)
+{
+    const std::string o = std::array{"o-open", "o-won", "o-lost"}[std::size_t(n % 3)];
+    json v = {{"field", field}};
+    if (kind == "text") {
+        const std::string name = std::string(kWords[n % 12]) + " " + kWords[(n / 12) % 12] + " order " +
+                                 std::to_string(n) + (n % 7 == 0 ? " with a much longer description that runs on" : "");
+        v["string"] = name;
+        v["value"] = name;
+    } else if (kind == "number" || kind == "price") {
+        v["number"] = double(n % 250) + 0.5;
+        if (kind == "price")
+            v["currency"] = "EUR";
+        v["value"] = std::to_string(n % 250) + ".5";
+    } else if (kind == "boolean") {
+        v["bool_value"] = n % 2 == 0;
+    } else if (kind == "select" || kind == "status") {
+        v["string"] = o;
+    } else if (kind == "multi_select") {
+        v["list"] = json::array({o, "o-won"});
+    } else if (kind == "date") {
+        v["date"] = timetext::format((std::int64_t(1704067200) + std::int64_t(n) * 86400) * 1000000);
+    } else if (kind == "location") {
+        v["latitude"] = 52.37 + n % 10 * 0.01;
+        v["longitude"] = 4.89 + n % 10 * 0.01;
+        v["address"] = "Dam " + std::to_string(n % 40 + 1) + ", Amsterdam";
+        v["value"] = v["address"];
+    } else if (kind == "file") {
+        if (!files || n % 10 != 0)
+            return json();
+        v["json"] = {{"files", json::array({{{"bucket", "organisations"},
+                                             {"fileType", "document"},
+                                             {"mimeType", "application/pdf"},
+                                             {"name", "invoice-" + std::to_string(n) + ".pdf"},
+                                             {"path", organisation + "/" + collection + "/" + record + "/invoice.pdf"}}})}};
+    } else if (kind == "contact") {
+        v["string"] = "contact-" + std::to_string(n % 20);
+    } else if (kind == "multi_contact") {
+        v["list"] = json::array({"contact-" + std::to_string(n % 20), "contact-" + std::to_string((n + 1) % 20)});
+    } else if (kind == "person") {
+        v["string"] = user;
+    } else if (kind == "multi_person") {
+        v["list"] = json::array({user});
+    }
+    return v;
+}
+
+} // namespace collection_seed_local
+
+nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request)
+{
+    using namespace collection_seed_local;
+    if (!request.is_object() || !request.contains("organisation") || !request["organisation"].is_string() ||
+        !request.contains("user") || !request["user"].is_string())
+        throw HttpError(400, "bad_request", "organisation and user are required texts");
+    const std::string organisation = request["organisation"].get<std::string>();
+    const std::string user = request["user"].get<std::string>();
+    const int count = request.value("records", 100);
+    const int drafts = request.value("drafts", 0);
+    if (count < 0 || count > 1000000 || drafts < 0)
+        throw HttpError(400, "bad_request", "records must be 0 to 1000000 and drafts not negative");
+    const bool files = request.value("files", true);
+    const bool chats = request.value("chats", true);
+    const std::string room = request.value("room", std::string("!seed:pellum.test"));
+    const std::string now = timetext::now();
+    SQLite::Transaction transaction(db);
+    std::string uid = request.value("uid", std::string());
+    if (uid.empty()) {
+        SQLite::Statement n(db, "SELECT count(*) + 1 FROM collections");
+        n.executeStep();
+        uid = "seed-" + std::to_string(n.getColumn(0).getInt64());
+    }
+    json fields = json::array();
+    json fieldUids = json::array();
+    for (std::size_t i = 0; i < kKinds.size(); ++i) {
+        const std::string field = uid + "-" + kKinds[i];
+        json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", kNames[i]},
+                  {"type", kKinds[i]}, {"description", nullptr}, {"created_at", now}};
+        if (json config = fieldConfig(kKinds[i]); !config.is_null())
+            f["config"] = config;
+        fields.push_back(f);
+        fieldUids.push_back(field);
+    }
+    const json config = {{"primary_field", uid + "-text"}, {"fields", fields}};
+    SQLite::Statement c(db, R"(INSERT INTO collections (uid, organisation, prefix, name, icon, description, config,
+                               created_at) VALUES (?, ?, 'SD', ?, NULL, 'Seeded for tests', ?, ?))");
+    c.bind(1, uid);
+    c.bind(2, organisation);
+    c.bind(3, request.value("name", std::string("Seeded")));
+    c.bind(4, config.dump());
+    c.bind(5, now);
+    c.exec();
+    SQLite::Statement first(db, "SELECT coalesce(max(seq_no), 0) + 1 FROM collection_records WHERE collection = ?");
+    first.bind(1, uid);
+    first.executeStep();
+    const std::int64_t firstSeq = first.getColumn(0).getInt64();
+    SQLite::Statement r(db, R"(INSERT INTO collection_records (seq_no, uid, organisation, collection, created_at,
+                               created_by, reviewed, chats, modified_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+    SQLite::Statement v(db, R"(INSERT INTO collection_record_field_values (entity, field, value, created_at)
+                               VALUES (?, ?, ?, ?))");
+    const std::int64_t base = timetext::nowMicros() - std::int64_t(count) * 60000000;
+    for (int n = 0; n < count; ++n) {
+        const std::string record = uid + "-r" + std::to_string(n + 1);
+        const std::string created = timetext::format(base + std::int64_t(n) * 60000000);
+        json links = json::array();
+        if (chats && n % 5 == 0)
+            links.push_back({{"room_id", room}, {"event_id", "$seed-" + std::to_string(n)},
+                             {"team_member_uid", user}, {"created_at", created}, {"updated_at", nullptr}});
+        r.bind(1, firstSeq + n);
+        r.bind(2, record);
+        r.bind(3, organisation);
+        r.bind(4, uid);
+        r.bind(5, created);
+        r.bind(6, user);
+        r.bind(7, n >= count - drafts ? 0 : 1);
+        r.bind(8, links.dump());
+        r.bind(9, now);
+        r.exec();
+        r.reset();
+        for (std::size_t i = 0; i < kKinds.size(); ++i) {
+            const json value = valueOf(kKinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid,
+                                       record, files);
+            if (value.is_null())
+                continue;
+            v.bind(1, record);
+            v.bind(2, fieldUids[i].get<std::string>());
+            v.bind(3, value.dump());
+            v.bind(4, created);
+            v.exec();
+            v.reset();
+        }
+    }
+    transaction.commit();
+    return {{"collection", uid}, {"fields", fieldUids}, {"records", count}, {"first_seq_no", firstSeq}};
+}
+
+} // namespace pellum::backend

@@ -1,0 +1,252 @@
+#include "core/errors/Errors.h"
+#include "features/collection/enums/SystemField.h"
+#include "features/collection/models/UnreviewedFilter.h"
+#include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtTest/QSignalSpy>
+
+namespace pellum::test {
+namespace collection_scope_state_test {
+
+using namespace collection;
+
+QStringList rowUids(const CollectionScopeState& state)
+{
+    QStringList out;
+    for (const CollectionRow& row : state.rows())
+        out << row.record.uid();
+    return out;
+}
+
+TEST_F(ScopeTest, OpeningShowsTheNewestPageWithTheCountAndEveryColumn)
+{
+    storeRecords(30);
+    auto state = openScope();
+    EXPECT_TRUE(state->isLoading()) << "the first load of a collection is one the user waits for";
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    EXPECT_EQ(state->totalCount(), 30);
+    ASSERT_EQ(state->rows().size(), 25u);
+    EXPECT_EQ(state->rows().front().record.uid(), "r30") << "newest record number first";
+    EXPECT_EQ(state->rows().back().record.uid(), "r6");
+    // Fourteen fields: the record id, the fields and five built-ins in the table; the
+    // record id and the first six fields on gallery cards.
+    EXPECT_EQ(state->visibleTableFields().size(), 20);
+    const QStringList gallery{"recordId", "c1-f0", "c1-f1", "c1-f2", "c1-f3", "c1-f4", "c1-f5"};
+    EXPECT_EQ(state->visibleGalleryFields(), gallery);
+    EXPECT_EQ(state->layout(), CollectionLayout::table);
+}
+
+struct PageCase
+{
+    int total;
+    int start;
+    int asked;
+    int expected;
+    bool counted;
+};
+
+class ScopePagingTest : public ScopeTest, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(ScopePagingTest, SetPageKeepsWithinTheLastPage)
+{
+    const PageCase c = GetParam();
+    storeRecords(c.total);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    if (c.start > 0)
+        await(state->setPage(c.start));
+    m_usage->clear();
+    await(state->setPage(c.asked));
+    EXPECT_EQ(state->page(), c.expected);
+    EXPECT_EQ(m_usage->lines().contains("count pageChanged"), c.counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ScopePagingTest,
+                         ::testing::Values(PageCase{0, 0, 1, 0, false}, PageCase{51, 0, 2, 2, true},
+                                           PageCase{51, 0, 3, 0, false}, PageCase{51, 0, -1, 0, false},
+                                           PageCase{51, 1, 1, 1, false}));
+
+TEST_F(ScopeTest, PageSizeChangesGoBackToTheFirstPageAndAnUnchangedSizeDoesNothing)
+{
+    storeRecords(60);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    await(state->setPage(2));
+    const int queries = m_countQueries;
+    await(state->setPageSize(25));
+    await(state->setPageSize(0));
+    EXPECT_EQ(state->page(), 2);
+    EXPECT_EQ(m_countQueries, queries) << "no reload";
+    await(state->setPageSize(50));
+    EXPECT_EQ(state->page(), 0);
+    EXPECT_EQ(state->rows().size(), 50u);
+}
+
+TEST_F(ScopeTest, AStoredViewHidesColumnsPicksGalleryFieldsAndAppliesOnlyTableOrGallery)
+{
+    CollectionViewPreference saved;
+    saved.tableHidden = QStringList{"c1-f2", "chats"};
+    saved.galleryVisible = QStringList{"c1-f3", "deleted-field", "c1-f1"};
+    saved.layout = QStringLiteral("calendar");
+    m_preference = saved;
+    auto state = openScope();
+    EXPECT_FALSE(state->visibleTableFields().contains("c1-f2"));
+    EXPECT_FALSE(state->visibleTableFields().contains("chats"));
+    EXPECT_EQ(state->visibleTableFields().size(), 18);
+    EXPECT_EQ(state->visibleGalleryFields(), (QStringList{"recordId", "c1-f3", "c1-f1"}));
+    EXPECT_EQ(state->layout(), CollectionLayout::table) << "a calendar layout is never applied";
+
+    saved.layout = QStringLiteral("gallery");
+    m_preference = saved;
+    auto second = openScope();
+    EXPECT_EQ(second->layout(), CollectionLayout::gallery);
+    // A later resolution (a collection change) leaves the layout the user picked.
+    second->setLayout(CollectionLayout::table);
+    ASSERT_TRUE(m_collectionListener);
+    m_collectionListener();
+    EXPECT_EQ(second->layout(), CollectionLayout::table);
+}
+
+TEST_F(ScopeTest, SaveVisibilityStoresExactlyTheHiddenColumnsAndLeavesTheLayout)
+{
+    auto state = openScope();
+    QStringList visible = state->visibleTableFields();
+    visible.removeAll(QStringLiteral("c1-f4"));
+    state->setVisibleTableFields(visible);
+    state->saveVisibility();
+    ASSERT_EQ(m_saved.size(), 1u);
+    const auto& [uid, layout, hidden, gallery] = m_saved.front();
+    EXPECT_EQ(uid, "c1");
+    EXPECT_FALSE(layout.has_value());
+    EXPECT_EQ(hidden, QStringList{"c1-f4"});
+    EXPECT_EQ(gallery, state->visibleGalleryFields());
+
+    auto missing = openScope(QStringLiteral("no-such-collection"));
+    missing->saveVisibility();
+    EXPECT_EQ(m_saved.size(), 1u) << "nothing is saved before a collection is resolved";
+    EXPECT_FALSE(missing->hasCollection());
+    EXPECT_EQ(missing->totalCount(), 0);
+}
+
+TEST_F(ScopeTest, AnEarlierLoadThatAnswersLastNeverOverwritesALaterOne)
+{
+    storeRecords(60);
+    m_holdCounts = true;
+    auto state = openScope();
+    state->goToPage(1); // ignored: nothing is counted yet
+    ASSERT_EQ(m_heldCounts.size(), 1u);
+    state->retry(); // a second load
+    ASSERT_EQ(m_heldCounts.size(), 2u);
+    m_heldCounts[1].complete(60);
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    EXPECT_EQ(state->totalCount(), 60);
+    EXPECT_EQ(state->rows().size(), 25u);
+    m_heldCounts[0].complete(3);
+    settle();
+    EXPECT_EQ(state->totalCount(), 60) << "the first load's late answer is dropped";
+    EXPECT_FALSE(state->isLoading());
+    m_heldCounts.clear();
+}
+
+TEST_F(ScopeTest, ALoadOvertakenByAQuietReloadStillLowersTheLoadingFlag)
+{
+    storeRecords(5);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    m_holdCounts = true;
+    state->retry(); // the user waits for this one
+    EXPECT_TRUE(state->isLoading());
+    Future<void> quiet = state->refreshRecords(true); // a background reload overtakes it
+    EXPECT_TRUE(state->isLoading());
+    ASSERT_EQ(m_heldCounts.size(), 2u);
+    m_heldCounts[1].complete(5);
+    m_heldCounts[0].complete(5);
+    ASSERT_TRUE(eventually([&] { return quiet.isReady(); }));
+    settle();
+    EXPECT_FALSE(state->isLoading()) << "nothing else would ever lower it";
+    m_heldCounts.clear();
+}
+
+TEST_F(ScopeTest, ResultsAfterTeardownAreDroppedAndListenersRemoved)
+{
+    storeRecords(5);
+    m_holdCounts = true;
+    auto state = openScope();
+    QSignalSpy rows(state.get(), &CollectionScopeState::rowsChanged);
+    ASSERT_TRUE(m_collectionListener);
+    state->dispose();
+    EXPECT_FALSE(m_collectionListener) << "the collection listener is removed";
+    m_heldCounts[0].complete(5);
+    settle();
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_TRUE(state->rows().empty());
+    m_heldCounts.clear();
+}
+
+TEST_F(ScopeTest, AFailedLoadKeepsTheLastGoodPageAndSaysSo)
+{
+    storeRecords(30);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    m_failLoads = true;
+    await(state->refreshRecords());
+    EXPECT_TRUE(state->loadFailed());
+    EXPECT_EQ(state->totalCount(), 30) << "not shown as an empty collection";
+    EXPECT_EQ(state->rows().size(), 25u);
+    EXPECT_FALSE(state->isLoading());
+    m_failLoads = false;
+    await(state->refreshRecords());
+    EXPECT_FALSE(state->loadFailed());
+}
+
+TEST_F(ScopeTest, TheSplitKeepsOwnDraftsAndReviewedRecordsAndPrunesTheRest)
+{
+    storeOne(QStringLiteral("own"), 1, false, QStringLiteral("u1"));
+    storeOne(QStringLiteral("theirs"), 2, false, QStringLiteral("u2"));
+    storeOne(QStringLiteral("done"), 3, true, QStringLiteral("u2"));
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    QSignalSpy splits(state.get(), &CollectionScopeState::selectionSplitChanged);
+    state->toggleSelectAll({"own", "theirs", "done", "unknown"}, true);
+    ASSERT_TRUE(eventually([&] { return state->selectedIds().size() == 2; }));
+    EXPECT_EQ(state->selectionSplit().unreviewed(), QStringList{"own"});
+    EXPECT_EQ(state->selectionSplit().reviewed(), QStringList{"done"});
+    EXPECT_TRUE(state->selectionSplit().hasReview());
+    EXPECT_EQ(state->selectedIds(), (QStringList{"own", "done"}));
+    settle();
+    const int heard = splits.count();
+    state->toggleRecordSelection(QStringLiteral("nobody"), false); // a copy: the split is computed again
+    settle();
+    EXPECT_EQ(splits.count(), heard) << "an equal split notifies nobody";
+    state->clearSelection();
+    ASSERT_TRUE(eventually([&] { return state->selectionSplit().isEmpty(); }));
+}
+
+TEST_F(ScopeTest, SearchAndFiltersGoBackToTheFirstPageAndCountAsActive)
+{
+    storeRecords(60);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    await(state->setPage(1));
+    await(state->setSearchQuery(QStringLiteral("  %_nothing-like-this  ")));
+    EXPECT_EQ(state->searchQuery(), "%_nothing-like-this");
+    EXPECT_EQ(state->page(), 0);
+    EXPECT_EQ(state->totalCount(), 0) << "wildcards in the search match literally";
+    EXPECT_TRUE(state->hasActiveFilters());
+    await(state->setSearchQuery(QString()));
+    EXPECT_EQ(state->totalCount(), 60);
+    EXPECT_FALSE(state->hasActiveFilters());
+    // The unreviewed pseudo-filter counts as a filter and picks the review scope.
+    await(state->showUnreviewedOnly(true));
+    EXPECT_EQ(state->unreviewedFilter(), true);
+    EXPECT_TRUE(state->hasActiveFilters());
+    EXPECT_TRUE(state->fieldFilters().empty());
+    EXPECT_EQ(state->totalCount(), 0) << "no drafts of u1";
+    EXPECT_TRUE(m_usage->lines().contains("count unreviewedFilterUsed"));
+}
+
+} // namespace collection_scope_state_test
+} // namespace pellum::test

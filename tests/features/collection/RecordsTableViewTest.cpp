@@ -1,0 +1,94 @@
+// The records table as QML draws it over a scope of 60 records on the temporary store: its
+// heading, rows and pagination bar, a page chosen in the bar, and the no-results view of a
+// search.
+#include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+
+namespace pellum::test {
+namespace records_table_view_test {
+
+using namespace collection;
+
+const char* kTableQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 1280
+    height: 800
+    visible: true
+    color: Theme.colors.pageBackground
+    RecordsTableView {
+        objectName: "table"
+        anchors.fill: parent
+        scope: testScope
+        showCheckboxes: true
+        showPagination: true
+        showEmptyView: true
+        showAddFieldColumn: true
+    }
+}
+)";
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
+{
+    ScopedTheme theme;
+    storeRecords(60);
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testScope"), scope.get());
+    QQmlComponent component(&engine);
+    component.setData(kTableQml, QUrl(QStringLiteral("qrc:/table-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(eventually([&] { return findItem(content, QStringLiteral("page3")) != nullptr; }))
+        << "three pages of 25 in the bar";
+    EXPECT_NE(findItem(content, QStringLiteral("headerCheckbox")), nullptr);
+    EXPECT_TRUE(eventually([&] { return findItem(content, QStringLiteral("recordNumber")) != nullptr; }));
+    QQuickItem* empty = findItem(content, QStringLiteral("recordsEmptyView"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isVisible());
+
+    QMetaObject::invokeMethod(findItem(content, QStringLiteral("page3")), "activate");
+    EXPECT_TRUE(eventually([&] { return scope->page() == 2 && scope->rows().size() == 10u; }))
+        << "the bar's page 3 is the scope's page 2, the last ten records";
+
+    await(scope->setSearchQuery(QStringLiteral("nothing matches this")));
+    EXPECT_TRUE(eventually([&] { return empty->isVisible(); }));
+    QQuickItem* title = findItem(content, QStringLiteral("emptyTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "collections.empty_no_results_title")
+        << "no text table is installed here, so the key shows";
+    EXPECT_FALSE(findItem(content, QStringLiteral("emptyAction"))->isVisible()) << "no add button for no results";
+}
+
+} // namespace records_table_view_test
+} // namespace pellum::test

@@ -1,0 +1,102 @@
+#include "tests/features/collection/ScopeFixture.h"
+
+#include "core/errors/Errors.h"
+#include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+namespace pellum::test {
+
+using namespace collection;
+
+bool eventually(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 2000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void ScopeTest::SetUp()
+{
+    EveryKindStoreTest::SetUp();
+    m_usage = std::make_shared<RecordingCollectionUsage>();
+}
+
+void ScopeTest::TearDown()
+{
+    for (Completer<int>& held : m_heldCounts)
+        held.complete(0);
+    m_heldCounts.clear();
+    settle();
+    EveryKindStoreTest::TearDown();
+}
+
+CollectionScopePorts ScopeTest::ports()
+{
+    CollectionScopePorts p;
+    p.collections = [this] { return std::vector<Collection>{*m_collection}; };
+    p.countEntities = [this](EntityQuery query) -> Future<int> {
+        ++m_countQueries;
+        if (m_failLoads)
+            return Future<int>::failed(std::make_exception_ptr(RecoverableError("disk I/O error")));
+        query.organisation = QStringLiteral("org-1");
+        if (m_holdCounts) {
+            // Answered when the test lets it, with the count it chooses.
+            Completer<int> held;
+            Future<int> answer = held.future();
+            m_heldCounts.push_back(std::move(held));
+            return answer;
+        }
+        return repo().records().countEntities(std::move(query));
+    };
+    p.getEntities = [this](EntityQuery query) {
+        query.organisation = QStringLiteral("org-1");
+        return repo().records().getEntities(std::move(query));
+    };
+    p.reviewStatesOf = [this](QStringList uids) { return repo().records().reviewStatesOf(std::move(uids)); };
+    p.viewPreference = [this](const QString&) { return m_preference; };
+    p.saveViewPreference = [this](QString uid, std::optional<QString> layout, std::optional<QStringList> hidden,
+                                  std::optional<QStringList> gallery) {
+        m_saved.emplace_back(uid, layout, hidden, gallery);
+    };
+    p.setCollectionListener = [this](const std::string&, std::function<void()> callback) {
+        m_collectionListener = std::move(callback);
+    };
+    p.me = [this] { return m_me; };
+    p.usage = m_usage;
+    return p;
+}
+
+std::unique_ptr<CollectionScopeState> ScopeTest::openScope(const QString& collection)
+{
+    auto state = std::make_unique<CollectionScopeState>(ports());
+    CollectionScopeConfig config;
+    config.collectionId = collection;
+    state->open(config);
+    return state;
+}
+
+void ScopeTest::storeRecords(int count, const QString& prefix)
+{
+    for (int i = 1; i <= count; ++i)
+        storeOne(prefix + QString::number(i), i, true, QStringLiteral("u1"));
+}
+
+void ScopeTest::storeOne(const QString& uid, std::int64_t seqNo, bool reviewed, const QString& creator)
+{
+    Record::Make make = recordData(uid, QStringLiteral("c1"), QStringLiteral("org-1"), {}, 1700000000 + seqNo);
+    make.seqNo = seqNo;
+    make.id = reviewed ? std::optional<std::int64_t>(seqNo) : std::nullopt;
+    make.reviewed = reviewed;
+    make.createdByUid = creator;
+    storeRecord(Record::make(std::move(make)));
+}
+
+} // namespace pellum::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/state/CollectionUsage.h"
+#include "tests/services/collection/StoreFixture.h"
+
+#include <QtCore/QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace pellum::test {
+
+//! The every-kind collection c1 of org-1 on a temporary app.sqlite, with ports of the
+//! open collection's state over its store. Counts can be held back (`holdCounts`) and
+//! answered one by one in any order, and loads can be made to fail.
+class ScopeTest : public EveryKindStoreTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    collection::CollectionScopePorts ports();
+    //! A state opened on c1 (or \a collection).
+    std::unique_ptr<collection::CollectionScopeState> openScope(const QString& collection = QStringLiteral("c1"));
+    //! Stores \a count records of c1 numbered 1..count, reviewed, by u1.
+    void storeRecords(int count, const QString& prefix = QStringLiteral("r"));
+    //! A record of c1 with \a seqNo, reviewed or a draft of \a creator.
+    void storeOne(const QString& uid, std::int64_t seqNo, bool reviewed, const QString& creator);
+
+    std::optional<collection::CollectionViewPreference> m_preference;
+    std::vector<std::tuple<QString, std::optional<QString>, std::optional<QStringList>, std::optional<QStringList>>>
+        m_saved;
+    std::shared_ptr<collection::RecordingCollectionUsage> m_usage;
+    bool m_holdCounts = false;
+    std::deque<Completer<int>> m_heldCounts;
+    bool m_failLoads = false;
+    std::optional<QString> m_me = QStringLiteral("u1");
+    std::function<void()> m_collectionListener;
+    int m_countQueries = 0;
+};
+
+//! Waits until \a done holds, running the event loop (at most two seconds).
+bool eventually(const std::function<bool()>& done);
+
+} // namespace pellum::test
