@@ -9,8 +9,10 @@
 #include "tests/bridge/StandInControl.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -30,11 +32,21 @@ using nlohmann::json;
 
 namespace {
 
+//! Sleeps until the next event (at most 50 ms) and handles it. QCoreApplication::processEvents
+//! with a time returns at once when nothing is queued, so a loop over it would keep a core
+//! busy beside the sync it measures.
+void awaitEvent()
+{
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, [] {});
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 template<typename T>
 T wait(const Future<T>& future)
 {
     while (!future.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        awaitEvent();
     return future.result();
 }
 
@@ -277,7 +289,7 @@ void BM_InitialSync(benchmark::State& state)
                 }
             });
         while (!roomsWritten && failure.empty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            awaitEvent();
         const double syncSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
         const double syncCpu = cpuSeconds() - syncCpuStart;
         const double syncPeak = peakSinceRestart();

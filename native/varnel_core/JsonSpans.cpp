@@ -217,6 +217,16 @@ bool isJson(std::string_view text)
         at = 3;
     // What each open bracket still expects: true for an object.
     std::vector<bool> open;
+    // A member's key and its colon, from \a at.
+    auto key = [&] {
+        if (at >= text.size() || text[at] != '"' || (at = checkString(text, at)) == npos)
+            return false;
+        at = skipSpace(text, at);
+        if (at >= text.size() || text[at] != ':')
+            return false;
+        ++at;
+        return true;
+    };
     for (;;) {
         // A value.
         at = skipSpace(text, at);
@@ -230,13 +240,8 @@ bool isJson(std::string_view text)
                 open.pop_back();
                 ++at;
             } else if (c == '{') {
-                // The first key.
-                if (at >= text.size() || text[at] != '"' || (at = checkString(text, at)) == npos)
+                if (!key())
                     return false;
-                at = skipSpace(text, at);
-                if (at >= text.size() || text[at] != ':')
-                    return false;
-                ++at;
                 continue;
             } else {
                 continue;
@@ -270,14 +275,8 @@ bool isJson(std::string_view text)
             if (text[at] != ',')
                 return false;
             at = skipSpace(text, at + 1);
-            if (object) {
-                if (at >= text.size() || text[at] != '"' || (at = checkString(text, at)) == npos)
-                    return false;
-                at = skipSpace(text, at);
-                if (at >= text.size() || text[at] != ':')
-                    return false;
-                ++at;
-            }
+            if (object && !key())
+                return false;
             break;
         }
     }
