@@ -9,8 +9,10 @@
 #include "tests/bridge/StandInControl.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -30,11 +32,21 @@ using nlohmann::json;
 
 namespace {
 
+//! Sleeps until the next event (at most 50 ms) and handles it. QCoreApplication::processEvents
+//! with a time returns at once when nothing is queued, so a loop over it would keep a core
+//! busy beside the sync it measures.
+void awaitEvent()
+{
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, [] {});
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 template<typename T>
 T wait(const Future<T>& future)
 {
     while (!future.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        awaitEvent();
     return future.result();
 }
 
@@ -49,6 +61,16 @@ double peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+//! CPU seconds this process has used so far, all its threads (the homeserver is another
+//! process): on a shared machine it shows the work done where wall time also shows waiting.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 //! Starts the process's peak resident size over from what it holds now (Linux), so that
@@ -131,8 +153,9 @@ const char* const kTables[] = {"chat_rooms", "chat_events", "chat_room_members",
                                "chat_room_power_levels", "room_search_docs", "chat_gap_infos"};
 
 //! Copies every row of the chat tables from \a from into \a to with plain prepared
-//! inserts in one transaction, plus the message search rows; the seconds it took.
-double bareInserts(sqlite3* from, sqlite3* to, int64_t& rows)
+//! inserts in one transaction, plus the message search rows; the seconds it took, and in
+//! \a cpu the CPU seconds.
+double bareInserts(sqlite3* from, sqlite3* to, int64_t& rows, double& cpu)
 {
     struct Table
     {
@@ -162,6 +185,7 @@ double bareInserts(sqlite3* from, sqlite3* to, int64_t& rows)
         tables.push_back(std::move(t));
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
     sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     rows = 0;
     for (const auto& t : tables) {
@@ -191,6 +215,7 @@ double bareInserts(sqlite3* from, sqlite3* to, int64_t& rows)
                  "room_id, CAST(server_ts AS TEXT), sender_id, content FROM chat_events",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr);
+    cpu = cpuSeconds() - cpuStart;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -247,6 +272,7 @@ void BM_InitialSync(benchmark::State& state)
 
         restartPeak();
         const auto syncStart = std::chrono::steady_clock::now();
+        const double syncCpuStart = cpuSeconds();
         bool roomsWritten = false;
         std::string failure;
         auto stream = api.startSync(login.at("user_id"), "BENCH", hs.url, token);
@@ -263,8 +289,9 @@ void BM_InitialSync(benchmark::State& state)
                 }
             });
         while (!roomsWritten && failure.empty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            awaitEvent();
         const double syncSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
+        const double syncCpu = cpuSeconds() - syncCpuStart;
         const double syncPeak = peakSinceRestart();
         sub.cancel();
         wait(api.stopSync());
@@ -286,7 +313,8 @@ void BM_InitialSync(benchmark::State& state)
         sqlite3* target = nullptr;
         sqlite3_open(bare.connection().filePath().toStdString().c_str(), &target);
         int64_t bareRows = 0;
-        const double bareSeconds = bareInserts(written, target, bareRows);
+        double bareCpu = 0;
+        const double bareSeconds = bareInserts(written, target, bareRows, bareCpu);
         sqlite3_close(target);
         sqlite3_close(written);
         wait(api.shutdown());
@@ -311,6 +339,12 @@ void BM_InitialSync(benchmark::State& state)
         // three times the response.
         state.counters["write_to_bare"] = (syncSeconds - fetchSeconds) / bareSeconds;
         state.counters["peak_to_response"] = syncPeak / responseMegabytes;
+        // The same in CPU seconds of this process: the core's whole sync (its side of the
+        // fetch included) against the bare inserts. Steadier than the wall times when
+        // other work shares the machine.
+        state.counters["sync_cpu_s"] = syncCpu;
+        state.counters["bare_cpu_s"] = bareCpu;
+        state.counters["cpu_to_bare"] = syncCpu / bareCpu;
     }
 }
 

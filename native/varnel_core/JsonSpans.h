@@ -19,4 +19,10 @@ struct JsonMember
 //! std::invalid_argument when that is broken.
 std::vector<JsonMember> objectMembers(std::string_view text);
 
+//! Whether \a text is one JSON value (RFC 8259: UTF-8, surrogates in pairs, finite numbers),
+//! with nothing but white space around it: what nlohmann's parser accepts, found in one pass
+//! without building anything and without recursion, so that a large answer is checked in a
+//! fraction of the time its decoding takes.
+bool isJson(std::string_view text);
+
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include "native/varnel_core/MatrixHttp.h"
 
 #include "core/json/BoundedJson.h"
+#include "native/varnel_core/JsonSpans.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -228,7 +229,7 @@ std::string MatrixHttp::getText(const std::string& path, const Query& query, std
     if (const auto fault = pellum::json::checkBounds(body, {std::numeric_limits<std::size_t>::max(), kAnswerLimits.maxDepth}); fault != pellum::json::JsonFault::None)
         throw MatrixError(result->status, "M_NOT_JSON",
                           std::string("the homeserver's answer is ") + pellum::json::faultText(fault));
-    if (!nlohmann::json::accept(body))
+    if (!isJson(body))
         throw Private::notJson(result->status);
     return body;
 }

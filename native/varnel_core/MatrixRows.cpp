@@ -127,6 +127,14 @@ const char* const kMessageSearchRows =
     "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content "
     "FROM (SELECT DISTINCT json_extract(value, '$[0]') AS id FROM json_each(?1)) j JOIN chat_events e ON e.id = j.id "
     "WHERE e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
+// The same for rows this batch inserted, found by the rowid the insert gave them rather than
+// through the id index: [rowid]. In the order they were inserted, the rows are read page by
+// page instead of all over the table.
+const char* const kMessageSearchInserted =
+    "INSERT INTO message_search (rowid, event_id, room_id, server_ts, sender, content) "
+    "SELECT e.rowid, e.id, e.room_id, CAST(e.server_ts AS TEXT), e.sender_id, e.content "
+    "FROM json_each(?1) j JOIN chat_events e ON e.rowid = json_extract(j.value, '$[0]') "
+    "WHERE e.content != '' AND NOT EXISTS (SELECT 1 FROM message_search s WHERE s.rowid = e.rowid)";
 // Whatever the edit made of the row (a refused edit made nothing of it) goes to search.
 const char* const kMessageSearchEdit =
     "UPDATE message_search SET content = (SELECT content FROM chat_events WHERE id = ?1) "
@@ -571,6 +579,8 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
         rows.add(kEchoLeftover, {*txnId});
     }
     const bool encrypted = c.contentType == "encrypted";
+    // A message row this statement inserts is found for search by its rowid.
+    auto inserted = message ? std::make_shared<std::optional<int64_t>>() : nullptr;
     rows.add(kEvent, {eventId,
                       roomId,
                       sender,
@@ -592,11 +602,12 @@ bool MatrixRows::timelineEvent(RowBatch& rows, const std::string& roomId, const 
                       value(c.mediaInfo),
                       value(c.linkPreviews),
                       value(c.formattedBody),
-                      value(c.metadata)});
+                      value(c.metadata)},
+             inserted);
     if (txnId && sender == m_ownUserId)
         rows.add(kEventSent, {eventId, *txnId});
     if (message)
-        rows.addDeferred(kMessageSearchTable, kMessageSearchRows, {eventId});
+        rows.addDeferred(kMessageSearchTable, kMessageSearchRows, {eventId}, kMessageSearchInserted, inserted, {});
     return message;
 }
 

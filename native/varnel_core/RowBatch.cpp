@@ -29,78 +29,88 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, int index, const SqlValue& value)
         throw std::runtime_error(std::string("bind: ") + sqlite3_errmsg(db));
 }
 
-//! \a rows as a JSON array of arrays. Text goes byte for byte, with only what JSON must
-//! escape escaped, so that SQLite's JSON functions give back exactly the bound text.
-std::string jsonRows(const std::vector<std::vector<SqlValue>>& rows)
+//! Appends \a row to \a out, a JSON array of arrays being written, with \a first (when
+//! given) in front of its values. Text goes byte for byte, with only what JSON must escape
+//! escaped, so that SQLite's JSON functions give back exactly the bound text.
+void appendJsonRow(std::string& out, const std::vector<SqlValue>& row, const std::optional<int64_t>& first)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::string out = "[";
-    for (const auto& row : rows) {
-        if (out.size() > 1)
+    out += out.size() > 1 ? ",[" : "[";
+    bool firstValue = true;
+    auto separate = [&] {
+        if (!firstValue)
             out += ',';
-        out += '[';
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i)
-                out += ',';
-            const auto& value = row[i];
-            if (std::holds_alternative<std::monostate>(value)) {
-                out += "null";
-            } else if (const auto* n = std::get_if<int64_t>(&value)) {
-                out += std::to_string(*n);
-            } else if (const auto* d = std::get_if<double>(&value)) {
-                char buffer[32];
-                std::snprintf(buffer, sizeof buffer, "%.17g", *d);
-                out += std::isfinite(*d) ? buffer : "null";
-            } else {
-                out += '"';
-                for (const unsigned char c : std::get<std::string>(value)) {
-                    if (c == '"' || c == '\\') {
-                        out += '\\';
-                        out += static_cast<char>(c);
-                    } else if (c < 0x20) {
-                        out += "\\u00";
-                        out += kHex[c >> 4];
-                        out += kHex[c & 15];
-                    } else {
-                        out += static_cast<char>(c);
-                    }
+        firstValue = false;
+    };
+    if (first) {
+        separate();
+        out += std::to_string(*first);
+    }
+    for (const auto& value : row) {
+        separate();
+        if (std::holds_alternative<std::monostate>(value)) {
+            out += "null";
+        } else if (const auto* n = std::get_if<int64_t>(&value)) {
+            out += std::to_string(*n);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.17g", *d);
+            out += std::isfinite(*d) ? buffer : "null";
+        } else {
+            const auto& text = std::get<std::string>(value);
+            out += '"';
+            std::size_t plain = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                if (c != '"' && c != '\\' && c >= 0x20)
+                    continue;
+                out.append(text, plain, i - plain);
+                plain = i + 1;
+                if (c == '"' || c == '\\') {
+                    out += '\\';
+                    out += static_cast<char>(c);
+                } else {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
                 }
-                out += '"';
             }
+            out.append(text, plain, std::string::npos);
+            out += '"';
         }
-        out += ']';
     }
     out += ']';
-    return out;
 }
 
 } // namespace
 
-RowBatch::Statement RowBatch::Deferred::statement() const
-{
-    return {sql, {SqlValue(jsonRows(rows))}};
-}
-
 void RowBatch::addDeferred(const char* table, const char* setSql, std::vector<SqlValue> row)
 {
+    addDeferred(table, setSql, std::move(row), nullptr, {}, {});
+}
+
+void RowBatch::addDeferred(const char* table, const char* setSql, std::vector<SqlValue> fallback, const char* insertedSql,
+                           std::shared_ptr<const std::optional<int64_t>> inserted, std::vector<SqlValue> row)
+{
     ++m_deferredRows;
+    Deferred::Row entry{std::move(fallback), std::move(inserted), std::move(row)};
     for (auto it = m_deferred.rbegin(); it != m_deferred.rend(); ++it) {
-        if (std::strcmp(it->table, table) != 0)
+        if (std::strcmp((*it)->table, table) != 0)
             continue;
-        if (it->sql == setSql) {
-            it->rows.push_back(std::move(row));
+        if ((*it)->sql == setSql && (*it)->insertedSql == insertedSql) {
+            (*it)->rows.push_back(std::move(entry));
             return;
         }
         break;
     }
-    m_deferred.push_back({table, setSql, {}});
-    m_deferred.back().rows.push_back(std::move(row));
+    m_deferred.push_back(std::make_shared<Deferred>(Deferred{table, setSql, insertedSql, {}}));
+    m_deferred.back()->rows.push_back(std::move(entry));
 }
 
 void RowBatch::settle()
 {
-    for (const auto& d : m_deferred)
-        m_statements.push_back(d.statement());
+    for (auto& d : m_deferred)
+        m_statements.push_back({nullptr, {}, {}, std::move(d)});
     m_deferred.clear();
     m_deferredRows = 0;
 }
@@ -123,18 +133,45 @@ RowBatch::Prepared::~Prepared()
 
 void RowBatch::Prepared::run(const Statement& s)
 {
-    auto& stmt = m_statements[s.sql];
-    if (!stmt && sqlite3_prepare_v2(m_db, s.sql, -1, &stmt, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + s.sql);
+    if (!s.deferred) {
+        step(s.sql, s.args, s.inserted.get());
+        return;
+    }
+    // The rows whose statement inserted them go with their rowid, the others are looked up.
+    std::string inserted = "[";
+    std::string fallback = "[";
+    for (const auto& row : s.deferred->rows) {
+        if (row.inserted && *row.inserted)
+            appendJsonRow(inserted, row.insertedValues, *row.inserted);
+        else
+            appendJsonRow(fallback, row.values, std::nullopt);
+    }
+    if (inserted.size() > 1)
+        step(s.deferred->insertedSql, {SqlValue(inserted + ']')}, nullptr);
+    if (fallback.size() > 1)
+        step(s.deferred->sql, {SqlValue(fallback + ']')}, nullptr);
+}
+
+void RowBatch::Prepared::step(const char* sql, const std::vector<SqlValue>& args, std::optional<int64_t>* inserted)
+{
+    auto& stmt = m_statements[sql];
+    if (!stmt && sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + sql);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    for (std::size_t i = 0; i < s.args.size(); ++i)
-        bind(m_db, stmt, static_cast<int>(i + 1), s.args[i]);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        bind(m_db, stmt, static_cast<int>(i + 1), args[i]);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + s.sql);
+        throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + sql);
+    if (inserted) {
+        if (sqlite3_changes(m_db) == 1)
+            *inserted = sqlite3_last_insert_rowid(m_db);
+        else
+            inserted->reset();
+    }
 }
 
 void RowBatch::apply(sqlite3* db) const
@@ -149,7 +186,7 @@ void RowBatch::apply(Prepared& prepared) const
         prepared.run(s);
     // Deferred rows last, where `settle` would put them.
     for (const auto& d : m_deferred)
-        prepared.run(d.statement());
+        prepared.run({nullptr, {}, {}, d});
 }
 
 void RowBatch::writeOut(Prepared& prepared)

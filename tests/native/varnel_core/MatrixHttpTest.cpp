@@ -1,6 +1,7 @@
 #include "native/varnel_core/MatrixHttp.h"
 
 #include "core/json/BoundedJson.h"
+#include "native/varnel_core/JsonSpans.h"
 #include "tests/support/FixedAnswerServer.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,42 @@ TEST(MatrixHttpTest, AnAnswerNestedTooDeepIsAnErrorOfThatAnswer)
         EXPECT_EQ(outcome(request, atLimit.url()).first, "answered");
         FixedAnswerServer overLimit(200, nestedAnswer(pellum::json::kAnswerNestingLimit + 1));
         EXPECT_EQ(outcome(request, overLimit.url()).first, "M_NOT_JSON");
+    }
+}
+
+TEST(MatrixHttpTest, ASyncAnswerIsCheckedAsTheJsonParserWouldReadIt)
+{
+    // The sync answer stays text and is checked in one pass of its own: it must take and
+    // refuse exactly what the parser does, here cases at every edge of the grammar, then
+    // every cut and many changed bytes of one answer with all of them in it.
+    const std::vector<std::string> cases = {
+        "{}", "[]", "0", "-0", "1.5e-3", "1E+2", "\"\"", "true", "false", "null", " \t\r\n{ } ", "\xEF\xBB\xBF{}",
+        "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\"}", "{\"a\" 1}", "{1:2}", "[1 2]", "01", "-", "1.", ".5",
+        "1e", "1e+", "+1", "0x10", "1e400", "-1e400", "1e-400", "123456789012345678901234567890", "NaN", "tru",
+        "truex", "nul", "[true false]", "{} {}", "\"\\u0000\"", "\"\\uD83D\\uDE00\"", "\"\\uD83D\"", "\"\\uDE00\"",
+        "\"\\uD83Dx\"", "\"\\u12G4\"", "\"\\x\"", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"a\x01\"", "\"a\x7F\"",
+        "\"\xC3\xA9\"", "\"\xC0\xAF\"", "\"\xE0\x80\x80\"", "\"\xED\xA0\x80\"", "\"\xF0\x9F\x98\x80\"",
+        "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xC3\"", "{\"\xFF\":1}", "[[[[]]]]", "[[[]]",
+        "{\"a\":{\"b\":[1,{\"c\":null}]}}", std::string("[\0]", 3), "\"abc", "[1]x",
+    };
+    for (const auto& text : cases)
+        EXPECT_EQ(varnel::isJson(text), nlohmann::json::accept(text)) << text;
+
+    const std::string answer = R"({"next_batch":"s1","rooms":{"join":{"!a:hs":{"timeline":{"events":[)"
+                               R"({"type":"m.room.message","origin_server_ts":1700000000000,"content":)"
+                               R"({"body":"caf\u00e9 \ud83d\ude00 \"x\" é😀","n":-12.5e+3,"ok":true,"no":null}},)"
+                               R"([],{},0,false]}}}},"account_data":{"events":[]}})";
+    ASSERT_TRUE(nlohmann::json::accept(answer));
+    for (std::size_t cut = 0; cut <= answer.size(); ++cut)
+        EXPECT_EQ(varnel::isJson(answer.substr(0, cut)), nlohmann::json::accept(answer.substr(0, cut))) << cut;
+    const char replacements[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', 'e', '-', '.', ' ', 'u', 'x',
+                                 '\x01', '\x80', '\xC3', '\xED', '\xFF'};
+    for (std::size_t at = 0; at < answer.size(); ++at) {
+        for (const char c : replacements) {
+            std::string changed = answer;
+            changed[at] = c;
+            EXPECT_EQ(varnel::isJson(changed), nlohmann::json::accept(changed)) << at << " " << int(c);
+        }
     }
 }
 

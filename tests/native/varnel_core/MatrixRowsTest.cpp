@@ -287,6 +287,9 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
                          message("$b" + n, kBob, "second of " + n, 20),
                          {{"type", "m.reaction"}, {"event_id", "$r" + n}, {"sender", kBob}, {"origin_server_ts", 30},
                           {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$a" + n}, {"key", "x"}}}}}}};
+        for (int k = 0; k < 8; ++k)
+            timeline.push_back(message("$c" + n + "_" + std::to_string(k), k % 2 ? kMe : kBob,
+                                       "more of " + n + " \"quoted\"\n" + std::to_string(k), 31 + k));
         if (i % 100 == 0) {
             timeline.push_back(message("$e" + n, kBob, "* edited", 40,
                                        {{"m.new_content", {{"msgtype", "m.text"}, {"body", "edited " + n}}},
@@ -357,7 +360,7 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
         "SELECT rowid, * FROM chat_room_members ORDER BY rowid",
         "SELECT rowid, * FROM chat_reactions ORDER BY rowid",
         "SELECT * FROM room_search_docs ORDER BY doc_id",
-        "SELECT rowid, event_id, room_id, content FROM message_search ORDER BY rowid",
+        "SELECT rowid, event_id, room_id, server_ts, sender, content FROM message_search ORDER BY rowid",
         "SELECT rowid, * FROM room_search_fts WHERE room_search_fts MATCH 'Room 1' ORDER BY rowid",
     };
     for (const char* q : queries) {
@@ -365,7 +368,12 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
         EXPECT_FALSE(written.empty()) << q;
         EXPECT_EQ(written, dump(otherDb, q)) << q;
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE content_type = 'text'"), 2000 * 2 - 20);
+    // Every message row that has text has its search row, with the values of the row as
+    // it is now, and nothing else is searched.
+    EXPECT_EQ(dump(db, "SELECT rowid, event_id, room_id, server_ts, sender, content FROM message_search ORDER BY rowid"),
+              dump(db, "SELECT rowid, id, room_id, CAST(server_ts AS TEXT), sender_id, content FROM chat_events "
+                       "WHERE content != '' AND matrix_event_type = 'm.room.message' ORDER BY rowid"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chat_events WHERE content_type = 'text'"), 2000 * 10 - 20);
     EXPECT_EQ(text("SELECT content FROM message_search WHERE rowid = (SELECT rowid FROM chat_events WHERE id = ?1)",
                    "$a100"),
               "edited 100");
