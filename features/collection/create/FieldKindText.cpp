@@ -7,8 +7,6 @@ namespace pellum::collectionui {
 
 namespace field_kind_text {
 
-using collection::FieldType;
-
 const FieldKindChoice* choiceOf(const collection::SchemaField& field)
 {
     QString variant;
@@ -18,16 +16,7 @@ const FieldKindChoice* choiceOf(const collection::SchemaField& field)
         else if (text->isUrl())
             variant = QStringLiteral("url");
     }
-    FieldType kind = field.type();
-    // The several-people and several-contacts kinds are offered under their single names.
-    if (kind == FieldType::multiPerson)
-        kind = FieldType::person;
-    if (kind == FieldType::multiContact)
-        kind = FieldType::contact;
-    for (const FieldKindChoice& choice : fieldKindChoices())
-        if (choice.kind == kind && choice.variant == variant)
-            return &choice;
-    return nullptr;
+    return fieldKindChoice(field.type(), variant);
 }
 
 } // namespace field_kind_text
@@ -53,6 +42,20 @@ const std::vector<FieldKindChoice>& fieldKindChoices()
         {FieldType::boolean, {}, QStringLiteral("collections.field_types.checkbox"), QStringLiteral("check_box")},
     };
     return choices;
+}
+
+const FieldKindChoice* fieldKindChoice(collection::FieldType kind, const QString& variant)
+{
+    using collection::FieldType;
+    // The several-people and several-contacts kinds are offered under their single names.
+    if (kind == FieldType::multiPerson)
+        kind = FieldType::person;
+    if (kind == FieldType::multiContact)
+        kind = FieldType::contact;
+    for (const FieldKindChoice& choice : fieldKindChoices())
+        if (choice.kind == kind && choice.variant == variant)
+            return &choice;
+    return nullptr;
 }
 
 QString fieldKindLabelKey(const collection::SchemaField& field)

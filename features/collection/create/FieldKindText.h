@@ -27,6 +27,10 @@ struct FieldKindChoice
 //! Select, Multi Select, Status, Location, Files, Team Members, Contact, Checkbox.
 const std::vector<FieldKindChoice>& fieldKindChoices();
 
+//! The entry of \a kind with \a variant ("email", "url" or empty); the several-people and
+//! several-contacts kinds answer their single kinds' entries; null for none.
+const FieldKindChoice* fieldKindChoice(collection::FieldType kind, const QString& variant);
+
 //! The text-table key of a field's kind label (e-mail and web-address text fields have
 //! their own) and its glyph name.
 QString fieldKindLabelKey(const collection::SchemaField& field);

@@ -1,5 +1,7 @@
 #include "features/collection/views/TableColumns.h"
 
+#include "features/collection/create/FieldKindText.h"
+
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 
@@ -36,23 +38,13 @@ TableColumn builtIn(SystemField field, const char* label, const char* icon, Tabl
 
 QString TableColumn::kindIcon(FieldType type, bool email, bool url)
 {
-    switch (type) {
-    case FieldType::text: return email ? QStringLiteral("mail") : url ? QStringLiteral("link") : QStringLiteral("notes");
-    case FieldType::number: return QStringLiteral("numbers");
-    case FieldType::price: return QStringLiteral("payments");
-    case FieldType::boolean: return QStringLiteral("check_box");
-    case FieldType::select: return QStringLiteral("arrow_drop_down_circle");
-    case FieldType::multiSelect: return QStringLiteral("checklist");
-    case FieldType::status: return QStringLiteral("radio_button_checked");
-    case FieldType::date: return QStringLiteral("calendar_today");
-    case FieldType::location: return QStringLiteral("location_on");
-    case FieldType::file: return QStringLiteral("attach_file");
-    case FieldType::contact: return QStringLiteral("contact_page");
-    case FieldType::multiContact: return QStringLiteral("contacts");
-    case FieldType::person: return QStringLiteral("person");
-    case FieldType::multiPerson: return QStringLiteral("group");
-    }
-    return QStringLiteral("notes");
+    // The columns show the glyphs the field-type picker shows.
+    const QString variant = type != FieldType::text ? QString()
+                            : email                 ? QStringLiteral("email")
+                            : url                   ? QStringLiteral("url")
+                                                    : QString();
+    const collectionui::FieldKindChoice* choice = collectionui::fieldKindChoice(type, variant);
+    return choice ? choice->icon : QStringLiteral("notes");
 }
 
 std::vector<TableColumn> TableColumn::build(const Collection& collection, const QStringList& visible)
