@@ -7,6 +7,7 @@
 #include "services/contact/service/ContactService.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 #include "services/extraction/runner/ReadChats.h"
+#include "tests/services/contact/FakeContactService.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -489,16 +490,6 @@ TEST(KnownRecordsAssemble, TheSamePeopleAreListedFiveRecordsAContactAtMost)
     EXPECT_TRUE(assembled(chunk, empty, std::nullopt, {leads.collection}).text.isEmpty());
 }
 
-struct LoadedContacts final : contact::ContactService
-{
-    std::vector<contact::SupabaseContact> loaded;
-    std::vector<contact::SupabaseContact> contacts() const override { return loaded; }
-    Future<std::vector<contact::PhonebookContact>> phonebookEntriesFor(QString, QString) override
-    {
-        return Future<std::vector<contact::PhonebookContact>>::ready({});
-    }
-};
-
 chat::ChatEvent fromMember(const char* id, const QString& sender, std::optional<QString> tel)
 {
     chat::ChatEvent::Fields f = message({.id = QString::fromUtf8(id), .sender = sender}).fields();
@@ -515,8 +506,8 @@ chat::ChatEvent fromMember(const char* id, const QString& sender, std::optional<
 
 TEST(KnownRecordsContacts, SendersOtherThanTheUserAreFoundByTheirPhone)
 {
-    LoadedContacts book;
-    book.loaded = {{QStringLiteral("k-ann"), std::nullopt, {{QStringLiteral("tel"), QStringLiteral("+49 151 12345678")}}},
+    FakeContactService book;
+    book.workspace = {{QStringLiteral("k-ann"), std::nullopt, {{QStringLiteral("tel"), QStringLiteral("+49 151 12345678")}}},
                    {QStringLiteral("k-me"), std::nullopt, {{QStringLiteral("tel"), QStringLiteral("+49 151 99999999")}}}};
     const std::vector<chat::ChatEvent> events{
         fromMember("$1", QStringLiteral("@ann:x.org"), QStringLiteral("+4915112345678")),
