@@ -273,20 +273,6 @@ inline std::vector<database::Statement> statementsOf(Call call)
     return seen;
 }
 
-//! The program's case folding, which the text filters call, on the bare handle too.
-inline void bareCaseFold(sqlite3_context* context, int, sqlite3_value** args)
-{
-    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
-                                                sqlite3_value_bytes(args[0]))
-                                  .toCaseFolded()
-                                  .toUtf8();
-    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
 //! Replays \a statements (in one transaction when asked); false when one does not prepare.
 inline bool replay(RawHandle& raw, const std::vector<database::Statement>& statements, bool inTransaction)
 {
@@ -304,8 +290,7 @@ inline bool replay(RawHandle& raw, const std::vector<database::Statement>& state
 inline void replayBare(benchmark::State& state, const std::vector<database::Statement>& statements, bool inTransaction)
 {
     RawHandle raw;
-    sqlite3_create_function_v2(raw.db, "pellum_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               bareCaseFold, nullptr, nullptr, nullptr);
+    registerCaseFold(raw.db);
     for (auto _ : state) {
         if (!replay(raw, statements, inTransaction)) {
             state.SkipWithError(sqlite3_errmsg(raw.db));
