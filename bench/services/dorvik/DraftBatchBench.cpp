@@ -96,6 +96,10 @@ public:
     {
         return async::Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
     }
+    async::Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        return async::Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
+    }
 };
 
 //! The unique-value check's candidates read through the service's listing over the store.
