@@ -31,23 +31,19 @@ Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell, QPoint
 
 } // namespace
 
-AccountMenuModel::AccountMenuModel(QObject* parent) : QObject(parent) {}
+AccountMenuModel::AccountMenuModel(QObject* parent)
+    : QObject(parent), m_unsent([this] { emit unsentChanged(); })
+{
+}
 
 Future<bool> AccountMenuModel::askUnsent(int unsent)
 {
-    Future<bool> answer = m_unsentAnswer.ask();
-    m_unsentCount = unsent;
-    emit unsentChanged();
-    return answer;
+    return m_unsent.ask(unsent);
 }
 
 void AccountMenuModel::answerUnsent(bool leave)
 {
-    if (!m_unsentAnswer.isOpen())
-        return;
-    m_unsentCount = 0;
-    emit unsentChanged();
-    m_unsentAnswer.answer(leave);
+    m_unsent.answer(leave);
 }
 
 void AccountMenuModel::setShell(AppShellState* shell)

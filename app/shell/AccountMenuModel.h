@@ -42,7 +42,7 @@ public:
     //! or decisions after its send, the switch waits for answerUnsent.
     Q_INVOKABLE void choose(const QString& id);
 
-    int unsentCount() const { return m_unsentCount; }
+    int unsentCount() const { return m_unsent.count(); }
     //! The user's answer to the open question: \a leave switches anyway, else the
     //! workspace stays as it was.
     Q_INVOKABLE void answerUnsent(bool leave);
@@ -55,9 +55,8 @@ signals:
 
 private:
     QPointer<AppShellState> m_shell;
-    int m_unsentCount = 0;
     //! Answered "stay" when the menu goes away first.
-    async::PendingAnswer m_unsentAnswer;
+    async::CountedQuestion m_unsent;
 };
 
 } // namespace pellum::app

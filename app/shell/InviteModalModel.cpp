@@ -33,7 +33,7 @@ std::optional<WorkspaceEntry> listed(const QString& uid)
 } // namespace
 
 InviteModalModel::InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent)
-    : QObject(parent), m_invites(std::move(invites)), m_router(router)
+    : QObject(parent), m_invites(std::move(invites)), m_router(router), m_unsent([this] { emit unsentChanged(); })
 {
     if (m_invites.empty())
         throw ArgumentError("The invitation modal needs at least one invitation");
@@ -42,7 +42,10 @@ InviteModalModel::InviteModalModel(std::vector<InviteEntry> invites, Router* rou
 
 InviteModalModel::~InviteModalModel()
 {
-    // Removed with the shell: whoever waits for the modal is released.
+    // Removed with the shell: a switch waiting on the user stays, and whoever waits for
+    // the modal is released. Closed first, so the switch's waiter ends without us.
+    m_open = false;
+    m_unsent.answer(false);
     if (!m_closed.isCompleted())
         m_closed.complete();
 }
@@ -105,6 +108,16 @@ void InviteModalModel::decline()
     async::detach(declineAsync(), "invite decline");
 }
 
+Future<bool> InviteModalModel::askUnsent(int unsent)
+{
+    return m_unsent.ask(unsent);
+}
+
+void InviteModalModel::answerUnsent(bool leave)
+{
+    m_unsent.answer(leave);
+}
+
 Future<bool> InviteModalModel::answer(QString busy, std::function<Future<void>()> call, QString failureKey)
 {
     QPointer<InviteModalModel> self(this);
@@ -155,11 +168,12 @@ Future<void> InviteModalModel::acceptAsync()
     m_joinedUid = uid;
     if (!moveOnAfterAnswer())
         co_return;
-    Future<bool> switched = makeCurrent(uid);
-    co_await switched;
+    Future<SwitchOutcome> switched = makeCurrent(uid);
+    const SwitchOutcome outcome = co_await switched;
     if (self && self->m_open) {
         self->close(false);
-        if (self->m_router)
+        // After a failed switch the restart loads whatever is current; staying stays.
+        if (outcome != SwitchOutcome::Stayed && self->m_router)
             self->m_router->go(QStringLiteral("/splash"));
     }
 }
@@ -179,8 +193,8 @@ Future<void> InviteModalModel::declineAsync()
         co_return;
     bool switched = false;
     if (!m_joinedUid.isEmpty()) {
-        Future<bool> made = makeCurrent(m_joinedUid);
-        switched = co_await made;
+        Future<SwitchOutcome> made = makeCurrent(m_joinedUid);
+        switched = co_await made == SwitchOutcome::Switched;
     }
     if (self && self->m_open) {
         self->close(false);
@@ -203,10 +217,11 @@ bool InviteModalModel::moveOnAfterAnswer()
     return true;
 }
 
-Future<bool> InviteModalModel::makeCurrent(QString uid)
+Future<InviteModalModel::SwitchOutcome> InviteModalModel::makeCurrent(QString uid)
 {
     if (!env().workspaces)
-        co_return false;
+        co_return SwitchOutcome::Failed;
+    QPointer<InviteModalModel> asker(this);
     try {
         auto found = listed(uid);
         if (!found) {
@@ -215,14 +230,16 @@ Future<bool> InviteModalModel::makeCurrent(QString uid)
             found = listed(uid);
         }
         if (!found)
-            co_return false;
-        Future<void> switched = env().workspaces->switchToOrganisation(found->uid);
-        co_await switched;
-        co_return true;
+            co_return SwitchOutcome::Failed;
+        auto confirm = [asker](int unsent) {
+            return asker && asker->m_open ? asker->askUnsent(unsent) : Future<bool>::ready(false);
+        };
+        Future<bool> switched = env().workspaces->switchToOrganisationConfirming(found->uid, confirm);
+        co_return co_await switched ? SwitchOutcome::Switched : SwitchOutcome::Stayed;
     } catch (const std::exception& e) {
         // The invitation is answered; the restart at the splash loads whatever is current.
         qCWarning(lcShell).noquote() << "APP SHELL: switching to the joined workspace failed:" << e.what();
-        co_return false;
+        co_return SwitchOutcome::Failed;
     }
 }
 
@@ -248,6 +265,8 @@ void InviteModalModel::close(bool dismissed)
 {
     m_open = false;
     m_dismissed = dismissed;
+    // A switch still asking stays: the user left the modal instead of answering.
+    m_unsent.answer(false);
     emit changed();
     if (!m_closed.isCompleted())
         m_closed.complete();

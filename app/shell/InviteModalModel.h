@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ShellPorts.h"
+#include "core/async/PendingAnswer.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -18,7 +19,9 @@ class Router;
 //! a restart at the splash.
 //!
 //! The list is fixed for the modal's life. `closed()` completes when the modal closes,
-//! by the last answer or by a dismissal (`dismissed()` then tells which).
+//! by the last answer or by a dismissal (`dismissed()` then tells which). When the
+//! workspace being left still holds unsent records or decisions after its send, the
+//! switch waits for answerUnsent; staying closes the modal where the user was.
 class InviteModalModel : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,9 @@ class InviteModalModel : public QObject
     Q_PROPERTY(bool answered READ answered NOTIFY changed)
     Q_PROPERTY(QString busyAction READ busyAction NOTIFY changed)
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    //! While the switch to the joined workspace waits on the user: how many records and
+    //! decisions of the workspace being left are still unsent; 0 otherwise.
+    Q_PROPERTY(int unsentCount READ unsentCount NOTIFY unsentChanged)
 
 public:
     InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent = nullptr);
@@ -50,11 +56,17 @@ public:
     bool dismissed() const { return m_dismissed; }
     QString joinedWorkspaceUid() const { return m_joinedUid; }
     Future<void> closed() const { return m_closed.future(); }
+    int unsentCount() const { return m_unsent.count(); }
 
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
     //! The user closed the modal without answering (barrier, Escape).
     Q_INVOKABLE void dismiss();
+    //! The user's answer to the open question: \a leave switches anyway, else the modal
+    //! closes and the workspace stays as it was.
+    Q_INVOKABLE void answerUnsent(bool leave);
+    //! Opens the question for \a unsent records and decisions; completes with the answer.
+    Future<bool> askUnsent(int unsent);
 
     Future<void> acceptAsync();
     //! Sends one answer to the shown invitation while marked busy; a failure clears the mark
@@ -64,6 +76,7 @@ public:
 
 signals:
     void changed();
+    void unsentChanged();
     //! An answer failed: the text-table key of the message and the error's text.
     void failed(const QString& messageKey, const QString& detail);
 
@@ -73,12 +86,13 @@ private:
     Future<void> fetchWorkspaceName(QString uid, int index);
     void useName(const QString& name);
     void advance();
-    //! Makes the joined workspace current (fetching it when it is not listed); gives
-    //! whether it did.
     //! After a join or decline: shows the next invitation when there is one. True when
     //! this was the last one and the modal is still open, so the caller finishes the list.
     bool moveOnAfterAnswer();
-    Future<bool> makeCurrent(QString uid);
+    enum class SwitchOutcome { Switched, Stayed, Failed };
+    //! Makes the joined workspace current (fetching it when it is not listed), asking
+    //! first when the workspace left would keep changes unsent.
+    Future<SwitchOutcome> makeCurrent(QString uid);
     void close(bool dismissed);
     void track(const QString& event) const;
 
@@ -92,6 +106,8 @@ private:
     bool m_open = true;
     bool m_dismissed = false;
     Completer<void> m_closed;
+    //! Answered "stay" when the modal closes or goes away first.
+    async::CountedQuestion m_unsent;
 };
 
 } // namespace pellum::app

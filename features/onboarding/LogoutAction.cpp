@@ -13,7 +13,7 @@ namespace pellum::onboarding {
 LogoutAction::LogoutAction(QObject* parent) : LogoutAction(OnboardingEnvironment::current(), parent) {}
 
 LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment))
+    : QObject(parent), m_env(std::move(environment)), m_unsent([this] { emit unsentChanged(); })
 {
 }
 
@@ -21,19 +21,12 @@ LogoutAction::~LogoutAction() = default;
 
 Future<bool> LogoutAction::askUnsent(int unsent)
 {
-    Future<bool> answer = m_unsentAnswer.ask();
-    m_unsentCount = unsent;
-    emit unsentChanged();
-    return answer;
+    return m_unsent.ask(unsent);
 }
 
 void LogoutAction::answerUnsent(bool leave)
 {
-    if (!m_unsentAnswer.isOpen())
-        return;
-    m_unsentCount = 0;
-    emit unsentChanged();
-    m_unsentAnswer.answer(leave);
+    m_unsent.answer(leave);
 }
 
 void LogoutAction::start()

@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE void start();
     Future<void> run();
 
-    int unsentCount() const { return m_unsentCount; }
+    int unsentCount() const { return m_unsent.count(); }
     //! The user's answer to the open question: \a leave logs out anyway, else the user
     //! stays signed in and the action can be started again.
     Q_INVOKABLE void answerUnsent(bool leave);
@@ -48,9 +48,8 @@ private:
 
     OnboardingEnvironment m_env;
     bool m_running = false;
-    int m_unsentCount = 0;
     //! Answered "stay" when the action goes away first.
-    async::PendingAnswer m_unsentAnswer;
+    async::CountedQuestion m_unsent;
 };
 
 } // namespace pellum::onboarding

@@ -48,20 +48,30 @@ Item {
         }
     }
 
-    // A workspace switch whose send left records or decisions behind asks first.
+    // A workspace switch whose send left records or decisions behind asks first; \a asker
+    // has unsentCount and answerUnsent.
+    function askUnsent(asker) {
+        if (!asker || asker.unsentCount <= 0)
+            return
+        AppDialog.showConfirmationDialog(root, {
+            title: ShellTexts.t("settings.unsent.title"),
+            message: ShellTexts.t("settings.unsent.message", String(asker.unsentCount)),
+            confirmButtonText: ShellTexts.t("settings.unsent.leave_workspace"),
+            cancelButtonText: ShellTexts.t("settings.unsent.stay"),
+            isDestructive: true
+        }).then(function (answer) { if (asker) asker.answerUnsent(answer === true) })
+    }
+
     Connections {
         target: accountMenuModel
-        function onUnsentChanged() {
-            if (accountMenuModel.unsentCount <= 0)
-                return
-            AppDialog.showConfirmationDialog(root, {
-                title: ShellTexts.t("settings.unsent.title"),
-                message: ShellTexts.t("settings.unsent.message", String(accountMenuModel.unsentCount)),
-                confirmButtonText: ShellTexts.t("settings.unsent.leave_workspace"),
-                cancelButtonText: ShellTexts.t("settings.unsent.stay"),
-                isDestructive: true
-            }).then(function (answer) { accountMenuModel.answerUnsent(answer === true) })
-        }
+        function onUnsentChanged() { root.askUnsent(accountMenuModel) }
+    }
+
+    // The switch to a workspace just joined through the invitation modal.
+    Connections {
+        target: overlay.inviteModal
+        ignoreUnknownSignals: true
+        function onUnsentChanged() { root.askUnsent(overlay.inviteModal) }
     }
 
     Connections {

@@ -166,6 +166,22 @@ struct ModalFixture : OverlayFixture
         start();
         ASSERT_NE(modal(), nullptr);
     }
+    //! A fresh overlay showing one invitation to "w1" (not listed yet) while "w0" is the
+    //! current workspace; leaving it would keep \a unsent changes unsent.
+    void openAnInvitationAwayFromW0(int unsent)
+    {
+        overlay.reset();
+        settle();
+        accounts->workspaces = {{QStringLiteral("w0"), QStringLiteral("Home"), {}}};
+        accounts->remote = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}}};
+        accounts->currentUid = QStringLiteral("w0");
+        accounts->calls.clear();
+        accounts->unsentOnLeaving = unsent;
+        nav.router.go(QStringLiteral("/home/chat"));
+        overlay = std::make_unique<ShellOverlay>();
+        overlay->setRouter(&nav.router);
+        openWith({invite(1, QStringLiteral("w1"), QStringLiteral("Acme"))});
+    }
 };
 
 TEST_F(ModalFixture, OneInvitationJoinSwitchesAndRestarts)
@@ -273,6 +289,76 @@ TEST_F(ModalFixture, ALateWorkspaceNameForAPassedInvitationIsIgnored)
     accounts->heldFetches[1].second.complete(app::WorkspaceEntry{QStringLiteral("w2"), QStringLiteral("Globex"), {}});
     settle();
     EXPECT_EQ(modal()->workspaceName(), QStringLiteral("Globex"));
+}
+
+TEST_F(ModalFixture, AJoinThatWouldLeaveChangesUnsentWaitsForTheUsersAnswer)
+{
+    struct Row
+    {
+        const char* name;
+        int unsent;
+        bool leave;
+        QStringList calls;
+        QString current;
+        QString location;
+    };
+    const QStringList joined{QStringLiteral("accept:1"), QStringLiteral("fetch:w1")};
+    const Row rows[] = {
+        {"nothing left: no question", 0, false, joined + QStringList{QStringLiteral("switch:w1")}, QStringLiteral("w1"),
+         QStringLiteral("/splash")},
+        {"staying keeps the workspace", 3, false, joined + QStringList{QStringLiteral("ask:3")}, QStringLiteral("w0"),
+         QStringLiteral("/home/chat")},
+        {"leaving anyway switches", 3, true, joined + QStringList{QStringLiteral("ask:3"), QStringLiteral("switch:w1")},
+         QStringLiteral("w1"), QStringLiteral("/splash")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(openAnInvitationAwayFromW0(row.unsent));
+        QPointer<InviteModalModel> m = modal();
+        QSignalSpy asked(m.data(), &InviteModalModel::unsentChanged);
+        accounts->pending.clear();
+
+        m->accept();
+        settle();
+        if (row.unsent > 0) {
+            ASSERT_FALSE(m.isNull());
+            EXPECT_EQ(m->unsentCount(), row.unsent);
+            EXPECT_TRUE(m->isOpen()) << "the modal waits with the question";
+            EXPECT_EQ(accounts->currentUid, QStringLiteral("w0")) << "nothing switched while the question is open";
+            EXPECT_EQ(nav.router.location(), QStringLiteral("/home/chat"));
+            m->answerUnsent(row.leave);
+            settle();
+        }
+        EXPECT_EQ(asked.count(), row.unsent > 0 ? 2 : 0) << "asked once and answered, or not at all";
+        EXPECT_EQ(accounts->calls, row.calls);
+        EXPECT_EQ(accounts->currentUid, row.current);
+        EXPECT_EQ(nav.router.location(), row.location);
+        EXPECT_EQ(modal(), nullptr) << "the modal closes either way";
+    }
+}
+
+TEST_F(ModalFixture, AModalClosedOrRemovedWithAnOpenQuestionStays)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed with the shell" : "dismissed");
+        ASSERT_NO_FATAL_FAILURE(openAnInvitationAwayFromW0(1));
+        QPointer<InviteModalModel> m = modal();
+        m->accept();
+        settle();
+        ASSERT_FALSE(m.isNull());
+        ASSERT_EQ(m->unsentCount(), 1);
+        if (removed)
+            overlay.reset();
+        else
+            m->dismiss();
+        settle();
+        if (!removed) {
+            EXPECT_EQ(modal(), nullptr) << "the overlay lets go of the closed modal";
+        }
+        EXPECT_EQ(accounts->currentUid, QStringLiteral("w0"));
+        EXPECT_EQ(accounts->calls, (QStringList{QStringLiteral("accept:1"), QStringLiteral("fetch:w1"), QStringLiteral("ask:1")}));
+        EXPECT_EQ(nav.router.location(), QStringLiteral("/home/chat"));
+    }
 }
 
 TEST_F(ModalFixture, DismissingAfterAnAnswerTracksOnlyTheShownOne)

@@ -305,4 +305,43 @@ TEST_F(ShellShotTest, ASwitchLeavingUnsentChangesAsksFirstInBothThemesWideAndNar
     theme.setDark(false);
 }
 
+TEST_F(ShellShotTest, AJoinLeavingUnsentChangesAsksOverTheInvitationInBothThemesWideAndNarrow)
+{
+    accounts->unsentOnLeaving = 137;
+    const std::tuple<const char*, int, bool> shots[] = {{"unsent-join-wide-light", 1200, false},
+                                                        {"unsent-join-wide-dark", 1200, true},
+                                                        {"unsent-join-narrow-light", 480, false},
+                                                        {"unsent-join-narrow-dark", 480, true}};
+    for (const auto& [name, width, dark] : shots) {
+        accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}}};
+        accounts->remote = {{QStringLiteral("w2"), QStringLiteral("Globex Research and Development International"), {}}};
+        accounts->currentUid = QStringLiteral("w1");
+        accounts->pending = {invite(1, QStringLiteral("w2"), QStringLiteral("Globex Research and Development International"))};
+        theme.setDark(dark);
+        load(width);
+        spinUntil([this] { return overlay->inviteModal() != nullptr; }, std::chrono::milliseconds(2000));
+        QPointer<app::InviteModalModel> modal = overlay->inviteModal();
+        ASSERT_FALSE(modal.isNull());
+        grab();
+        accounts->pending.clear();
+        modal->accept();
+        spinUntil([modal] { return modal && modal->unsentCount() == 137; });
+        ASSERT_FALSE(modal.isNull());
+        const QImage image = grab();
+        EXPECT_TRUE(image.save(shotDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")));
+        auto* message = item("confirmationMessage");
+        ASSERT_NE(message, nullptr) << "the question is on screen";
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("137")));
+        EXPECT_EQ(accounts->currentUid, std::optional<QString>(QStringLiteral("w1"))) << "nothing switched yet";
+        modal->answerUnsent(false);
+        settle();
+        EXPECT_EQ(accounts->currentUid, std::optional<QString>(QStringLiteral("w1")));
+        window.reset();
+        settle();
+        accounts->calls.clear();
+    }
+    theme.setDark(false);
+}
+
 } // namespace pellum::test
