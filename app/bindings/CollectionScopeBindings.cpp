@@ -7,7 +7,9 @@
 #include "features/collection/state/CollectionTexts.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewService.h"
 #include "services/users/service/UserService.h"
 
@@ -86,6 +88,28 @@ collection::CollectionScopePorts scopePorts()
     return p;
 }
 
+//! The program's syncs behind the collection screens' refresh. The contact book keeps
+//! only what was stored and has no sync of its own, so no contact sync runs.
+collection::CollectionSyncPorts syncPorts()
+{
+    collection::CollectionSyncPorts p;
+    p.collections = [] { return service().sync(); };
+    p.extractionInitialized = [] {
+        return extraction::ExtractionService::exists() && extraction::ExtractionService::instance().isInitialized();
+    };
+    // The extraction sync is the repository's; the service reloads when it brought anything.
+    p.extraction = []() -> Future<bool> {
+        Future<bool> synced = extraction::ExtractionRepository::instance().sync();
+        const bool changed = co_await synced;
+        if (changed && extraction::ExtractionService::exists()) {
+            Future<void> reloaded = extraction::ExtractionService::instance().reload();
+            co_await reloaded;
+        }
+        co_return changed;
+    };
+    return p;
+}
+
 } // namespace collection_bindings_local
 
 collection::CollectionFeatureEnvironment collectionScreensEnvironment()
@@ -98,10 +122,8 @@ collection::CollectionFeatureEnvironment collectionScreensEnvironment()
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,
                          [changed](bool) { changed(); });
     };
-    e.refresh = []() -> Future<void> {
-        co_await service().sync();
-    };
-    e.retrySync = [] { async::detach(service().sync(), "collection screens: sync retry"); };
+    e.refresh = [] { return syncPorts().refresh(); };
+    e.retrySync = [] { syncPorts().retry(); };
     return e;
 }
 

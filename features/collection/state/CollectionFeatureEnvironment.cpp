@@ -1,5 +1,9 @@
 #include "features/collection/state/CollectionFeatureEnvironment.h"
 
+#include "core/async/Async.h"
+
+#include <vector>
+
 namespace pellum::collection {
 
 namespace collection_environment_local {
@@ -9,6 +13,29 @@ CollectionFeatureEnvironment& slot()
     return environment;
 }
 } // namespace collection_environment_local
+
+Future<void> CollectionSyncPorts::refresh() const
+{
+    // Copies: the ports outlive the refresh even when the environment is replaced meanwhile.
+    const CollectionSyncPorts ports = *this;
+    std::vector<Future<bool>> together;
+    together.push_back(ports.collections());
+    if (ports.contacts)
+        together.push_back(ports.contacts());
+    Future<std::vector<bool>> synced = async::whenAll(std::move(together));
+    co_await synced;
+    if (ports.extraction && ports.extractionInitialized && ports.extractionInitialized()) {
+        Future<bool> extracted = ports.extraction();
+        co_await extracted;
+    }
+}
+
+void CollectionSyncPorts::retry() const
+{
+    async::detach(collections(), "collection screens: sync retry");
+    if (extraction && extractionInitialized && extractionInitialized())
+        async::detach(extraction(), "collection screens: extraction sync retry");
+}
 
 CollectionFeatureEnvironment& CollectionFeatureEnvironment::current()
 {

@@ -1,9 +1,14 @@
+#include "features/collection/state/CollectionFeatureEnvironment.h"
 #include "features/collection/views/PaginationState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+
+#include <map>
+#include <string>
 
 namespace pellum::test {
 namespace records_table_state_test {
@@ -89,6 +94,128 @@ TEST_F(ScopeTest, AFirstLoadThatFailsShowsTheErrorViewNotTheEmptyOne)
     ASSERT_TRUE(eventually([&] { return scope->loadFailed(); }));
     EXPECT_TRUE(table.errorViewShown());
     EXPECT_FALSE(table.emptyViewShown());
+}
+
+//! The syncs a refresh and a retry start, each held until the test answers it.
+class SyncRefreshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = CollectionFeatureEnvironment::current();
+        install(true);
+    }
+    void TearDown() override { CollectionFeatureEnvironment::install(m_saved); }
+
+    void install(bool withContacts)
+    {
+        CollectionSyncPorts syncs;
+        syncs.collections = port("collections");
+        if (withContacts)
+            syncs.contacts = port("contacts");
+        syncs.extractionInitialized = [this] { return m_extractionInitialized; };
+        syncs.extraction = port("extraction");
+        CollectionFeatureEnvironment e;
+        e.isConnected = [this] { return m_online; };
+        e.refresh = [syncs] { return syncs.refresh(); };
+        e.retrySync = [syncs] { syncs.retry(); };
+        CollectionFeatureEnvironment::install(std::move(e));
+    }
+    std::function<Future<bool>()> port(std::string name)
+    {
+        return [this, name] {
+            Completer<bool>& held = m_held[name];
+            held = Completer<bool>();
+            return held.future();
+        };
+    }
+    bool started(const std::string& name) const { return m_held.count(name) > 0; }
+    void answer(const std::string& name) { m_held.at(name).complete(true); }
+
+    CollectionFeatureEnvironment m_saved;
+    std::map<std::string, Completer<bool>> m_held;
+    bool m_online = true;
+    bool m_extractionInitialized = true;
+};
+
+TEST_F(SyncRefreshTest, ARefreshRunsCollectionsAndContactsTogetherThenTheExtractionSync)
+{
+    RecordsTableState table;
+    QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
+    table.refresh();
+    EXPECT_TRUE(started("collections"));
+    EXPECT_TRUE(started("contacts")) << "the contact sync starts beside the collection sync";
+    answer("contacts");
+    settle();
+    EXPECT_FALSE(started("extraction")) << "the extraction sync waits for the collection sync too";
+    answer("collections");
+    ASSERT_TRUE(eventually([&] { return started("extraction"); }));
+    settle();
+    EXPECT_EQ(refreshed.count(), 0) << "the refresh waits for the extraction sync";
+    answer("extraction");
+    EXPECT_TRUE(eventually([&] { return refreshed.count() == 1; }));
+}
+
+TEST_F(SyncRefreshTest, WhatARefreshAndARetryStart)
+{
+    const struct
+    {
+        const char* name;
+        bool retry;
+        bool online;
+        bool initialized;
+        bool contacts;
+        bool collections;
+        bool contactsStarted;
+        bool extraction;
+    } cases[] = {
+        {"refresh before the extraction service started", false, true, false, true, true, true, false},
+        {"refresh without a contact sync", false, true, true, false, true, false, true},
+        {"refresh offline", false, false, true, true, false, false, false},
+        {"retry", true, true, true, true, true, false, true},
+        {"retry before the extraction service started", true, true, false, true, true, false, false},
+        {"retry offline", true, false, true, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_held.clear();
+        m_online = c.online;
+        m_extractionInitialized = c.initialized;
+        install(c.contacts);
+        RecordsTableState table;
+        QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
+        QSignalSpy warned(&table, &RecordsTableState::warning);
+        if (c.retry)
+            table.retrySync();
+        else
+            table.refresh();
+        EXPECT_EQ(started("collections"), c.collections);
+        EXPECT_EQ(started("contacts"), c.contactsStarted);
+        for (const char* name : {"collections", "contacts"})
+            if (started(name))
+                answer(name);
+        if (c.extraction) {
+            // A refresh starts it once the first two have answered.
+            ASSERT_TRUE(eventually([&] { return started("extraction"); }));
+            answer("extraction");
+        }
+        if (!c.retry) {
+            EXPECT_TRUE(eventually([&] { return refreshed.count() == 1; }));
+        }
+        EXPECT_EQ(started("extraction"), c.extraction);
+        EXPECT_EQ(warned.count(), c.online ? 0 : 1);
+    }
+}
+
+TEST_F(SyncRefreshTest, AFailedCollectionSyncEndsTheRefreshWithoutTheExtractionSync)
+{
+    RecordsTableState table;
+    QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
+    table.refresh();
+    m_held.at("collections").completeError(std::runtime_error("offline after all"));
+    answer("contacts");
+    EXPECT_TRUE(eventually([&] { return refreshed.count() == 1; })) << "the gesture ends";
+    EXPECT_FALSE(started("extraction"));
 }
 
 } // namespace records_table_state_test
