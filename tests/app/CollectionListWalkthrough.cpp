@@ -2,7 +2,8 @@
 // a new user's workspace gets several collections with hundreds of records and long
 // names; the list shows their cards and counts (light, dark, and 480 wide); the sidebar
 // opens the create form, whose every step is shot, and "Deliveries" is made by hand with
-// a text and a number field while the stand-in refuses the first create; the new
+// a text and a number field while the stand-in refuses the first create, and
+// @supabase/supabase-js reads it from the backend with both fields in its config; the new
 // collection's card shows 0 records under the fill offer, rejecting hides the offer, and
 // deleting the card removes the collection here and on the backend.
 // Usage: collection_list_walkthrough [out-dir]
@@ -26,6 +27,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
@@ -124,6 +127,38 @@ bool showsText(QQuickItem* item, const QString& name, const QString& text)
         if (showsText(child, name, text))
             return true;
     return false;
+}
+
+//! Runs the supabase-js read of the backend's collections (tests/backend) with the
+//! program's session: one collection named \a name whose config holds exactly \a fields
+//! ("name:kind"). Installs the locked packages first when they are missing.
+bool supabaseJsFinds(const QString& base, const QString& name, const QStringList& fields)
+{
+    const auto session = supabase::SupabaseService::instance().session();
+    if (!session)
+        return fail("no session to read the backend with");
+    const QString checks = QStringLiteral(PELLUM_BACKEND_CHECKS_DIR);
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        // The program goes on meanwhile, as it does for every other wait here.
+        if (!process.waitForStarted(10000))
+            return false;
+        if (!spin([&] { return process.state() == QProcess::NotRunning; }, 180000)) {
+            process.kill();
+            process.waitForFinished(3000);
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (!run(QStringLiteral("bash"), {checks + QStringLiteral("/install_packages.sh")}))
+        return fail("the client packages could not be installed");
+    // The stand-in started here checks no anonymous key; the library wants one all the same.
+    QStringList arguments{checks + QStringLiteral("/collection_config_check.mjs"), QStringLiteral("walkthrough-anon-key"),
+                          QString::fromStdString(session->accessToken), name};
+    arguments << fields << base;
+    return run(QStringLiteral("node"), arguments);
 }
 
 template<typename T>
@@ -276,20 +311,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     const QString uid = program.router().location().section(QLatin1Char('/'), 3, 3);
     std::printf("walkthrough: created %s\n", qPrintable(uid));
 
+    // A client library written elsewhere reads the backend as the signed-in user does.
+    if (!supabaseJsFinds(base, QStringLiteral("Deliveries"), {QStringLiteral("Address:text"), QStringLiteral("Weight:number")}))
+        return fail("@supabase/supabase-js does not find one Deliveries with its two fields");
     auto& backend = supabase::SupabaseService::instance();
-    auto rows = backend.publicSchema().from("collections").select("*").execute();
-    if (!spin([&] { return rows.isReady(); }) || rows.hasError())
-        return fail("the backend's collections could not be read");
-    int deliveries = 0;
-    std::size_t fieldCount = 0;
-    for (const auto& row : rows.result())
-        if (row.value("name", std::string()) == "Deliveries") {
-            ++deliveries;
-            if (row.contains("config") && row["config"].is_object() && row["config"].contains("fields"))
-                fieldCount = row["config"]["fields"].size();
-        }
-    if (deliveries != 1 || fieldCount != 2)
-        return fail("the backend does not hold one Deliveries with its two fields");
 
     program.router().go(QStringLiteral("/home/collections"));
     const QString card = QStringLiteral("collectionCard_") + uid;
