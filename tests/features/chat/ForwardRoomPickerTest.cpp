@@ -298,9 +298,14 @@ TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedO
     QMetaObject::invokeMethod(menu, "open", Q_ARG(QVariant, QVariant::fromValue(QPointF(1150, 790))));
     settle();
     ASSERT_TRUE(popover->property("visible").toBool());
+    // The popover moves up once its list has filled it, which a loaded machine may draw a
+    // few passes of the event loop later.
+    const auto bottom = [&] { return popover->property("y").toDouble() + popover->property("height").toDouble(); };
+    spinUntil([&] { return popover->property("height").toDouble() > 320 && bottom() <= 800 - 8; },
+              std::chrono::seconds(5));
     EXPECT_GT(popover->property("height").toDouble(), 320);
     EXPECT_LE(popover->property("x").toDouble() + 340, 1200 - 8);
-    EXPECT_LE(popover->property("y").toDouble() + popover->property("height").toDouble(), 800 - 8);
+    EXPECT_LE(bottom(), 800 - 8);
 }
 
 } // namespace
