@@ -39,7 +39,7 @@ QString text(const QString& key, const QString& arg)
 
 } // namespace collection_bindings
 
-std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(Router& router)
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router)
 {
     namespace cb = collection_bindings;
     QPointer<Router> to(&router);
@@ -49,7 +49,7 @@ std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(R
     };
     const auto key = [](QString k) { return cb::text(k, {}); };
 
-    collectionui::CollectionFeatureHost::Ports ports;
+    collection::CollectionFeatureHost::Ports ports;
     ports.text = &cb::text;
     ports.openSearch = [to] {
         if (to)
@@ -57,7 +57,7 @@ std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(R
     };
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
 
-    collectionui::CollectionListPorts& list = ports.list;
+    collection::CollectionListPorts& list = ports.list;
     list.collections = [] { return cb::collections().types(); };
     list.isInitialized = [] { return cb::collections().isInitialized(); };
     list.initialize = [] { return cb::collections().initialize(); };
@@ -97,7 +97,7 @@ std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(R
     };
     auto offer = std::make_shared<extraction::ExtractionFillOffer>(std::move(offerPorts));
 
-    collectionui::CreateCollectionPorts& create = ports.create;
+    collection::CreateCollectionPorts& create = ports.create;
     create.currentOrganisation = &cb::currentOrganisation;
     create.createCollection = [](collection::Collection c) { return cb::collections().createCollection(std::move(c)); };
     create.createSchemaField = [](collection::SchemaFieldPtr f) { return cb::collections().createSchemaField(std::move(f)); };
@@ -112,14 +112,14 @@ std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(R
     create.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     create.text = key;
 
-    collectionui::FillOfferBannerPorts& banner = ports.banner;
+    collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
     banner.collections = [] { return cb::collections().types(); };
     banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     banner.text = &cb::text;
 
-    return std::make_unique<collectionui::CollectionFeatureHost>(std::move(ports));
+    return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
 }
 
 } // namespace pellum::app

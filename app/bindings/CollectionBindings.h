@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 class CollectionFeatureHost;
 }
 namespace pellum::collection {
@@ -18,7 +18,7 @@ class Router;
 //! The extraction runner, the autopilot, the contact book and the assistant are not in
 //! the program yet: their ports stay unset (an accepted fill offer reports that it could
 //! not start; the assistant choice only opens the assistant's page).
-std::unique_ptr<collectionui::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
 
 //! The collection screens' ports over the program's collection, review and user services,
 //! the connectivity monitor and the text table. The assistant's registration and the

@@ -248,7 +248,7 @@ struct Program::Parts
     TextLookup texts;
     app_update::AppUpdateController appUpdate;
     std::unique_ptr<NotificationBindings> notifications;
-    std::unique_ptr<collectionui::CollectionFeatureHost> collections;
+    std::unique_ptr<collection::CollectionFeatureHost> collections;
     QWindow* window = nullptr;
 };
 

@@ -13,7 +13,7 @@ namespace pellum::extraction {
 class ExtractionFillOffer;
 }
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief What the fill offer banner needs: the shared offer, the cached collections (in
 //! the service's order), the assistant's acceptance and the message bars.
@@ -33,4 +33,4 @@ struct FillOfferBannerPorts
     std::function<QString(QString key, QString arg)> text;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 namespace fill_offer_banner {
 
@@ -157,4 +157,4 @@ void FillOfferBannerState::reject()
         async::detach(m_ports.offer->reject(), "fill offer reject");
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief The fill offer banner's view state: whether it shows (for the whole offer, or
 //! only an offer that covers `collectionUid`), its lines, and accept and reject.
@@ -20,7 +20,7 @@ class FillOfferBannerState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pellum::collectionui::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QString collectionUid READ collectionUid WRITE setCollectionUid NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString freshLine READ freshLine NOTIFY changed)
@@ -66,4 +66,4 @@ private:
     int m_listening = -1;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 CollectionFieldItem CollectionFieldItem::schema(collection::SchemaFieldPtr field)
 {
@@ -80,4 +80,4 @@ QString CollectionFieldItem::label(const std::function<QString(const QString& ke
     return {};
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

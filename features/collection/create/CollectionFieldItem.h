@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/collection/enums/SystemField.h"
 #include "services/collection/models/SchemaField.h"
 
 #include <QtCore/QString>
@@ -9,13 +10,8 @@
 #include <vector>
 
 namespace pellum::collection {
+
 class Collection;
-}
-
-namespace pellum::collectionui {
-
-//! The built-in record columns, in their order.
-enum class SystemField { recordId, chats, createdBy, updatedBy, createdTime, updatedTime };
 
 //! \brief One entry of a collection's field list: a schema field or a system field.
 //! A schema entry's key is the field's uid, a system entry's the value's name.
@@ -47,4 +43,4 @@ private:
     std::optional<SystemField> m_system;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 namespace create_collection_form {
 
@@ -489,4 +489,4 @@ void CreateCollectionFormState::dismiss()
     emit closeRequested(QString());
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

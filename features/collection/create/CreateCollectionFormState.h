@@ -18,7 +18,7 @@ namespace pellum::chat {
 class ChatAnalyticsFlow;
 }
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief One row of the form's field list as QML draws it.
 class CollectionFieldRow
@@ -71,7 +71,7 @@ class CreateCollectionFormState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pellum::collectionui::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QString entryPoint READ entryPoint WRITE setEntryPoint NOTIFY hostChanged)
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString stepName READ stepName NOTIFY stepChanged)
@@ -215,7 +215,7 @@ private:
     std::unique_ptr<chat::ChatAnalyticsFlow> m_flow;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection
 
-Q_DECLARE_METATYPE(pellum::collectionui::CollectionFieldRow)
-Q_DECLARE_METATYPE(pellum::collectionui::FieldKindEntry)
+Q_DECLARE_METATYPE(pellum::collection::CollectionFieldRow)
+Q_DECLARE_METATYPE(pellum::collection::FieldKindEntry)

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief What the create-collection form needs of the workspace, the collection service,
 //! the fill offer, the assistant, the analytics and the router.
@@ -41,4 +41,4 @@ struct CreateCollectionPorts
     std::function<QString(QString key)> text;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -3,7 +3,7 @@
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 namespace field_kind_text {
 
@@ -70,4 +70,4 @@ QString fieldKindIcon(const collection::SchemaField& field)
     return choice ? choice->icon : QStringLiteral("notes");
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -10,7 +10,7 @@ namespace pellum::collection {
 class SchemaField;
 }
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief One entry of the field-type picker: a kind, its variant ("email", "url" or
 //! empty) and the text-table key of its label.
@@ -36,4 +36,4 @@ const FieldKindChoice* fieldKindChoice(collection::FieldType kind, const QString
 QString fieldKindLabelKey(const collection::SchemaField& field);
 QString fieldKindIcon(const collection::SchemaField& field);
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

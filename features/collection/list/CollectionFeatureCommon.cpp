@@ -5,7 +5,7 @@
 
 #include <QtCore/QUrl>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 QString collectionDetailsLocation(const QString& uid, const std::vector<std::pair<QString, QString>>& query)
 {
@@ -36,4 +36,4 @@ std::string collectionFailureType(const std::exception_ptr& error)
     }
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

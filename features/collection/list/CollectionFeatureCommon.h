@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! "/home/collections/<uid>" with the uid URI-encoded, then "?" and the \a query pairs
 //! (key=value, each URI-component encoded, joined by "&") when there are any.
@@ -17,4 +17,4 @@ QString collectionDetailsLocation(const QString& uid, const std::vector<std::pai
 //! retryable authentication fetch failure; else "unknown".
 std::string collectionFailureType(const std::exception_ptr& error);
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -1,6 +1,6 @@
 #include "features/collection/list/CollectionFeatureHost.h"
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
 {
@@ -28,4 +28,4 @@ void CollectionFeatureHost::askAssistant(const QString& source)
         m_ports.askAssistant(source);
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief The collection screens' ports, given once by the program (app/bindings) and
 //! handed by QML to each list, form and banner it makes. It also carries the requests to
@@ -54,4 +54,4 @@ private:
     Ports m_ports;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

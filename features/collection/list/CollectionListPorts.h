@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief What the collection list needs of the collection, review, extraction and
 //! contact services, the connectivity watcher, the analytics and the router. The program
@@ -70,4 +70,4 @@ struct CollectionListPorts
     std::function<QString(QString key)> text;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

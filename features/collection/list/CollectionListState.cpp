@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 namespace collection_list_state {
 
@@ -390,4 +390,4 @@ Future<void> CollectionListState::refresh()
     emit refreshingChanged();
 }
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace pellum::collectionui {
+namespace pellum::collection {
 
 //! \brief One card of the collection list as QML draws it.
 class CollectionCard
@@ -44,7 +44,7 @@ class CollectionListState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pellum::collectionui::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(bool sortByUnreviewed READ sortByUnreviewed WRITE setSortByUnreviewed NOTIFY cardsChanged)
     Q_PROPERTY(int body READ body NOTIFY bodyChanged)
     Q_PROPERTY(QVariantList cards READ cardsForQml NOTIFY cardsChanged)
@@ -145,6 +145,6 @@ private:
     std::function<void()> m_stopWatchingUnreviewed;
 };
 
-} // namespace pellum::collectionui
+} // namespace pellum::collection
 
-Q_DECLARE_METATYPE(pellum::collectionui::CollectionCard)
+Q_DECLARE_METATYPE(pellum::collection::CollectionCard)

@@ -43,7 +43,7 @@ QString TableColumn::kindIcon(FieldType type, bool email, bool url)
                             : email                 ? QStringLiteral("email")
                             : url                   ? QStringLiteral("url")
                                                     : QString();
-    const collectionui::FieldKindChoice* choice = collectionui::fieldKindChoice(type, variant);
+    const collection::FieldKindChoice* choice = collection::fieldKindChoice(type, variant);
     return choice ? choice->icon : QStringLiteral("notes");
 }
 

@@ -15,8 +15,8 @@
 
 namespace pellum::test::collection_feature {
 
-using collectionui::CollectionListPorts;
-using collectionui::CreateCollectionPorts;
+using collection::CollectionListPorts;
+using collection::CreateCollectionPorts;
 
 inline collection::Collection makeCollection(const QString& uid, const QString& name,
                                              const QString& description = QStringLiteral("About it"))

@@ -12,7 +12,7 @@
 
 namespace pellum::test::collection_feature {
 
-using collectionui::CollectionListState;
+using collection::CollectionListState;
 
 namespace {
 

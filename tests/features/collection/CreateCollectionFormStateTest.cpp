@@ -14,7 +14,7 @@ namespace pellum::test::collection_feature {
 using collection::Collection;
 using collection::FieldType;
 using collection::SchemaFieldPtr;
-using collectionui::CreateCollectionFormState;
+using collection::CreateCollectionFormState;
 using Step = CreateCollectionFormState::Step;
 
 namespace {
@@ -245,7 +245,7 @@ TEST(CreateCollectionForm, TheDraftFieldPageChecksNameAndDescriptionAndSavesInPl
     // The list: draft rows, then the six system rows, greyed as "System".
     const QVariantList rows = form.fieldRows();
     ASSERT_EQ(rows.size(), 8);
-    const auto row = [&](int i) { return rows[i].value<collectionui::CollectionFieldRow>(); };
+    const auto row = [&](int i) { return rows[i].value<collection::CollectionFieldRow>(); };
     EXPECT_EQ(row(0).label, "Address");
     EXPECT_EQ(row(1).typeLabel, "collections.field_types.email");
     EXPECT_TRUE(row(2).system);
@@ -262,7 +262,7 @@ TEST(CreateCollectionForm, FieldItemListOrdersSchemaFieldsByPositionBetweenTheSy
     Collection::Changes changes;
     changes.fields = fields;
     const Collection c = makeCollection("c", "C").copyWith(changes);
-    const auto items = collectionui::CollectionFieldItem::buildList(c);
+    const auto items = collection::CollectionFieldItem::buildList(c);
     std::vector<QString> keys;
     for (const auto& item : items)
         keys.push_back(item.key());
@@ -445,8 +445,8 @@ TEST(CreateCollectionForm, ThePickerListsTheKindsAndFiltersBySearch)
     form.setFieldSearch(QStringLiteral("SELECT"));
     const QVariantList found = form.fieldKinds();
     ASSERT_EQ(found.size(), 2);
-    EXPECT_EQ(found[0].value<collectionui::FieldKindEntry>().label, "single_select");
-    EXPECT_EQ(found[1].value<collectionui::FieldKindEntry>().kind, int(FieldType::multiSelect));
+    EXPECT_EQ(found[0].value<collection::FieldKindEntry>().label, "single_select");
+    EXPECT_EQ(found[1].value<collection::FieldKindEntry>().kind, int(FieldType::multiSelect));
 }
 
 } // namespace pellum::test::collection_feature

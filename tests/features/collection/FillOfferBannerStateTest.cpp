@@ -13,7 +13,7 @@
 
 namespace pellum::test::collection_feature {
 
-using collectionui::FillOfferBannerState;
+using collection::FillOfferBannerState;
 using extraction::ExtractionFillOffer;
 using extraction::ExtractionFillOffered;
 
@@ -50,9 +50,9 @@ struct FakeOfferWorld
         offer = std::make_shared<ExtractionFillOffer>(p);
     }
 
-    collectionui::FillOfferBannerPorts ports()
+    collection::FillOfferBannerPorts ports()
     {
-        collectionui::FillOfferBannerPorts p;
+        collection::FillOfferBannerPorts p;
         p.offer = offer;
         p.collections = [this] { return collections; };
         if (accept)
