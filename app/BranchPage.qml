@@ -37,6 +37,7 @@ Loader {
     Component {
         id: collectionTable
         CollectionTablePage {
+            host: typeof appCollections !== "undefined" ? appCollections : null
             router: root.router
             branchIndex: root.branchIndex
             shell: root.shell

@@ -26,7 +26,7 @@
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -266,7 +266,6 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
-    installCollectionScreens();
     trustAvatarOrigins();
     installFilePlatform();
     chatui::installMessageMediaBackend();

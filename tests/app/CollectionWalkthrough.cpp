@@ -9,7 +9,7 @@
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
-#include "features/collection/state/CollectionFeatureEnvironment.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/service/CollectionService.h"
@@ -208,16 +208,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("clearing the search did not bring the records back");
 
     // Offline, as the collection screens see the connection.
-    collection::CollectionFeatureEnvironment environment = collection::CollectionFeatureEnvironment::current();
-    collection::CollectionFeatureEnvironment offline = environment;
-    offline.isConnected = [] { return false; };
-    collection::CollectionFeatureEnvironment::install(offline);
+    collection::CollectionFeatureHost* programHost = t.state->host();
+    if (!programHost)
+        return fail("the table was not handed the program's host");
+    collection::CollectionFeatureHost::Ports offlinePorts = programHost->ports();
+    offlinePorts.isConnected = [] { return false; };
+    collection::CollectionFeatureHost offline(std::move(offlinePorts));
+    t.state->setHost(&offline);
     QString warned;
     const auto conn = QObject::connect(t.state, &RecordsTableState::warning, window, [&](const QString& text) { warned = text; });
     const int syncsBefore = int(collection::CollectionService::instance().types().size());
     t.state->refresh();
     QObject::disconnect(conn);
-    collection::CollectionFeatureEnvironment::install(environment);
+    t.state->setHost(programHost);
     if (!warned.contains(QStringLiteral("back online")))
         return fail("an offline refresh did not warn");
     (void)syncsBefore;

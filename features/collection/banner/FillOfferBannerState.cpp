@@ -4,7 +4,7 @@
 #include "core/async/Guarded.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 
 #include <QtCore/QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -10,7 +10,7 @@
 #include "features/collection/create/CollectionFieldItem.h"
 #include "features/collection/create/FieldKindText.h"
 #include "features/collection/list/CollectionFeatureCommon.h"
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/models/ValidationScheme.h"
 

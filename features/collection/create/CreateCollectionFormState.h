@@ -3,7 +3,7 @@
 #include "features/collection/create/CreateCollectionPorts.h"
 #include "services/collection/models/MediaPolicy.h"
 
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -7,7 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/utils/ScreenSize.h"
 #include "features/collection/list/CollectionFeatureCommon.h"
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 
 #include <QtCore/QPointer>

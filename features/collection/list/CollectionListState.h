@@ -2,7 +2,7 @@
 
 #include "features/collection/list/CollectionListPorts.h"
 
-#include "features/collection/list/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QHash>

@@ -1,12 +1,10 @@
 #include "features/collection/state/CollectionScope.h"
 
-#include "features/collection/state/CollectionFeatureEnvironment.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 
 namespace pellum::collection {
 
-CollectionScope::CollectionScope(QObject* parent) : CollectionScope(CollectionFeatureEnvironment::current().scope, parent)
-{
-}
+CollectionScope::CollectionScope(QObject* parent) : QObject(parent) {}
 
 CollectionScope::CollectionScope(CollectionScopePorts ports, QObject* parent)
     : QObject(parent), m_state(new CollectionScopeState(std::move(ports), this))
@@ -15,7 +13,19 @@ CollectionScope::CollectionScope(CollectionScopePorts ports, QObject* parent)
 
 CollectionScope::~CollectionScope()
 {
-    m_state->dispose();
+    if (m_state)
+        m_state->dispose();
+}
+
+void CollectionScope::setHost(CollectionFeatureHost* host)
+{
+    if (m_host || m_state || !host)
+        return;
+    m_host = host;
+    m_state = new CollectionScopeState(host->scopePorts(), this);
+    if (m_complete)
+        m_state->open(m_config);
+    emit hostChanged();
 }
 
 void CollectionScope::setCollectionId(const QString& id)
@@ -61,13 +71,14 @@ void CollectionScope::setInitialSearch(const QString& text)
 void CollectionScope::componentComplete()
 {
     m_complete = true;
-    m_state->open(m_config);
+    if (m_state)
+        m_state->open(m_config);
 }
 
 void CollectionScope::changed()
 {
     emit configChanged();
-    if (m_complete)
+    if (m_complete && m_state)
         m_state->update(m_config);
 }
 

@@ -8,9 +8,12 @@
 
 namespace pellum::collection {
 
+class CollectionFeatureHost;
+
 //! \brief Opens one collection for the views under it: it makes one `CollectionScopeState`
-//! over the program's ports when QML has set its parameters, hands it on as `state`, passes
-//! later parameter changes to it and tears it down when it goes.
+//! over the scope ports of its `host` (given once), opens it when QML has set its
+//! parameters, hands it on as `state` (null until the host is given), passes later
+//! parameter changes to it and tears it down when it goes.
 class CollectionScope : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -21,13 +24,18 @@ class CollectionScope : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool ownPendingOnly READ ownPendingOnly WRITE setOwnPendingOnly NOTIFY configChanged)
     Q_PROPERTY(bool attachToAssistant READ attachToAssistant WRITE setAttachToAssistant NOTIFY configChanged)
     Q_PROPERTY(QString initialSearch READ initialSearch WRITE setInitialSearch NOTIFY configChanged)
-    Q_PROPERTY(pellum::collection::CollectionScopeState* state READ state CONSTANT)
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(pellum::collection::CollectionScopeState* state READ state NOTIFY hostChanged)
 
 public:
     explicit CollectionScope(QObject* parent = nullptr);
-    //! A scope over \a ports (tests, and hosts made in C++).
+    //! A scope over \a ports (tests, and owners made in C++).
     CollectionScope(CollectionScopePorts ports, QObject* parent);
     ~CollectionScope() override;
+
+    CollectionFeatureHost* host() const { return m_host; }
+    //! Makes the state over the host's scope ports; a later host is ignored.
+    void setHost(CollectionFeatureHost* host);
 
     CollectionScopeState* state() const { return m_state; }
     QString collectionId() const { return m_config.collectionId; }
@@ -46,11 +54,13 @@ public:
 
 signals:
     void configChanged();
+    void hostChanged();
 
 private:
     void changed();
 
     CollectionScopeConfig m_config;
+    CollectionFeatureHost* m_host = nullptr;
     CollectionScopeState* m_state = nullptr;
     bool m_complete = false;
 };

@@ -10,35 +10,38 @@ AppScaffold {
     property var router: null
     property int branchIndex: -1
     property var shell: null
+    property var host: null
     readonly property string collectionId: router && router.params ? (router.params.collectionId || "") : ""
     readonly property bool mobileShell: Responsive.isMobile
 
     CollectionScope {
         id: scope
+        host: root.host
         collectionId: root.collectionId
     }
 
     CollectionScreenSkeleton {
         anchors.fill: parent
-        visible: !scope.state.hasCollection
+        visible: !scope.state || !scope.state.hasCollection
         mobileShell: root.mobileShell
     }
 
     Column {
         anchors.fill: parent
-        visible: scope.state.hasCollection
+        visible: !!scope.state && scope.state.hasCollection
         AppText {
             objectName: "collectionTitle"
             x: 16
             height: 52
             verticalAlignment: Text.AlignVCenter
-            text: scope.state.collectionName
+            text: scope.state ? scope.state.collectionName : ""
             textStyle: Theme.typography.titleLarge
         }
         RecordsTableView {
             objectName: "recordsTableView"
             width: parent.width
             height: parent.height - 52
+            host: root.host
             scope: scope.state
             mobileShell: root.mobileShell
             showCheckboxes: true

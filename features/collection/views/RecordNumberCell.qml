@@ -16,6 +16,8 @@ RowLayout {
     property bool showOpen: false
     property var onOpen: null
     property var onRetry: null
+    property var host: null
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
 
     spacing: 8
 
@@ -39,6 +41,7 @@ RowLayout {
         }
         RecordSyncIcon {
             status: root.syncStatus
+            host: root.host
             onRetry: root.onRetry
         }
         Item { Layout.fillWidth: true }
@@ -46,7 +49,7 @@ RowLayout {
     AppText {
         objectName: "openLink"
         opacity: root.showOpen ? 1 : 0
-        text: root.needsReview ? CollectionTexts.t("collections.review.review") : CollectionTexts.t("common.open")
+        text: root.needsReview ? root.t("collections.review.review") : root.t("common.open")
         color: root.needsReview ? Theme.colors.warning : Theme.colors.tertiary
         textStyle: Theme.typography.bodySmall
         elide: Text.ElideRight

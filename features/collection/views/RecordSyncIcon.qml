@@ -9,6 +9,8 @@ Item {
 
     property int status: 0 /* synced */
     property var onRetry: null
+    property var host: null
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
 
     visible: status !== 0 /* synced */
     implicitWidth: visible ? 14 : 0
@@ -42,13 +44,13 @@ Item {
             width: 240
             AppText {
                 width: 216
-                text: CollectionTexts.t("collections.record_not_synced")
+                text: root.t("collections.record_not_synced")
                 textStyle: Theme.typography.bodySmall
                 wrapMode: Text.Wrap
             }
             AppButton {
                 type: AppButton.Text
-                text: CollectionTexts.t("common.retry")
+                text: root.t("common.retry")
                 pressHandler: function () {
                     popover.close()
                     if (root.onRetry)

@@ -70,6 +70,7 @@ Rectangle {
             needsReview: root.needsReview
             syncStatus: root.syncStatus
             showOpen: root.hovered
+            host: root.tableState ? root.tableState.host : null
             onOpen: function () { if (root.table) root.table.openRecord(root.uid) }
             onRetry: function () { root.tableState.retrySync() }
         }

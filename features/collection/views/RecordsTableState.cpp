@@ -3,26 +3,49 @@
 #include "core/async/Async.h"
 #include "features/collection/enums/RecordSyncStatus.h"
 #include "features/collection/field_editors/SystemFieldText.h"
-#include "features/collection/state/CollectionFeatureEnvironment.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
-#include "features/collection/state/CollectionTexts.h"
 
 #include <QtCore/QPointer>
 
 namespace pellum::collection {
 
-RecordsTableState::RecordsTableState(QObject* parent) : QObject(parent), m_model(new RecordsTableModel(this))
+RecordsTableState::RecordsTableState(QObject* parent) : QObject(parent), m_model(new RecordsTableModel(this)) {}
+
+RecordsTableState::RecordsTableState(CollectionFeatureHost* host, QObject* parent) : RecordsTableState(parent)
 {
-    const CollectionFeatureEnvironment& environment = CollectionFeatureEnvironment::current();
-    m_connected = environment.isConnected ? environment.isConnected() : true;
-    if (environment.watchConnectivity) {
+    setHost(host);
+}
+
+void RecordsTableState::setHost(CollectionFeatureHost* host)
+{
+    if (host == m_host)
+        return;
+    // The watch of the previous host ends with its context.
+    delete m_connectivityWatch;
+    m_connectivityWatch = nullptr;
+    m_host = host;
+    if (host) {
+        m_connectivityWatch = new QObject(this);
         QPointer<RecordsTableState> self(this);
-        environment.watchConnectivity(this, [self] {
-            const CollectionFeatureEnvironment& now = CollectionFeatureEnvironment::current();
+        host->watchConnectivity(m_connectivityWatch, [self] {
             if (self)
-                self->setConnected(now.isConnected ? now.isConnected() : true);
+                self->setConnected(self->online());
         });
     }
+    setConnected(online());
+    emit hostChanged();
+    rebuild();
+}
+
+bool RecordsTableState::online() const
+{
+    return m_host ? m_host->isConnected() : true;
+}
+
+QString RecordsTableState::text(const QString& key) const
+{
+    return m_host ? m_host->t(key) : key;
 }
 
 void RecordsTableState::setScope(CollectionScopeState* scope)
@@ -192,19 +215,17 @@ void RecordsTableState::longPress(const QString& uid)
 
 void RecordsTableState::refresh()
 {
-    const CollectionFeatureEnvironment& environment = CollectionFeatureEnvironment::current();
-    const bool online = environment.isConnected ? environment.isConnected() : true;
-    if (!online) {
-        emit warning(CollectionTexts::t(QStringLiteral("collections.record_not_synced")));
+    if (!online()) {
+        emit warning(text(QStringLiteral("collections.record_not_synced")));
         emit refreshed();
         return;
     }
-    if (!environment.refresh) {
+    if (!m_host) {
         emit refreshed();
         return;
     }
     QPointer<RecordsTableState> self(this);
-    Future<void> running = environment.refresh();
+    Future<void> running = m_host->syncPorts().refresh();
     running.onComplete([self] {
         if (self)
             emit self->refreshed();
@@ -214,14 +235,12 @@ void RecordsTableState::refresh()
 
 void RecordsTableState::retrySync()
 {
-    const CollectionFeatureEnvironment& environment = CollectionFeatureEnvironment::current();
-    const bool online = environment.isConnected ? environment.isConnected() : true;
-    if (!online) {
-        emit warning(CollectionTexts::t(QStringLiteral("collections.record_not_synced")));
+    if (!online()) {
+        emit warning(text(QStringLiteral("collections.record_not_synced")));
         return;
     }
-    if (environment.retrySync)
-        environment.retrySync();
+    if (m_host)
+        m_host->syncPorts().retry();
 }
 
 void RecordsTableState::rebuild()
@@ -250,12 +269,12 @@ void RecordsTableState::rebuild()
         TableColumn c;
         c.kind = TableColumnKind::addField;
         c.id = QStringLiteral("addField");
-        c.label = CollectionTexts::t(QStringLiteral("collections.settings_menu.add_field"));
+        c.label = text(QStringLiteral("collections.settings_menu.add_field"));
         c.icon = QStringLiteral("add");
         c.width = 200;
         columns.push_back(c);
     }
-    const auto texts = [](const QString& key) { return CollectionTexts::t(key); };
+    const auto texts = [this](const QString& key) { return text(key); };
     const auto& pageRows = m_scope->rows();
     const QSet<QString> chosen(m_scope->selectedIds().begin(), m_scope->selectedIds().end());
     const std::size_t shown =

@@ -9,15 +9,19 @@
 
 namespace pellum::collection {
 
+class CollectionFeatureHost;
 class CollectionScopeState;
 
 //! \brief The records table's own state over the open collection's state: its columns,
 //! the cells of the shown rows, the checkbox column and header checkbox, and which of
-//! skeleton, empty view, error view and pagination bar shows.
+//! skeleton, empty view, error view and pagination bar shows. Its connectivity, syncs and
+//! texts come from its `host`; without one it counts as connected, its refresh and retry
+//! do nothing and a text reads as its key.
 class RecordsTableState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(pellum::collection::CollectionScopeState* scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool showCheckboxes MEMBER m_showCheckboxes WRITE setShowCheckboxes NOTIFY optionsChanged)
     Q_PROPERTY(bool showAddFieldColumn MEMBER m_showAddField WRITE setShowAddFieldColumn NOTIFY optionsChanged)
@@ -42,7 +46,11 @@ public:
     Q_ENUM(HeaderCheck)
 
     explicit RecordsTableState(QObject* parent = nullptr);
+    RecordsTableState(CollectionFeatureHost* host, QObject* parent);
 
+    CollectionFeatureHost* host() const { return m_host; }
+    //! Takes the host's connectivity and watches it (and no longer the previous host's).
+    void setHost(CollectionFeatureHost* host);
     CollectionScopeState* scope() const { return m_scope; }
     void setScope(CollectionScopeState* scope);
     void setShowCheckboxes(bool on);
@@ -76,6 +84,7 @@ public:
     Q_INVOKABLE void retrySync();
 
 signals:
+    void hostChanged();
     void scopeChanged();
     void optionsChanged();
     void contentChanged();
@@ -90,7 +99,11 @@ signals:
 private:
     void rebuild();
     QStringList pageUids() const;
+    bool online() const;
+    QString text(const QString& key) const;
 
+    QPointer<CollectionFeatureHost> m_host;
+    QObject* m_connectivityWatch = nullptr;
     QPointer<CollectionScopeState> m_scope;
     RecordsTableModel* m_model;
     bool m_showCheckboxes = false;

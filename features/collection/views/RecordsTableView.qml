@@ -9,6 +9,7 @@ import Pellum.Features.Collection
 Item {
     id: root
 
+    property var host: null
     property var scope: null
     property bool mobileShell: false
     property bool showCheckboxes: false
@@ -34,6 +35,7 @@ Item {
 
     RecordsTableState {
         id: rts
+        host: root.host
         scope: root.scope
         showCheckboxes: root.showCheckboxes
         showAddFieldColumn: root.showAddFieldColumn
@@ -145,6 +147,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: footer.top
         scope: root.scope
+        host: root.host
         endInset: root.endInset
         onAddRecord: root.onAddRecord
     }
@@ -155,6 +158,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: footer.top
+        host: root.host
         onRetry: function () { root.scope.retry() }
     }
 

@@ -8,6 +8,8 @@ Rectangle {
 
     property int count: 0
     property var action: null
+    property var host: null
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
 
     implicitWidth: row.implicitWidth + 10
     implicitHeight: row.implicitHeight + 8
@@ -21,7 +23,7 @@ Rectangle {
         spacing: 4
         AppIcon { name: "pending_actions"; size: 12; color: Theme.colors.onWarning; anchors.verticalCenter: parent.verticalCenter }
         AppText {
-            text: CollectionTexts.tArg("collections.review.unreviewed_count", String(root.count))
+            text: root.t("collections.review.unreviewed_count", String(root.count))
             textStyle: Theme.typography.labelSmall
             color: Theme.colors.onWarning
         }

@@ -1,4 +1,4 @@
-#include "features/collection/state/CollectionFeatureEnvironment.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/views/PaginationState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "tests/features/collection/ScopeFixture.h"
@@ -8,6 +8,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace pellum::test {
@@ -100,27 +101,23 @@ TEST_F(ScopeTest, AFirstLoadThatFailsShowsTheErrorViewNotTheEmptyOne)
 class SyncRefreshTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_saved = CollectionFeatureEnvironment::current();
-        install(true);
-    }
-    void TearDown() override { CollectionFeatureEnvironment::install(m_saved); }
+    void SetUp() override { install(true); }
 
+    //! A host over held syncs; the table under test is handed it.
     void install(bool withContacts)
     {
-        CollectionSyncPorts syncs;
-        syncs.collections = port("collections");
+        CollectionFeatureHost::Ports ports;
+        ports.syncs.collections = port("collections");
         if (withContacts)
-            syncs.contacts = port("contacts");
-        syncs.extractionInitialized = [this] { return m_extractionInitialized; };
-        syncs.extraction = port("extraction");
-        CollectionFeatureEnvironment e;
-        e.isConnected = [this] { return m_online; };
-        e.refresh = [syncs] { return syncs.refresh(); };
-        e.retrySync = [syncs] { syncs.retry(); };
-        CollectionFeatureEnvironment::install(std::move(e));
+            ports.syncs.contacts = port("contacts");
+        ports.syncs.extractionInitialized = [this] { return m_extractionInitialized; };
+        ports.syncs.extraction = port("extraction");
+        ports.isConnected = [this] { return m_online; };
+        ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+        ports.text = [](QString key, QString) { return key; };
+        m_host = std::make_unique<CollectionFeatureHost>(std::move(ports));
     }
+    CollectionFeatureHost* host() const { return m_host.get(); }
     std::function<Future<bool>()> port(std::string name)
     {
         return [this, name] {
@@ -132,7 +129,7 @@ protected:
     bool started(const std::string& name) const { return m_held.count(name) > 0; }
     void answer(const std::string& name) { m_held.at(name).complete(true); }
 
-    CollectionFeatureEnvironment m_saved;
+    std::unique_ptr<CollectionFeatureHost> m_host;
     std::map<std::string, Completer<bool>> m_held;
     bool m_online = true;
     bool m_extractionInitialized = true;
@@ -140,7 +137,7 @@ protected:
 
 TEST_F(SyncRefreshTest, ARefreshRunsCollectionsAndContactsTogetherThenTheExtractionSync)
 {
-    RecordsTableState table;
+    RecordsTableState table(host(), nullptr);
     QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
     table.refresh();
     EXPECT_TRUE(started("collections"));
@@ -182,7 +179,7 @@ TEST_F(SyncRefreshTest, WhatARefreshAndARetryStart)
         m_online = c.online;
         m_extractionInitialized = c.initialized;
         install(c.contacts);
-        RecordsTableState table;
+        RecordsTableState table(host(), nullptr);
         QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
         QSignalSpy warned(&table, &RecordsTableState::warning);
         if (c.retry)
@@ -209,7 +206,7 @@ TEST_F(SyncRefreshTest, WhatARefreshAndARetryStart)
 
 TEST_F(SyncRefreshTest, AFailedCollectionSyncEndsTheRefreshWithoutTheExtractionSync)
 {
-    RecordsTableState table;
+    RecordsTableState table(host(), nullptr);
     QSignalSpy refreshed(&table, &RecordsTableState::refreshed);
     table.refresh();
     m_held.at("collections").completeError(std::runtime_error("offline after all"));

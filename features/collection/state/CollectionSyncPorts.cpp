@@ -1,4 +1,4 @@
-#include "features/collection/state/CollectionFeatureEnvironment.h"
+#include "features/collection/state/CollectionSyncPorts.h"
 
 #include "core/async/Async.h"
 
@@ -6,17 +6,9 @@
 
 namespace pellum::collection {
 
-namespace collection_environment_local {
-CollectionFeatureEnvironment& slot()
-{
-    static CollectionFeatureEnvironment environment;
-    return environment;
-}
-} // namespace collection_environment_local
-
 Future<void> CollectionSyncPorts::refresh() const
 {
-    // Copies: the ports outlive the refresh even when the environment is replaced meanwhile.
+    // Copies: the ports outlive the refresh even when their holder goes meanwhile.
     const CollectionSyncPorts ports = *this;
     std::vector<Future<bool>> together;
     together.push_back(ports.collections());
@@ -35,16 +27,6 @@ void CollectionSyncPorts::retry() const
     async::detach(collections(), "collection screens: sync retry");
     if (extraction && extractionInitialized && extractionInitialized())
         async::detach(extraction(), "collection screens: extraction sync retry");
-}
-
-CollectionFeatureEnvironment& CollectionFeatureEnvironment::current()
-{
-    return collection_environment_local::slot();
-}
-
-void CollectionFeatureEnvironment::install(CollectionFeatureEnvironment environment)
-{
-    collection_environment_local::slot() = std::move(environment);
 }
 
 } // namespace pellum::collection

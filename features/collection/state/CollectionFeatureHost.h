@@ -3,6 +3,8 @@
 #include "features/collection/banner/FillOfferBannerPorts.h"
 #include "features/collection/create/CreateCollectionPorts.h"
 #include "features/collection/list/CollectionListPorts.h"
+#include "features/collection/state/CollectionScopePorts.h"
+#include "features/collection/state/CollectionSyncPorts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -12,9 +14,10 @@
 
 namespace pellum::collection {
 
-//! \brief The collection screens' ports, given once by the program (app/bindings) and
-//! handed by QML to each list, form and banner it makes. It also carries the requests to
-//! open the create form, which the shell's dialog host answers.
+//! \brief The ports of every collection screen, given once by the program (app/bindings)
+//! and handed by QML to each list, form, banner, open collection and table it makes (their
+//! `host` property), or by C++ to their constructors. It also carries the requests to open
+//! the create form, which the shell's dialog host answers.
 class CollectionFeatureHost : public QObject
 {
     Q_OBJECT
@@ -27,7 +30,15 @@ public:
         CollectionListPorts list;
         CreateCollectionPorts create;
         FillOfferBannerPorts banner;
-        //! A text of the table with "{}" filled by \a arg.
+        //! The ports of each collection the screens open.
+        CollectionScopePorts scope;
+        //! The syncs behind the table's pull to refresh and a record's sync retry.
+        CollectionSyncPorts syncs;
+        //! Required: whether the device is connected now.
+        std::function<bool()> isConnected;
+        //! Required: calls \a changed on every change of connectivity while \a context lives.
+        std::function<void(QObject* context, std::function<void()> changed)> watchConnectivity;
+        //! Required: a text of the screens with "{}" filled by \a arg.
         std::function<QString(QString key, QString arg)> text;
         //! Opens the global search on collections.
         std::function<void()> openSearch;
@@ -37,9 +48,14 @@ public:
 
     explicit CollectionFeatureHost(Ports ports, QObject* parent = nullptr);
 
+    const Ports& ports() const { return m_ports; }
     const CollectionListPorts& listPorts() const { return m_ports.list; }
     const CreateCollectionPorts& createPorts() const { return m_ports.create; }
     const FillOfferBannerPorts& bannerPorts() const { return m_ports.banner; }
+    const CollectionScopePorts& scopePorts() const { return m_ports.scope; }
+    const CollectionSyncPorts& syncPorts() const { return m_ports.syncs; }
+    bool isConnected() const { return m_ports.isConnected(); }
+    void watchConnectivity(QObject* context, std::function<void()> changed) const;
 
     Q_INVOKABLE QString t(const QString& key, const QString& arg = {}) const;
     //! Asks the shell's dialog host to open the create form from \a entryPoint.

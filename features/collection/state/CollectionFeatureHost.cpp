@@ -1,0 +1,42 @@
+#include "features/collection/state/CollectionFeatureHost.h"
+
+#include "core/errors/RequiredPorts.h"
+
+namespace pellum::collection {
+
+CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("CollectionFeatureHost", {{"isConnected", bool(m_ports.isConnected)},
+                                           {"watchConnectivity", bool(m_ports.watchConnectivity)},
+                                           {"text", bool(m_ports.text)},
+                                           {"syncs.collections", bool(m_ports.syncs.collections)}});
+}
+
+void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<void()> changed) const
+{
+    m_ports.watchConnectivity(context, std::move(changed));
+}
+
+QString CollectionFeatureHost::t(const QString& key, const QString& arg) const
+{
+    return m_ports.text(key, arg);
+}
+
+void CollectionFeatureHost::requestCreateForm(const QString& entryPoint)
+{
+    emit createFormRequested(entryPoint);
+}
+
+void CollectionFeatureHost::openSearch()
+{
+    if (m_ports.openSearch)
+        m_ports.openSearch();
+}
+
+void CollectionFeatureHost::askAssistant(const QString& source)
+{
+    if (m_ports.askAssistant)
+        m_ports.askAssistant(source);
+}
+
+} // namespace pellum::collection
