@@ -1,9 +1,12 @@
+#include "core/errors/Errors.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionScope.h"
 #include "features/collection/views/PaginationState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
@@ -95,6 +98,105 @@ TEST_F(ScopeTest, AFirstLoadThatFailsShowsTheErrorViewNotTheEmptyOne)
     ASSERT_TRUE(eventually([&] { return scope->loadFailed(); }));
     EXPECT_TRUE(table.errorViewShown());
     EXPECT_FALSE(table.emptyViewShown());
+}
+
+TEST_F(ScopeTest, AScopeMakesItsStateOverTheHostsScopePortsOnceTheHostIsGiven)
+{
+    CollectionFeatureHost::Ports ports;
+    ports.scope = this->ports();
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    CollectionFeatureHost host(std::move(ports));
+
+    CollectionScope scope(nullptr);
+    QSignalSpy handed(&scope, &CollectionScope::hostChanged);
+    scope.classBegin();
+    scope.setCollectionId(QStringLiteral("c1"));
+    EXPECT_EQ(scope.state(), nullptr) << "no state before a host";
+    scope.setHost(&host);
+    ASSERT_NE(scope.state(), nullptr);
+    EXPECT_EQ(handed.count(), 1);
+    CollectionScopeState* state = scope.state();
+    scope.setHost(&host);
+    EXPECT_EQ(scope.state(), state) << "the host is given once";
+    scope.componentComplete();
+    EXPECT_TRUE(eventually([&] { return state->hasCollection(); })) << "the collection opens on completion";
+}
+
+//! A host whose connectivity the test flips, keeping the watch the table asked for.
+struct ConnectivityHost
+{
+    ConnectivityHost()
+    {
+        CollectionFeatureHost::Ports ports;
+        ports.syncs.collections = [] { return Future<bool>::ready(true); };
+        ports.isConnected = [this] { return online; };
+        ports.watchConnectivity = [this](QObject* context, std::function<void()> changed) {
+            watchContext = context;
+            notify = std::move(changed);
+        };
+        ports.text = [](QString key, QString) { return "text of " + key; };
+        host = std::make_unique<CollectionFeatureHost>(std::move(ports));
+    }
+    bool online = true;
+    QPointer<QObject> watchContext;
+    std::function<void()> notify;
+    std::unique_ptr<CollectionFeatureHost> host;
+};
+
+TEST(CollectionFeatureHost, MissingRequiredPortsFailAtConstruction)
+{
+    const auto full = [] {
+        CollectionFeatureHost::Ports p;
+        p.syncs.collections = [] { return Future<bool>::ready(true); };
+        p.isConnected = [] { return true; };
+        p.watchConnectivity = [](QObject*, std::function<void()>) {};
+        p.text = [](QString key, QString) { return key; };
+        return p;
+    };
+    EXPECT_NO_THROW(CollectionFeatureHost host(full()));
+    const std::function<void(CollectionFeatureHost::Ports&)> unset[] = {
+        [](auto& p) { p.syncs.collections = nullptr; },
+        [](auto& p) { p.isConnected = nullptr; },
+        [](auto& p) { p.watchConnectivity = nullptr; },
+        [](auto& p) { p.text = nullptr; },
+    };
+    for (const auto& drop : unset) {
+        CollectionFeatureHost::Ports p = full();
+        drop(p);
+        EXPECT_THROW(CollectionFeatureHost host(std::move(p)), ArgumentError);
+    }
+}
+
+TEST(RecordsTableHost, TheTableFollowsItsHostsConnectivityAndTextsAndDropsAPreviousHostsWatch)
+{
+    RecordsTableState bare;
+    EXPECT_TRUE(bare.connected()) << "without a host the table counts as connected";
+
+    ConnectivityHost first;
+    first.online = false;
+    RecordsTableState table(first.host.get(), nullptr);
+    EXPECT_FALSE(table.connected());
+    QSignalSpy warned(&table, &RecordsTableState::warning);
+    table.retrySync();
+    ASSERT_EQ(warned.count(), 1);
+    EXPECT_EQ(warned.at(0).at(0).toString(), "text of collections.record_not_synced");
+    first.online = true;
+    ASSERT_TRUE(first.notify);
+    first.notify();
+    EXPECT_TRUE(table.connected());
+
+    ConnectivityHost second;
+    second.online = false;
+    table.setHost(second.host.get());
+    EXPECT_FALSE(table.connected());
+    EXPECT_TRUE(first.watchContext.isNull()) << "the first host's watch ended with the change";
+    EXPECT_FALSE(second.watchContext.isNull());
+    second.online = true;
+    second.notify();
+    EXPECT_TRUE(table.connected());
 }
 
 //! The syncs a refresh and a retry start, each held until the test answers it.
