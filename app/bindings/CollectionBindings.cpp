@@ -5,6 +5,7 @@
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
+#include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "services/collection/service/CollectionService.h"
@@ -12,6 +13,7 @@
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "services/files/service/FileService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
 #include "services/users/service/UserService.h"
@@ -49,6 +51,24 @@ bool connectedNow()
     network::NetworkUtils& net = network::NetworkUtils::instance();
     // Until the first report arrives the device counts as connected.
     return !net.isInitialized() || net.isConnected();
+}
+
+collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
+{
+    collection::FieldEditorPorts p;
+    p.file.pickFileRefs = [](std::vector<files::FileType> types) {
+        return files::FileService::instance().pickFileRefs(std::move(types));
+    };
+    p.file.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
+        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    };
+    p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
+    p.file.opening = collection::FileOpening::program();
+    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts([](const QString& key) { return text(key, {}); });
+    p.file.viewer.makePlayer = video.makePlayer;
+    p.file.viewer.initializePlayback = video.initializePlayback;
+    p.location.places = [&places]() -> location::LocationService& { return places; };
+    return p;
 }
 
 collection::CollectionScopePorts scopePorts()
@@ -132,7 +152,7 @@ collection::CollectionSyncPorts syncPorts()
 
 } // namespace collection_bindings
 
-std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router)
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places)
 {
     namespace cb = collection_bindings;
     QPointer<Router> to(&router);
@@ -150,6 +170,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
+    ports.fieldEditors = cb::fieldEditorPorts(places);
     ports.syncs = cb::syncPorts();
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {

@@ -292,7 +292,7 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
     context->setContextProperty(QStringLiteral("appTexts"), &p.texts);
     context->setContextProperty(QStringLiteral("appUpdate"), &p.appUpdate);
-    p.collections = makeCollectionFeatureHost(p.router);
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places());
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())

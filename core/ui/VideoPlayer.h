@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <chrono>
+#include <memory>
 
 namespace pellum::ui {
 
@@ -35,5 +36,9 @@ signals:
     void positionChanged(qint64 milliseconds);
     void lengthChanged(qint64 milliseconds);
 };
+
+//! Disposes \a player in a task of its own and deletes it once done, so that closing a
+//! viewer never waits for the player; errors of the disposal are ignored.
+void disposeLater(std::unique_ptr<VideoPlayer> player);
 
 } // namespace pellum::ui

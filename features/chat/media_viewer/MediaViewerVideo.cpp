@@ -302,17 +302,7 @@ void MediaViewerVideo::disposePlayer()
 
 void MediaViewerVideo::disposeLater(std::unique_ptr<ui::VideoPlayer> player)
 {
-    if (!player)
-        return;
-    // In a task of its own, so that paging and closing never wait for the player.
-    std::shared_ptr<ui::VideoPlayer> held(player.release(), [](ui::VideoPlayer* p) { p->deleteLater(); });
-    async::Clock::schedule(0ms, [held] {
-        try {
-            Future<void> done = held->dispose();
-            done.onComplete([held] {});
-        } catch (...) {
-        }
-    });
+    ui::disposeLater(std::move(player));
 }
 
 } // namespace pellum::chatui

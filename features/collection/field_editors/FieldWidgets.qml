@@ -11,8 +11,16 @@ Loader {
     property bool checked: false
     property bool empty: true
     property int maxLines: 1
+    // The editor's state object, for the kinds whose editors keep one (file, location);
+    // without it they show their display text.
+    property var editorState: null
+    // A text by its key, for the editors' own texts.
+    property var t: function (key) { return key }
 
-    sourceComponent: editor === 3 /* checkbox */ ? checkbox : root.empty ? null : display
+    sourceComponent: editor === 3 /* checkbox */ ? checkbox
+                   : editor === 9 /* file */ && root.editorState ? fileEditor
+                   : editor === 8 /* location */ && root.editorState ? locationEditor
+                   : root.empty ? null : display
 
     Component {
         id: checkbox
@@ -27,6 +35,14 @@ Loader {
                 checked: root.checked
             }
         }
+    }
+    Component {
+        id: fileEditor
+        FileWidget { state: root.editorState; t: root.t }
+    }
+    Component {
+        id: locationEditor
+        LocationWidget { state: root.editorState; t: root.t; showAll: root.maxLines === 0 }
     }
     Component {
         id: display

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// The location field's editor and display: the stored address with a pin, and on editable
+// fields the place picker in an anchored popover (wide screens) or a sheet (narrow ones).
+// `state` is the editor's LocationWidgetState; `t` gives a text by its key.
+Item {
+    id: root
+
+    required property var state
+    property var t: function (key) { return key }
+    property bool showAll: false
+
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
+
+    Component {
+        id: displayRow
+        Row {
+            spacing: 4
+            width: root.width
+            AppIcon { name: "location_on"; size: 14; color: Theme.colors.onSurfaceVariant; anchors.top: parent.top; anchors.topMargin: 2 }
+            AppText {
+                objectName: "locationAddress"
+                width: parent.width - 18
+                text: root.state.address
+                wrapMode: root.showAll ? Text.Wrap : Text.NoWrap
+                elide: root.showAll ? Text.ElideNone : Text.ElideRight
+                maximumLineCount: root.showAll ? 1000 : 1
+            }
+        }
+    }
+    Component {
+        id: emptyHint
+        AppText {
+            objectName: "locationEmpty"
+            width: root.width
+            text: root.t("common.empty")
+            color: Theme.colors.onSurfaceVariant
+            opacity: 0.6
+        }
+    }
+
+    Loader {
+        id: content
+        width: root.width
+        sourceComponent: root.state.hasValue ? displayRow : (root.state.editable ? emptyHint : null)
+        MouseArea {
+            anchors.fill: parent
+            enabled: root.state.editable
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                if (Responsive.isMobile) {
+                    root.state.opened()
+                    sheet.open()
+                } else {
+                    popover.openPopover()
+                }
+            }
+        }
+    }
+
+    AppPopoverButton {
+        id: popover
+        width: root.width
+        height: root.height
+        fixedWidth: Math.max(280, Math.min(360, root.width))
+        maxHeight: 420
+        contentComponent: Component {
+            LocationPickerContent {
+                width: popover.fixedWidth
+                picker: root.state.makePicker(200)
+                t: root.t
+                showMap: true
+                mapHeight: 200
+            }
+        }
+        onOpened: root.state.opened()
+        onClosed: root.state.closed()
+    }
+
+    AppModalBottomSheet {
+        id: sheet
+        onClosed: root.state.closed()
+        Loader {
+            width: parent ? parent.width : 0
+            active: sheet.visible
+            sourceComponent: LocationPickerContent {
+                width: parent ? parent.width - 32 : 0
+                x: 16
+                picker: root.state.makePicker(280)
+                t: root.t
+                showMap: true
+                mapHeight: 280
+            }
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "services/location/utils/ViewportZoom.h"
+
+#include <QtCore/QString>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace pellum::location {
+
+std::optional<int> ViewportZoom::zoomLevel(const Viewport& viewport, double width)
+{
+    const double west = viewport.first.longitude;
+    const double east = viewport.second.longitude;
+    double span = east - west;
+    if (span < 0)
+        span += 360;
+    if (!(width > 0) || !(span > 0) || !std::isfinite(span))
+        return std::nullopt;
+    const double level = std::floor(std::log2(width * 360.0 / (256.0 * span)));
+    if (!std::isfinite(level))
+        return std::nullopt;
+    return int(std::clamp(level, 0.0, double(kMaxZoom)));
+}
+
+std::string shortestDecimal(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (error != std::errc())
+        return {};
+    return std::string(buffer.data(), end);
+}
+
+QString coordinatesText(double latitude, double longitude)
+{
+    return QString::fromStdString(shortestDecimal(latitude)) + QStringLiteral(", ")
+           + QString::fromStdString(shortestDecimal(longitude));
+}
+
+} // namespace pellum::location
