@@ -339,10 +339,8 @@ Item {
         background: null
         padding: 0
         onClosed: {
-            if (viewer) {
-                viewer.close()
-                viewer.destroy()
-            }
+            if (viewer)
+                viewer.dispose()
             viewer = null
         }
         contentItem: Loader {

@@ -16,7 +16,8 @@ Item {
 
     implicitHeight: field.height + (root.showMap ? 8 + root.mapHeight
                                                  : (root.picker.dropdownShown ? 8 + root.picker.dropdownHeight : 0))
-    Component.onDestruction: if (root.picker) root.picker.destroy()
+    // The picker made for this item goes with it: no late answer reports to a closed editor.
+    Component.onDestruction: if (root.picker) root.picker.dispose()
 
     Connections {
         target: root.picker

@@ -102,7 +102,7 @@ QVariantList LocationPickerState::suggestionsForQml() const
 
 void LocationPickerState::report()
 {
-    if (m_report)
+    if (m_report && !m_disposed)
         m_report(m_selection);
 }
 
@@ -316,6 +316,15 @@ void LocationPickerState::removeSelection()
     m_busyAction.reset();
     emit changed();
     report();
+}
+
+void LocationPickerState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_searchTimer.cancel();
+    deleteLater();
 }
 
 void LocationPickerState::closeDropdown(bool hasFocus)

@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void removeSelection();
     //! A tap outside the picker; \a hasFocus tells whether the search field has focus.
     Q_INVOKABLE void closeDropdown(bool hasFocus);
+    //! The picker's view went away: nothing reports any more, and the picker is deleted
+    //! once control returns to the event loop.
+    Q_INVOKABLE void dispose();
 
     Future<void> choose(location::Prediction prediction);
     Future<void> fetchCurrentLocation();
@@ -160,6 +163,7 @@ private:
     bool m_dropdown = false;
     std::vector<location::Prediction> m_suggestions;
     ui::PendingTimer m_searchTimer;
+    bool m_disposed = false;
     int m_searchNumber = 0;
     //! Counts the actions that set the selection.
     int m_action = 0;

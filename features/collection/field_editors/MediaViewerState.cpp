@@ -119,6 +119,12 @@ void MediaViewerState::close()
     release();
 }
 
+void MediaViewerState::dispose()
+{
+    close();
+    deleteLater();
+}
+
 void MediaViewerState::confirmDelete()
 {
     if (!m_onDelete)

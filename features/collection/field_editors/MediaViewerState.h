@@ -73,6 +73,8 @@ public:
     Q_INVOKABLE void togglePlayback();
     //! The viewer is gone: its player goes, and nothing that finishes later applies.
     Q_INVOKABLE void close();
+    //! Closes the viewer and deletes it once control returns to the event loop.
+    Q_INVOKABLE void dispose();
     //! After the user confirmed the deletion: closes the viewer, then runs the callback.
     Q_INVOKABLE void confirmDelete();
 

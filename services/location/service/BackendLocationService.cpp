@@ -1,4 +1,5 @@
 #include "services/location/service/BackendLocationService.h"
+#include "services/location/utils/ViewportZoom.h"
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
@@ -165,9 +166,7 @@ const json& listOf(const json& object, const char* key)
 
 QString shortestDecimal(double value)
 {
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString out = QString::fromLatin1(buffer, static_cast<int>(written.ptr - buffer));
+    QString out = shortestDecimalText(value);
     if (!out.contains(QLatin1Char('.')) && !out.contains(QLatin1Char('e')))
         out += QLatin1String(".0");
     return out;

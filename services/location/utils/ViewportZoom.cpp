@@ -24,19 +24,18 @@ std::optional<int> ViewportZoom::zoomLevel(const Viewport& viewport, double widt
     return int(std::clamp(level, 0.0, double(kMaxZoom)));
 }
 
-std::string shortestDecimal(double value)
+QString shortestDecimalText(double value)
 {
     std::array<char, 32> buffer{};
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     if (error != std::errc())
         return {};
-    return std::string(buffer.data(), end);
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
 QString coordinatesText(double latitude, double longitude)
 {
-    return QString::fromStdString(shortestDecimal(latitude)) + QStringLiteral(", ")
-           + QString::fromStdString(shortestDecimal(longitude));
+    return shortestDecimalText(latitude) + QStringLiteral(", ") + shortestDecimalText(longitude);
 }
 
 } // namespace pellum::location

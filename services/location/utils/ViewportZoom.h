@@ -2,8 +2,9 @@
 
 #include "services/location/service/LocationService.h"
 
+#include <QtCore/QString>
+
 #include <optional>
-#include <string>
 
 namespace pellum::location {
 
@@ -21,7 +22,7 @@ public:
 };
 
 //! The shortest decimal of \a value that reads back to the same number ("48.8566", "2").
-std::string shortestDecimal(double value);
+QString shortestDecimalText(double value);
 //! "<latitude>, <longitude>", each in its shortest decimal form.
 QString coordinatesText(double latitude, double longitude);
 

@@ -359,7 +359,9 @@ TEST_F(FileEditorWorld, RemovingAFileHandsOnTheValueWithTheFileQueuedForDeletion
     EXPECT_EQ(saved.front()->id(), 41);
     EXPECT_EQ(state->count(), 1);
 
+    state->setValue(saved.front());
     state->popoverOpened();
+    EXPECT_EQ(state->count(), 1);
     state->setValue(valueOf(f, {}));
     EXPECT_EQ(state->count(), 1) << "an open panel keeps what it shows";
     state->popoverClosed();
@@ -495,6 +497,7 @@ TEST_F(MediaViewerTest, AVideoPlaysItsCheckedCopyAndAViewerClosedWhilePreparingR
     settle();
     EXPECT_EQ(log->disposed, 1);
 
+    const int toggles = log->toggles;
     MediaViewerState closing(viewerPorts(), opening(), clip, nullptr);
     closing.start();
     settle();
@@ -503,7 +506,7 @@ TEST_F(MediaViewerTest, AVideoPlaysItsCheckedCopyAndAViewerClosedWhilePreparingR
     settle();
     EXPECT_FALSE(closing.hasPlayer()) << "no state is set on a closed viewer";
     EXPECT_EQ(log->disposed, 2) << "the player is released once preparation ends";
-    EXPECT_EQ(log->toggles, 1) << "a closed viewer does not start playback";
+    EXPECT_EQ(log->toggles, toggles) << "a closed viewer does not start playback";
 }
 
 TEST_F(MediaViewerTest, APlayerThatFailsShowsTheVideoOffStateAndUnsafeSourcesAreNeverOpened)

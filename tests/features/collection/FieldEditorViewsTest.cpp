@@ -1,0 +1,181 @@
+// The file and location editors as QML draws them through the field dispatcher: the chips
+// and the overflow badge of a file field, the empty hint, the place picker's dropdown
+// without a map, and the media viewer of an image.
+#include "core/async/Clock.h"
+#include "features/collection/field_editors/FieldWidgets.h"
+#include "features/collection/field_editors/FileWidgetState.h"
+#include "features/collection/field_editors/LocationPickerState.h"
+#include "features/collection/field_editors/MediaViewerState.h"
+#include "services/collection/models/Record.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+namespace field_editor_views_test {
+
+using namespace collection;
+
+const char* kEditorsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 900
+    height: 700
+    visible: true
+    color: Theme.colors.pageBackground
+    Column {
+        x: 20; y: 20
+        spacing: 20
+        FieldWidgets {
+            objectName: "files"
+            width: 400
+            editor: 9
+            editorState: fileState
+        }
+        FieldWidgets {
+            objectName: "noFiles"
+            width: 400
+            editor: 9
+            editorState: emptyState
+        }
+        LocationPickerContent {
+            objectName: "picker"
+            width: 400
+            picker: pickerState
+            showMap: false
+            mapHeight: 200
+        }
+        MediaViewerDialog {
+            objectName: "viewer"
+            width: 400
+            height: 200
+            viewer: viewerState
+        }
+    }
+}
+)";
+
+class NoPlaces : public location::LocationService
+{
+public:
+    Future<std::vector<location::ReverseGeocodeEntry>> getLocationFromGeocode(double, double) override
+    {
+        return Future<std::vector<location::ReverseGeocodeEntry>>::ready({});
+    }
+    Future<std::vector<location::Prediction>> getPredictions(const QString&) override
+    {
+        return Future<std::vector<location::Prediction>>::ready({});
+    }
+    Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString&) override
+    {
+        return Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
+    }
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
+    }
+};
+
+TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
+{
+    ScopedTheme theme;
+    SchemaField::Common common;
+    common.uid = QStringLiteral("files");
+    common.collection = QStringLiteral("c-1");
+    common.name = QStringLiteral("Files");
+    const auto field = std::make_shared<FileSchemaField>(common, files::FileType::other, true);
+    std::vector<files::RemoteFile> five;
+    for (int i = 0; i < 5; ++i) {
+        files::RemoteFile f;
+        f.name = QStringLiteral("Report %1.pdf").arg(i);
+        f.path = QStringLiteral("org/c/r/%1.pdf").arg(i);
+        f.fileType = files::FileType::document;
+        five.push_back(f);
+    }
+    const auto value = std::make_shared<FileValue>(FieldValue::fresh(field, QStringLiteral("r1")), five);
+    FileWidgetPorts ports;
+    FileOpening::Ports opening;
+    opening.localPath = [](const files::RemoteFile&) -> QString { throw std::runtime_error("no storage here"); };
+    opening.storageRoot = [] { return QStringLiteral("/nonexistent"); };
+    opening.storageAddress = [] { return QUrl(QStringLiteral("http://127.0.0.1:1/storage/v1")); };
+    opening.exists = [](const QString&) { return false; };
+    ports.opening = FileOpening(opening);
+    FileWidgetState fileState(ports, field, value, nullptr, nullptr, false, false);
+    Record::Make make;
+    make.collection = QStringLiteral("c-1");
+    make.uid = QStringLiteral("r1");
+    make.organisationId = QStringLiteral("org-1");
+    FileWidgetState emptyState(ports, field, nullptr, [](FieldValuePtr) {},
+                               std::make_shared<const Record>(Record::make(make)), false, false);
+    NoPlaces places;
+    LocationPickerPorts pickerPorts;
+    pickerPorts.places = [&places]() -> location::LocationService& { return places; };
+    auto* pickerState = new LocationPickerState(pickerPorts, {}, nullptr, 200);
+    QPointer<LocationPickerState> pickerAlive(pickerState);
+    files::RemoteFile picture;
+    picture.name = QStringLiteral("p.png");
+    picture.path = QStringLiteral("org/c/r/p.png");
+    picture.fileType = files::FileType::image;
+    MediaViewerState viewerState({}, ports.opening, picture, nullptr);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("fileState"), &fileState);
+    engine.rootContext()->setContextProperty(QStringLiteral("emptyState"), &emptyState);
+    engine.rootContext()->setContextProperty(QStringLiteral("pickerState"), pickerState);
+    engine.rootContext()->setContextProperty(QStringLiteral("viewerState"), &viewerState);
+    QQmlComponent component(&engine);
+    component.setData(kEditorsQml, QUrl(QStringLiteral("qrc:/field-editors-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    QQuickItem* content = window->contentItem();
+
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("fileOverflow")) != nullptr; }));
+    QQuickItem* badge = findItem(content, QStringLiteral("fileOverflow"));
+    EXPECT_EQ(badge->property("text").toString(), QStringLiteral("+2"));
+    EXPECT_TRUE(badge->isVisible());
+    QQuickItem* hint = findItem(content, QStringLiteral("fileEmpty"));
+    ASSERT_NE(hint, nullptr) << "an editable field without files shows the empty hint";
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("common.empty"));
+
+    QQuickItem* dropdown = findItem(content, QStringLiteral("locationDropdown"));
+    ASSERT_NE(dropdown, nullptr);
+    EXPECT_FALSE(dropdown->isVisible());
+    pickerState->focusGained();
+    EXPECT_TRUE(spinUntil([&] { return dropdown->isVisible(); }));
+    EXPECT_DOUBLE_EQ(dropdown->height(), 192) << "without the map the dropdown is exactly its height";
+    QQuickItem* current = findItem(content, QStringLiteral("locationCurrent"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isVisible()) << "an empty search offers the current location";
+
+    QQuickItem* viewerClose = findItem(content, QStringLiteral("mediaClose"));
+    ASSERT_NE(viewerClose, nullptr);
+    QQuickItem* viewerDelete = findItem(content, QStringLiteral("mediaDelete"));
+    ASSERT_NE(viewerDelete, nullptr);
+    EXPECT_FALSE(viewerDelete->isVisible()) << "no delete callback, no delete button";
+    QQuickItem* picturePane = findItem(content, QStringLiteral("mediaImage"));
+    ASSERT_NE(picturePane, nullptr);
+    EXPECT_TRUE(picturePane->isVisible());
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pickerAlive.isNull()) << "the picker goes with its view";
+}
+
+} // namespace field_editor_views_test
+} // namespace pellum::test
