@@ -150,6 +150,7 @@ Item {
 
     AppPopoverButton {
         id: popover
+        objectName: "filePopover"
         width: root.width
         height: root.height
         fixedWidth: 320

@@ -154,6 +154,17 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
     ASSERT_NE(hint, nullptr) << "an editable field without files shows the empty hint";
     EXPECT_EQ(hint->property("text").toString(), QStringLiteral("common.empty"));
 
+    // The panel of an editable field without files: the add row and the no-items text.
+    QQuickItem* noFiles = findItem(content, QStringLiteral("noFiles"));
+    ASSERT_NE(noFiles, nullptr);
+    QQuickItem* popover = findItem(noFiles, QStringLiteral("filePopover"));
+    ASSERT_NE(popover, nullptr);
+    QMetaObject::invokeMethod(popover, "openPopover");
+    QQuickItem* top = content->parentItem() ? content->parentItem() : content;
+    ASSERT_TRUE(spinUntil([&] { return findItem(top, QStringLiteral("fileAddRow")) != nullptr; }));
+    EXPECT_TRUE(findItem(top, QStringLiteral("fileAddRow"))->isVisible()) << "an empty field offers to add";
+    EXPECT_TRUE(popover->property("isOpen").toBool());
+
     QQuickItem* dropdown = findItem(content, QStringLiteral("locationDropdown"));
     ASSERT_NE(dropdown, nullptr);
     EXPECT_FALSE(dropdown->isVisible());
