@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/collection/models/FieldValue.h"
 #include "services/extraction/models/AiCommitPayload.h"
 #include "services/files/models/RemoteFile.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellum::collection {

@@ -11,6 +11,7 @@
 #include "services/extraction/service/ExtractionCommitter.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -229,8 +230,13 @@ void ExtractionService::queueRevision(std::function<Future<void>()> revision)
 Future<std::optional<AiRecordChange>> ExtractionService::reviseChange(QString uid,
                                                                       std::function<AiRecordChange(AiRecordChange)> edit)
 {
-    std::function<Future<std::optional<AiRecordChange>>()> next = [this, uid, edit = std::move(edit)] {
-        return reviseNow(this, uid, edit);
+    // The queue may outlive the service (a wipe retires it): a revision whose turn comes
+    // after that ends with the owner.
+    std::function<Future<std::optional<AiRecordChange>>()> next = [self = QPointer<ExtractionService>(this), uid,
+                                                                   edit = std::move(edit)] {
+        if (!self)
+            return Future<std::optional<AiRecordChange>>::failed(std::make_exception_ptr(async::OwnerGoneError()));
+        return reviseNow(self.data(), uid, edit);
     };
     Future<std::optional<AiRecordChange>> revised = eso::afterPrevious(m_revisions, std::move(next));
     m_revisions = eso::revisionLogged(revised, uid);

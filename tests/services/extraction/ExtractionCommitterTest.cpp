@@ -95,11 +95,8 @@ protected:
 
     AiCommitUpdate fileUpdate(const QString& uid, std::vector<QString> current, std::vector<QString> proposed) const
     {
-        AiCommitUpdate update;
-        update.record = c.record(uid, {c.files(uid, std::move(current))});
-        update.collection = c.collection();
-        update.values = {c.files(uid, std::move(proposed))};
-        return update;
+        return AiCommitUpdate{c.record(uid, {c.files(uid, std::move(current))}), c.collection(),
+                              {c.files(uid, std::move(proposed))}, {}, nullptr, std::nullopt};
     }
 
     ExtractionCommitter committer(std::function<Future<AiCommitResult>(AiCommitPayload)> send,
@@ -188,8 +185,9 @@ TEST_F(ExtractionCommitterTest, ThreeFailuresInARowEndTheSecondPassAndTheRestIsL
 TEST_F(ExtractionCommitterTest, AFileValueKeepsTheFilesThatLandedAndAnUpdateLeftWithNothingNewIsDropped)
 {
     storage.answers[QStringLiteral("o/bad.jpg")] = {false, false, false};
+    storage.answers[QStringLiteral("o/bad2.jpg")] = {false, false, false};
     const AiCommitUpdate onlyBad = fileUpdate(QStringLiteral("r2"), {QStringLiteral("o/old.jpg")},
-                                              {QStringLiteral("o/old.jpg"), QStringLiteral("o/bad.jpg")});
+                                              {QStringLiteral("o/old.jpg"), QStringLiteral("o/bad2.jpg")});
     drive(committer(ok).commit(
         payloadOf({withFiles(QStringLiteral("r1"), {QStringLiteral("o/good.jpg"), QStringLiteral("o/bad.jpg")})}, {onlyBad})));
     const AiCommitPayload& payload = sent.at(0);

@@ -139,7 +139,7 @@ struct Neighbours
         };
         p.recordsByRun = [this](QString run, bool signedIn) {
             calls << QStringLiteral("recordsByRun ") + run + (signedIn ? " mine" : " reviewed");
-            return Future<std::vector<Record>>::ready({records.value(QStringLiteral("r1"))});
+            return Future<std::vector<Record>>::ready({*records.constFind(QStringLiteral("r1"))});
         };
         p.commitChunkV2 = [this](std::vector<ExtractionCoverage> coverage, AiCommitPayload payload,
                                  std::vector<ExtractionRoomState> roomStates, QString run) {
@@ -553,7 +553,8 @@ TEST_F(ExtractionServiceOperationsTest, SavingTheAgentTellsAFreshEnablingApart)
         return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("u1"), make, [] { return kNow; });
     };
     int told = 0;
-    QObject::connect(&service(), &ExtractionService::agentChanged, [&told] { ++told; });
+    QObject listening;
+    QObject::connect(&service(), &ExtractionService::agentChanged, &listening, [&told] { ++told; });
     await(service().saveAgent(agent(true, ExtractionCadence::every12Hours)));
     await(service().saveAgent(agent(true, ExtractionCadence::every24Hours)));
     await(service().saveAgent(agent(false, ExtractionCadence::every24Hours)));
@@ -637,7 +638,8 @@ TEST_F(ExtractionServiceOperationsTest, AWipeEmptiesTheStateAndTheTablesAndTheNe
     await(service().reload());
     ExtractionService* before = &service();
     bool publishedEmpty = false;
-    QObject::connect(before, &ExtractionService::changed, [before, &publishedEmpty] {
+    QObject listening;
+    QObject::connect(before, &ExtractionService::changed, &listening, [before, &publishedEmpty] {
         publishedEmpty = before->changes().empty() && before->runs().isEmpty() && !before->agent();
     });
     EXPECT_TRUE(await(service().wipe()));
