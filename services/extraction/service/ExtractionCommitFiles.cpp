@@ -354,15 +354,15 @@ ExtractionCommitFiles::withoutFailed(std::vector<collection::FieldValuePtr> valu
             changed = true;
             leftOff->append(file.name + QStringLiteral(" (record ") + recordUid + QStringLiteral(": ") + *failure
                             + QLatin1Char(')'));
-            QString problem;
+            std::optional<QString> problem;
             try {
                 Future<void> left = m_steps.leaveOff(file);
                 co_await left;
             } catch (...) {
                 problem = cf::textOf(std::current_exception());
             }
-            if (!problem.isEmpty())
-                cf::warn(QStringLiteral("leaving ") + file.name + QStringLiteral(" off failed: ") + problem);
+            if (problem)
+                cf::warn(QStringLiteral("leaving ") + file.name + QStringLiteral(" off failed: ") + *problem);
         }
         if (kept.size() == fileValue->files().size())
             out.push_back(value);

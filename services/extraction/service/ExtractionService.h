@@ -240,6 +240,8 @@ private:
     //! Starts the repository's sync without waiting; its failure is logged.
     void startSync(const char* what);
     void publishEmpty();
+    //! Runs a decline or its undo on \a uids; reloads when any change moved.
+    Future<QSet<QString>> reloadedIfAny(std::function<Future<QSet<QString>>(QSet<QString>)> move, QSet<QString> uids);
     static Future<std::optional<AiRecordChange>> reviseNow(ExtractionService* service, QString uid,
                                                            std::function<AiRecordChange(AiRecordChange)> edit);
     Future<void> afterSaving(int saved);

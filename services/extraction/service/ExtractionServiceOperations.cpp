@@ -198,28 +198,26 @@ Future<bool> ExtractionService::sync()
 
 Future<QSet<QString>> ExtractionService::declineChanges(QSet<QString> uids)
 {
-    Future<void> started = initialize();
-    co_await guarded(this, started);
-    Future<QSet<QString>> declining = m_ports.declineChanges(std::move(uids));
-    const QSet<QString> declined = co_await guarded(this, declining);
-    if (!declined.isEmpty()) {
-        Future<void> reloaded = reload();
-        co_await guarded(this, reloaded);
-    }
-    co_return declined;
+    return reloadedIfAny(m_ports.declineChanges, std::move(uids));
 }
 
 Future<QSet<QString>> ExtractionService::undoDeclineChanges(QSet<QString> uids)
 {
+    return reloadedIfAny(m_ports.undoDeclineChanges, std::move(uids));
+}
+
+Future<QSet<QString>> ExtractionService::reloadedIfAny(std::function<Future<QSet<QString>>(QSet<QString>)> move,
+                                                       QSet<QString> uids)
+{
     Future<void> started = initialize();
     co_await guarded(this, started);
-    Future<QSet<QString>> undoing = m_ports.undoDeclineChanges(std::move(uids));
-    const QSet<QString> back = co_await guarded(this, undoing);
-    if (!back.isEmpty()) {
+    Future<QSet<QString>> moving = move(std::move(uids));
+    const QSet<QString> moved = co_await guarded(this, moving);
+    if (!moved.isEmpty()) {
         Future<void> reloaded = reload();
         co_await guarded(this, reloaded);
     }
-    co_return back;
+    co_return moved;
 }
 
 void ExtractionService::queueRevision(std::function<Future<void>()> revision)
