@@ -62,7 +62,7 @@ extraction::ExtractionService::Ports programExtractionPorts()
         return ew::repository().saveAgent(std::move(agent), justEnabled);
     };
     p.wipeRepository = []() -> Future<void> {
-        if (!ExtractionRepository::exists())
+        if (!extraction::ExtractionRepository::exists())
             co_return;
         Future<bool> wiped = ew::repository().wipe();
         const bool done = co_await wiped;

@@ -30,6 +30,8 @@ using std::chrono::milliseconds;
 //! script is used up), and every call is kept with the virtual time it came at.
 struct Storage
 {
+    explicit Storage(async::FakeClock& time) : clock(time) {}
+
     async::FakeClock& clock;
     std::map<QString, std::deque<bool>> answers;
     std::vector<std::pair<QString, milliseconds>> uploads;
