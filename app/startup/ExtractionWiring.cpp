@@ -5,7 +5,10 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/service/CollectionService.h"
+#include "core/errors/Errors.h"
+#include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
 
@@ -26,17 +29,6 @@ ExtractionRepository& repository()
 collection::CollectionService& collections()
 {
     return collection::CollectionService::instance();
-}
-
-//! Declines or takes them back through the repository, then reloads when any changed.
-Future<QSet<QString>> reloadedIfAny(Future<QSet<QString>> changing)
-{
-    const QSet<QString> changed = co_await changing;
-    if (!changed.isEmpty() && ExtractionService::exists()) {
-        Future<void> reloaded = ExtractionService::instance().reload();
-        co_await reloaded;
-    }
-    co_return changed;
 }
 
 } // namespace extraction_wiring
@@ -61,7 +53,49 @@ extraction::ExtractionService::Ports programExtractionPorts()
     p.saveRun = [](extraction::ExtractionRunPtr run) { return ew::repository().saveRun(std::move(run)); };
     p.writeChange = [](extraction::AiRecordChange change) { return ew::repository().writeChange(std::move(change)); };
     p.saveChange = [](extraction::AiRecordChange change) { return ew::repository().saveChange(std::move(change)); };
-    p.startSync = [] { async::detach(ew::repository().sync(), "extraction sync after an accept"); };
+    p.sync = [] { return ew::repository().sync(); };
+    p.startRun = [](extraction::ExtractionRunPtr run) { return ew::repository().startRun(std::move(run)); };
+    p.declineChanges = [](QSet<QString> uids) { return ew::repository().declineChanges(std::move(uids)); };
+    p.undoDeclineChanges = [](QSet<QString> uids) { return ew::repository().undoDeclineChanges(std::move(uids)); };
+    p.requestStop = [](QString organisation) { return ew::repository().requestStop(std::move(organisation)); };
+    p.saveAgent = [](extraction::ExtractionAgent agent, bool justEnabled) {
+        return ew::repository().saveAgent(std::move(agent), justEnabled);
+    };
+    p.wipeRepository = []() -> Future<void> {
+        if (!extraction::ExtractionRepository::exists())
+            co_return;
+        Future<bool> wiped = ew::repository().wipe();
+        const bool done = co_await wiped;
+        if (!done)
+            throw StateError("the extraction tables could not be wiped");
+    };
+    p.fetchServerRecords = [](QSet<QString> uids) -> Future<std::vector<collection::Json>> {
+        auto& remote = collection::RemoteCollectionRepository::instance();
+        Future<void> started = remote.initialize();
+        co_await started;
+        Future<std::vector<collection::Json>> rows = remote.getRecordsByUid(std::move(uids));
+        co_return co_await rows;
+    };
+    p.applyServerRecords = [](std::vector<collection::Json> rows) -> Future<void> {
+        Future<QSet<QString>> stored = ew::collections().applyServerRecords(std::move(rows));
+        co_await stored;
+    };
+    p.recordsByRun = [](QString run, bool signedIn) {
+        const std::optional<QString> me = collection::CollectionService::me();
+        const collection::ReviewScope scope =
+            signedIn && me ? collection::ReviewScope::withMine(*me) : collection::ReviewScope::reviewedOnly();
+        return ew::collections().recordsByRun(std::move(run), scope);
+    };
+    p.commitChunkV2 = [](std::vector<extraction::ExtractionCoverage> coverage, extraction::AiCommitPayload payload,
+                         std::vector<extraction::ExtractionRoomState> roomStates, QString run) {
+        return ew::repository().commitChunkV2(std::move(coverage), std::move(payload), std::move(roomStates),
+                                              std::move(run));
+    };
+    p.applyCommitResult = [](extraction::AiCommitResult result) {
+        return ew::repository().applyCommitResult(std::move(result));
+    };
+    p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>();
+    p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>();
     p.collections = [] { return ew::collections().types(); };
     p.readRecord = [](QString uid) { return ew::collections().getAnyByUid(std::move(uid)); };
     p.writeRecord = [](collection::Record record, QSet<QString> fields) {
@@ -114,12 +148,12 @@ Future<void> ServiceReviewExtraction::acceptAll(QStringList uids, bool skipStale
 
 Future<QSet<QString>> ServiceReviewExtraction::declineChanges(QStringList uids)
 {
-    return ew::reloadedIfAny(ew::repository().declineChanges(QSet<QString>(uids.begin(), uids.end())));
+    return extraction::ExtractionService::instance().declineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 Future<QSet<QString>> ServiceReviewExtraction::undoDeclineChanges(QStringList uids)
 {
-    return ew::reloadedIfAny(ew::repository().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end())));
+    return extraction::ExtractionService::instance().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) const

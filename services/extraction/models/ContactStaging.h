@@ -3,7 +3,9 @@
 #include "services/collection/models/CollectionJson.h"
 #include "services/extraction/models/ExtractionJson.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 #include <vector>
@@ -45,6 +47,14 @@ public:
     //! \a records names, once, with the first record naming it. Stored contacts are not
     //! listed.
     virtual std::vector<AiCommitContact> referencedBy(const std::vector<collection::Record>& records) const = 0;
+
+    //! After a commit: the staged contacts among \a contactUids are now stored. An area
+    //! that keeps no contacts of its own has nothing to move.
+    virtual void markCommitted(const QStringList& contactUids) { (void)contactUids; }
+    //! After a commit: hands the identifiers queued for each of \a contactUids to the
+    //! contact book to store, without waiting for it. An area that queues none has nothing
+    //! to hand over.
+    virtual void storeQueuedIdentifiers(const QSet<QString>& contactUids) { (void)contactUids; }
 };
 
 } // namespace pellum::extraction

@@ -33,14 +33,25 @@ struct ExtractionUpdateDiff
 };
 
 //! \brief The rule that sorts an edit draft's values into what may change a record and
-//! what AI work never changes.
+//! what AI work never changes: person kinds are never written, empty drafted values and
+//! values equal to the record's are dropped, and a refill writes only what its target
+//! allows.
 class ExtractionUpdateFilter
 {
 public:
     virtual ~ExtractionUpdateFilter() = default;
     //! \a refill is null outside a refill.
     virtual ExtractionUpdateDiff diff(const collection::Record& drafted, const ExtractionRefillTarget* refill,
-                                      const collection::Record& existing) const = 0;
+                                      const collection::Record& existing) const;
+
+    //! A blank contact reference, an empty contact list, a file value without files, or a
+    //! model-facing form that is a blank text or an empty list or map.
+    static bool isEmptyValue(const collection::FieldValue& value);
+    //! False for the person kinds.
+    static bool isUpdatable(collection::FieldType type);
+    //! Contacts by reference (several as sets), locations by exact coordinates, files by
+    //! their paths in order, anything else by its model-facing form (lists ignoring order).
+    static bool sameValue(const collection::FieldValue& stored, const collection::FieldValue& drafted);
 };
 
 } // namespace pellum::extraction

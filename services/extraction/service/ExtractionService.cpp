@@ -25,16 +25,14 @@ QString failureText(const std::exception_ptr& error)
     return QString::fromStdString(errorText(error));
 }
 
-//! Waits for \a before, then runs \a revision; a failed earlier revision does not hold
-//! up the later ones.
-Future<void> afterPrevious(Future<void> before, std::function<Future<void>()> revision)
+//! Waits for \a syncing; a failure is logged as "<what> failed".
+Future<void> syncLogged(Future<bool> syncing, QString what)
 {
     try {
-        co_await before;
+        co_await syncing;
     } catch (...) {
+        qCWarning(lcExtraction).noquote() << "ExtractionService: " + what + " failed: " + failureText(std::current_exception());
     }
-    Future<void> done = revision();
-    co_await done;
 }
 
 } // namespace extraction_service
@@ -66,11 +64,18 @@ ExtractionService::ExtractionService(Ports ports) : Wipe("ExtractionService"), m
                   {"runsForOrganisation", bool(p.runsForOrganisation)}, {"runsByUids", bool(p.runsByUids)},
                   {"agentForMember", bool(p.agentForMember)}, {"wantedRuns", bool(p.wantedRuns)},
                   {"saveRun", bool(p.saveRun)}, {"writeChange", bool(p.writeChange)}, {"saveChange", bool(p.saveChange)},
-                  {"startSync", bool(p.startSync)}, {"collections", bool(p.collections)},
+                  {"sync", bool(p.sync)}, {"collections", bool(p.collections)},
                   {"readRecord", bool(p.readRecord)}, {"writeRecord", bool(p.writeRecord)},
                   {"recordsWritten", bool(p.recordsWritten)}, {"contactsWritten", bool(p.contactsWritten)},
                   {"inTransaction", bool(p.inTransaction)}, {"onWorkspaceChanged", bool(p.onWorkspaceChanged)},
-                  {"now", bool(p.now)}});
+                  {"now", bool(p.now)}, {"startRun", bool(p.startRun)}, {"declineChanges", bool(p.declineChanges)},
+                  {"undoDeclineChanges", bool(p.undoDeclineChanges)}, {"requestStop", bool(p.requestStop)},
+                  {"saveAgent", bool(p.saveAgent)}, {"wipeRepository", bool(p.wipeRepository)},
+                  {"fetchServerRecords", bool(p.fetchServerRecords)},
+                  {"applyServerRecords", bool(p.applyServerRecords)}, {"recordsByRun", bool(p.recordsByRun)},
+                  {"commitChunkV2", bool(p.commitChunkV2)}, {"applyCommitResult", bool(p.applyCommitResult)},
+                  {"commitFiles", bool(p.commitFiles)},
+                  {"updateFilter", bool(p.updateFilter)}});
 }
 
 std::optional<AiRecordChange> ExtractionService::change(const QString& uid) const
@@ -81,11 +86,6 @@ std::optional<AiRecordChange> ExtractionService::change(const QString& uid) cons
     return std::nullopt;
 }
 
-void ExtractionService::queueRevision(std::function<Future<void>()> revision)
-{
-    m_revisions = es::afterPrevious(m_revisions, std::move(revision));
-}
-
 Future<void> ExtractionService::onInitialize()
 {
     Future<void> started = m_ports.startRepository();
@@ -94,16 +94,25 @@ Future<void> ExtractionService::onInitialize()
     if (m_ports.organisation()) {
         Future<void> loaded = reload();
         co_await loaded;
+        startSync("first sync");
     }
 }
 
 Future<void> ExtractionService::onWipe()
 {
-    reset();
-    return Future<void>::ready();
+    publishEmpty();
+    // The tables go too: the next account must not find this one's runs and changes.
+    Future<void> wiped = m_ports.wipeRepository();
+    try {
+        co_await wiped;
+    } catch (...) {
+        es::Holder::retire(this);
+        throw;
+    }
+    es::Holder::retire(this);
 }
 
-void ExtractionService::reset()
+void ExtractionService::publishEmpty()
 {
     m_changes.clear();
     m_runs.clear();
@@ -114,6 +123,16 @@ void ExtractionService::reset()
     emit agentChanged();
     emit savingChanged();
     emit changed();
+}
+
+void ExtractionService::startSync(const char* what)
+{
+    async::detach(es::syncLogged(m_ports.sync(), QString::fromLatin1(what)), "ExtractionService sync");
+}
+
+void ExtractionService::reset()
+{
+    publishEmpty();
     es::Holder::retire(this);
 }
 
@@ -214,7 +233,7 @@ Future<ExtractionService::AcceptCounts> ExtractionService::acceptAll(QStringList
     if (counts.saved > 0) {
         Future<void> told = afterSaving(counts.saved);
         co_await guarded(this, told);
-        m_ports.startSync();
+        startSync("syncing after an accept");
     }
     co_return counts;
 }

@@ -5,9 +5,19 @@
 #include "core/lifecycle/Wipe.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
+#include "services/extraction/models/AiCommitPayload.h"
+#include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/models/ContactStaging.h"
 #include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/models/ExtractionCommitOutcome.h"
+#include "services/extraction/models/ExtractionCommitStopped.h"
+#include "services/extraction/models/ExtractionCoverage.h"
+#include "services/extraction/models/ExtractionDraftedRecord.h"
+#include "services/extraction/models/ExtractionRefillTarget.h"
+#include "services/extraction/models/ExtractionRoomState.h"
 #include "services/extraction/models/ExtractionRun.h"
+#include "services/extraction/models/ExtractionUpdateFilter.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -23,10 +33,14 @@
 
 namespace pellum::extraction {
 
+class ExtractionCommitFiles;
+
 //! \brief The one holder of a workspace's extraction state that screens, runs and the
 //! review read: its AI record changes, its runs (with those the review asked for), the
 //! member's autopilot settings and the changes a bulk accept is writing right now; and
-//! the finishing of runs and the bulk accept of changes.
+//! the operations on them: starting, finishing and stopping runs, committing a chunk with
+//! its files, syncing, saving the autopilot settings, declining, revising and accepting
+//! changes.
 //!
 //! The four values are replaced as a whole and each tells through its own signal;
 //! `changed` follows each of them. A bulk accept marks copies of the changes and puts
@@ -56,8 +70,34 @@ public:
         std::function<Future<void>(AiRecordChange)> writeChange;
         //! The change saved here for the next push.
         std::function<Future<void>(AiRecordChange)> saveChange;
-        //! Starts the repository's sync without waiting.
-        std::function<void()> startSync;
+        //! The repository's sync: true when it changed anything here.
+        std::function<Future<bool>()> sync;
+        //! Stores a new run: on the backend, then here.
+        std::function<Future<void>(ExtractionRunPtr)> startRun;
+        //! The repository's decline and its undo; the uids that moved.
+        std::function<Future<QSet<QString>>(QSet<QString>)> declineChanges;
+        std::function<Future<QSet<QString>>(QSet<QString>)> undoDeclineChanges;
+        //! Asks the device that runs the workspace's autopilot to stop.
+        std::function<Future<void>(QString organisation)> requestStop;
+        //! Stores the settings; \a justEnabled: they were switched on by this save.
+        std::function<Future<ExtractionAgent>(ExtractionAgent, bool justEnabled)> saveAgent;
+        //! Empties the extraction tables and drops the repository.
+        std::function<Future<void>()> wipeRepository;
+        //! The backend's rows of the records with these uids (backend JSON, each with "uid").
+        std::function<Future<std::vector<Json>>(QSet<QString>)> fetchServerRecords;
+        //! Stores backend record rows locally.
+        std::function<Future<void>(std::vector<Json>)> applyServerRecords;
+        //! The records a run wrote, as the collection service lists them: the user's own
+        //! or reviewed ones when \a signedIn, else reviewed ones only.
+        std::function<Future<std::vector<collection::Record>>(QString run, bool signedIn)> recordsByRun;
+        //! The chunk commit procedure.
+        std::function<Future<AiCommitResult>(std::vector<ExtractionCoverage>, AiCommitPayload,
+                                             std::vector<ExtractionRoomState>, QString run)>
+            commitChunkV2;
+        //! Mirrors a commit's result here; never fails.
+        std::function<Future<void>(AiCommitResult)> applyCommitResult;
+        std::shared_ptr<const ExtractionCommitFiles> commitFiles;
+        std::shared_ptr<const ExtractionUpdateFilter> updateFilter;
         std::function<std::vector<collection::Collection>()> collections;
         //! The live record with \a uid as the collection service shows it by default.
         std::function<Future<std::optional<collection::Record>>(QString)> readRecord;
@@ -114,6 +154,47 @@ public:
     //! \a skipStale, a change whose record changed since it was drafted stays pending.
     Future<AcceptCounts> acceptAll(QStringList uids, bool automatic = false, bool skipStale = false);
 
+    //! Builds the chunk's payload, uploads its files and commits it with the coverage and
+    //! room states; then marks the staged contacts committed. ExtractionCommitStopped when
+    //! \a isCancelled answers true while files upload (passed on silently); any other
+    //! failure is logged and passed on, a lost room lease as the backend's query error with
+    //! the hint "extraction_lease_lost".
+    Future<ExtractionCommitOutcome> commitChunk(const QString& runUid, ContactStaging& staging,
+                                                std::vector<ExtractionDraftedRecord> drafts,
+                                                std::vector<ExtractionCoverage> coverage,
+                                                std::vector<ExtractionRoomState> roomStates,
+                                                std::optional<ExtractionRefillTarget> refill,
+                                                std::function<bool()> isCancelled);
+
+    //! Stores a new run on the backend, then here.
+    Future<void> startRun(ExtractionRunPtr run);
+    //! The repository's sync; reloads when it changed anything. Its answer.
+    Future<bool> sync();
+    //! Declines the open changes among \a uids; reloads when any was declined.
+    Future<QSet<QString>> declineChanges(QSet<QString> uids);
+    //! Takes declines back within their hold; reloads when any came back.
+    Future<QSet<QString>> undoDeclineChanges(QSet<QString> uids);
+    //! Queues \a edit of the change \a uid behind the earlier revisions. When its turn
+    //! comes and the change is still pending or failed, saves the edited change, reloads
+    //! and answers the change as it was before; none otherwise.
+    Future<std::optional<AiRecordChange>> reviseChange(QString uid, std::function<AiRecordChange(AiRecordChange)> edit);
+    //! The uids among \a recordUids that the backend holds; the rows found are stored here.
+    Future<QSet<QString>> refreshFromServer(QSet<QString> recordUids);
+    struct RunOutput
+    {
+        std::vector<AiRecordChange> changes;
+        std::vector<collection::Record> records;
+    };
+    //! What a run produced: its records and its changes.
+    Future<RunOutput> runOutput(QString runUid);
+    //! The changes of \a runUid, oldest first.
+    static std::vector<AiRecordChange> runChanges(const std::vector<AiRecordChange>& changes, const QString& runUid);
+    //! Asks the device that runs extraction for the workspace to stop, then syncs and reloads.
+    Future<void> requestStop();
+    //! Saves the autopilot settings and publishes them; switching them on marks a fresh
+    //! enabling.
+    Future<ExtractionAgent> saveAgent(ExtractionAgent agent);
+
     void reset() override;
 
 signals:
@@ -156,6 +237,13 @@ private:
     void replaceHeld(const std::vector<AiRecordChange>& changes);
     Future<void> fail(QString uid, QString error);
     void setSaving(const QStringList& uids, bool saving);
+    //! Starts the repository's sync without waiting; its failure is logged.
+    void startSync(const char* what);
+    void publishEmpty();
+    //! Runs a decline or its undo on \a uids; reloads when any change moved.
+    Future<QSet<QString>> reloadedIfAny(std::function<Future<QSet<QString>>(QSet<QString>)> move, QSet<QString> uids);
+    static Future<std::optional<AiRecordChange>> reviseNow(ExtractionService* service, QString uid,
+                                                           std::function<AiRecordChange(AiRecordChange)> edit);
     Future<void> afterSaving(int saved);
     static QSet<QString> changedFields(const AiRecordChange& change);
 

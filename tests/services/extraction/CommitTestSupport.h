@@ -88,6 +88,12 @@ class FakeContactStaging final : public extraction::ContactStaging
 public:
     void stage(const QString& uid, const QString& name);
     std::vector<extraction::AiCommitContact> referencedBy(const std::vector<collection::Record>& records) const override;
+    void markCommitted(const QStringList& contactUids) override { committed << contactUids; }
+    void storeQueuedIdentifiers(const QSet<QString>& contactUids) override { handedOver.push_back(contactUids); }
+
+    //! What commits told the area, in order.
+    QStringList committed;
+    std::vector<QSet<QString>> handedOver;
 
 private:
     std::map<QString, std::shared_ptr<const FakeStagedContact>> m_staged;

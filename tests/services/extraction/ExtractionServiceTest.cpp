@@ -1,7 +1,9 @@
 #include "core/errors/Errors.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/extraction/models/ExtractionRunMake.h"
+#include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "services/supabase/SupabaseErrors.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
@@ -30,6 +32,25 @@ struct Neighbours
     std::vector<AiRecordChange> savedChanges;
     std::vector<ExtractionRunPtr> savedRuns;
     QStringList calls;
+    QSet<QString> declinable;
+    QSet<QString> backendRecords;
+    bool syncChanges = false;
+    bool failSync = false;
+    bool failMirror = false;
+    bool failWipe = false;
+    std::vector<std::vector<Json>> mirrored;
+    std::optional<ExtractionAgent> agentHeld;
+    std::vector<bool> agentSaves;
+    struct Commit
+    {
+        std::vector<ExtractionCoverage> coverage;
+        AiCommitPayload payload;
+        std::vector<ExtractionRoomState> roomStates;
+        QString run;
+    };
+    std::vector<Commit> commits;
+    std::exception_ptr commitFailure;
+    int applied = 0;
     //! How many transactions fail before one succeeds; -1: every one fails.
     int failingTransactions = 0;
     bool failReload = false;
@@ -53,7 +74,7 @@ struct Neighbours
                 out.push_back(run(uid, ExtractionRunStatus::done));
             return Future<std::vector<ExtractionRun>>::ready(out);
         };
-        p.agentForMember = [] { return Future<std::optional<ExtractionAgent>>::ready(std::nullopt); };
+        p.agentForMember = [this] { return Future<std::optional<ExtractionAgent>>::ready(agentHeld); };
         p.wantedRuns = [this] { return wanted; };
         p.saveRun = [this](ExtractionRunPtr r) {
             savedRuns.push_back(r);
@@ -68,7 +89,78 @@ struct Neighbours
             storeChange(change);
             return Future<void>::ready();
         };
-        p.startSync = [this] { calls << QStringLiteral("sync"); };
+        p.sync = [this] {
+            calls << QStringLiteral("sync");
+            if (failSync)
+                return Future<bool>::failed(std::make_exception_ptr(BackendError("backend away")));
+            return Future<bool>::ready(syncChanges);
+        };
+        p.startRun = [this](ExtractionRunPtr r) {
+            calls << QStringLiteral("startRun ") + r->uid();
+            return Future<void>::ready();
+        };
+        p.declineChanges = [this](QSet<QString> uids) {
+            calls << QStringLiteral("decline");
+            return Future<QSet<QString>>::ready(uids.intersect(declinable));
+        };
+        p.undoDeclineChanges = [this](QSet<QString> uids) {
+            calls << QStringLiteral("undo");
+            return Future<QSet<QString>>::ready(uids.intersect(declinable));
+        };
+        p.requestStop = [this](QString organisation) {
+            calls << QStringLiteral("requestStop ") + organisation;
+            return Future<void>::ready();
+        };
+        p.saveAgent = [this](ExtractionAgent agent, bool justEnabled) {
+            agentSaves.push_back(justEnabled);
+            agentHeld = agent;
+            return Future<ExtractionAgent>::ready(agent);
+        };
+        p.wipeRepository = [this] {
+            calls << QStringLiteral("wipeRepository");
+            if (failWipe)
+                return Future<void>::failed(std::make_exception_ptr(BackendError("locked")));
+            stored.clear();
+            runs.clear();
+            return Future<void>::ready();
+        };
+        p.fetchServerRecords = [this](QSet<QString> uids) {
+            std::vector<Json> rows;
+            for (const QString& uid : uids)
+                if (backendRecords.contains(uid))
+                    rows.push_back(Json{{"uid", uid.toStdString()}});
+            return Future<std::vector<Json>>::ready(rows);
+        };
+        p.applyServerRecords = [this](std::vector<Json> rows) {
+            mirrored.push_back(rows);
+            if (failMirror)
+                return Future<void>::failed(std::make_exception_ptr(BackendError("disk full")));
+            return Future<void>::ready();
+        };
+        p.recordsByRun = [this](QString run, bool signedIn) {
+            calls << QStringLiteral("recordsByRun ") + run + (signedIn ? " mine" : " reviewed");
+            return Future<std::vector<Record>>::ready({*records.constFind(QStringLiteral("r1"))});
+        };
+        p.commitChunkV2 = [this](std::vector<ExtractionCoverage> coverage, AiCommitPayload payload,
+                                 std::vector<ExtractionRoomState> roomStates, QString run) {
+            commits.push_back({std::move(coverage), std::move(payload), std::move(roomStates), std::move(run)});
+            if (commitFailure)
+                return Future<AiCommitResult>::failed(commitFailure);
+            AiCommitResult result;
+            for (const Record& record : commits.back().payload.records())
+                result.records.push_back({record.uid(), record.collectionUid(), AiRecordOutcome::created, nullptr});
+            return Future<AiCommitResult>::ready(result);
+        };
+        p.applyCommitResult = [this](AiCommitResult) {
+            ++applied;
+            return Future<void>::ready();
+        };
+        ExtractionCommitFiles::Steps steps;
+        steps.upload = [](std::shared_ptr<files::RemoteFile>) { return Future<bool>::ready(true); };
+        steps.leaveOff = [](files::RemoteFile) { return Future<void>::ready(); };
+        steps.discard = [](files::RemoteFile) { return Future<void>::ready(); };
+        p.commitFiles = std::make_shared<const ExtractionCommitFiles>(steps);
+        p.updateFilter = std::make_shared<const PlainUpdateFilter>();
         p.collections = [this] { return std::vector<collection::Collection>{c.collection()}; };
         p.readRecord = [this](QString uid) {
             const auto found = records.constFind(uid);
@@ -237,6 +329,8 @@ TEST_F(ExtractionServiceTest, ChangesThatCannotBeAppliedFailOrStayPending)
                 n.change("rejected", "r1", "x", AiRecordChangeStatus::rejected),
                 n.change("gone", "r9", "x"),
                 n.change("stale", "r2", "x", AiRecordChangeStatus::pending, staleBase)};
+    service();
+    n.calls.clear();
     const auto counts = accept({"saved", "rejected", "gone", "stale"}, true);
     EXPECT_EQ(counts, (ExtractionService::AcceptCounts{3, 0, 1}));
     EXPECT_EQ(n.statusOf("saved"), AiRecordChangeStatus::saved);
@@ -342,6 +436,220 @@ TEST_F(ExtractionServiceTest, AnAcceptWaitsForTheRevisionsQueuedBeforeIt)
     EXPECT_TRUE(n.calls.filter(QStringLiteral("transaction")).isEmpty());
     revision.complete();
     EXPECT_EQ(await(accepting).saved, 1);
+}
+
+} // namespace extraction_service_test
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace extraction_service_test {
+
+class ExtractionServiceOperationsTest : public ExtractionServiceTest
+{
+protected:
+    //! A create naming the staged contact "k1" and the stored contact "k2".
+    std::vector<ExtractionDraftedRecord> draftsNamingContacts()
+    {
+        staging.stage(QStringLiteral("k1"), QStringLiteral("Ada"));
+        return {createDraft(n.c, n.c.record(QStringLiteral("new-1"),
+                                            {n.c.text(QStringLiteral("new-1"), "Ada"),
+                                             n.c.people(QStringLiteral("new-1"), {QStringLiteral("k1"), QStringLiteral("k2")})},
+                                            {}, false, std::nullopt))};
+    }
+    Future<ExtractionCommitOutcome> commit(std::vector<ExtractionDraftedRecord> drafts,
+                                           std::function<bool()> isCancelled = {})
+    {
+        return service().commitChunk(QStringLiteral("run-1"), staging, std::move(drafts), {}, {}, std::nullopt,
+                                     std::move(isCancelled));
+    }
+
+    FakeContactStaging staging;
+};
+
+TEST_F(ExtractionServiceOperationsTest, AChunkCommitSendsItsPartsAndThenMarksTheContactsCommitted)
+{
+    const ExtractionCommitOutcome outcome = await(commit(draftsNamingContacts()));
+    ASSERT_EQ(n.commits.size(), 1u);
+    EXPECT_EQ(n.commits[0].run, QStringLiteral("run-1"));
+    ASSERT_EQ(n.commits[0].payload.records().size(), 1u);
+    EXPECT_EQ(n.commits[0].payload.contactUids(), QStringList{QStringLiteral("k1")});
+    EXPECT_EQ(n.applied, 1);
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(outcome.records[0].uid, QStringLiteral("new-1"));
+    EXPECT_EQ(staging.committed, QStringList{QStringLiteral("k1")});
+    ASSERT_EQ(staging.handedOver.size(), 1u);
+    EXPECT_EQ(staging.handedOver[0], (QSet<QString>{QStringLiteral("k1"), QStringLiteral("k2")}));
+}
+
+TEST_F(ExtractionServiceOperationsTest, AStoppedCommitPassesSilentlyAndOtherFailuresAreLoggedAndPassedOn)
+{
+    {
+        LogCapture log;
+        EXPECT_THROW(await(commit(draftsNamingContacts(), [] { return true; })), ExtractionCommitStopped);
+        EXPECT_TRUE(n.commits.empty());
+        EXPECT_FALSE(log.containsPrefix(QStringLiteral("ExtractionService: ")));
+    }
+    LogCapture log;
+    n.commitFailure = std::make_exception_ptr(
+        supabase::PostgrestException("the run no longer holds room !r1", 409, "P0001", {}, "extraction_lease_lost"));
+    try {
+        await(commit(draftsNamingContacts()));
+        ADD_FAILURE() << "the commit should fail";
+    } catch (const supabase::PostgrestException& error) {
+        EXPECT_EQ(error.hint(), "extraction_lease_lost");
+    }
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("ExtractionService: committing a chunk of run run-1 failed: the run no longer holds room !r1")));
+    EXPECT_TRUE(staging.committed.isEmpty()) << "nothing is marked after a failure";
+}
+
+TEST_F(ExtractionServiceOperationsTest, RevisionsRunInQueueOrderAndAFailingOneDoesNotHoldUpTheNext)
+{
+    n.stored = {n.change("c1", "r1", "a"), n.change("saved", "r2", "b", AiRecordChangeStatus::saved)};
+    await(service().reload());
+    LogCapture log;
+    Future<std::optional<AiRecordChange>> failing =
+        service().reviseChange(QStringLiteral("c1"), [](AiRecordChange) -> AiRecordChange { throw StateError("bad edit"); });
+    Future<std::optional<AiRecordChange>> accepted = service().reviseChange(QStringLiteral("saved"), [](AiRecordChange c) {
+        c.setError(QStringLiteral("edited"));
+        return c;
+    });
+    Future<std::optional<AiRecordChange>> revised = service().reviseChange(QStringLiteral("c1"), [](AiRecordChange c) {
+        c.setError(QStringLiteral("edited"));
+        return c;
+    });
+    EXPECT_THROW(await(failing), StateError);
+    EXPECT_FALSE(await(accepted).has_value()) << "a change accepted meanwhile is not revised";
+    const std::optional<AiRecordChange> before = await(revised);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(before->error().has_value()) << "the answer is the change as it was";
+    ASSERT_EQ(n.savedChanges.size(), 1u);
+    EXPECT_EQ(n.savedChanges[0].uid(), QStringLiteral("c1"));
+    EXPECT_EQ(service().change(QStringLiteral("c1"))->error(), QStringLiteral("edited")) << "reloaded";
+    settle();
+    EXPECT_TRUE(log.contains(QStringLiteral("ExtractionService: revising change c1 failed: bad edit")));
+}
+
+TEST_F(ExtractionServiceOperationsTest, DeclinesReloadOnlyWhenSomethingMoved)
+{
+    n.stored = {n.change("c1", "r1", "a")};
+    service();
+    n.declinable = {QStringLiteral("c1")};
+    n.calls.clear();
+    EXPECT_TRUE(await(service().declineChanges({QStringLiteral("other")})).isEmpty());
+    EXPECT_TRUE(await(service().undoDeclineChanges({QStringLiteral("other")})).isEmpty());
+    EXPECT_EQ(n.calls, (QStringList{QStringLiteral("decline"), QStringLiteral("undo")})) << "no reload";
+    n.stored.clear();
+    EXPECT_EQ(await(service().declineChanges({QStringLiteral("c1")})), QSet<QString>{QStringLiteral("c1")});
+    EXPECT_TRUE(service().changes().empty()) << "reloaded";
+}
+
+TEST_F(ExtractionServiceOperationsTest, SavingTheAgentTellsAFreshEnablingApart)
+{
+    const auto agent = [](bool enabled, ExtractionCadence cadence) {
+        ExtractionAgent::Make make;
+        make.enabled = enabled;
+        make.cadence = cadence;
+        return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("u1"), make, [] { return kNow; });
+    };
+    int told = 0;
+    QObject listening;
+    QObject::connect(&service(), &ExtractionService::agentChanged, &listening, [&told] { ++told; });
+    await(service().saveAgent(agent(true, ExtractionCadence::every12Hours)));
+    await(service().saveAgent(agent(true, ExtractionCadence::every24Hours)));
+    await(service().saveAgent(agent(false, ExtractionCadence::every24Hours)));
+    await(service().saveAgent(agent(true, ExtractionCadence::every24Hours)));
+    EXPECT_EQ(n.agentSaves, (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(service().agent()->enabled());
+    EXPECT_EQ(told, 4);
+}
+
+TEST_F(ExtractionServiceOperationsTest, AskingTheBackendForRecordsStoresWhatCameBack)
+{
+    n.backendRecords = {QStringLiteral("r1")};
+    EXPECT_TRUE(await(service().refreshFromServer({QStringLiteral("unknown")})).isEmpty());
+    EXPECT_TRUE(n.mirrored.empty()) << "nothing came back: nothing stored";
+    EXPECT_EQ(await(service().refreshFromServer({QStringLiteral("r1"), QStringLiteral("unknown")})),
+              QSet<QString>{QStringLiteral("r1")});
+    EXPECT_EQ(n.mirrored.size(), 1u);
+    n.failMirror = true;
+    LogCapture log;
+    EXPECT_EQ(await(service().refreshFromServer({QStringLiteral("r1")})), QSet<QString>{QStringLiteral("r1")});
+    EXPECT_TRUE(log.contains(QStringLiteral("ExtractionService: mirroring 1 records that landed failed: disk full")));
+}
+
+TEST_F(ExtractionServiceOperationsTest, AStopRequestNeedsAWorkspaceThenSyncsAndReloads)
+{
+    service();
+    n.calls.clear();
+    n.failSync = true;
+    LogCapture log;
+    await(service().requestStop());
+    EXPECT_EQ(n.calls.mid(0, 2), (QStringList{QStringLiteral("requestStop org-1"), QStringLiteral("sync")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("ExtractionService: syncing after a stop request failed: backend away")));
+    n.organisation.reset();
+    try {
+        await(service().requestStop());
+        ADD_FAILURE() << "no workspace";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "No organisation is currently selected");
+    }
+}
+
+TEST_F(ExtractionServiceOperationsTest, ASyncReloadsWhenItChangedSomethingAndRunsGoThroughTheRepository)
+{
+    service();
+    n.stored = {n.change("c1", "r1", "a")};
+    EXPECT_FALSE(await(service().sync()));
+    EXPECT_TRUE(service().changes().empty());
+    n.syncChanges = true;
+    EXPECT_TRUE(await(service().sync()));
+    EXPECT_EQ(service().changes().size(), 1u);
+    await(service().startRun(std::make_shared<ExtractionRun>(n.run("run-9", ExtractionRunStatus::running))));
+    EXPECT_TRUE(n.calls.contains(QStringLiteral("startRun run-9")));
+}
+
+TEST_F(ExtractionServiceOperationsTest, ARunsOutputIsItsRecordsAndItsChangesOldestFirst)
+{
+    AiRecordChange late = n.change("late", "r1", "a");
+    AiRecordChange early = n.change("early", "r2", "b");
+    AiRecordChange other = n.change("other", "r3", "c");
+    std::vector<AiRecordChange> changes;
+    for (auto [change, run, age] : {std::tuple{&late, "run-1", 1}, std::tuple{&early, "run-1", 5}, std::tuple{&other, "run-2", 9}}) {
+        AiRecordChange::Make make = change->data();
+        make.run = QString::fromLatin1(run);
+        make.createdAt = kNow - std::chrono::hours(age);
+        changes.emplace_back(make);
+    }
+    n.stored = changes;
+    await(service().reload());
+    const ExtractionService::RunOutput output = await(service().runOutput(QStringLiteral("run-1")));
+    ASSERT_EQ(output.changes.size(), 2u);
+    EXPECT_EQ(output.changes[0].uid(), QStringLiteral("early"));
+    EXPECT_EQ(output.changes[1].uid(), QStringLiteral("late"));
+    EXPECT_EQ(output.records.size(), 1u);
+    EXPECT_TRUE(n.calls.contains(QStringLiteral("recordsByRun run-1 mine")));
+}
+
+TEST_F(ExtractionServiceOperationsTest, AWipeEmptiesTheStateAndTheTablesAndTheNextUseStartsAfresh)
+{
+    n.stored = {n.change("c1", "r1", "a")};
+    n.runs = {n.run("run-1", ExtractionRunStatus::done)};
+    await(service().reload());
+    ExtractionService* before = &service();
+    bool publishedEmpty = false;
+    QObject listening;
+    QObject::connect(before, &ExtractionService::changed, &listening, [before, &publishedEmpty] {
+        publishedEmpty = before->changes().empty() && before->runs().isEmpty() && !before->agent();
+    });
+    EXPECT_TRUE(await(service().wipe()));
+    EXPECT_TRUE(publishedEmpty);
+    EXPECT_TRUE(n.calls.contains(QStringLiteral("wipeRepository")));
+    EXPECT_TRUE(n.stored.empty()) << "the tables are emptied too";
+    EXPECT_FALSE(ExtractionService::exists());
+    settle();
+    EXPECT_TRUE(service().changes().empty());
+    EXPECT_TRUE(service().runs().isEmpty());
 }
 
 } // namespace extraction_service_test

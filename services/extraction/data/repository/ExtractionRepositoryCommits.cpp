@@ -7,6 +7,8 @@
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pellum::extraction {
 
 namespace extraction_repository_commits {

@@ -1,0 +1,38 @@
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
+
+#include "core/logging/LogCategories.h"
+
+#include <QtCore/QDebug>
+
+namespace pellum::extraction {
+
+namespace autopilot_analytics {
+
+std::shared_ptr<AutopilotAnalytics>& installed()
+{
+    static std::shared_ptr<AutopilotAnalytics> sink = std::make_shared<RecordingAutopilotAnalytics>();
+    return sink;
+}
+
+} // namespace autopilot_analytics
+
+AutopilotAnalytics& AutopilotAnalytics::current()
+{
+    return *autopilot_analytics::installed();
+}
+
+void AutopilotAnalytics::install(std::shared_ptr<AutopilotAnalytics> analytics)
+{
+    autopilot_analytics::installed() = analytics ? std::move(analytics) : std::make_shared<RecordingAutopilotAnalytics>();
+}
+
+void RecordingAutopilotAnalytics::recordsAutoAccepted(const std::vector<collection::Record>& records)
+{
+    std::vector<QString> uids;
+    for (const collection::Record& record : records)
+        uids.push_back(record.uid());
+    m_reports.push_back(uids);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: records auto-accepted:" << uids.size();
+}
+
+} // namespace pellum::extraction
