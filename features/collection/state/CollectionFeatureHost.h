@@ -5,6 +5,7 @@
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
+#include "features/collection/views/RecordViewPorts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -34,6 +35,8 @@ public:
         CollectionScopePorts scope;
         //! The syncs behind the table's pull to refresh and a record's sync retry.
         CollectionSyncPorts syncs;
+        //! Storage, review controls, clipboard and links of the record view.
+        RecordViewPorts recordView;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -54,6 +57,7 @@ public:
     const FillOfferBannerPorts& bannerPorts() const { return m_ports.banner; }
     const CollectionScopePorts& scopePorts() const { return m_ports.scope; }
     const CollectionSyncPorts& syncPorts() const { return m_ports.syncs; }
+    const RecordViewPorts& recordViewPorts() const { return m_ports.recordView; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
 

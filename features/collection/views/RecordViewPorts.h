@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -88,6 +89,8 @@ struct RecordViewPorts
     std::function<void(QString text)> showInfo;
     std::function<void(QString text)> showError;
     std::function<void(QString text)> copyText;
+    //! Opens a mail or web address in the system's application for it.
+    std::function<void(QUrl url)> openUrl;
     //! A text of the table with its "{}" filled by \a args in order.
     std::function<QString(QString key, QStringList args)> text;
     //! A recorder when unset.

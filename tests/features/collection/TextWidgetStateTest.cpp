@@ -1,5 +1,10 @@
 #include "core/async/Clock.h"
+#include "features/collection/extensions/SchemaFieldUiExtension.h"
 #include "features/collection/field_editors/TextWidgetState.h"
+#include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "services/collection/models/schema_fields/NumberSchemaField.h"
+#include "services/collection/models/schema_fields/PriceSchemaField.h"
 #include "services/collection/models/ValidationScheme.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
@@ -213,6 +218,45 @@ TEST_F(TextWidgetStateTest, ANewValueFromTheHostKeepsWhatWasTypedAndTheSaveBuild
                                                       TextWidgetState::Opener{});
     readOnly->startEditing();
     EXPECT_FALSE(readOnly->editing());
+}
+
+TEST(SchemaFieldUiExtensionTest, TagsNameTheConfigurationOfNumbersPricesDatesAndFiles)
+{
+    SchemaField::Common common;
+    common.uid = QStringLiteral("f");
+    common.collection = QStringLiteral("c1");
+    const SchemaFieldUiExtension::Text text = [](const QString& key, const QStringList& args) {
+        return args.isEmpty() ? key : key + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
+    QuantitySchemaField::Settings unit;
+    unit.suffix = QStringLiteral("kg");
+    QuantitySchemaField::Settings currency;
+    currency.prefix = QStringLiteral("EUR");
+    struct Case
+    {
+        const char* name;
+        SchemaFieldPtr field;
+        QStringList tags;
+    };
+    const std::vector<Case> cases = {
+        {"number without unit", std::make_shared<NumberSchemaField>(common, QuantitySchemaField::Settings{}), {}},
+        {"number in kg", std::make_shared<NumberSchemaField>(common, unit), {QStringLiteral("varnel.collection.plan.unit(kg)")}},
+        {"price in EUR", std::make_shared<PriceSchemaField>(common, currency),
+         {QStringLiteral("varnel.collection.plan.currency(EUR)")}},
+        {"date and time", std::make_shared<DateSchemaField>(common, DateType::datetime),
+         {QStringLiteral("varnel.collection.plan.date_time")}},
+        {"date only", std::make_shared<DateSchemaField>(common, DateType::date),
+         {QStringLiteral("varnel.collection.plan.date_only")}},
+        {"several images", std::make_shared<FileSchemaField>(common, files::FileType::image, true),
+         {QStringLiteral("varnel.collection.plan.file_images"), QStringLiteral("collections.multiple")}},
+        {"one file of any kind", std::make_shared<FileSchemaField>(common, files::FileType::other, false),
+         {QStringLiteral("varnel.collection.plan.file_all"), QStringLiteral("collections.single")}},
+        {"text", textField(QStringLiteral("mail:")), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SchemaFieldUiExtension::uiConfigTags(*c.field, text), c.tags) << c.name;
+    EXPECT_EQ(SchemaFieldUiExtension::layoutLabel(CollectionLayout::gallery, text),
+              QStringLiteral("collections.settings_menu.layout.gallery"));
 }
 
 } // namespace text_widget_state_test
