@@ -71,8 +71,14 @@ std::optional<QUrl> TextFieldRules::linkTarget(const TextSchemaField& field, con
     }
     if (!field.isUrl())
         return std::nullopt;
-    if (!target.startsWith(QLatin1String("http://")) && !target.startsWith(QLatin1String("https://")))
+    if (!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        // Another scheme's address ("file://", "smb://") is not made a web address.
+        static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        if (otherScheme.match(target).hasMatch())
+            return std::nullopt;
         target = QStringLiteral("https://") + target;
+    }
     const QUrl url(target, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;

@@ -21,16 +21,16 @@ class Record;
 struct RecordFieldRow
 {
     Q_GADGET
-    Q_PROPERTY(QString key MEMBER key)
-    Q_PROPERTY(QString icon MEMBER icon)
-    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
     //! "schema", "chats" (the pills) or "system".
-    Q_PROPERTY(QString kind MEMBER kind)
-    Q_PROPERTY(pellum::collection::FieldCell cell MEMBER cell)
-    Q_PROPERTY(QString systemText MEMBER systemText)
-    Q_PROPERTY(bool muted MEMBER muted)
-    Q_PROPERTY(QString roomsText MEMBER roomsText)
-    Q_PROPERTY(QString messagesText MEMBER messagesText)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(pellum::collection::FieldCell cell MEMBER cell CONSTANT)
+    Q_PROPERTY(QString systemText MEMBER systemText CONSTANT)
+    Q_PROPERTY(bool muted MEMBER muted CONSTANT)
+    Q_PROPERTY(QString roomsText MEMBER roomsText CONSTANT)
+    Q_PROPERTY(QString messagesText MEMBER messagesText CONSTANT)
 
 public:
     QString key;

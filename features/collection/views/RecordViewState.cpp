@@ -15,6 +15,8 @@
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "services/extraction/models/AiRecordChange.h"
 
+#include <exception>
+
 namespace pellum::collection {
 
 RecordViewState::RecordViewState(QObject* parent) : QObject(parent) {}
@@ -88,10 +90,17 @@ void RecordViewState::maybeStart()
             async::detach(read, "RecordView read");
             return;
         }
-        if (std::optional<Record> record = read.value())
-            self->startWith(std::move(*record));
-        else
+        std::optional<Record> record = read.result();
+        if (!record) {
             emit self->closeRequested();
+            return;
+        }
+        try {
+            self->startWith(std::move(*record));
+        } catch (const std::exception& error) {
+            // A host without the record view's ports: the view stays empty.
+            qCWarning(lcCollectionScreens) << "RecordView: cannot show" << self->m_recordUid << error.what();
+        }
     });
 }
 

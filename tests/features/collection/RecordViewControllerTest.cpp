@@ -1,6 +1,8 @@
 #include "core/async/Clock.h"
 #include "core/async/Scheduler.h"
 #include "core/errors/Errors.h"
+#include "features/collection/create/CollectionFieldItem.h"
+#include "features/collection/views/RecordFieldRow.h"
 #include "features/collection/views/RecordReviewMode.h"
 #include "features/collection/views/RecordViewController.h"
 #include "services/collection/models/Record.h"
@@ -586,6 +588,35 @@ TEST(RecordReviewModeTest, TwoValuesByReviewState)
               QStringLiteral("RecordReviewMode(showBanner: true, showShare: false, showDelete: false, countAsDraft: "
                              "true, showSourceChats: true)"));
     EXPECT_FALSE(RecordReviewMode::draft == RecordReviewMode::reviewed);
+}
+
+TEST(RecordFieldRowTest, TheChatsStandSecondAndTheirPillsCountRoomsAndMessages)
+{
+    const Collection collection = makeCollection(QStringLiteral("c1"), QStringLiteral("org-1"),
+                                                 {textField(QStringLiteral("fa")), textField(QStringLiteral("fb"))});
+    const std::vector<CollectionFieldItem> order = RecordFieldRow::fieldOrder(collection);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0].systemField(), std::optional(SystemField::recordId));
+    EXPECT_EQ(order[1].systemField(), std::optional(SystemField::chats));
+    EXPECT_EQ(order.size(), CollectionFieldItem::buildList(collection).size()) << "no field is hidden";
+
+    const RecordFieldRow::Text text = [](const QString& key, const QStringList& args) {
+        return args.isEmpty() ? key : key + QLatin1Char(' ') + args.join(QLatin1Char(','));
+    };
+    const auto withChats = [](std::vector<QString> rooms) {
+        Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"));
+        int event = 0;
+        for (const QString& room : rooms)
+            make.chats.push_back({room, QStringLiteral("$e") + QString::number(event++), QStringLiteral("u1"), {}, {}});
+        return Record::make(make);
+    };
+    const Record three = withChats({QStringLiteral("!a"), QStringLiteral("!b"), QStringLiteral("!a")});
+    EXPECT_EQ(RecordFieldRow::roomsCount(three, text), QStringLiteral("collections.record_chats.rooms_count_multiple 2"));
+    EXPECT_EQ(RecordFieldRow::messagesCount(three, text),
+              QStringLiteral("collections.record_chats.messages_count_multiple 3"));
+    const Record one = withChats({QStringLiteral("!a")});
+    EXPECT_EQ(RecordFieldRow::roomsCount(one, text), QStringLiteral("collections.record_chats.rooms_count_single"));
+    EXPECT_EQ(RecordFieldRow::messagesCount(one, text), QStringLiteral("collections.record_chats.messages_count_single"));
 }
 
 } // namespace record_view_controller_test
