@@ -274,6 +274,13 @@ void RecordViewController::continueTo(Record next)
         m_options.onContinue(std::move(next));
 }
 
+std::optional<Record> RecordViewController::nextDraftIfContinuing() const
+{
+    if (m_options.onContinue && m_options.nextDraft)
+        return m_options.nextDraft();
+    return std::nullopt;
+}
+
 void RecordViewController::sourcesOpened()
 {
     count(QStringLiteral("sourcesOpened"));
@@ -291,9 +298,7 @@ Future<void> RecordViewController::acceptDraft(std::shared_ptr<RecordViewControl
         co_return;
     self->m_busy = true;
     try {
-        std::optional<Record> next;
-        if (self->m_options.onContinue && self->m_options.nextDraft)
-            next = self->m_options.nextDraft();
+        const std::optional<Record> next = self->nextDraftIfContinuing();
         Future<bool> saved = self->save();
         const bool stored = co_await saved;
         if (!self->m_shown)
@@ -385,9 +390,7 @@ Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewCon
         ~ClearBusy() { owner->m_busy = false; }
     } clearBusy{self.get()};
     try {
-        std::optional<Record> next;
-        if (self->m_options.onContinue && self->m_options.nextDraft)
-            next = self->m_options.nextDraft();
+        const std::optional<Record> next = self->nextDraftIfContinuing();
         Future<bool> saved = self->save();
         const bool stored = co_await saved;
         if (!self->m_shown)

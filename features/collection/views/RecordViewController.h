@@ -104,6 +104,8 @@ private:
     void close();
     void continueTo(Record next);
     QVariantMap reviewProperties() const;
+    //! Asked before a decision, when the host continues to the next draft.
+    std::optional<Record> nextDraftIfContinuing() const;
     void scheduleSave();
     Future<bool> saveHeld();
     static Future<bool> runSave(std::shared_ptr<RecordViewController> self, std::optional<Future<bool>> previous,

@@ -26,6 +26,11 @@ RecordViewState::~RecordViewState()
     dispose();
 }
 
+CollectionScope* RecordViewState::scope() const
+{
+    return m_scope;
+}
+
 void RecordViewState::setScope(CollectionScope* scope)
 {
     if (m_scope == scope)

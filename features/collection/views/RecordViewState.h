@@ -57,7 +57,7 @@ public:
     explicit RecordViewState(QObject* parent = nullptr);
     ~RecordViewState() override;
 
-    CollectionScope* scope() const { return m_scope; }
+    CollectionScope* scope() const;
     void setScope(CollectionScope* scope);
     const QString& recordUid() const { return m_recordUid; }
     void setRecordUid(const QString& uid);
