@@ -36,6 +36,8 @@ CollectionSidePanelState::CollectionSidePanelState(QObject* parent) : QObject(pa
 {
     // A rebuild with other limits keeps the width inside them (unless a drag runs).
     connect(this, &CollectionSidePanelState::inputsChanged, this, [this] {
+        if (!m_dragging && m_width)
+            m_current = m_width->value();
         limit();
         emit changed();
     });

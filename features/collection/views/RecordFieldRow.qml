@@ -48,8 +48,8 @@ GridLayout {
         sourceComponent: !root.row ? null
             : root.row.kind === "chats" ? pills
             : root.row.kind === "system" ? system
-            : root.row.cell.editor === FieldEditor.text ? textEditor
-            : root.row.cell.editor === FieldEditor.checkbox ? checkbox
+            : root.row.cell.editor === 0 /* text */ ? textEditor
+            : root.row.cell.editor === 3 /* checkbox */ ? checkbox
             : display
     }
 

@@ -29,11 +29,11 @@ Item {
     signal toggleFullWidth()
     signal openChats()
 
-    readonly property alias viewState: viewState
+    readonly property alias viewState: recordState
     readonly property bool atFullWidth: root.fullWidth
 
     RecordViewState {
-        id: viewState
+        id: recordState
         scope: root.scope
         recordUid: root.recordUid
         isNew: root.isNew
@@ -44,7 +44,7 @@ Item {
         onChatsRequested: root.openChats()
     }
 
-    Component.onDestruction: viewState.dispose()
+    Component.onDestruction: recordState.dispose()
 
     // A tap outside an edit box takes the focus from it, which ends its editing.
     TapHandler { onTapped: body.forceActiveFocus() }
@@ -56,7 +56,7 @@ Item {
         RecordViewHeader {
             id: header
             Layout.fillWidth: true
-            viewState: viewState
+            viewState: recordState
             compact: root.compact
             showBack: root.showBack
             fullWidth: root.fullWidth
@@ -66,44 +66,45 @@ Item {
             onDeleteAsked: deleteDialog.open()
         }
 
-        ListView {
+        Flickable {
             id: body
             objectName: "recordViewBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: Theme.spaceL
-            visible: viewState.loaded
+            visible: recordState.loaded
+            contentWidth: width
+            contentHeight: content.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            header: Column {
+            Column {
+                id: content
                 width: body.width
                 spacing: Theme.spaceL
-                bottomPadding: Theme.spaceL
 
                 ReviewActionBanner {
                     objectName: "recordDraftBanner"
                     width: parent.width
-                    visible: viewState.mode.showBanner
-                    viewState: viewState
-                    acceptLabel: viewState.acceptLabel
-                    onAccept: viewState.accept()
-                    onDecline: viewState.decline()
+                    visible: recordState.mode.showBanner
+                    viewState: recordState
+                    acceptLabel: recordState.acceptLabel
+                    onAccept: recordState.accept()
+                    onDecline: recordState.decline()
                 }
                 PendingChangeBanner {
                     objectName: "recordChangeBanner"
                     width: parent.width
-                    visible: !viewState.mode.showBanner && viewState.pendingChangeUid.length > 0
-                    viewState: viewState
-                    acceptLabel: viewState.acceptLabel
-                    onAccept: viewState.acceptChange()
-                    onDecline: viewState.declineChange()
+                    visible: !recordState.mode.showBanner && recordState.pendingChangeUid.length > 0
+                    viewState: recordState
+                    acceptLabel: recordState.acceptLabel
+                    onAccept: recordState.acceptChange()
+                    onDecline: recordState.declineChange()
                 }
                 AppText {
                     objectName: "recordViewTitle"
                     width: parent.width
-                    text: viewState.title
+                    text: recordState.title
                     textStyle: Theme.typography.titleLarge
                     weight: Font.DemiBold
                     maximumLineCount: 2
@@ -111,23 +112,23 @@ Item {
                     wrapMode: Text.Wrap
                     HoverHandler { id: titleHover }
                     ToolTip.visible: titleHover.hovered && truncated
-                    ToolTip.text: viewState.title
+                    ToolTip.text: recordState.title
                 }
-            }
-
-            model: viewState.rowKeys
-            delegate: RecordFieldRow {
-                required property string modelData
-                width: body.width
-                viewState: viewState
-                rowKey: modelData
-                compact: root.compact
-                chatsClickable: root.hasChats
-            }
-
-            footer: Item {
-                width: body.width
-                height: root.coveredHeight
+                Repeater {
+                    model: recordState.rowKeys
+                    delegate: RecordFieldRow {
+                        required property string modelData
+                        width: content.width
+                        viewState: recordState
+                        rowKey: modelData
+                        compact: root.compact
+                        chatsClickable: root.hasChats
+                    }
+                }
+                Item {
+                    width: content.width
+                    height: root.coveredHeight
+                }
             }
         }
     }
@@ -136,13 +137,13 @@ Item {
         id: deleteDialog
         objectName: "deleteRecordDialog"
         parent: Overlay.overlay
-        title: viewState.t("collections.settings_menu.delete_record_dialog.title")
-        message: viewState.t("collections.settings_menu.delete_record_dialog.message")
-        confirmButtonText: viewState.t("collections.settings_menu.delete_record_dialog.confirm")
-        cancelButtonText: viewState.t("common.cancel")
+        title: recordState.t("collections.settings_menu.delete_record_dialog.title")
+        message: recordState.t("collections.settings_menu.delete_record_dialog.message")
+        confirmButtonText: recordState.t("collections.settings_menu.delete_record_dialog.confirm")
+        cancelButtonText: recordState.t("common.cancel")
         isDestructive: true
         icon: "delete"
-        onAnswered: answer => viewState.answerDelete(answer === true)
+        onAnswered: answer => recordState.answerDelete(answer === true)
         onClosed: hasAnswered = false
     }
 }

@@ -45,10 +45,11 @@ TEST(CollectionSidePanelStateTest, DraggingWritesTheSharedWidthAndTheHandleHides
     PanelWidth shared;
     shared.setValue(500);
     CollectionSidePanelState panel;
+    // The shared width may come before the limits, as QML sets them.
+    panel.setWidth(&shared);
     panel.setProperty("resizable", true);
     panel.setProperty("minWidth", 420.0);
     panel.setProperty("maxWidth", 1000.0);
-    panel.setWidth(&shared);
     QSignalSpy reported(&panel, &CollectionSidePanelState::widthDragged);
     EXPECT_TRUE(panel.handleVisible());
     panel.dragStarted();
