@@ -3,6 +3,7 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/collection/state/CollectionFeatureHost.h"
@@ -150,7 +151,13 @@ collection::RecordViewPorts recordViewPorts()
     const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
     p.review = collection::ReviewServiceActions::make(
-        {[]() -> review::ReviewService& { return review::ReviewService::instance(); }, info, error, textOf});
+        {[]() -> review::ReviewService& {
+             // Made by the program's start with its extraction; never made here without it.
+             if (!review::ReviewService::exists())
+                 throw StateError("The review service has not started");
+             return review::ReviewService::instance();
+         },
+         info, error, textOf});
     p.showInfo = info;
     p.showError = error;
     p.text = textOf;
