@@ -3,11 +3,13 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
+#include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
@@ -20,6 +22,9 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 
@@ -130,6 +135,61 @@ collection::CollectionScopePorts scopePorts()
 
 //! The program's syncs behind the collection screens' refresh. The contact book keeps
 //! only what was stored and has no sync of its own, so no contact sync runs.
+collection::RecordViewPorts recordViewPorts()
+{
+    using collection::Record;
+    collection::RecordViewPorts p;
+    p.visible = [](QString uid) -> Future<std::optional<Record>> {
+        Future<std::optional<Record>> read = collections().getAnyByUid(uid);
+        std::optional<Record> stored = co_await read;
+        // A deleted or declined record is gone for the view; a draft is its creator's.
+        if (!stored || stored->data().deletedOn || stored->data().pendingReview == collection::PendingReview::reject)
+            co_return std::nullopt;
+        if (!stored->data().reviewed && stored->data().createdByUid != collection::CollectionService::me())
+            co_return std::nullopt;
+        co_return stored;
+    };
+    p.stateOf = [](QString uid) -> Future<std::optional<collection::RecordReviewState>> {
+        Future<QHash<QString, collection::RecordReviewState>> read = collections().reviewStatesOf({uid});
+        const QHash<QString, collection::RecordReviewState> states = co_await read;
+        const auto found = states.constFind(uid);
+        if (found == states.constEnd())
+            co_return std::nullopt;
+        co_return *found;
+    };
+    p.save = [](Record record, QSet<QString> changed) {
+        return collections().saveRecord(std::move(record), std::move(changed));
+    };
+    p.deleteRecord = [](Record record) { return collections().deleteRecord(std::move(record)); };
+    p.setCollectionListener = [](const std::string& key, std::function<void()> callback) {
+        if (callback)
+            collections().setListener(key, std::move(callback));
+        else
+            collections().removeListener(key);
+    };
+    const auto textOf = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
+    const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
+    const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    p.review = collection::ReviewServiceActions::make(
+        {[]() -> review::ReviewService& {
+             // Made by the program's start with its extraction; never made here without it.
+             if (!review::ReviewService::exists())
+                 throw StateError("The review service has not started");
+             return review::ReviewService::instance();
+         },
+         info, error, textOf});
+    p.showInfo = info;
+    p.showError = error;
+    p.text = textOf;
+    p.copyText = [](QString text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    p.openUrl = [](QUrl url) { QDesktopServices::openUrl(url); };
+    p.usage = std::make_shared<collection::RecordingRecordViewUsage>();
+    return p;
+}
+
 collection::CollectionSyncPorts syncPorts()
 {
     collection::CollectionSyncPorts p;
@@ -172,6 +232,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.scope = cb::scopePorts();
     ports.fieldEditors = cb::fieldEditorPorts(places);
     ports.syncs = cb::syncPorts();
+    ports.recordView = cb::recordViewPorts();
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,

@@ -6,6 +6,7 @@
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
+#include "features/collection/views/RecordViewPorts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -37,6 +38,8 @@ public:
         CollectionSyncPorts syncs;
         //! The inline field editors' pickers, openers and look-ups.
         FieldEditorPorts fieldEditors;
+        //! Storage, review controls, clipboard and links of the record view.
+        RecordViewPorts recordView;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -58,6 +61,7 @@ public:
     const CollectionScopePorts& scopePorts() const { return m_ports.scope; }
     const CollectionSyncPorts& syncPorts() const { return m_ports.syncs; }
     const FieldEditorPorts& fieldEditorPorts() const { return m_ports.fieldEditors; }
+    const RecordViewPorts& recordViewPorts() const { return m_ports.recordView; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
 

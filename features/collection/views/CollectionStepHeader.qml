@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+
+// The header of a settings step: an optional back button, the title and a close button.
+RowLayout {
+    id: root
+
+    property string title: ""
+    property bool showBack: false
+
+    signal back()
+    signal close()
+
+    spacing: Theme.spaceS
+
+    AppIconButton {
+        visible: root.showBack
+        icon: "arrow_back"
+        onClicked: root.back()
+    }
+    AppText {
+        Layout.fillWidth: true
+        text: root.title
+        textStyle: Theme.typography.titleMedium
+        weight: Font.DemiBold
+        elide: Text.ElideRight
+    }
+    AppIconButton {
+        icon: "close"
+        onClicked: root.close()
+    }
+}

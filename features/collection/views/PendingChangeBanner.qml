@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// A pending AI change of a reviewed record: accept it as proposed or decline it. It
+// stands in for the review screens' banner, which also lets the user edit the proposal.
+Rectangle {
+    id: root
+
+    required property var viewState
+    property string acceptLabel: ""
+
+    signal accept()
+    signal decline()
+
+    radius: Theme.radiusM
+    color: Theme.colors.tertiaryContainer
+    implicitHeight: visible ? row.implicitHeight + 2 * Theme.spaceM : 0
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: Theme.spaceM
+        spacing: Theme.spaceS
+        AppIcon { name: "auto_awesome"; size: 18; color: Theme.colors.onTertiaryContainer }
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "changeDecline"
+            type: AppButton.Text
+            text: root.viewState.t("collections.review.update.reject")
+            pressHandler: function () { root.decline() }
+        }
+        AppButton {
+            objectName: "changeAccept"
+            text: root.acceptLabel.length > 0 ? root.acceptLabel : root.viewState.t("collections.review.accept")
+            isLoading: root.viewState.busy
+            pressHandler: function () { root.accept() }
+        }
+    }
+}

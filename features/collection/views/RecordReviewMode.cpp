@@ -1,0 +1,23 @@
+#include "features/collection/views/RecordReviewMode.h"
+
+#include "services/collection/models/Record.h"
+
+namespace pellum::collection {
+
+const RecordReviewMode RecordReviewMode::reviewed{false, true, true, false, false};
+const RecordReviewMode RecordReviewMode::draft{true, false, false, true, true};
+
+RecordReviewMode RecordReviewMode::of(const Record& record)
+{
+    return record.data().reviewed ? reviewed : draft;
+}
+
+QString RecordReviewMode::toString() const
+{
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("RecordReviewMode(showBanner: %1, showShare: %2, showDelete: %3, countAsDraft: %4, "
+                          "showSourceChats: %5)")
+        .arg(flag(showBanner), flag(showShare), flag(showDelete), flag(countAsDraft), flag(showSourceChats));
+}
+
+} // namespace pellum::collection

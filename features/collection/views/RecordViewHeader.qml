@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// The record view's header: close or back, the full-width toggle, the sync indicator and
+// the share and more menus that the record's review state allows.
+RowLayout {
+    id: root
+
+    required property var viewState
+    property bool compact: false
+    property bool showBack: false
+    property bool fullWidth: false
+    property bool hasFullWidthToggle: false
+
+    signal closeRequested()
+    signal toggleFullWidth()
+    signal deleteAsked()
+
+    spacing: Theme.spaceXS
+
+    AppIconButton {
+        objectName: "recordViewLeading"
+        icon: root.showBack || root.compact || root.fullWidth ? "arrow_back" : "close"
+        onClicked: root.closeRequested()
+    }
+    AppIconButton {
+        objectName: "recordViewFullWidth"
+        visible: !root.compact && root.hasFullWidthToggle
+        icon: root.fullWidth ? "close_fullscreen" : "open_in_full"
+        onClicked: root.toggleFullWidth()
+    }
+    Item { Layout.fillWidth: true }
+
+    Item {
+        objectName: "recordSyncIndicator"
+        implicitWidth: syncing.visible ? 14 : offline.visible ? offline.implicitWidth : 0
+        implicitHeight: offline.implicitHeight
+        Spinner {
+            id: syncing
+            anchors.centerIn: parent
+            width: 14
+            height: 14
+            strokeWidth: 1.5
+            visible: root.viewState.syncStatus === RecordSyncStatus.syncing
+        }
+        AppPopoverButton {
+            id: offline
+            anchors.centerIn: parent
+            visible: root.viewState.syncStatus === RecordSyncStatus.offline
+            anchor: "over"
+            AppIcon { name: "cloud_off"; size: 18; color: Theme.colors.onSurfaceVariant }
+            contentComponent: Component {
+                Column {
+                    padding: Theme.spaceM
+                    spacing: Theme.spaceS
+                    AppText {
+                        width: 240
+                        wrapMode: Text.Wrap
+                        text: root.viewState.t("collections.record_not_synced")
+                    }
+                }
+            }
+        }
+    }
+
+    AppPopupMenu {
+        id: shareMenu
+        objectName: "recordShareMenu"
+        visible: root.viewState.mode.showShare
+        implicitWidth: shareIcon.implicitWidth
+        implicitHeight: shareIcon.implicitHeight
+        minWidth: 160
+        tooltip: root.viewState.t("common.share")
+        entries: [
+            AppPopupMenuItem {
+                text: root.viewState.t("collections.settings_menu.share_menu.copy_record")
+                leadingIcon: "content_copy"
+                pressHandler: function () { shareMenu.close(); root.viewState.copy() }
+            }
+        ]
+        AppIconButton { id: shareIcon; icon: "share" }
+    }
+    AppPopupMenu {
+        id: moreMenu
+        objectName: "recordMoreMenu"
+        visible: root.viewState.mode.showDelete
+        implicitWidth: moreIcon.implicitWidth
+        implicitHeight: moreIcon.implicitHeight
+        minWidth: 160
+        entries: [
+            AppPopupMenuItem {
+                text: root.viewState.t("collections.settings_menu.delete_record")
+                leadingIcon: "delete"
+                textColor: Theme.colors.error
+                pressHandler: function () { moreMenu.close(); root.deleteAsked() }
+            }
+        ]
+        AppIconButton { id: moreIcon; icon: "more_vert" }
+    }
+}
