@@ -132,7 +132,7 @@ collection::CollectionSyncPorts syncPorts()
 
 } // namespace collection_bindings
 
-std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router)
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
     QPointer<Router> to(&router);
@@ -150,6 +150,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
+    ports.scope.attachToAssistant = std::move(assistant.attach);
+    ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts();
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtCore/QString>
+
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace pellum::collection {
 class CollectionFeatureHost;
@@ -17,6 +22,15 @@ class Router;
 //! the program yet: their ports stay unset (an accepted fill offer reports that it could
 //! not start; the assistant choice only opens the assistant's page; a refresh runs no
 //! contact sync).
-std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
+//! How the open collection's scope state registers with the assistant (its `attachToAssistant`
+//! and `detachFromAssistant` ports); unset, it does not.
+struct CollectionAssistantHooks
+{
+    std::function<void(QString collectionUid, QObject* view)> attach;
+    std::function<void(QString collectionUid, QObject* view)> detach;
+};
+
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
+                                                                             CollectionAssistantHooks assistant = {});
 
 } // namespace pellum::app
