@@ -390,12 +390,15 @@ void AssistantHost::rebuild()
     std::vector<AssistantRow> rows;
     auto exchangeRows = [&](const std::string& callId) {
         for (const VarnelExchange& exchange : c.exchangesOf(callId)) {
-            if (!exchange.quiet)
-                rows.push_back({QStringLiteral("exchange"), exchange.question, {}, {}, {}, exchange.answer});
+            if (!exchange.quiet) {
+                AssistantRow row(QStringLiteral("exchange"), exchange.question);
+                row.answer = exchange.answer;
+                rows.push_back(std::move(row));
+            }
             if (const auto* list = std::any_cast<VarnelOutcomeList>(&exchange.outcome)) {
                 for (const std::any& item : *list) {
                     if (const auto* said = std::any_cast<VarnelSaid>(&item))
-                        rows.push_back({QStringLiteral("text"), AssistantTranscriptModel::richText(said->text)});
+                        rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(said->text));
                 }
             }
         }
@@ -408,7 +411,7 @@ void AssistantHost::rebuild()
             const std::optional<VarnelUserBubble> bubble = varnelUserBubble(messages, i);
             if (!bubble)
                 continue;
-            AssistantRow row{QStringLiteral("user"), bubble->message ? varnelBubbleText(*bubble->message) : QString()};
+            AssistantRow row(QStringLiteral("user"), bubble->message ? varnelBubbleText(*bubble->message) : QString());
             for (const chat::ChatEventPtr& event : bubble->attached)
                 row.lines << firstLine(event->content());
             for (const chat::ChatRoom& room : bubble->contextRooms)
@@ -423,11 +426,11 @@ void AssistantHost::rebuild()
         for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
             if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
                 if (reply->text.startsWith(QLatin1String("::error::")))
-                    rows.push_back({QStringLiteral("error"), reply->text.mid(9).trimmed()});
+                    rows.emplace_back(QStringLiteral("error"), reply->text.mid(9).trimmed());
                 else
-                    rows.push_back({QStringLiteral("text"), AssistantTranscriptModel::richText(reply->text)});
+                    rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(reply->text));
             } else if (const auto* thought = std::get_if<VarnelThoughtSegment>(&segment)) {
-                AssistantRow row{QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id};
+                AssistantRow row(QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id);
                 for (const QString& line : thought->texts)
                     row.lines << line;
                 row.expanded = c.isExpanded(thought->id);
@@ -439,7 +442,7 @@ void AssistantHost::rebuild()
                         exchangeRows(step.calls.back()->id);
                     continue;
                 }
-                AssistantRow row{QStringLiteral("step"), {}, step.key()};
+                AssistantRow row(QStringLiteral("step"), QString(), step.key());
                 bool anyRunning = false;
                 for (const ToolCallPtr& call : step.calls)
                     anyRunning = anyRunning || call->status == DorvikLlmToolCallStatus::pending;

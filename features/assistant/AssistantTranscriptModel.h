@@ -12,6 +12,12 @@ namespace pellum::assistant {
 //! \brief One row of the transcript as the view draws it.
 struct AssistantRow
 {
+    AssistantRow() = default;
+    AssistantRow(QString kind, QString text, QString itemId = {})
+        : kind(std::move(kind)), text(std::move(text)), itemId(std::move(itemId))
+    {
+    }
+
     //! "user", "text", "error", "thought", "step" or "exchange".
     QString kind;
     //! What the row says: the typed text, the reply (already safe rich text), the error,

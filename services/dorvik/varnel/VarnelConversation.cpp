@@ -187,7 +187,8 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
     std::optional<VarnelAfterWords> after;
     std::exception_ptr failure;
     try {
-        if (!settle || !(inWords ? question.question->onWords : question.question->onReply))
+        const bool handled = inWords ? bool(question.question->onWords) : bool(question.question->onReply);
+        if (!settle || !handled)
             throw StateError("The question has no handler for this answer");
         Future<VarnelAfterWords> settled = settle();
         after = co_await guarded(this, settled);

@@ -23,7 +23,7 @@ namespace assistant_view_test {
 
 using namespace dorvik;
 using namespace dorvik::varnel;
-using ::pellum::test::eventually;
+
 using ::pellum::test::settle;
 using ::pellum::test::spinUntil;
 
@@ -80,7 +80,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
 
     // Empty.
-    ASSERT_TRUE(eventually([&] { return shown(content, "assistantEmpty"); }));
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEmpty"); }));
     EXPECT_TRUE(shown(content, "assistantSend"));
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
@@ -93,8 +93,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     partial.content = "The rent is";
     conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
     h.calls[0]->onStep();
-    EXPECT_TRUE(eventually([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
-    EXPECT_TRUE(eventually([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
     EXPECT_FALSE(shown(content, "assistantEmpty"));
 
     // A step whose call runs: the footer names it.
@@ -103,14 +103,14 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     step.toolCalls = std::make_shared<ToolCallList>(ToolCallList{running});
     conversation->addMessage(DorvikLlmMessage::assistant(std::move(step)));
     h.calls[0]->onStep();
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(spinUntil([&] {
         auto* text = findItem(content, QStringLiteral("assistantActivityText"));
         return text && text->property("text").toString().startsWith(QStringLiteral("varnel.tool.running.extraction_status"));
     }));
     running->setSuccess({});
     h.calls[0]->answer("It is 900.");
     settle();
-    EXPECT_TRUE(eventually([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
 
     // A card waiting.
     auto question = std::make_shared<VarnelQuestion>();
@@ -119,12 +119,12 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     question->options[0].primary = true;
     question->onReply = [](const VarnelReply&) { return Future<VarnelAfterWords>::ready(VarnelDone{"yes", {}}); };
     controller->ask("q1", question, controller->conversation());
-    EXPECT_TRUE(eventually([&] { return shown(content, "assistantCard") && shown(content, "assistantCardOption0"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantCard") && shown(content, "assistantCardOption0"); }));
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
     host.skip();
-    EXPECT_TRUE(eventually([&] { return !shown(content, "assistantCard"); }));
+    EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     settle();
 
     // The send-error bar with its text.
@@ -132,7 +132,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() >= 3; }));
     h.calls.back()->fail(std::make_exception_ptr(std::runtime_error("HTTP 400: bad request")));
     settle();
-    EXPECT_TRUE(eventually([&] { return shown(content, "assistantErrorBar"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantErrorBar"); }));
     auto* error = findItem(content, QStringLiteral("assistantErrorText"));
     ASSERT_NE(error, nullptr);
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);

@@ -25,6 +25,9 @@ using VarnelTexts = std::function<QString(const QString& key)>;
 //! One answer to tap on a card.
 struct VarnelOption
 {
+    VarnelOption() = default;
+    explicit VarnelOption(QString label) : label(std::move(label)) {}
+
     QString label;
     //! The main action: makes the question a decision.
     bool primary = false;

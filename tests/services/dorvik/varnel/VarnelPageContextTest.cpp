@@ -73,8 +73,8 @@ protected:
     void SetUp() override
     {
         h.autoAnswer = "ok";
-        rooms[QStringLiteral("!a")] = room(QStringLiteral("!a"), QStringLiteral("Flat share"));
-        rooms[QStringLiteral("!forged")] = room(QStringLiteral("!forged"), QString::fromUtf8(kForgedName));
+        rooms.insert_or_assign(QStringLiteral("!a"), room(QStringLiteral("!a"), QStringLiteral("Flat share")));
+        rooms.insert_or_assign(QStringLiteral("!forged"), room(QStringLiteral("!forged"), QString::fromUtf8(kForgedName)));
     }
     void TearDown() override { settle(); }
 
@@ -305,7 +305,8 @@ TEST_F(VarnelPageContextTest, ContextChatsGoWithTheNextMessageAndTheBubbleShowsT
 {
     auto controller = started();
     ChangeCounter changes(*controller);
-    controller->setContextRooms({rooms[QStringLiteral("!a")], rooms[QStringLiteral("!forged")], rooms[QStringLiteral("!a")]});
+    controller->setContextRooms(
+        {rooms.at(QStringLiteral("!a")), rooms.at(QStringLiteral("!forged")), rooms.at(QStringLiteral("!a"))});
     EXPECT_EQ(controller->contextRooms().size(), 2u) << "a room given twice keeps its first place";
     const int before = changes.count;
     controller->removeContextRoom(QStringLiteral("!none"));
