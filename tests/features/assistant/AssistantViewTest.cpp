@@ -68,6 +68,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     std::unique_ptr<VarnelController> controller = h.started();
     AssistantHost::Ports ports;
     ports.controller = [&]() -> VarnelController& { return *controller; };
+    ports.text = [](const QString& key) { return QStringLiteral("T:") + key; };
     AssistantHost host(ports);
 
     QQmlEngine engine;
@@ -105,7 +106,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->onStep();
     EXPECT_TRUE(spinUntil([&] {
         auto* text = findItem(content, QStringLiteral("assistantActivityText"));
-        return text && text->property("text").toString().startsWith(QStringLiteral("varnel.tool.running.extraction_status"));
+        return text && text->property("text").toString().startsWith(QStringLiteral("T:varnel.tool.running.extraction_status"));
     }));
     running->setSuccess({});
     h.calls[0]->answer("It is 900.");
@@ -125,6 +126,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
     host.skip();
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the skip goes to the model";
+    h.calls[1]->answer("Skipped it.");
     settle();
 
     // The send-error bar with its text.

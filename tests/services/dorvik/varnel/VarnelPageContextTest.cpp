@@ -400,6 +400,7 @@ TEST_F(VarnelShareTest, NothingIsSentWhenTheRecordCannotBeShared)
     files::RemoteFile climbing;
     climbing.name = QStringLiteral("passwd");
     climbing.path = QStringLiteral("org/../../../etc/passwd");
+    EXPECT_THROW(files::RemoteFile::checkLocation(climbing.bucket, climbing.path), ArgumentError);
     EXPECT_NE(failure(*controller, {QStringLiteral("r4"), true, QStringLiteral("x"), {varnelShareFileOf(climbing)}})
                   .find("Could not download org/../../../etc/passwd"),
               std::string::npos);
@@ -417,6 +418,7 @@ TEST_F(VarnelShareTest, ADownloadThatHangsTimesOut)
     clock.advance(std::chrono::milliseconds(14999));
     EXPECT_FALSE(sharing.isReady()) << "a download may take up to 15 s";
     clock.advance(std::chrono::milliseconds(1));
+    settle();
     ASSERT_TRUE(sharing.isReady());
     EXPECT_TRUE(sharing.hasError());
     EXPECT_NE(errorText(sharing.error()).find("Could not download org/c/r5/slow.jpg"), std::string::npos);
