@@ -313,25 +313,22 @@ void AssistantHost::setOwnAnswer(const QString& text)
 
 void AssistantHost::askNext()
 {
-    auto& c = controller();
-    const auto& pending = c.conversationState().pendingQuestion;
-    if (!pending || pending->question->asks.empty())
-        return;
-    auto& draft = pending->question->draft();
-    if (draft.current + 1 < static_cast<int>(pending->question->asks.size()))
-        ++draft.current;
-    rebuild();
+    stepAsk(1);
 }
 
 void AssistantHost::askBack()
+{
+    stepAsk(-1);
+}
+
+void AssistantHost::stepAsk(int by)
 {
     auto& c = controller();
     const auto& pending = c.conversationState().pendingQuestion;
     if (!pending || pending->question->asks.empty())
         return;
     auto& draft = pending->question->draft();
-    if (draft.current > 0)
-        --draft.current;
+    draft.current = std::clamp(draft.current + by, 0, static_cast<int>(pending->question->asks.size()) - 1);
     rebuild();
 }
 

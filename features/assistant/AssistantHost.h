@@ -121,6 +121,8 @@ signals:
 private:
     dorvik::varnel::VarnelController& controller();
     void rebuild();
+    //! Shows the ask \a by places on (or back) of the current one on an ask card.
+    void stepAsk(int by);
     void runDetached(Future<void> work, const char* what);
 
     Ports m_ports;

@@ -62,16 +62,14 @@ bool VarnelPage::operator==(const VarnelPage& other) const
 
 std::string varnelEscapeAttribute(const std::string& text)
 {
+    const std::string escaped = varnelEscapeText(text);
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
+    out.reserve(escaped.size());
+    for (const char c : escaped) {
+        if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }

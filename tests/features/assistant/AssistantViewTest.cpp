@@ -4,6 +4,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtQml/QQmlComponent>
@@ -24,6 +25,7 @@ namespace assistant_view_test {
 using namespace dorvik;
 using namespace dorvik::varnel;
 
+using ::pellum::test::findItem;
 using ::pellum::test::settle;
 using ::pellum::test::spinUntil;
 
@@ -43,16 +45,20 @@ Window {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
+//! With PELLUM_SCREENSHOT_DIR set, saves the window in the light and the dark theme as
+//! <dir>/<name>-light.png and -dark.png, for looking at by eye.
+void shoot(QQuickWindow* window, ::pellum::test::ScopedTheme& theme, const char* name)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
+    const QString dir = qEnvironmentVariable("PELLUM_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    for (const bool dark : {false, true}) {
+        theme.theme.setDark(dark);
+        settle();
+        window->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + (dark ? "-dark.png" : "-light.png"));
+    }
+    theme.theme.setDark(false);
+    settle();
 }
 
 bool shown(QQuickItem* root, const char* name)
@@ -78,13 +84,15 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-view-test.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
-    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
 
     // Empty.
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEmpty"); }));
     EXPECT_TRUE(shown(content, "assistantSend"));
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
+    shoot(window, theme, "h110-empty");
 
     // Streaming: the reply grows while the turn runs, with Stop and the activity line.
     host.send(QStringLiteral("What is the rent?"));
@@ -97,6 +105,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
     EXPECT_FALSE(shown(content, "assistantEmpty"));
+    shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
     auto running = std::make_shared<DorvikLlmToolCall>("s1", "extraction_status", "{}");
@@ -108,6 +117,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
         auto* text = findItem(content, QStringLiteral("assistantActivityText"));
         return text && text->property("text").toString().startsWith(QStringLiteral("T:varnel.tool.running.extraction_status"));
     }));
+    shoot(window, theme, "h110-step-running");
     running->setSuccess({});
     h.calls[0]->answer("It is 900.");
     settle();
@@ -124,6 +134,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
+    shoot(window, theme, "h110-card");
     host.skip();
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the skip goes to the model";
@@ -140,6 +151,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     ASSERT_NE(error, nullptr);
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
+    shoot(window, theme, "h110-error");
 }
 
 } // namespace assistant_view_test

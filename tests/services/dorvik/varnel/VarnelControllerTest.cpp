@@ -464,8 +464,9 @@ TEST_F(VarnelControllerTest, RepeatsAreCountedWithinOneCompletionAndAfreshForThe
     std::vector<std::string> results;
     h.model = [&](ConversationPtr conversation, std::function<void()>) -> Future<AgentRunResult> {
         const std::vector<DorvikLlmTool> tools = conversation->tools();
-        for (int i = 0; i < 3; ++i)
-            results.push_back(await(tools.at(0).handler()("c", Json::parse(R"({"q":1})"), {}, conversation)).text);
+        const auto lookup = std::find_if(tools.begin(), tools.end(), [](const DorvikLlmTool& t) { return t.name() == "lookup"; });
+        for (int i = 0; i < 3 && lookup != tools.end(); ++i)
+            results.push_back(await(lookup->handler()("c", Json::parse(R"({"q":1})"), {}, conversation)).text);
         return Future<AgentRunResult>::ready(AgentRunResult{conversation, {}});
     };
     auto controller = h.started();

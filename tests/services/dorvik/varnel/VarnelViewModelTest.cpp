@@ -97,7 +97,7 @@ TEST(VarnelSegments, ReplyShapes)
         {"a present call takes three work calls before it, under the first work message",
          {typed("hi"), reply("m1", std::nullopt, std::nullopt, {call("a", "list_chats")}),
           reply("m2", std::nullopt, std::nullopt, {call("b", "list_chats"), call("c", "fetch_chat_messages")}),
-          reply("m3", std::nullopt, std::nullopt, {call("p", "present_understanding")})},
+          reply("m3", std::nullopt, std::nullopt, {call("p", "search_records")})},
          {{}, {"present[a,b,c,p]"}, {}, {}}},
         {"a new user turn starts a new reply; notices do not",
          {typed("one"), reply("m1", std::nullopt, std::nullopt, {call("a", "list_chats")}),
