@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/assistant/AssistantTranscriptModel.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
 #include <QtCore/QObject>
@@ -20,8 +21,6 @@ class VarnelController;
 }
 
 namespace pellum::assistant {
-
-class AssistantTranscriptModel;
 
 //! \brief What the assistant view draws and sends: the transcript, the footer's activity
 //! line, the waiting question card with its draft, the send-error bar, the input and the

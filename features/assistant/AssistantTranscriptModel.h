@@ -40,7 +40,7 @@ struct AssistantRow
 
 //! \brief The transcript rows; replaced as a whole, changing only rows that differ, so the
 //! view keeps its delegates while a reply streams.
-class AssistantTranscriptModel final : public QAbstractListModel
+class AssistantTranscriptModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -64,7 +64,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: root.kind === "ask" ? (root.card.question || "") : (root.card.title || "")
-            textStyle: Theme.typography.titleSmall
+            textStyle: Theme.typography.titleMediumEmphasized
         }
         AppText {
             Layout.fillWidth: true

@@ -106,6 +106,169 @@ Item {
                                  : kind === "error" ? inlineError
                                  : kind === "exchange" ? exchangeLine
                                  : foldable
+
+                // The rows' forms, here so that they read this row's roles.
+            Component {
+                id: userBubble
+                Item {
+                    implicitHeight: bubble.height
+                    Rectangle {
+                        id: bubble
+                        objectName: "assistantUserBubble"
+                        anchors.right: parent.right
+                        width: Math.min(parent.width * 0.85, bubbleContent.implicitWidth + 2 * Theme.spaceS)
+                        height: bubbleContent.implicitHeight + 2 * Theme.spaceS
+                        radius: Theme.radiusS
+                        color: Theme.colors.primaryContainer
+                        ColumnLayout {
+                            id: bubbleContent
+                            anchors.fill: parent
+                            anchors.margins: Theme.spaceS
+                            spacing: Theme.spaceXS
+                            Repeater {
+                                model: rowLoader.lines
+                                Rectangle {
+                                    required property string modelData
+                                    objectName: "assistantAttachedMessage"
+                                    Layout.fillWidth: true
+                                    implicitWidth: attachedText.implicitWidth + Theme.spaceS
+                                    implicitHeight: attachedText.implicitHeight + Theme.spaceXS
+                                    color: Theme.colors.surfaceContainerLowest
+                                    radius: 4
+                                    AppText {
+                                        id: attachedText
+                                        anchors.fill: parent
+                                        anchors.leftMargin: Theme.spaceXS
+                                        elide: Text.ElideRight
+                                        textFormat: Text.PlainText
+                                        text: parent.modelData
+                                        textStyle: Theme.typography.bodySmall
+                                        color: Theme.colors.onSurfaceVariant
+                                    }
+                                }
+                            }
+                            Repeater {
+                                model: rowLoader.chats
+                                AppText {
+                                    required property string modelData
+                                    textFormat: Text.PlainText
+                                    text: "# " + modelData
+                                    textStyle: Theme.typography.labelSmall
+                                    color: Theme.colors.onPrimaryContainer
+                                }
+                            }
+                            AppText {
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: transcript.width * 0.85 - 2 * Theme.spaceS
+                                visible: text.length > 0
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                text: rowLoader.text
+                                color: Theme.colors.onPrimaryContainer
+                            }
+                        }
+                    }
+                }
+            }
+
+            Component {
+                id: replyText
+                TextEdit {
+                    objectName: "assistantReply"
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    // Styled from escaped text: the model's words cannot bring markup of their own.
+                    textFormat: TextEdit.RichText
+                    text: rowLoader.text
+                    font: Theme.typography.bodyMedium.font
+                    color: Theme.colors.onSurface
+                }
+            }
+
+            Component {
+                id: inlineError
+                AppText {
+                    objectName: "assistantInlineError"
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: rowLoader.text
+                    color: Theme.colors.error
+                }
+            }
+
+            Component {
+                id: exchangeLine
+                ColumnLayout {
+                    spacing: 0
+                    AppText {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: rowLoader.text
+                        textStyle: Theme.typography.bodySmall
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                    AppText {
+                        objectName: "assistantExchangeAnswer"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: "→ " + rowLoader.answer
+                        textStyle: Theme.typography.bodyMediumEmphasized
+                    }
+                }
+            }
+
+            // A step line or a folded thought, with its detail lines when open.
+            Component {
+                id: foldable
+                ColumnLayout {
+                    spacing: 2
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.spaceS
+                        Spinner {
+                            visible: rowLoader.running
+                            implicitWidth: 12
+                            implicitHeight: 12
+                        }
+                        AppText {
+                            objectName: rowLoader.kind === "step" ? "assistantStepLine" : "assistantThought"
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: rowLoader.text
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                        MouseArea {
+                            Layout.fillHeight: true
+                            Layout.preferredWidth: 24
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.host.toggleExpanded(rowLoader.itemId)
+                            AppIcon {
+                                anchors.centerIn: parent
+                                name: rowLoader.expanded ? "arrow_down" : "forward"
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: rowLoader.expanded ? rowLoader.lines : []
+                        AppText {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            Layout.leftMargin: Theme.spaceL
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: modelData
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+
             }
 
             // The empty conversation.
@@ -325,167 +488,6 @@ Item {
                         text: root.host ? root.host.t("varnel.ai_terms.confirm") : ""
                         pressHandler: function () { root.host.answerConsent(true) }
                     }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: userBubble
-        Item {
-            implicitHeight: bubble.height
-            Rectangle {
-                id: bubble
-                objectName: "assistantUserBubble"
-                anchors.right: parent.right
-                width: Math.min(parent.width * 0.85, bubbleContent.implicitWidth + 2 * Theme.spaceS)
-                height: bubbleContent.implicitHeight + 2 * Theme.spaceS
-                radius: Theme.radiusS
-                color: Theme.colors.primaryContainer
-                ColumnLayout {
-                    id: bubbleContent
-                    anchors.fill: parent
-                    anchors.margins: Theme.spaceS
-                    spacing: Theme.spaceXS
-                    Repeater {
-                        model: rowLoader.lines
-                        Rectangle {
-                            required property string modelData
-                            objectName: "assistantAttachedMessage"
-                            Layout.fillWidth: true
-                            implicitWidth: attachedText.implicitWidth + Theme.spaceS
-                            implicitHeight: attachedText.implicitHeight + Theme.spaceXS
-                            color: Theme.colors.surfaceContainerLowest
-                            radius: 4
-                            AppText {
-                                id: attachedText
-                                anchors.fill: parent
-                                anchors.leftMargin: Theme.spaceXS
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                text: parent.modelData
-                                textStyle: Theme.typography.bodySmall
-                                color: Theme.colors.onSurfaceVariant
-                            }
-                        }
-                    }
-                    Repeater {
-                        model: rowLoader.chats
-                        AppText {
-                            required property string modelData
-                            textFormat: Text.PlainText
-                            text: "# " + modelData
-                            textStyle: Theme.typography.labelSmall
-                            color: Theme.colors.onPrimaryContainer
-                        }
-                    }
-                    AppText {
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: transcript.width * 0.85 - 2 * Theme.spaceS
-                        visible: text.length > 0
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: rowLoader.text
-                        color: Theme.colors.onPrimaryContainer
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: replyText
-        TextEdit {
-            objectName: "assistantReply"
-            readOnly: true
-            selectByMouse: true
-            wrapMode: TextEdit.Wrap
-            // Styled from escaped text: the model's words cannot bring markup of their own.
-            textFormat: TextEdit.RichText
-            text: rowLoader.text
-            font: Theme.typography.bodyMedium.font
-            color: Theme.colors.onSurface
-        }
-    }
-
-    Component {
-        id: inlineError
-        AppText {
-            objectName: "assistantInlineError"
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: rowLoader.text
-            color: Theme.colors.error
-        }
-    }
-
-    Component {
-        id: exchangeLine
-        ColumnLayout {
-            spacing: 0
-            AppText {
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: rowLoader.text
-                textStyle: Theme.typography.bodySmall
-                color: Theme.colors.onSurfaceVariant
-            }
-            AppText {
-                objectName: "assistantExchangeAnswer"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: "→ " + rowLoader.answer
-                textStyle: Theme.typography.bodyMediumEmphasized
-            }
-        }
-    }
-
-    // A step line or a folded thought, with its detail lines when open.
-    Component {
-        id: foldable
-        ColumnLayout {
-            spacing: 2
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.spaceS
-                Spinner {
-                    visible: rowLoader.running
-                    implicitWidth: 12
-                    implicitHeight: 12
-                }
-                AppText {
-                    objectName: rowLoader.kind === "step" ? "assistantStepLine" : "assistantThought"
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: rowLoader.text
-                    textStyle: Theme.typography.bodySmall
-                    color: Theme.colors.onSurfaceVariant
-                }
-                MouseArea {
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 24
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: root.host.toggleExpanded(rowLoader.itemId)
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: rowLoader.expanded ? "arrow_down" : "forward"
-                    }
-                }
-            }
-            Repeater {
-                model: rowLoader.expanded ? rowLoader.lines : []
-                AppText {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    Layout.leftMargin: Theme.spaceL
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: modelData
-                    textStyle: Theme.typography.bodySmall
-                    color: Theme.colors.onSurfaceVariant
                 }
             }
         }
