@@ -1,10 +1,11 @@
 import QtQuick
 import Pellum.Features.Chat
 import Pellum.Features.Collection
+import Pellum.Features.Assistant
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
 // "/home/collections", an open collection's table for a collection's route, the stand-in
-// page for the branches not built yet.
+// page for the branches not built yet, and the assistant on its own page.
 Loader {
     id: root
 
@@ -17,6 +18,7 @@ Loader {
     sourceComponent: branchIndex === 0 ? chatHome
                      : collectionOpen ? collectionTable
                      : collectionList ? collections
+                     : branchIndex === 1 ? assistantPage
                      : branchIndex > 0 ? placeholder : null
 
     Component {
@@ -40,6 +42,13 @@ Loader {
             host: typeof appCollections !== "undefined" ? appCollections : null
             router: root.router
             branchIndex: root.branchIndex
+            shell: root.shell
+        }
+    }
+    Component {
+        id: assistantPage
+        AssistantView {
+            host: typeof appAssistant !== "undefined" ? appAssistant : null
             shell: root.shell
         }
     }

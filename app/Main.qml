@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
+import Pellum.Features.Assistant
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
 import Pellum.Features.Collection
@@ -139,7 +140,8 @@ Window {
             target: root
             function onShellVisitedChanged() {
                 if (root.shellVisited)
-                    shell.setSource(root.pageFiles.shell, { router: root.router, branchPage: branchPlaceholder })
+                    shell.setSource(root.pageFiles.shell, { router: root.router, branchPage: branchPlaceholder,
+                                                           assistantContent: assistantPanelView })
                 else
                     shell.source = ""
             }
@@ -185,6 +187,13 @@ Window {
     Component {
         id: branchPlaceholder
         BranchPage {}
+    }
+    // The assistant in the shell's panel.
+    Component {
+        id: assistantPanelView
+        AssistantView {
+            host: typeof appAssistant !== "undefined" ? appAssistant : null
+        }
     }
 
     // Snackbars over every page and dialog of the window.

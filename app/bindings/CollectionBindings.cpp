@@ -212,7 +212,8 @@ collection::CollectionSyncPorts syncPorts()
 
 } // namespace collection_bindings
 
-std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places)
+std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
+                                                                              CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
     QPointer<Router> to(&router);
@@ -231,6 +232,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
     ports.fieldEditors = cb::fieldEditorPorts(places);
+    ports.scope.attachToAssistant = std::move(assistant.attach);
+    ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts();
     ports.recordView = cb::recordViewPorts();
     ports.isConnected = &cb::connectedNow;

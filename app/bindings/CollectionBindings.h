@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtCore/QString>
+
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace pellum::collection {
 class CollectionFeatureHost;
@@ -13,15 +18,25 @@ namespace pellum::app {
 
 class Router;
 
+//! How the open collection's scope state registers with the assistant (its `attachToAssistant`
+//! and `detachFromAssistant` ports); unset, it does not.
+struct CollectionAssistantHooks
+{
+    std::function<void(QString collectionUid, QObject* view)> attach;
+    std::function<void(QString collectionUid, QObject* view)> detach;
+};
+
 //! The host of every collection screen's ports, the one place the program builds them:
 //! over the real collection, review, user and extraction services, the workspace, the
 //! connectivity watcher, the text table, the message bars, \a router and the places
-//! service \a places (which outlives the host).
-//! The extraction runner, the autopilot, the contact book and the assistant are not in
-//! the program yet: their ports stay unset (an accepted fill offer reports that it could
+//! service \a places (which outlives the host); the open collection registers with the
+//! assistant through \a assistant.
+//! The extraction runner, the autopilot and the contact book are not in the program
+//! yet: their ports stay unset (an accepted fill offer reports that it could
 //! not start; the assistant choice only opens the assistant's page; a refresh runs no
 //! contact sync).
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
-                                                                              location::LocationService& places);
+                                                                              location::LocationService& places,
+                                                                              CollectionAssistantHooks assistant = {});
 
 } // namespace pellum::app

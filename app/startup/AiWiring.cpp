@@ -6,6 +6,7 @@
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/users/service/UserService.h"
+#include "services/dorvik/agents/AgentSearchRecord.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
@@ -33,6 +34,9 @@ struct AiWiring::Parts
     location::NoMapLinkResolver mapLinks;
     std::unique_ptr<dorvik::DorvikServices> services;
     std::unique_ptr<dorvik::varnel::VarnelControllers> assistant;
+    //! The consent dialog, shared with every controller the holder makes.
+    std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent =
+        std::make_shared<std::function<Future<std::optional<bool>>()>>();
 };
 
 namespace ai_wiring {
@@ -53,12 +57,41 @@ std::optional<QString> workspaceUid()
                                                : std::nullopt;
 }
 
-//! What the assistant controller reaches in the program. The consent dialog is not built
-//! yet, so without a given consent nothing is sent.
+//! What the assistant controller reaches in the program. Without a consent dialog (no
+//! assistant view is mounted) nothing is sent unless the consent was given before.
 dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
-                                                     dorvik::DorvikRoomMessage::Sources sources)
+                                                     dorvik::DorvikRoomMessage::Sources sources,
+                                                     std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent)
 {
     dorvik::varnel::VarnelControllerPorts ports;
+    ports.askAiTerms = [consent] {
+        return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
+    };
+    ports.fetchRoom = [](const QString& roomId) { return chat::ChatService::instance().fetchRoom(roomId); };
+    ports.collectionName = [](const QString& collectionId) -> std::optional<QString> {
+        if (!collection::CollectionService::exists())
+            return std::nullopt;
+        for (const collection::Collection& type : collection::CollectionService::instance().types()) {
+            if (type.uid() == collectionId)
+                return type.name();
+        }
+        return std::nullopt;
+    };
+    ports.recordOfUid = [](const QString& uid) -> Future<std::optional<dorvik::varnel::VarnelOpenRecord>> {
+        if (!collection::CollectionService::exists())
+            co_return std::nullopt;
+        auto& service = collection::CollectionService::instance();
+        Future<std::optional<collection::Record>> fetching = service.getAnyByUid(uid);
+        const std::optional<collection::Record> record = co_await fetching;
+        if (!record)
+            co_return std::nullopt;
+        for (const collection::Collection& type : service.types()) {
+            if (type.uid() == record->collectionUid())
+                co_return dorvik::varnel::VarnelOpenRecord{record->uid(), type.uid(),
+                                                           dorvik::AgentSearchRecord::renderRecord(type, *record)};
+        }
+        co_return std::nullopt;
+    };
     // Attached chat messages in the prompt form every model reads chats in, one model
     // message each.
     ports.renderAttached = [sources](std::vector<chat::ChatEventPtr> events) {
@@ -159,7 +192,9 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [services = m->services.get(), roomSources] { return ai_wiring::assistantPorts(services, roomSources); });
+        [services = m->services.get(), roomSources, consent = m->consent] {
+            return ai_wiring::assistantPorts(services, roomSources, consent);
+        });
 }
 
 AiWiring::~AiWiring() = default;
@@ -172,6 +207,11 @@ dorvik::DorvikServices& AiWiring::services()
 dorvik::varnel::VarnelControllers& AiWiring::assistant()
 {
     return *m->assistant;
+}
+
+void AiWiring::setConsentDialog(std::function<Future<std::optional<bool>>()> ask)
+{
+    *m->consent = std::move(ask);
 }
 
 } // namespace pellum::app

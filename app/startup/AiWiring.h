@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/async/Future.h"
+
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pellum::supabase {
@@ -35,6 +39,9 @@ public:
     dorvik::DorvikServices& services();
     //! The holder of the assistant controller; the app service's reset goes through it.
     dorvik::varnel::VarnelControllers& assistant();
+    //! Where the assistant asks for the consent to send chat content to the AI provider
+    //! (the mounted assistant view); unset, or answering none, nothing is sent.
+    void setConsentDialog(std::function<Future<std::optional<bool>>()> ask);
 
 private:
     struct Parts;

@@ -21,6 +21,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
+#include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
@@ -248,6 +249,8 @@ struct Program::Parts
     TextLookup texts;
     app_update::AppUpdateController appUpdate;
     std::unique_ptr<NotificationBindings> notifications;
+    //! Before the collection host: the open collection's state unregisters from it.
+    std::unique_ptr<assistant::AssistantHost> assistant;
     std::unique_ptr<collection::CollectionFeatureHost> collections;
     QWindow* window = nullptr;
 };
@@ -257,7 +260,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 {
     installSignInBackend();
     installOnboardingBackend();
-    ShellEnvironment::install(realShellEnvironment());
+    ShellEnvironment shellEnvironment = realShellEnvironment();
+    // The shell reports each closing of the assistant surface to the assistant.
+    shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
+        if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
+            current->aiSurfaceClosed();
+    };
+    ShellEnvironment::install(std::move(shellEnvironment));
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment();
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
@@ -292,7 +301,27 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
     context->setContextProperty(QStringLiteral("appTexts"), &p.texts);
     context->setContextProperty(QStringLiteral("appUpdate"), &p.appUpdate);
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places());
+    // The assistant view's host over the program's one assistant controller; it asks for
+    // the consent to send chat content on the mounted view.
+    assistant::AssistantHost::Ports assistantPorts;
+    assistantPorts.controller = [ai = &p.root.ai()]() -> dorvik::varnel::VarnelController& {
+        return ai->assistant().current();
+    };
+    assistantPorts.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    assistantPorts.plural = [](const QString& key, qint64 count) {
+        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    };
+    p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
+    p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
+    context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
+    CollectionAssistantHooks collectionAssistant;
+    collectionAssistant.attach = [host = p.assistant.get()](QString uid, QObject* view) {
+        host->attachCollectionView(uid, view);
+    };
+    collectionAssistant.detach = [host = p.assistant.get()](QString uid, QObject* view) {
+        host->detachCollectionView(uid, view);
+    };
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())

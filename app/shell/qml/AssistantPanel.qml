@@ -40,6 +40,13 @@ Item {
             Loader {
                 anchors.fill: parent
                 sourceComponent: root.content ? root.content : placeholder
+                // The content follows the shell's page and closes the panel through it.
+                onLoaded: {
+                    if (item.hasOwnProperty("shell"))
+                        item.shell = root.shell
+                    if (item.hasOwnProperty("closeHandler"))
+                        item.closeHandler = function () { root.shell.toggleAi() }
+                }
             }
         }
     }

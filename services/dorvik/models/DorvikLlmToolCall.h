@@ -5,6 +5,7 @@
 #include <QtCore/QDateTime>
 
 #include <any>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     ToolPreviewCallback previewSink;
     //! Local time of the end of the call.
     std::optional<QDateTime> finishedAt;
+    //! When its handler started, in async::Clock time; none before it runs.
+    std::optional<std::chrono::milliseconds> startedAt;
 
     //! The parsed arguments: absent for "", "{}", text that is not JSON and JSON that is not
     //! an object. Never throws.

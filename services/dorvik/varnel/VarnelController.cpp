@@ -187,10 +187,20 @@ void VarnelController::notifyThrottled()
 void VarnelController::attachEvents(const std::vector<chat::ChatEvent>& events)
 {
     for (const chat::ChatEvent& event : events) {
-        const bool known = std::any_of(m_conv.attachedEvents.begin(), m_conv.attachedEvents.end(),
-                                       [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
-        if (!known)
+        auto known = std::find_if(m_conv.attachedEvents.begin(), m_conv.attachedEvents.end(),
+                                  [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
+        if (known != m_conv.attachedEvents.end())
+            *known = std::make_shared<chat::ChatEvent>(event);
+        else
             m_conv.attachedEvents.push_back(std::make_shared<chat::ChatEvent>(event));
+    }
+    notify();
+}
+
+void VarnelController::removeEvents(const std::vector<chat::ChatEvent>& events)
+{
+    for (const chat::ChatEvent& event : events) {
+        std::erase_if(m_conv.attachedEvents, [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
     }
     notify();
 }
@@ -201,20 +211,16 @@ void VarnelController::clearAllEvents()
     notify();
 }
 
-void VarnelController::aiSurfaceClosed()
+int VarnelController::aiSurfaceClosed()
 {
-    ++m_kept.surfaceClosedCount;
-}
-
-void VarnelController::setPendingQuestion(VarnelPendingQuestion question)
-{
-    m_conv.pendingQuestion = std::move(question);
-    notify();
+    return m_kept.surfaceClosedCount++;
 }
 
 std::vector<DorvikLlmTool> VarnelController::mainTools()
 {
     std::vector<DorvikLlmTool> tools;
+    tools.push_back(askUserTool());
+    tools.push_back(clearFiltersTool());
     if (m_ports.extractionStatus)
         tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
     if (m_ports.moreTools) {

@@ -7,8 +7,11 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelPage.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTool.h"
+#include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/dorvik/varnel/models/VarnelQuestion.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
@@ -24,9 +27,14 @@
 #include <utility>
 #include <vector>
 
+namespace pellum::files {
+class RemoteFile;
+}
+
 namespace pellum::dorvik {
 class AiAnalyticsSink;
-}
+class RecordSearch;
+} // namespace pellum::dorvik
 
 namespace pellum::dorvik::varnel {
 
@@ -37,6 +45,40 @@ class VarnelMediaCache;
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
 //! The asset of the history summary's system prompt.
 inline constexpr const char* kVarnelSummaryPromptAsset = "lib/services/dorvik/varnel/varnel_summary_prompt.md";
+
+//! One file of a record to share, as the share reaches it.
+struct VarnelShareFile
+{
+    //! The storage path the record holds.
+    QString storagePath;
+    //! Downloads the file to its local copy and answers that copy's path (none when no
+    //! local file is left). Raises on a path that leaves the storage folder.
+    std::function<Future<std::optional<QString>>()> download;
+};
+
+//! \brief A record's file whose download goes through its storage-path check (a path that
+//! leaves the storage folder is never fetched) and answers its local copy.
+VarnelShareFile varnelShareFileOf(files::RemoteFile file);
+
+//! \brief A reviewed record as `shareRecordToRoom` sends it.
+struct VarnelShareRecord
+{
+    QString uid;
+    bool reviewed = false;
+    //! The collection's share format applied to the record.
+    QString shareText;
+    //! The record's files, in the order of its file values.
+    std::vector<VarnelShareFile> files;
+};
+
+//! \brief What the record share reaches of the chat service.
+struct VarnelSharePorts
+{
+    //! Whether \a roomId shows a caption with the file at \a localPath.
+    std::function<bool(const QString& roomId, const QString& localPath)> supportsCaption;
+    std::function<Future<void>(const QString& roomId, const QString& localPath, const QString& caption)> sendAttachment;
+    std::function<Future<void>(const QString& roomId, const QString& text)> sendText;
+};
 
 //! \brief What the assistant controller reaches of its neighbours.
 struct VarnelControllerPorts
@@ -93,28 +135,30 @@ struct VarnelControllerPorts
     std::function<QDateTime()> now;
     //! A random number from 0 to 19. Unset: QRandomGenerator.
     std::function<int()> activitySeed;
+    //! The chat service's room of an id (none when unknown). Unset: no room is known.
+    std::function<Future<std::optional<chat::ChatRoom>>(const QString& roomId)> fetchRoom;
+    //! The name of the collection of an id, none when there is none. Unset: none.
+    std::function<std::optional<QString>(const QString& collectionId)> collectionName;
+    //! The record of a uid in any collection, rendered for the model. Unset: none.
+    std::function<Future<std::optional<VarnelOpenRecord>>(const QString& recordUid)> recordOfUid;
+    //! The chat service's sends of a shared record. Unset: sharing fails.
+    VarnelSharePorts share;
+    //! How long one file of a shared record may take to download.
+    async::Clock::Duration shareDownloadLimit{15000};
 };
 
-//! \brief A question card the model waits on: its tool call and what settles it. The
-//! cards themselves come with the question flows; the loop only needs these.
+//! The question card the model waits on, under the tool call that asked it.
 struct VarnelPendingQuestion
 {
-    //! What an answer leads to.
-    struct After
-    {
-        //! The result text for the question's tool call.
-        std::string text;
-        //! When set, the card asks again with this title and the model keeps waiting.
-        std::optional<QString> followUpTitle;
-    };
-    using Settle = std::function<Future<After>(const QString& answer)>;
-
     std::string toolCallId;
-    QString title;
-    //! A tap on the card.
-    Settle onReply;
-    //! Words written while the card waits.
-    Settle onWords;
+    VarnelQuestionPtr question;
+};
+
+//! A card the user wrote to, until a move settles it.
+struct VarnelHeardQuestion
+{
+    VarnelHeard heard;
+    VarnelPendingQuestion question;
 };
 
 //! One run of the conversation loop.
@@ -185,8 +229,13 @@ public:
         int turnCount = 0;
         std::set<QString> expandedItems;
         std::optional<VarnelPendingQuestion> pendingQuestion;
+        std::vector<VarnelHeardQuestion> heardQuestions;
         //! Answers recorded per question tool call id.
-        std::map<std::string, std::vector<QString>> exchanges;
+        std::map<std::string, std::vector<VarnelExchange>> exchanges;
+        //! Chats attached as context of the next message, in the order they were added.
+        std::vector<chat::ChatRoom> contextRooms;
+        std::map<QString, bool> planEntryExpanded;
+        std::shared_ptr<VarnelRoomContextMessage> pageNotice;
         std::vector<std::pair<QString, QString>> suggestions;
         std::optional<QString> suggestionAsk;
         std::set<QString> inspectedCollections;
@@ -198,7 +247,19 @@ public:
         std::optional<QString> importWaitNote;
     };
 
+    //! The page beside the assistant; what a new conversation keeps.
+    struct PageState
+    {
+        std::optional<VarnelPage> openPage;
+        std::optional<QString> openRoomId;
+        std::optional<chat::ChatRoom> openRoom;
+        std::optional<VarnelOpenRecord> openRecord;
+        std::map<QString, VarnelCollectionViewPtr> collectionViews;
+        std::shared_ptr<std::function<void(const RecordSearch&)>> searchOpener;
+    };
+
     const RunState& runState() const { return m_run; }
+    const PageState& pageState() const { return m_page; }
     const KeptState& kept() const { return m_kept; }
     const ConversationState& conversationState() const { return m_conv; }
 
@@ -220,8 +281,8 @@ public:
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
     //! initialised; declining the consent sends nothing.
     Future<void> sendMessage(QString text);
-    //! A tap on the card of the pending question.
-    Future<void> answer(QString reply);
+    //! A reply of the card of the pending question.
+    Future<void> answer(VarnelReply reply);
     //! Stops the run that goes and waits for its end; nothing without one.
     Future<void> stopConversation();
     //! Runs the model again on the conversation as it stands (after a send error).
@@ -231,13 +292,70 @@ public:
     //! Fails when the system prompt names a tool that does not exist.
     void newConversation();
 
-    //! Chat messages to attach to the next message (the chat window's "ask the assistant").
+    //! Chat messages to attach to the next message (the chat window's "ask the assistant");
+    //! one attached again keeps its place and takes the newer value.
     void attachEvents(const std::vector<chat::ChatEvent>& events);
+    void removeEvents(const std::vector<chat::ChatEvent>& events);
     void clearAllEvents();
-    //! The assistant surface was closed (recorded on a turn that goes meanwhile).
-    void aiSurfaceClosed();
-    //! Makes the model wait on \a question (the question tools' seam).
-    void setPendingQuestion(VarnelPendingQuestion question);
+    //! The assistant surface was closed (recorded on a turn that goes meanwhile); answers
+    //! the count before.
+    int aiSurfaceClosed();
+
+    // Questions (VarnelQuestions.cpp).
+    //! Makes \a question pending under \a toolCallId and makes \a conversation wait on the
+    //! user; answers the text the tool call gives meanwhile.
+    std::string ask(const std::string& toolCallId, VarnelQuestionPtr question, const ConversationPtr& conversation);
+    //! The ask_user tool.
+    DorvikLlmTool askUserTool();
+    //! The text that reminds the model of a card the user wrote to, "" without one.
+    std::string stillWaiting() const;
+    //! The exchanges recorded under \a toolCallId.
+    std::vector<VarnelExchange> exchangesOf(const std::string& toolCallId) const;
+
+    // Page and room context (VarnelPageContext.cpp).
+    Future<void> setOpenPage(std::optional<VarnelPage> page);
+    void clearOpenPage(const VarnelPage& page);
+    VarnelCollectionViewPtr attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view);
+    void detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view);
+    void setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener);
+    void detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener);
+    //! The usable view of an open collection, else null.
+    VarnelCollectionViewPtr viewOf(const QString& collectionId) const;
+    //! The notice of \a page for the model.
+    Future<std::string> pageNotice(VarnelPage page);
+    //! Adds a page notice when the page changed since the last one (or that one was folded).
+    Future<void> announcePageIfChanged();
+    DorvikLlmTool clearFiltersTool();
+    //! Shows \a search on the user's screen; answers what happened, for the model.
+    Future<std::string> showSearch(const RecordSearch& search);
+
+    // Reactions, context rooms and attachments (VarnelReactions.cpp).
+    void rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
+                    const std::optional<QString>& reason, bool up);
+    std::optional<QString> ratingOf(const std::string& traceId) const;
+    std::optional<std::string> lastAnswerTraceId() const;
+    //! Tracks the reset of a conversation with user messages, then starts a new one.
+    void startNewChat();
+    const std::vector<chat::ChatRoom>& contextRooms() const { return m_conv.contextRooms; }
+    void setContextRooms(const std::vector<chat::ChatRoom>& rooms);
+    void removeContextRoom(const QString& roomId);
+    void clearContextRooms();
+    //! Sends a reviewed record into \a roomId: its files one after the other downloaded,
+    //! then sent together, the share text as their caption or after them.
+    Future<void> shareRecordToRoom(VarnelShareRecord record, QString roomId);
+
+    // The transcript view model (VarnelViewModel.cpp).
+    bool isToolCallRunning(const DorvikLlmToolCall& call) const;
+    ToolCallPtr runningToolCall() const;
+    //! The step the running reply works on; none unless a run goes.
+    std::optional<VarnelStepSegment> workInProgress() const;
+    VarnelActivity activity() const;
+    bool isExpanded(const QString& itemId) const;
+    void toggleExpanded(const QString& itemId);
+    //! Whether an entry of a plan card is open: the user's toggle, else open exactly on
+    //! the newest plan.
+    bool isPlanEntryExpanded(const QString& planId, const QString& entryId, bool latestPlan) const;
+    void togglePlanEntry(const QString& planId, const QString& entryId, bool latestPlan);
 
     //! Replaces the answer of the tool call \a toolCallId by \a text; nothing when the
     //! call's result is not in the conversation.
@@ -263,8 +381,11 @@ private:
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
     Future<void> typedTurn(VarnelRunPtr run, QString text);
-    Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, QString reply, bool inWords);
-    Future<void> answerQuestion(QString reply, bool inWords);
+    using Settle = std::function<Future<VarnelAfterWords>()>;
+    Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
+                            bool inWords);
+    Future<void> answerQuestion(VarnelExchange exchange, Settle settle, bool inWords);
+    Future<void> resolveOpenRecord();
     Future<std::optional<std::pair<int, int>>> addComposerContext(ConversationPtr conversation);
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
     std::vector<DorvikLlmTool> mainTools();
@@ -282,6 +403,7 @@ private:
     RunState m_run;
     KeptState m_kept;
     ConversationState m_conv;
+    PageState m_page;
     ConversationPtr m_conversation;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

@@ -133,55 +133,65 @@ Future<void> VarnelController::sendMessage(QString text)
         co_return;
     }
     if (!text.isEmpty()) {
-        Future<void> answering = answerQuestion(text, true);
+        const VarnelQuestionPtr question = m_conv.pendingQuestion->question;
+        VarnelExchange exchange;
+        exchange.answer = text;
+        exchange.question = question->title;
+        exchange.to = question->step;
+        Settle settle = [question, text] { return question->onWords(text); };
+        Future<void> answering = answerQuestion(std::move(exchange), std::move(settle), true);
         co_await guarded(this, answering);
     }
 }
 
-Future<void> VarnelController::answer(QString reply)
+Future<void> VarnelController::answer(VarnelReply reply)
 {
-    if (m_run.status != VarnelStatus::active)
+    if (m_run.status != VarnelStatus::active || !m_conv.pendingQuestion)
         co_return;
     Future<bool> asking = consentGiven(true);
     const bool consent = co_await guarded(this, asking);
-    if (!consent)
+    if (!consent || !m_conv.pendingQuestion)
         co_return;
-    Future<void> answering = answerQuestion(reply, false);
+    const VarnelQuestionPtr question = m_conv.pendingQuestion->question;
+    std::optional<VarnelExchange> exchange = question->exchange(reply, m_ports.text);
+    if (!exchange)
+        co_return; // a reply the card cannot have sent (an index out of range)
+    Settle settle = [question, reply] { return question->onReply(reply); };
+    Future<void> answering = answerQuestion(std::move(*exchange), std::move(settle), false);
     co_await guarded(this, answering);
 }
 
-Future<void> VarnelController::answerQuestion(QString reply, bool inWords)
+Future<void> VarnelController::answerQuestion(VarnelExchange exchange, Settle settle, bool inWords)
 {
     if (!m_conv.pendingQuestion)
         co_return;
     VarnelPendingQuestion question = *m_conv.pendingQuestion;
-    Body body = [this, question, reply, inWords](VarnelRunPtr run) {
-        return answerTurn(std::move(run), question, reply, inWords);
+    Body body = [this, question, exchange, settle, inWords](VarnelRunPtr run) {
+        return answerTurn(std::move(run), question, exchange, settle, inWords);
     };
     Future<void> turn = exclusively(std::move(body), true);
     co_await guarded(this, turn);
 }
 
-Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, QString reply, bool inWords)
+Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange,
+                                          Settle settle, bool inWords)
 {
-    if (!m_conv.pendingQuestion || m_conv.pendingQuestion->toolCallId != question.toolCallId)
+    if (!m_conv.pendingQuestion || m_conv.pendingQuestion->toolCallId != question.toolCallId
+        || m_conv.pendingQuestion->question != question.question)
         co_return;
-    std::vector<QString>& recorded = m_conv.exchanges[question.toolCallId];
-    recorded.push_back(reply);
+    m_conv.exchanges[question.toolCallId].push_back(std::move(exchange));
     m_conv.pendingQuestion.reset();
     ++m_kept.userMessageCount;
     notify();
 
-    const VarnelPendingQuestion::Settle& settle = inWords ? question.onWords : question.onReply;
-    VarnelPendingQuestion::After after;
+    std::optional<VarnelAfterWords> after;
     std::exception_ptr failure;
     try {
-        if (settle) {
-            Future<VarnelPendingQuestion::After> settled = settle(reply);
-            after = co_await guarded(this, settled);
-        } else {
-            after.text = reply.toStdString();
-        }
+        const bool handled = inWords ? bool(question.question->onWords) : bool(question.question->onReply);
+        if (!settle || !handled)
+            throw StateError("The question has no handler for this answer");
+        Future<VarnelAfterWords> settled = settle();
+        after = co_await guarded(this, settled);
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {
@@ -191,23 +201,46 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
         auto& list = m_conv.exchanges[question.toolCallId];
         if (!list.empty())
             list.pop_back();
-        if (m_conversation == run->conversation)
+        if (m_conversation == run->conversation) {
             m_conv.pendingQuestion = question;
+            notify();
+        }
         std::rethrow_exception(failure);
     }
     if (m_conversation != run->conversation)
         co_return;
-    if (after.followUpTitle) {
-        question.title = *after.followUpTitle;
-        m_conv.pendingQuestion = question;
+    const std::any* outcome = std::visit(
+        [](const auto& value) -> const std::any* {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, VarnelHeard>)
+                return nullptr;
+            else
+                return &value.outcome;
+        },
+        *after);
+    auto& recorded = m_conv.exchanges[question.toolCallId];
+    if (outcome && outcome->has_value() && !recorded.empty())
+        recorded.back().outcome = *outcome;
+    if (auto* follow = std::get_if<VarnelFollowUp>(&*after)) {
+        m_conv.pendingQuestion = VarnelPendingQuestion{question.toolCallId, follow->question};
         notify();
         co_return;
     }
-    writeAnswer(question.toolCallId, after.text);
+    std::string result;
+    if (auto* heard = std::get_if<VarnelHeard>(&*after)) {
+        result = varnelHeardResult(*question.question, *heard);
+        m_conv.heardQuestions.push_back({*heard, question});
+    } else {
+        result = std::get<VarnelDone>(*after).text + stillWaiting();
+    }
+    writeAnswer(question.toolCallId, result);
     notify();
 
     Future<void> compacting = maybeCompact();
     co_await guarded(this, compacting);
+    if (m_conversation != run->conversation)
+        co_return;
+    Future<void> announcing = announcePageIfChanged();
+    co_await guarded(this, announcing);
     if (m_conversation != run->conversation)
         co_return;
     if (inWords) {
@@ -226,6 +259,10 @@ Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
     co_await guarded(this, compacting);
     if (m_conversation != run->conversation)
         co_return;
+    Future<void> announcing = announcePageIfChanged();
+    co_await guarded(this, announcing);
+    if (m_conversation != run->conversation)
+        co_return;
     Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
     const auto context = co_await guarded(this, adding);
     if (!context)
@@ -241,7 +278,7 @@ Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
     details["message_length"] = text.size();
     details["attached_message_count"] = context->second;
     details["context_chat_count"] = context->first;
-    details["has_open_room"] = false;
+    details["has_open_room"] = m_page.openRoom.has_value();
     Future<void> completing = runCompletion(run, "typed", std::move(details));
     co_await guarded(this, completing);
 }
@@ -249,23 +286,31 @@ Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
 Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(ConversationPtr conversation)
 {
     const std::vector<chat::ChatEventPtr> attached = m_conv.attachedEvents;
-    if (attached.empty())
-        co_return std::pair<int, int>(0, 0);
-    std::vector<MessagePtr> rendered;
-    if (m_ports.renderAttached) {
-        Future<std::vector<MessagePtr>> rendering = m_ports.renderAttached(attached);
-        rendered = co_await guarded(this, rendering);
-    } else {
-        for (const chat::ChatEventPtr& event : attached)
-            rendered.push_back(std::make_shared<DorvikRoomMessageExtended>(
-                event, "<chat_message>" + varnelEscapeText(event->content().toStdString()) + "</chat_message>"));
+    if (!attached.empty()) {
+        std::vector<MessagePtr> rendered;
+        if (m_ports.renderAttached) {
+            Future<std::vector<MessagePtr>> rendering = m_ports.renderAttached(attached);
+            rendered = co_await guarded(this, rendering);
+        } else {
+            for (const chat::ChatEventPtr& event : attached)
+                rendered.push_back(std::make_shared<DorvikRoomMessageExtended>(
+                    event, "<chat_message>" + varnelEscapeText(event->content().toStdString()) + "</chat_message>"));
+        }
+        if (m_conversation != conversation)
+            co_return std::nullopt;
+        clearAllEvents();
+        for (const MessagePtr& message : rendered)
+            conversation->addMessage(message);
     }
-    if (m_conversation != conversation)
-        co_return std::nullopt;
-    clearAllEvents();
-    for (const MessagePtr& message : rendered)
-        conversation->addMessage(message);
-    co_return std::pair<int, int>(0, static_cast<int>(attached.size()));
+    const std::vector<chat::ChatRoom> rooms = m_conv.contextRooms;
+    if (!rooms.empty()) {
+        clearContextRooms();
+        m_conv.composerRoomIds.clear();
+        for (const chat::ChatRoom& room : rooms)
+            m_conv.composerRoomIds.insert(room.id());
+        conversation->addMessage(std::make_shared<VarnelContextRoomsMessage>(rooms));
+    }
+    co_return std::pair<int, int>(static_cast<int>(rooms.size()), static_cast<int>(attached.size()));
 }
 
 Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigger, Json details)

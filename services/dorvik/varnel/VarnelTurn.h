@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellum::dorvik {
@@ -41,6 +42,11 @@ struct VarnelTurn
     //! "plan", "step", "extraction", "draft", "search", "question", "chat_lookup", "text"
     //! or "none".
     static std::string answerKind(const std::vector<std::string>& toolNames, bool hasText);
+
+    //! The answer kind and the distinct tool names (in order) of the assistant messages of
+    //! \a traceId among \a messages.
+    static std::pair<std::string, std::vector<std::string>> answerOf(const std::vector<MessagePtr>& messages,
+                                                                     const std::string& traceId);
 
     //! The properties of "ai_turn_ended" in their order, \a details last.
     Json properties(bool closedWhileRunning, const std::exception_ptr& error, const std::string& outcome,

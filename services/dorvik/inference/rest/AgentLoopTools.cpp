@@ -150,6 +150,7 @@ Future<CallOutcome> runCall(std::shared_ptr<PassState> pass, ToolCallPtr call, s
         if (onUpdate)
             onUpdate();
     };
+    call->startedAt = async::Clock::now();
     try {
         const DorvikLlmTool& handled = *tool;
         Future<ToolAnswer> running = runForAiTurn(

@@ -199,14 +199,15 @@ TEST_F(VarnelControllerTest, AnEmptyTextRunsWithoutAModelCallAndWithAttachedMess
     EXPECT_GE(changes.count, 2) << "the run started and ended";
     EXPECT_TRUE(controller->conversation()->messages.empty());
 
-    controller->attachEvents({chatEvent("$a", "Invoice <b>7</b>"), chatEvent("$b", "Paid"), chatEvent("$a", "again")});
+    controller->attachEvents({chatEvent("$a", "Invoice <b>7</b>"), chatEvent("$b", "Paid")});
+    controller->attachEvents({chatEvent("$a", "Invoice <b>8</b>")}); // keeps its place, takes the newer value
     EXPECT_EQ(controller->conversationState().attachedEvents.size(), 2u);
     await(controller->sendMessage(QString()));
     ASSERT_EQ(h.calls.size(), 1u);
     EXPECT_TRUE(controller->conversationState().attachedEvents.empty());
     const auto texts = userTexts(controller->conversation());
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "<chat_message>Invoice &lt;b&gt;7&lt;/b&gt;</chat_message>");
+    EXPECT_EQ(texts[0], "<chat_message>Invoice &lt;b&gt;8&lt;/b&gt;</chat_message>");
     const Json turn = lastTurn();
     EXPECT_EQ(turn["trigger"], "typed");
     EXPECT_EQ(turn["message_length"], 0);
@@ -341,24 +342,36 @@ TEST_F(VarnelControllerTest, AnAnswerReplacesTheWaitingResultAndRunsTheModelAgai
         return Future<ToolAnswer>::ready(ToolAnswer{"Waiting for the user to answer.", {}});
     });
     conversation->addMessage(DorvikLlmMessage::tool("call-1", "Waiting for the user to answer.", askTool));
-    VarnelPendingQuestion question;
-    question.toolCallId = "call-1";
-    question.title = QStringLiteral("Which one?");
-    question.onReply = [](const QString& reply) {
-        return Future<VarnelPendingQuestion::After>::ready({"The user chose " + reply.toStdString() + ".", std::nullopt});
+    auto question = std::make_shared<VarnelQuestion>();
+    question->title = QStringLiteral("Which one?");
+    question->options = {VarnelOption{QStringLiteral("Red")}, VarnelOption{QStringLiteral("Blue")}};
+    question->onReply = [question](const VarnelReply& reply) {
+        const int index = std::get<VarnelPicked>(reply).index;
+        return Future<VarnelAfterWords>::ready(
+            VarnelDone{"The user chose " + question->options[std::size_t(index)].label.toStdString() + ".", {}});
     };
-    question.onWords = [](const QString& words) {
-        return Future<VarnelPendingQuestion::After>::ready({"", QStringLiteral("Which one, exactly? (") + words + ")"});
+    question->onWords = [](const QString& words) {
+        auto again = std::make_shared<VarnelQuestion>();
+        again->title = QStringLiteral("Which one, exactly? (") + words + ")";
+        again->options = {VarnelOption{QStringLiteral("Red")}, VarnelOption{QStringLiteral("Blue")}};
+        again->onReply = [again](const VarnelReply& reply) {
+            const int index = std::get<VarnelPicked>(reply).index;
+            return Future<VarnelAfterWords>::ready(
+                VarnelDone{"The user chose " + again->options[std::size_t(index)].label.toStdString() + ".", {}});
+        };
+        return Future<VarnelAfterWords>::ready(VarnelFollowUp{again, {}});
     };
-    controller->setPendingQuestion(question);
+    EXPECT_EQ(controller->ask("call-1", question, conversation), "Waiting for the user to answer.");
 
     // Words while the card waits: this one asks again, with no model call.
     await(controller->sendMessage(QStringLiteral("the blue")));
     EXPECT_EQ(h.calls.size(), 1u);
     ASSERT_TRUE(controller->conversationState().pendingQuestion);
-    EXPECT_EQ(controller->conversationState().pendingQuestion->title, QStringLiteral("Which one, exactly? (the blue)"));
+    EXPECT_EQ(controller->conversationState().pendingQuestion->question->title,
+              QStringLiteral("Which one, exactly? (the blue)"));
+    EXPECT_EQ(controller->conversationState().pendingQuestion->toolCallId, "call-1");
 
-    await(controller->answer(QStringLiteral("Blue")));
+    await(controller->answer(VarnelPicked{1}));
     ASSERT_EQ(h.calls.size(), 2u);
     EXPECT_FALSE(controller->conversationState().pendingQuestion);
     const ConversationPtr after = controller->conversation();
@@ -390,10 +403,11 @@ TEST_F(VarnelControllerTest, DeclinedConsentSendsNothingOnAnyPath)
     await(controller->retryLastMessage());
     EXPECT_TRUE(h.calls.empty()) << "a retry asks again and sends nothing when declined";
 
-    VarnelPendingQuestion question;
-    question.toolCallId = "q";
-    controller->setPendingQuestion(question);
-    await(controller->answer(QStringLiteral("yes")));
+    auto question = std::make_shared<VarnelQuestion>();
+    question->options = {VarnelOption{QStringLiteral("Yes")}};
+    question->onReply = [](const VarnelReply&) { return Future<VarnelAfterWords>::ready(VarnelDone{"yes", {}}); };
+    controller->ask("q", question, nullptr);
+    await(controller->answer(VarnelPicked{0}));
     EXPECT_TRUE(h.calls.empty());
     EXPECT_TRUE(controller->conversationState().pendingQuestion) << "the card still waits";
 
@@ -450,8 +464,9 @@ TEST_F(VarnelControllerTest, RepeatsAreCountedWithinOneCompletionAndAfreshForThe
     std::vector<std::string> results;
     h.model = [&](ConversationPtr conversation, std::function<void()>) -> Future<AgentRunResult> {
         const std::vector<DorvikLlmTool> tools = conversation->tools();
-        for (int i = 0; i < 3; ++i)
-            results.push_back(await(tools.at(0).handler()("c", Json::parse(R"({"q":1})"), {}, conversation)).text);
+        const auto lookup = std::find_if(tools.begin(), tools.end(), [](const DorvikLlmTool& t) { return t.name() == "lookup"; });
+        for (int i = 0; i < 3 && lookup != tools.end(); ++i)
+            results.push_back(await(lookup->handler()("c", Json::parse(R"({"q":1})"), {}, conversation)).text);
         return Future<AgentRunResult>::ready(AgentRunResult{conversation, {}});
     };
     auto controller = h.started();

@@ -1,0 +1,576 @@
+#include "features/assistant/AssistantHost.h"
+
+#include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
+#include "features/assistant/AssistantCollectionView.h"
+#include "features/assistant/AssistantTranscriptModel.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelController.h"
+
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
+
+#include <algorithm>
+
+namespace pellum::assistant {
+namespace assistant_host_local {
+
+using namespace dorvik;
+using namespace dorvik::varnel;
+
+//! The newest thought of the footer: the last non-blank line of the reasoning, without
+//! Markdown marks.
+QString newestThought(const std::vector<MessagePtr>& messages)
+{
+    if (messages.empty() || !messages.back() || messages.back()->role() != DorvikLlmMessageRole::assistant)
+        return {};
+    const std::optional<std::string> reasoning = messages.back()->reasoning();
+    if (!reasoning)
+        return {};
+    const QStringList lines = QString::fromStdString(*reasoning).split(QLatin1Char('\n'));
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        QString line = *it;
+        line.remove(QLatin1Char('*')).remove(QLatin1Char('#')).remove(QLatin1Char('_')).remove(QLatin1Char('`'));
+        line = line.trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return {};
+}
+
+QString firstLine(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype end = trimmed.indexOf(QLatin1Char('\n'));
+    return end < 0 ? trimmed : trimmed.left(end).trimmed();
+}
+
+} // namespace assistant_host_local
+
+AssistantHost::AssistantHost(Ports ports, QObject* parent)
+    : QObject(parent), m_ports(std::move(ports)), m_transcript(new AssistantTranscriptModel(this))
+{
+    requirePorts("AssistantHost", {{"controller", bool(m_ports.controller)}});
+}
+
+AssistantHost::~AssistantHost()
+{
+    if (m_consent && !m_consent->isCompleted())
+        m_consent->complete(std::nullopt);
+}
+
+dorvik::varnel::VarnelController& AssistantHost::controller()
+{
+    dorvik::varnel::VarnelController& current = m_ports.controller();
+    if (m_connected != &current) {
+        if (m_connected)
+            disconnect(m_connected, nullptr, this, nullptr);
+        m_connected = &current;
+        connect(&current, &dorvik::varnel::VarnelController::changed, this, &AssistantHost::rebuild);
+    }
+    return current;
+}
+
+QString AssistantHost::t(const QString& key) const
+{
+    return m_ports.text ? m_ports.text(key) : key;
+}
+
+void AssistantHost::runDetached(Future<void> work, const char* what)
+{
+    QPointer<AssistantHost> self(this);
+    const std::string name = what;
+    work.onComplete([self, work, name] {
+        if (!self)
+            return;
+        self->m_cardSending = false;
+        if (work.hasError()) {
+            const QString message = QString::fromStdString(errorText(work.error()));
+            qWarning().noquote() << QString::fromStdString(name) << message;
+            emit self->failed(message);
+        }
+        self->rebuild();
+    });
+}
+
+void AssistantHost::refresh()
+{
+    controller();
+    rebuild();
+}
+
+void AssistantHost::send(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    auto& c = controller();
+    if (trimmed.isEmpty() && c.conversationState().attachedEvents.empty())
+        return;
+    runDetached(c.sendMessage(trimmed), "AssistantHost: send failed:");
+    rebuild();
+}
+
+void AssistantHost::stop()
+{
+    runDetached(controller().stopConversation(), "AssistantHost: stop failed:");
+}
+
+void AssistantHost::retry()
+{
+    runDetached(controller().retryLastMessage(), "AssistantHost: retry failed:");
+}
+
+void AssistantHost::dismissError()
+{
+    controller().dismissSendError();
+}
+
+void AssistantHost::newChat()
+{
+    controller().startNewChat();
+    rebuild();
+}
+
+void AssistantHost::toggleExpanded(const QString& itemId)
+{
+    if (itemId == QLatin1String("footer")) {
+        m_footerExpanded = !m_footerExpanded;
+        emit changed();
+    }
+    controller().toggleExpanded(itemId);
+}
+
+void AssistantHost::removeAttached(int index)
+{
+    auto& c = controller();
+    const auto& events = c.conversationState().attachedEvents;
+    if (index < 0 || index >= static_cast<int>(events.size()))
+        return;
+    c.removeEvents({*events[static_cast<std::size_t>(index)]});
+}
+
+Future<std::optional<bool>> AssistantHost::askConsent()
+{
+    if (m_mountedViews <= 0)
+        return Future<std::optional<bool>>::ready(std::nullopt);
+    if (!m_consent || m_consent->isCompleted())
+        m_consent = std::make_shared<Completer<std::optional<bool>>>();
+    emit changed();
+    return m_consent->future();
+}
+
+void AssistantHost::answerConsent(bool agreed)
+{
+    if (!m_consent)
+        return;
+    const auto consent = std::exchange(m_consent, nullptr);
+    emit changed();
+    if (!consent->isCompleted())
+        consent->complete(agreed);
+}
+
+void AssistantHost::viewMounted(bool mounted)
+{
+    m_mountedViews = std::max(0, m_mountedViews + (mounted ? 1 : -1));
+    if (m_mountedViews == 0 && m_consent) {
+        const auto consent = std::exchange(m_consent, nullptr);
+        if (!consent->isCompleted())
+            consent->complete(std::nullopt);
+        emit changed();
+    }
+    if (mounted)
+        refresh();
+}
+
+void AssistantHost::setPage(const QString& context, const QString& location)
+{
+    using dorvik::varnel::VarnelPage;
+    const QUrl url(location);
+    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QUrlQuery query(url);
+    std::optional<VarnelPage> page;
+    if (context == QLatin1String("chat") && parts.size() >= 3) {
+        page = VarnelPage::chat(QUrl::fromPercentEncoding(parts[2].toUtf8()));
+    } else if (context == QLatin1String("collectionList")) {
+        page = VarnelPage::collections();
+    } else if (context == QLatin1String("collection") && parts.size() >= 3) {
+        const QString record = query.queryItemValue(QStringLiteral("record"), QUrl::FullyDecoded);
+        page = VarnelPage::collection(QUrl::fromPercentEncoding(parts[2].toUtf8()),
+                                      record.isEmpty() ? std::nullopt : std::optional<QString>(record));
+    }
+    auto& c = controller();
+    if (page) {
+        m_page = page;
+        runDetached(c.setOpenPage(page), "AssistantHost: page failed:");
+    } else if (m_page) {
+        c.clearOpenPage(*std::exchange(m_page, std::nullopt));
+    }
+}
+
+void AssistantHost::attachCollectionView(const QString& collectionId, QObject* scopeState)
+{
+    auto* state = qobject_cast<collection::CollectionScopeState*>(scopeState);
+    if (!state)
+        return;
+    auto view = std::make_shared<AssistantCollectionView>(state);
+    m_views[scopeState] = view;
+    controller().attachCollectionView(collectionId, view);
+}
+
+void AssistantHost::detachCollectionView(const QString& collectionId, QObject* scopeState)
+{
+    const auto found = m_views.find(scopeState);
+    if (found == m_views.end())
+        return;
+    controller().detachCollectionView(collectionId, found->second);
+    m_views.erase(found);
+}
+
+void AssistantHost::pick(int index)
+{
+    using namespace dorvik::varnel;
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || m_cardSending || index < 0 || index >= static_cast<int>(pending->question->options.size()))
+        return;
+    if (pending->question->options[static_cast<std::size_t>(index)].picksChats)
+        return; // answered through the chat picker, which sends the picked chats
+    m_cardSending = true;
+    runDetached(c.answer(VarnelPicked{index}), "AssistantHost: answer failed:");
+    rebuild();
+}
+
+void AssistantHost::choose(int index)
+{
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || index < 0 || index >= static_cast<int>(pending->question->options.size()))
+        return;
+    pending->question->draft().choice = index;
+    rebuild();
+}
+
+void AssistantHost::skip()
+{
+    auto& c = controller();
+    if (!c.conversationState().pendingQuestion || m_cardSending)
+        return;
+    m_cardSending = true;
+    runDetached(c.answer(dorvik::varnel::VarnelSkipped{}), "AssistantHost: skip failed:");
+    rebuild();
+}
+
+void AssistantHost::tick(int index)
+{
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || pending->question->asks.empty())
+        return;
+    auto& question = *pending->question;
+    auto& draft = question.draft();
+    const std::size_t current = static_cast<std::size_t>(draft.current);
+    if (current >= question.asks.size())
+        return;
+    const auto& ask = question.asks[current];
+    if (index < 0 || index >= static_cast<int>(ask.options.size()))
+        return;
+    if (ask.options[static_cast<std::size_t>(index)].picksChats)
+        return; // the chat picker ticks it once chats are picked
+    auto& picked = draft.picked[current];
+    if (ask.multiSelect) {
+        if (!picked.erase(index))
+            picked.insert(index);
+    } else {
+        picked = {index};
+        draft.own[current].clear();
+    }
+    const bool keepsChats = std::any_of(picked.begin(), picked.end(), [&](int i) {
+        return ask.options[static_cast<std::size_t>(i)].picksChats;
+    });
+    if (!keepsChats)
+        draft.chats[current].clear();
+    rebuild();
+}
+
+void AssistantHost::setOwnAnswer(const QString& text)
+{
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || pending->question->asks.empty())
+        return;
+    auto& question = *pending->question;
+    auto& draft = question.draft();
+    const std::size_t current = static_cast<std::size_t>(draft.current);
+    if (current >= question.asks.size())
+        return;
+    draft.own[current] = text;
+    if (!question.asks[current].multiSelect && !text.trimmed().isEmpty()) {
+        draft.picked[current].clear();
+        draft.chats[current].clear();
+    }
+    rebuild();
+}
+
+void AssistantHost::askNext()
+{
+    stepAsk(1);
+}
+
+void AssistantHost::askBack()
+{
+    stepAsk(-1);
+}
+
+void AssistantHost::stepAsk(int by)
+{
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || pending->question->asks.empty())
+        return;
+    auto& draft = pending->question->draft();
+    draft.current = std::clamp(draft.current + by, 0, static_cast<int>(pending->question->asks.size()) - 1);
+    rebuild();
+}
+
+void AssistantHost::submit()
+{
+    using namespace dorvik::varnel;
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending || pending->question->asks.empty() || m_cardSending)
+        return;
+    auto& question = *pending->question;
+    auto& draft = question.draft();
+    VarnelAnswered answered;
+    for (std::size_t i = 0; i < question.asks.size(); ++i) {
+        VarnelAskAnswer answer;
+        answer.picked.assign(draft.picked[i].begin(), draft.picked[i].end());
+        answer.rooms = draft.chats[i];
+        answer.other = varnelBlankToNull(draft.own[i]);
+        answered.answers.push_back(std::move(answer));
+    }
+    m_cardSending = true;
+    runDetached(c.answer(std::move(answered)), "AssistantHost: submit failed:");
+    rebuild();
+}
+
+void AssistantHost::rebuild()
+{
+    using namespace dorvik;
+    using namespace dorvik::varnel;
+    using namespace assistant_host_local;
+    VarnelController& c = controller();
+    auto text = [this](const QString& key) { return t(key); };
+    auto plural = [this](const QString& key, qint64 count) {
+        return m_ports.plural ? m_ports.plural(key, count) : key;
+    };
+    auto callLabel = [&](const DorvikLlmToolCall& call, int count) {
+        const std::optional<VarnelTool> tool = fromValue(call.name);
+        if (call.status == DorvikLlmToolCallStatus::fail)
+            return text(QStringLiteral("varnel.tool_failed"));
+        if (call.status == DorvikLlmToolCallStatus::cancelled)
+            return text(QStringLiteral("varnel.tool_stopped"));
+        if (!tool)
+            return QString::fromStdString(humanizeToolName(call.name));
+        const QString key = QString::fromStdString(call.status == DorvikLlmToolCallStatus::pending ? runningLabelKey(*tool)
+                                                                                                  : doneLabelKey(*tool));
+        const QString label = call.status == DorvikLlmToolCallStatus::pending ? text(key) : plural(key, count);
+        return label == key ? QString::fromStdString(humanizeToolName(call.name)) : label;
+    };
+
+    const ConversationPtr conversation = c.conversation();
+    static const std::vector<MessagePtr> none;
+    const std::vector<MessagePtr>& messages = conversation ? conversation->messages : none;
+    const bool running = c.isRunning();
+    const VarnelHide hide = [&c](const DorvikLlmToolCall& call) { return c.isToolCallRunning(call); };
+
+    std::vector<AssistantRow> rows;
+    auto exchangeRows = [&](const std::string& callId) {
+        for (const VarnelExchange& exchange : c.exchangesOf(callId)) {
+            if (!exchange.quiet) {
+                AssistantRow row(QStringLiteral("exchange"), exchange.question);
+                row.answer = exchange.answer;
+                rows.push_back(std::move(row));
+            }
+            if (const auto* list = std::any_cast<VarnelOutcomeList>(&exchange.outcome)) {
+                for (const std::any& item : *list) {
+                    if (const auto* said = std::any_cast<VarnelSaid>(&item))
+                        rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(said->text));
+                }
+            }
+        }
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessagePtr& message = messages[i];
+        if (!message)
+            continue;
+        if (message->role() == DorvikLlmMessageRole::user) {
+            const std::optional<VarnelUserBubble> bubble = varnelUserBubble(messages, i);
+            if (!bubble)
+                continue;
+            AssistantRow row(QStringLiteral("user"), bubble->message ? varnelBubbleText(*bubble->message) : QString());
+            for (const chat::ChatEventPtr& event : bubble->attached)
+                row.lines << firstLine(event->content());
+            for (const chat::ChatRoom& room : bubble->contextRooms)
+                row.chats << room.displayName();
+            if (row.text.isEmpty() && row.lines.isEmpty() && row.chats.isEmpty())
+                continue;
+            rows.push_back(std::move(row));
+            continue;
+        }
+        if (message->role() != DorvikLlmMessageRole::assistant)
+            continue;
+        for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
+            if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
+                if (reply->text.startsWith(QLatin1String("::error::")))
+                    rows.emplace_back(QStringLiteral("error"), reply->text.mid(9).trimmed());
+                else
+                    rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(reply->text));
+            } else if (const auto* thought = std::get_if<VarnelThoughtSegment>(&segment)) {
+                AssistantRow row(QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id);
+                for (const QString& line : thought->texts)
+                    row.lines << line;
+                row.expanded = c.isExpanded(thought->id);
+                rows.push_back(std::move(row));
+            } else {
+                const auto& step = std::get<VarnelStepSegment>(segment);
+                if (step.kind == VarnelToolKind::ask || step.kind == VarnelToolKind::move) {
+                    if (!step.calls.empty())
+                        exchangeRows(step.calls.back()->id);
+                    continue;
+                }
+                AssistantRow row(QStringLiteral("step"), QString(), step.key());
+                bool anyRunning = false;
+                for (const ToolCallPtr& call : step.calls)
+                    anyRunning = anyRunning || call->status == DorvikLlmToolCallStatus::pending;
+                const ToolCallPtr& head = step.calls.front();
+                const int sameName = static_cast<int>(std::count_if(step.calls.begin(), step.calls.end(),
+                                                                    [&](const ToolCallPtr& k) { return k->name == head->name; }));
+                row.text = callLabel(*head, sameName);
+                row.running = anyRunning;
+                for (const VarnelStepItem& item : step.items)
+                    row.lines << (item.call ? callLabel(*item.call, 1) : firstLine(item.reasoning.value_or(QString())));
+                row.expanded = c.isExpanded(row.itemId);
+                rows.push_back(std::move(row));
+                if (step.kind == VarnelToolKind::present)
+                    exchangeRows(step.calls.back()->id);
+            }
+        }
+    }
+    m_transcript->setRows(std::move(rows));
+
+    m_running = running;
+    m_empty = messages.empty() || m_transcript->rowCount() == 0;
+    m_sendError = c.sendError().value_or(QString());
+
+    // The footer.
+    m_activityText.clear();
+    m_footerLines.clear();
+    if (running) {
+        const VarnelActivity activity = c.activity();
+        const std::optional<QString>& progress = c.runState().progressText;
+        if (activity.call && activity.call->status == DorvikLlmToolCallStatus::pending)
+            m_activityText = progress ? *progress : callLabel(*activity.call, 1);
+        else if (progress)
+            m_activityText = *progress;
+        else if (const QString thought = newestThought(messages); !thought.isEmpty())
+            m_activityText = thought;
+        else
+            m_activityText = text(activity.key);
+        if (activity.call && activity.call->status != DorvikLlmToolCallStatus::pending)
+            m_activityText += QStringLiteral(" · ") + callLabel(*activity.call, 1);
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(c.workedFor()).count();
+        if (seconds > 0)
+            m_activityText += QStringLiteral(" · ") + QString::number(seconds) + QStringLiteral("s");
+        if (const std::optional<VarnelStepSegment> work = c.workInProgress()) {
+            for (const VarnelStepItem& item : work->items)
+                m_footerLines << (item.call ? callLabel(*item.call, 1) : firstLine(item.reasoning.value_or(QString())));
+        }
+    }
+
+    // Attachments of the next message.
+    m_attached.clear();
+    for (const chat::ChatEventPtr& event : c.conversationState().attachedEvents)
+        m_attached << firstLine(event->content());
+    m_contextChats.clear();
+    for (const chat::ChatRoom& room : c.contextRooms())
+        m_contextChats << room.displayName();
+
+    // The waiting card.
+    m_card.clear();
+    m_inputHint = text(QStringLiteral("varnel.input.hint"));
+    if (const auto& pending = c.conversationState().pendingQuestion; pending && pending->question) {
+        VarnelQuestion& question = *pending->question;
+        if (question.hint)
+            m_inputHint = *question.hint;
+        QVariantMap card;
+        card[QStringLiteral("title")] = question.title;
+        card[QStringLiteral("detail")] = question.detail.value_or(QString());
+        card[QStringLiteral("canSkip")] = question.canSkip;
+        card[QStringLiteral("skipLabel")] = question.skipLabel.value_or(text(QStringLiteral("varnel.question.skip")));
+        card[QStringLiteral("skipDoes")] = question.skipDoes.value_or(QString());
+        card[QStringLiteral("sending")] = m_cardSending;
+        card[QStringLiteral("pointer")] =
+            question.pointerText ? *question.pointerText
+            : !question.asks.empty() ? plural(QStringLiteral("varnel.question.pointer"), qint64(question.asks.size()))
+                                     : text(QStringLiteral("varnel.question.waiting"));
+        QVariantList progress;
+        if (question.progress) {
+            const auto& [at, labels] = *question.progress;
+            for (int k = 0; k < static_cast<int>(labels.size()); ++k)
+                progress.append(QVariantMap{{QStringLiteral("label"), labels[static_cast<std::size_t>(k)]},
+                                            {QStringLiteral("current"), k == at},
+                                            {QStringLiteral("done"), k < at}});
+        }
+        card[QStringLiteral("progress")] = progress;
+        QVariantList options;
+        if (!question.asks.empty()) {
+            VarnelQuestionDraft& draft = question.draft();
+            const int current = std::clamp(draft.current, 0, static_cast<int>(question.asks.size()) - 1);
+            const VarnelAsk& ask = question.asks[static_cast<std::size_t>(current)];
+            card[QStringLiteral("kind")] = QStringLiteral("ask");
+            QVariantList chips;
+            for (std::size_t k = 0; k < question.asks.size(); ++k) {
+                const QString label = question.asks.size() >= 2
+                                          ? question.asks[k].header.value_or(QString::number(k + 1))
+                                          : question.asks[k].header.value_or(QString());
+                chips.append(QVariantMap{{QStringLiteral("label"), label},
+                                         {QStringLiteral("current"), int(k) == current}});
+            }
+            card[QStringLiteral("chips")] = chips;
+            card[QStringLiteral("question")] = ask.question;
+            card[QStringLiteral("multi")] = ask.multiSelect;
+            const auto& ticked = draft.picked[static_cast<std::size_t>(current)];
+            for (std::size_t k = 0; k < ask.options.size(); ++k)
+                options.append(QVariantMap{{QStringLiteral("label"), ask.options[k].label},
+                                           {QStringLiteral("description"), ask.options[k].description.value_or(QString())},
+                                           {QStringLiteral("ticked"), ticked.count(int(k)) > 0},
+                                           {QStringLiteral("picksChats"), ask.options[k].picksChats}});
+            const QString own = draft.own[static_cast<std::size_t>(current)];
+            card[QStringLiteral("own")] = own;
+            card[QStringLiteral("ownHint")] = text(QStringLiteral("varnel.question.own_answer"));
+            card[QStringLiteral("canNext")] = !ticked.empty() || !own.trimmed().isEmpty();
+            card[QStringLiteral("isLast")] = current + 1 == static_cast<int>(question.asks.size());
+            card[QStringLiteral("canBack")] = current > 0;
+        } else {
+            const bool decision = question.isDecision();
+            card[QStringLiteral("kind")] = decision ? QStringLiteral("action") : QStringLiteral("choice");
+            const std::optional<int> chosen = decision ? std::nullopt : question.choice();
+            card[QStringLiteral("chosen")] = chosen.value_or(-1);
+            for (std::size_t k = 0; k < question.options.size(); ++k) {
+                const VarnelOption& option = question.options[k];
+                options.append(QVariantMap{{QStringLiteral("label"), option.label},
+                                           {QStringLiteral("description"), option.description.value_or(QString())},
+                                           {QStringLiteral("primary"), option.primary},
+                                           {QStringLiteral("destructive"), option.destructive},
+                                           {QStringLiteral("recommended"), option.recommended},
+                                           {QStringLiteral("picksChats"), option.picksChats}});
+            }
+        }
+        card[QStringLiteral("options")] = options;
+        m_card = card;
+    }
+    emit changed();
+}
+
+} // namespace pellum::assistant

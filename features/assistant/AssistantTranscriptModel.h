@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace pellum::assistant {
+
+//! \brief One row of the transcript as the view draws it.
+struct AssistantRow
+{
+    AssistantRow() = default;
+    AssistantRow(QString kind, QString text, QString itemId = {})
+        : kind(std::move(kind)), text(std::move(text)), itemId(std::move(itemId))
+    {
+    }
+
+    //! "user", "text", "error", "thought", "step" or "exchange".
+    QString kind;
+    //! What the row says: the typed text, the reply (already safe rich text), the error,
+    //! the thought or step label, the question of an exchange.
+    QString text;
+    //! The expansion id of a thought or step.
+    QString itemId;
+    //! The lines under a thought or step; the attached messages of a user bubble.
+    QStringList lines;
+    //! The chats attached as context of a user bubble.
+    QStringList chats;
+    //! The answer of an exchange.
+    QString answer;
+    bool expanded = false;
+    //! A step whose call still runs.
+    bool running = false;
+
+    bool operator==(const AssistantRow& other) const = default;
+};
+
+//! \brief The transcript rows; replaced as a whole, changing only rows that differ, so the
+//! view keeps its delegates while a reply streams.
+class AssistantTranscriptModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the assistant host")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole };
+
+    explicit AssistantTranscriptModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<AssistantRow>& rows() const { return m_rows; }
+    void setRows(std::vector<AssistantRow> rows);
+
+    //! \a text as the styled text the view shows: every character of markup escaped, then
+    //! **bold**, `code` and line breaks drawn.
+    static QString richText(const QString& text);
+
+signals:
+    void countChanged();
+
+private:
+    std::vector<AssistantRow> m_rows;
+};
+
+} // namespace pellum::assistant

@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+
+// The question card the assistant waits on, in its action, choice or ask form. It draws
+// the host's card value and sends every tap back through the host.
+Rectangle {
+    id: root
+
+    property var host: null
+    readonly property var card: host ? host.card : ({})
+    readonly property string kind: card.kind || ""
+    readonly property bool sending: !!card.sending
+
+    objectName: "assistantCard"
+    color: Theme.colors.surfaceContainerLow
+    border.color: Theme.colors.outlineVariant
+    radius: Theme.radiusS
+    implicitHeight: content.implicitHeight + 2 * Theme.spaceM
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: Theme.spaceM
+        spacing: Theme.spaceS
+
+        // Step chips of a card that is one of several steps.
+        Flow {
+            Layout.fillWidth: true
+            spacing: Theme.spaceXS
+            visible: (root.card.progress || []).length > 0
+            Repeater {
+                model: root.card.progress || []
+                AppChip {
+                    required property var modelData
+                    label: modelData.label
+                    selected: modelData.current || modelData.done
+                    showCheckmark: modelData.done
+                }
+            }
+        }
+
+        // The names of the asks of an ask card.
+        Flow {
+            Layout.fillWidth: true
+            spacing: Theme.spaceXS
+            visible: root.kind === "ask" && (root.card.chips || []).length > 0
+                     && (root.card.chips.length > 1 || root.card.chips[0].label.length > 0)
+            Repeater {
+                model: root.kind === "ask" ? root.card.chips : []
+                AppChip {
+                    required property var modelData
+                    label: modelData.label
+                    selected: modelData.current
+                    showCheckmark: false
+                }
+            }
+        }
+
+        AppText {
+            objectName: "assistantCardTitle"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.kind === "ask" ? (root.card.question || "") : (root.card.title || "")
+            textStyle: Theme.typography.titleMediumEmphasized
+        }
+        AppText {
+            Layout.fillWidth: true
+            visible: text.length > 0
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.card.detail || ""
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
+
+        // Action card: one button per option, then the way to skip.
+        Repeater {
+            model: root.kind === "action" ? root.card.options : []
+            ColumnLayout {
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 2
+                AppButton {
+                    objectName: "assistantCardOption" + index
+                    Layout.fillWidth: true
+                    isFullWidth: true
+                    text: modelData.label
+                    type: modelData.primary ? AppButton.Primary : AppButton.Outlined
+                    buttonColor: modelData.destructive ? AppButton.ColorError : AppButton.ColorPrimary
+                    isLoading: root.sending && modelData.primary
+                    pressHandler: function () { root.host.pick(index) }
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: modelData.description
+                    textStyle: Theme.typography.bodySmall
+                    color: Theme.colors.onSurfaceVariant
+                }
+            }
+        }
+
+        // Choice card and ask card: a row per option.
+        Repeater {
+            model: root.kind === "choice" || root.kind === "ask" ? root.card.options : []
+            Rectangle {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property bool marked: root.kind === "ask" ? modelData.ticked : root.card.chosen === index
+                objectName: "assistantCardRow" + index
+                Layout.fillWidth: true
+                implicitHeight: rowContent.implicitHeight + 2 * Theme.spaceS
+                radius: Theme.radiusS
+                color: marked ? Theme.colors.primaryContainer : "transparent"
+                border.color: marked ? Theme.colors.primary : Theme.colors.outlineVariant
+
+                function activate() {
+                    if (root.kind === "ask")
+                        root.host.tick(index)
+                    else
+                        root.host.choose(index)
+                }
+
+                RowLayout {
+                    id: rowContent
+                    anchors.fill: parent
+                    anchors.margins: Theme.spaceS
+                    spacing: Theme.spaceS
+                    AppCheckbox {
+                        visible: root.kind === "ask" && root.card.multi
+                        value: row.marked
+                        onChangeRequested: row.activate()
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        AppText {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: row.modelData.label
+                            color: row.marked ? Theme.colors.onPrimaryContainer : Theme.colors.onSurface
+                        }
+                        AppText {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: row.modelData.description
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.activate()
+                }
+            }
+        }
+
+        // The own answer of an ask.
+        AppInputField {
+            id: own
+            objectName: "assistantCardOwn"
+            Layout.fillWidth: true
+            visible: root.kind === "ask"
+            hintText: root.card.ownHint || ""
+            onChanged: value => root.host.setOwnAnswer(value)
+            Connections {
+                target: root.host
+                function onChanged() {
+                    if (root.kind === "ask" && own.text !== (root.card.own || ""))
+                        own.text = root.card.own || ""
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceS
+            visible: root.kind !== "action" || root.card.canSkip
+            AppButton {
+                objectName: "assistantCardSkip"
+                visible: !!root.card.canSkip
+                type: AppButton.Text
+                text: root.card.skipLabel || ""
+                pressHandler: function () { root.host.skip() }
+            }
+            AppText {
+                Layout.fillWidth: true
+                visible: root.kind === "action" && text.length > 0
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.card.skipDoes || ""
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
+            Item { Layout.fillWidth: root.kind !== "action" }
+            AppButton {
+                objectName: "assistantCardBack"
+                visible: root.kind === "ask" && !!root.card.canBack
+                type: AppButton.Outlined
+                text: root.host ? root.host.t("common.back") : ""
+                pressHandler: function () { root.host.askBack() }
+            }
+            AppButton {
+                objectName: "assistantCardNext"
+                visible: root.kind === "choice" || root.kind === "ask"
+                enabled: root.kind === "choice" ? root.card.chosen >= 0 : !!root.card.canNext
+                isLoading: root.sending
+                text: root.host ? root.host.t(root.kind === "ask" && root.card.isLast ? "common.submit" : "common.next") : ""
+                pressHandler: function () {
+                    if (root.kind === "choice")
+                        root.host.pick(root.card.chosen)
+                    else if (root.card.isLast)
+                        root.host.submit()
+                    else
+                        root.host.askNext()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,344 @@
+// The page beside the assistant: the open chat and record, the notices that tell the model
+// about them, the open collection's view that tools act on, and the context-chats notice.
+#include "services/dorvik/varnel/VarnelController.h"
+
+#include "core/async/Async.h"
+#include "core/async/Guarded.h"
+#include "core/logging/LogCategories.h"
+#include "services/dorvik/agents/RecordSearch.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/collection/models/SchemaField.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+namespace pellum::dorvik::varnel {
+namespace varnel_page_context_local {
+
+std::string recordsWord(int count)
+{
+    return count == 1 ? "record" : "records";
+}
+
+//! The line on what the open collection's view shows.
+std::string viewLine(const VarnelCollectionView& view)
+{
+    std::vector<std::string> parts;
+    for (const collection::FieldValuePtr& filter : view.fieldFilters()) {
+        if (!filter || !filter->field())
+            continue;
+        parts.push_back(varnelEscapeText(filter->field()->key().toStdString()) + " "
+                        + varnelEscapeText(filter->toLlmValue().dump()));
+    }
+    const QString search = view.searchText();
+    if (!search.isEmpty())
+        parts.push_back("text \"" + varnelEscapeAttribute(search.toStdString()) + "\"");
+    std::string filtered = "unfiltered";
+    if (!parts.empty()) {
+        filtered = "filtered by ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            filtered += (i ? "; " : "") + parts[i];
+    }
+    std::string drafts;
+    if (const std::optional<bool> only = view.draftsFilter())
+        drafts = *only ? " Only drafts waiting to be checked are showing." : " Drafts waiting to be checked are hidden.";
+    const int total = view.totalCount();
+    return "It shows " + std::to_string(total) + " " + recordsWord(total) + ", " + filtered + "." + drafts;
+}
+
+} // namespace varnel_page_context_local
+
+bool VarnelPage::operator==(const VarnelPage& other) const
+{
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case Kind::chat: return roomId == other.roomId;
+    case Kind::collections: return true;
+    case Kind::collection: return collectionId == other.collectionId && recordId == other.recordId;
+    }
+    return false;
+}
+
+std::string varnelEscapeAttribute(const std::string& text)
+{
+    const std::string escaped = varnelEscapeText(text);
+    std::string out;
+    out.reserve(escaped.size());
+    for (const char c : escaped) {
+        if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+VarnelRoomContextMessage::VarnelRoomContextMessage(std::string text) : VarnelSystemEventMessage(std::move(text)) {}
+
+VarnelContextRoomsMessage::VarnelContextRoomsMessage(std::vector<chat::ChatRoom> rooms)
+    : VarnelRoomContextMessage(varnelContextRoomsNotice(rooms)), m_rooms(std::move(rooms))
+{
+}
+
+std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const chat::ChatRoom& room = rooms[i];
+        if (i)
+            lines += "\n";
+        const bool direct = room.type() == std::optional<QString>(QStringLiteral("direct"));
+        lines += "<chat room_id=\"" + varnelEscapeAttribute(room.id().toStdString()) + "\" name=\""
+                 + varnelEscapeAttribute(room.displayName().toStdString()) + "\" type=\"" + (direct ? "direct" : "group")
+                 + "\"/>";
+    }
+    return "<system_event>The user attached these chats to the message that follows, as its context:\n" + lines
+           + "\nThey are what that message is about — \"these chats\", \"the chats I added\", and the people in them "
+             "mean these. Nothing from them has been placed in the conversation — read a chat with fetch_chat_messages "
+             "and its room_id when the request depends on what was said there, and search across all of them at once "
+             "with search_chat_messages and room_id \"context\", which always means the chats attached most recently. "
+             "You never need list_chats to find them.</system_event>";
+}
+
+std::string varnelChatPageNotice(const QString& roomId, const std::optional<QString>& roomName)
+{
+    const std::string chat =
+        roomName ? "the chat \"" + varnelEscapeAttribute(roomName->toStdString()) + "\"" : std::string("a chat");
+    return "<system_event>The user is now looking at " + chat + " (room_id `" + varnelEscapeAttribute(roomId.toStdString())
+           + "`). When they say \"this chat\", \"here\", or \"they\"/\"them\" without naming anyone, they mean this one. "
+             "fetch_chat_messages reads it when you omit room_id, and search_chat_messages narrows to it with room_id "
+             "\"open\" — you never need list_chats to find it.</system_event>";
+}
+
+std::string varnelCollectionsPageNotice()
+{
+    return "<system_event>The user is now on their list of collections, with no chat open: \"this chat\" refers to "
+           "nothing.</system_event>";
+}
+
+std::string varnelClosedPageNotice()
+{
+    return "<system_event>The user closed the page they had open and is in the AI tab on its own. \"This chat\", \"this "
+           "collection\" and \"this record\" no longer refer to anything — find what they mean with list_chats or "
+           "<workspace>, or ask with ask_user.</system_event>";
+}
+
+Future<void> VarnelController::setOpenPage(std::optional<VarnelPage> page)
+{
+    if (page == m_page.openPage)
+        co_return;
+    m_page.openPage = page;
+    async::detach(resolveOpenRecord(), "VARNEL: resolve open record");
+    const std::optional<QString> roomId =
+        page && page->kind == VarnelPage::Kind::chat ? std::optional<QString>(page->roomId) : std::nullopt;
+    if (roomId == m_page.openRoomId)
+        co_return;
+    m_page.openRoomId = roomId;
+    if (!roomId) {
+        m_page.openRoom.reset();
+        co_return;
+    }
+    if (!m_ports.fetchRoom) {
+        if (m_page.openRoomId == roomId) {
+            m_page.openRoom.reset();
+            notify();
+        }
+        co_return;
+    }
+    std::optional<chat::ChatRoom> room;
+    try {
+        Future<std::optional<chat::ChatRoom>> fetching = m_ports.fetchRoom(*roomId);
+        room = co_await guarded(this, fetching);
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (...) {
+        qCWarning(lcVarnel).noquote() << "VARNEL: Failed to resolve open room " + *roomId;
+        co_return;
+    }
+    if (m_page.openRoomId == roomId) {
+        m_page.openRoom = std::move(room);
+        notify();
+    }
+}
+
+void VarnelController::clearOpenPage(const VarnelPage& page)
+{
+    if (m_page.openPage == std::optional<VarnelPage>(page))
+        async::detach(setOpenPage(std::nullopt), "VARNEL: clear open page");
+}
+
+Future<void> VarnelController::resolveOpenRecord()
+{
+    const std::optional<VarnelPage> page = m_page.openPage;
+    const std::optional<QString> recordId =
+        page && page->kind == VarnelPage::Kind::collection ? page->recordId : std::nullopt;
+    std::optional<VarnelOpenRecord> record;
+    if (recordId && m_ports.recordOfUid) {
+        try {
+            Future<std::optional<VarnelOpenRecord>> fetching = m_ports.recordOfUid(*recordId);
+            record = co_await guarded(this, fetching);
+        } catch (const async::OwnerGoneError&) {
+            throw;
+        } catch (...) {
+            qCWarning(lcVarnel).noquote() << "VARNEL: Failed to resolve open record " + *recordId;
+            record.reset();
+        }
+    }
+    if (m_page.openPage == page) {
+        m_page.openRecord = std::move(record);
+        notify();
+    }
+}
+
+VarnelCollectionViewPtr VarnelController::attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view)
+{
+    m_page.collectionViews[collectionId] = view;
+    return view;
+}
+
+void VarnelController::detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view)
+{
+    const auto found = m_page.collectionViews.find(collectionId);
+    if (found != m_page.collectionViews.end() && found->second == view)
+        m_page.collectionViews.erase(found);
+}
+
+void VarnelController::setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener)
+{
+    m_page.searchOpener = std::move(opener);
+}
+
+void VarnelController::detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener)
+{
+    if (m_page.searchOpener == opener)
+        m_page.searchOpener.reset();
+}
+
+VarnelCollectionViewPtr VarnelController::viewOf(const QString& collectionId) const
+{
+    const auto found = m_page.collectionViews.find(collectionId);
+    if (found == m_page.collectionViews.end() || !found->second || !found->second->usable())
+        return nullptr;
+    return found->second;
+}
+
+Future<std::string> VarnelController::pageNotice(VarnelPage page)
+{
+    using namespace varnel_page_context_local;
+    if (page.kind == VarnelPage::Kind::chat) {
+        const bool known = m_page.openRoom && m_page.openRoom->id() == page.roomId;
+        co_return varnelChatPageNotice(page.roomId, known ? std::optional<QString>(m_page.openRoom->displayName())
+                                                          : std::nullopt);
+    }
+    if (page.kind == VarnelPage::Kind::collections)
+        co_return varnelCollectionsPageNotice();
+    const std::optional<QString> name =
+        m_ports.collectionName ? m_ports.collectionName(page.collectionId) : std::optional<QString>();
+    if (!name)
+        co_return "<system_event>The user is now looking at a collection, with no chat open.</system_event>";
+    std::vector<std::string> lines;
+    lines.push_back("The user is now looking at the collection \"" + varnelEscapeAttribute(name->toStdString())
+                    + "\", with no chat open: \"this collection\" means it.");
+    if (const VarnelCollectionViewPtr view = viewOf(page.collectionId))
+        lines.push_back(viewLine(*view));
+    lines.emplace_back("To change which records they see, search_records this collection with `show`.");
+    if (page.recordId && m_ports.recordOfUid) {
+        std::optional<VarnelOpenRecord> record;
+        try {
+            Future<std::optional<VarnelOpenRecord>> fetching = m_ports.recordOfUid(*page.recordId);
+            record = co_await guarded(this, fetching);
+        } catch (const async::OwnerGoneError&) {
+            throw;
+        } catch (...) {
+            qCWarning(lcVarnel).noquote() << "VARNEL: Failed to resolve open record " + *page.recordId;
+        }
+        if (record)
+            lines.push_back("They have this record open, which is what \"this record\" means:\n" + varnelEscapeText(record->rendered));
+    }
+    std::string text = "<system_event>";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
+    co_return text + "</system_event>";
+}
+
+Future<void> VarnelController::announcePageIfChanged()
+{
+    const std::optional<VarnelPage> page = m_page.openPage;
+    if (!page && !m_conv.pageNoticeText)
+        co_return;
+    const ConversationPtr conversation = m_conversation;
+    std::string text;
+    if (!page) {
+        text = varnelClosedPageNotice();
+    } else {
+        Future<std::string> building = pageNotice(*page);
+        text = co_await guarded(this, building);
+    }
+    if (m_conversation != conversation || !conversation)
+        co_return;
+    const bool stale = page && m_conv.pageNotice && m_conv.pageNotice->isCompacted;
+    const QString noticeText = QString::fromStdString(text);
+    if (noticeText != m_conv.pageNoticeText || stale) {
+        auto message = std::make_shared<VarnelRoomContextMessage>(text);
+        conversation->addMessage(message);
+        m_conv.pageNotice = message;
+        m_conv.pageNoticeText = noticeText;
+    }
+}
+
+DorvikLlmTool VarnelController::clearFiltersTool()
+{
+    QPointer<VarnelController> self(this);
+    auto handler = [self](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
+                          const ConversationPtr&) -> Future<ToolAnswer> {
+        if (!self)
+            return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
+        const std::optional<VarnelPage>& page = self->m_page.openPage;
+        if (!page || page->kind != VarnelPage::Kind::collection)
+            return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
+                {"The user has no collection open, so there are no filters to clear."})));
+        const VarnelCollectionViewPtr view = self->viewOf(page->collectionId);
+        if (!view)
+            return Future<ToolAnswer>::failed(std::make_exception_ptr(
+                ToolValidationException({"The collection the user has open is still loading. Try again."})));
+        const QString name = self->m_ports.collectionName ? self->m_ports.collectionName(page->collectionId).value_or(QString())
+                                                          : QString();
+        return [](VarnelCollectionViewPtr view, QString name) -> Future<ToolAnswer> {
+            co_await view->replaceFilters({}, QString());
+            co_return ToolAnswer{"Cleared the filters on " + name.toStdString() + ": " + std::to_string(view->totalCount())
+                                     + " records now showing.",
+                                 {}};
+        }(view, name);
+    };
+    return DorvikLlmTool(wireName(VarnelTool::clearFilters),
+                         "Take every filter and the search text off the collection page the user has open, when they "
+                         "ask to clear the filters or see everything. Their drafts-only toggle stays as they set it.",
+                         std::move(handler));
+}
+
+Future<std::string> VarnelController::showSearch(const RecordSearch& search)
+{
+    using namespace varnel_page_context_local;
+    const RecordSearch held = search;
+    const QString collectionId = held.collection().uid();
+    const std::string name = held.collection().name().toStdString();
+    const std::optional<VarnelPage> page = m_page.openPage;
+    if (page && page->kind == VarnelPage::Kind::collection && page->collectionId == collectionId) {
+        if (const VarnelCollectionViewPtr view = viewOf(collectionId)) {
+            Future<void> replacing = view->replaceFilters(held.filters(), held.textQuery().value_or(QString()));
+            co_await guarded(this, replacing);
+            const int total = view->totalCount();
+            co_return "Shown on their screen: " + name + " now shows " + std::to_string(total) + " " + recordsWord(total)
+                + ".";
+        }
+    }
+    if (m_page.searchOpener && *m_page.searchOpener) {
+        (*m_page.searchOpener)(held);
+        co_return "Opened " + name + " for them with the search applied: " + std::to_string(held.count()) + " "
+            + recordsWord(held.count()) + " showing.";
+    }
+    co_return "Not shown: the app could not open " + name + " for them. Offer the card's Open instead.";
+}
+
+} // namespace pellum::dorvik::varnel

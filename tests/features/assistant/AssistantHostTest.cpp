@@ -1,0 +1,214 @@
+// The assistant view's host over a controller with fake neighbours: the transcript rows of a
+// turn, the question card in its forms and what its taps send, the send-error bar, the
+// consent asked on a mounted view, and the rich text of replies that cannot carry markup.
+#include "features/assistant/AssistantHost.h"
+#include "features/assistant/AssistantTranscriptModel.h"
+#include "services/dorvik/inference/ProviderErrors.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::assistant::test {
+namespace assistant_host_test {
+
+using namespace dorvik;
+using namespace dorvik::varnel;
+using dorvik::varnel::test::VarnelHarness;
+using ::pellum::test::await;
+using ::pellum::test::settle;
+using ::pellum::test::spinUntil;
+
+std::vector<std::string> kinds(const AssistantTranscriptModel& model)
+{
+    std::vector<std::string> out;
+    for (const AssistantRow& row : model.rows())
+        out.push_back(row.kind.toStdString() + ":" + row.text.toStdString());
+    return out;
+}
+
+class AssistantHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = h.started();
+        AssistantHost::Ports ports;
+        ports.controller = [this]() -> VarnelController& { return *controller; };
+        ports.text = [](const QString& key) { return key; };
+        ports.plural = [](const QString& key, qint64 count) { return key + QLatin1Char('#') + QString::number(count); };
+        host = std::make_unique<AssistantHost>(ports);
+        host->refresh();
+    }
+    void TearDown() override { settle(); }
+
+    //! Puts an ask_user call with \a arguments into the conversation as the model made it.
+    void modelAsks(const Json& arguments)
+    {
+        const ConversationPtr conversation = controller->conversation();
+        auto call = std::make_shared<DorvikLlmToolCall>("ask-1", "ask_user", arguments.dump());
+        DorvikLlmMessage::AssistantParts parts;
+        parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+        const DorvikLlmTool tool = controller->askUserTool();
+        const ToolAnswer answer = await(tool.handler()("ask-1", arguments, {}, conversation));
+        call->setSuccess({});
+        conversation->addMessage(DorvikLlmMessage::tool("ask-1", answer.text, tool));
+    }
+
+    VarnelHarness h;
+    std::unique_ptr<VarnelController> controller;
+    std::unique_ptr<AssistantHost> host;
+};
+
+TEST_F(AssistantHostTest, ATurnShowsTheBubbleThenTheReplyAndTheRunningState)
+{
+    EXPECT_TRUE(host->empty());
+    host->send(QStringLiteral("What is the rent?"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    EXPECT_TRUE(host->running());
+    EXPECT_FALSE(host->activityText().isEmpty());
+    EXPECT_EQ(kinds(*host->transcript()), std::vector<std::string>{"user:What is the rent?"});
+    h.calls[0]->answer("It is **900** <script>");
+    settle();
+    EXPECT_FALSE(host->running());
+    EXPECT_EQ(kinds(*host->transcript()),
+              (std::vector<std::string>{"user:What is the rent?", "text:It is <b>900</b> &lt;script&gt;"}));
+    EXPECT_FALSE(host->empty());
+}
+
+TEST_F(AssistantHostTest, AnAskCardIsTickedAndSubmittedAndItsAnswerShows)
+{
+    h.autoAnswer = "Noted.";
+    await(controller->sendMessage(QStringLiteral("help")));
+    modelAsks(Json{{"questions",
+                    Json::array({Json{{"question", "Which flat?"},
+                                      {"options", Json::array({Json{{"label", "Loft"}}, Json{{"label", "Studio"}}})}}})}});
+    host->refresh();
+    QVariantMap card = host->card();
+    EXPECT_EQ(card.value("kind").toString(), QStringLiteral("ask"));
+    EXPECT_EQ(card.value("question").toString(), QStringLiteral("Which flat?"));
+    EXPECT_FALSE(card.value("canNext").toBool());
+    EXPECT_EQ(host->inputHint(), QStringLiteral("varnel.question.answer_hint"));
+    EXPECT_EQ(card.value("pointer").toString(), QStringLiteral("varnel.question.pointer#1"));
+    host->tick(1);
+    card = host->card();
+    EXPECT_TRUE(card.value("canNext").toBool());
+    EXPECT_TRUE(card.value("options").toList().at(1).toMap().value("ticked").toBool());
+    host->setOwnAnswer(QStringLiteral("the big one"));
+    EXPECT_FALSE(host->card().value("options").toList().at(1).toMap().value("ticked").toBool())
+        << "an own answer on a single-choice ask clears the ticks";
+    host->tick(0);
+    EXPECT_TRUE(host->card().value("own").toString().isEmpty()) << "a tick clears the own answer";
+    host->submit();
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2 && !controller->isRunning(); }));
+    settle();
+    EXPECT_TRUE(host->card().isEmpty());
+    bool answered = false;
+    for (const MessagePtr& message : controller->conversation()->messages) {
+        if (message->role() == DorvikLlmMessageRole::tool && message->id() == "ask-1")
+            answered = message->content() == std::optional<std::string>("The user answered \"Which flat?\" = \"Loft\".\nCarry on with that.");
+    }
+    EXPECT_TRUE(answered);
+    const auto rows = host->transcript()->rows();
+    const auto exchange = std::find_if(rows.begin(), rows.end(), [](const AssistantRow& r) { return r.kind == "exchange"; });
+    ASSERT_NE(exchange, rows.end());
+    EXPECT_EQ(exchange->text, QStringLiteral("Which flat?"));
+    EXPECT_EQ(exchange->answer, QStringLiteral("Loft"));
+}
+
+TEST_F(AssistantHostTest, AChoiceCardPreselectsTheRecommendedOptionAndAnActionCardSendsTaps)
+{
+    await(controller->sendMessage(QString()));
+    auto choice = std::make_shared<VarnelQuestion>();
+    choice->title = QStringLiteral("How far back?");
+    choice->options = {VarnelOption{QStringLiteral("A week")}, VarnelOption{QStringLiteral("A month")}};
+    choice->options[1].recommended = true;
+    std::vector<int> picked;
+    choice->onReply = [&](const VarnelReply& reply) {
+        picked.push_back(std::get<VarnelPicked>(reply).index);
+        auto action = std::make_shared<VarnelQuestion>();
+        action->title = QStringLiteral("Start?");
+        action->options = {VarnelOption{QStringLiteral("Start")}};
+        action->options[0].primary = true;
+        action->canSkip = true;
+        return Future<VarnelAfterWords>::ready(VarnelFollowUp{action, {}});
+    };
+    controller->ask("c1", choice, controller->conversation());
+    host->refresh();
+    EXPECT_EQ(host->card().value("kind").toString(), QStringLiteral("choice"));
+    EXPECT_EQ(host->card().value("chosen").toInt(), 1);
+    host->choose(0);
+    EXPECT_EQ(host->card().value("chosen").toInt(), 0);
+    host->pick(host->card().value("chosen").toInt());
+    ASSERT_TRUE(spinUntil([&] { return host->card().value("kind").toString() == QLatin1String("action"); }));
+    EXPECT_EQ(picked, std::vector<int>{0});
+    EXPECT_EQ(host->card().value("title").toString(), QStringLiteral("Start?"));
+    EXPECT_EQ(host->card().value("skipLabel").toString(), QStringLiteral("varnel.question.skip"));
+    EXPECT_EQ(h.calls.size(), 0u) << "a follow-up card makes no model call";
+}
+
+TEST_F(AssistantHostTest, TheSendErrorBarShowsTheErrorAndTryAgainAnswers)
+{
+    host->send(QStringLiteral("hi"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    h.calls[0]->fail(std::make_exception_ptr(std::runtime_error("Bad request: model refused")));
+    settle();
+    EXPECT_FALSE(host->sendError().isEmpty());
+    EXPECT_NE(host->sendError().indexOf(QStringLiteral("Bad request: model refused")), -1);
+    host->retry();
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; }));
+    h.calls[1]->answer("Hello.");
+    settle();
+    EXPECT_TRUE(host->sendError().isEmpty());
+    EXPECT_EQ(kinds(*host->transcript()).back(), "text:Hello.");
+}
+
+TEST_F(AssistantHostTest, ConsentIsAskedOnlyOnAMountedView)
+{
+    EXPECT_FALSE(await(host->askConsent())) << "no view: no one to ask";
+    host->viewMounted(true);
+    Future<std::optional<bool>> asked = host->askConsent();
+    EXPECT_TRUE(host->consentPending());
+    host->answerConsent(true);
+    EXPECT_EQ(await(asked), std::optional<bool>(true));
+    EXPECT_FALSE(host->consentPending());
+    Future<std::optional<bool>> again = host->askConsent();
+    host->viewMounted(false);
+    EXPECT_EQ(await(again), std::nullopt) << "the view went away: no answer";
+}
+
+TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
+{
+    host->setPage(QStringLiteral("chat"), QStringLiteral("/home/chat/%21room%3Apellum.test"));
+    settle();
+    ASSERT_TRUE(controller->pageState().openPage);
+    EXPECT_EQ(controller->pageState().openPage->roomId, QStringLiteral("!room:pellum.test"));
+    host->setPage(QStringLiteral("collection"), QStringLiteral("/home/collections/listings?record=r1"));
+    settle();
+    EXPECT_EQ(*controller->pageState().openPage, VarnelPage::collection(QStringLiteral("listings"), QStringLiteral("r1")));
+    host->setPage(QString(), QStringLiteral("/home/ai"));
+    settle();
+    EXPECT_FALSE(controller->pageState().openPage) << "the assistant on its own page";
+}
+
+TEST(AssistantRichText, ModelTextCannotBringItsOwnMarkup)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"<img src=x onerror=y>", "&lt;img src=x onerror=y&gt;"},
+        {"**bold** and `a<b`", "<b>bold</b> and <code>a&lt;b</code>"},
+        {"one\ntwo & \"three\"", "one<br>two &amp; &quot;three&quot;"},
+        {"**<a href='x'>link</a>**", "<b>&lt;a href='x'&gt;link&lt;/a&gt;</b>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AssistantTranscriptModel::richText(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+} // namespace assistant_host_test
+} // namespace pellum::assistant::test
