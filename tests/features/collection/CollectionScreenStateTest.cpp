@@ -11,11 +11,10 @@
 
 #include <map>
 
-namespace {
+namespace pellum::test {
+namespace collection_screen_state_test {
 
-using namespace pellum;
 using namespace pellum::collection;
-using pellum::test::eventually;
 namespace geometry = collection::PanelGeometry;
 
 struct WidthCase
@@ -446,4 +445,5 @@ TEST_F(ScreenTest, NothingRunsOnceTheScreenHasEnded)
     EXPECT_TRUE(locations.isEmpty());
 }
 
-} // namespace
+} // namespace collection_screen_state_test
+} // namespace pellum::test
