@@ -98,37 +98,6 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
     return ok;
 }
 
-//! Median and 95th percentile of the frame intervals while the table scrolls through a
-//! 100-row page.
-void scrollFrames(QQuickWindow* window, const Table& t)
-{
-    auto* table = qobject_cast<QQuickItem*>(find(window, QStringLiteral("recordsTable")));
-    if (!table)
-        return;
-    std::vector<qint64> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            gaps.push_back(now - last);
-        last = now;
-    });
-    const double end = std::max(0.0, table->property("contentHeight").toDouble() - table->height());
-    for (int step = 0; step <= 60; ++step) {
-        table->setProperty("contentY", end * (step <= 30 ? step / 30.0 : (60 - step) / 30.0));
-        nextFrame(window);
-    }
-    QObject::disconnect(conn);
-    if (gaps.empty())
-        return;
-    std::sort(gaps.begin(), gaps.end());
-    std::printf("walkthrough: scrolling %d rows: %zu frames, median %.2f ms, p95 %.2f ms\n",
-                int(t.scope->rows().size()), gaps.size(), gaps[gaps.size() / 2] / 1e6,
-                gaps[std::min(gaps.size() - 1, gaps.size() * 95 / 100)] / 1e6);
-}
-
 //! The frame intervals (ms) of 60 frames, each after \a step.
 std::vector<double> frameGaps(QQuickWindow* window, const std::function<void(int)>& step)
 {
@@ -144,6 +113,7 @@ std::vector<double> frameGaps(QQuickWindow* window, const std::function<void(int
     });
     for (int i = 0; i < 60; ++i) {
         step(i);
+        // A frame even when nothing changed, so a still window is measured too.
         window->update();
         nextFrame(window);
     }
@@ -155,6 +125,23 @@ std::vector<double> frameGaps(QQuickWindow* window, const std::function<void(int
 double quantile(const std::vector<double>& sorted, double q)
 {
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * q))];
+}
+
+//! Median and 95th percentile of the frame intervals while the table scrolls through a
+//! 100-row page.
+void scrollFrames(QQuickWindow* window, const Table& t)
+{
+    auto* table = qobject_cast<QQuickItem*>(find(window, QStringLiteral("recordsTable")));
+    if (!table)
+        return;
+    const double end = std::max(0.0, table->property("contentHeight").toDouble() - table->height());
+    const std::vector<double> gaps = frameGaps(window, [&](int step) {
+        table->setProperty("contentY", end * (step <= 30 ? step / 30.0 : (60 - step) / 30.0));
+    });
+    if (gaps.empty())
+        return;
+    std::printf("walkthrough: scrolling %d rows: %zu frames, median %.2f ms, p95 %.2f ms\n",
+                int(t.scope->rows().size()), gaps.size(), quantile(gaps, 0.5), quantile(gaps, 0.95));
 }
 
 //! The cells the table has made so far (its content item's children).

@@ -463,22 +463,21 @@ void CollectionScreenState::toggleRecordChats()
 
 void CollectionScreenState::openRecordChats()
 {
-    if (m_ended || m_panel != Panel::Record)
-        return;
-    animatePanelToggle();
-    m_customWidth.reset();
-    m_chatsFlag = true;
-    relayout();
-    emit geometryChanged();
+    setRecordChats(true);
 }
 
 void CollectionScreenState::closeRecordChats()
+{
+    setRecordChats(false);
+}
+
+void CollectionScreenState::setRecordChats(bool shown)
 {
     if (m_ended || m_panel != Panel::Record)
         return;
     animatePanelToggle();
     m_customWidth.reset();
-    m_chatsFlag = false;
+    m_chatsFlag = shown;
     relayout();
     emit geometryChanged();
 }

@@ -162,6 +162,7 @@ private:
     void openSettingsDefault();
     void resetPanelState();
     void animatePanelToggle();
+    void setRecordChats(bool shown);
     //! Works the panel's layout out again and signals when anything of it changed.
     void relayout();
     void setPanel(Panel panel);

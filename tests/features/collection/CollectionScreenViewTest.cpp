@@ -5,6 +5,7 @@
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtQml/QQmlComponent>
@@ -40,24 +41,6 @@ Window {
     }
 }
 )";
-
-QQuickItem* findNamed(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
-
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
-}
 
 class ScreenViewTest : public ScopeTest
 {
@@ -99,11 +82,11 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     ASSERT_NE(screenItem, nullptr);
     auto* state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
     ASSERT_NE(state, nullptr);
-    ASSERT_TRUE(eventually([&] { return findNamed(content, QStringLiteral("recordNumber")) != nullptr; }));
-    EXPECT_FALSE(findNamed(content, QStringLiteral("collectionSidePanel")));
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("recordNumber")) != nullptr; }));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("collectionSidePanel")));
 
     // A row tap as the table reports it.
-    QQuickItem* table = findNamed(content, QStringLiteral("recordsTableView"));
+    QQuickItem* table = findVisibleItem(content, QStringLiteral("recordsTableView"));
     ASSERT_NE(table, nullptr);
     auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
     ASSERT_TRUE(scope && !scope->rows().empty());
@@ -114,13 +97,13 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     route.insert(QStringLiteral("recordId"), uid);
     QQuickItem* panel = nullptr;
     ASSERT_TRUE(eventually([&] {
-        panel = findNamed(content, QStringLiteral("collectionSidePanel"));
+        panel = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
         return panel && qFuzzyCompare(panel->width(), 450.0);
     }));
     EXPECT_DOUBLE_EQ(table->property("endInset").toDouble(), 450);
 
     // The drag handle on the panel's start edge widens it.
-    QQuickItem* handle = findNamed(content, QStringLiteral("panelDragHandle"));
+    QQuickItem* handle = findVisibleItem(content, QStringLiteral("panelDragHandle"));
     ASSERT_NE(handle, nullptr);
     const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
@@ -133,20 +116,20 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     EXPECT_TRUE(eventually([&] { return qAbs(panel->width() - state->panelWidth()) < 0.5; }));
 
     // The record's close control closes it and drops the record from the location.
-    QQuickItem* close = findNamed(content, QStringLiteral("recordPanelClose"));
+    QQuickItem* close = findVisibleItem(content, QStringLiteral("recordPanelClose"));
     ASSERT_NE(close, nullptr);
-    click(window, close);
+    clickCentre(window, close);
     EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
     EXPECT_EQ(locations.last(), "/home/collections/c1");
     route.insert(QStringLiteral("recordId"), QString());
-    EXPECT_TRUE(eventually([&] { return !findNamed(content, QStringLiteral("collectionSidePanel")); }));
+    EXPECT_TRUE(eventually([&] { return !findVisibleItem(content, QStringLiteral("collectionSidePanel")); }));
 
     // The settings query opens the settings panel.
     route.insert(QStringLiteral("settings"), true);
     ASSERT_TRUE(eventually([&] { return state->panel() == CollectionScreenState::Panel::Settings; }));
-    EXPECT_TRUE(eventually([&] { return findNamed(content, QStringLiteral("settingsPanelClose")) != nullptr; }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsPanelClose")) != nullptr; }));
     EXPECT_TRUE(eventually([&] {
-        QQuickItem* p = findNamed(content, QStringLiteral("collectionSidePanel"));
+        QQuickItem* p = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
         return p && qFuzzyCompare(p->width(), 380.0);
     }));
 }
