@@ -161,7 +161,7 @@ void CollectionScreenState::setRoute(const QString& collectionId, const QString&
         QTimer::singleShot(0, this, [this, uid, collection = m_collectionId] {
             if (m_ended || m_collectionId != collection || !m_recordId.isEmpty() || recordUid() != uid)
                 return;
-            navigate(collectionRoute() + QStringLiteral("?recordId=") + percentEncoded(uid));
+            navigate(recordRoute(m_collectionId, uid));
         });
         return;
     }
@@ -328,7 +328,7 @@ Future<void> CollectionScreenState::openInitialRecord(QString id)
     if (record && record->collectionUid() == collection) {
         selectRecord(*record);
         if (throughChange && !m_embedded)
-            navigate(collectionRoute() + QStringLiteral("?recordId=") + percentEncoded(record->uid()));
+            navigate(recordRoute(collection, record->uid()));
         co_return;
     }
     if (m_embedded) {
@@ -365,8 +365,7 @@ void CollectionScreenState::openRow(const QString& uid)
     const Record record = row->record;
     selectRecord(record);
     if (!m_embedded)
-        navigate(QStringLiteral("/home/collections/") + record.collectionUid() + QStringLiteral("?recordId=")
-                 + percentEncoded(record.uid()));
+        navigate(recordRoute(record.collectionUid(), record.uid()));
 }
 
 void CollectionScreenState::openNextDraft(const QString& fromUid, const QString& toUid)
@@ -577,6 +576,12 @@ QString CollectionScreenState::text(const QString& key) const
 QString CollectionScreenState::collectionRoute() const
 {
     return QStringLiteral("/home/collections/") + m_collectionId;
+}
+
+QString CollectionScreenState::recordRoute(const QString& collection, const QString& uid)
+{
+    return QStringLiteral("/home/collections/") + collection + QStringLiteral("?recordId=")
+           + collection_screen_local::percentEncoded(uid);
 }
 
 bool CollectionScreenState::isConnected() const

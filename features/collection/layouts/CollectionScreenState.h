@@ -31,6 +31,8 @@ class CollectionScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("features/collection/state/CollectionFeatureHost.h")
+    Q_MOC_INCLUDE("features/collection/state/CollectionScopeState.h")
     Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(pellum::collection::CollectionScopeState* scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -170,6 +172,7 @@ private:
     void warn(const QString& key, const QString& actionKey = {}, std::function<void()> action = {}) const;
     QString text(const QString& key) const;
     QString collectionRoute() const;
+    static QString recordRoute(const QString& collection, const QString& uid);
     bool isConnected() const;
 
     QPointer<CollectionFeatureHost> m_host;

@@ -4,6 +4,7 @@
 // settings from the route's query.
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "services/extraction/fill/ExtractionFillOffer.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -54,6 +55,13 @@ protected:
         ports.watchConnectivity = [](QObject*, std::function<void()>) {};
         ports.text = [](QString key, QString) { return key; };
         ports.screen.navigate = [this](QString location) { locations << location; };
+        // No offer is stored, so the banner stays hidden.
+        extraction::ExtractionFillOffer::Ports offer;
+        offer.scope = [] { return std::optional<std::pair<QString, QString>>(); };
+        offer.read = [](QString) { return Future<std::optional<QJsonObject>>::ready(std::nullopt); };
+        offer.write = [](QString, std::optional<QJsonObject>) { return Future<void>::ready(); };
+        ports.banner.offer = std::make_shared<extraction::ExtractionFillOffer>(offer);
+        ports.banner.collections = [] { return std::vector<Collection>(); };
         return std::make_unique<CollectionFeatureHost>(std::move(ports));
     }
     QStringList locations;
