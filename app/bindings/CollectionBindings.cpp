@@ -140,7 +140,7 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
             router->go(location);
     };
     p.warn = [](QString message, QString actionLabel, std::function<void()> action) {
-        Snackbars::instance()->warning(message, actionLabel, std::move(action));
+        ui::Snackbars::instance()->warning(message, actionLabel, std::move(action));
     };
     p.isStarted = [] { return collections().isInitialized(); };
     p.recordByUid = [](QString uid) -> Future<std::optional<collection::Record>> {
