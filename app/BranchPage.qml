@@ -51,14 +51,14 @@ Loader {
             }
             // The narrow shell's settings sheet, and over it the record page.
             ShellPagePortal {
-                layer: root.pageLayer
+                pageLayer: root.pageLayer
                 active: collectionScreen.screenState.settingsSheetShown && root.visible
                 sheet: true
                 page: collectionScreen.settingsSheet
                 onClosed: collectionScreen.screenState.closePanel(true)
             }
             ShellPagePortal {
-                layer: root.pageLayer
+                pageLayer: root.pageLayer
                 active: collectionScreen.screenState.recordPageShown && root.visible
                 page: collectionScreen.recordPage
                 onClosed: collectionScreen.screenState.closePanel(true)

@@ -10,7 +10,7 @@ Item {
     //! The portals shown, in the order they were opened.
     property var portals: []
     readonly property int depth: portals.length
-    readonly property var top: portals.length > 0 ? portals[portals.length - 1] : null
+    readonly property var topPortal: portals.length > 0 ? portals[portals.length - 1] : null
 
     function open(portal) {
         if (portals.indexOf(portal) >= 0)

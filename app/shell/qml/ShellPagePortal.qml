@@ -9,13 +9,13 @@ import Pellum.Ui
 Item {
     id: root
 
-    property Item layer: null
+    property Item pageLayer: null
     property bool active: false
     property Component page: null
     property bool sheet: false
     //! The back control of a full page; the page's own content may bring its own.
     property bool showBack: true
-    readonly property bool shown: active && layer !== null && page !== null
+    readonly property bool shown: active && pageLayer !== null && page !== null
     readonly property Item content: loader.item
 
     signal closed()
@@ -26,24 +26,24 @@ Item {
     }
 
     visible: shown
-    parent: shown ? layer : null
+    parent: shown ? pageLayer : null
     anchors.fill: parent ? parent : undefined
-    z: layer ? Math.max(0, layer.portals.indexOf(root)) : 0
+    z: pageLayer ? Math.max(0, pageLayer.portals.indexOf(root)) : 0
     focus: shown
     Keys.onEscapePressed: root.leave()
     Keys.onBackPressed: root.leave()
 
     onShownChanged: {
-        if (!layer)
+        if (!pageLayer)
             return
         if (shown) {
-            layer.open(root)
+            pageLayer.open(root)
             root.forceActiveFocus()
         } else {
-            layer.close(root)
+            pageLayer.close(root)
         }
     }
-    Component.onDestruction: if (layer) layer.close(root)
+    Component.onDestruction: if (pageLayer) pageLayer.close(root)
 
     // The sheet's scrim; a page covers everything beneath instead.
     Rectangle {
