@@ -178,7 +178,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     if (!spin([&] { return t.scope->rows().size() == 25 && !t.scope->isLoading(); }))
         return fail("page size 25 did not apply");
     screenWidth(window, screenItem, 1000);
-    const QSet<QQuickItem*> cellsBefore = tableCells(window);
     const QString first = t.scope->rows().front().record.uid();
     screen->openRow(first);
     if (!spin([&] { return program.router().location().contains(QStringLiteral("recordId=") + first); }))
@@ -200,7 +199,13 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     if (!shotsBothThemes(window, out, QStringLiteral("collection-11-record-panel")))
         return false;
 
-    // A panel drag over a page of 25 rows against the same window standing still.
+    // At one window width: the cells of the table with no panel, then the panel opened,
+    // dragged over a page of 25 rows (against the same window standing still) and closed.
+    screen->closePanel(true);
+    idle(window);
+    const QSet<QQuickItem*> cellsBefore = tableCells(window);
+    screen->openRow(first);
+    idle(window);
     const std::vector<double> still = frameGaps(window, [](int) {});
     screen->beginDrag();
     const std::vector<double> drag = frameGaps(window, [&](int i) { screen->dragBy(i < 30 ? -8 : 8); });

@@ -157,18 +157,21 @@ Item {
                 Layout.fillHeight: true
                 readonly property bool noFields: !!scope.state && scope.state.hasCollection && scope.state.fieldCount === 0
 
-                CollectionEmptyView {
-                    objectName: "noFieldsView"
+                // Made only while it shows, so the table's own empty view is the one found.
+                Loader {
                     anchors.fill: parent
                     anchors.bottomMargin: root.paginationBottomPadding
-                    visible: records.noFields
-                    icon: "view_column"
-                    title: root.t("collections.empty_no_fields_title")
-                    description: root.t("collections.empty_no_fields_description")
-                    actionLabel: root.t("collections.empty_no_fields_action")
-                    actionIcon: "add"
-                    action: function () { screen.openSettings("allFields") }
-                    endInset: root.coveredWidth
+                    active: records.noFields
+                    sourceComponent: CollectionEmptyView {
+                        objectName: "noFieldsView"
+                        icon: "view_column"
+                        title: root.t("collections.empty_no_fields_title")
+                        description: root.t("collections.empty_no_fields_description")
+                        actionLabel: root.t("collections.empty_no_fields_action")
+                        actionIcon: "add"
+                        action: function () { screen.openSettings("allFields") }
+                        endInset: root.coveredWidth
+                    }
                 }
                 RecordsTableView {
                     objectName: "recordsTableView"
