@@ -64,7 +64,8 @@ Item {
         anchors.bottom: parent.bottom
         height: root.sheet ? Math.round(parent.height * 0.85) : parent.height
         radius: root.sheet ? 16 : 0
-        color: Theme.colors.pageBackground
+        // Opaque: the page background of the themes lets the shell show through.
+        color: Theme.colors.surface
         // Taps on the page never reach what lies under it.
         MouseArea {
             anchors.fill: parent
