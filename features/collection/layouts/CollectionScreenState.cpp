@@ -205,13 +205,7 @@ Future<void> CollectionScreenState::checkCollectionAccess()
     emit collectionKnownChanged();
     if (!collectionKnown() && isConnected()) {
         // A link to a collection made since the last sync: look once more after a sync.
-        try {
-            co_await guarded(this, m_host->syncPorts().collections());
-        } catch (const std::exception& e) {
-            if (async::isOwnerGone(std::current_exception()))
-                throw;
-            qCWarning(lcCollectionScreens).noquote() << "COLLECTION SCREEN: sync failed:" << e.what();
-        }
+        co_await guarded(this, trySync());
         if (m_ended || m_collectionId != collection)
             co_return;
         emit collectionKnownChanged();
@@ -245,22 +239,29 @@ void CollectionScreenState::syncCollection()
         async::detach(syncs.extraction(), "collection screen: extraction sync");
 }
 
-Future<void> CollectionScreenState::runCollectionSync()
+Future<bool> CollectionScreenState::trySync()
 {
     try {
         co_await guarded(this, m_host->syncPorts().collections());
+        co_return true;
     } catch (const std::exception& e) {
         if (async::isOwnerGone(std::current_exception()))
             throw;
         qCWarning(lcCollectionScreens).noquote() << "COLLECTION SCREEN: sync failed:" << e.what();
-        if (m_ended)
-            co_return;
-        QPointer<CollectionScreenState> self(this);
-        warn(QStringLiteral("collections.refresh_failed"), QStringLiteral("common.retry"), [self] {
-            if (self)
-                self->syncCollection();
-        });
     }
+    co_return false;
+}
+
+Future<void> CollectionScreenState::runCollectionSync()
+{
+    const bool synced = co_await guarded(this, trySync());
+    if (synced || m_ended)
+        co_return;
+    QPointer<CollectionScreenState> self(this);
+    warn(QStringLiteral("collections.refresh_failed"), QStringLiteral("common.retry"), [self] {
+        if (self)
+            self->syncCollection();
+    });
 }
 
 Future<std::optional<Record>> CollectionScreenState::lookUpRecord(QString uid)

@@ -159,6 +159,8 @@ signals:
 private:
     void syncCollection();
     Future<void> runCollectionSync();
+    //! The collection sync; a failure is logged and answers false.
+    Future<bool> trySync();
     Future<std::optional<Record>> lookUpRecord(QString uid);
     Future<std::optional<QString>> targetOfChange(QString uid);
     void openSettingsDefault();

@@ -119,6 +119,8 @@ protected:
         };
         ports.syncs.collections = [this] {
             ++syncs;
+            if (failSync)
+                return Future<bool>::failed(std::make_exception_ptr(std::runtime_error("no route")));
             for (Collection& c : arrivingCollections)
                 collections.push_back(c);
             arrivingCollections.clear();
@@ -202,6 +204,7 @@ protected:
     bool online = true;
     bool started = true;
     bool failStart = false;
+    bool failSync = false;
     bool holdLookups = false;
     std::vector<std::pair<QString, Completer<std::optional<Record>>>> held;
     int starts = 0;
@@ -310,6 +313,16 @@ TEST_F(ScreenTest, ALinkToACollectionOrRecordNotYetHereSyncsOnceBeforeItIsUnavai
     auto offline = open();
     ASSERT_TRUE(eventually([&] { return !warnings.isEmpty(); }));
     EXPECT_EQ(syncs, 0);
+}
+
+TEST_F(ScreenTest, AFailedSyncOfAnOpenedCollectionOffersARetry)
+{
+    failSync = true;
+    auto screen = open();
+    ASSERT_TRUE(eventually([&] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings, QStringList{"text of collections.refresh_failed"});
+    EXPECT_TRUE(screen->collectionKnown()) << "what is on the device stays shown";
+    EXPECT_TRUE(locations.isEmpty());
 }
 
 TEST_F(ScreenTest, AFailedStartShowsTheErrorUntilARetrySucceeds)
