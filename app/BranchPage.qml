@@ -2,16 +2,20 @@ import QtQuick
 import Pellum.Features.Chat
 import Pellum.Features.Collection
 import Pellum.Features.Assistant
+import Pellum.App.Shell
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
-// "/home/collections", an open collection's table for a collection's route, the stand-in
-// page for the branches not built yet, and the assistant on its own page.
+// "/home/collections", the collection screen for a collection's route (with the pages the
+// narrow shell pushes for it), the stand-in page for the branches not built yet, and the
+// assistant on its own page.
 Loader {
     id: root
 
     property var router: null
     property int branchIndex: -1
     property var shell: null
+    //! The shell's layer for pushed pages and sheets.
+    property Item pageLayer: null
     readonly property bool collectionOpen: branchIndex === 2 && router && router.route === "collectionDetails"
     readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
 
@@ -38,11 +42,30 @@ Loader {
     }
     Component {
         id: collectionTable
-        CollectionTablePage {
-            host: typeof appCollections !== "undefined" ? appCollections : null
-            router: root.router
-            branchIndex: root.branchIndex
-            shell: root.shell
+        Item {
+            CollectionScreen {
+                id: collectionScreen
+                anchors.fill: parent
+                host: typeof appCollections !== "undefined" ? appCollections : null
+                collectionId: root.router && root.router.params ? (root.router.params.collectionId || "") : ""
+                recordId: root.router && root.router.query ? (root.router.query.recordId || "") : ""
+                unreviewed: !!root.router && root.router.query.unreviewed === "true"
+                openSettings: !!root.router && root.router.query.settings === "true"
+            }
+            // The narrow shell's settings sheet, and over it the record page.
+            ShellPagePortal {
+                pageLayer: root.pageLayer
+                active: collectionScreen.screenState.settingsSheetShown && root.visible
+                sheet: true
+                page: collectionScreen.settingsSheet
+                onClosed: collectionScreen.screenState.closePanel(true)
+            }
+            ShellPagePortal {
+                pageLayer: root.pageLayer
+                active: collectionScreen.screenState.recordPageShown && root.visible
+                page: collectionScreen.recordPage
+                onClosed: collectionScreen.screenState.closePanel(true)
+            }
         }
     }
     Component {

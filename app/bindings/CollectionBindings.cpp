@@ -210,6 +210,55 @@ collection::CollectionSyncPorts syncPorts()
     return p;
 }
 
+//! The collection screen's navigation, messages and record lookups over the program's
+//! services; the opened-collection counter waits for the usage service.
+collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
+{
+    collection::CollectionScreenPorts p;
+    p.navigate = [router](QString location) {
+        if (router)
+            router->go(location);
+    };
+    p.warn = [](QString message, QString actionLabel, std::function<void()> action) {
+        ui::Snackbars::instance()->warning(message, actionLabel, std::move(action));
+    };
+    p.isStarted = [] { return collections().isInitialized(); };
+    p.recordByUid = [](QString uid) -> Future<std::optional<collection::Record>> {
+        collection::EntityQuery query;
+        query.scope = collections().mine();
+        query.entityUids = {uid};
+        query.limit = 1;
+        Future<std::vector<collection::Record>> found = collections().getEntities(std::move(query));
+        std::vector<collection::Record> records = co_await found;
+        if (records.empty())
+            co_return std::nullopt;
+        co_return records.front();
+    };
+    p.recordOfChange = [](QString uid) -> Future<std::optional<QString>> {
+        if (!review::ReviewService::exists())
+            co_return std::nullopt;
+        review::ReviewService& reviews = review::ReviewService::instance();
+        if (!reviews.isInitialized()) {
+            Future<void> started = reviews.initialize();
+            co_await started;
+        }
+        const std::optional<extraction::AiRecordChange> change = reviews.changeByUid(uid);
+        if (!change || change->recordUid().isEmpty())
+            co_return std::nullopt;
+        co_return change->recordUid();
+    };
+    p.pullRecord = [](QString uid) -> Future<void> {
+        Future<QSet<QString>> pulled = collections().refreshRecords({uid});
+        co_await pulled;
+    };
+    p.opensWithChats = [](const collection::Record& record) {
+        if (record.chats().empty())
+            return false;
+        return !record.data().reviewed || review::ReviewService::pendingChanges().value().contains(record.uid());
+    };
+    return p;
+}
+
 } // namespace collection_bindings
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
@@ -236,6 +285,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts();
     ports.recordView = cb::recordViewPorts();
+    ports.screen = cb::screenPorts(to);
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,

@@ -117,26 +117,39 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         n.executeStep();
         uid = "seed-" + std::to_string(n.getColumn(0).getInt64());
     }
-    json fields = json::array();
+    // With "append" the records go to the collection "uid" already seeded, numbered on.
+    const bool append = request.value("append", false);
     json fieldUids = json::array();
-    for (std::size_t i = 0; i < kKinds.size(); ++i) {
-        const std::string field = uid + "-" + kKinds[i];
-        json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", kNames[i]},
-                  {"type", kKinds[i]}, {"description", nullptr}, {"created_at", now}};
-        if (json config = fieldConfig(kKinds[i]); !config.is_null())
-            f["config"] = config;
-        fields.push_back(f);
-        fieldUids.push_back(field);
+    if (append) {
+        SQLite::Statement known(db, "SELECT count(*) FROM collections WHERE uid = ? AND organisation = ?");
+        known.bind(1, uid);
+        known.bind(2, organisation);
+        known.executeStep();
+        if (known.getColumn(0).getInt64() == 0)
+            throw HttpError(404, "not_found", "no such seeded collection");
+        for (const char* kind : kKinds)
+            fieldUids.push_back(uid + "-" + kind);
+    } else {
+        json fields = json::array();
+        for (std::size_t i = 0; i < kKinds.size(); ++i) {
+            const std::string field = uid + "-" + kKinds[i];
+            json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", kNames[i]},
+                      {"type", kKinds[i]}, {"description", nullptr}, {"created_at", now}};
+            if (json config = fieldConfig(kKinds[i]); !config.is_null())
+                f["config"] = config;
+            fields.push_back(f);
+            fieldUids.push_back(field);
+        }
+        const json config = {{"primary_field", uid + "-text"}, {"fields", fields}};
+        SQLite::Statement c(db, R"(INSERT INTO collections (uid, organisation, prefix, name, icon, description, config,
+                                   created_at) VALUES (?, ?, 'SD', ?, NULL, 'Seeded for tests', ?, ?))");
+        c.bind(1, uid);
+        c.bind(2, organisation);
+        c.bind(3, request.value("name", std::string("Seeded")));
+        c.bind(4, config.dump());
+        c.bind(5, now);
+        c.exec();
     }
-    const json config = {{"primary_field", uid + "-text"}, {"fields", fields}};
-    SQLite::Statement c(db, R"(INSERT INTO collections (uid, organisation, prefix, name, icon, description, config,
-                               created_at) VALUES (?, ?, 'SD', ?, NULL, 'Seeded for tests', ?, ?))");
-    c.bind(1, uid);
-    c.bind(2, organisation);
-    c.bind(3, request.value("name", std::string("Seeded")));
-    c.bind(4, config.dump());
-    c.bind(5, now);
-    c.exec();
     SQLite::Statement first(db, "SELECT coalesce(max(seq_no), 0) + 1 FROM collection_records WHERE collection = ?");
     first.bind(1, uid);
     first.executeStep();
@@ -147,7 +160,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
                                VALUES (?, ?, ?, ?))");
     const std::int64_t base = timetext::nowMicros() - std::int64_t(count) * 60000000;
     for (int n = 0; n < count; ++n) {
-        const std::string record = uid + "-r" + std::to_string(n + 1);
+        const std::string record = uid + "-r" + std::to_string(firstSeq + n);
         const std::string created = timetext::format(base + std::int64_t(n) * 60000000);
         json links = json::array();
         if (chats && n % 5 == 0)

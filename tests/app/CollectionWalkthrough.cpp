@@ -4,11 +4,16 @@
 // search without matches; a pull to refresh while offline; a hidden column as the
 // program stores it; light and dark, wide and narrow, with the checkbox column of the
 // narrow shell only after a long press. Prints the time of a page change and the frame
-// times of scrolling a 100-row page.
+// times of scrolling a 100-row page. Then the collection screen's side panel: a row opened
+// at a screen width of 1000 (450 wide, the record in the location), 2000 (900, dual pane
+// 1280), the frame times of a panel drag against the still window and the table cells the
+// panel makes the table rebuild (none); narrowed to 480 the record is a pushed page and
+// widened again the panel is back; a link to a record made after the last sync opens it.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/views/RecordsTableState.h"
@@ -93,6 +98,35 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
     return ok;
 }
 
+//! The frame intervals (ms) of 60 frames, each after \a step.
+std::vector<double> frameGaps(QQuickWindow* window, const std::function<void(int)>& step)
+{
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    for (int i = 0; i < 60; ++i) {
+        step(i);
+        // A frame even when nothing changed, so a still window is measured too.
+        window->update();
+        nextFrame(window);
+    }
+    QObject::disconnect(conn);
+    std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
+double quantile(const std::vector<double>& sorted, double q)
+{
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * q))];
+}
+
 //! Median and 95th percentile of the frame intervals while the table scrolls through a
 //! 100-row page.
 void scrollFrames(QQuickWindow* window, const Table& t)
@@ -100,28 +134,127 @@ void scrollFrames(QQuickWindow* window, const Table& t)
     auto* table = qobject_cast<QQuickItem*>(find(window, QStringLiteral("recordsTable")));
     if (!table)
         return;
-    std::vector<qint64> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            gaps.push_back(now - last);
-        last = now;
-    });
     const double end = std::max(0.0, table->property("contentHeight").toDouble() - table->height());
-    for (int step = 0; step <= 60; ++step) {
+    const std::vector<double> gaps = frameGaps(window, [&](int step) {
         table->setProperty("contentY", end * (step <= 30 ? step / 30.0 : (60 - step) / 30.0));
-        nextFrame(window);
-    }
-    QObject::disconnect(conn);
+    });
     if (gaps.empty())
         return;
-    std::sort(gaps.begin(), gaps.end());
     std::printf("walkthrough: scrolling %d rows: %zu frames, median %.2f ms, p95 %.2f ms\n",
-                int(t.scope->rows().size()), gaps.size(), gaps[gaps.size() / 2] / 1e6,
-                gaps[std::min(gaps.size() - 1, gaps.size() * 95 / 100)] / 1e6);
+                int(t.scope->rows().size()), gaps.size(), quantile(gaps, 0.5), quantile(gaps, 0.95));
+}
+
+//! The cells the table has made so far (its content item's children).
+QSet<QQuickItem*> tableCells(QQuickWindow* window)
+{
+    QSet<QQuickItem*> cells;
+    auto* table = qobject_cast<QQuickItem*>(find(window, QStringLiteral("recordsTable")));
+    auto* content = table ? table->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (content)
+        for (QQuickItem* child : content->childItems())
+            cells.insert(child);
+    return cells;
+}
+
+//! Resizes the window so that the collection screen gets \a width.
+void screenWidth(QQuickWindow* window, QQuickItem* screen, int width)
+{
+    const int inset = window->width() - int(screen->width());
+    window->resize(width + inset, window->height());
+    spin([&] { return int(screen->width()) == width; }, 5000);
+    idle(window);
+}
+
+bool panels(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
+            const QString& organisation, const QString& me, const Table& t)
+{
+    using collection::CollectionScreenState;
+    QQuickItem* screenItem = find(window, QStringLiteral("collectionScreen"));
+    auto* screen = screenItem ? qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>())
+                              : nullptr;
+    if (!screen)
+        return fail("the collection route shows no collection screen");
+    t.scope->choosePageSize(25);
+    if (!spin([&] { return t.scope->rows().size() == 25 && !t.scope->isLoading(); }))
+        return fail("page size 25 did not apply");
+    screenWidth(window, screenItem, 1000);
+    const QString first = t.scope->rows().front().record.uid();
+    screen->openRow(first);
+    if (!spin([&] { return program.router().location().contains(QStringLiteral("recordId=") + first); }))
+        return fail("opening a row did not put it into the location");
+    if (screen->panelWidth() != 450 || screen->coveredWidth() != 450)
+        return std::printf("walkthrough: panel %.0f\n", screen->panelWidth()), fail("the panel at 1000 is not 450");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-09-record-panel-1000"));
+    screenWidth(window, screenItem, 2000);
+    if (screen->panelWidth() != 900)
+        return fail("the panel at 2000 is not 900");
+    screen->openRecordChats();
+    if (!screen->dualPane() || screen->panelWidth() != 1280)
+        return fail("the dual pane at 2000 is not 1280");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-10-dual-pane-2000"));
+    screen->closeRecordChats();
+    screenWidth(window, screenItem, 1280);
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-11-record-panel")))
+        return false;
+
+    // At one window width: the cells of the table with no panel, then the panel opened,
+    // dragged over a page of 25 rows (against the same window standing still) and closed.
+    screen->closePanel(true);
+    idle(window);
+    const QSet<QQuickItem*> cellsBefore = tableCells(window);
+    screen->openRow(first);
+    idle(window);
+    const std::vector<double> still = frameGaps(window, [](int) {});
+    screen->beginDrag();
+    const std::vector<double> drag = frameGaps(window, [&](int i) { screen->dragBy(i < 30 ? -8 : 8); });
+    screen->endDrag();
+    std::printf("walkthrough: panel drag over %d rows x %d columns: median %.2f ms, p95 %.2f ms, worst %.2f ms; "
+                "still: median %.2f ms, p95 %.2f ms, worst %.2f ms; median ratio %.2f\n",
+                int(t.scope->rows().size()), int(t.state->columns().size()), quantile(drag, 0.5), quantile(drag, 0.95),
+                drag.empty() ? 0 : drag.back(), quantile(still, 0.5), quantile(still, 0.95),
+                still.empty() ? 0 : still.back(), quantile(still, 0.5) > 0 ? quantile(drag, 0.5) / quantile(still, 0.5) : 0);
+    screen->closePanel(true);
+    if (!spin([&] { return !program.router().location().contains(QStringLiteral("recordId")); }))
+        return fail("closing the panel left the record in the location");
+    idle(window);
+    const QSet<QQuickItem*> cellsAfter = tableCells(window);
+    const int rebuilt = int((cellsAfter - cellsBefore).size());
+    std::printf("walkthrough: table cells rebuilt by opening, resizing and closing the panel: %d of %d\n", rebuilt,
+                int(cellsBefore.size()));
+
+    // The narrow shell pushes the record as a page; the wide one takes it back.
+    screen->openRow(first);
+    window->resize(480, 800);
+    if (!spin([&] { return screen->recordPageShown(); }))
+        return fail("the narrow shell does not push the record page");
+    if (!spin([&] { return find(window, QStringLiteral("collectionRecordPage")) != nullptr; }))
+        return fail("no record page over the narrow shell");
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-12-record-page-480")))
+        return false;
+    window->resize(1280, 800);
+    if (!spin([&] { return !screen->recordPageShown() && screen->recordUid() == first; }))
+        return fail("widening the window lost the open record");
+    screen->closePanel(true);
+    idle(window);
+
+    // A record made on the backend after the last sync, opened by a link.
+    const QJsonObject added = postJson(base + QStringLiteral("/__test/seed_collection"),
+                                       {{"organisation", organisation},
+                                        {"user", me},
+                                        {"uid", uid},
+                                        {"append", true},
+                                        {"records", 1}});
+    const QString fresh = uid + QStringLiteral("-r") + QString::number(added.value(QStringLiteral("first_seq_no")).toInt());
+    if (added.value(QStringLiteral("records")).toInt() != 1)
+        return fail("the stand-in did not add the record");
+    program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(uid, fresh));
+    if (!spin([&] { return screen->recordUid() == fresh; }, 30000))
+        return fail("a link to a record made after the last sync did not open it");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-13-linked-record"));
+    return true;
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
@@ -278,7 +411,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
-    return true;
+    return panels(window, program, base, out, uid, organisation, *me, t);
 }
 
 } // namespace

@@ -19,6 +19,19 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+//! The same among the items shown: a hidden item and what lies under it do not count.
+inline QQuickItem* findVisibleItem(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findVisibleItem(child, name))
+            return found;
+    return nullptr;
+}
+
 //! A left click at the centre of \a item, which must be in \a window.
 inline void clickCentre(QQuickWindow* window, QQuickItem* item)
 {

@@ -17,6 +17,7 @@ Item {
 
     readonly property AppShellState shellState: shellState
     readonly property ShellOverlay overlay: overlay
+    readonly property Item pageLayer: pageLayer
 
     AppShellState {
         id: shellState
@@ -118,6 +119,8 @@ Item {
                         item.router = root.router
                         if (item.hasOwnProperty("shell"))
                             item.shell = root.shellState
+                        if (item.hasOwnProperty("pageLayer"))
+                            item.pageLayer = pageLayer
                     }
                 }
             }
@@ -134,6 +137,12 @@ Item {
         anchors.fill: parent
         shell: shellState
         menuModel: accountMenuModel
+    }
+
+    // The pages and sheets the narrow shell pushes over everything above.
+    ShellPageLayer {
+        id: pageLayer
+        anchors.fill: parent
     }
 
     InviteReceivedModal {

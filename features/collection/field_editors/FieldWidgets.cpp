@@ -4,8 +4,11 @@
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/collection/models/Record.h"
 #include "services/collection/models/schema_fields/BooleanSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace pellum::collection {
@@ -67,6 +70,38 @@ bool FieldWidgets::isFieldValueEmpty(const FieldValue& value)
     return value.display().trimmed().isEmpty();
 }
 
+bool FieldWidgets::isFieldValueEmpty(const SchemaField& field, const FieldValue& value)
+{
+    const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
+    const auto known = [options](const QString& uid) {
+        if (!options)
+            return false;
+        const auto& all = options->options();
+        return std::any_of(all.begin(), all.end(), [&](const FieldSelectOption& o) { return o.uid == uid; });
+    };
+    if (const auto* select = dynamic_cast<const SelectFieldValue*>(&value))
+        return !known(select->text());
+    if (const auto* status = dynamic_cast<const StatusValue*>(&value))
+        return !known(status->text());
+    if (const auto* multi = dynamic_cast<const MultiSelectFieldValue*>(&value))
+        return std::none_of(multi->uids().begin(), multi->uids().end(), known);
+    return isFieldValueEmpty(value);
+}
+
+bool FieldWidgets::isSystemFieldEmpty(SystemField field, const Record& record)
+{
+    const Record::Make& d = record.data();
+    switch (field) {
+    case SystemField::recordId: return d.reference.value_or(record.uid()).trimmed().isEmpty();
+    case SystemField::chats: return record.chats().empty();
+    case SystemField::createdBy: return d.createdByUid.value_or(QString()).trimmed().isEmpty();
+    case SystemField::updatedBy: return d.updatedByUid.value_or(QString()).trimmed().isEmpty();
+    case SystemField::createdTime: return false;
+    case SystemField::updatedTime: return !d.updatedAt.has_value();
+    }
+    return true;
+}
+
 FieldCell FieldWidgets::cell(const SchemaField& field, const FieldValuePtr& value, bool singleLine, bool showAll,
                              bool editable)
 {
@@ -82,7 +117,7 @@ FieldCell FieldWidgets::cell(const SchemaField& field, const FieldValuePtr& valu
         cell.empty = false;
         return cell;
     }
-    cell.empty = !own || isFieldValueEmpty(*own);
+    cell.empty = !own || isFieldValueEmpty(field, *own);
     cell.text = cell.empty ? QString() : own->display();
     if (showAll)
         cell.maxLines = 0;

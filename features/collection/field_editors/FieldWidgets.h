@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/collection/enums/SystemField.h"
 #include "services/collection/models/FieldType.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/SchemaField.h"
@@ -9,6 +10,8 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace pellum::collection {
+
+class Record;
 
 //! \brief The inline editor that shows and edits one field kind.
 namespace FieldEditorNs {
@@ -72,6 +75,12 @@ public:
     //! Empty select and status values, lists without members, file values without files,
     //! and values whose display text is blank.
     static bool isFieldValueEmpty(const FieldValue& value);
+    //! The same with the field's current options: a select or status value naming no
+    //! option of \a field, and a multi-select value naming none of them, are empty too.
+    static bool isFieldValueEmpty(const SchemaField& field, const FieldValue& value);
+    //! Whether the built-in \a field of \a record shows nothing: no reference or uid, no
+    //! chats, no creator or updater uid, no update time (a creation time always shows).
+    static bool isSystemFieldEmpty(SystemField field, const Record& record);
     //! The cell of \a field with \a value (may be null); \a editable when the host passes
     //! a change handler.
     static FieldCell cell(const SchemaField& field, const FieldValuePtr& value, bool singleLine, bool showAll,

@@ -3,6 +3,7 @@
 #include "features/collection/banner/FillOfferBannerPorts.h"
 #include "features/collection/create/CreateCollectionPorts.h"
 #include "features/collection/field_editors/FieldEditorPorts.h"
+#include "features/collection/layouts/CollectionScreenPorts.h"
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
@@ -40,6 +41,8 @@ public:
         FieldEditorPorts fieldEditors;
         //! Storage, review controls, clipboard and links of the record view.
         RecordViewPorts recordView;
+        //! The collection screen's navigation, messages and record lookups.
+        CollectionScreenPorts screen;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -62,6 +65,7 @@ public:
     const CollectionSyncPorts& syncPorts() const { return m_ports.syncs; }
     const FieldEditorPorts& fieldEditorPorts() const { return m_ports.fieldEditors; }
     const RecordViewPorts& recordViewPorts() const { return m_ports.recordView; }
+    const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
 

@@ -54,6 +54,7 @@ class CollectionScopeState : public QObject
     Q_PROPERTY(bool hasCollection READ hasCollection NOTIFY collectionChanged)
     Q_PROPERTY(QString collectionUid READ collectionUid NOTIFY collectionChanged)
     Q_PROPERTY(QString collectionName READ collectionName NOTIFY collectionChanged)
+    Q_PROPERTY(int fieldCount READ fieldCount NOTIFY collectionChanged)
     Q_PROPERTY(int page READ page NOTIFY pageChanged)
     Q_PROPERTY(int pageSize READ pageSize NOTIFY pageSizeChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -94,6 +95,8 @@ public:
     bool hasCollection() const { return m_collection.has_value(); }
     QString collectionUid() const;
     QString collectionName() const;
+    //! The schema fields of the resolved collection; 0 without one.
+    int fieldCount() const { return m_collection ? int(m_collection->fields().size()) : 0; }
     const std::vector<CollectionRow>& rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
     int page() const { return m_page; }

@@ -119,6 +119,9 @@ Item {
         anchors.bottom: footer.top
         clip: true
         model: rts.model
+        // Room to scroll the last columns out from under a side panel; the viewport keeps its
+        // size, so a panel never makes or drops cells.
+        rightMargin: root.endInset
         interactive: !root.noVerticalScroll
         boundsBehavior: root.pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
         columnWidthProvider: function (column) { return rts.columnWidth(column) }

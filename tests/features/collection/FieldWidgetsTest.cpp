@@ -6,9 +6,11 @@
 #include "features/collection/field_editors/SystemFieldText.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/models/schema_fields/BooleanSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "tests/services/collection/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,54 @@ TEST_F(FieldWidgetsTest, BuiltInFieldsShowNumbersChatCountsAndMembers)
                                                                                        : key;
     };
     EXPECT_EQ(SystemFieldText::of(SystemField::chats, Record::make(make), many).text, "3 messages");
+}
+
+TEST_F(FieldWidgetsTest, ValuesNamingRemovedOptionsAreEmptyAndSoAreBuiltInsWithNothingToShow)
+{
+    for (const FieldType type : {FieldType::select, FieldType::status, FieldType::multiSelect}) {
+        const SchemaFieldPtr field = ofType(type);
+        ASSERT_NE(field, nullptr);
+        const auto* options = dynamic_cast<const OptionsSchemaField*>(field.get());
+        ASSERT_TRUE(options && !options->options().empty());
+        const QString kept = options->options().front().uid;
+        const FieldValue::Common common = FieldValue::fresh(field, QStringLiteral("r1"));
+        FieldValuePtr gone, live;
+        if (type == FieldType::select) {
+            gone = std::make_shared<SelectFieldValue>(common, QStringLiteral("removed-option"));
+            live = std::make_shared<SelectFieldValue>(common, kept);
+        } else if (type == FieldType::status) {
+            gone = std::make_shared<StatusValue>(common, QStringLiteral("removed-option"));
+            live = std::make_shared<StatusValue>(common, kept);
+        } else {
+            gone = std::make_shared<MultiSelectFieldValue>(common, std::vector<QString>{QStringLiteral("removed-option")});
+            live = std::make_shared<MultiSelectFieldValue>(common,
+                                                           std::vector<QString>{QStringLiteral("removed-option"), kept});
+        }
+        EXPECT_TRUE(FieldWidgets::isFieldValueEmpty(*field, *gone)) << storedValue(type).toStdString();
+        EXPECT_FALSE(FieldWidgets::isFieldValueEmpty(*field, *live)) << storedValue(type).toStdString();
+        EXPECT_TRUE(FieldWidgets::cell(*field, gone, true, false, false).empty);
+    }
+
+    Record::Make make;
+    make.uid = QStringLiteral("r1");
+    make.collection = QStringLiteral("c1");
+    make.organisationId = QStringLiteral("org-1");
+    const Record bare = Record::make(make);
+    make.createdByUid = QStringLiteral("u1");
+    make.updatedByUid = QStringLiteral("nobody-knows");
+    make.updatedAt = make.createdAt = utils::Instant{};
+    make.chats.push_back(RecordChat{});
+    const Record full = Record::make(make);
+    const struct
+    {
+        SystemField field;
+        bool bareEmpty;
+    } cases[] = {{SystemField::recordId, false},  {SystemField::chats, true},        {SystemField::createdBy, true},
+                 {SystemField::updatedBy, true},  {SystemField::createdTime, false}, {SystemField::updatedTime, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldWidgets::isSystemFieldEmpty(c.field, bare), c.bareEmpty) << toString(c.field).toStdString();
+        EXPECT_FALSE(FieldWidgets::isSystemFieldEmpty(c.field, full)) << toString(c.field).toStdString();
+    }
 }
 
 TEST(FileIconTest, TheMimeTypeDecidesFirstThenTheExtension)

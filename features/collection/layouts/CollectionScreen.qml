@@ -1,0 +1,333 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// One open collection: its header, the fill offer, the records as a table (or the
+// no-fields view) and, on a wide window, the side panel over the end of the main area
+// with a record (beside or instead of its chats) or the settings. On the narrow shell
+// the record is `recordPage` and the settings `settingsSheet`, which the shell's page
+// portals push while `screenState.recordPageShown` / `settingsSheetShown` hold.
+//
+// The panels' content is given as components; each is made with whichever of these
+// properties its root declares: `scope` (the open collection's state), `screenState`,
+// `host`, `recordId`, `isNew`, `shownAsPage`, `embedded`, `panelWidth`, `minimumWidth`,
+// `availableWidth`, `resizable` (close, expand and chats actions are the screen state's
+// closePanel, toggleExpand and toggleRecordChats; fullWidth says whether it is expanded).
+Item {
+    id: root
+    objectName: "collectionScreen"
+
+    property var host: null
+    property string collectionId: ""
+    property string recordId: ""
+    property bool unreviewed: false
+    property bool openSettings: false
+    //! Given by an embedding host; the screen is then embedded and leaves the location alone.
+    property var closeAction: null
+    property bool mobileShell: Responsive.isMobile
+
+    //! The record view of the open record.
+    property Component recordPanel: defaultRecordPanel
+    //! The chats the open record came from, beside or instead of the record view.
+    property Component recordChatsPanel: defaultChatsPanel
+    //! The settings navigator at `screenState.settingsStep`.
+    property Component settingsPanel: defaultSettingsPanel
+    //! The header over the main area.
+    property Component header: defaultHeader
+
+    readonly property alias screenState: screen
+    readonly property var scopeState: scope.state
+    readonly property Component recordPage: recordPageComponent
+    readonly property Component settingsSheet: settingsSheetComponent
+    readonly property real topPadding: mobileShell ? 12 : 8
+    readonly property real paginationBottomPadding: 12
+
+    property real coveredWidth: screen.coveredWidth
+    Behavior on coveredWidth {
+        enabled: !screen.dragging
+        NumberAnimation { duration: screen.toggleDuration; easing.type: Easing.OutCubic }
+    }
+
+    function t(key) { return root.host ? root.host.t(key) : key }
+
+    //! Hands \a item the inputs it declares.
+    function handInputs(item, shownAsPage) {
+        if (!item)
+            return
+        const inputs = {
+            scope: function () { return scope.state },
+            screenState: function () { return screen },
+            host: function () { return root.host },
+            recordId: function () { return screen.recordUid },
+            isNew: function () { return screen.recordIsNew },
+            shownAsPage: function () { return shownAsPage },
+            embedded: function () { return screen.embedded },
+            panelWidth: function () { return screen.panelWidth },
+            minimumWidth: function () { return screen.minimumWidth },
+            availableWidth: function () { return screen.availableWidth },
+            resizable: function () { return screen.resizable && !shownAsPage }
+        }
+        for (const name in inputs)
+            if (item.hasOwnProperty(name))
+                item[name] = Qt.binding(inputs[name])
+    }
+
+    readonly property string routeKey: [collectionId, recordId, unreviewed, openSettings].join("\n")
+    onRouteKeyChanged: if (completed) screen.setRoute(collectionId, recordId, unreviewed, openSettings)
+    property bool completed: false
+    Component.onCompleted: {
+        completed = true
+        screen.setRoute(collectionId, recordId, unreviewed, openSettings)
+    }
+    Component.onDestruction: screen.end()
+
+    CollectionScreenState {
+        id: screen
+        host: root.host
+        scope: scope.state
+        embedded: root.closeAction !== null && root.closeAction !== undefined
+        mobileShell: root.mobileShell
+        availableWidth: root.width
+    }
+
+    CollectionScope {
+        id: scope
+        host: root.host
+        collectionId: screen.collectionId
+        unreviewedOnly: screen.unreviewed
+        attachToAssistant: !screen.embedded
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.pageBackground
+    }
+
+    // Until the collection is known here: the skeleton, or the network error after a
+    // failed start.
+    CollectionScreenSkeleton {
+        anchors.fill: parent
+        visible: !screen.collectionKnown && !screen.loadFailed
+        mobileShell: root.mobileShell
+    }
+    AppErrorUI {
+        objectName: "collectionScreenError"
+        anchors.centerIn: parent
+        visible: screen.loadFailed
+        title: root.t("errors.network.title")
+        subtitle: root.t("errors.network.subtitle")
+        retryHandler: function () { screen.retry() }
+    }
+
+    Item {
+        id: main
+        objectName: "collectionMain"
+        anchors.fill: parent
+        anchors.topMargin: root.topPadding
+        visible: screen.collectionKnown
+
+        // A tap on the main area that no control takes closes the panel.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: if (screen.panel !== CollectionScreenState.None) screen.closePanel(true)
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            Loader {
+                Layout.fillWidth: true
+                sourceComponent: root.header
+            }
+            FillOfferBanner {
+                Layout.fillWidth: true
+                host: root.host
+                collectionUid: screen.collectionKnown ? screen.collectionId : ""
+                marginH: 16
+                marginBottom: 8
+            }
+            AppDivider {
+                Layout.fillWidth: true
+            }
+            Item {
+                id: records
+                objectName: "collectionRecordsArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property bool noFields: !!scope.state && scope.state.hasCollection && scope.state.fieldCount === 0
+
+                // Made only while it shows, so the table's own empty view is the one found.
+                Loader {
+                    anchors.fill: parent
+                    anchors.bottomMargin: root.paginationBottomPadding
+                    active: records.noFields
+                    sourceComponent: CollectionEmptyView {
+                        objectName: "noFieldsView"
+                        icon: "view_column"
+                        title: root.t("collections.empty_no_fields_title")
+                        description: root.t("collections.empty_no_fields_description")
+                        actionLabel: root.t("collections.empty_no_fields_action")
+                        actionIcon: "add"
+                        action: function () { screen.openSettings("allFields") }
+                        endInset: root.coveredWidth
+                    }
+                }
+                RecordsTableView {
+                    objectName: "recordsTableView"
+                    anchors.fill: parent
+                    visible: !records.noFields
+                    host: root.host
+                    scope: scope.state
+                    mobileShell: root.mobileShell
+                    showCheckboxes: true
+                    showAddFieldColumn: true
+                    showPagination: true
+                    showEmptyView: true
+                    pullToRefresh: true
+                    endInset: root.coveredWidth
+                    bottomInset: root.paginationBottomPadding
+                    onOpenRecord: function (uid) { screen.openRow(uid) }
+                    onAddField: function () { screen.openSettings("allFields") }
+                }
+            }
+        }
+
+        // The wide shell's side panel; the narrow shell pushes pages instead.
+        CollectionScreenSidePanel {
+            id: sidePanel
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            screenState: screen
+            visible: !root.mobileShell && screen.panel !== CollectionScreenState.None
+            transform: Translate { id: slide }
+
+            Loader {
+                anchors.fill: parent
+                active: screen.panel === CollectionScreenState.Settings
+                sourceComponent: root.settingsPanel
+                onLoaded: root.handInputs(item, false)
+            }
+            // Identified by the record: each record gets a fresh view.
+            Repeater {
+                model: screen.panel === CollectionScreenState.Record && screen.recordUid ? [screen.recordUid] : []
+                delegate: Item {
+                    required property string modelData
+                    width: sidePanel.width
+                    height: sidePanel.height
+                    Loader {
+                        objectName: "recordPanelLoader"
+                        visible: !screen.chatsInstead
+                        width: screen.dualPane ? Math.max(420, parent.width - screen.chatsWidth - 1) : parent.width
+                        height: parent.height
+                        sourceComponent: root.recordPanel
+                        onLoaded: root.handInputs(item, false)
+                    }
+                    Rectangle {
+                        visible: screen.dualPane
+                        x: parent.width - screen.chatsWidth - 1
+                        width: 1
+                        height: parent.height
+                        color: Theme.colors.outlineVariant
+                    }
+                    Loader {
+                        objectName: "recordChatsLoader"
+                        active: screen.dualPane || screen.chatsInstead
+                        x: screen.dualPane ? parent.width - screen.chatsWidth : 0
+                        width: screen.dualPane ? screen.chatsWidth : parent.width
+                        height: parent.height
+                        sourceComponent: root.recordChatsPanel
+                        onLoaded: root.handInputs(item, false)
+                    }
+                }
+            }
+        }
+        // Opening, switching between settings and a record, and closing slide the panel
+        // in from the end edge and out again.
+        Connections {
+            target: screen
+            property int shown: CollectionScreenState.None
+            function onPanelChanged() {
+                const next = screen.panel
+                const before = shown
+                shown = next
+                if (next === before || (next !== CollectionScreenState.None && before !== CollectionScreenState.None))
+                    return
+                slideAnimation.stop()
+                slideAnimation.from = next === CollectionScreenState.None ? 0 : sidePanel.width
+                slideAnimation.to = 0
+                slideAnimation.start()
+            }
+        }
+        NumberAnimation {
+            id: slideAnimation
+            target: slide
+            property: "x"
+            duration: 220
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    Component {
+        id: defaultHeader
+        Item {
+            implicitHeight: 44
+            AppText {
+                objectName: "collectionTitle"
+                x: 16
+                width: parent.width - 32
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: scope.state ? scope.state.collectionName : ""
+                textStyle: Theme.typography.titleLarge
+            }
+        }
+    }
+    Component {
+        id: defaultRecordPanel
+        CollectionPanelPlaceholder {
+            kind: "record"
+            title: screenState ? screenState.recordUid : ""
+        }
+    }
+    Component {
+        id: defaultChatsPanel
+        CollectionPanelPlaceholder {
+            kind: "chats"
+            title: root.t("collections.record_chats.title")
+        }
+    }
+    Component {
+        id: defaultSettingsPanel
+        CollectionPanelPlaceholder {
+            kind: "settings"
+            title: root.t("collections.settings_menu.settings")
+        }
+    }
+
+    // The narrow shell's record page: the chats when asked for, else the record view.
+    Component {
+        id: recordPageComponent
+        Item {
+            objectName: "collectionRecordPage"
+            Loader {
+                anchors.fill: parent
+                sourceComponent: screen.chatsInstead || screen.dualPane ? root.recordChatsPanel : root.recordPanel
+                onLoaded: root.handInputs(item, true)
+            }
+        }
+    }
+    Component {
+        id: settingsSheetComponent
+        Item {
+            objectName: "collectionSettingsSheet"
+            Loader {
+                anchors.fill: parent
+                sourceComponent: root.settingsPanel
+                onLoaded: root.handInputs(item, true)
+            }
+        }
+    }
+}

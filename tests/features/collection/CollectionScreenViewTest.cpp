@@ -1,0 +1,146 @@
+// The collection screen as QML draws it over 60 records on the temporary store: a row
+// opened beside the table at the default width with the record in the location, the
+// panel dragged wider through its handle, closed by its close control, and the
+// settings from the route's query.
+#include "features/collection/layouts/CollectionScreenState.h"
+#include "features/collection/state/CollectionFeatureHost.h"
+#include "services/extraction/fill/ExtractionFillOffer.h"
+#include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlPropertyMap>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace pellum::test {
+namespace collection_screen_view_test {
+
+using namespace collection;
+
+const char* kScreenQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 1000
+    height: 760
+    visible: true
+    property alias screen: screen
+    CollectionScreen {
+        id: screen
+        anchors.fill: parent
+        host: testHost
+        collectionId: "c1"
+        recordId: testRoute.recordId
+        openSettings: testRoute.settings
+        mobileShell: false
+    }
+}
+)";
+
+class ScreenViewTest : public ScopeTest
+{
+protected:
+    std::unique_ptr<CollectionFeatureHost> makeHost()
+    {
+        CollectionFeatureHost::Ports ports;
+        ports.scope = this->ports();
+        ports.syncs.collections = [] { return Future<bool>::ready(true); };
+        ports.isConnected = [] { return true; };
+        ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+        ports.text = [](QString key, QString) { return key; };
+        ports.screen.navigate = [this](QString location) { locations << location; };
+        // No offer is stored, so the banner stays hidden.
+        extraction::ExtractionFillOffer::Ports offer;
+        offer.scope = [] { return std::optional<std::pair<QString, QString>>(); };
+        offer.read = [](QString) { return Future<std::optional<QJsonObject>>::ready(std::nullopt); };
+        offer.write = [](QString, std::optional<QJsonObject>) { return Future<void>::ready(); };
+        ports.banner.offer = std::make_shared<extraction::ExtractionFillOffer>(offer);
+        ports.banner.collections = [] { return std::vector<Collection>(); };
+        return std::make_unique<CollectionFeatureHost>(std::move(ports));
+    }
+    QStringList locations;
+};
+
+TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
+{
+    ScopedTheme theme;
+    storeRecords(60);
+    auto host = makeHost();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap route;
+    route.insert(QStringLiteral("recordId"), QString());
+    route.insert(QStringLiteral("settings"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+    QQmlComponent component(&engine);
+    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    QQuickItem* content = window->contentItem();
+    auto* screenItem = root->property("screen").value<QQuickItem*>();
+    ASSERT_NE(screenItem, nullptr);
+    auto* state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("recordNumber")) != nullptr; }));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("collectionSidePanel")));
+
+    // A row tap as the table reports it.
+    QQuickItem* table = findVisibleItem(content, QStringLiteral("recordsTableView"));
+    ASSERT_NE(table, nullptr);
+    auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+    ASSERT_TRUE(scope && !scope->rows().empty());
+    const QString uid = scope->rows().front().record.uid();
+    QMetaObject::invokeMethod(table, "openRecord", Q_ARG(QVariant, uid));
+    EXPECT_EQ(state->recordUid(), uid);
+    EXPECT_EQ(locations, QStringList{"/home/collections/c1?recordId=" + uid});
+    route.insert(QStringLiteral("recordId"), uid);
+    QQuickItem* panel = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        panel = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
+        return panel && qFuzzyCompare(panel->width(), 450.0);
+    }));
+    EXPECT_DOUBLE_EQ(table->property("endInset").toDouble(), 450);
+
+    // The drag handle on the panel's start edge widens it.
+    QQuickItem* handle = findVisibleItem(content, QStringLiteral("panelDragHandle"));
+    ASSERT_NE(handle, nullptr);
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window, from - QPoint(10 * step, 0));
+    EXPECT_TRUE(state->dragging());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(100, 0));
+    EXPECT_FALSE(state->dragging());
+    EXPECT_NEAR(state->panelWidth(), 550, 1);
+    EXPECT_TRUE(eventually([&] { return qAbs(panel->width() - state->panelWidth()) < 0.5; }));
+
+    // The record's close control closes it and drops the record from the location.
+    QQuickItem* close = findVisibleItem(content, QStringLiteral("recordPanelClose"));
+    ASSERT_NE(close, nullptr);
+    clickCentre(window, close);
+    EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
+    EXPECT_EQ(locations.last(), "/home/collections/c1");
+    route.insert(QStringLiteral("recordId"), QString());
+    EXPECT_TRUE(eventually([&] { return !findVisibleItem(content, QStringLiteral("collectionSidePanel")); }));
+
+    // The settings query opens the settings panel.
+    route.insert(QStringLiteral("settings"), true);
+    ASSERT_TRUE(eventually([&] { return state->panel() == CollectionScreenState::Panel::Settings; }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsPanelClose")) != nullptr; }));
+    EXPECT_TRUE(eventually([&] {
+        QQuickItem* p = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
+        return p && qFuzzyCompare(p->width(), 380.0);
+    }));
+}
+
+} // namespace collection_screen_view_test
+} // namespace pellum::test
