@@ -3,11 +3,15 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "core/async/Async.h"
+#include "core/logging/LogCategories.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
+#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/database/AppDatabase.h"
+#include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/models/AiRecordChange.h"
@@ -22,6 +26,12 @@
 #include <algorithm>
 
 namespace pellum::app {
+
+std::shared_ptr<collection::LocalReferenceData> localReferenceData()
+{
+    static const auto data = std::make_shared<collection::LocalReferenceData>();
+    return data;
+}
 
 namespace collection_bindings {
 
@@ -42,6 +52,34 @@ QString text(const QString& key, const QString& arg)
 {
     const TextTable& table = LocalizationService::instance().table();
     return arg.isEmpty() ? table.tr(key) : table.tr(key, {arg});
+}
+
+//! The editors' ports: the workspace's country and members, and the reference data.
+collection::FieldEditorPorts editorPorts()
+{
+    collection::FieldEditorPorts p;
+    p.workspaceCountry = []() -> std::optional<QString> {
+        auto& workspaces = organisation::OrganisationService::instance();
+        if (!workspaces.hasCurrentOrganisation())
+            return std::nullopt;
+        const QString country = workspaces.currentOrganisation().country.trimmed();
+        return country.isEmpty() ? std::nullopt : std::optional<QString>(country);
+    };
+    p.loadWorkspaces = [] {
+        async::detach(organisation::OrganisationService::instance().initialize(), "loading the workspaces");
+    };
+    p.currencies = localReferenceData();
+    p.refreshReferenceData = [] {
+        try {
+            async::detach(localReferenceData()->load(database::DatabaseService::instance().database().connection()),
+                          "reading the units and currencies");
+        } catch (const std::exception& error) {
+            // Before the database opens there is nothing to read yet.
+            qCDebug(lcCollectionScreens) << "reference data not read yet:" << error.what();
+        }
+    };
+    p.members = [] { return users::UserService::instance().users(); };
+    return p;
 }
 
 bool connectedNow()
@@ -151,6 +189,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
     ports.syncs = cb::syncPorts();
+    ports.editors = cb::editorPorts();
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,

@@ -4,6 +4,7 @@
 
 namespace pellum::collection {
 class CollectionFeatureHost;
+class LocalReferenceData;
 }
 
 namespace pellum::app {
@@ -18,5 +19,9 @@ class Router;
 //! not start; the assistant choice only opens the assistant's page; a refresh runs no
 //! contact sync).
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
+
+//! The units and currencies of the local reference-data tables: the collection model's
+//! units and the price editor's currencies.
+std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 } // namespace pellum::app

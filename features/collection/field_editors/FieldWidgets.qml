@@ -1,8 +1,9 @@
 import QtQuick
 import Pellum.Features.Collection
 
-// One field value through the editor of its kind. Kinds whose editors are not built yet
-// show their display text.
+// One field value through the editor of its kind. With an `editorState` (made for the
+// host by the program) the kind's own editor draws and edits it; kinds whose editors are
+// not built yet show their display text.
 Loader {
     id: root
 
@@ -11,8 +12,26 @@ Loader {
     property bool checked: false
     property bool empty: true
     property int maxLines: 1
+    property QtObject editorState: null
+    property bool showAll: false
+    property string emptyText
+    property string clearText
+    property string okText
 
-    sourceComponent: editor === 3 /* checkbox */ ? checkbox : root.empty ? null : display
+    sourceComponent: {
+        if (editorState !== null) {
+            switch (editor) {
+            case FieldEditor.number: return numberEditor
+            case FieldEditor.price: return priceEditor
+            case FieldEditor.date: return dateEditor
+            case FieldEditor.singleSelect: return selectEditor
+            case FieldEditor.status: return statusEditor
+            case FieldEditor.multiSelect: return multiSelectEditor
+            case FieldEditor.teamMembers: return membersEditor
+            }
+        }
+        return editor === FieldEditor.checkbox ? checkbox : root.empty ? null : display
+    }
 
     Component {
         id: checkbox
@@ -31,5 +50,39 @@ Loader {
     Component {
         id: display
         DisplayTextWidget { value: root.text; lines: root.maxLines }
+    }
+    Component {
+        id: numberEditor
+        NumberWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: priceEditor
+        PriceWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: dateEditor
+        DateWidget {
+            editor: root.editorState
+            showAll: root.showAll
+            emptyText: root.emptyText
+            clearText: root.clearText
+            okText: root.okText
+        }
+    }
+    Component {
+        id: selectEditor
+        SingleSelectWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: statusEditor
+        StatusWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: multiSelectEditor
+        MultiSelectWidget { editor: root.editorState; emptyText: root.emptyText }
+    }
+    Component {
+        id: membersEditor
+        TeamMembersWidget { editor: root.editorState; emptyText: root.emptyText }
     }
 }

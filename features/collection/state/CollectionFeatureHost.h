@@ -2,6 +2,7 @@
 
 #include "features/collection/banner/FillOfferBannerPorts.h"
 #include "features/collection/create/CreateCollectionPorts.h"
+#include "features/collection/field_editors/FieldEditorPorts.h"
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
@@ -34,6 +35,8 @@ public:
         CollectionScopePorts scope;
         //! The syncs behind the table's pull to refresh and a record's sync retry.
         CollectionSyncPorts syncs;
+        //! What the number, price and person editors read.
+        FieldEditorPorts editors;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -54,6 +57,7 @@ public:
     const FillOfferBannerPorts& bannerPorts() const { return m_ports.banner; }
     const CollectionScopePorts& scopePorts() const { return m_ports.scope; }
     const CollectionSyncPorts& syncPorts() const { return m_ports.syncs; }
+    const FieldEditorPorts& editorPorts() const { return m_ports.editors; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "services/collection/models/CurrencyLookup.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::user {
+class OrganisationUser;
+}
+
+namespace pellum::collection {
+
+//! \brief What the typed and picker editors read of the rest of the program.
+struct FieldEditorPorts
+{
+    //! The country code of the current workspace; none when no workspace is selected.
+    std::function<std::optional<QString>()> workspaceCountry;
+    //! Starts loading the workspaces without waiting, so the current one is known when a
+    //! price needs its currency.
+    std::function<void()> loadWorkspaces;
+    std::shared_ptr<const CurrencyLookup> currencies;
+    //! Reads the units and currencies again, without waiting; a number editor asks for it
+    //! when it starts.
+    std::function<void()> refreshReferenceData;
+    //! The current workspace's members, in the member service's order.
+    std::function<std::vector<user::OrganisationUser>()> members;
+};
+
+} // namespace pellum::collection
