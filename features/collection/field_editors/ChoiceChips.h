@@ -40,6 +40,7 @@ public:
 struct ChoiceChipRow
 {
     Q_GADGET
+    QML_VALUE_TYPE(choiceChipRow)
     Q_PROPERTY(QList<pellum::collection::ChoiceChip> chips MEMBER chips)
     Q_PROPERTY(int hidden MEMBER hidden)
     Q_PROPERTY(QString badgeText MEMBER badgeText)

@@ -40,14 +40,15 @@ Item {
         Repeater {
             model: root.row ? root.row.chips : []
             delegate: Loader {
+                id: chipLoader
                 required property var modelData
                 sourceComponent: root.persons ? personChip : optionChip
                 Component {
                     id: optionChip
                     OptionChip {
-                        label: modelData.label
-                        colorName: modelData.color
-                        index: modelData.index
+                        label: chipLoader.modelData.label
+                        colorName: chipLoader.modelData.color
+                        index: chipLoader.modelData.index
                         maxWidth: root.row.chipWidth
                         showTooltip: root.row.tooltips
                     }
@@ -55,8 +56,8 @@ Item {
                 Component {
                     id: personChip
                     PersonChip {
-                        name: modelData.label
-                        imageUrl: modelData.imageUrl
+                        name: chipLoader.modelData.label
+                        imageUrl: chipLoader.modelData.imageUrl
                         fixedWidth: root.row.chipWidth
                         showTooltip: root.row.tooltips
                     }
