@@ -21,16 +21,16 @@ Loader {
     sourceComponent: {
         if (editorState !== null) {
             switch (editor) {
-            case FieldEditor.number: return numberEditor
-            case FieldEditor.price: return priceEditor
-            case FieldEditor.date: return dateEditor
-            case FieldEditor.singleSelect: return selectEditor
-            case FieldEditor.status: return statusEditor
-            case FieldEditor.multiSelect: return multiSelectEditor
-            case FieldEditor.teamMembers: return membersEditor
+            case 1 /* number */: return numberEditor
+            case 2 /* price */: return priceEditor
+            case 7 /* date */: return dateEditor
+            case 4 /* singleSelect */: return selectEditor
+            case 5 /* status */: return statusEditor
+            case 6 /* multiSelect */: return multiSelectEditor
+            case 11 /* teamMembers */: return membersEditor
             }
         }
-        return editor === FieldEditor.checkbox ? checkbox : root.empty ? null : display
+        return editor === 3 /* checkbox */ ? checkbox : root.empty ? null : display
     }
 
     Component {

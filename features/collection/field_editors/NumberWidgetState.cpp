@@ -6,6 +6,8 @@
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/schema_fields/QuantitySchemaField.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 
 namespace pellum::collection {

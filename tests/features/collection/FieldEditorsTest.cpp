@@ -578,7 +578,7 @@ TEST_F(FieldEditorsTest, MultiSelectKeepsADraftWhileOpenAndSavesOnceOnCloseWhenT
     EXPECT_TRUE(sink.saved.empty()) << "opening, toggling back and order alone save nothing";
 
     editor.opened();
-    for (const char* uid : {"o2", "o3", "o4", "o1"})
+    for (const char* uid : {"o2", "o3", "o4", "o1", "o5"})
         editor.toggle(QString::fromLatin1(uid));
     EXPECT_EQ(editor.row().chips.size(), 3) << "the chips follow each toggle";
     EXPECT_EQ(editor.row().badgeText, QStringLiteral("+2"));
@@ -592,7 +592,7 @@ TEST_F(FieldEditorsTest, MultiSelectKeepsADraftWhileOpenAndSavesOnceOnCloseWhenT
     ASSERT_EQ(sink.saved.size(), 1u);
     EXPECT_EQ(sink.last<MultiSelectFieldValue>().uids(),
               (std::vector<QString>{QStringLiteral("o0"), QStringLiteral("gone"), QStringLiteral("o2"),
-                                    QStringLiteral("o3"), QStringLiteral("o4")}))
+                                    QStringLiteral("o3"), QStringLiteral("o4"), QStringLiteral("o5")}))
         << "the deleted option's uid stays in the saved list";
     EXPECT_EQ(sink.last<MultiSelectFieldValue>().id(), 7);
 

@@ -12,6 +12,7 @@
 #include "services/collection/models/schema_fields/DateSchemaField.h"
 #include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/user/models/OrganisationUser.h"
+#include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -34,7 +35,7 @@ import QtQuick
 import Pellum.Ui
 import Pellum.Features.Collection
 Window {
-    width: 1280
+    width: testWidth
     height: 800
     visible: true
     color: Theme.colors.pageBackground
@@ -43,13 +44,13 @@ Window {
         y: 40
         width: 300
         spacing: 16
-        FieldWidgets { objectName: "date"; width: parent.width; editor: FieldEditor.date; editorState: dateState
+        FieldWidgets { objectName: "date"; width: parent.width; editor: 7; editorState: dateState
                        showAll: true; emptyText: "Empty"; clearText: "Clear"; okText: "OK" }
-        FieldWidgets { objectName: "select"; width: parent.width; editor: FieldEditor.singleSelect
+        FieldWidgets { objectName: "select"; width: parent.width; editor: 4
                        editorState: selectState; showAll: true; emptyText: "Empty" }
-        FieldWidgets { objectName: "multi"; width: parent.width; editor: FieldEditor.multiSelect
+        FieldWidgets { objectName: "multi"; width: parent.width; editor: 6
                        editorState: multiState; showAll: true; emptyText: "Empty" }
-        FieldWidgets { objectName: "person"; width: parent.width; editor: FieldEditor.teamMembers
+        FieldWidgets { objectName: "person"; width: parent.width; editor: 11
                        editorState: personState; showAll: true; emptyText: "Empty" }
     }
 }
@@ -121,6 +122,7 @@ protected:
     std::unique_ptr<QObject> show(QQmlEngine& engine, int width)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testWidth"), width);
         engine.rootContext()->setContextProperty(QStringLiteral("dateState"), dateState.get());
         engine.rootContext()->setContextProperty(QStringLiteral("selectState"), selectState.get());
         engine.rootContext()->setContextProperty(QStringLiteral("multiState"), multiState.get());
@@ -129,8 +131,6 @@ protected:
         component.setData(kEditorsQml, QUrl(QStringLiteral("qrc:/editors-test.qml")));
         std::unique_ptr<QObject> root(component.create());
         EXPECT_TRUE(root) << component.errorString().toStdString();
-        if (auto* window = qobject_cast<QQuickWindow*>(root.get()))
-            window->setWidth(width);
         return root;
     }
 
@@ -177,7 +177,7 @@ TEST_F(FieldEditorsViewTest, EveryPickerOpensAsAPopoverOnWideWindowsAndASheetOnN
                 EXPECT_EQ(picker->property("asSheet").toBool(), placement.sheet) << pickerName << placement.name;
                 QMetaObject::invokeMethod(picker, "open");
                 ASSERT_TRUE(eventually([&] { return picker->property("isOpen").toBool(); })) << pickerName;
-                QQuickItem* overlay = window->contentItem()->parentItem();
+                QQuickItem* overlay = window->contentItem();
                 if (placement.sheet) {
                     QObject* sheet = picker->findChild<QObject*>(QStringLiteral("editorSheet"));
                     ASSERT_NE(sheet, nullptr);
@@ -209,7 +209,7 @@ TEST_F(FieldEditorsViewTest, AChoiceInTheListAndTheCalendarsOkReachTheStates)
     std::unique_ptr<QObject> root = show(engine, 1280);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
-    QQuickItem* overlay = window->contentItem()->parentItem();
+    QQuickItem* overlay = window->contentItem();
 
     QQuickItem* select = findItem(window->contentItem(), QStringLiteral("selectPicker"));
     QMetaObject::invokeMethod(select, "open");
@@ -233,8 +233,9 @@ TEST_F(FieldEditorsViewTest, AChoiceInTheListAndTheCalendarsOkReachTheStates)
     QMetaObject::invokeMethod(multi, "dismiss");
     ASSERT_TRUE(eventually([&] { return saved.size() == 2; }));
     EXPECT_EQ(dynamic_cast<const MultiSelectFieldValue&>(*saved.back()).uids(),
-              (std::vector<QString>{QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3"),
-                                    QStringLiteral("o0")}));
+              (std::vector<QString>{QStringLiteral("o4"), QStringLiteral("o1"), QStringLiteral("o2"),
+                                    QStringLiteral("o3")}))
+        << "o0 unticked; the rest in the order they were ticked";
 
     QQuickItem* date = findItem(window->contentItem(), QStringLiteral("datePicker"));
     QMetaObject::invokeMethod(date, "open");
