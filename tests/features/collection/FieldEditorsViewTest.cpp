@@ -16,7 +16,9 @@
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -140,6 +142,11 @@ protected:
         if (folder.isEmpty())
             return;
         QDir().mkpath(folder);
+        // Only for the pictures: let the panel's opening animation finish.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
