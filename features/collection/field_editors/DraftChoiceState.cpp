@@ -42,11 +42,7 @@ void DraftChoiceState::setDraft(const std::vector<QString>& uids)
 
 void DraftChoiceState::setInputs(SchemaFieldPtr field, FieldValuePtr value)
 {
-    value = field ? FieldWidgets::handedOn(*field, value) : nullptr;
-    const bool changed = !sameValues(value, m_value) || !sameFields(field, m_field);
-    m_field = std::move(field);
-    m_value = std::move(value);
-    if (!changed)
+    if (!editors::takeInputs(m_field, m_value, std::move(field), std::move(value)))
         return;
     // An open list keeps the user's ticks; the next value after it closes is drawn.
     m_draft.follow(storedUids());

@@ -1,6 +1,7 @@
 #include "features/collection/field_editors/FieldEditorSupport.h"
 
 #include "core/logging/LogCategories.h"
+#include "features/collection/field_editors/FieldWidgets.h"
 
 #include <exception>
 
@@ -17,6 +18,15 @@ std::optional<FieldValue::Common> commonFor(const char* editor, const SchemaFiel
         return std::nullopt;
     }
     return FieldValue::fresh(field, *entity);
+}
+
+bool takeInputs(SchemaFieldPtr& heldField, FieldValuePtr& heldValue, SchemaFieldPtr field, FieldValuePtr value)
+{
+    value = field ? FieldWidgets::handedOn(*field, value) : nullptr;
+    const bool changed = !sameValues(value, heldValue) || !sameFields(field, heldField);
+    heldField = std::move(field);
+    heldValue = std::move(value);
+    return changed;
 }
 
 void deliver(const char* editor, const OnChanged& onChanged, FieldValuePtr value)

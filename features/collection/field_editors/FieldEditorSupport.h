@@ -17,6 +17,11 @@ using OnChanged = std::function<void(FieldValuePtr)>;
 std::optional<FieldValue::Common> commonFor(const char* editor, const SchemaFieldPtr& field,
                                             const FieldValuePtr& stored, const std::optional<QString>& entity);
 
+//! Takes the host's newest \a field and \a value into \a heldField and \a heldValue (a
+//! value of another class than the field's counts as none); true when either differs
+//! from what was held.
+bool takeInputs(SchemaFieldPtr& heldField, FieldValuePtr& heldValue, SchemaFieldPtr field, FieldValuePtr value);
+
 //! Hands \a value to \a onChanged when given; a failure is logged, never thrown through
 //! the event loop.
 void deliver(const char* editor, const OnChanged& onChanged, FieldValuePtr value);

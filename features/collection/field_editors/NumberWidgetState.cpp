@@ -76,11 +76,7 @@ QString NumberWidgetState::adornment() const
 
 void NumberWidgetState::setInputs(SchemaFieldPtr field, FieldValuePtr value)
 {
-    value = field ? FieldWidgets::handedOn(*field, value) : nullptr;
-    const bool changed = !sameValues(value, m_value) || !sameFields(field, m_field);
-    m_field = std::move(field);
-    m_value = std::move(value);
-    if (changed)
+    if (editors::takeInputs(m_field, m_value, std::move(field), std::move(value)))
         emit valueChanged();
 }
 

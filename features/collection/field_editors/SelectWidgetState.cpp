@@ -85,11 +85,7 @@ QList<ChoiceChip> SelectWidgetState::options() const
 
 void SelectWidgetState::setInputs(SchemaFieldPtr field, FieldValuePtr value)
 {
-    value = field ? FieldWidgets::handedOn(*field, value) : nullptr;
-    const bool changed = !sameValues(value, m_value) || !sameFields(field, m_field);
-    m_field = std::move(field);
-    m_value = std::move(value);
-    if (!changed)
+    if (!editors::takeInputs(m_field, m_value, std::move(field), std::move(value)))
         return;
     resolve();
     emit valueChanged();

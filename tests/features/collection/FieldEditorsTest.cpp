@@ -22,6 +22,7 @@
 #include "services/database/AppDatabase.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/user/models/OrganisationUser.h"
+#include "tests/features/collection/EditorFixtures.h"
 #include "tests/services/collection/StoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -37,16 +38,6 @@ namespace field_editors_test {
 
 using namespace collection;
 using namespace std::chrono_literals;
-
-SchemaField::Common commonNamed(const QString& uid)
-{
-    SchemaField::Common common;
-    common.uid = uid;
-    common.collection = QStringLiteral("c1");
-    common.key = uid;
-    common.name = uid;
-    return common;
-}
 
 class RecordingSink
 {
@@ -125,17 +116,17 @@ protected:
         if (defaultUnit)
             settings.defaultUnit = std::make_shared<const Json>(Json{{"id", defaultUnit->toStdString()}});
         settings.suffix = QStringLiteral("kg");
-        return std::make_shared<NumberSchemaField>(commonNamed(QStringLiteral("weight")), settings);
+        return std::make_shared<NumberSchemaField>(editorFieldCommon(QStringLiteral("weight")), settings);
     }
     static SchemaFieldPtr priceField()
     {
         QuantitySchemaField::Settings settings;
         settings.prefix = QStringLiteral("€");
-        return std::make_shared<PriceSchemaField>(commonNamed(QStringLiteral("price")), settings);
+        return std::make_shared<PriceSchemaField>(editorFieldCommon(QStringLiteral("price")), settings);
     }
     static SchemaFieldPtr dateField(DateType type)
     {
-        return std::make_shared<DateSchemaField>(commonNamed(QStringLiteral("when")), type);
+        return std::make_shared<DateSchemaField>(editorFieldCommon(QStringLiteral("when")), type);
     }
     static std::vector<FieldSelectOption> options(int count)
     {
@@ -510,8 +501,8 @@ TEST_F(FieldEditorsTest, SingleSelectAndStatusSaveOnePickAndDrawUnknownUidsAsNot
 {
     auto opts = options(3);
     opts[1].color = QStringLiteral("emarald");
-    const auto select = std::make_shared<SelectSchemaField>(commonNamed(QStringLiteral("kind")), opts);
-    const auto status = std::make_shared<StatusSchemaField>(commonNamed(QStringLiteral("state")), opts);
+    const auto select = std::make_shared<SelectSchemaField>(editorFieldCommon(QStringLiteral("kind")), opts);
+    const auto status = std::make_shared<StatusSchemaField>(editorFieldCommon(QStringLiteral("state")), opts);
 
     SelectWidgetState picked(select, std::make_shared<SelectFieldValue>(stored(select), QStringLiteral("o1")),
                              sink.callback(), QStringLiteral("r1"));
@@ -549,14 +540,14 @@ TEST_F(FieldEditorsTest, SingleSelectAndStatusSaveOnePickAndDrawUnknownUidsAsNot
     const std::size_t before = sink.saved.size();
     readOnly.choose(QStringLiteral("o2"));
     EXPECT_EQ(sink.saved.size(), before);
-    const auto noOptions = std::make_shared<SelectSchemaField>(commonNamed(QStringLiteral("bare")),
+    const auto noOptions = std::make_shared<SelectSchemaField>(editorFieldCommon(QStringLiteral("bare")),
                                                                std::vector<FieldSelectOption>{});
     EXPECT_TRUE(SelectWidgetState(noOptions, nullptr, sink.callback(), QStringLiteral("r1")).options().isEmpty());
 }
 
 TEST_F(FieldEditorsTest, MultiSelectKeepsADraftWhileOpenAndSavesOnceOnCloseWhenTheSetChanged)
 {
-    const auto field = std::make_shared<MultiSelectSchemaField>(commonNamed(QStringLiteral("tags")), options(6));
+    const auto field = std::make_shared<MultiSelectSchemaField>(editorFieldCommon(QStringLiteral("tags")), options(6));
     const auto value = std::make_shared<MultiSelectFieldValue>(
         stored(field), std::vector<QString>{QStringLiteral("o0"), QStringLiteral("gone"), QStringLiteral("o1")});
     MultiSelectWidgetState editor(field, value, sink.callback(), QStringLiteral("r1"), false, false);
@@ -603,7 +594,7 @@ TEST_F(FieldEditorsTest, MultiSelectKeepsADraftWhileOpenAndSavesOnceOnCloseWhenT
 
 TEST_F(FieldEditorsTest, MultiSelectEmptyHintAndNewValues)
 {
-    const auto field = std::make_shared<MultiSelectSchemaField>(commonNamed(QStringLiteral("tags")), options(3));
+    const auto field = std::make_shared<MultiSelectSchemaField>(editorFieldCommon(QStringLiteral("tags")), options(3));
     const auto ghosts = std::make_shared<MultiSelectFieldValue>(stored(field), std::vector<QString>{QStringLiteral("x")});
     EXPECT_TRUE(MultiSelectWidgetState(field, ghosts, {}, std::nullopt, true, false).empty());
     MultiSelectWidgetState editor(field, nullptr, sink.callback(), QStringLiteral("r2"), true, false);
@@ -626,7 +617,7 @@ TEST_F(FieldEditorsTest, MultiSelectEmptyHintAndNewValues)
 TEST_F(FieldEditorsTest, APersonIsSavedOnPickAndOnlyForAMember)
 {
     members = {member(QStringLiteral("u1"), QStringLiteral("Ada Byron")), member(QStringLiteral("u2"), std::nullopt)};
-    const auto field = std::make_shared<TeamMemberSchemaField>(commonNamed(QStringLiteral("owner")));
+    const auto field = std::make_shared<TeamMemberSchemaField>(editorFieldCommon(QStringLiteral("owner")));
     const auto value = std::make_shared<TeamMemberValue>(stored(field), QStringLiteral("u1"));
     TeamMembersWidgetState editor(field, value, sink.callback(), QStringLiteral("r1"), false, true, ports,
                                   QStringLiteral("Unknown user"));
@@ -662,7 +653,7 @@ TEST_F(FieldEditorsTest, SeveralPersonsSaveOnCloseOnlyCurrentMembersInMemberOrde
 {
     for (int i = 0; i < 6; ++i)
         members.push_back(member(QStringLiteral("u%1").arg(i), QStringLiteral("Member %1").arg(i)));
-    const auto field = std::make_shared<MultiTeamMemberSchemaField>(commonNamed(QStringLiteral("team")));
+    const auto field = std::make_shared<MultiTeamMemberSchemaField>(editorFieldCommon(QStringLiteral("team")));
     const auto five = std::make_shared<MultiPersonFieldValue>(
         stored(field), std::vector<QString>{QStringLiteral("u0"), QStringLiteral("u1"), QStringLiteral("gone"),
                                             QStringLiteral("u3"), QStringLiteral("u4")});

@@ -12,8 +12,10 @@
 #include "services/collection/models/schema_fields/DateSchemaField.h"
 #include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/user/models/OrganisationUser.h"
+#include "tests/features/collection/EditorFixtures.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
@@ -58,28 +60,6 @@ Window {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-SchemaField::Common named(const QString& uid)
-{
-    SchemaField::Common common;
-    common.uid = uid;
-    common.collection = QStringLiteral("c1");
-    common.key = uid;
-    common.name = uid;
-    return common;
-}
-
 class FieldEditorsViewTest : public ::testing::Test
 {
 protected:
@@ -90,10 +70,10 @@ protected:
         for (int i = 0; i < 7; ++i)
             options.push_back({QStringLiteral("o%1").arg(i), QString::fromLatin1(labels[i]), QString::number(i),
                                std::nullopt, std::nullopt});
-        dateField = std::make_shared<DateSchemaField>(named(QStringLiteral("due")), DateType::datetime);
-        selectField = std::make_shared<SelectSchemaField>(named(QStringLiteral("stage")), options);
-        multiField = std::make_shared<MultiSelectSchemaField>(named(QStringLiteral("tags")), options);
-        personField = std::make_shared<TeamMemberSchemaField>(named(QStringLiteral("owner")));
+        dateField = std::make_shared<DateSchemaField>(editorFieldCommon(QStringLiteral("due")), DateType::datetime);
+        selectField = std::make_shared<SelectSchemaField>(editorFieldCommon(QStringLiteral("stage")), options);
+        multiField = std::make_shared<MultiSelectSchemaField>(editorFieldCommon(QStringLiteral("tags")), options);
+        personField = std::make_shared<TeamMemberSchemaField>(editorFieldCommon(QStringLiteral("owner")));
         for (const char* name : {"Ada Byron", "Grace Hopper", "Edsger Dijkstra", "Barbara Liskov"}) {
             user::OrganisationUser m;
             m.user = QString::fromLatin1(name).toLower().replace(QLatin1Char(' '), QLatin1Char('.'));
