@@ -21,7 +21,7 @@ class Router;
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router);
 
 //! The units and currencies of the local reference-data tables: the collection model's
-//! units and the price editor's currencies.
+//! units and the price editor's currencies (made once, in the composition root).
 std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 } // namespace pellum::app
