@@ -181,8 +181,9 @@ TEST(NumberEditText, EditTextsAndParsing)
     for (const Case& c : cases) {
         const auto parsed = numbertext::parse(QString::fromUtf8(c.text));
         EXPECT_EQ(parsed.has_value(), c.number.has_value()) << c.text;
-        if (parsed && c.number)
+        if (parsed && c.number) {
             EXPECT_DOUBLE_EQ(*parsed, *c.number) << c.text;
+        }
     }
     // Every edit text reads back to its number.
     for (double n : {12.0, 12.5, 0.1, 1.0 / 3.0, 1e21, -7.25e-8})

@@ -175,8 +175,9 @@ TEST_F(FieldEditorsViewTest, EveryPickerOpensAsAPopoverOnWideWindowsAndASheetOnN
                         panel = findItem(overlay, QStringLiteral("popoverPanel"));
                         return panel && panel->isVisible() && panel->width() > 0;
                     })) << pickerName;
-                    if (panel && QString::fromLatin1(pickerName) == QStringLiteral("datePicker"))
+                    if (panel && QString::fromLatin1(pickerName) == QStringLiteral("datePicker")) {
                         EXPECT_DOUBLE_EQ(panel->width(), 341.0);
+                    }
                 }
                 shoot(window, QStringLiteral("h84-%1-%2-%3").arg(QString::fromLatin1(host),
                                                                  QString::fromLatin1(placement.name),
