@@ -4,13 +4,17 @@
 #include "app/router/Router.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/ReviewServiceActions.h"
+#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/database/AppDatabase.h"
+#include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/models/AiRecordChange.h"
@@ -58,9 +62,32 @@ bool connectedNow()
     return !net.isInitialized() || net.isConnected();
 }
 
+//! The editors' ports: the file editor's pickers and openers, the location editor's
+//! places, the workspace's country and members, and the reference data.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
 {
     collection::FieldEditorPorts p;
+    p.workspaceCountry = []() -> std::optional<QString> {
+        auto& workspaces = organisation::OrganisationService::instance();
+        if (!workspaces.hasCurrentOrganisation())
+            return std::nullopt;
+        const QString country = workspaces.currentOrganisation().country.trimmed();
+        return country.isEmpty() ? std::nullopt : std::optional<QString>(country);
+    };
+    p.loadWorkspaces = [] {
+        async::detach(organisation::OrganisationService::instance().initialize(), "loading the workspaces");
+    };
+    p.currencies = localReferenceData();
+    p.refreshReferenceData = [] {
+        try {
+            async::detach(localReferenceData()->load(database::DatabaseService::instance().database().connection()),
+                          "reading the units and currencies");
+        } catch (const std::exception& error) {
+            // Before the database opens there is nothing to read yet.
+            qCDebug(lcCollectionScreens) << "reference data not read yet:" << error.what();
+        }
+    };
+    p.members = [] { return users::UserService::instance().users(); };
     p.file.pickFileRefs = [](std::vector<files::FileType> types) {
         return files::FileService::instance().pickFileRefs(std::move(types));
     };

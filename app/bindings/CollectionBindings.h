@@ -9,6 +9,7 @@ class QObject;
 
 namespace pellum::collection {
 class CollectionFeatureHost;
+class LocalReferenceData;
 }
 namespace pellum::location {
 class LocationService;
@@ -38,5 +39,9 @@ struct CollectionAssistantHooks
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
                                                                               location::LocationService& places,
                                                                               CollectionAssistantHooks assistant = {});
+
+//! The units and currencies of the local reference-data tables: the collection model's
+//! units and the price editor's currencies (made once, in the composition root).
+std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 } // namespace pellum::app

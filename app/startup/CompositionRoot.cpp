@@ -1,4 +1,5 @@
 #include "app/startup/CompositionRoot.h"
+#include "app/bindings/CollectionBindings.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
@@ -27,6 +28,7 @@
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
+#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
@@ -56,6 +58,12 @@
 #endif
 
 namespace pellum::app {
+
+std::shared_ptr<collection::LocalReferenceData> localReferenceData()
+{
+    static const auto data = std::make_shared<collection::LocalReferenceData>();
+    return data;
+}
 
 namespace {
 
@@ -363,6 +371,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.units = localReferenceData();
     collectionEnvironment.collections = [] {
         return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
                                                        : std::vector<collection::Collection>{};

@@ -274,6 +274,7 @@ Rectangle {
             GalleryMapsAndVideos { Layout.fillWidth: true }
             GalleryDisplay { Layout.fillWidth: true }
             GalleryPopovers { Layout.fillWidth: true }
+            GalleryCalendar { Layout.fillWidth: true }
             GalleryBuddy { Layout.fillWidth: true }
         }
     }

@@ -2,15 +2,39 @@
 
 #include "features/collection/field_editors/FileWidgetPorts.h"
 #include "features/collection/field_editors/LocationPickerState.h"
+#include "services/collection/models/CurrencyLookup.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellum::user {
+class OrganisationUser;
+}
 
 namespace pellum::collection {
 
-//! \brief The ports of the inline field editors, one member per editor that needs the
-//! rest of the program.
+//! \brief What the inline field editors read of the rest of the program: the file editor's
+//! pickers and openers, the location editor's look-ups, and what the typed and picker
+//! editors read.
 struct FieldEditorPorts
 {
     FileWidgetPorts file;
     LocationPickerPorts location;
+    //! The country code of the current workspace; none when no workspace is selected.
+    std::function<std::optional<QString>()> workspaceCountry;
+    //! Starts loading the workspaces without waiting, so the current one is known when a
+    //! price needs its currency.
+    std::function<void()> loadWorkspaces;
+    std::shared_ptr<const CurrencyLookup> currencies;
+    //! Reads the units and currencies again, without waiting; a number editor asks for it
+    //! when it starts.
+    std::function<void()> refreshReferenceData;
+    //! The current workspace's members, in the member service's order.
+    std::function<std::vector<user::OrganisationUser>()> members;
 };
 
 } // namespace pellum::collection

@@ -1,8 +1,9 @@
 import QtQuick
 import Pellum.Features.Collection
 
-// One field value through the editor of its kind. Kinds whose editors are not built yet
-// show their display text.
+// One field value through the editor of its kind. With an `editorState` (made for the
+// host by the program) the kind's own editor draws and edits it; kinds whose editors are
+// not built yet show their display text.
 Loader {
     id: root
 
@@ -11,16 +12,32 @@ Loader {
     property bool checked: false
     property bool empty: true
     property int maxLines: 1
-    // The editor's state object, for the kinds whose editors keep one (file, location);
-    // without it they show their display text.
-    property var editorState: null
+    // The editor's state object, for the kinds whose editors keep one; without it they
+    // show their display text.
+    property QtObject editorState: null
     // A text by its key, for the editors' own texts.
     property var t: function (key) { return key }
+    property bool showAll: false
+    property string emptyText
+    property string clearText
+    property string okText
 
-    sourceComponent: editor === 3 /* checkbox */ ? checkbox
-                   : editor === 9 /* file */ && root.editorState ? fileEditor
-                   : editor === 8 /* location */ && root.editorState ? locationEditor
-                   : root.empty ? null : display
+    sourceComponent: {
+        if (editorState !== null) {
+            switch (editor) {
+            case 1 /* number */: return numberEditor
+            case 2 /* price */: return priceEditor
+            case 7 /* date */: return dateEditor
+            case 4 /* singleSelect */: return selectEditor
+            case 5 /* status */: return statusEditor
+            case 6 /* multiSelect */: return multiSelectEditor
+            case 8 /* location */: return locationEditor
+            case 9 /* file */: return fileEditor
+            case 11 /* teamMembers */: return membersEditor
+            }
+        }
+        return editor === 3 /* checkbox */ ? checkbox : root.empty ? null : display
+    }
 
     Component {
         id: checkbox
@@ -47,5 +64,39 @@ Loader {
     Component {
         id: display
         DisplayTextWidget { value: root.text; lines: root.maxLines }
+    }
+    Component {
+        id: numberEditor
+        NumberWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: priceEditor
+        PriceWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: dateEditor
+        DateWidget {
+            editor: root.editorState
+            showAll: root.showAll
+            emptyText: root.emptyText
+            clearText: root.clearText
+            okText: root.okText
+        }
+    }
+    Component {
+        id: selectEditor
+        SingleSelectWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: statusEditor
+        StatusWidget { editor: root.editorState; showAll: root.showAll; emptyText: root.emptyText }
+    }
+    Component {
+        id: multiSelectEditor
+        MultiSelectWidget { editor: root.editorState; emptyText: root.emptyText }
+    }
+    Component {
+        id: membersEditor
+        TeamMembersWidget { editor: root.editorState; emptyText: root.emptyText }
     }
 }

@@ -79,6 +79,12 @@ constexpr const char* kBuddyPage =
     "Rectangle { color: Theme.colors.surface\n"
     "  GalleryBuddy { x: 16; y: 16; width: parent.width - 32 } }\n";
 
+// The month calendar: today, the filter pages' years, and the year list.
+constexpr const char* kCalendarPage =
+    "import QtQuick\nimport Pellum.Ui\n"
+    "Rectangle { color: Theme.colors.surface\n"
+    "  GalleryCalendar { x: 16; y: 16; width: parent.width - 32 } }\n";
+
 bool render(QQmlEngine& engine, pellum::themes::Theme& theme, const Shot& shot, const QDir& out)
 {
     theme.setDark(shot.dark);
@@ -143,7 +149,9 @@ int main(int argc, char* argv[])
                           {"country-xs-dark", 420, 900, true, kCountryPage},
                           {"phone-lg-dark", 1280, 700, true, kPhonePage},
                           {"mascot-lg-light", 1280, 420, false, kBuddyPage},
-                          {"mascot-xs-dark", 420, 900, true, kBuddyPage}};
+                          {"mascot-xs-dark", 420, 900, true, kBuddyPage},
+                          {"calendar-lg-light", 1280, 560, false, kCalendarPage},
+                          {"calendar-lg-dark", 1280, 560, true, kCalendarPage}};
     pellum::test::GalleryMediaFakes mediaFakes;
     bool ok = true;
     for (const Shot& shot : shots)

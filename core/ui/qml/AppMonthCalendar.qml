@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+
+// A month calendar for one day. The header shows the month and year, with buttons for the
+// month before and after; a tap on the month and year opens the list of years from
+// `firstYear` to `lastYear`. Days before `firstDay` or after `lastDay` (each
+// { year, month, day }, month from 1) cannot be chosen. A tap on a day reports it through
+// `daySelected(year, month, day)`; the owner moves `selected` to it.
+Item {
+    id: root
+
+    property var selected: ({ year: 2025, month: 1, day: 1 })
+    property var today: ({ year: 2025, month: 1, day: 1 })
+    property var firstDay: ({ year: 1900, month: 1, day: 1 })
+    property var lastDay: ({ year: 2100, month: 1, day: 1 })
+    readonly property int firstYear: firstDay.year
+    readonly property int lastYear: lastDay.year
+    // The month shown: month from 0, as the month grid counts.
+    property int shownYear: selected.year
+    property int shownMonth: selected.month - 1
+    property bool yearListOpen: false
+
+    signal daySelected(int year, int month, int day)
+
+    implicitWidth: 7 * 44
+    implicitHeight: header.height + 6 * 40 + weekRow.height + 8
+
+    function dayKey(d) { return d.year * 10000 + d.month * 100 + d.day }
+    function inRange(year, month, day) {
+        const k = year * 10000 + month * 100 + day
+        return k >= dayKey(firstDay) && k <= dayKey(lastDay)
+    }
+    function canPage(step) {
+        const m = shownYear * 12 + shownMonth + step
+        return m >= firstYear * 12 + firstDay.month - 1 && m <= lastYear * 12 + lastDay.month - 1
+    }
+    function page(step) {
+        if (!canPage(step))
+            return
+        const m = shownYear * 12 + shownMonth + step
+        shownYear = Math.floor(m / 12)
+        shownMonth = m % 12
+    }
+    // A new selected day from the owner shows its month.
+    onSelectedChanged: { shownYear = selected.year; shownMonth = selected.month - 1 }
+
+    RowLayout {
+        id: header
+        width: parent.width
+        height: 44
+        spacing: 0
+
+        AbstractButton {
+            objectName: "calendarYearToggle"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 12
+            onClicked: root.yearListOpen = !root.yearListOpen
+            contentItem: Row {
+                spacing: 4
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textStyle: Theme.typography.titleMedium
+                    text: Qt.locale().standaloneMonthName(root.shownMonth) + " " + root.shownYear
+                }
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.yearListOpen ? "▴" : "▾"
+                    color: Theme.colors.onSurfaceVariant
+                }
+            }
+            background: null
+        }
+        AppIconButton {
+            objectName: "calendarPrevious"
+            visible: !root.yearListOpen
+            enabled: root.canPage(-1)
+            icon: "chevron_left"
+            onClicked: root.page(-1)
+        }
+        AppIconButton {
+            objectName: "calendarNext"
+            visible: !root.yearListOpen
+            enabled: root.canPage(1)
+            icon: "chevron_right"
+            onClicked: root.page(1)
+        }
+    }
+
+    DayOfWeekRow {
+        id: weekRow
+        visible: !root.yearListOpen
+        anchors.top: header.bottom
+        width: parent.width
+        locale: Qt.locale()
+        delegate: AppText {
+            required property string shortName
+            text: shortName
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.colors.onSurfaceVariant
+            textStyle: Theme.typography.labelSmall
+        }
+    }
+
+    MonthGrid {
+        id: grid
+        objectName: "calendarMonthGrid"
+        visible: !root.yearListOpen
+        anchors.top: weekRow.bottom
+        anchors.topMargin: 4
+        width: parent.width
+        height: 6 * 40
+        month: root.shownMonth
+        year: root.shownYear
+        locale: Qt.locale()
+        delegate: Item {
+            id: cell
+            required property int day
+            required property int month
+            required property int year
+            required property bool today
+            readonly property bool inMonth: month === grid.month
+            readonly property bool chosen: year === root.selected.year && month + 1 === root.selected.month
+                                           && day === root.selected.day
+            readonly property bool allowed: root.inRange(year, month + 1, day)
+            objectName: inMonth ? "calendarDay" + day : ""
+            implicitWidth: 40
+            implicitHeight: 40
+            opacity: inMonth ? 1 : 0
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                radius: 18
+                color: cell.chosen ? Theme.colors.primary : dayMouse.containsMouse ? Theme.colors.surfaceContainerHigh : "transparent"
+                border.width: !cell.chosen && cell.year === root.today.year && cell.month + 1 === root.today.month
+                              && cell.day === root.today.day ? 1 : 0
+                border.color: Theme.colors.primary
+            }
+            AppText {
+                anchors.centerIn: parent
+                text: cell.day
+                color: cell.chosen ? Theme.colors.onPrimary
+                                   : cell.allowed ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
+            }
+            MouseArea {
+                id: dayMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                enabled: cell.inMonth && cell.allowed
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.daySelected(cell.year, cell.month + 1, cell.day)
+            }
+            // Lets tests and assistive tools pick a day.
+            function activate() { if (enabled && inMonth && allowed) root.daySelected(year, month + 1, day) }
+        }
+    }
+
+    GridView {
+        id: years
+        objectName: "calendarYearList"
+        visible: root.yearListOpen
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        cellWidth: width / 4
+        cellHeight: 44
+        model: root.lastYear - root.firstYear + 1
+        onVisibleChanged: if (visible) positionViewAtIndex(root.shownYear - root.firstYear, GridView.Center)
+        delegate: Item {
+            id: yearCell
+            required property int index
+            readonly property int year: root.firstYear + index
+            objectName: "calendarYear" + year
+            width: years.cellWidth
+            height: years.cellHeight
+            Rectangle {
+                anchors.centerIn: parent
+                width: 64
+                height: 32
+                radius: 16
+                color: yearCell.year === root.shownYear ? Theme.colors.primary : "transparent"
+            }
+            AppText {
+                anchors.centerIn: parent
+                text: yearCell.year
+                color: yearCell.year === root.shownYear ? Theme.colors.onPrimary : Theme.colors.onSurface
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: yearCell.activate()
+            }
+            function activate() {
+                root.shownYear = year
+                const first = root.firstYear * 12 + root.firstDay.month - 1
+                const last = root.lastYear * 12 + root.lastDay.month - 1
+                const m = Math.max(first, Math.min(last, year * 12 + root.shownMonth))
+                root.shownMonth = m % 12
+                root.yearListOpen = false
+            }
+        }
+    }
+}

@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+
+// Where a picker editor's list or calendar opens: a popover anchored under the value on
+// wide windows, a modal bottom sheet with a drag handle on narrow ones (xs, sm). The
+// content's root item is handed this picker when it declares `property var picker`, and
+// closes it with `picker.done(value)`. The owner hears `opened`, then `selected(value)` or
+// `canceled`, then `closed`, however it was closed.
+Item {
+    id: root
+
+    default property alias trigger: holder.data
+    property Component contentComponent: null
+    property real popoverWidth: 220
+    property real popoverRadius: 6
+    property bool editable: true
+    property bool asSheet: Responsive.isMobile
+    readonly property bool isOpen: d.open
+
+    signal opened()
+    signal selected(var value)
+    signal canceled()
+    signal closed()
+
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+
+    function open() {
+        if (!editable || d.open)
+            return
+        if (asSheet) {
+            d.open = true
+            d.sheetValue = undefined
+            root.opened()
+            sheet.open()
+        } else {
+            button.openPopover()
+        }
+    }
+    function done(value) {
+        if (!d.open)
+            return
+        if (d.inSheet) {
+            d.sheetValue = value
+            sheet.close()
+        } else {
+            button.popover.done(value)
+        }
+    }
+    function dismiss() { done(undefined) }
+
+    QtObject {
+        id: d
+        property bool open: false
+        property bool inSheet: false
+        property var sheetValue: undefined
+        function finish(value) {
+            open = false
+            inSheet = false
+            if (value === undefined)
+                root.canceled()
+            else
+                root.selected(value)
+            root.closed()
+        }
+    }
+
+    AppPopoverButton {
+        id: button
+        anchors.fill: parent
+        disabled: !root.editable || root.asSheet
+        fixedWidth: root.popoverWidth
+        radius: root.popoverRadius
+        elevation: 8
+        contentComponent: Component {
+            Loader {
+                property var popover
+                width: parent ? parent.width : root.popoverWidth
+                sourceComponent: root.contentComponent
+                onLoaded: if ("picker" in item) item.picker = root
+            }
+        }
+        onOpened: { d.open = true; d.inSheet = false; root.opened() }
+        onSelected: (value) => d.finish(value)
+        onCanceled: d.finish(undefined)
+
+        Item { id: holder; width: root.width; height: root.height }
+    }
+
+    MouseArea {
+        objectName: "editorSheetTrigger"
+        anchors.fill: parent
+        visible: root.editable && root.asSheet
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.open()
+    }
+
+    AppModalBottomSheet {
+        id: sheet
+        objectName: "editorSheet"
+        maximumHeight: parent ? parent.height * 0.9 : 0
+        backgroundColor: Theme.colors.surfaceContainer
+        onOpened: d.inSheet = true
+        onClosed: if (d.open) d.finish(d.sheetValue)
+
+        Column {
+            width: parent.width
+            Item {
+                width: parent.width
+                height: 24
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 4
+                    radius: 2
+                    color: Theme.colors.outlineVariant
+                }
+            }
+            Flickable {
+                width: parent.width
+                height: Math.min(contentHeight, sheet.maximumHeight - 24)
+                contentHeight: sheetContent.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                Loader {
+                    id: sheetContent
+                    width: parent.width
+                    active: sheet.visible
+                    sourceComponent: root.contentComponent
+                    onLoaded: if ("picker" in item) item.picker = root
+                }
+            }
+        }
+    }
+}

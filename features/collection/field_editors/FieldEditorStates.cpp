@@ -1,0 +1,46 @@
+#include "features/collection/field_editors/FieldEditorStates.h"
+
+#include "features/collection/field_editors/DateWidgetState.h"
+#include "features/collection/field_editors/MultiSelectWidgetState.h"
+#include "features/collection/field_editors/NumberWidgetState.h"
+#include "features/collection/field_editors/SelectWidgetState.h"
+#include "features/collection/field_editors/TeamMembersWidgetState.h"
+
+namespace pellum::collection {
+
+QObject* makeFieldEditorState(const FieldEditorPorts& ports, FieldEditorInputs in, const QString& unknownUser,
+                              QObject* parent)
+{
+    if (!in.field)
+        return nullptr;
+    switch (in.field->type()) {
+    case FieldType::number:
+    case FieldType::price:
+        return new NumberWidgetState(in.field, in.value, in.onChanged, in.entity, ports, parent);
+    case FieldType::date: return new DateWidgetState(in.field, in.value, in.onChanged, in.entity, {}, parent);
+    case FieldType::select:
+    case FieldType::status: return new SelectWidgetState(in.field, in.value, in.onChanged, in.entity, parent);
+    case FieldType::multiSelect:
+        return new MultiSelectWidgetState(in.field, in.value, in.onChanged, in.entity, in.singleLine, in.showAll,
+                                          parent);
+    case FieldType::person:
+    case FieldType::multiPerson:
+        return new TeamMembersWidgetState(in.field, in.value, in.onChanged, in.entity, in.singleLine, in.showAll,
+                                          ports, unknownUser, parent);
+    default: return nullptr;
+    }
+}
+
+void updateFieldEditorState(QObject* state, SchemaFieldPtr field, FieldValuePtr value)
+{
+    if (auto* number = qobject_cast<NumberWidgetState*>(state))
+        number->setInputs(std::move(field), std::move(value));
+    else if (auto* date = qobject_cast<DateWidgetState*>(state))
+        date->setInputs(std::move(field), std::move(value));
+    else if (auto* select = qobject_cast<SelectWidgetState*>(state))
+        select->setInputs(std::move(field), std::move(value));
+    else if (auto* draft = qobject_cast<DraftChoiceState*>(state))
+        draft->setInputs(std::move(field), std::move(value));
+}
+
+} // namespace pellum::collection

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace pellum::collection {
+
+//! \brief The currencies of the workspace's reference data.
+class CurrencyLookup
+{
+public:
+    virtual ~CurrencyLookup() = default;
+    //! The currency code of the first currency whose country code, upper-cased, equals
+    //! \a countryCode trimmed and upper-cased; none when there is none.
+    virtual std::optional<QString> currencyCodeForCountry(const QString& countryCode) const = 0;
+};
+
+} // namespace pellum::collection
