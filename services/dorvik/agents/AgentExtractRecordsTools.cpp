@@ -276,9 +276,13 @@ Future<ToolAnswer> findRecords(ExtractAgentStatePtr state, std::optional<Json> a
     ++state->searchesUsed;
     const std::string collectionName = collection.name().toStdString();
     std::vector<RankedRecord> matches;
+    // Named first: a conditional's temporary inside a co_await's operands is not safe here.
+    std::optional<QString> searched;
+    if (!query.isEmpty())
+        searched = query;
+    Future<std::vector<RankedRecord>> search = state->in.lookups->findRanked(collection, date, number, searched);
     try {
-        matches = co_await state->in.lookups->findRanked(collection, date, number,
-                                                         query.isEmpty() ? std::nullopt : std::optional<QString>(query));
+        matches = co_await search;
     } catch (const std::exception&) {
         co_return ToolAnswer{"Could not search " + collectionName + " just now. Carry on without it.", {}};
     }

@@ -308,9 +308,10 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
 
     std::optional<QString> aiContext;
     if (ports.businessContext) {
+        Future<std::optional<QString>> loading = async::withTimeout(
+            ports.businessContext(context.organisationUid), ports.businessContextLimit, "business context");
         try {
-            aiContext = co_await async::withTimeout(ports.businessContext(context.organisationUid),
-                                                    ports.businessContextLimit, "business context");
+            aiContext = co_await loading;
         } catch (...) {
             aiContext.reset();
         }
@@ -416,9 +417,11 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
     bool committedOk = false;
     bool leaseLost = false;
     try {
-        outcome = co_await ports.commit(runUid, *context.commitStaging, std::move(sorted.drafted), std::move(coverage),
-                                        std::move(states), refill ? context.refill->target.get() : nullptr,
-                                        isCancelled);
+        const ExtractionRefillTarget* refillTarget = refill ? context.refill->target.get() : nullptr;
+        Future<ExtractionCommitOutcome> committing
+            = ports.commit(runUid, *context.commitStaging, std::move(sorted.drafted), std::move(coverage),
+                           std::move(states), refillTarget, isCancelled);
+        outcome = co_await committing;
         committedOk = true;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

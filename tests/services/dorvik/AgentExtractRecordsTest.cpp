@@ -295,7 +295,8 @@ TEST_F(AgentExtractRecordsTest, RoomCheckOfOneAndOfTwoChats)
     ASSERT_TRUE(agent.report().has_value());
     EXPECT_EQ(agent.report()->outcome(), ReportOutcome::partial);
     EXPECT_EQ(agent.report()->stoppedAfter(), QStringLiteral("$9"));
-    const QString* bakers = agent.report()->roomSummaries().find(QStringLiteral("!b:pellum.test"));
+    const extraction::ExtractionReport filedReport = *agent.report();
+    const QString* bakers = filedReport.roomSummaries().find(QStringLiteral("!b:pellum.test"));
     ASSERT_NE(bakers, nullptr) << "the chat's name was rewritten to its room";
     EXPECT_EQ(*bakers, QStringLiteral("flour order"));
 }

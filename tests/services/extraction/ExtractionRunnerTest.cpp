@@ -390,11 +390,10 @@ TEST_F(ExtractionRunnerTest, DraftsAndADoneReportCommitRecordsCoverageAndRoomSta
     EXPECT_TRUE(script->conversation->isAutopilot);
     EXPECT_EQ(script->conversation->reasoningEffort, "low");
     const auto& messages = script->conversation->messages;
-    ASSERT_GE(messages.size(), 6u);
-    EXPECT_EQ(messages[0]->content().value_or("").rfind("## CHAT", 0), 0u) << "the brief comes first";
-    EXPECT_NE(messages[1]->content().value_or("").find("order 1"), std::string::npos);
-    EXPECT_NE(messages[4]->content().value_or("").find("order 4"), std::string::npos);
-    EXPECT_EQ(messages[5]->content().value_or(""), ChunkResultsInstruction());
+    ASSERT_GE(messages.size(), 5u);
+    EXPECT_NE(messages[0]->content().value_or("").find("order 1"), std::string::npos) << "no brief without anything to say";
+    EXPECT_NE(messages[3]->content().value_or("").find("order 4"), std::string::npos);
+    EXPECT_EQ(messages[4]->content().value_or(""), ChunkResultsInstruction());
     EXPECT_NE(script->conversation->systemPrompt.find("The business is Mira Bakes. Cakes to order."), std::string::npos);
 
     const dorvik::DraftRecordsTool::Inputs& drafting = **seenDrafting;
@@ -506,6 +505,11 @@ TEST_F(ExtractionRunnerTest, AnEditOfADeletedRecordIsDroppedIntoGone)
     ASSERT_EQ(commits[0].drafts.size(), 1u) << "the known record is edited, not made again";
     EXPECT_EQ(commits[0].drafts[0].kind, extraction::DraftedRecordKind::edit);
     EXPECT_EQ(result.gone, QStringList{QStringLiteral("deleted")});
+    const auto& messages = script->conversation->messages;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0]->content().value_or("").rfind("## RECORDS ALREADY MADE FROM THESE CHATS", 0), 0u)
+        << "the brief with the known records comes first";
+    EXPECT_NE(messages[1]->content().value_or("").find("order 1"), std::string::npos);
 }
 
 TEST_F(ExtractionRunnerTest, ALostLeaseAtCommitAndAnotherCommitFailure)
