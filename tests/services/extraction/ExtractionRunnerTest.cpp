@@ -159,9 +159,12 @@ Future<QString> slowReading(std::shared_ptr<Gauge> gauge)
     co_return QStringLiteral("a photo of a cake");
 }
 
-Record recordIn(const QString& uid, const QString& room, const std::vector<QString>& ids, bool reviewed = true)
+Record recordIn(const QString& uid, const QString& room, const std::vector<QString>& ids, bool reviewed = true,
+                std::optional<QString> creator = std::nullopt, std::optional<std::int64_t> seqNo = std::nullopt)
 {
     Record::Make make;
+    make.createdByUid = std::move(creator);
+    make.seqNo = seqNo;
     make.collection = QStringLiteral("c1");
     make.uid = uid;
     make.organisationId = QStringLiteral("org-1");
@@ -510,6 +513,28 @@ TEST_F(ExtractionRunnerTest, AnEditOfADeletedRecordIsDroppedIntoGone)
     EXPECT_EQ(messages[0]->content().value_or("").rfind("## RECORDS ALREADY MADE FROM THESE CHATS", 0), 0u)
         << "the brief with the known records comes first";
     EXPECT_NE(messages[1]->content().value_or("").find("order 1"), std::string::npos);
+}
+
+TEST_F(ExtractionRunnerTest, ARetriedChunkUpdatesTheDraftsAnEarlierAttemptCommitted)
+{
+    script->calls = {{"draft_records", {{"new", {{{"uid", "r1"}, {"ids", {"$a1"}}}}}}}};
+    script->failure = std::make_exception_ptr(dorvik::StreamInterruptedException(200));
+    const ExtractionRunResult first = runOver(context(oneRoom()));
+    ASSERT_TRUE(first.error.has_value());
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].drafts.size(), 1u);
+
+    // The commit landed: the retry's known records hold the own draft the backend now has.
+    known = {recordIn(QStringLiteral("r1"), QStringLiteral("!a"), {QStringLiteral("$a1")}, false,
+                      QStringLiteral("user-me"), 7)};
+    script->failure = nullptr;
+    script->calls = {{"draft_records", {{"edit", {{{"uid", "r1"}, {"ids", {"$a1", "$a2"}}}}}}}, {"report", report("done")}};
+    const ExtractionRunResult retried = runOver(context(oneRoom()));
+    EXPECT_FALSE(retried.error.has_value());
+    ASSERT_EQ(commits.size(), 2u);
+    ASSERT_EQ(commits[1].drafts.size(), 1u);
+    EXPECT_EQ(commits[1].drafts[0].kind, extraction::DraftedRecordKind::edit) << "not created a second time";
+    EXPECT_EQ(commits[1].drafts[0].target->uid(), "r1");
 }
 
 TEST_F(ExtractionRunnerTest, ALostLeaseAtCommitAndAnotherCommitFailure)
