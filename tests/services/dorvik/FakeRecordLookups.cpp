@@ -15,6 +15,8 @@ std::vector<collection::Record> FakeRecordLookups::ofCollection(const QString& u
 Future<std::vector<RankedRecord>> FakeRecordLookups::findRanked(collection::Collection, std::optional<utils::Instant>,
                                                                 std::optional<double>, std::optional<QString>)
 {
+    if (rankFailure)
+        return Future<std::vector<RankedRecord>>::failed(rankFailure);
     return Future<std::vector<RankedRecord>>::ready(ranked);
 }
 

@@ -30,6 +30,8 @@ public:
     int counts = 0;
     //! When set, fetchRecords fails with it.
     std::exception_ptr failure;
+    //! When set, findRanked fails with it.
+    std::exception_ptr rankFailure;
 
     Future<std::vector<RankedRecord>> findRanked(collection::Collection collection, std::optional<utils::Instant> date,
                                                  std::optional<double> number, std::optional<QString> query) override;
