@@ -28,17 +28,6 @@ constexpr auto kKeyLookupPause = std::chrono::milliseconds(500);
 
 const char* const kResetUnsupported = "CROSS_SIGNING_RESET_UNSUPPORTED";
 
-bool hasCoreCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const bridge::NativeCoreException& e) {
-        return e.code() == code;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string stdText(const QString& value)
 {
     return value.toStdString();
@@ -167,7 +156,8 @@ Future<void> ChatEncryption::runE2eeStart()
                     co_return;
                 if (!setupFailure) {
                     AppLogger::chat("E2EE: New secret storage vault generated successfully.");
-                } else if (hasCoreCode(setupFailure, bridge::NativeCoreErrorCode::ExistingBackupFound)) {
+                } else if (bridge::NativeCoreException::codeOf(setupFailure)
+                           == bridge::NativeCoreErrorCode::ExistingBackupFound) {
                     AppLogger::chat(
                         "E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
                     m_hasSecretStorage = true;
@@ -308,7 +298,7 @@ Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
         failure = std::current_exception();
     }
     if (failure) {
-        if (hasCoreCode(failure, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported)) {
+        if (bridge::NativeCoreException::codeOf(failure) == bridge::NativeCoreErrorCode::CrossSigningResetUnsupported) {
             AppLogger::error("E2EE: Cross-signing reset is not supported for this account type");
             throw RecoverableError(kResetUnsupported);
         }

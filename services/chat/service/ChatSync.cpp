@@ -26,18 +26,6 @@ constexpr auto kStopWait = std::chrono::seconds(2);
 const char* const kEngineTimeoutText = "Encryption could not start: the chat engine did not come up in time.";
 const char* const kAnotherLoginText = "Encryption could not start: this device's keys belong to another login.";
 
-//! The crypto-store code of a core failure, from its structured code only.
-bridge::NativeCoreErrorCode storeCodeOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const bridge::NativeCoreException& e) {
-        return e.code();
-    } catch (...) {
-        return bridge::NativeCoreErrorCode::Unknown;
-    }
-}
-
 QStringList roomIdList(const std::vector<std::string>& ids)
 {
     QStringList out;
@@ -291,7 +279,7 @@ void ChatSync::onStreamError(std::shared_ptr<SyncStart> start, std::exception_pt
     AppLogger::error("CHAT SERVICE: Sync stream failed", error);
     forgetSubscription();
     setStatus(ChatServiceStatus::connectionError);
-    const auto code = storeCodeOf(error);
+    const auto code = bridge::NativeCoreException::codeOf(error);
     if (code == bridge::NativeCoreErrorCode::CryptoStoreOtherUser
         || code == bridge::NativeCoreErrorCode::CryptoStoreOtherDevice) {
         start->mismatch = QString::fromStdString(errorText(error));

@@ -22,14 +22,6 @@ using bridge::NativeCoreFunctionId;
 const std::string kServerKey = "EsTc1234abcdEFGH5678ijklMNOP9abcdefgHJKLmnopqrst";
 const QString kServerKeyGrouped = QStringLiteral("EsTc 1234 abcd EFGH 5678 ijkl MNOP 9abc defg HJKL mnop qrst");
 
-Bytes errorReply(const std::string& message)
-{
-    return encoded([&](bridge::WireWriter& w) {
-        w.writeU8(1);
-        w.writeString(message);
-    });
-}
-
 class ChatServiceE2eeTest : public ChatServiceTest
 {
 protected:
