@@ -30,20 +30,22 @@ std::string failureOf(const Future<T>& future)
     return "<no failure>";
 }
 
-struct CoreFailure {
+struct CoreFailure
+{
     std::string text;
     bridge::NativeCoreErrorCode code = bridge::NativeCoreErrorCode::Unknown;
 };
 
 //! The text of a call's failure and its kind as the program reads it.
-template <typename T> CoreFailure coreFailureOf(const Future<T>& future)
+template <typename T>
+CoreFailure coreFailureOf(const Future<T>& future)
 {
     try {
         await(future, std::chrono::seconds(10));
     } catch (const std::exception& e) {
         return {e.what(), bridge::NativeCoreException::codeOf(std::current_exception())};
     }
-    return {"<no failure>"};
+    return {"<no failure>", bridge::NativeCoreErrorCode::Unknown};
 }
 
 struct Events

@@ -23,13 +23,8 @@ protected:
     //! A start whose engine answers at once needs no fake time.
     void start() { await(service->initialize(), std::chrono::seconds(20)); }
 
-    int lineCount(const QString& prefix) const
-    {
-        int n = 0;
-        for (const auto& l : logs.lines())
-            n += l.contains(prefix) ? 1 : 0;
-        return n;
-    }
+    //! The chat service's lines that contain \a part.
+    int lineCount(const QString& part) const { return logs.countIn(QStringLiteral("services.chat.service"), part); }
     int syncFailures(const std::string& reason) const
     {
         int n = 0;
