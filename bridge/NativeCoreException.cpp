@@ -1,44 +1,41 @@
 #include "bridge/NativeCoreException.h"
 
-#include <string_view>
+#include "native/varnel_core/VarnelCoreAbi.h"
 
 namespace pellum::bridge {
 
-NativeCoreException::NativeCoreException(std::string message)
-    : RecoverableError("NativeCoreException(" + message + ")"), m_message(std::move(message)),
-      m_code(codeOf(m_message))
+NativeCoreException::NativeCoreException(std::string message, NativeCoreErrorCode code)
+    : RecoverableError("NativeCoreException(" + message + ")"), m_message(std::move(message)), m_code(code)
 {
 }
 
-NativeCoreErrorCode NativeCoreException::codeOf(const std::string& message)
+NativeCoreErrorCode NativeCoreException::codeOfKind(int32_t kind)
 {
-    const auto end = message.find(": ");
-    if (end == std::string::npos)
+    switch (kind) {
+    case VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER:
+        return NativeCoreErrorCode::CryptoStoreOtherUser;
+    case VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE:
+        return NativeCoreErrorCode::CryptoStoreOtherDevice;
+    case VC_ERROR_KIND_EXISTING_BACKUP_FOUND:
+        return NativeCoreErrorCode::ExistingBackupFound;
+    case VC_ERROR_KIND_CROSS_SIGNING_RESET_UNSUPPORTED:
+        return NativeCoreErrorCode::CrossSigningResetUnsupported;
+    default:
         return NativeCoreErrorCode::Unknown;
-    const std::string_view word(message.data(), end);
-    for (auto code : {NativeCoreErrorCode::CryptoStoreOtherUser, NativeCoreErrorCode::CryptoStoreOtherDevice,
-                      NativeCoreErrorCode::ExistingBackupFound, NativeCoreErrorCode::CrossSigningResetUnsupported}) {
-        if (word == codeWord(code))
-            return code;
     }
-    return NativeCoreErrorCode::Unknown;
 }
 
-const char* NativeCoreException::codeWord(NativeCoreErrorCode code)
+NativeCoreErrorCode NativeCoreException::codeOf(const std::exception_ptr& error)
 {
-    switch (code) {
-    case NativeCoreErrorCode::CryptoStoreOtherUser:
-        return "crypto_store_other_user";
-    case NativeCoreErrorCode::CryptoStoreOtherDevice:
-        return "crypto_store_other_device";
-    case NativeCoreErrorCode::ExistingBackupFound:
-        return "EXISTING_BACKUP_FOUND";
-    case NativeCoreErrorCode::CrossSigningResetUnsupported:
-        return "CROSS_SIGNING_RESET_UNSUPPORTED";
-    case NativeCoreErrorCode::Unknown:
-        break;
+    if (!error)
+        return NativeCoreErrorCode::Unknown;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NativeCoreException& e) {
+        return e.code();
+    } catch (...) {
+        return NativeCoreErrorCode::Unknown;
     }
-    return "";
 }
 
 } // namespace pellum::bridge

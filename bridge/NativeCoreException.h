@@ -2,13 +2,15 @@
 
 #include "core/errors/Errors.h"
 
+#include <cstdint>
+#include <exception>
 #include <string>
 
 namespace pellum::bridge {
 
-//! The kinds of core failure that the program acts on beyond showing them. A core that
-//! knows the kind puts its code word first in the message ("<code>: <text>"); the code
-//! is read only from there, so outside text inside a message can never pose as one.
+//! The kinds of core failure that the program acts on beyond showing them. The core sends
+//! the kind as a number in the error frame (VC_ERROR_KIND_*, VarnelCoreAbi.h); the message
+//! is never searched for it, so outside text inside a message can never pose as one.
 enum class NativeCoreErrorCode {
     Unknown,
     //! The crypto store was created by another user: sign out.
@@ -29,15 +31,16 @@ enum class NativeCoreErrorCode {
 class NativeCoreException : public RecoverableError
 {
 public:
-    explicit NativeCoreException(std::string message);
+    explicit NativeCoreException(std::string message, NativeCoreErrorCode code = NativeCoreErrorCode::Unknown);
 
     const std::string& message() const { return m_message; }
     NativeCoreErrorCode code() const { return m_code; }
 
-    //! The code word that opens \a message, or Unknown.
-    static NativeCoreErrorCode codeOf(const std::string& message);
-    //! "crypto_store_other_user", "EXISTING_BACKUP_FOUND", ...; empty for Unknown.
-    static const char* codeWord(NativeCoreErrorCode code);
+    //! The code of an error kind number of the wire (VC_ERROR_KIND_*); Unknown for a
+    //! number this program does not know.
+    static NativeCoreErrorCode codeOfKind(int32_t kind);
+    //! The code of \a error when it is a NativeCoreException, else Unknown.
+    static NativeCoreErrorCode codeOf(const std::exception_ptr& error);
 
 private:
     std::string m_message;

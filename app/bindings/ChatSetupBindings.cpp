@@ -1,8 +1,9 @@
 #include "app/bindings/ChatSetupBindings.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
@@ -74,7 +75,7 @@ void installEncryptionPorts()
         if (registered[name] == value)
             return;
         registered[name] = value;
-        config::AppLogger::chat("CHAT CONFIG: super property " + name + "=" + value);
+        qCDebug(lcBindings).noquote() << logging::text("CHAT: CHAT CONFIG: super property " + name + "=" + value);
     };
     chat::ChatEncryptionHost::setDefaultPorts(std::move(ports));
 }

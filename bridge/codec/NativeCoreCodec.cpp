@@ -23,8 +23,11 @@ std::exception_ptr NativeCoreCodec::failureOf(const Reply& reply, bool coreError
         if (reply.kind == ReplyKind::Panic)
             return std::make_exception_ptr(NativeCorePanic(r.readString()));
         if (reply.kind == ReplyKind::Error) {
-            if (coreErrors)
-                return std::make_exception_ptr(NativeCoreException(r.readString()));
+            if (coreErrors) {
+                const auto kind = r.readI32();
+                return std::make_exception_ptr(
+                    NativeCoreException(r.readString(), NativeCoreException::codeOfKind(kind)));
+            }
             return std::make_exception_ptr(
                 FormatError("Received an error reply for a call that declares no error: " + byteListText(frame)));
         }

@@ -1,7 +1,8 @@
 #include "bridge/contact/PhonebookReader.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QString>
 
@@ -34,7 +35,7 @@ Future<std::optional<std::vector<PhonebookContact>>> PhonebookReader::pull()
         failure = std::current_exception();
     }
     if (failure) {
-        config::AppLogger::error("ContactService: phone book read failed", failure);
+        qCCritical(lcBridgeContact).noquote() << logging::text("ContactService: phone book read failed", failure);
         ErrorReporting::captureException(failure);
         std::rethrow_exception(failure);
     }

@@ -1,7 +1,7 @@
 #include "core/config/AppLogger.h"
 
-#include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::config {
 
@@ -13,7 +13,7 @@ void write(Level level, const std::string& message, const std::optional<std::str
 {
     if constexpr (!AppLogger::enabled())
         return;
-    const QString line = QString::fromStdString(AppLogger::formatLine(message, detail));
+    const QString line = logging::text(message, detail);
     switch (level) {
     case Level::Debug:
         qCDebug(lcApp).noquote() << line;
@@ -34,9 +34,7 @@ void write(Level level, const std::string& message, const std::optional<std::str
 
 std::string AppLogger::formatLine(const std::string& message, const std::optional<std::string>& detail)
 {
-    if (!detail)
-        return message;
-    return message + " - " + *detail;
+    return logging::text(message, detail).toStdString();
 }
 
 void AppLogger::log(const std::string& message)
@@ -61,7 +59,9 @@ void AppLogger::info(const std::string& message, const std::optional<std::string
 
 void AppLogger::error(const std::string& message, const std::exception_ptr& error)
 {
-    write(Level::Error, message, error ? std::optional<std::string>(errorText(error)) : std::nullopt);
+    if constexpr (!AppLogger::enabled())
+        return;
+    qCCritical(lcApp).noquote() << logging::text(message, error);
 }
 
 void AppLogger::error(const std::string& message, const std::string& errorText)

@@ -1,10 +1,18 @@
 #include "core/logging/LogCategories.h"
 
+// The shipped build writes no line of a development category; development builds write
+// them from the level given.
+#ifdef PELLUM_SHIPPED
+#define PELLUM_DEVELOPMENT_LEVEL(level) QtFatalMsg
+#else
+#define PELLUM_DEVELOPMENT_LEVEL(level) level
+#endif
+
 Q_LOGGING_CATEGORY(lcAsync, "core.async", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLifecycle, "core.lifecycle", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcApp, "app", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcUtils, "core.utils", QtDebugMsg)
-Q_LOGGING_CATEGORY(lcDatabase, "services.database", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDatabase, "services.database", PELLUM_DEVELOPMENT_LEVEL(QtInfoMsg))
 Q_LOGGING_CATEGORY(lcSecrets, "services.supabase.secrets", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcBridge, "bridge.core", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcThemes, "core.themes", QtInfoMsg)
@@ -15,7 +23,7 @@ Q_LOGGING_CATEGORY(lcStartup, "app.startup", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcL10n, "app.localization", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcNotifications, "services.notifications", QtDebugMsg)
 Q_LOGGING_CATEGORY(lcShell, "app.shell", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcOnboarding, "features.onboarding", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcOnboarding, "features.onboarding", PELLUM_DEVELOPMENT_LEVEL(QtInfoMsg))
 Q_LOGGING_CATEGORY(lcExtraction, "services.extraction", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcCollectionScreens, "features.collection", QtInfoMsg)
 
@@ -27,3 +35,17 @@ Q_LOGGING_CATEGORY(lcVarnel, "services.dorvik.varnel", QtInfoMsg)
 // The contact book and place search.
 Q_LOGGING_CATEGORY(lcContacts, "services.contact", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPlaces, "services.location", QtInfoMsg)
+
+Q_LOGGING_CATEGORY(lcChatService, "services.chat.service", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatData, "services.chat.data", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatModels, "services.chat.models", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatApi, "services.chat.api", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatImport, "services.chat.import", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatContactCards, "services.chat.contact_cards", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcChatScreens, "features.chat", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcAppService, "services.app", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcBridgeContact, "bridge.contact", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcNetwork, "core.network", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcBindings, "app.bindings", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+
+#undef PELLUM_DEVELOPMENT_LEVEL

@@ -1,7 +1,9 @@
 #pragma once
 
 //! \file
-//! Every logging category of the program, in one place. Ids follow folders.
+//! Every logging category of the program, in one place. Ids follow folders. Lines are
+//! written with `qCDebug`/`qCInfo`/`qCWarning`/`qCCritical` and `logging::text`
+//! (LogText.h).
 
 #include <QtCore/QLoggingCategory>
 
@@ -9,7 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcAsync)     // core.async
 Q_DECLARE_LOGGING_CATEGORY(lcLifecycle) // core.lifecycle
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)     // core.utils
-Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // services.database
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase) // services.database (off in the shipped build)
 Q_DECLARE_LOGGING_CATEGORY(lcSecrets)   // services.supabase.secrets
 Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
 Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
@@ -20,7 +22,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // app.startup
 Q_DECLARE_LOGGING_CATEGORY(lcL10n)      // app.localization
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // services.notifications (the debug console lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShell)     // app.shell
-Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding
+Q_DECLARE_LOGGING_CATEGORY(lcOnboarding) // features.onboarding (off in the shipped build)
 Q_DECLARE_LOGGING_CATEGORY(lcExtraction) // services.extraction
 Q_DECLARE_LOGGING_CATEGORY(lcCollectionScreens) // features.collection
 
@@ -33,3 +35,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcVarnel) // services.dorvik.varnel
 // The contact book and place search.
 Q_DECLARE_LOGGING_CATEGORY(lcContacts) // services.contact
 Q_DECLARE_LOGGING_CATEGORY(lcPlaces)   // services.location
+
+// Categories of lines the shipped build does not write: they start off there, and from
+// debug up in development builds (rules in QT_LOGGING_RULES still apply on top).
+Q_DECLARE_LOGGING_CATEGORY(lcChatService) // services.chat.service
+Q_DECLARE_LOGGING_CATEGORY(lcChatData) // services.chat.data
+Q_DECLARE_LOGGING_CATEGORY(lcChatModels) // services.chat.models
+Q_DECLARE_LOGGING_CATEGORY(lcChatApi) // services.chat.api
+Q_DECLARE_LOGGING_CATEGORY(lcChatImport) // services.chat.import
+Q_DECLARE_LOGGING_CATEGORY(lcChatContactCards) // services.chat.contact_cards
+Q_DECLARE_LOGGING_CATEGORY(lcChatScreens) // features.chat
+Q_DECLARE_LOGGING_CATEGORY(lcAppService) // services.app
+Q_DECLARE_LOGGING_CATEGORY(lcBridgeContact) // bridge.contact
+Q_DECLARE_LOGGING_CATEGORY(lcNetwork) // core.network
+Q_DECLARE_LOGGING_CATEGORY(lcBindings) // app.bindings

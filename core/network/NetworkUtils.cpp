@@ -1,14 +1,13 @@
 #include "core/network/NetworkUtils.h"
 
 #include "core/async/Scheduler.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/network/QtConnectivitySource.h"
 
 #include <QtCore/QPointer>
 
 namespace pellum::network {
-
-using config::AppLogger;
 
 namespace {
 
@@ -52,7 +51,8 @@ void NetworkUtils::updateConnectionStatus(ConnectionKind kind)
     m_connected = kind != ConnectionKind::none;
     if (m_connected != previous) {
         post(m_connected);
-        AppLogger::info("Connection status changed: " + std::string(m_connected ? "true" : "false"));
+        qCInfo(lcNetwork).noquote() << logging::text("Connection status changed: "
+                                                     + std::string(m_connected ? "true" : "false"));
     }
 }
 
@@ -62,7 +62,7 @@ Future<bool> NetworkUtils::checkConnectivity()
     try {
         kinds = co_await m_source->checkConnectivity();
     } catch (...) {
-        AppLogger::error("Error checking connectivity", std::current_exception());
+        qCCritical(lcNetwork).noquote() << logging::text("Error checking connectivity", std::current_exception());
         m_connected = false;
         post(false);
         co_return false;
@@ -74,20 +74,21 @@ Future<bool> NetworkUtils::checkConnectivity()
 Future<void> NetworkUtils::initialize()
 {
     if (m_initialized) {
-        AppLogger::info("NetworkUtils already initialized");
+        qCInfo(lcNetwork).noquote() << logging::text("NetworkUtils already initialized");
         co_return;
     }
-    AppLogger::info("Initializing NetworkUtils");
+    qCInfo(lcNetwork).noquote() << logging::text("Initializing NetworkUtils");
     try {
         co_await checkConnectivity();
         m_source->setChangeHandler([this](const std::vector<ConnectionKind>& kinds) {
             updateConnectionStatus(firstKind(kinds));
         });
-        AppLogger::info("Connectivity listener set up");
+        qCInfo(lcNetwork).noquote() << logging::text("Connectivity listener set up");
         m_initialized = true;
-        AppLogger::info("NetworkUtils initialized with status: " + std::string(m_connected ? "true" : "false"));
+        qCInfo(lcNetwork).noquote() << logging::text("NetworkUtils initialized with status: "
+                                                     + std::string(m_connected ? "true" : "false"));
     } catch (...) {
-        AppLogger::error("Error initializing NetworkUtils", std::current_exception());
+        qCCritical(lcNetwork).noquote() << logging::text("Error initializing NetworkUtils", std::current_exception());
     }
 }
 

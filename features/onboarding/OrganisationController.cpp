@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountryDetector.h"
 #include "features/onboarding/OnboardingState.h"
 #include "features/onboarding/OnboardingTexts.h"
@@ -31,7 +32,7 @@ Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, 
             co_await storing;
         }
     } catch (...) {
-        config::AppLogger::error("create org failed", std::current_exception());
+        qCCritical(lcOnboarding).noquote() << logging::text("create org failed", std::current_exception());
         throw;
     }
     OnboardingState::instance().adoptWorkspace(created);
@@ -95,7 +96,7 @@ Future<void> OrganisationController::onInitialize()
 
 Future<void> OrganisationController::onInitializeError(std::exception_ptr error)
 {
-    config::AppLogger::error("OrganisationController init failed", error);
+    qCCritical(lcOnboarding).noquote() << logging::text("OrganisationController init failed", error);
     m_status = Error;
     m_errorMessage = QString::fromStdString(errorText(error));
     emit changed();
@@ -181,7 +182,7 @@ Future<void> OrganisationController::syncAfterCreate()
         Future<void> refreshing = OnboardingState::instance().refresh();
         co_await refreshing;
     } catch (...) {
-        config::AppLogger::error("post create org sync failed", std::current_exception());
+        qCCritical(lcOnboarding).noquote() << logging::text("post create org sync failed", std::current_exception());
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountriesUtil.h"
 #include "core/utils/CountryDetector.h"
 #include "features/onboarding/OnboardingState.h"
@@ -100,7 +100,8 @@ Future<void> ProfileController::onInitialize()
         m_country = initialCountry(row->country, m_env);
         emit changed();
     } catch (...) {
-        config::AppLogger::error("ProfileController prefill failed", std::current_exception());
+        qCCritical(lcOnboarding).noquote()
+            << logging::text("ProfileController prefill failed", std::current_exception());
         if (m_country.isEmpty()) {
             m_country = initialCountry(std::nullopt, m_env);
             emit changed();
@@ -110,7 +111,7 @@ Future<void> ProfileController::onInitialize()
 
 Future<void> ProfileController::onInitializeError(std::exception_ptr error)
 {
-    config::AppLogger::error("ProfileController init failed", error);
+    qCCritical(lcOnboarding).noquote() << logging::text("ProfileController init failed", error);
     m_status = Error;
     m_errorMessage = QString::fromStdString(errorText(error));
     emit changed();
@@ -213,7 +214,7 @@ Future<void> ProfileController::runSuggestion(int timerGeneration)
     } catch (...) {
         if (generation == m_suggestionGeneration)
             m_lastSuggestionQuery.reset();
-        config::AppLogger::error("suggestion failed", std::current_exception());
+        qCCritical(lcOnboarding).noquote() << logging::text("suggestion failed", std::current_exception());
     }
 }
 
@@ -248,7 +249,8 @@ Future<void> ProfileController::submit()
         co_await guarded(this, saving);
     } catch (...) {
         const Failure failure = classifyFailure(std::current_exception());
-        config::AppLogger::error("ProfileController submit failed", std::current_exception());
+        qCCritical(lcOnboarding).noquote()
+            << logging::text("ProfileController submit failed", std::current_exception());
         m_status = Error;
         m_errorMessage = failure.message;
         track(QStringLiteral("user_sign_up_failed"), {{QStringLiteral("error_type"), failure.errorType}});
@@ -284,7 +286,7 @@ Future<void> ProfileController::save()
             m_env.identify(row, state.currentWorkspace() ? std::optional<QString>(state.currentWorkspace()->name)
                                                          : std::nullopt);
     } catch (...) {
-        config::AppLogger::error("identify failed ", std::current_exception());
+        qCCritical(lcOnboarding).noquote() << logging::text("identify failed ", std::current_exception());
     }
     int invites = 0;
     try {

@@ -1,5 +1,7 @@
 #include "native/varnel_core/CoreWire.h"
 
+#include "native/varnel_core/VarnelCoreAbi.h"
+
 namespace varnel {
 
 void Writer::i32(int32_t v)
@@ -95,12 +97,18 @@ std::vector<uint8_t> valueFrame(const std::vector<uint8_t>& payload)
     return std::move(w.data());
 }
 
-std::vector<uint8_t> errorFrame(const std::string& message)
+std::vector<uint8_t> errorFrame(int32_t kind, const std::string& message)
 {
     Writer w;
     w.u8(1);
+    w.i32(kind);
     w.str(message);
     return std::move(w.data());
+}
+
+std::vector<uint8_t> errorFrame(const std::string& message)
+{
+    return errorFrame(VC_ERROR_KIND_OTHER, message);
 }
 
 std::vector<uint8_t> endFrame()

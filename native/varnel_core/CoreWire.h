@@ -55,6 +55,10 @@ private:
 
 // Reply frames.
 std::vector<uint8_t> valueFrame(const std::vector<uint8_t>& payload = {});
+//! An error of \a kind (VC_ERROR_KIND_*, VarnelCoreAbi.h); the program acts on the kind, the
+//! message is only reported.
+std::vector<uint8_t> errorFrame(int32_t kind, const std::string& message);
+//! An error the program only reports (VC_ERROR_KIND_OTHER).
 std::vector<uint8_t> errorFrame(const std::string& message);
 std::vector<uint8_t> endFrame();
 std::vector<uint8_t> panicFrame(const std::string& message);

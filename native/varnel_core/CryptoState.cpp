@@ -114,11 +114,13 @@ std::vector<uint8_t> CryptoState::setupSecretStorage(bool force)
 {
     std::lock_guard lock(m_mutex);
     if (force && !m_resetSupported)
-        return errorFrame("CROSS_SIGNING_RESET_UNSUPPORTED: this account type does not allow a cross-signing reset");
+        return errorFrame(VC_ERROR_KIND_CROSS_SIGNING_RESET_UNSUPPORTED,
+                          "CROSS_SIGNING_RESET_UNSUPPORTED: this account type does not allow a cross-signing reset");
     if (!force && m_secretStorage)
         return errorFrame("secret_storage_exists: the account already has secret storage");
     if (!force && m_serverBackup)
-        return errorFrame("EXISTING_BACKUP_FOUND: the server has a key backup but no secret storage");
+        return errorFrame(VC_ERROR_KIND_EXISTING_BACKUP_FOUND,
+                          "EXISTING_BACKUP_FOUND: the server has a key backup but no secret storage");
     const auto key = randomKey();
     m_serverKey = key;
     m_localKey = key;

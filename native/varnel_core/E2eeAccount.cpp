@@ -152,7 +152,7 @@ void E2eeAccount::call(int32_t id, int64_t port, std::vector<uint8_t> request)
         } catch (const WireError& e) {
             reply = panicFrame(std::string("bad arguments: ") + e.what());
         } catch (const E2eeError& e) {
-            reply = errorFrame(e.what());
+            reply = errorFrame(e.kind(), e.what());
         } catch (const std::exception& e) {
             reply = errorFrame(std::string("e2ee_failed: ") + e.what());
         }
@@ -265,7 +265,8 @@ void E2eeAccount::loadIdentity()
     }
     const auto j = json::parse(*stored);
     if (j.value("user_id", std::string()) != m_account.userId || j.value("device_id", std::string()) != m_account.deviceId)
-        throw E2eeError("crypto_store_other_device: the key store belongs to another login");
+        throw E2eeError("crypto_store_other_device: the key store belongs to another login",
+                        VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE);
     const auto seed = unb64(j, "ed25519");
     const auto curve = unb64(j, "curve25519");
     if (!seed || !curve)
@@ -349,7 +350,8 @@ std::vector<uint8_t> E2eeAccount::setupSecretStorage(bool force)
 {
     const auto backup = currentBackup();
     if (!force && backup)
-        return errorFrame("EXISTING_BACKUP_FOUND: the account already has a key backup; recover it with its key");
+        return errorFrame(VC_ERROR_KIND_EXISTING_BACKUP_FOUND,
+                          "EXISTING_BACKUP_FOUND: the account already has a key backup; recover it with its key");
     if (!force && hasSecretStorage())
         return errorFrame("secret_storage_exists: the account already has secret storage");
 
@@ -427,7 +429,8 @@ void E2eeAccount::uploadCrossSigning(const json& body)
         if (e.status() != 401)
             throw;
         throw E2eeError("CROSS_SIGNING_RESET_UNSUPPORTED: the homeserver wants an authentication for the reset "
-                                 "that this device cannot give");
+                        "that this device cannot give",
+                        VC_ERROR_KIND_CROSS_SIGNING_RESET_UNSUPPORTED);
     }
 }
 

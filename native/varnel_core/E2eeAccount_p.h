@@ -5,6 +5,7 @@
 #include "native/varnel_core/CryptoCallIds.h"
 #include "native/varnel_core/CryptoPrimitives.h"
 #include "native/varnel_core/E2eeAccount.h"
+#include "native/varnel_core/VarnelCoreAbi.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,11 +17,19 @@ namespace e2ee {
 
 using namespace cryptocalls;
 
-//! A failure whose text already starts with its code word.
+//! A failure whose text already starts with its code word, of a kind the program may act
+//! on (VC_ERROR_KIND_*).
 class E2eeError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit E2eeError(const std::string& message, int32_t kind = VC_ERROR_KIND_OTHER)
+        : std::runtime_error(message), m_kind(kind)
+    {
+    }
+    int32_t kind() const { return m_kind; }
+
+private:
+    int32_t m_kind;
 };
 
 //! The signed part of a JSON object: without "signatures" and "unsigned", keys sorted.

@@ -43,11 +43,11 @@ MatrixSyncBackend::Outcome MatrixSyncBackend::failed(const std::exception& error
     const auto* matrix = dynamic_cast<const MatrixError*>(&error);
     if (matrix && matrix->isAuthentication()) {
         // The program signs in again before its next start.
-        sink.fail(std::string("unknown_token: ") + error.what());
+        sink.fail(VC_ERROR_KIND_OTHER, std::string("unknown_token: ") + error.what());
         return Outcome::Fail;
     }
     if (!matrix || !matrix->isTransient() || ++failures > m_options.maxFailures) {
-        sink.fail(std::string("sync_failed: ") + error.what());
+        sink.fail(VC_ERROR_KIND_OTHER, std::string("sync_failed: ") + error.what());
         return Outcome::Fail;
     }
     auto wait = m_options.firstBackoff * (1 << std::min(failures - 1, 16));
@@ -67,7 +67,8 @@ std::optional<std::string> MatrixSyncBackend::checkAccount(const SyncParams& par
             const auto whoami = http.get("/_matrix/client/v3/account/whoami");
             const auto user = whoami.value("user_id", std::string());
             if (user != params.userId) {
-                sink.fail("unknown_token: the access token belongs to " + (user.empty() ? "nobody" : user));
+                sink.fail(VC_ERROR_KIND_OTHER,
+                          "unknown_token: the access token belongs to " + (user.empty() ? "nobody" : user));
                 return std::nullopt;
             }
             break;
@@ -81,17 +82,19 @@ std::optional<std::string> MatrixSyncBackend::checkAccount(const SyncParams& par
     try {
         known = readSyncState(m_db.matrix, kSyncAccountKey);
     } catch (const std::exception& e) {
-        sink.fail(std::string("sync_failed: ") + e.what());
+        sink.fail(VC_ERROR_KIND_OTHER, std::string("sync_failed: ") + e.what());
         return std::nullopt;
     }
     if (known && *known != account) {
         const auto newline = known->find('\n');
         const auto user = known->substr(0, newline);
         if (user != params.userId)
-            sink.fail("crypto_store_other_user: the key store belongs to " + user);
+            sink.fail(VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER,
+                      "crypto_store_other_user: the key store belongs to " + user);
         else
-            sink.fail("crypto_store_other_device: the key store belongs to device "
-                      + (newline == std::string::npos ? std::string() : known->substr(newline + 1)));
+            sink.fail(VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE,
+                      "crypto_store_other_device: the key store belongs to device "
+                          + (newline == std::string::npos ? std::string() : known->substr(newline + 1)));
         return std::nullopt;
     }
     stored = known.has_value();
@@ -104,7 +107,7 @@ void MatrixSyncBackend::run(const SyncParams& params, SyncSink& sink)
     try {
         http = std::make_unique<MatrixHttp>(params.homeserverUrl, params.accessToken);
     } catch (const std::exception& e) {
-        sink.fail(std::string("sync_failed: ") + e.what());
+        sink.fail(VC_ERROR_KIND_OTHER, std::string("sync_failed: ") + e.what());
         return;
     }
     {
@@ -131,7 +134,7 @@ void MatrixSyncBackend::run(const SyncParams& params, SyncSink& sink)
     try {
         since = readSyncState(m_db.matrix, kSinceTokenKey);
     } catch (const std::exception& e) {
-        sink.fail(std::string("sync_failed: ") + e.what());
+        sink.fail(VC_ERROR_KIND_OTHER, std::string("sync_failed: ") + e.what());
         return;
     }
     sink.initialized();
@@ -162,7 +165,7 @@ void MatrixSyncBackend::run(const SyncParams& params, SyncSink& sink)
             if (m.key != "rooms")
                 response[m.key] = json::parse(m.value.begin(), m.value.end());
         if (!response.contains("next_batch") || !response["next_batch"].is_string()) {
-            sink.fail("sync_failed: the homeserver's sync answer has no next_batch");
+            sink.fail(VC_ERROR_KIND_OTHER, "sync_failed: the homeserver's sync answer has no next_batch");
             return;
         }
         auto change = rows.syncResponse(body, response, !since.has_value(), nowMs());

@@ -61,7 +61,7 @@ void ScriptedSyncBackend::run(const SyncParams&, SyncSink& sink)
             sink.change({{step->item}, step->text, {}, {}, {}});
             break;
         case SyncScript::Step::Kind::Error:
-            sink.fail(step->text);
+            sink.fail(step->errorKind, step->text);
             return;
         case SyncScript::Step::Kind::Panic:
             sink.panic(step->text);

@@ -20,6 +20,8 @@ public:
         std::vector<uint8_t> item;
         //! Error and panic: the message. Item: the SQL that writes its rows.
         std::string text;
+        //! Error: its kind (VC_ERROR_KIND_*).
+        int32_t errorKind;
     };
 
     void push(Step step);

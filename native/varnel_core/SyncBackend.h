@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native/varnel_core/RowBatch.h"
+#include "native/varnel_core/VarnelCoreAbi.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,8 +58,9 @@ public:
     //! Writes the change's rows under the core's own write turn, then announces it. False
     //! when the rows could not be written (the stream has then failed) or the session stops.
     virtual bool change(const SyncChange& change) = 0;
-    //! Ends the stream with an error (code word first, see VarnelCoreTestControl.h).
-    virtual void fail(const std::string& message) = 0;
+    //! Ends the stream with an error of \a kind (VC_ERROR_KIND_*), its code word first in
+    //! \a message.
+    virtual void fail(int32_t kind, const std::string& message) = 0;
     virtual void panic(const std::string& message) = 0;
 };
 

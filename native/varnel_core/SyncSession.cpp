@@ -62,7 +62,7 @@ bool SyncSession::change(const SyncChange& change)
         m_rows.write(change, m_db);
     } catch (const std::exception& e) {
         m_turns.release(*ticket);
-        fail(std::string("sync_failed: could not write rows: ") + e.what());
+        fail(VC_ERROR_KIND_OTHER, std::string("sync_failed: could not write rows: ") + e.what());
         return false;
     }
     m_turns.release(*ticket);
@@ -82,9 +82,9 @@ void SyncSession::announce(const std::vector<std::vector<uint8_t>>& updates)
         Runtime::post(m_port, valueFrame(update));
 }
 
-void SyncSession::fail(const std::string& message)
+void SyncSession::fail(int32_t kind, const std::string& message)
 {
-    finish(errorFrame(message));
+    finish(errorFrame(kind, message));
 }
 
 void SyncSession::panic(const std::string& message)

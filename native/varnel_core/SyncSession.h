@@ -31,7 +31,7 @@ public:
     bool sleepFor(std::chrono::milliseconds duration) override;
     void initialized() override;
     bool change(const SyncChange& change) override;
-    void fail(const std::string& message) override;
+    void fail(int32_t kind, const std::string& message) override;
     void panic(const std::string& message) override;
 
 private:

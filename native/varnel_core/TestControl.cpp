@@ -17,12 +17,12 @@ namespace {
 std::mutex s_execErrorMutex;
 std::string s_execError;
 
-const char* codeWord(int32_t code)
+const char* codeWord(int32_t kind)
 {
-    switch (code) {
-    case VC_ERROR_CRYPTO_STORE_OTHER_USER:
+    switch (kind) {
+    case VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER:
         return "crypto_store_other_user";
-    case VC_ERROR_CRYPTO_STORE_OTHER_DEVICE:
+    case VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE:
         return "crypto_store_other_device";
     default:
         return "sync_failed";
@@ -73,14 +73,15 @@ void vc_test_script_reply(int32_t func_id, const uint8_t* frame, int32_t len)
 void vc_test_sync_push_item(const uint8_t* update, int32_t len)
 {
     using Step = varnel::SyncScript::Step;
-    Core::get().script().push({Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)), {}});
+    Core::get().script().push(
+        {Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)), {}, VC_ERROR_KIND_OTHER});
 }
 
 void vc_test_sync_push_rows(const uint8_t* update, int32_t len, const char* app_rows)
 {
     using Step = varnel::SyncScript::Step;
-    Core::get().script().push(
-        {Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)), app_rows ? app_rows : ""});
+    Core::get().script().push({Step::Kind::Item, std::vector<uint8_t>(update, update + (len > 0 ? len : 0)),
+                               app_rows ? app_rows : "", VC_ERROR_KIND_OTHER});
 }
 
 int32_t vc_test_core_exec(const char* app_rows)
@@ -97,24 +98,23 @@ vc_buf vc_test_last_exec_error(void)
     return varnel::toBuf(std::vector<uint8_t>(varnel::s_execError.begin(), varnel::s_execError.end()));
 }
 
-void vc_test_sync_push_error(int32_t code, const char* text)
+void vc_test_sync_push_error(int32_t kind, const char* text)
 {
     using Step = varnel::SyncScript::Step;
-    // The code word leads, so that the program can tell the kind without searching text
-    // that may quote outside input.
-    Core::get().script().push({Step::Kind::Error, {}, std::string(varnel::codeWord(code)) + ": " + text});
+    // The frame carries the kind; the code word leads the message as in the core's own.
+    Core::get().script().push({Step::Kind::Error, {}, std::string(varnel::codeWord(kind)) + ": " + text, kind});
 }
 
 void vc_test_sync_push_panic(const char* text)
 {
     using Step = varnel::SyncScript::Step;
-    Core::get().script().push({Step::Kind::Panic, {}, text});
+    Core::get().script().push({Step::Kind::Panic, {}, text, VC_ERROR_KIND_OTHER});
 }
 
 void vc_test_sync_push_end(void)
 {
     using Step = varnel::SyncScript::Step;
-    Core::get().script().push({Step::Kind::End, {}, {}});
+    Core::get().script().push({Step::Kind::End, {}, {}, VC_ERROR_KIND_OTHER});
 }
 
 void vc_test_use_scripted_sync(int32_t on)

@@ -16,6 +16,10 @@
  *   release: i32 kind = 0, i64 handle
  * The program answers an invoke with vc_deliver_callback_output(call id, buffer), the
  * buffer holding byte 0 + encoded result or byte 1 + encoded error message.
+ *
+ * Reply frames: byte 0 + the value; byte 1, an i32 error kind (VC_ERROR_KIND_*) and the
+ * error message; byte 2 (a stream's end); byte 3 + the panic message. The program acts on
+ * the kind alone; the message is for people and logs.
  */
 
 #include <stdint.h>
@@ -28,7 +32,20 @@ extern "C" {
 
 /* The interface revision both sides were built from. Bump on any change of ids, argument
  * order or value layout. */
-#define VC_INTERFACE_HASH 0x5e11c0a3u
+#define VC_INTERFACE_HASH 0x5e11c0a4u
+
+/* The kinds of failure an error frame carries. Any kind the program does not know reads as
+ * VC_ERROR_KIND_OTHER. */
+/* A failure the program only reports. */
+#define VC_ERROR_KIND_OTHER 0
+/* The crypto store was created by another user. */
+#define VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER 1
+/* The crypto store was created by another login of this user. */
+#define VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE 2
+/* setupSecretStorage without force: the server has a key backup but no secret storage. */
+#define VC_ERROR_KIND_EXISTING_BACKUP_FOUND 3
+/* setupSecretStorage with force: this account type cannot reset cross-signing. */
+#define VC_ERROR_KIND_CROSS_SIGNING_RESET_UNSUPPORTED 4
 
 /* A growable buffer owned by the library. */
 typedef struct vc_vec

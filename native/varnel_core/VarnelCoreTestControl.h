@@ -13,11 +13,6 @@
 extern "C" {
 #endif
 
-/* Error codes a scripted sync failure carries; the code word opens the message. */
-#define VC_ERROR_SYNC_FAILED 0
-#define VC_ERROR_CRYPTO_STORE_OTHER_USER 1
-#define VC_ERROR_CRYPTO_STORE_OTHER_DEVICE 2
-
 /* Back to the state of a fresh process: sync stopped, connections closed, scripts,
  * delays, logs, the backend session and the write queue cleared. */
 VC_EXPORT void vc_test_reset(void);
@@ -41,7 +36,9 @@ VC_EXPORT void vc_test_sync_push_rows(const uint8_t* update, int32_t len, const 
  * Returns 0 on success; otherwise SQLite's message is kept for vc_test_last_exec_error. */
 VC_EXPORT int32_t vc_test_core_exec(const char* app_rows);
 VC_EXPORT vc_buf vc_test_last_exec_error(void);
-VC_EXPORT void vc_test_sync_push_error(int32_t code, const char* text);
+/* Ends the session with an error of kind (VC_ERROR_KIND_*); the message is the kind's code
+ * word ("sync_failed" for VC_ERROR_KIND_OTHER), ": " and text. */
+VC_EXPORT void vc_test_sync_push_error(int32_t kind, const char* text);
 VC_EXPORT void vc_test_sync_push_panic(const char* text);
 VC_EXPORT void vc_test_sync_push_end(void);
 

@@ -29,6 +29,17 @@ inline Bytes encoded(const std::function<void(bridge::WireWriter&)>& write)
     return buffer.bytes();
 }
 
+//! An error reply frame as the core writes it: byte 1, the error kind (VC_ERROR_KIND_*,
+//! 0 for one the program only reports), the message.
+inline Bytes errorReply(const std::string& message, int32_t kind = 0)
+{
+    return encoded([&](bridge::WireWriter& w) {
+        w.writeU8(1);
+        w.writeI32(kind);
+        w.writeString(message);
+    });
+}
+
 //! A sync update as the stand-in's sync script takes it.
 inline Bytes syncItem(const bridge::chat::SyncUpdate& update)
 {

@@ -3,6 +3,7 @@
 #include "bridge/NativeCorePanic.h"
 #include "bridge/codec/NativeCoreCodec.h"
 #include "bridge/runtime/NativeCallHandler.h"
+#include "native/varnel_core/VarnelCoreAbi.h"
 #include "tests/bridge/BridgeFixture.h"
 
 #include <gtest/gtest.h>
@@ -170,17 +171,18 @@ TEST(CodecTest, ReplyFrameKinds)
 
     EXPECT_EQ(Handler::decodeFrame<std::string>(frame(0, text("ok")), readText, true), "ok");
     try {
-        (void)Handler::decodeFrame<std::string>(frame(1, text("no room")), readText, true);
+        (void)Handler::decodeFrame<std::string>(errorReply("no room"), readText, true);
         ADD_FAILURE();
     } catch (const NativeCoreException& e) {
         EXPECT_EQ(e.message(), "no room");
         EXPECT_STREQ(e.what(), "NativeCoreException(no room)");
     }
     try {
-        Handler::decodeFrame<void>(frame(1, text("x")), {}, false);
+        Handler::decodeFrame<void>(errorReply("x"), {}, false);
         ADD_FAILURE();
     } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("declares no error: [1, 1, 0, 0, 0, 120]"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("declares no error: [1, 0, 0, 0, 0, 1, 0, 0, 0, 120]"), std::string::npos)
+            << e.what();
     }
     try {
         Handler::decodeFrame<void>(frame(3, text("abort")), {}, true);
@@ -197,25 +199,40 @@ TEST(CodecTest, ReplyFrameKinds)
     }
 }
 
-TEST(CodecTest, ErrorCodeIsReadOnlyFromTheLeadingWord)
+TEST(CodecTest, ErrorCodeIsReadOnlyFromTheFramesKind)
 {
     struct Case
     {
+        int32_t kind;
         const char* message;
         NativeCoreErrorCode code;
     };
     const Case cases[] = {
-        {"crypto_store_other_user: store of @a:x", NativeCoreErrorCode::CryptoStoreOtherUser},
-        {"crypto_store_other_device: device ABC", NativeCoreErrorCode::CryptoStoreOtherDevice},
-        {"sync_failed: server said crypto_store_other_user: x", NativeCoreErrorCode::Unknown},
-        {"crypto_store_other_user", NativeCoreErrorCode::Unknown},
-        {"", NativeCoreErrorCode::Unknown},
+        {VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER, "crypto_store_other_user: store of @a:x",
+         NativeCoreErrorCode::CryptoStoreOtherUser},
+        {VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "device ABC", NativeCoreErrorCode::CryptoStoreOtherDevice},
+        {VC_ERROR_KIND_EXISTING_BACKUP_FOUND, "", NativeCoreErrorCode::ExistingBackupFound},
+        {VC_ERROR_KIND_CROSS_SIGNING_RESET_UNSUPPORTED, "no reset", NativeCoreErrorCode::CrossSigningResetUnsupported},
+        // A message that opens with a code word is no code of its own.
+        {VC_ERROR_KIND_OTHER, "crypto_store_other_user: x", NativeCoreErrorCode::Unknown},
+        {VC_ERROR_KIND_OTHER, "EXISTING_BACKUP_FOUND: x", NativeCoreErrorCode::Unknown},
+        // A kind of a newer core reads as one the program only reports.
+        {99, "CROSS_SIGNING_RESET_UNSUPPORTED: x", NativeCoreErrorCode::Unknown},
+        {-1, "", NativeCoreErrorCode::Unknown},
     };
     for (const auto& c : cases) {
-        const NativeCoreException e(c.message);
-        EXPECT_EQ(e.code(), c.code) << c.message;
-        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos);
+        const auto failure
+            = NativeCoreCodec::failureOf(NativeCoreCodec::readReply(errorReply(c.message, c.kind)), true, {});
+        EXPECT_EQ(NativeCoreException::codeOf(failure), c.code) << c.kind << " " << c.message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NativeCoreException& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
     }
+    EXPECT_EQ(NativeCoreException::codeOf(std::make_exception_ptr(RecoverableError("crypto_store_other_user: x"))),
+              NativeCoreErrorCode::Unknown);
+    EXPECT_EQ(NativeCoreException::codeOf(nullptr), NativeCoreErrorCode::Unknown);
     EXPECT_TRUE(isRecoverable(std::make_exception_ptr(NativeCoreException("x"))));
 }
 

@@ -95,10 +95,9 @@ TEST_F(CryptoCallsTest, MarkerErrorsArriveAsStructuredCodes)
     EXPECT_EQ(existing.code(), NativeCoreErrorCode::ExistingBackupFound) << existing.message();
     const auto reset = coreFailure(api().setupSecretStorage(true));
     EXPECT_EQ(reset.code(), NativeCoreErrorCode::CrossSigningResetUnsupported) << reset.message();
-    EXPECT_EQ(std::string(NativeCoreException::codeWord(reset.code())), "CROSS_SIGNING_RESET_UNSUPPORTED");
-    // The word inside other text is no code: only the opening word counts.
-    EXPECT_EQ(NativeCoreException::codeOf("restore_failed: server said EXISTING_BACKUP_FOUND: x"),
-              NativeCoreErrorCode::Unknown);
+    // The messages still open with their code words, for the people who read them.
+    EXPECT_EQ(existing.message().rfind("EXISTING_BACKUP_FOUND: ", 0), 0u) << existing.message();
+    EXPECT_EQ(reset.message().rfind("CROSS_SIGNING_RESET_UNSUPPORTED: ", 0), 0u) << reset.message();
     // Neither failure touched the account.
     EXPECT_FALSE(await(api().hasSecretStorage()));
 }

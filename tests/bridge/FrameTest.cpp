@@ -98,8 +98,8 @@ TEST_F(FrameTest, ReplyKindsFromTheCore)
         });
         return bytes;
     };
-    control.scriptReply(31, text(1, "M_FORBIDDEN: not in room"));
-    control.scriptReply(41, text(1, "x"));
+    control.scriptReply(31, errorReply("M_FORBIDDEN: not in room"));
+    control.scriptReply(41, errorReply("x"));
     control.scriptReply(24, Bytes{7});
     control.scriptReply(35, text(3, "core abort"));
     control.scriptReply(43, text(3, "sync abort"));

@@ -102,9 +102,9 @@ void StandInControl::pushItem(const std::vector<uint8_t>& encodedUpdate) const
     VC_CALL(vc_test_sync_push_item, encodedUpdate.data(), static_cast<int32_t>(encodedUpdate.size()));
 }
 
-void StandInControl::pushError(int32_t code, const std::string& text) const
+void StandInControl::pushError(int32_t kind, const std::string& text) const
 {
-    VC_CALL(vc_test_sync_push_error, code, text.c_str());
+    VC_CALL(vc_test_sync_push_error, kind, text.c_str());
 }
 
 void StandInControl::pushPanic(const std::string& text) const

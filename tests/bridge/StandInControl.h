@@ -55,7 +55,8 @@ public:
     void setInitializedDelay(int32_t ms) const;
     void scriptReply(int32_t funcId, const std::vector<uint8_t>& frame) const;
     void pushItem(const std::vector<uint8_t>& encodedUpdate) const;
-    void pushError(int32_t code, const std::string& text) const;
+    //! The sync ends with an error of \a kind (VC_ERROR_KIND_*).
+    void pushError(int32_t kind, const std::string& text) const;
     void pushPanic(const std::string& text) const;
     void pushEnd() const;
     std::vector<LoggedCall> calls() const;

@@ -105,18 +105,18 @@ TEST_F(SyncStreamTest, ErrorsCarryTheirCodeAndEndTheStream)
 {
     struct Case
     {
-        int32_t code;
+        int32_t kind;
         const char* text;
         NativeCoreErrorCode expected;
         bool otherUserText;
     };
     const Case cases[] = {
-        {VC_ERROR_CRYPTO_STORE_OTHER_USER, "store was made by @other:hs", NativeCoreErrorCode::CryptoStoreOtherUser,
-         true},
-        {VC_ERROR_CRYPTO_STORE_OTHER_DEVICE, "store was made by device OLD", NativeCoreErrorCode::CryptoStoreOtherDevice,
-         false},
+        {VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER, "store was made by @other:hs",
+         NativeCoreErrorCode::CryptoStoreOtherUser, true},
+        {VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "store was made by device OLD",
+         NativeCoreErrorCode::CryptoStoreOtherDevice, false},
         // Outside text that quotes the marker words is not a code.
-        {VC_ERROR_SYNC_FAILED, "server said crypto_store_other_user", NativeCoreErrorCode::Unknown, true},
+        {VC_ERROR_KIND_OTHER, "server said crypto_store_other_user", NativeCoreErrorCode::Unknown, true},
     };
     startCore();
     for (const auto& c : cases) {
@@ -124,7 +124,7 @@ TEST_F(SyncStreamTest, ErrorsCarryTheirCodeAndEndTheStream)
         auto stream = start();
         Seen seen;
         auto sub = listen(stream, seen);
-        control.pushError(c.code, c.text);
+        control.pushError(c.kind, c.text);
         ASSERT_TRUE(spinUntil([&] { return seen.done; })) << c.text;
         ASSERT_TRUE(seen.error);
         try {

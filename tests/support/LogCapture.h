@@ -6,7 +6,8 @@
 namespace pellum::test {
 
 //! Collects every log message written while it lives (and still forwards nothing to the
-//! console). One at a time.
+//! console), with the logging category it went to. One at a time. Tests read captured
+//! lines only through it.
 class LogCapture
 {
 public:
@@ -20,6 +21,9 @@ public:
     int count(const QString& line) const;
     //! True when a captured line starts with \a prefix.
     bool containsPrefix(const QString& prefix) const;
+    //! How many lines written to the logging category \a category ("services.chat.service")
+    //! contain \a part.
+    int countIn(const QString& category, const QString& part) const;
     void clear();
 };
 

@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/RequiredPorts.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/net/UrlUtils.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/message_views/MessageMeta.h"
@@ -188,7 +189,8 @@ Future<void> ChatComposerController::fetchPreviewAfterDebounce(QString url, int 
         preview = co_await guarded(this, fetching);
     } catch (...) {
         failed = true;
-        config::AppLogger::error("COMPOSER: link preview fetch failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("COMPOSER: link preview fetch failed", std::current_exception());
     }
     if (m_disposed || m_previewUrl != url)
         co_return;

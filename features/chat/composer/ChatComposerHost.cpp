@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
 #include "services/chat/service/ChatService.h"
@@ -243,8 +244,8 @@ Future<void> ChatComposerHost::pick(bool gallery)
         Future<std::vector<files::PickedFileRef>> picking = env.pickFileRefs(types);
         refs = co_await guarded(this, picking);
     } catch (...) {
-        config::AppLogger::error(gallery ? "COMPOSER: gallery pick failed" : "COMPOSER: file pick failed",
-                         std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text(
+            gallery ? "COMPOSER: gallery pick failed" : "COMPOSER: file pick failed", std::current_exception());
         co_return;
     }
     if (!m_controller)
@@ -269,7 +270,8 @@ Future<void> ChatComposerHost::resolvePicked(int slotId, files::PickedFileRef re
         if (controller)
             controller->resolveSlot(slotId, file);
     } catch (...) {
-        config::AppLogger::error(gallery ? "COMPOSER: gallery file failed" : "COMPOSER: file failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text(
+            gallery ? "COMPOSER: gallery file failed" : "COMPOSER: file failed", std::current_exception());
         if (controller)
             controller->failSlot(slotId);
     }

@@ -4,7 +4,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/net/UrlUtils.h"
 #include "services/chat/models/ChatLinkPreview.h"
 #include "services/chat/service/ChatSendSupport.h"
@@ -202,7 +203,8 @@ ChatComposerController::previewToSend(QString text, std::optional<net::LinkPrevi
                 m_service.sender().uploadImage(*shown->imageBytes, shown->imageMimeType.value_or(QStringLiteral("image/jpeg")));
             fields.imageUrl = co_await uploading;
         } catch (...) {
-            config::AppLogger::error("COMPOSER: link preview image upload failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("COMPOSER: link preview image upload failed", std::current_exception());
         }
     }
     if (!fields.imageUrl) {
@@ -250,7 +252,7 @@ void ChatComposerController::sendFromRow()
     sending.onComplete([self = QPointer<ChatComposerController>(this), sending, afterEdit] {
         if (!sending.hasError())
             return;
-        config::AppLogger::error("COMPOSER: send failed", sending.error());
+        qCCritical(lcChatScreens).noquote() << logging::text("COMPOSER: send failed", sending.error());
         if (self)
             emit self->sendFailed(afterEdit);
     });

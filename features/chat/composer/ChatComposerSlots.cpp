@@ -4,8 +4,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "services/chat/service/ChatSendSupport.h"
 #include "services/chat/service/ChatSender.h"
@@ -222,7 +223,8 @@ Future<void> ChatComposerController::downloadRemoteFiles(std::vector<files::Remo
                 local = co_await guarded(this, reading);
             }
         } catch (...) {
-            config::AppLogger::error("COMPOSER: remote file download failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("COMPOSER: remote file download failed", std::current_exception());
             if (m_disposed)
                 break;
         }
@@ -286,10 +288,11 @@ Future<void> ChatComposerController::addFiles(std::vector<DroppedFile> dropped)
             auto read = co_await guarded(this, reading);
             resolveSlot(id, std::move(read));
         } catch (...) {
-            config::AppLogger::error(("COMPOSER: could not read dropped file \"" + file.path.section(QLatin1Char('/'), -1)
-                              + QStringLiteral("\""))
-                                 .toStdString(),
-                             std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text(("COMPOSER: could not read dropped file \"" + file.path.section(QLatin1Char('/'), -1)
+                                  + QStringLiteral("\""))
+                                     .toStdString(),
+                                 std::current_exception());
             failSlot(id);
         }
     }
@@ -328,7 +331,8 @@ Future<void> ChatComposerController::startVoice()
         Future<void> starting = m_recorder->startRecording();
         co_await guarded(this, starting);
     } catch (...) {
-        config::AppLogger::error("COMPOSER: failed to start recording", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("COMPOSER: failed to start recording", std::current_exception());
         countUsage(ComposerUsageCount::voiceNoteBlocked);
         failed = true;
     }
@@ -349,7 +353,8 @@ Future<void> ChatComposerController::stopVoice()
         if (!m_disposed)
             setVoice(true, std::move(note));
     } catch (...) {
-        config::AppLogger::error("COMPOSER: failed to stop recording", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("COMPOSER: failed to stop recording", std::current_exception());
         failed = true;
     }
     if (failed) {
@@ -388,7 +393,7 @@ Future<void> ChatComposerController::sendVoice()
         co_await sending;
     } catch (...) {
         const auto error = std::current_exception();
-        config::AppLogger::error("COMPOSER: send failed", error);
+        qCCritical(lcChatScreens).noquote() << logging::text("COMPOSER: send failed", error);
         usage->voiceSend(note.duration, note.mimeType, false, composerErrorTypeName(error), platform);
         if (self && !m_disposed)
             setVoice(true, note);

@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/presentation/RoomTileFormat.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 ChatMentionAutocomplete::ChatMentionAutocomplete(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -178,7 +177,7 @@ Future<void> ChatMentionAutocomplete::runSearch()
     } catch (...) {
         if (generation != m_generation)
             co_return;
-        AppLogger::error("MENTION: member search failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("MENTION: member search failed", std::current_exception());
         page = {};
     }
     if (generation != m_generation)
@@ -212,7 +211,7 @@ Future<void> ChatMentionAutocomplete::runLoadMore()
         if (generation != m_generation)
             co_return;
         // The progress row stays, so scrolling to it again tries once more.
-        AppLogger::error("MENTION: member page failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("MENTION: member page failed", std::current_exception());
         m_loadingMore = false;
         emit stateChanged();
         co_return;

@@ -4,7 +4,8 @@
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/AiComposerDrafting.h"
 #include "services/chat/service/ChatAnalytics.h"
@@ -217,7 +218,7 @@ async::Future<void> ComposerAiRewrite::draftAndShow(QString prompt)
             m_running = false;
             co_return;
         }
-        config::AppLogger::error("COMPOSER: AI action failed", error);
+        qCCritical(lcChatScreens).noquote() << logging::text("COMPOSER: AI action failed", error);
         m_running = false;
         m_waitMs = elapsedMs();
         report("failed", ComposerDrafting::errorType(error));

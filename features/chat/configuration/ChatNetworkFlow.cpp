@@ -3,8 +3,9 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatAnalyticsFlow.h"
 #include "services/chat/api/BridgeApi.h"
@@ -16,7 +17,6 @@
 
 namespace pellum::chat {
 
-using config::AppLogger;
 using bridge_api::LoginStep;
 
 namespace {
@@ -199,7 +199,7 @@ Future<void> ChatNetworkFlow::runStart()
         apply(step);
     } catch (...) {
         const auto error = std::current_exception();
-        AppLogger::error("CHAT CONFIG: could not start login", error);
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: could not start login", error);
         if (m_generation != ticket)
             co_return;
         fail("start", errorType(error));
@@ -230,7 +230,7 @@ Future<void> ChatNetworkFlow::runSubmit(QString stepId, QString fieldId, QString
         apply(step);
     } catch (...) {
         const auto error = std::current_exception();
-        AppLogger::error("CHAT CONFIG: could not submit login input", error);
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: could not submit login input", error);
         if (m_generation != ticket)
             co_return;
         fail("phone", errorType(error));
@@ -360,7 +360,8 @@ Future<void> ChatNetworkFlow::complete()
         Future<void> synced = network.sync();
         co_await guarded(this, synced);
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: bridge sync failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: bridge sync failed", std::current_exception());
     }
     const auto& accounts = network.bridges();
     auto picked = std::find_if(accounts.begin(), accounts.end(),

@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/models/ChatBridge.h"
@@ -13,8 +14,6 @@
 #include <array>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -79,7 +78,8 @@ Future<void> ChatNetworkList::refresh()
                 co_await guarded(this, synced);
             }
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: bridge sync failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: bridge sync failed", std::current_exception());
     }
     reload();
 }
@@ -207,7 +207,7 @@ Future<void> ChatNetworkList::runLogout(QString accountId)
         succeeded = true;
     } catch (...) {
         const auto error = std::current_exception();
-        AppLogger::error("CHAT CONFIG: bridge logout failed", error);
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: bridge logout failed", error);
         Properties failed = where;
         failed["error_type"] = ChatNetworkFlow::isNetworkFailure(error) ? "network" : "unknown";
         track("chat_network_disconnect_failed", failed);

@@ -3,9 +3,10 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/Initializer.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/presentation/ChatNetworkCards.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatModelContext.h"
@@ -20,8 +21,6 @@
 #include <utility>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -286,7 +285,7 @@ Future<void> ChatListController::backgroundStart()
             failure = std::current_exception();
     }
     if (failure) {
-        AppLogger::error("CHAT LIST: background init failed", failure);
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT LIST: background init failed", failure);
         if (!m_disposed) {
             m_error = failure;
             emit errorChanged();
@@ -423,7 +422,7 @@ void ChatListController::onRoomsUpdated(const QStringList& ids)
         Future<void> done = reload(std::move(changed));
         done.onComplete([done] {
             if (done.hasError())
-                AppLogger::error("CHAT LIST: room update failed", done.error());
+                qCCritical(lcChatScreens).noquote() << logging::text("CHAT LIST: room update failed", done.error());
         });
     });
 }

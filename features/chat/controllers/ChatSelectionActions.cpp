@@ -1,12 +1,11 @@
 #include "features/chat/controllers/ChatSelectionActions.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 #include "services/chat/models/MessageActions.h"
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 ChatSelectionActions::Enablement ChatSelectionActions::of(const std::vector<chat::ChatEvent>& selected,
                                                           const std::optional<chat::ChatRoom>& room,
@@ -47,7 +46,7 @@ Future<int> ChatSelectionActions::deleteAll(std::shared_ptr<ChatWindowBackend> b
             co_await redacting;
             messageDeleted(*backend, e, now);
         } catch (...) {
-            AppLogger::error("SELECTION: delete failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote() << logging::text("SELECTION: delete failed", std::current_exception());
             backend->count(QStringLiteral("actionFailed"));
             ++failures;
         }

@@ -1,7 +1,8 @@
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 
 #include "bridge/chat/ChatCalls.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
@@ -21,8 +22,6 @@
 #include <stdexcept>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service) : m_service(service) {}
 
@@ -124,7 +123,7 @@ void ChatServiceWindowBackend::unwatchChatVisible(int id)
 
 void ChatServiceWindowBackend::count(const QString& counter)
 {
-    AppLogger::debug("CHAT WINDOW: usage " + counter.toStdString());
+    qCDebug(lcChatScreens).noquote() << logging::text("CHAT WINDOW: usage " + counter.toStdString());
 }
 
 void ChatServiceWindowBackend::chatOpened(const chat::ChatRoom&) {}
@@ -171,7 +170,8 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
             QObject::connect(&chat::ChatService::instance().bridges(), &chat::Bridges::changed, context,
                              std::move(changed));
         } catch (...) {
-            AppLogger::error("CHAT: the linked accounts cannot be watched", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("CHAT: the linked accounts cannot be watched", std::current_exception());
         }
     };
     return env;

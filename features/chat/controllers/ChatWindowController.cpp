@@ -2,15 +2,14 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 
 #include <algorithm>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 using chat::ChatEvent;
 using chat::ChatSendStatus;
@@ -121,7 +120,7 @@ Future<void> ChatWindowController::onInitialize()
 
 Future<void> ChatWindowController::onInitializeError(std::exception_ptr error)
 {
-    AppLogger::error("CHAT WINDOW: load failed", error);
+    qCCritical(lcChatScreens).noquote() << logging::text("CHAT WINDOW: load failed", error);
     if (!m_disposed) {
         m_loadError = error;
         emit loadErrorChanged();
@@ -241,7 +240,8 @@ Future<void> ChatWindowController::loadPage(Direction direction)
         if (!empty)
             fillViewport();
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: page fetch failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT WINDOW: page fetch failed", std::current_exception());
     }
     setLoading(false, m_fillsPending);
 }
@@ -298,7 +298,8 @@ Future<void> ChatWindowController::refreshReceipt()
             co_return;
         setSeenReceipt({std::nullopt, preview.top});
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: seen-by lookup failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT WINDOW: seen-by lookup failed", std::current_exception());
     }
 }
 
@@ -341,7 +342,7 @@ Future<void> ChatWindowController::runJump(QString eventId, bool highlight)
         publish();
         scrollToEvent(eventId, highlight);
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: jump failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT WINDOW: jump failed", std::current_exception());
     }
 }
 

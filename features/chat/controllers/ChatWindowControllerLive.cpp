@@ -3,14 +3,13 @@
 #include "features/chat/controllers/ChatWindowController.h"
 
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 
 #include <algorithm>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 using chat::ChatEvent;
 
@@ -65,7 +64,8 @@ Future<void> ChatWindowController::onSyncEvent(QString eventId)
             setNewMessageCount(m_newMessageCount + 1);
         }
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: sync update failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT WINDOW: sync update failed", std::current_exception());
     }
 }
 
@@ -81,7 +81,8 @@ Future<void> ChatWindowController::onRoomsUpdated(QStringList roomIds)
         setRoom(std::move(read));
         co_await refreshReceipt();
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: room refresh failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT WINDOW: room refresh failed", std::current_exception());
     }
 }
 
@@ -115,7 +116,8 @@ Future<void> ChatWindowController::onContactsUpdated()
         refreshed(m_windowEvents);
         publish();
     } catch (...) {
-        AppLogger::error("CHAT WINDOW: contact refresh failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT WINDOW: contact refresh failed", std::current_exception());
     }
 }
 
@@ -134,7 +136,7 @@ void ChatWindowController::markRead(std::optional<QString> eventId)
     Future<void> sent = m_backend->setReadMarker(*m_room, *eventId);
     sent.onComplete([sent] {
         if (sent.hasError())
-            AppLogger::error("CHAT WINDOW: mark as read failed", sent.error());
+            qCCritical(lcChatScreens).noquote() << logging::text("CHAT WINDOW: mark as read failed", sent.error());
     });
 }
 

@@ -3,8 +3,9 @@
 #include "bridge/crypto/CryptoRecords.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatAnalyticsFlow.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
@@ -17,7 +18,6 @@
 
 namespace pellum::chat {
 
-using config::AppLogger;
 namespace crypto = bridge::crypto;
 
 namespace {
@@ -126,7 +126,8 @@ ChatEncryptionFlow::ChatEncryptionFlow(ChatEncryptionPorts ports, ChatEncryption
             m_events = connect(&m_ports.backend->verificationEvents(), &ChatVerificationRelay::received, this,
                                &ChatEncryptionFlow::onEvent);
         } catch (...) {
-            AppLogger::error("CHAT CONFIG: verification stream failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("CHAT CONFIG: verification stream failed", std::current_exception());
         }
     }
 }
@@ -292,7 +293,8 @@ Future<void> ChatEncryptionFlow::runDownload(QString key)
         Future<std::optional<QString>> chosen = m_ports.saveDialog->saveFile(QString::fromLatin1(kKeyFileName), key.toUtf8());
         path = co_await guarded(this, chosen);
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: recovery key download failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: recovery key download failed", std::current_exception());
         if (m_open)
             emit message(QStringLiteral("chat_config.save_key.download_failed"), true);
         co_return;
@@ -408,7 +410,7 @@ Future<void> ChatEncryptionFlow::runRestore(QString key)
             close(true);
         co_return;
     }
-    AppLogger::error("CHAT CONFIG: recovery key restore failed", failure);
+    qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: recovery key restore failed", failure);
     if (!m_open)
         co_return;
     trackVerificationFailed("recovery_key", isNetworkTypeFailure(failure) ? "network" : "invalid_key",
@@ -446,7 +448,7 @@ Future<void> ChatEncryptionFlow::runReset()
         setPage(ResetDone);
         co_return;
     }
-    AppLogger::error("CHAT CONFIG: recovery key reset failed", failure);
+    qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: recovery key reset failed", failure);
     m_error = QString::fromStdString(errorText(failure)).contains(QLatin1String("CROSS_SIGNING_RESET_UNSUPPORTED"))
                   ? kResetUnsupported
                   : kGeneric;
@@ -514,7 +516,8 @@ Future<void> ChatEncryptionFlow::runVerify()
             onEvent(e.event, e.userId, e.flowId);
         }
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: verify with device failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: verify with device failed", std::current_exception());
         if (!m_open)
             co_return;
         m_starting = false;
@@ -552,7 +555,8 @@ void ChatEncryptionFlow::onEvent(const crypto::VerificationEvent& event, const Q
         async::detach(finishDone(flowId), "CHAT CONFIG: verification done");
     } else if (const auto* cancelled = std::get_if<crypto::VerificationEvent_Cancelled>(&event)) {
         const QString reason = QString::fromStdString(cancelled->reason);
-        AppLogger::chat("CHAT CONFIG: verification cancelled (" + cancelled->reason + ")");
+        qCDebug(lcChatScreens).noquote() << logging::text("CHAT: CHAT CONFIG: verification cancelled ("
+                                                          + cancelled->reason + ")");
         trackVerificationFailed("other_device", verificationCancelReason(reason),
                                 {{"verification_flow_id", flowId.toStdString()}});
         endVerification(kCancelledText);
@@ -580,7 +584,8 @@ Future<void> ChatEncryptionFlow::finishDone(QString flowId)
     if (!m_open || m_closed || m_verificationFlowId != flowId)
         co_return;
     if (!verified) {
-        AppLogger::error("CHAT CONFIG: verification done but this device is not verified");
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: verification done but this device is not verified");
         trackVerificationFailed("other_device", "error", {{"verification_flow_id", flowId.toStdString()}});
         endVerification(kGeneric);
         co_return;
@@ -610,7 +615,8 @@ Future<void> ChatEncryptionFlow::runConfirmEmojis(QString userId, QString flowId
         Future<void> confirmed = m_ports.backend->confirmDeviceVerificationEmojiMatch(std::move(userId), std::move(flowId));
         co_await guarded(this, confirmed);
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: could not confirm verification", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: could not confirm verification", std::current_exception());
         if (m_open)
             cancelVerification(QStringLiteral("error"));
     }
@@ -631,7 +637,8 @@ void ChatEncryptionFlow::cancelVerification(const QString& reason)
         Future<void> cancelled = m_ports.backend->cancelDeviceVerification(*m_verificationUserId, *m_verificationFlowId);
         cancelled.onComplete([cancelled] {
             if (cancelled.hasError())
-                AppLogger::error("CHAT CONFIG: could not cancel verification " + errorText(cancelled.error()));
+                qCCritical(lcChatScreens).noquote()
+                    << logging::text("CHAT CONFIG: could not cancel verification " + errorText(cancelled.error()));
         });
     }
     endVerification();

@@ -3,7 +3,8 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/async/Scheduler.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
@@ -11,8 +12,6 @@
 #include <QtCore/QPointer>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -36,7 +35,8 @@ Future<ChatEncryptionStatus> readStatusOnce(ChatEncryptionBackend& backend)
         backend.setDeviceVerified(verified);
         co_return backend.localKeysReady() ? ChatEncryptionStatus::ready : ChatEncryptionStatus::recovery;
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: could not read encryption state", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: could not read encryption state", std::current_exception());
     }
     co_return ChatEncryptionStatus::recovery;
 }

@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/configuration/ChatAnalyticsFlow.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "services/chat/service/ChatVerificationRelay.h"
@@ -13,7 +14,6 @@
 
 namespace pellum::chat {
 
-using config::AppLogger;
 namespace crypto = bridge::crypto;
 
 namespace {
@@ -66,7 +66,8 @@ DeviceApprovalFlow::DeviceApprovalFlow(ChatEncryptionPorts ports, QString verifi
             m_events = connect(&m_ports.backend->verificationEvents(), &ChatVerificationRelay::received, this,
                                &DeviceApprovalFlow::onEvent);
         } catch (...) {
-            AppLogger::error("CHAT CONFIG: verification stream failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("CHAT CONFIG: verification stream failed", std::current_exception());
         }
     }
 }
@@ -141,7 +142,8 @@ Future<void> DeviceApprovalFlow::runApprove()
         Future<void> accepted = m_ports.backend->acceptIncomingDeviceVerification(m_userId, m_flowId);
         co_await guarded(this, accepted);
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: could not accept verification", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: could not accept verification", std::current_exception());
         if (!m_open || m_closed)
             co_return;
         m_busy = false;
@@ -169,7 +171,8 @@ Future<void> DeviceApprovalFlow::runConfirm()
         Future<void> confirmed = m_ports.backend->confirmDeviceVerificationEmojiMatch(m_userId, m_flowId);
         co_await guarded(this, confirmed);
     } catch (...) {
-        AppLogger::error("CHAT CONFIG: could not confirm verification", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT CONFIG: could not confirm verification", std::current_exception());
         if (!m_open || m_closed)
             co_return;
         trackFailed("error");
@@ -206,7 +209,8 @@ void DeviceApprovalFlow::cancel()
     Future<void> cancelled = m_ports.backend->cancelDeviceVerification(m_userId, m_flowId);
     cancelled.onComplete([cancelled] {
         if (cancelled.hasError())
-            AppLogger::error("CHAT CONFIG: could not cancel verification " + errorText(cancelled.error()));
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("CHAT CONFIG: could not cancel verification " + errorText(cancelled.error()));
     });
     close(false);
 }
@@ -244,7 +248,8 @@ void DeviceApprovalFlow::onEvent(const crypto::VerificationEvent& event, const Q
         track("device_approval_completed", {{"duration_ms", std::to_string(m_analytics->elapsedMs())}});
         close(true);
     } else if (const auto* cancelled = std::get_if<crypto::VerificationEvent_Cancelled>(&event)) {
-        AppLogger::chat("CHAT CONFIG: verification cancelled (" + cancelled->reason + ")");
+        qCDebug(lcChatScreens).noquote() << logging::text("CHAT: CHAT CONFIG: verification cancelled ("
+                                                          + cancelled->reason + ")");
         trackFailed(verificationCancelReason(QString::fromStdString(cancelled->reason)));
         close(false);
     }

@@ -1,10 +1,9 @@
 #include "features/chat/forward/ForwardMessages.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 Future<int> ForwardMessages::forwardAll(ForwardPorts ports, chat::ChatRoom room, std::vector<chat::ChatEvent> events)
 {
@@ -15,7 +14,7 @@ Future<int> ForwardMessages::forwardAll(ForwardPorts ports, chat::ChatRoom room,
             Future<void> sending = ports.forwardEvent(room, event);
             co_await sending;
         } catch (...) {
-            AppLogger::error("FORWARD: send failed", std::current_exception());
+            qCCritical(lcChatScreens).noquote() << logging::text("FORWARD: send failed", std::current_exception());
             failed = true;
         }
         if (failed)

@@ -2,11 +2,10 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 ForwardRoomPicker::ForwardRoomPicker(ForwardRoomPorts ports, QObject* parent)
     : QAbstractListModel(parent)
@@ -107,7 +106,7 @@ Future<void> ForwardRoomPicker::runSearch()
     } catch (...) {
         if (generation != m_generation)
             co_return;
-        AppLogger::error("FORWARD: room search failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("FORWARD: room search failed", std::current_exception());
         m_initialLoading = false;
         m_loadFailed = true;
         changed();
@@ -151,7 +150,7 @@ Future<void> ForwardRoomPicker::runLoadMore()
     } catch (...) {
         if (generation != m_generation)
             co_return;
-        AppLogger::error("FORWARD: room page failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("FORWARD: room page failed", std::current_exception());
         m_loadingMore = false;
         m_initialLoading = false;
         m_loadFailed = true;

@@ -2,12 +2,11 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 namespace {
 
@@ -32,7 +31,7 @@ Future<void> run(ChatRoomNamesModel* self, std::function<void(bool, int)> starte
             rooms(std::move(read));
         }
     } catch (...) {
-        AppLogger::error("CHAT LIST: start failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("CHAT LIST: start failed", std::current_exception());
         started(false, self->accountCount());
     }
 }

@@ -1,5 +1,6 @@
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatWindowState.h"
@@ -60,7 +61,7 @@ void ChatWindowState::react(const QString& eventId, const QString& key)
     sending.onComplete([self, sending] {
         if (!sending.hasError())
             return;
-        config::AppLogger::error("MESSAGE HOVER: reaction failed", sending.error());
+        qCCritical(lcChatScreens).noquote() << logging::text("MESSAGE HOVER: reaction failed", sending.error());
         if (self)
             emit self->reactionFailed();
     });
@@ -75,7 +76,7 @@ void ChatWindowState::removeReaction(const QString& reactionId)
     removing.onComplete([self, removing] {
         if (!removing.hasError())
             return;
-        config::AppLogger::error("REACTIONS: remove failed", removing.error());
+        qCCritical(lcChatScreens).noquote() << logging::text("REACTIONS: remove failed", removing.error());
         if (self)
             emit self->reactionFailed();
     });

@@ -1,6 +1,7 @@
 #include "features/chat/media_viewer/MediaViewerActions.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "services/chat/models/ChatReaction.h"
@@ -172,7 +173,7 @@ void MediaViewerActions::react(const QString& emoji)
     sending.onComplete([self, sending] {
         if (!sending.hasError())
             return;
-        config::AppLogger::error("MEDIA VIEWER: reaction failed", sending.error());
+        qCCritical(lcChatScreens).noquote() << logging::text("MEDIA VIEWER: reaction failed", sending.error());
         if (self && self->m_shown && self->m_ports.showError)
             self->m_ports.showError(QStringLiteral("chat.reaction_failed"));
     });

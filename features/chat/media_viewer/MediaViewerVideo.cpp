@@ -2,7 +2,8 @@
 
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/ui/VideoPlayer.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
@@ -148,7 +149,7 @@ Future<void> MediaViewerVideo::prepareCurrentVideo(std::optional<chat::ChatEvent
             disposeLater(std::move(player));
         }
     } catch (...) {
-        config::AppLogger::error("MEDIA VIEWER: video failed", std::current_exception());
+        qCCritical(lcChatScreens).noquote() << logging::text("MEDIA VIEWER: video failed", std::current_exception());
         if (player)
             disposeLater(std::move(player));
         if (isCurrent(id)) {

@@ -1,6 +1,7 @@
 #include "features/chat/message_actions/MessageActionsController.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerScope.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
@@ -21,8 +22,6 @@
 #include <stdexcept>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 namespace {
 
@@ -208,7 +207,7 @@ void MessageActionsController::react(const QString& emoji)
         if (!sending.hasError())
             return;
         // The chat service has counted the failure already.
-        AppLogger::error("MESSAGE ACTIONS: reaction failed", sending.error());
+        qCCritical(lcChatScreens).noquote() << logging::text("MESSAGE ACTIONS: reaction failed", sending.error());
         if (self)
             self->notify(QStringLiteral("chat.reaction_failed"), true);
     });
@@ -222,7 +221,7 @@ void MessageActionsController::copy()
     writing.onComplete([self, writing, backend] {
         // Saying "copied" when nothing reached the clipboard would be a lie.
         if (writing.hasError()) {
-            AppLogger::error("MESSAGE ACTIONS: copy failed", writing.error());
+            qCCritical(lcChatScreens).noquote() << logging::text("MESSAGE ACTIONS: copy failed", writing.error());
             backend->count(QStringLiteral("actionFailed"));
             return;
         }
@@ -257,7 +256,7 @@ void MessageActionsController::confirmDelete()
         if (ok) {
             ChatSelectionActions::messageDeleted(*backend, event, QDateTime::currentDateTimeUtc());
         } else {
-            AppLogger::error("MESSAGE ACTIONS: delete failed", redacting.error());
+            qCCritical(lcChatScreens).noquote() << logging::text("MESSAGE ACTIONS: delete failed", redacting.error());
             backend->count(QStringLiteral("actionFailed"));
         }
         if (!self)
@@ -286,7 +285,7 @@ void MessageActionsController::save()
     QPointer<MessageActionsController> self(this);
     saving.onComplete([self, saving, backend] {
         if (saving.hasError()) {
-            AppLogger::error("MESSAGE ACTIONS: save failed", saving.error());
+            qCCritical(lcChatScreens).noquote() << logging::text("MESSAGE ACTIONS: save failed", saving.error());
             backend->count(QStringLiteral("actionFailed"));
             if (self)
                 self->notify(QStringLiteral("chat.media.file_download_failed"), true);

@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
@@ -102,7 +103,8 @@ Future<void> MessageInfoController::readPage()
         }
     } catch (...) {
         // The loading row stays and no further page is read.
-        config::AppLogger::error("CHAT: a seen-by page could not be read", std::current_exception());
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("CHAT: a seen-by page could not be read", std::current_exception());
         co_return;
     }
     QList<ChatRoomMemberPtr> kept;

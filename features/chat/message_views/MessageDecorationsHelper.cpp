@@ -1,6 +1,7 @@
 #include "features/chat/message_views/MessageDecorationsHelper.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/message_views/MessageDecorations.h"
 #include "features/chat/message_views/MimeIcon.h"
@@ -40,7 +41,8 @@ bool MessageDecor::launchLink(const QString& url) const
         return false;
     if (QDesktopServices::openUrl(*target))
         return true;
-    config::AppLogger::error("MessageLinkPreviewSnippet: Error launching URL", std::string("the system refused it"));
+    qCCritical(lcChatScreens).noquote() << logging::text("MessageLinkPreviewSnippet: Error launching URL",
+                                                         std::string("the system refused it"));
     return false;
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/presentation/RoomTileFormat.h"
 
 #include <QtCore/QPointer>
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -300,7 +299,8 @@ Future<ResolvedIdentifier> ContactPickerController::resolveLive(QString value)
             Future<PickerBridgeAnswer> asked = network.resolveIdentifier(*number);
             answer = co_await asked;
         } catch (...) {
-            AppLogger::chat("CHAT: a number could not be resolved on " + network.id.toStdString());
+            qCDebug(lcChatScreens).noquote()
+                << logging::text("CHAT: CHAT: a number could not be resolved on " + network.id.toStdString());
         }
         if (answer && answer->mxid)
             co_return ResolvedIdentifier{answer->dmRoomId, answer->mxid, kWhatsAppNetwork, value};
@@ -544,7 +544,7 @@ Future<void> ContactPickerController::openDm(ResolvedIdentifier identifier, std:
         if (reportError)
             reportError(failure);
         else
-            AppLogger::error("CHAT: the chat could not be opened", failure);
+            qCCritical(lcChatScreens).noquote() << logging::text("CHAT: the chat could not be opened", failure);
         co_return;
     }
     if (m_disposed)

@@ -1,6 +1,7 @@
 #include "features/chat/presentation/ChatUsage.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::chat {
 
@@ -78,7 +79,7 @@ void RecordingChatUsage::searchPulled(bool opened)
 void RecordingChatUsage::record(const QString& line)
 {
     m_lines.append(line);
-    config::AppLogger::chat("USAGE: " + line.toStdString());
+    qCDebug(lcChatScreens).noquote() << logging::text("CHAT: USAGE: " + line.toStdString());
 }
 
 } // namespace pellum::chat

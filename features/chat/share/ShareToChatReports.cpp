@@ -1,6 +1,7 @@
 #include "features/chat/share/ShareToChatReports.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/service/ChatSendSupport.h"
 
 #include <map>
@@ -65,7 +66,7 @@ void RecordingShareToChatReports::closedUnsent()
 void RecordingShareToChatReports::add(const QString& line)
 {
     m_lines << line;
-    config::AppLogger::info("SHARE TO CHAT: " + line.toStdString());
+    qCInfo(lcChatScreens).noquote() << logging::text("SHARE TO CHAT: " + line.toStdString());
 }
 
 } // namespace pellum::chatui

@@ -4,7 +4,8 @@
 #include "features/chat/share/ShareToChatState.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/models/AppFile.h"
 
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 //! What one send needs, apart from the sheet that started it.
 struct ShareToChatState::SendJob
@@ -126,7 +125,8 @@ Future<void> ShareToChatState::runSend(std::shared_ptr<SendJob> job)
             emit view->marksChanged();
         }
     } else {
-        AppLogger::error("SHARE TO CHAT: send to " + job->room.id().toStdString() + " failed", failure);
+        qCCritical(lcChatScreens).noquote()
+            << logging::text("SHARE TO CHAT: send to " + job->room.id().toStdString() + " failed", failure);
         if (job->analytics && job->ports.reports)
             job->ports.reports->recordSendFailed(*job->analytics, failure, fileCount, direct);
         if (ShareToChatState* view = job->shown()) {

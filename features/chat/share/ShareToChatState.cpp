@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "features/chat/message_views/MessageMeta.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/chat/service/ChatQueries.h"
@@ -18,8 +19,6 @@
 #include <algorithm>
 
 namespace pellum::chatui {
-
-using config::AppLogger;
 
 namespace {
 
@@ -120,7 +119,8 @@ void ShareToChatState::open(const QVariantList& files, const QString& text, cons
                 remote.localFile = local;
             remotes.push_back(std::move(remote));
         } catch (...) {
-            AppLogger::error("SHARE TO CHAT: a shared file could not be read", std::current_exception());
+            qCCritical(lcChatScreens).noquote()
+                << logging::text("SHARE TO CHAT: a shared file could not be read", std::current_exception());
         }
     }
     std::optional<QVariantMap> context;
@@ -280,8 +280,8 @@ Future<void> ShareToChatState::runDownloads()
                 local = co_await guarded(this, reading);
             }
         } catch (...) {
-            AppLogger::error("SHARE TO CHAT: download of " + remote.path.toStdString() + " failed",
-                             std::current_exception());
+            qCCritical(lcChatScreens).noquote() << logging::text(
+                "SHARE TO CHAT: download of " + remote.path.toStdString() + " failed", std::current_exception());
         }
         // Closed meanwhile: the remaining attachments are left as they are.
         if (m_disposed)

@@ -1,14 +1,14 @@
 #include "services/app/service/AppService.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QDebug>
 
 namespace pellum::app {
 
-using config::AppLogger;
 // A dropped instance may still have operations running on its lock: it is retired, not destroyed.
 using Holder = lifecycle::RetiringSingleton<AppService>;
 
@@ -128,13 +128,13 @@ Future<void> AppService::validateLogin()
     const std::string text = errorText(failure);
     switch (m_deps.auth->classify(failure, &code)) {
     case AuthFailureKind::weakPassword:
-        AppLogger::log("APP SERVICE: Weak password error: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Weak password error: " + text);
         break;
     case AuthFailureKind::unknownAuth:
-        AppLogger::log("APP SERVICE: Unknown auth error: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Unknown auth error: " + text);
         break;
     case AuthFailureKind::authApi:
-        AppLogger::log("APP SERVICE: Auth API error: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Auth API error: " + text);
         if (code == "refresh_token_not_found") {
             m_cachedUser.reset();
             Future<void> cleared = setCurrentOrganisation(std::nullopt);
@@ -145,18 +145,19 @@ Future<void> AppService::validateLogin()
                 Future<void> local = m_deps.auth->signOutLocally();
                 co_await local;
             } catch (...) {
-                AppLogger::error("APP SERVICE: Could not end the stale session", std::current_exception());
+                qCCritical(lcAppService).noquote()
+                    << logging::text("APP SERVICE: Could not end the stale session", std::current_exception());
             }
         }
         break;
     case AuthFailureKind::retryableFetch:
-        AppLogger::log("APP SERVICE: Retryable auth error: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Retryable auth error: " + text);
         break;
     case AuthFailureKind::sessionMissing:
-        AppLogger::log("APP SERVICE: Session missing: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Session missing: " + text);
         break;
     case AuthFailureKind::other:
-        AppLogger::log("APP SERVICE: Unexpected login validation error: " + text);
+        qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: Unexpected login validation error: " + text);
         break;
     }
 }

@@ -4,7 +4,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,6 @@
 
 namespace pellum::app {
 
-using config::AppLogger;
 using namespace std::chrono_literals;
 
 namespace {
@@ -63,7 +63,8 @@ Future<void> AppService::flushOrganisation(std::optional<std::string> uid)
         Future<void> limited = async::withTimeout(async::whenAll(std::move(flushes)), kFlushLimit);
         co_await limited;
     } catch (...) {
-        AppLogger::error("APP SERVICE: Could not flush " + *uid + " before leaving it", std::current_exception());
+        qCCritical(lcAppService).noquote()
+            << logging::text("APP SERVICE: Could not flush " + *uid + " before leaving it", std::current_exception());
     }
 }
 
@@ -78,13 +79,15 @@ Future<bool> AppService::flushBeforeLeaving(std::optional<std::string> uid, Conf
         Future<int> counted = m_deps.neighbours.unsentCount(*uid);
         unsent = co_await counted;
     } catch (...) {
-        AppLogger::error("APP SERVICE: Could not count what " + *uid + " has not sent", std::current_exception());
+        qCCritical(lcAppService).noquote()
+            << logging::text("APP SERVICE: Could not count what " + *uid + " has not sent", std::current_exception());
         co_return true;
     }
     if (unsent <= 0)
         co_return true;
-    AppLogger::info("APP SERVICE: " + std::to_string(unsent) + " records and decisions of " + *uid
-                    + " are not sent; asking before leaving");
+    qCInfo(lcAppService).noquote() << logging::text("APP SERVICE: " + std::to_string(unsent)
+                                                    + " records and decisions of " + *uid
+                                                    + " are not sent; asking before leaving");
     Future<bool> answer = confirm(unsent);
     co_return co_await answer;
 }
@@ -113,7 +116,8 @@ Future<bool> AppService::signOutOfBackend()
         co_await limited;
         co_return true;
     } catch (...) {
-        AppLogger::error("APP SERVICE: Sign-out request failed", std::current_exception());
+        qCCritical(lcAppService).noquote()
+            << logging::text("APP SERVICE: Sign-out request failed", std::current_exception());
         co_return false;
     }
 }

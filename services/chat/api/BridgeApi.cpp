@@ -1,6 +1,7 @@
 #include "services/chat/api/BridgeApi.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/supabase/HttpClient.h"
 
@@ -14,7 +15,6 @@
 namespace pellum::chat {
 
 using namespace bridge_api;
-using config::AppLogger;
 
 namespace {
 
@@ -122,7 +122,7 @@ QJsonObject BridgeApi::handleResponse(int status, const QByteArray& body)
         } else {
             message = raw;
         }
-        AppLogger::log("BRIDGE API: " + message.value_or(QString()).toStdString());
+        qCInfo(lcChatApi).noquote() << logging::text("BRIDGE API: " + message.value_or(QString()).toStdString());
         break;
     case 404:
         if (decoded) {
@@ -144,8 +144,9 @@ QJsonObject BridgeApi::handleResponse(int status, const QByteArray& body)
     case 503: message = QStringLiteral("Server unavailable"); break;
     default:
         message = QStringLiteral("Unexpected bridge response");
-        AppLogger::log("BRIDGE API: Unexpected response: " + std::to_string(status) + " - "
-                       + (body.isEmpty() ? std::string("No response body") : raw.toStdString()));
+        qCInfo(lcChatApi).noquote() << logging::text(
+            "BRIDGE API: Unexpected response: " + std::to_string(status) + " - "
+            + (body.isEmpty() ? std::string("No response body") : raw.toStdString()));
         break;
     }
     throw BridgeApiException(message);

@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/VCardParser.h"
 #include "services/chat/models/ChatEvent.h"
@@ -17,7 +18,6 @@ namespace pellum::chat {
 namespace {
 
 using Holder = lifecycle::RetiringSingleton<ContactCardReader>;
-using config::AppLogger;
 
 ContactCardReader::Dependencies& defaults()
 {
@@ -162,8 +162,8 @@ Future<ContactCards> ContactCardReader::readAndStore(ChatEvent event, std::uint6
             async::withTimeout(download(event), kReadLimit, "the contact card did not download in time");
         cards = co_await guarded(this, downloaded);
     } catch (...) {
-        AppLogger::error("CONTACT CARDS: Could not read the card of " + event.id().toStdString(),
-                         std::current_exception());
+        qCCritical(lcChatContactCards).noquote() << logging::text(
+            "CONTACT CARDS: Could not read the card of " + event.id().toStdString(), std::current_exception());
     }
     if (generation != m_generation)
         co_return std::nullopt;

@@ -3,8 +3,9 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/network/NetworkUtils.h"
 #include "services/chat/data/repository/Bridges.h"
 
@@ -16,8 +17,6 @@
 #include <memory>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -163,7 +162,8 @@ std::vector<ChatImport> ChatImports::readStored()
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        AppLogger::error("CHAT IMPORTS: reading saved imports failed", error.errorString().toStdString());
+        qCCritical(lcChatImport).noquote()
+            << logging::text("CHAT IMPORTS: reading saved imports failed", error.errorString().toStdString());
         return {};
     }
     if (!doc.isObject())
@@ -302,8 +302,9 @@ void ChatImports::track(const std::string& event, const ChatImport& import, std:
 void ChatImports::end(const ChatImport& import, ChatImportEnd reason)
 {
     const std::int64_t fresh = import.highestChats - import.chatsAtLink;
-    AppLogger::log("CHAT IMPORTS: " + import.key.toStdString() + " done (" + chatImportEndText(reason).toStdString()
-                   + ", " + std::to_string(fresh) + " new chats)");
+    qCInfo(lcChatImport).noquote() << logging::text("CHAT IMPORTS: " + import.key.toStdString() + " done ("
+                                                    + chatImportEndText(reason).toStdString() + ", "
+                                                    + std::to_string(fresh) + " new chats)");
     track("chat_network_sync_completed", import,
           {{"duration_ms", std::to_string(import.linkedAt.msecsTo(now()))},
            {"room_count", std::to_string(import.highestChats)},
@@ -340,7 +341,8 @@ Future<void> ChatImports::onRoomsChanged()
             // Later counts of this pass and of the others see this one at once.
             *live = std::move(copy);
         } catch (...) {
-            AppLogger::log("CHAT IMPORTS: counting chats failed - " + errorText(std::current_exception()));
+            qCInfo(lcChatImport).noquote()
+                << logging::text("CHAT IMPORTS: counting chats failed - " + errorText(std::current_exception()));
         }
     }
     // Imports may have begun, ended or moved meanwhile: counts apply to the same ones only.

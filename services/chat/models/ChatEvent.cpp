@@ -1,6 +1,7 @@
 #include "services/chat/models/ChatEvent.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/tables/ChatEventRow.h"
 #include "services/chat/models/LenientJson_p.h"
 
@@ -67,8 +68,8 @@ ChatMediaInfoPtr ChatEvent::deserializeMediaInfo(ChatContentType type, const QJs
 ChatEvent ChatEvent::fromRow(const ChatEventRow& row, ChatRoomMemberPtr member)
 {
     if (!member) {
-        config::AppLogger::warn("CHAT EVENTS: no member row for " + row.roomId.toStdString() + ":"
-                                + row.senderId.toStdString() + ", using placeholder");
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT EVENTS: no member row for " + row.roomId.toStdString()
+                                                        + ":" + row.senderId.toStdString() + ", using placeholder");
         member = ChatRoomMember::placeholder(row.roomId, row.senderId);
     }
     const QString where = QStringLiteral(" of event ") + row.id;
@@ -187,8 +188,8 @@ std::optional<QString> ChatEvent::localPath(const ChatModelContext& context) con
     }
     const auto accepted = context.acceptLocalPath(value.toString());
     if (!accepted)
-        config::AppLogger::warn("CHAT EVENTS: local file of event " + m.id.toStdString()
-                                + " is outside the program's folders; ignored");
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT EVENTS: local file of event " + m.id.toStdString()
+                                                        + " is outside the program's folders; ignored");
     return accepted;
 }
 

@@ -1,7 +1,8 @@
 #include "services/chat/models/ChatReaction.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/tables/ChatReactionRow.h"
 
 #include <QtCore/QStringList>
@@ -14,11 +15,12 @@ ChatReaction ChatReaction::fromRow(const ChatReactionRow& row, ChatRoomMemberPtr
     try {
         status = chatSendStatusFromStorageString(row.sendStatus);
     } catch (const ArgumentError& e) {
-        config::AppLogger::warn("CHAT REACTIONS: reaction " + row.id.toStdString() + " - " + e.what());
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT REACTIONS: reaction " + row.id.toStdString() + " - "
+                                                        + e.what());
     }
     if (!member) {
-        config::AppLogger::warn("CHAT REACTIONS: no member row for " + row.roomId.toStdString() + ":"
-                                + row.senderId.toStdString() + ", using placeholder");
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT REACTIONS: no member row for " + row.roomId.toStdString()
+                                                        + ":" + row.senderId.toStdString() + ", using placeholder");
         member = ChatRoomMember::placeholder(row.roomId, row.senderId);
     }
     return {row.id, row.roomId, row.targetEventId, row.senderId, row.key, row.serverTs, status, std::move(member)};

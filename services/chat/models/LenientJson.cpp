@@ -1,6 +1,7 @@
 #include "services/chat/models/LenientJson_p.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QVariant>
 
@@ -25,8 +26,8 @@ std::optional<std::int64_t> asInteger(const QJsonValue& value)
 void LenientJson::reject(const QString& key, const char* expected) const
 {
     // The value itself stays out of the line: it is message content of a user.
-    config::AppLogger::warn("CHAT MODELS: ignored \"" + key.toStdString() + "\" in " + m_what.toStdString()
-                            + ": expected " + expected);
+    qCInfo(lcChatModels).noquote() << logging::text("CHAT MODELS: ignored \"" + key.toStdString() + "\" in "
+                                                    + m_what.toStdString() + ": expected " + expected);
 }
 
 std::optional<QString> LenientJson::text(const QString& key) const

@@ -1,6 +1,7 @@
 #include "services/chat/models/RoomPowerLevels.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/models/LenientJson_p.h"
 
 #include <QtCore/QJsonDocument>
@@ -41,8 +42,8 @@ public:
     }
     void warn(const QString& key) const
     {
-        config::AppLogger::warn("CHAT ROOMS: ignored \"" + key.toStdString() + "\" in " + m_what.toStdString()
-                                + ": expected a number");
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT ROOMS: ignored \"" + key.toStdString() + "\" in "
+                                                        + m_what.toStdString() + ": expected a number");
     }
 
 private:
@@ -97,8 +98,8 @@ std::shared_ptr<const RoomPowerLevels> RoomPowerLevels::fromJsonText(const QStri
     QJsonParseError error;
     const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        config::AppLogger::warn("CHAT ROOMS: power levels of room " + roomId.toStdString()
-                                + " are not a JSON object; using the defaults");
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT ROOMS: power levels of room " + roomId.toStdString()
+                                                        + " are not a JSON object; using the defaults");
         return std::make_shared<const RoomPowerLevels>(roomId);
     }
     return fromJson(roomId, doc.object());

@@ -1,7 +1,8 @@
 #include "services/chat/models/RoomSpec.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -197,11 +198,11 @@ std::shared_ptr<const RoomSpec> RoomSpec::forRoom(const QString& roomId, const s
     try {
         return fromJsonText(roomId, *text);
     } catch (const FormatError& e) {
-        config::AppLogger::warn("CHAT ROOMS: room spec of room " + roomId.toStdString()
-                                + " is unreadable; using the fallback spec - " + e.what());
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT ROOMS: room spec of room " + roomId.toStdString()
+                                                        + " is unreadable; using the fallback spec - " + e.what());
     } catch (const Json::exception& e) {
-        config::AppLogger::warn("CHAT ROOMS: room spec of room " + roomId.toStdString()
-                                + " is unreadable; using the fallback spec - " + e.what());
+        qCInfo(lcChatModels).noquote() << logging::text("CHAT ROOMS: room spec of room " + roomId.toStdString()
+                                                        + " is unreadable; using the fallback spec - " + e.what());
     }
     return fallback(roomId);
 }

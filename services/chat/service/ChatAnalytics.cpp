@@ -1,6 +1,7 @@
 #include "services/chat/service/ChatAnalytics.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::chat {
 
@@ -29,7 +30,7 @@ void RecordingChatAnalytics::track(const std::string& event, const Properties& p
     std::string line = event;
     for (const auto& [key, value] : properties)
         line += " " + key + "=" + value;
-    config::AppLogger::chat("ANALYTICS: " + line);
+    qCDebug(lcChatService).noquote() << logging::text("CHAT: ANALYTICS: " + line);
     m_lines.append(QString::fromStdString(line));
 }
 

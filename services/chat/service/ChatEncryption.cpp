@@ -7,8 +7,9 @@
 #include "bridge/crypto/RecoveryKey.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/api/BridgeApi.h"
@@ -21,23 +22,11 @@ namespace pellum::chat {
 namespace {
 
 using bridge::crypto::RecoveryKey;
-using config::AppLogger;
 
 constexpr int kExtraKeyLookups = 60;
 constexpr auto kKeyLookupPause = std::chrono::milliseconds(500);
 
 const char* const kResetUnsupported = "CROSS_SIGNING_RESET_UNSUPPORTED";
-
-bool hasCoreCode(const std::exception_ptr& error, bridge::NativeCoreErrorCode code)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const bridge::NativeCoreException& e) {
-        return e.code() == code;
-    } catch (...) {
-        return false;
-    }
-}
 
 std::string stdText(const QString& value)
 {
@@ -155,7 +144,7 @@ Future<void> ChatEncryption::runE2eeStart()
             m_hasSecretStorage = hasVault;
             // With a vault on the server the user is asked for its key (status recovery).
             if (!hasVault) {
-                AppLogger::chat("E2EE: Generating new secret storage vault...");
+                qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Generating new secret storage vault...");
                 std::exception_ptr setupFailure;
                 try {
                     Future<void> made = makeVault(false);
@@ -166,10 +155,12 @@ Future<void> ChatEncryption::runE2eeStart()
                 if (m_e2eeStopped)
                     co_return;
                 if (!setupFailure) {
-                    AppLogger::chat("E2EE: New secret storage vault generated successfully.");
-                } else if (hasCoreCode(setupFailure, bridge::NativeCoreErrorCode::ExistingBackupFound)) {
-                    AppLogger::chat(
-                        "E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
+                    qCDebug(lcChatService).noquote()
+                        << logging::text("CHAT: E2EE: New secret storage vault generated successfully.");
+                } else if (bridge::NativeCoreException::codeOf(setupFailure)
+                           == bridge::NativeCoreErrorCode::ExistingBackupFound) {
+                    qCDebug(lcChatService).noquote() << logging::text(
+                        "CHAT: E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
                     m_hasSecretStorage = true;
                 } else {
                     std::rethrow_exception(setupFailure);
@@ -181,7 +172,7 @@ Future<void> ChatEncryption::runE2eeStart()
             if (m_e2eeStopped)
                 co_return;
             if (!keysHere) {
-                AppLogger::chat("E2EE: Restoring secret storage...");
+                qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Restoring secret storage...");
                 // As stored, in display form: the core reads the letters and digits.
                 Future<void> restored = restoreE2eeVaultWithRecoveryKey(*stored);
                 co_await guarded(this, restored);
@@ -191,7 +182,7 @@ Future<void> ChatEncryption::runE2eeStart()
             m_hasSecretStorage = true;
             m_localKeysReady = true;
             if (!keysHere)
-                AppLogger::chat("E2EE: Secret storage restored successfully.");
+                qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Secret storage restored successfully.");
         }
     } catch (...) {
         failure = std::current_exception();
@@ -199,8 +190,9 @@ Future<void> ChatEncryption::runE2eeStart()
     if (m_e2eeStopped)
         co_return;
     if (failure) {
-        AppLogger::error("E2EE: Failed to initialize E2EE. Exception: " + errorText(failure));
-        AppLogger::error("E2EE: Stack trace:");
+        qCCritical(lcChatService).noquote()
+            << logging::text("E2EE: Failed to initialize E2EE. Exception: " + errorText(failure));
+        qCCritical(lcChatService).noquote() << logging::text("E2EE: Stack trace:");
         trackFailure("encryption_failed");
         m_e2eeInitialized.setError("Encryption setup failed: " + QString::fromStdString(errorText(failure)));
     }
@@ -253,12 +245,13 @@ Future<void> ChatEncryption::loadLocalRecoveryKeyFromStorage(bool waitIfMissing)
             if (m_deps.setDeviceVerified)
                 m_deps.setDeviceVerified(verified);
             m_e2eeInitialized.setAndNotify(true);
-            AppLogger::chat("E2EE: The homeserver backup key was found in the chat engine's local store.");
+            qCDebug(lcChatService).noquote()
+                << logging::text("CHAT: E2EE: The homeserver backup key was found in the chat engine's local store.");
             retryDecryptionDetached("E2EE: Failed to retryDecryption after key sync: ");
         }
     } catch (...) {
-        AppLogger::error("E2EE: Could not take the recovery key over from the chat engine's local store",
-                         std::current_exception());
+        qCCritical(lcChatService).noquote() << logging::text(
+            "E2EE: Could not take the recovery key over from the chat engine's local store", std::current_exception());
     }
     m_loadingRecoveryKey = false;
 }
@@ -268,15 +261,15 @@ void ChatEncryption::retryDecryptionDetached(std::string failureLine)
     Future<void> retried = m_deps.core().retryDecryption();
     retried.onComplete([retried, failureLine = std::move(failureLine)] {
         if (retried.hasError())
-            AppLogger::error(failureLine + errorText(retried.error()));
+            qCCritical(lcChatService).noquote() << logging::text(failureLine + errorText(retried.error()));
     });
 }
 
 Future<void> ChatEncryption::restoreEncryptionWithRecoveryKey(QString typedKey)
 {
     const auto cleaned = RecoveryKey::fromUserInput(stdText(typedKey));
-    AppLogger::chat("E2EE: Attempting manual restore with recovery key (length: " + std::to_string(cleaned.size())
-                    + ")...");
+    qCDebug(lcChatService).noquote() << logging::text(
+        "CHAT: E2EE: Attempting manual restore with recovery key (length: " + std::to_string(cleaned.size()) + ")...");
     Future<void> restored = restoreE2eeVaultWithRecoveryKey(QString::fromStdString(cleaned));
     co_await guarded(this, restored);
     if (m_e2eeStopped)
@@ -289,17 +282,18 @@ Future<void> ChatEncryption::restoreEncryptionWithRecoveryKey(QString typedKey)
         Future<void> retried = m_deps.core().retryDecryption();
         co_await guarded(this, retried);
     } catch (...) {
-        AppLogger::error("E2EE: Failed to retryDecryption after manual recovery: " + errorText(std::current_exception()));
+        qCCritical(lcChatService).noquote() << logging::text("E2EE: Failed to retryDecryption after manual recovery: "
+                                                             + errorText(std::current_exception()));
     }
     if (m_e2eeStopped)
         co_return;
     m_e2eeInitialized.setAndNotify(true);
-    AppLogger::chat("E2EE: Secret storage manually restored successfully.");
+    qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Secret storage manually restored successfully.");
 }
 
 Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
 {
-    AppLogger::chat("E2EE: Manually resetting secret storage...");
+    qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Manually resetting secret storage...");
     std::exception_ptr failure;
     try {
         Future<void> made = makeVault(true);
@@ -308,8 +302,9 @@ Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
         failure = std::current_exception();
     }
     if (failure) {
-        if (hasCoreCode(failure, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported)) {
-            AppLogger::error("E2EE: Cross-signing reset is not supported for this account type");
+        if (bridge::NativeCoreException::codeOf(failure) == bridge::NativeCoreErrorCode::CrossSigningResetUnsupported) {
+            qCCritical(lcChatService).noquote()
+                << logging::text("E2EE: Cross-signing reset is not supported for this account type");
             throw RecoverableError(kResetUnsupported);
         }
         std::rethrow_exception(failure);
@@ -317,7 +312,7 @@ Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
     if (m_e2eeStopped)
         co_return;
     m_e2eeInitialized.setAndNotify(true);
-    AppLogger::chat("E2EE: Secret storage manually reset successfully.");
+    qCDebug(lcChatService).noquote() << logging::text("CHAT: E2EE: Secret storage manually reset successfully.");
 }
 
 void ChatEncryption::ensureVerificationStream()
@@ -341,7 +336,7 @@ void ChatEncryption::ensureVerificationStream()
                                                       Future<void> retried = self->m_deps.core().retryDecryption();
                                                       co_await retried;
                                                   } catch (...) {
-                                                      AppLogger::error(
+                                                      qCCritical(lcChatService).noquote() << logging::text(
                                                           "E2EE: Failed to retryDecryption after verification done: "
                                                           + errorText(std::current_exception()));
                                                   }
@@ -349,7 +344,8 @@ void ChatEncryption::ensureVerificationStream()
                                               "E2EE: key look-up after verification");
                                       });
     } catch (...) {
-        AppLogger::error("E2EE VERIFICATION: Failed to create verification stream", std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text("E2EE VERIFICATION: Failed to create verification stream", std::current_exception());
     }
 }
 
@@ -445,7 +441,7 @@ void ChatEncryption::endE2eeStart()
 
 void ChatEncryption::fail(const QString& text, const std::string& reason)
 {
-    AppLogger::error("E2EE: " + text.toStdString());
+    qCCritical(lcChatService).noquote() << logging::text("E2EE: " + text.toStdString());
     trackFailure(reason);
     m_e2eeInitialized.setError(text);
     m_e2eeInitialized.setAndNotify(true);
@@ -494,7 +490,8 @@ Future<void> ChatEncryption::prepareForBridgeConnection(QString botUserId)
             co_await session;
         }
     } catch (...) {
-        AppLogger::error("E2EE: Failed to prepare bridge connection: " + errorText(std::current_exception()));
+        qCCritical(lcChatService).noquote()
+            << logging::text("E2EE: Failed to prepare bridge connection: " + errorText(std::current_exception()));
     }
 }
 

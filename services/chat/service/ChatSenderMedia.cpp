@@ -6,8 +6,9 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/api/MatrixApi.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
@@ -32,8 +33,6 @@
 #include <QtCore/QUuid>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -222,8 +221,9 @@ Future<std::shared_ptr<files::AppFile>> ChatSender::transcode(std::shared_ptr<fi
         Future<std::shared_ptr<files::AppFile>> detected = ports.fileFromPath(output, name);
         co_return co_await detected;
     } catch (...) {
-        AppLogger::error(toVideo ? "CHAT SERVICE: video transcode failed" : "CHAT SERVICE: image transcode failed",
-                         std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text(toVideo ? "CHAT SERVICE: video transcode failed" : "CHAT SERVICE: image transcode failed",
+                             std::current_exception());
     }
     removeQuietly(output);
     co_return file;
@@ -315,7 +315,8 @@ Future<void> ChatSender::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote n
             fileName = QFileInfo(output).fileName();
             mimeType = QStringLiteral("audio/ogg; codecs=opus");
         } else {
-            AppLogger::log("Failed to transcode audio to OGG before sending, using raw bytes");
+            qCInfo(lcChatService).noquote()
+                << logging::text("Failed to transcode audio to OGG before sending, using raw bytes");
             removeQuietly(output);
         }
     }
@@ -356,7 +357,8 @@ Future<void> ChatSender::sendVoiceNote(ChatRoom room, files::RecordedVoiceNote n
     if (oggCopy) {
         QFile copy(*oggCopy);
         if (copy.exists() && !copy.remove())
-            AppLogger::log("Failed to delete temporary OGG file: " + copy.errorString().toStdString());
+            qCInfo(lcChatService).noquote()
+                << logging::text("Failed to delete temporary OGG file: " + copy.errorString().toStdString());
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -499,7 +501,7 @@ Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonOb
     } catch (...) {
         failure = std::current_exception();
     }
-    AppLogger::error("CHAT SERVICE: media upload failed", failure);
+    qCCritical(lcChatService).noquote() << logging::text("CHAT SERVICE: media upload failed", failure);
     std::optional<WatchedSend> watched;
     if (const auto it = m_watchedSends.find(transactionId); it != m_watchedSends.end()) {
         watched = it->second;
@@ -510,7 +512,8 @@ Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonOb
         Future<void> marked = markLocalSendFailed(roomId, transactionId, QString::fromStdString(errorText(failure)));
         co_await marked;
     } catch (...) {
-        AppLogger::error("CHAT SERVICE: could not mark the send failed", std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text("CHAT SERVICE: could not mark the send failed", std::current_exception());
     }
     if (onUpload)
         onUpload(transactionId, 1.0);

@@ -6,8 +6,9 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/ChatEventStore.h"
@@ -23,8 +24,6 @@
 #include <algorithm>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -133,7 +132,8 @@ Future<void> ChatSender::watchSend(QString transactionId, QString roomId, async:
         if (row)
             recordSendProgress(transactionId, *row);
     } catch (...) {
-        AppLogger::error("CHAT SERVICE: send status check failed", std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text("CHAT SERVICE: send status check failed", std::current_exception());
     }
 }
 
@@ -198,7 +198,8 @@ Future<void> ChatSender::checkWatchedSend(QString roomId, QString eventId)
         if (event.transactionId() && m_watchedSends.count(*event.transactionId()))
             recordSendProgress(*event.transactionId(), event);
     } catch (...) {
-        AppLogger::error("CHAT SERVICE: send progress check failed", std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text("CHAT SERVICE: send progress check failed", std::current_exception());
     }
 }
 
@@ -433,7 +434,8 @@ Future<void> ChatSender::resumeRoom(std::vector<ChatEvent> events)
         try {
             co_await retry;
         } catch (...) {
-            AppLogger::error("CHAT SERVICE: resume-on-init retry failed for " + id.toStdString(), std::current_exception());
+            qCCritical(lcChatService).noquote() << logging::text(
+                "CHAT SERVICE: resume-on-init retry failed for " + id.toStdString(), std::current_exception());
         }
     }
 }

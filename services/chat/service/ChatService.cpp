@@ -2,9 +2,10 @@
 
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatQueries.h"
@@ -18,7 +19,6 @@ namespace pellum::chat {
 namespace {
 
 using ChatServiceHolder = lifecycle::RetiringSingleton<ChatService>;
-using config::AppLogger;
 
 ChatService::Dependencies& defaultChatDependencies()
 {
@@ -144,12 +144,13 @@ Future<void> ChatService::onInitialize()
             Future<bool> asked = m_deps.isIntegratedChatEnabled();
             enabled = co_await asked;
         } catch (...) {
-            AppLogger::log("CHAT SERVICE: Error checking Integrated Chat feature status: "
-                           + errorText(std::current_exception()));
+            qCInfo(lcChatService).noquote() << logging::text(
+                "CHAT SERVICE: Error checking Integrated Chat feature status: " + errorText(std::current_exception()));
         }
     }
     if (!enabled) {
-        AppLogger::log("CHAT SERVICE: Integrated Chat feature is not enabled, skipping initialization");
+        qCInfo(lcChatService).noquote() << logging::text(
+            "CHAT SERVICE: Integrated Chat feature is not enabled, skipping initialization");
         m_encryption->completeE2eeReady();
         co_return;
     }
@@ -172,7 +173,7 @@ Future<void> ChatService::onInitialize()
 
 Future<void> ChatService::onInitializeError(std::exception_ptr error)
 {
-    AppLogger::error("CHAT SERVICE: onInitializeError caught", error);
+    qCCritical(lcChatService).noquote() << logging::text("CHAT SERVICE: onInitializeError caught", error);
     if (m_deps.reportError)
         m_deps.reportError(error);
     co_return;

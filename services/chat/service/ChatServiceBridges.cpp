@@ -5,8 +5,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -128,7 +127,8 @@ void ChatService::watchConnecting()
             Future<void> check = network->sync();
             check.onComplete([check] {
                 if (check.hasError())
-                    AppLogger::error("CHAT SERVICE: bridge check failed", check.error());
+                    qCCritical(lcChatService).noquote()
+                        << logging::text("CHAT SERVICE: bridge check failed", check.error());
             });
         }
     };
@@ -144,7 +144,8 @@ void ChatService::onContactsUpdated()
         if (!self)
             return;
         if (visible.hasError()) {
-            AppLogger::error("CHAT SERVICE: reading rooms after a contacts change failed", visible.error());
+            qCCritical(lcChatService).noquote()
+                << logging::text("CHAT SERVICE: reading rooms after a contacts change failed", visible.error());
             return;
         }
         QStringList ids;

@@ -4,8 +4,9 @@
 #include "bridge/NativeCoreException.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/network/NetworkUtils.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
@@ -16,8 +17,6 @@ namespace pellum::chat {
 
 namespace {
 
-using config::AppLogger;
-
 constexpr int kMaxReconnects = 6;
 constexpr auto kEngineStartWait = std::chrono::seconds(10);
 constexpr auto kFlushWait = std::chrono::seconds(5);
@@ -25,18 +24,6 @@ constexpr auto kStopWait = std::chrono::seconds(2);
 
 const char* const kEngineTimeoutText = "Encryption could not start: the chat engine did not come up in time.";
 const char* const kAnotherLoginText = "Encryption could not start: this device's keys belong to another login.";
-
-//! The crypto-store code of a core failure, from its structured code only.
-bridge::NativeCoreErrorCode storeCodeOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const bridge::NativeCoreException& e) {
-        return e.code();
-    } catch (...) {
-        return bridge::NativeCoreErrorCode::Unknown;
-    }
-}
 
 QStringList roomIdList(const std::vector<std::string>& ids)
 {
@@ -185,8 +172,8 @@ Future<void> ChatSync::startSync()
         co_await guarded(this, initialized);
         inTime = true;
     } catch (...) {
-        AppLogger::error("CHAT SERVICE: Timed out waiting for the chat engine to start encryption",
-                         std::current_exception());
+        qCCritical(lcChatService).noquote() << logging::text(
+            "CHAT SERVICE: Timed out waiting for the chat engine to start encryption", std::current_exception());
     }
     start->waitOver = true;
     start->timedOut = !inTime;
@@ -259,7 +246,8 @@ void ChatSync::onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncUpda
             Future<void> reload = m_deps.reloadBridges();
             reload.onComplete([reload] {
                 if (reload.hasError())
-                    AppLogger::error("CHAT SERVICE: bridge reload failed", reload.error());
+                    qCCritical(lcChatService).noquote()
+                        << logging::text("CHAT SERVICE: bridge reload failed", reload.error());
             });
         }
     } else if (const auto* incoming = std::get_if<SyncUpdate_Incoming>(&update)) {
@@ -288,10 +276,10 @@ void ChatSync::onStreamError(std::shared_ptr<SyncStart> start, std::exception_pt
 {
     if (start->ended)
         return;
-    AppLogger::error("CHAT SERVICE: Sync stream failed", error);
+    qCCritical(lcChatService).noquote() << logging::text("CHAT SERVICE: Sync stream failed", error);
     forgetSubscription();
     setStatus(ChatServiceStatus::connectionError);
-    const auto code = storeCodeOf(error);
+    const auto code = bridge::NativeCoreException::codeOf(error);
     if (code == bridge::NativeCoreErrorCode::CryptoStoreOtherUser
         || code == bridge::NativeCoreErrorCode::CryptoStoreOtherDevice) {
         start->mismatch = QString::fromStdString(errorText(error));
@@ -311,7 +299,7 @@ void ChatSync::onStreamClosed(std::shared_ptr<SyncStart> start)
 {
     if (start->mismatch || start->ended)
         return;
-    AppLogger::log("CHAT SERVICE: Sync stream closed");
+    qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Sync stream closed");
     forgetSubscription();
     setStatus(ChatServiceStatus::disconnected);
     scheduleReconnect();
@@ -319,7 +307,8 @@ void ChatSync::onStreamClosed(std::shared_ptr<SyncStart> start)
 
 Future<void> ChatSync::recoverFromStoreMismatch(QString text, bool otherUser)
 {
-    AppLogger::log("CHAT SERVICE: key store belongs to another login: " + text.toStdString());
+    qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: key store belongs to another login: "
+                                                     + text.toStdString());
     setStatus(ChatServiceStatus::disconnected);
     if (otherUser) {
         if (m_deps.logout)
@@ -354,16 +343,17 @@ void ChatSync::scheduleReconnect()
         return;
     const int n = m_reconnectAttempts;
     if (n >= kMaxReconnects) {
-        AppLogger::error("CHAT SERVICE: Giving up reconnecting after " + std::to_string(n) + " attempts",
-                         std::string());
+        qCCritical(lcChatService).noquote() << logging::text(
+            "CHAT SERVICE: Giving up reconnecting after " + std::to_string(n) + " attempts", std::string());
         trackSyncFailed("reconnect_exhausted");
         setStatus(ChatServiceStatus::connectionError);
         return;
     }
     const auto delay = reconnectDelay(n);
     m_reconnectAttempts = n + 1;
-    AppLogger::log("CHAT SERVICE: Reconnecting in " + std::to_string(delay.count() / 1000) + "s (attempt "
-                   + std::to_string(n + 1) + ")");
+    qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Reconnecting in "
+                                                     + std::to_string(delay.count() / 1000) + "s (attempt "
+                                                     + std::to_string(n + 1) + ")");
     const std::uint64_t id = ++m_nextTimerId;
     m_reconnectTimer = id;
     async::Clock::schedule(delay, [self = QPointer<ChatSync>(this), id] {
@@ -385,7 +375,8 @@ Future<void> ChatSync::attemptReconnect()
             Future<void> checked = repository.recheckToken();
             co_await guarded(this, checked);
         } catch (...) {
-            AppLogger::log("CHAT SERVICE: Reconnect attempt failed: " + errorText(std::current_exception()));
+            qCInfo(lcChatService).noquote()
+                << logging::text("CHAT SERVICE: Reconnect attempt failed: " + errorText(std::current_exception()));
             scheduleReconnect();
             co_return;
         }
@@ -395,9 +386,10 @@ Future<void> ChatSync::attemptReconnect()
         try {
             Future<void> reauth = repository.reauthenticate();
             co_await guarded(this, reauth);
-            AppLogger::log("CHAT SERVICE: Re-authenticated with the homeserver");
+            qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Re-authenticated with the homeserver");
         } catch (...) {
-            AppLogger::log("CHAT SERVICE: Re-authentication failed: " + errorText(std::current_exception()));
+            qCInfo(lcChatService).noquote()
+                << logging::text("CHAT SERVICE: Re-authentication failed: " + errorText(std::current_exception()));
         }
     }
     if (m_syncPaused || m_syncSubscription)
@@ -405,9 +397,10 @@ Future<void> ChatSync::attemptReconnect()
     try {
         Future<void> started = startSync();
         co_await guarded(this, started);
-        AppLogger::log("CHAT SERVICE: Sync restarted");
+        qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Sync restarted");
     } catch (...) {
-        AppLogger::log("CHAT SERVICE: Reconnect attempt failed: " + errorText(std::current_exception()));
+        qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Reconnect attempt failed: "
+                                                         + errorText(std::current_exception()));
         scheduleReconnect();
     }
 }
@@ -433,7 +426,7 @@ void ChatSync::onConnectivity(bool connected)
 {
     if (!connected || m_syncSubscription || m_syncPaused)
         return;
-    AppLogger::log("CHAT SERVICE: Connection restored, restarting sync");
+    qCInfo(lcChatService).noquote() << logging::text("CHAT SERVICE: Connection restored, restarting sync");
     m_reconnectAttempts = 0;
     m_reconnectTimer.reset();
     async::detach(attemptReconnect(), "CHAT SERVICE: reconnect");
@@ -479,14 +472,16 @@ Future<void> ChatSync::resumeSync()
 
 Future<void> ChatSync::stopForLogout()
 {
-    AppLogger::log("E2EE: Flushing pending key backups before wipe...");
+    qCInfo(lcChatService).noquote() << logging::text("E2EE: Flushing pending key backups before wipe...");
     try {
         Future<std::uint32_t> flushed =
             async::withTimeout(m_deps.core().flushBackupKeys(), kFlushWait, "the key backup flush did not answer");
         const auto count = co_await flushed;
-        AppLogger::log("E2EE: Successfully flushed " + std::to_string(count) + " backup keys before wipe.");
+        qCInfo(lcChatService).noquote() << logging::text("E2EE: Successfully flushed " + std::to_string(count)
+                                                         + " backup keys before wipe.");
     } catch (...) {
-        AppLogger::log("E2EE: Failed to flush backup keys before wipe: " + errorText(std::current_exception()));
+        qCInfo(lcChatService).noquote() << logging::text("E2EE: Failed to flush backup keys before wipe: "
+                                                         + errorText(std::current_exception()));
     }
     m_syncPaused = true;
     try {
@@ -496,7 +491,8 @@ Future<void> ChatSync::stopForLogout()
         Future<void> stopped = async::withTimeout(m_deps.core().stopSync(), kStopWait, "the sync did not stop");
         co_await stopped;
     } catch (...) {
-        AppLogger::error("CHAT SERVICE: Could not stop sync for logout", std::current_exception());
+        qCCritical(lcChatService).noquote()
+            << logging::text("CHAT SERVICE: Could not stop sync for logout", std::current_exception());
     }
     forgetSubscription();
     setStatus(ChatServiceStatus::disconnected);

@@ -1,12 +1,11 @@
 #include "services/chat/service/ChatVerificationRelay.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <type_traits>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 ChatVerificationRelay::~ChatVerificationRelay()
 {
@@ -18,12 +17,15 @@ void ChatVerificationRelay::subscribe(Stream stream, std::function<void(const Ev
     const auto generation = ++m_generation;
     m_subscription = stream.listen(
         [this, onEvent = std::move(onEvent)](const Event& event) {
-            AppLogger::chat("E2EE VERIFICATION: Received event: " + bridge::crypto::toString(event));
+            qCDebug(lcChatService).noquote()
+                << logging::text("CHAT: E2EE VERIFICATION: Received event: " + bridge::crypto::toString(event));
             if (onEvent)
                 onEvent(event);
             emit received(event, userIdOf(event), flowIdOf(event));
         },
-        [](std::exception_ptr error) { AppLogger::error("E2EE VERIFICATION: Stream error", error); },
+        [](std::exception_ptr error) {
+            qCCritical(lcChatService).noquote() << logging::text("E2EE VERIFICATION: Stream error", error);
+        },
         [this, generation] {
             if (generation == m_generation)
                 m_subscription.reset();

@@ -1,7 +1,8 @@
 #include "services/chat/service/ChatViewState.h"
 
 #include "bridge/NativeCoreApi.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/models/ChatRoom.h"
 
 namespace pellum::chat {
@@ -25,7 +26,8 @@ void ChatViewState::setActiveChatRoom(std::optional<QString> roomId)
     Future<void> sent = m_core().setActiveRoom(told);
     sent.onComplete([sent] {
         if (sent.hasError())
-            config::AppLogger::error("CHAT SERVICE: Could not tell the core the active room", sent.error());
+            qCCritical(lcChatService).noquote()
+                << logging::text("CHAT SERVICE: Could not tell the core the active room", sent.error());
     });
 }
 

@@ -1,8 +1,9 @@
 #include "services/database/data/TableDataAccessBase.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/database/service/WriteQueue.h"
 
 namespace pellum::database {
@@ -119,7 +120,7 @@ Future<int> TableDataAccessBase::oneWhenDone(Future<int64_t> write, std::string 
 
 void TableDataAccessBase::logFailure(const std::string& prefix, const std::exception_ptr& error)
 {
-    config::AppLogger::log(prefix + errorText(error));
+    qCInfo(lcDatabase).noquote() << logging::text(prefix + errorText(error));
 }
 
 } // namespace pellum::database

@@ -1,11 +1,10 @@
 #include "services/database/kv/KeyValueDataAccess.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::database {
-
-using config::AppLogger;
 
 namespace {
 
@@ -64,13 +63,14 @@ Future<std::optional<KvValue>> KeyValueDataAccess::getAs(std::string key, KvKind
         co_return std::move(stored->value);
     const std::string runtime = typeName(stored->value);
     if (matchedByName) {
-        AppLogger::info("Direct type string match for key " + quoted(key) + " (" + quoted(stored->valueType) + " == "
-                        + quoted(kindName(kind)) + "), but casting to " + kindName(kind)
-                        + " failed. Value runtime type: " + runtime);
+        qCInfo(lcDatabase).noquote() << logging::text("Direct type string match for key " + quoted(key) + " ("
+                                                      + quoted(stored->valueType) + " == " + quoted(kindName(kind))
+                                                      + "), but casting to " + kindName(kind)
+                                                      + " failed. Value runtime type: " + runtime);
     }
-    AppLogger::warning("Could not retrieve value for key " + quoted(key) + " as type " + quoted(kindName(kind))
-                       + ". Stored type: " + quoted(stored->valueType) + ", Value runtime type: " + quoted(runtime)
-                       + ", Factory provided: false.");
+    qCWarning(lcDatabase).noquote() << logging::text(
+        "Could not retrieve value for key " + quoted(key) + " as type " + quoted(kindName(kind)) + ". Stored type: "
+        + quoted(stored->valueType) + ", Value runtime type: " + quoted(runtime) + ", Factory provided: false.");
     co_return std::nullopt;
 }
 

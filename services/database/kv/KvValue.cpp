@@ -1,7 +1,8 @@
 #include "services/database/kv/KvValue.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
@@ -284,8 +285,8 @@ TypedKeyValue TypedKeyValue::fromRow(const std::string& text, const std::string&
     try {
         return {decodeJson(text), tag};
     } catch (const FormatError& e) {
-        config::AppLogger::log("Warning: Failed to decode JSON for type \"" + tag + "\". Treating as text. Error: "
-                               + e.what());
+        qCInfo(lcDatabase).noquote() << logging::text("Warning: Failed to decode JSON for type \"" + tag
+                                                      + "\". Treating as text. Error: " + e.what());
         return {QString::fromStdString(text), "text"};
     }
 }

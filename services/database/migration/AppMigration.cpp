@@ -1,7 +1,8 @@
 #include "services/database/migration/AppMigration.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/database/schema/AppSchema.h"
 
 #include <chrono>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace pellum::database {
-
-using config::AppLogger;
 
 namespace {
 
@@ -73,12 +72,13 @@ void AppMigration::upgrade(SchemaMigrator& current, int from, int to)
     const bool rebuild = from >= to || (from <= 1 && !isReleasedV1());
     const std::string versions = std::to_string(from) + " -> " + std::to_string(to);
     if (rebuild) {
-        AppLogger::info("AppDatabase: Schema version (" + versions
-                        + "). Dropping all tables except contact tables still in a known shape.");
+        qCInfo(lcDatabase).noquote() << logging::text(
+            "AppDatabase: Schema version (" + versions
+            + "). Dropping all tables except contact tables still in a known shape.");
         dropAll(current);
         return;
     }
-    AppLogger::info("AppDatabase: Migrating schema version (" + versions + ").");
+    qCInfo(lcDatabase).noquote() << logging::text("AppDatabase: Migrating schema version (" + versions + ").");
     UpgradeFunction run = stepByStep([this](SchemaMigrator& m, const SchemaDefinition& s) { from1To2(m, s); });
     run(current, from, to);
 }
@@ -179,9 +179,9 @@ void AppMigration::restoreDroppedIndexes()
             continue;
         try {
             m_db.execute(e.createSql());
-            AppLogger::info("AppDatabase: Restored missing " + e.name + ".");
+            qCInfo(lcDatabase).noquote() << logging::text("AppDatabase: Restored missing " + e.name + ".");
         } catch (const std::exception&) {
-            AppLogger::warning("AppDatabase: Could not restore " + e.name);
+            qCWarning(lcDatabase).noquote() << logging::text("AppDatabase: Could not restore " + e.name);
         }
     }
 }

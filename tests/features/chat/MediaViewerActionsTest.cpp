@@ -12,6 +12,7 @@
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -274,25 +275,19 @@ TEST(MediaViewerActionsTest, GridTogglesKeepTheSelectionAndTheAssistantInStep)
     EXPECT_TRUE(selectingActions.selectionShown());
 }
 
-QStringList s_viewerLog;
-void viewerLogHandler(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    s_viewerLog << text;
-}
-
 TEST(MediaViewerActionsTest, AFailedReactionLogsAndShowsTheSnackbarOnlyWhileTheViewerIsShown)
 {
     ActionsRecorder r;
     chatui::MediaViewerState viewer(viewerAlbum(), QStringLiteral("$i1"), false, r.viewerPorts());
     chatui::MediaViewerActions actions(&viewer, r.ports());
-    s_viewerLog.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(viewerLogHandler);
+    const QString failed = QStringLiteral("MEDIA VIEWER: reaction failed");
+    LogCapture log;
     actions.react(QStringLiteral("👍"));
     r.failReactions = true;
     actions.react(QStringLiteral("🔥"));
     EXPECT_TRUE(spinUntil([&] { return !r.errors.isEmpty(); }));
     EXPECT_EQ(r.errors, QStringList{QStringLiteral("chat.reaction_failed")});
-    EXPECT_EQ(s_viewerLog.filter(QStringLiteral("MEDIA VIEWER: reaction failed")).size(), 1);
+    EXPECT_EQ(log.countIn(QStringLiteral("features.chat"), failed), 1);
     EXPECT_EQ(r.reactions, (std::vector<std::pair<QString, QString>>{{QStringLiteral("$i1"), QStringLiteral("👍")},
                                                                       {QStringLiteral("$i1"), QStringLiteral("🔥")}}));
 
@@ -304,10 +299,9 @@ TEST(MediaViewerActionsTest, AFailedReactionLogsAndShowsTheSnackbarOnlyWhileTheV
     slow.react(QStringLiteral("😂"));
     slow.closed();
     late.completeError(std::make_exception_ptr(std::runtime_error("refused")));
-    EXPECT_TRUE(spinUntil([&] { return s_viewerLog.filter(QStringLiteral("MEDIA VIEWER: reaction failed")).size() == 2; }));
-    qInstallMessageHandler(previous);
+    EXPECT_TRUE(spinUntil([&] { return log.countIn(QStringLiteral("features.chat"), failed) == 2; }));
     EXPECT_EQ(r.errors.size(), 1);
-    EXPECT_EQ(s_viewerLog.filter(QStringLiteral("MEDIA VIEWER: reaction failed")).size(), 2);
+    EXPECT_EQ(log.countIn(QStringLiteral("features.chat"), failed), 2);
     // Once closed, nothing more is sent.
     slow.react(QStringLiteral("😂"));
     EXPECT_EQ(r.reactions.size(), 2u);

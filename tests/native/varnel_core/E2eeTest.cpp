@@ -30,6 +30,24 @@ std::string failureOf(const Future<T>& future)
     return "<no failure>";
 }
 
+struct CoreFailure
+{
+    std::string text;
+    bridge::NativeCoreErrorCode code = bridge::NativeCoreErrorCode::Unknown;
+};
+
+//! The text of a call's failure and its kind as the program reads it.
+template <typename T>
+CoreFailure coreFailureOf(const Future<T>& future)
+{
+    try {
+        await(future, std::chrono::seconds(10));
+    } catch (const std::exception& e) {
+        return {e.what(), bridge::NativeCoreException::codeOf(std::current_exception())};
+    }
+    return {"<no failure>", bridge::NativeCoreErrorCode::Unknown};
+}
+
 struct Events
 {
     std::vector<VerificationEvent> items;
@@ -289,8 +307,9 @@ TEST_F(E2eeTest, AnOldKeyBackupIsFoundAndOpensWithItsOwnKey)
              {{"algorithm", "m.megolm_backup.v1.curve25519-aes-sha2"},
               {"auth_data", {{"public_key", varnel::crypto::base64Unpadded(backupKey.publicKey)}}}});
     EXPECT_FALSE(await(api().hasSecretStorage(), std::chrono::seconds(10)));
-    const auto found = failureOf(api().setupSecretStorage(false));
-    EXPECT_NE(found.find("EXISTING_BACKUP_FOUND"), std::string::npos) << found;
+    const auto found = coreFailureOf(api().setupSecretStorage(false));
+    EXPECT_NE(found.text.find("EXISTING_BACKUP_FOUND"), std::string::npos) << found.text;
+    EXPECT_EQ(found.code, bridge::NativeCoreErrorCode::ExistingBackupFound) << found.text;
 
     EXPECT_NE(failureOf(api().restoreSecretStorage(varnel::crypto::encodeRecoveryKey(varnel::crypto::randomBytes(32))))
                   .find("invalid_recovery_key"),
@@ -310,8 +329,9 @@ TEST_F(E2eeTest, AResetTheHomeserverWillNotAuthoriseIsReportedAsUnsupported)
     setUp();
     hs->script("POST", "/_matrix/client/v3/keys/device_signing/upload", 401,
                {{"flows", {{{"stages", {"m.login.password"}}}}}, {"params", json::object()}, {"session", "s1"}}, 2);
-    const auto failure = failureOf(api().setupSecretStorage(true));
-    EXPECT_NE(failure.find("CROSS_SIGNING_RESET_UNSUPPORTED"), std::string::npos) << failure;
+    const auto failure = coreFailureOf(api().setupSecretStorage(true));
+    EXPECT_NE(failure.text.find("CROSS_SIGNING_RESET_UNSUPPORTED"), std::string::npos) << failure.text;
+    EXPECT_EQ(failure.code, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported) << failure.text;
 }
 
 TEST_F(E2eeTest, TwoDevicesOfOneUserVerifyEachOtherWithTheSameEmojis)

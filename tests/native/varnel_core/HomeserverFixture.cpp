@@ -1,7 +1,6 @@
 #include "tests/native/varnel_core/HomeserverFixture.h"
 
 #include "bridge/NativeCoreApi.h"
-#include "bridge/NativeCoreException.h"
 #include "bridge/NativeCorePanic.h"
 
 #include <httplib.h>
@@ -188,6 +187,7 @@ void CoreSyncTest::startSync()
     stream.emplace(core->api().startSync(alice.userId, alice.deviceId, hs->url(), alice.accessToken));
     subscription = stream->listen([this](const bridge::chat::SyncUpdate& u) { seen.items.push_back(u); },
                                   [this](std::exception_ptr e) {
+                                      seen.errorCode = bridge::NativeCoreException::codeOf(e);
                                       try {
                                           std::rethrow_exception(e);
                                       } catch (const std::exception& error) {

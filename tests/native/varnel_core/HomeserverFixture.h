@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/NativeCore.h"
+#include "bridge/NativeCoreException.h"
 #include "bridge/chat/SyncUpdate.h"
 #include "bridge/runtime/NativeStream.h"
 #include "services/database/AppDatabase.h"
@@ -72,6 +73,8 @@ protected:
     {
         std::vector<bridge::chat::SyncUpdate> items;
         std::optional<std::string> error;
+        //! The kind of a core error, as the program reads it.
+        bridge::NativeCoreErrorCode errorCode = bridge::NativeCoreErrorCode::Unknown;
         bool done = false;
         bool initialized() const;
         bool hasEvent(const std::string& roomId, const std::string& eventId) const;

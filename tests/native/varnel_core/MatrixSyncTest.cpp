@@ -240,13 +240,16 @@ TEST_F(MatrixSyncTest, AKeyStoreOfAnotherLoginFailsTheStartWithItsCode)
     {
         std::string account;
         const char* word;
-    } cases[] = {{"@mallory:other\nMDEV", "crypto_store_other_user"}, {"", "crypto_store_other_device"}};
+        bridge::NativeCoreErrorCode code;
+    } cases[] = {{"@mallory:other\nMDEV", "crypto_store_other_user", bridge::NativeCoreErrorCode::CryptoStoreOtherUser},
+                 {"", "crypto_store_other_device", bridge::NativeCoreErrorCode::CryptoStoreOtherDevice}};
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(earlierLogin(c.account.empty() ? alice.userId + "\nOLDDEVICE" : c.account));
         startSync();
         ASSERT_TRUE(spinUntil([&] { return seen.done; }, std::chrono::seconds(10)));
         ASSERT_TRUE(seen.error);
         EXPECT_NE(seen.error->find(c.word), std::string::npos) << *seen.error;
+        EXPECT_EQ(seen.errorCode, c.code) << *seen.error;
         EXPECT_FALSE(seen.initialized());
         await(matrix->connection().execute("DELETE FROM kv WHERE key = 'sync_account'"));
     }

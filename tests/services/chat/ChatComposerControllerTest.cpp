@@ -45,14 +45,6 @@ const unsigned char kOnePixelPng[] = {
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
     0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-Bytes composerErrorReply(const std::string& message)
-{
-    return encoded([&](bridge::WireWriter& w) {
-        w.writeU8(1);
-        w.writeString(message);
-    });
-}
-
 //! A recorder whose every step the test scripts.
 class ScriptedRecorder : public chatui::ComposerRecorder
 {
@@ -540,7 +532,7 @@ TEST_F(ChatComposerControllerTest, AFailedSendPutsTheWordsBackUnlessTheUserTyped
         c.applyMentionOf(QStringLiteral("@anna:test.local"), QStringLiteral("Anna"));
         type(c.text() + QStringLiteral("hello"));
         control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage),
-                            composerErrorReply("send_failed: M_FORBIDDEN"));
+                            errorReply("send_failed: M_FORBIDDEN"));
         const auto sent = c.send();
         if (typedSince)
             type(QStringLiteral("new words"));
@@ -596,7 +588,7 @@ TEST_F(ChatComposerControllerTest, EditsSendOnlyAChangeAndAFailedEditGetsItsText
 
     c.startEdit(event(QStringLiteral("$own"), QStringLiteral("changed")));
     type(QStringLiteral("changed twice"));
-    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage), composerErrorReply("send_failed: no"));
+    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage), errorReply("send_failed: no"));
     const auto failed = c.send();
     spinUntil([&] { return failed.isReady(); }, std::chrono::seconds(10));
     ASSERT_TRUE(failed.hasError());
@@ -776,7 +768,7 @@ TEST_F(ChatComposerControllerTest, AVoiceNoteRecordsIsReviewedAndSendsOrComesBac
     ASSERT_TRUE(c.recordedVoice());
     EXPECT_TRUE(c.voiceActive());
 
-    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage), composerErrorReply("send_failed: no"));
+    control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage), errorReply("send_failed: no"));
     await(c.sendVoice(), std::chrono::seconds(20));
     EXPECT_TRUE(c.recordedVoice()) << "a failed send returns to review";
     EXPECT_TRUE(c.voiceActive());

@@ -22,14 +22,6 @@ using bridge::NativeCoreFunctionId;
 const std::string kServerKey = "EsTc1234abcdEFGH5678ijklMNOP9abcdefgHJKLmnopqrst";
 const QString kServerKeyGrouped = QStringLiteral("EsTc 1234 abcd EFGH 5678 ijkl MNOP 9abc defg HJKL mnop qrst");
 
-Bytes errorReply(const std::string& message)
-{
-    return encoded([&](bridge::WireWriter& w) {
-        w.writeU8(1);
-        w.writeString(message);
-    });
-}
-
 class ChatServiceE2eeTest : public ChatServiceTest
 {
 protected:
@@ -64,14 +56,8 @@ protected:
         return it == secrets.values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
     std::size_t calls(const std::string& name) const { return coreCalls(name).size(); }
-    //! A line that begins with \a prefix was logged (errors carry their detail after it).
-    bool logged(const QString& prefix) const
-    {
-        for (const auto& line : logs.lines())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
+    //! A line of the chat service with \a part was logged (errors carry their detail after it).
+    bool logged(const QString& part) const { return logs.countIn(QStringLiteral("services.chat.service"), part) > 0; }
 
     std::string user;
     std::vector<bool> deviceRecords;

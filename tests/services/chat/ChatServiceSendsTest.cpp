@@ -49,14 +49,6 @@ Bytes textReply(const std::string& value)
     });
 }
 
-Bytes errorReply(const std::string& message)
-{
-    return encoded([&](bridge::WireWriter& w) {
-        w.writeU8(1);
-        w.writeString(message);
-    });
-}
-
 QJsonObject parsed(const std::string& text)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();

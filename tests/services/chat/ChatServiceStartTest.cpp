@@ -29,13 +29,8 @@ protected:
         buildRepository();
         return token;
     }
-    int lineCount(const QString& prefix) const
-    {
-        int n = 0;
-        for (const auto& l : logs.lines())
-            n += l.contains(prefix) ? 1 : 0;
-        return n;
-    }
+    //! The chat service's lines that contain \a part.
+    int lineCount(const QString& part) const { return logs.countIn(QStringLiteral("services.chat.service"), part); }
 
     LogCapture logs;
 };

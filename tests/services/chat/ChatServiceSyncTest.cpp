@@ -23,13 +23,8 @@ protected:
     //! A start whose engine answers at once needs no fake time.
     void start() { await(service->initialize(), std::chrono::seconds(20)); }
 
-    int lineCount(const QString& prefix) const
-    {
-        int n = 0;
-        for (const auto& l : logs.lines())
-            n += l.contains(prefix) ? 1 : 0;
-        return n;
-    }
+    //! The chat service's lines that contain \a part.
+    int lineCount(const QString& part) const { return logs.countIn(QStringLiteral("services.chat.service"), part); }
     int syncFailures(const std::string& reason) const
     {
         int n = 0;
@@ -115,7 +110,7 @@ TEST_F(ChatServiceSyncTest, FailedStartsBackOffThenGiveUpUntilConnectivityReturn
     start();
     control.setInitializedDelay(-1);
     for (int i = 0; i < 7; ++i)
-        control.pushError(VC_ERROR_SYNC_FAILED, "sync_failed: homeserver gone");
+        control.pushError(VC_ERROR_KIND_OTHER, "sync_failed: homeserver gone");
     driveUntil([&] { return lineCount("CHAT SERVICE: Giving up reconnecting after 6 attempts") == 1; });
     for (int n = 1, s = 2; n <= 6; ++n, s *= 2)
         EXPECT_EQ(lineCount(QStringLiteral("CHAT SERVICE: Reconnecting in %1s (attempt %2)").arg(s).arg(n)), 1) << n;
@@ -142,7 +137,7 @@ TEST_F(ChatServiceSyncTest, AStreamThatEndsIsDisconnectedAndRestarted)
 TEST_F(ChatServiceSyncTest, AKeyStoreOfAnotherUserSignsOut)
 {
     start();
-    control.pushError(VC_ERROR_CRYPTO_STORE_OTHER_USER, "the store belongs to @other:hs");
+    control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER, "the store belongs to @other:hs");
     driveUntil([&] { return logouts == 1; });
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
@@ -154,12 +149,12 @@ TEST_F(ChatServiceSyncTest, AKeyStoreOfAnotherDeviceIsRebuiltOnceThenEncryptionF
 {
     start();
     await(matrix->connection().execute("INSERT INTO tracked_user (user_id, data) VALUES (x'01', x'00')"));
-    control.pushError(VC_ERROR_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
+    control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
     driveUntil([&] { return coreCalls("startSync").size() == 2u && service->status() == ChatServiceStatus::connected; });
     EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM tracked_user"), 0);
     EXPECT_TRUE(repository->accessToken().has_value()) << "the sign-in survives the rebuild";
 
-    control.pushError(VC_ERROR_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
+    control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
     driveUntil([&] { return service->e2eeInitialized().error().has_value(); });
     EXPECT_EQ(service->e2eeInitialized().error(),
               QStringLiteral("Encryption could not start: this device's keys belong to another login."));

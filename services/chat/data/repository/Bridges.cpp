@@ -1,15 +1,14 @@
 #include "services/chat/data/repository/Bridges.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/tables/ChatBridgeStore.h"
 
 #include <algorithm>
 
 namespace pellum::chat {
-
-using config::AppLogger;
 
 namespace {
 
@@ -21,7 +20,8 @@ void callGuarded(const Bridges::Listener& listener, const char* failureLine)
         listener();
     } catch (...) {
         // No stack trace is at hand in C++; the line keeps its shape.
-        AppLogger::error(std::string(failureLine) + errorText(std::current_exception()) + " , stackTrace: ");
+        qCCritical(lcChatData).noquote() << logging::text(std::string(failureLine) + errorText(std::current_exception())
+                                                          + " , stackTrace: ");
     }
 }
 
@@ -100,8 +100,9 @@ Future<void> Bridges::remove(ChatBridge account, bool skipStorage)
             Future<bool> deleted = m_deps.access().remove(account.id);
             co_await deleted;
         } catch (...) {
-            AppLogger::error("Bridge storage delete failed: " + errorText(std::current_exception()) + "\nbridgeId="
-                             + account.id.toStdString());
+            qCCritical(lcChatData).noquote()
+                << logging::text("Bridge storage delete failed: " + errorText(std::current_exception())
+                                 + "\nbridgeId=" + account.id.toStdString());
         }
     }
     notifyListeners();

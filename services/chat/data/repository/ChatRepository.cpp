@@ -2,6 +2,8 @@
 
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 
@@ -64,7 +66,7 @@ std::optional<std::chrono::milliseconds> retryWait(const std::exception_ptr& err
         return milliseconds(1000LL << attempt);
     } catch (const MatrixException& e) {
         if (e.isAuthenticationError()) {
-            config::AppLogger::error("Authentication error during " + name, error);
+            qCCritical(lcChatData).noquote() << logging::text("Authentication error during " + name, error);
             return std::nullopt;
         }
         if (e.errcode() == QLatin1String("M_LIMIT_EXCEEDED")) {
@@ -77,10 +79,10 @@ std::optional<std::chrono::milliseconds> retryWait(const std::exception_ptr& err
                 return std::nullopt;
             return milliseconds(1000LL << attempt);
         }
-        config::AppLogger::error("Error during " + name, error);
+        qCCritical(lcChatData).noquote() << logging::text("Error during " + name, error);
         return std::nullopt;
     } catch (...) {
-        config::AppLogger::error("Error during " + name, error);
+        qCCritical(lcChatData).noquote() << logging::text("Error during " + name, error);
         return std::nullopt;
     }
 }
@@ -176,7 +178,7 @@ DeviceInfo ChatRepository::deviceInfo() const
         name.clear();
     }
     if (name.trimmed().isEmpty()) {
-        config::AppLogger::error("Error getting device info", std::string("no computer name"));
+        qCCritical(lcChatData).noquote() << logging::text("Error getting device info", std::string("no computer name"));
         return {QStringLiteral("fallback"), QStringLiteral("CRM App Device")};
     }
     return {QStringLiteral("linux"), name};
@@ -191,7 +193,8 @@ Future<bool> ChatRepository::authenticate()
         Future<AuthResponse> pending = api().authenticate(*backendToken, deviceInfo());
         const AuthResponse auth = co_await pending;
         if (!auth.success) {
-            config::AppLogger::error("Matrix authentication failed: " + auth.error.value_or(QString()).toStdString());
+            qCCritical(lcChatData).noquote()
+                << logging::text("Matrix authentication failed: " + auth.error.value_or(QString()).toStdString());
             co_return false;
         }
         if (!auth.accessToken)
@@ -200,8 +203,9 @@ Future<bool> ChatRepository::authenticate()
         // no part of this user's chats: the store and its keys go before this login is kept.
         const auto previous = local().userId();
         if (previous && auth.userId && *previous != *auth.userId) {
-            config::AppLogger::log("CHAT: the local chat store belongs to " + previous->toStdString()
-                                   + "; clearing it for " + auth.userId->toStdString());
+            qCInfo(lcChatData).noquote() << logging::text("CHAT: the local chat store belongs to "
+                                                          + previous->toStdString() + "; clearing it for "
+                                                          + auth.userId->toStdString());
             Future<void> wiped = wipeLocalStore();
             co_await wiped;
             m_localReady.reset();
@@ -214,7 +218,7 @@ Future<bool> ChatRepository::authenticate()
             local().setDeviceId(auth.deviceId);
         co_return true;
     } catch (...) {
-        config::AppLogger::error("Authentication error", std::current_exception());
+        qCCritical(lcChatData).noquote() << logging::text("Authentication error", std::current_exception());
         co_return false;
     }
 }
@@ -239,7 +243,8 @@ Future<void> ChatRepository::onInitialize()
         if (!isUnreachable(failure))
             std::rethrow_exception(failure);
         m_offline = true;
-        config::AppLogger::error("CHAT: the homeserver is unreachable, starting offline", failure);
+        qCCritical(lcChatData).noquote() << logging::text("CHAT: the homeserver is unreachable, starting offline",
+                                                          failure);
         co_return;
     }
     Future<void> named = syncDisplayName();
@@ -262,7 +267,8 @@ Future<void> ChatRepository::syncDisplayName()
         Future<void> written = api().setDisplayName(*user, wanted);
         co_await written;
     } catch (...) {
-        config::AppLogger::error("CHAT: the display name could not be set", std::current_exception());
+        qCCritical(lcChatData).noquote() << logging::text("CHAT: the display name could not be set",
+                                                          std::current_exception());
     }
 }
 

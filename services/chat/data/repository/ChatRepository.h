@@ -2,7 +2,6 @@
 
 #include "core/async/Async.h"
 #include "core/async/Future.h"
-#include "core/config/AppLogger.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/chat/api/MatrixApi.h"

@@ -2,8 +2,9 @@
 // against its bridge's whoami, reloads after the core changed the rows, and the wipe.
 #include "services/chat/data/repository/ChatRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
@@ -16,7 +17,6 @@
 
 namespace pellum::chat {
 
-using config::AppLogger;
 using namespace bridge_api;
 
 namespace {
@@ -163,7 +163,8 @@ Future<void> ChatRepository::syncBridge(BridgeApi& api)
             model.set(std::move(account));
         }
     } catch (...) {
-        AppLogger::error("Error in _syncBridge for WhatsAppBridgeApi: " + errorText(std::current_exception()));
+        qCCritical(lcChatData).noquote() << logging::text("Error in _syncBridge for WhatsAppBridgeApi: "
+                                                          + errorText(std::current_exception()));
     }
 }
 

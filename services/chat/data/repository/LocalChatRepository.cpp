@@ -1,7 +1,6 @@
 #include "services/chat/data/repository/LocalChatRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"

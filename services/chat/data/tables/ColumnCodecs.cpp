@@ -1,7 +1,8 @@
 #include "services/chat/data/tables/ColumnCodecs.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -96,7 +97,8 @@ QJsonValue StringList::toJson(const T& v)
 
 void reportUnreadableJson(const char* error)
 {
-    config::AppLogger::warn(std::string("CHAT EVENTS: unreadable JSON column read as absent - ") + error);
+    qCInfo(lcChatData).noquote() << logging::text(std::string("CHAT EVENTS: unreadable JSON column read as absent - ")
+                                                  + error);
 }
 
 Value JsonMap::toValue(const T& v)
