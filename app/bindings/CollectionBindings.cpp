@@ -10,6 +10,7 @@
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
+#include "features/collection/views/RecordReviewMode.h"
 #include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/service/CollectionService.h"
@@ -285,9 +286,11 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
         co_await pulled;
     };
     p.opensWithChats = [](const collection::Record& record) {
+        // A draft opens with the chats it came from, and so does a record with a change waiting.
         if (record.chats().empty())
             return false;
-        return !record.data().reviewed || review::ReviewService::pendingChanges().value().contains(record.uid());
+        return collection::RecordReviewMode::of(record).showSourceChats
+               || review::ReviewService::pendingChanges().value().contains(record.uid());
     };
     return p;
 }

@@ -38,6 +38,8 @@ Item {
 
     readonly property alias screenState: screen
     readonly property var scopeState: scope.state
+    //! The open collection as the record view takes it.
+    readonly property CollectionScope openScope: scope
     readonly property Component recordPage: recordPageComponent
     readonly property Component settingsSheet: settingsSheetComponent
     readonly property real topPadding: mobileShell ? 12 : 8
@@ -194,15 +196,26 @@ Item {
         }
 
         // The wide shell's side panel; the narrow shell pushes pages instead.
-        CollectionScreenSidePanel {
+        CollectionSidePanel {
             id: sidePanel
+            objectName: "collectionSidePanel"
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.right: parent.right
-            screenState: screen
+            sharedWidth: screen.sharedWidth
+            resizable: screen.resizable
+            minWidth: screen.minimumWidth
+            maxWidth: screen.maximumWidth
+            duration: screen.toggleDuration
             visible: !root.mobileShell && screen.panel !== CollectionScreenState.None
             transform: Translate { id: slide }
+            onDraggingChanged: dragging ? screen.beginDrag() : screen.endDrag()
+            onWidthDragged: width => screen.dragTo(width)
 
+            // Taps inside the panel never reach the main area under it.
+            MouseArea {
+                anchors.fill: parent
+            }
             Loader {
                 anchors.fill: parent
                 active: screen.panel === CollectionScreenState.Settings
@@ -285,11 +298,39 @@ Item {
             }
         }
     }
+    // The record view of the open record, its header's close, full-width and chats
+    // actions going to the screen state. Each record gets a fresh view.
     Component {
         id: defaultRecordPanel
-        CollectionPanelPlaceholder {
-            kind: "record"
-            title: screenState ? screenState.recordUid : ""
+        Item {
+            id: recordHost
+            objectName: "recordPanelHost"
+            property string recordId: ""
+            property bool isNew: false
+            property bool shownAsPage: false
+            Repeater {
+                model: recordHost.recordId.length > 0 ? [recordHost.recordId] : []
+                delegate: RecordView {
+                    required property string modelData
+                    objectName: "recordView"
+                    x: Theme.spaceM
+                    y: Theme.spaceM
+                    width: recordHost.width - 2 * Theme.spaceM
+                    height: recordHost.height - 2 * Theme.spaceM
+                    scope: root.openScope
+                    recordUid: modelData
+                    isNew: recordHost.isNew
+                    compact: recordHost.shownAsPage
+                    showBack: recordHost.shownAsPage
+                    fullWidth: screen.fullWidth
+                    hasFullWidthToggle: !recordHost.shownAsPage
+                    hasChats: true
+                    onCloseRequested: screen.closePanel(true)
+                    onToggleFullWidth: screen.toggleExpand()
+                    onOpenChats: screen.openRecordChats()
+                    onContinueRequested: uid => screen.openRow(uid)
+                }
+            }
         }
     }
     Component {

@@ -38,7 +38,7 @@ bool sameLayout(const PanelGeometry::Layout& a, const PanelGeometry::Layout& b)
 
 } // namespace collection_screen_local
 
-CollectionScreenState::CollectionScreenState(QObject* parent) : QObject(parent) {}
+CollectionScreenState::CollectionScreenState(QObject* parent) : QObject(parent), m_sharedWidth(new PanelWidth(this)) {}
 
 CollectionScreenState::~CollectionScreenState() = default;
 
@@ -505,11 +505,24 @@ void CollectionScreenState::dragBy(double dx, bool rightToLeft)
 {
     if (m_ended || m_panel != Panel::Record)
         return;
-    const std::optional<double> next =
-        PanelGeometry::dragged(m_layout.width, dx, rightToLeft, m_layout.minimum, m_layout.maximum);
+    applyDragged(
+        SidePanelWidth::drag(m_layout.width, dx, rightToLeft, m_layout.minimum, m_layout.maximum).reported);
+}
+
+void CollectionScreenState::dragTo(const QVariant& width)
+{
+    if (m_ended || m_panel != Panel::Record)
+        return;
+    bool ok = false;
+    const double value = width.toDouble(&ok);
+    applyDragged(width.isValid() && ok ? std::optional(value) : std::nullopt);
+}
+
+void CollectionScreenState::applyDragged(std::optional<double> width)
+{
     // No width is full width; the custom width then keeps the maximum.
-    m_customWidth = next.value_or(m_layout.maximum);
-    m_expanded = !next.has_value();
+    m_customWidth = width.value_or(m_layout.maximum);
+    m_expanded = !width.has_value();
     relayout();
     emit geometryChanged();
 }
@@ -551,6 +564,7 @@ void CollectionScreenState::relayout()
     }
     if (!collection_screen_local::sameLayout(m_layout, next))
         m_layout = next;
+    m_sharedWidth->setValue(m_layout.width);
 }
 
 // --- helpers ---

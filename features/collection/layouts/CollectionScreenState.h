@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/collection/layouts/PanelGeometry.h"
+#include "features/collection/views/CollectionSidePanelState.h"
 #include "services/collection/models/Record.h"
 
 #include <QtCore/QObject>
@@ -58,6 +59,8 @@ class CollectionScreenState : public QObject
     Q_PROPERTY(double coveredWidth READ coveredWidth NOTIFY geometryChanged)
     Q_PROPERTY(double chatsWidth READ chatsWidth CONSTANT)
     Q_PROPERTY(bool dragging READ dragging NOTIFY geometryChanged)
+    //! The panel's width as the side panel shares it: the record's or settings' width.
+    Q_PROPERTY(pellum::collection::PanelWidth* sharedWidth READ sharedWidth CONSTANT)
     Q_PROPERTY(int toggleDuration READ toggleDuration NOTIFY toggleDurationChanged)
     //! The narrow shell pushes the record as a page and the settings as a sheet.
     Q_PROPERTY(bool recordPageShown READ recordPageShown NOTIFY pagesChanged)
@@ -136,6 +139,9 @@ public:
     //! One drag step of \a dx pixels from the panel's drawn width.
     Q_INVOKABLE void dragBy(double dx, bool rightToLeft = false);
     Q_INVOKABLE void endDrag();
+    //! A width the side panel's own drag reached; undefined for full width.
+    Q_INVOKABLE void dragTo(const QVariant& width);
+    PanelWidth* sharedWidth() const { return m_sharedWidth; }
     //! The screen goes: nothing of it runs any more.
     Q_INVOKABLE void end();
 
@@ -169,6 +175,8 @@ private:
     void setRecordChats(bool shown);
     //! Works the panel's layout out again and signals when anything of it changed.
     void relayout();
+    //! Takes a drag's new width; none for full width.
+    void applyDragged(std::optional<double> width);
     void setPanel(Panel panel);
     void navigate(const QString& location) const;
     void warn(const QString& key, const QString& actionKey = {}, std::function<void()> action = {}) const;
@@ -204,6 +212,7 @@ private:
     int m_toggleGeneration = 0;
     bool m_dragging = false;
     PanelGeometry::Layout m_layout;
+    PanelWidth* m_sharedWidth = nullptr;
 };
 
 } // namespace pellum::collection

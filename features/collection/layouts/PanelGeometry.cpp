@@ -1,5 +1,7 @@
 #include "features/collection/layouts/PanelGeometry.h"
 
+#include "features/collection/views/CollectionSidePanelState.h"
+
 #include <algorithm>
 
 namespace pellum::collection::PanelGeometry {
@@ -39,7 +41,7 @@ Layout layout(const Inputs& in)
         out.maximum = out.width;
         return out;
     }
-    out.full = in.expanded || (in.customWidth && *in.customWidth >= kFullShare * w);
+    out.full = in.expanded || (in.customWidth && SidePanelWidth::expanded(std::nullopt, *in.customWidth, w));
     out.dual = showsDualPane(in.chatsWanted, w);
     out.chatsInstead = in.chatsFlag.value_or(false) && !out.dual;
     out.minimum = std::clamp(out.dual ? kDualMinimumWidth : kMinimumWidth, 0.0, w);
@@ -53,14 +55,6 @@ Layout layout(const Inputs& in)
     else
         out.width = defaultWidth(w);
     return out;
-}
-
-std::optional<double> dragged(double current, double dx, bool rightToLeft, double minimum, double maximum)
-{
-    const double next = std::clamp(rightToLeft ? current + dx : current - dx, std::min(minimum, maximum), maximum);
-    if (next >= kFullShare * maximum)
-        return std::nullopt;
-    return next;
 }
 
 double coveredWidth(bool narrowShell, Panel panel, bool full, double width, double available)

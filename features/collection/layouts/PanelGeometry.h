@@ -12,8 +12,6 @@ inline constexpr double kMinimumWidth = 420;
 inline constexpr double kDualMinimumWidth = 800;
 inline constexpr double kChatsWidth = 380;
 inline constexpr double kSettingsWidth = 380;
-//! A drag to this share of W or more is full width.
-inline constexpr double kFullShare = 0.95;
 
 enum class Panel { none, record, settings };
 
@@ -48,11 +46,8 @@ struct Layout
     double width = 0;
 };
 
+//! A custom width from the side panel's snap share of W up is full width.
 Layout layout(const Inputs& in);
-
-//! The width a drag step gives: \a current less the movement (plus it right to left),
-//! within [min(minimum, maximum), maximum]; none (full width) at 95 % of the maximum.
-std::optional<double> dragged(double current, double dx, bool rightToLeft, double minimum, double maximum);
 
 //! How much of the main area the panel covers: nothing on the narrow shell or without a
 //! panel, W at full width, else the panel's width within [0, W].

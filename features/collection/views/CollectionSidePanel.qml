@@ -16,6 +16,7 @@ Item {
     // Negative: none.
     property real fixedWidth: -1
     property int duration: 0
+    readonly property bool dragging: state.dragging
 
     // Each new width while dragging; undefined when the drag reached full width.
     signal widthDragged(var width)
@@ -42,6 +43,7 @@ Item {
     Rectangle {
         id: surface
         anchors.fill: parent
+        clip: true
         color: Theme.colors.surfaceContainerLow
         border.width: 1
         border.color: Theme.colors.outlineVariant

@@ -24,13 +24,13 @@ RowLayout {
     AppIconButton {
         objectName: "recordViewLeading"
         icon: root.showBack || root.compact || root.fullWidth ? "arrow_back" : "close"
-        onClicked: root.closeRequested()
+        pressHandler: function () { root.closeRequested() }
     }
     AppIconButton {
         objectName: "recordViewFullWidth"
         visible: !root.compact && root.hasFullWidthToggle
         icon: root.fullWidth ? "close_fullscreen" : "open_in_full"
-        onClicked: root.toggleFullWidth()
+        pressHandler: function () { root.toggleFullWidth() }
     }
     Item { Layout.fillWidth: true }
 

@@ -87,13 +87,8 @@ TEST(PanelGeometryTest, CustomWidthsAreRaisedToTheMinimumAndNearlyAllOfTheWidthI
     EXPECT_TRUE(out.chatsInstead);
 }
 
-TEST(PanelGeometryTest, ADragStepMovesAgainstThePointerAndReportsFullWidthFromNinetyFivePercent)
+TEST(PanelGeometryTest, TheCoveredWidthIsThePanelsWithinTheAvailableWidth)
 {
-    EXPECT_EQ(geometry::dragged(450, -50, false, 420, 1000), 500.0);
-    EXPECT_EQ(geometry::dragged(450, 50, true, 420, 1000), 500.0) << "mirrored right to left";
-    EXPECT_EQ(geometry::dragged(450, 200, false, 420, 1000), 420.0);
-    EXPECT_EQ(geometry::dragged(900, -49, false, 420, 1000), 949.0);
-    EXPECT_EQ(geometry::dragged(900, -50, false, 420, 1000), std::nullopt);
     EXPECT_DOUBLE_EQ(geometry::coveredWidth(false, geometry::Panel::record, false, 1200, 1000), 1000);
     EXPECT_DOUBLE_EQ(geometry::coveredWidth(true, geometry::Panel::record, false, 450, 1000), 0);
     EXPECT_DOUBLE_EQ(geometry::coveredWidth(false, geometry::Panel::none, false, 450, 1000), 0);
@@ -418,6 +413,12 @@ TEST_F(ScreenTest, FullWidthByToggleOrDragAndSettingsTurnItOff)
     EXPECT_DOUBLE_EQ(screen->panelWidth(), 420) << "never below 420";
     screen->dragBy(-600);
     EXPECT_TRUE(screen->fullWidth()) << "95 % of the width is full width";
+    EXPECT_DOUBLE_EQ(screen->sharedWidth()->value(), 1000) << "the side panel draws the screen's width";
+    screen->dragTo(600.0);
+    EXPECT_FALSE(screen->fullWidth()) << "the side panel's own drag reports a width";
+    EXPECT_DOUBLE_EQ(screen->sharedWidth()->value(), 600);
+    screen->dragTo(QVariant());
+    EXPECT_TRUE(screen->fullWidth()) << "and no width at full width";
     screen->endDrag();
     EXPECT_FALSE(screen->dragging());
 

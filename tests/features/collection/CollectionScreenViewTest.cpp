@@ -111,7 +111,7 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     EXPECT_DOUBLE_EQ(table->property("endInset").toDouble(), 450);
 
     // The drag handle on the panel's start edge widens it.
-    QQuickItem* handle = findVisibleItem(content, QStringLiteral("panelDragHandle"));
+    QQuickItem* handle = findVisibleItem(content, QStringLiteral("sidePanelHandle"));
     ASSERT_NE(handle, nullptr);
     const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
@@ -124,7 +124,7 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     EXPECT_TRUE(eventually([&] { return qAbs(panel->width() - state->panelWidth()) < 0.5; }));
 
     // The record's close control closes it and drops the record from the location.
-    QQuickItem* close = findVisibleItem(content, QStringLiteral("recordPanelClose"));
+    QQuickItem* close = findVisibleItem(content, QStringLiteral("recordViewLeading"));
     ASSERT_NE(close, nullptr);
     clickCentre(window, close);
     EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
