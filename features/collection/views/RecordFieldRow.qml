@@ -50,8 +50,13 @@ GridLayout {
             : root.row.kind === "system" ? system
             : root.row.cell.editor === 0 /* text */ ? textEditor
             : root.row.cell.editor === 3 /* checkbox */ ? checkbox
+            : root.kindEditor !== null ? kindEditorView
             : display
     }
+    // The editor state of the field's own kind (number, price, date, the selects and
+    // persons), made once per field by the view.
+    readonly property QtObject kindEditor: root.row && root.row.kind !== "chats" && root.row.kind !== "system"
+        && root.row.cell.editor !== 0 && root.row.cell.editor !== 3 ? root.viewState.fieldEditor(root.rowKey) : null
 
     Component {
         id: textEditor
@@ -71,6 +76,21 @@ GridLayout {
                 height: 20
                 editor: root.viewState.checkboxEditor(root.rowKey)
             }
+        }
+    }
+    Component {
+        id: kindEditorView
+        FieldWidgets {
+            editor: root.row.cell.editor
+            text: root.row.cell.text
+            empty: root.row.cell.empty
+            maxLines: 0
+            showAll: true
+            editorState: root.kindEditor
+            t: function (key) { return root.viewState.t(key) }
+            emptyText: root.viewState.t("common.empty")
+            clearText: root.viewState.t("common.clear")
+            okText: root.viewState.t("common.ok")
         }
     }
     Component {

@@ -4,6 +4,7 @@
 #include "core/logging/LogCategories.h"
 #include "features/collection/extensions/RecordDisplay.h"
 #include "features/collection/field_editors/CheckboxWidgetState.h"
+#include "features/collection/field_editors/FieldEditorStates.h"
 #include "features/collection/field_editors/TextWidgetState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScope.h"
@@ -169,6 +170,11 @@ void RecordViewState::recordUpdated()
                 value = v;
         it.value()->setValue(value);
     }
+    for (auto it = m_fieldEditors.begin(); it != m_fieldEditors.end(); ++it) {
+        auto [field, value] = fieldAndValue(it.key());
+        if (field)
+            updateFieldEditorState(it.value(), std::move(field), std::move(value));
+    }
     ++m_revision;
     updateRowKeys();
     emit recordChanged();
@@ -251,32 +257,41 @@ bool RecordViewState::busy() const
     return m_controller && m_controller->busy();
 }
 
-TextWidgetState* RecordViewState::textEditor(const QString& fieldUid)
+std::pair<SchemaFieldPtr, FieldValuePtr> RecordViewState::fieldAndValue(const QString& fieldUid) const
 {
-    if (TextWidgetState* known = m_textEditors.value(fieldUid))
-        return known;
     const std::optional<Collection> c = collection();
     if (!m_controller || !c)
-        return nullptr;
-    std::shared_ptr<const TextSchemaField> field;
+        return {};
+    SchemaFieldPtr field;
     for (const SchemaFieldPtr& f : c->fields())
         if (f->uid() == fieldUid)
-            field = std::dynamic_pointer_cast<const TextSchemaField>(f);
-    if (!field)
-        return nullptr;
+            field = f;
     FieldValuePtr value;
     for (const FieldValuePtr& v : m_controller->record().values())
         if (v->fieldUid() == fieldUid)
             value = v;
+    return {std::move(field), std::move(value)};
+}
+
+std::function<void(FieldValuePtr)> RecordViewState::saver() const
+{
     std::weak_ptr<RecordViewController> controller = m_controller;
+    return [controller](FieldValuePtr v) {
+        if (auto c = controller.lock())
+            c->handleFieldSaved(std::move(v));
+    };
+}
+
+TextWidgetState* RecordViewState::textEditor(const QString& fieldUid)
+{
+    if (TextWidgetState* known = m_textEditors.value(fieldUid))
+        return known;
+    auto [field, value] = fieldAndValue(fieldUid);
+    auto text = std::dynamic_pointer_cast<const TextSchemaField>(field);
+    if (!text)
+        return nullptr;
     const RecordViewPorts& ports = m_scope->host()->recordViewPorts();
-    auto* editor = new TextWidgetState(
-        field, value,
-        [controller](FieldValuePtr v) {
-            if (auto c = controller.lock())
-                c->handleFieldSaved(std::move(v));
-        },
-        m_recordUid, ports.openUrl, this);
+    auto* editor = new TextWidgetState(text, value, saver(), m_recordUid, ports.openUrl, this);
     m_textEditors.insert(fieldUid, editor);
     return editor;
 }
@@ -285,28 +300,31 @@ CheckboxWidgetState* RecordViewState::checkboxEditor(const QString& fieldUid)
 {
     if (CheckboxWidgetState* known = m_checkboxes.value(fieldUid))
         return known;
-    const std::optional<Collection> c = collection();
-    if (!m_controller || !c)
-        return nullptr;
-    SchemaFieldPtr field;
-    for (const SchemaFieldPtr& f : c->fields())
-        if (f->uid() == fieldUid)
-            field = f;
+    auto [field, value] = fieldAndValue(fieldUid);
     if (!field)
         return nullptr;
-    FieldValuePtr value;
-    for (const FieldValuePtr& v : m_controller->record().values())
-        if (v->fieldUid() == fieldUid)
-            value = v;
-    std::weak_ptr<RecordViewController> controller = m_controller;
-    auto* editor = new CheckboxWidgetState(
-        field, value,
-        [controller](FieldValuePtr v) {
-            if (auto c = controller.lock())
-                c->handleFieldSaved(std::move(v));
-        },
-        m_recordUid, this);
+    auto* editor = new CheckboxWidgetState(field, value, saver(), m_recordUid, this);
     m_checkboxes.insert(fieldUid, editor);
+    return editor;
+}
+
+QObject* RecordViewState::fieldEditor(const QString& fieldUid)
+{
+    if (QObject* known = m_fieldEditors.value(fieldUid))
+        return known;
+    auto [field, value] = fieldAndValue(fieldUid);
+    if (!field)
+        return nullptr;
+    FieldEditorInputs inputs;
+    inputs.field = std::move(field);
+    inputs.value = std::move(value);
+    inputs.onChanged = saver();
+    inputs.entity = m_recordUid;
+    inputs.showAll = true;
+    QObject* editor = makeFieldEditorState(m_scope->host()->fieldEditorPorts(), std::move(inputs),
+                                           text(QStringLiteral("common.unknown_user")), this);
+    if (editor)
+        m_fieldEditors.insert(fieldUid, editor);
     return editor;
 }
 
@@ -388,6 +406,8 @@ void RecordViewState::dispose()
     m_textEditors.clear();
     qDeleteAll(m_checkboxes);
     m_checkboxes.clear();
+    qDeleteAll(m_fieldEditors);
+    m_fieldEditors.clear();
     if (m_stopWatchingReview) {
         m_stopWatchingReview();
         m_stopWatchingReview = {};

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <memory>
 #include <optional>
 
 namespace pellum::collection {
@@ -20,8 +22,10 @@ namespace pellum::collection {
 class CheckboxWidgetState;
 class Collection;
 class CollectionScope;
+class FieldValue;
 class Record;
 class RecordViewController;
+class SchemaField;
 class TextWidgetState;
 
 //! \brief What the record view draws of one record of the open collection, and the
@@ -79,6 +83,9 @@ public:
     //! The editor of a text or yes/no field of the shown record.
     Q_INVOKABLE pellum::collection::TextWidgetState* textEditor(const QString& fieldUid);
     Q_INVOKABLE pellum::collection::CheckboxWidgetState* checkboxEditor(const QString& fieldUid);
+    //! The editor state of a number, price, date, select, status, multi-select or person
+    //! field of the shown record (the `editorState` of FieldWidgets); null for other kinds.
+    Q_INVOKABLE QObject* fieldEditor(const QString& fieldUid);
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
     Q_INVOKABLE void acceptChange();
@@ -110,6 +117,10 @@ private:
     void updateRowKeys();
     std::optional<Collection> collection() const;
     QString text(const QString& key, const QStringList& args = {}) const;
+    //! The shown record's field \a fieldUid and its value (either null when missing).
+    std::pair<std::shared_ptr<const SchemaField>, std::shared_ptr<const FieldValue>> fieldAndValue(const QString& fieldUid) const;
+    //! Hands an edited value to the controller while it lives.
+    std::function<void(std::shared_ptr<const FieldValue>)> saver() const;
 
     QPointer<CollectionScope> m_scope;
     QString m_recordUid;
@@ -120,6 +131,7 @@ private:
     std::shared_ptr<RecordViewController> m_controller;
     QHash<QString, TextWidgetState*> m_textEditors;
     QHash<QString, CheckboxWidgetState*> m_checkboxes;
+    QHash<QString, QObject*> m_fieldEditors;
     std::function<void()> m_stopWatchingReview;
     unsigned m_generation = 0;
     QStringList m_rowKeys;
