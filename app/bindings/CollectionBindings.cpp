@@ -35,12 +35,6 @@
 
 namespace pellum::app {
 
-std::shared_ptr<collection::LocalReferenceData> localReferenceData()
-{
-    static const auto data = std::make_shared<collection::LocalReferenceData>();
-    return data;
-}
-
 namespace collection_bindings {
 
 collection::CollectionService& collections()

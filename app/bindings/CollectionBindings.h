@@ -41,7 +41,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's
-//! units and the price editor's currencies, made once on first use.
+//! units and the price editor's currencies (made once, in the composition root).
 std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 } // namespace pellum::app

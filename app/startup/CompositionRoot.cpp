@@ -59,6 +59,12 @@
 
 namespace pellum::app {
 
+std::shared_ptr<collection::LocalReferenceData> localReferenceData()
+{
+    static const auto data = std::make_shared<collection::LocalReferenceData>();
+    return data;
+}
+
 namespace {
 
 class BridgeAuthSink : public supabase::NativeCoreAuthSink

@@ -50,6 +50,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
@@ -314,12 +315,18 @@ QWindow* Program::start()
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
+    // The window's items outlive the program's parts (the engine is the caller's): an open
+    // collection torn down with the window finds the assistant gone and skips it.
     CollectionAssistantHooks collectionAssistant;
-    collectionAssistant.attach = [host = p.assistant.get()](QString uid, QObject* view) {
-        host->attachCollectionView(uid, view);
+    collectionAssistant.attach = [host = QPointer<assistant::AssistantHost>(p.assistant.get())](QString uid,
+                                                                                             QObject* view) {
+        if (host)
+            host->attachCollectionView(uid, view);
     };
-    collectionAssistant.detach = [host = p.assistant.get()](QString uid, QObject* view) {
-        host->detachCollectionView(uid, view);
+    collectionAssistant.detach = [host = QPointer<assistant::AssistantHost>(p.assistant.get())](QString uid,
+                                                                                             QObject* view) {
+        if (host)
+            host->detachCollectionView(uid, view);
     };
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());

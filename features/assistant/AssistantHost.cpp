@@ -260,17 +260,25 @@ void AssistantHost::skip()
     rebuild();
 }
 
+dorvik::varnel::VarnelQuestion* AssistantHost::questionShowingAnAsk()
+{
+    const auto& pending = controller().conversationState().pendingQuestion;
+    if (!pending || pending->question->asks.empty())
+        return nullptr;
+    dorvik::varnel::VarnelQuestion& question = *pending->question;
+    if (static_cast<std::size_t>(question.draft().current) >= question.asks.size())
+        return nullptr;
+    return &question;
+}
+
 void AssistantHost::tick(int index)
 {
-    auto& c = controller();
-    const auto& pending = c.conversationState().pendingQuestion;
-    if (!pending || pending->question->asks.empty())
+    dorvik::varnel::VarnelQuestion* shown = questionShowingAnAsk();
+    if (!shown)
         return;
-    auto& question = *pending->question;
+    auto& question = *shown;
     auto& draft = question.draft();
     const std::size_t current = static_cast<std::size_t>(draft.current);
-    if (current >= question.asks.size())
-        return;
     const auto& ask = question.asks[current];
     if (index < 0 || index >= static_cast<int>(ask.options.size()))
         return;
@@ -294,15 +302,12 @@ void AssistantHost::tick(int index)
 
 void AssistantHost::setOwnAnswer(const QString& text)
 {
-    auto& c = controller();
-    const auto& pending = c.conversationState().pendingQuestion;
-    if (!pending || pending->question->asks.empty())
+    dorvik::varnel::VarnelQuestion* shown = questionShowingAnAsk();
+    if (!shown)
         return;
-    auto& question = *pending->question;
+    auto& question = *shown;
     auto& draft = question.draft();
     const std::size_t current = static_cast<std::size_t>(draft.current);
-    if (current >= question.asks.size())
-        return;
     draft.own[current] = text;
     if (!question.asks[current].multiSelect && !text.trimmed().isEmpty()) {
         draft.picked[current].clear();

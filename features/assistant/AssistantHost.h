@@ -18,6 +18,7 @@
 
 namespace pellum::dorvik::varnel {
 class VarnelController;
+class VarnelQuestion;
 }
 
 namespace pellum::assistant {
@@ -119,6 +120,8 @@ signals:
 
 private:
     dorvik::varnel::VarnelController& controller();
+    //! The pending question while its card shows one of its asks; null otherwise.
+    dorvik::varnel::VarnelQuestion* questionShowingAnAsk();
     void rebuild();
     //! Shows the ask \a by places on (or back) of the current one on an ask card.
     void stepAsk(int by);
