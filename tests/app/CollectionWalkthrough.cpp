@@ -15,7 +15,12 @@
 #include "core/ui/QmlTypes.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "features/collection/field_editors/NumberWidgetState.h"
+#include "features/collection/field_editors/SelectWidgetState.h"
+#include "features/collection/field_editors/TextWidgetState.h"
 #include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/views/RecordFieldRow.h"
+#include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
@@ -178,14 +183,77 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     if (!spin([&] { return t.scope->rows().size() == 25 && !t.scope->isLoading(); }))
         return fail("page size 25 did not apply");
     screenWidth(window, screenItem, 1000);
-    const QString first = t.scope->rows().front().record.uid();
+    // A reviewed record: the drafts, which come first, wait on review.
+    QString first;
+    for (const auto& row : t.scope->rows())
+        if (row.record.data().reviewed) {
+            first = row.record.uid();
+            break;
+        }
+    if (first.isEmpty())
+        return fail("no reviewed record on the first page");
     screen->openRow(first);
     if (!spin([&] { return program.router().location().contains(QStringLiteral("recordId=") + first); }))
         return fail("opening a row did not put it into the location");
     if (screen->panelWidth() != 450 || screen->coveredWidth() != 450)
         return std::printf("walkthrough: panel %.0f\n", screen->panelWidth()), fail("the panel at 1000 is not 450");
+    // The panel holds the record's view, and an edit made there reaches the backend.
+    collection::RecordViewState* view = nullptr;
+    if (!spin([&] {
+            QQuickItem* item = find(window, QStringLiteral("recordView"));
+            view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
+            return view && view->loaded() && view->recordUid() == first;
+        }, 60000))
+        return fail("the opened row shows no record view");
     idle(window);
     shot(window, out, QStringLiteral("collection-09-record-panel-1000"));
+    collection::TextWidgetState* text = view->textEditor(uid + QStringLiteral("-text"));
+    if (!text)
+        return fail("the record view has no editor for the text field");
+    const int pushesBefore = int(recordPushes(base).size());
+    text->startEditing();
+    text->textChanged(QStringLiteral("Edited from the collection screen"));
+    text->stopEditing();
+    if (!spin([&] {
+            const QStringList pushes = recordPushes(base).mid(pushesBefore);
+            return std::any_of(pushes.begin(), pushes.end(), [&](const QString& body) {
+                return body.contains(first) && body.contains(QLatin1String("Edited from the collection screen"));
+            });
+        }, 60000))
+        return fail("an edit in the screen's record view did not reach the backend");
+    std::printf("walkthrough: an edit in the screen's record view was pushed\n");
+
+    // A number and a select through their own editors in the record view's rows.
+    const QString numberField = uid + QStringLiteral("-number");
+    const QString selectField = uid + QStringLiteral("-select");
+    QQuickItem* numberRow = find(window, QStringLiteral("recordFieldRow_") + numberField);
+    auto* number = qobject_cast<collection::NumberWidgetState*>(view->fieldEditor(numberField));
+    auto* select = qobject_cast<collection::SelectWidgetState*>(view->fieldEditor(selectField));
+    if (!numberRow || !number || !select || numberRow->property("kindEditor").value<QObject*>() != number)
+        return fail("the record view's number or select row has no editor of its kind");
+    const QString option = select->chip().uid == QLatin1String("o-lost") ? QStringLiteral("o-won") : QStringLiteral("o-lost");
+    const int beforeKinds = int(recordPushes(base).size());
+    number->startEditing();
+    number->setEditText(QStringLiteral("1.5e3"));
+    number->finishEditing();
+    select->choose(option);
+    const auto shown = [&](const QString& key) { return view->row(key).value<collection::RecordFieldRow>().cell.text; };
+    const QString optionLabel = option == QLatin1String("o-won") ? QStringLiteral("Won") : QStringLiteral("Lost");
+    if (!spin([&] { return shown(numberField) == QLatin1String("1500") && shown(selectField) == optionLabel; }, 10000))
+        return std::printf("walkthrough: read back \"%s\" and \"%s\"\n", qPrintable(shown(numberField)),
+                           qPrintable(shown(selectField))),
+               fail("the record view does not read back the number and the option");
+    const bool kindsPushed = spin([&] {
+        const QStringList pushes = recordPushes(base).mid(beforeKinds);
+        return std::any_of(pushes.begin(), pushes.end(), [&](const QString& body) {
+            return body.contains(numberField) && body.contains(selectField) && body.contains(option);
+        });
+    }, 30000);
+    std::printf("walkthrough: the number and option edits %s\n",
+                kindsPushed ? "were pushed" : "were NOT pushed within 30 s");
+    std::printf("walkthrough: a number and an option edited in the record view read back\n");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-09b-record-panel-edited"));
     screenWidth(window, screenItem, 2000);
     if (screen->panelWidth() != 900)
         return fail("the panel at 2000 is not 900");
@@ -231,6 +299,12 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
         return fail("the narrow shell does not push the record page");
     if (!spin([&] { return find(window, QStringLiteral("collectionRecordPage")) != nullptr; }))
         return fail("no record page over the narrow shell");
+    if (!spin([&] {
+            QQuickItem* item = find(window, QStringLiteral("recordView"));
+            auto* paged = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
+            return paged && paged->loaded() && paged->recordUid() == first && item->property("compact").toBool();
+        }, 60000))
+        return fail("the record page shows no compact record view");
     if (!shotsBothThemes(window, out, QStringLiteral("collection-12-record-page-480")))
         return false;
     window->resize(1280, 800);

@@ -55,17 +55,6 @@ QByteArray httpCall(const QString& url, const QJsonObject* body)
     return answer;
 }
 
-//! The bodies of the record pushes the stand-in received so far.
-QStringList recordPushes(const QString& base)
-{
-    QStringList bodies;
-    const QJsonArray log = QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/requests"), nullptr)).array();
-    for (const QJsonValue& entry : log)
-        if (entry.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("v1_records_push")))
-            bodies << entry.toObject().value(QStringLiteral("body")).toString();
-    return bodies;
-}
-
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 {
     themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QScopeGuard>
@@ -202,6 +203,20 @@ QString codeFor(const QString& base, const QString& email)
     const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
     reply->deleteLater();
     return code;
+}
+
+QStringList recordPushes(const QString& base)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
+    spin([reply] { return reply->isFinished(); }, 120000);
+    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+    reply->deleteLater();
+    QStringList bodies;
+    for (const QJsonValue& entry : log)
+        if (entry.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("v1_records_push")))
+            bodies << entry.toObject().value(QStringLiteral("body")).toString();
+    return bodies;
 }
 
 bool signInWithCode(QQuickWindow* window, const QString& base, const QString& email,

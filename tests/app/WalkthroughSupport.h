@@ -8,6 +8,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -41,6 +42,8 @@ void reportCrashes();
 
 //! The one-time code the stand-in at \a base last sent to \a email, or empty.
 QString codeFor(const QString& base, const QString& email);
+//! The bodies of the record pushes the backend stand-in at \a base received so far.
+QStringList recordPushes(const QString& base);
 
 //! Types \a email on the e-mail screen, runs \a beforeSending (a screenshot, say), asks
 //! for a code and types the one the stand-in at \a base sent.
