@@ -214,14 +214,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     text->startEditing();
     text->textChanged(QStringLiteral("Edited from the collection screen"));
     text->stopEditing();
-    if (!spin([&] {
-            const QStringList pushes = recordPushes(base).mid(pushesBefore);
-            return std::any_of(pushes.begin(), pushes.end(), [&](const QString& body) {
-                return body.contains(first) && body.contains(QLatin1String("Edited from the collection screen"));
-            });
-        }, 60000))
-        return fail("an edit in the screen's record view did not reach the backend");
-    std::printf("walkthrough: an edit in the screen's record view was pushed\n");
 
     // A number and a select through their own editors in the record view's rows.
     const QString numberField = uid + QStringLiteral("-number");
@@ -232,7 +224,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     if (!numberRow || !number || !select || numberRow->property("kindEditor").value<QObject*>() != number)
         return fail("the record view's number or select row has no editor of its kind");
     const QString option = select->chip().uid == QLatin1String("o-lost") ? QStringLiteral("o-won") : QStringLiteral("o-lost");
-    const int beforeKinds = int(recordPushes(base).size());
     number->startEditing();
     number->setEditText(QStringLiteral("1.5e3"));
     number->finishEditing();
@@ -243,14 +234,17 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
         return std::printf("walkthrough: read back \"%s\" and \"%s\"\n", qPrintable(shown(numberField)),
                            qPrintable(shown(selectField))),
                fail("the record view does not read back the number and the option");
-    const bool kindsPushed = spin([&] {
-        const QStringList pushes = recordPushes(base).mid(beforeKinds);
-        return std::any_of(pushes.begin(), pushes.end(), [&](const QString& body) {
-            return body.contains(numberField) && body.contains(selectField) && body.contains(option);
-        });
-    }, 30000);
-    std::printf("walkthrough: the number and option edits %s\n",
-                kindsPushed ? "were pushed" : "were NOT pushed within 30 s");
+    // The pushes wait behind the first sync's pages of this large collection.
+    if (!spin([&] {
+            const QStringList pushes = recordPushes(base).mid(pushesBefore);
+            const auto has = [&](const QString& what) {
+                return std::any_of(pushes.begin(), pushes.end(), [&](const QString& body) { return body.contains(what); });
+            };
+            return has(QStringLiteral("Edited from the collection screen")) && has(numberField) && has(selectField)
+                   && has(option);
+        }, 180000))
+        return fail("the edits in the screen's record view did not reach the backend");
+    std::printf("walkthrough: the text, number and option edits in the screen's record view were pushed\n");
     std::printf("walkthrough: a number and an option edited in the record view read back\n");
     idle(window);
     shot(window, out, QStringLiteral("collection-09b-record-panel-edited"));
