@@ -224,7 +224,8 @@ Item {
             }
             // Identified by the record: each record gets a fresh view.
             Repeater {
-                model: screen.panel === CollectionScreenState.Record && screen.recordUid ? [screen.recordUid] : []
+                // Not on the narrow shell, whose record page holds the one view of the record.
+                model: !root.mobileShell && screen.panel === CollectionScreenState.Record && screen.recordUid ? [screen.recordUid] : []
                 delegate: Item {
                     required property string modelData
                     width: sidePanel.width
