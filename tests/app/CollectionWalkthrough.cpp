@@ -11,8 +11,6 @@
 // widened again the panel is back; a link to a record made after the last sync opens it.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
@@ -87,20 +85,6 @@ QString firstNumber(const Table& t)
     const auto& rows = t.scope->rows();
     return rows.empty() || !rows.front().record.data().seqNo ? QString()
                                                              : QString::number(*rows.front().record.data().seqNo);
-}
-
-bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
-    bool ok = true;
-    for (const bool dark : {false, true}) {
-        theme->setDark(dark);
-        idle(window);
-        ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
-    }
-    theme->setDark(false);
-    idle(window);
-    return ok;
 }
 
 //! The frame intervals (ms) of 60 frames, each after \a step.

@@ -150,14 +150,7 @@ QJsonObject carolReceives(const QString& hs, const QString& token, const QString
 
 void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
-    for (const bool dark : {false, true}) {
-        theme->setDark(dark);
-        idle(window);
-        shot(window, out, QStringLiteral("composer-%1-%2").arg(name, dark ? "dark" : "light"));
-    }
-    theme->setDark(false);
-    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("composer-") + name);
 }
 
 bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)

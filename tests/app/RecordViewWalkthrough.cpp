@@ -5,8 +5,6 @@
 // as a narrow page; then the record deleted, its push carrying the deletion time.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "features/collection/field_editors/CheckboxWidgetState.h"
 #include "features/collection/field_editors/TextWidgetState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
@@ -53,20 +51,6 @@ QByteArray httpCall(const QString& url, const QJsonObject* body)
     const QByteArray answer = reply->readAll();
     reply->deleteLater();
     return answer;
-}
-
-bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
-    bool ok = true;
-    for (const bool dark : {false, true}) {
-        theme->setDark(dark);
-        idle(window);
-        ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
-    }
-    theme->setDark(false);
-    idle(window);
-    return ok;
 }
 
 const char* const kPanelQml = R"(

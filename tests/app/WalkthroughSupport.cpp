@@ -1,5 +1,8 @@
 #include "tests/app/WalkthroughSupport.h"
 
+#include "core/themes/Theme.h"
+#include "core/ui/QmlTypes.h"
+
 #include "tests/support/CrashReport.h"
 #include "tests/support/QuickItems.h"
 
@@ -139,6 +142,20 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name)
     std::printf("%s\n", qPrintable(path));
     std::snprintf(g_lastShot, sizeof g_lastShot, "the walkthrough, after the screenshot %s", qPrintable(name));
     return true;
+}
+
+bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        idle(window);
+        ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
+    }
+    theme->setDark(false);
+    idle(window);
+    return ok;
 }
 
 void reportCrashes()

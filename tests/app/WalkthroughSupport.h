@@ -37,6 +37,9 @@ bool appears(QQuickWindow* window, const QString& name);
 bool fail(const char* what);
 //! Writes the window as \a out/\a name.png and prints the path.
 bool shot(QQuickWindow* window, const QDir& out, const QString& name);
+//! Writes the window in the light theme as \a name-light.png and in the dark one as
+//! \a name-dark.png, then goes back to light; false when either shot failed.
+bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name);
 //! Makes a crash of the walkthrough print its stacks and the last screenshot it took.
 void reportCrashes();
 
