@@ -285,6 +285,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
+    p.appUpdate.setTexts([](const QString& key, const QStringList& args) {
+        return LocalizationService::instance().table().tr(key, args);
+    });
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };
     p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
 }

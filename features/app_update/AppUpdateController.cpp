@@ -1,6 +1,5 @@
 #include "features/app_update/AppUpdateController.h"
 
-#include "app/localization/TextTable.h"
 #include "core/async/Async.h"
 #include "services/app_update/AppUpdateService.h"
 
@@ -76,12 +75,11 @@ void AppUpdateController::openUpdate(const QJSValue& done)
     });
 }
 
-QString AppUpdateController::t(const QString& key, const QString& arg)
+QString AppUpdateController::t(const QString& key, const QString& arg) const
 {
-    static const std::optional<app::TextTable> table = app::TextTable::load(QStringLiteral("en"));
-    if (!table)
+    if (!m_texts)
         return key;
-    return arg.isNull() ? table->tr(key) : table->tr(key, {arg});
+    return m_texts(key, arg.isNull() ? QStringList() : QStringList{arg});
 }
 
 } // namespace pellum::app_update

@@ -4,9 +4,11 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtQml/QJSValue>
 
+#include <functional>
 #include <optional>
 
 namespace pellum::app_update {
@@ -31,6 +33,10 @@ public:
 
     //! The service the views read; set once by the program (tests: any time).
     void setService(AppUpdateService* service);
+    //! The program's text of a key with its "{}" filled by the arguments; without one, `t`
+    //! answers the key itself.
+    using TextPort = std::function<QString(const QString& key, const QStringList& args)>;
+    void setTexts(TextPort texts) { m_texts = std::move(texts); }
 
     QString status() const;
     QString installedVersion() const;
@@ -48,8 +54,8 @@ public:
     Q_INVOKABLE void openUpdate(const QJSValue& done = QJSValue());
     //! The dialog's choice: true, false, or null/undefined for a dismissal.
     Q_INVOKABLE void answerDialog(const QVariant& answer);
-    //! The English text of \a key with "{}" filled by \a arg when one is given.
-    Q_INVOKABLE static QString t(const QString& key, const QString& arg = {});
+    //! The text of \a key with "{}" filled by \a arg when one is given.
+    Q_INVOKABLE QString t(const QString& key, const QString& arg = {}) const;
 
 signals:
     void changed();
@@ -58,6 +64,7 @@ signals:
 
 private:
     AppUpdateService* m_service = nullptr;
+    TextPort m_texts;
     std::optional<Completer<std::optional<bool>>> m_pending;
 };
 

@@ -1,6 +1,7 @@
 // The update policy as a user meets it: a build below the oldest allowed version lands on
 // the update-required page whatever it asks for; a build below the newest one is offered
 // the update once, in the shell.
+#include "app/localization/TextTable.h"
 #include "app/router/RouteGuard.h"
 #include "app/startup/CompositionRoot.h"
 #include "core/themes/Theme.h"
@@ -63,6 +64,10 @@ struct UpdateRig
         ports.builtInUrl = QStringLiteral("https://example.invalid/download");
         service = std::make_unique<AppUpdateService>(std::move(ports));
         controller.setService(service.get());
+        controller.setTexts([](const QString& key, const QStringList& args) {
+            static const std::optional<app::TextTable> table = app::TextTable::load(QStringLiteral("en"));
+            return table ? table->tr(key, args) : key;
+        });
     }
 
     std::optional<QString> skipped;
