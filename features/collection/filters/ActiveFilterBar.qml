@@ -14,7 +14,7 @@ Item {
 
     property var host: null
     property var scope: null
-    readonly property alias bar: state
+    readonly property alias bar: barState
 
     function t(key) { return root.host ? root.host.t(key) : key }
 
@@ -29,7 +29,7 @@ Item {
     }
 
     function openChip(index, anchor) {
-        const page = state.openChip(index)
+        const page = barState.openChip(index)
         if (page === null)
             return
         popup.content = chipContent
@@ -37,18 +37,18 @@ Item {
         popup.open()
     }
     function openPicker() {
-        if (state.openPicker() === null)
+        if (barState.openPicker() === null)
             return
         popup.content = pickerContent
         popup.anchorItem = addButton
         popup.open()
     }
 
-    visible: state.shown
+    visible: barState.shown
     implicitHeight: visible ? 36 : 0
 
     ActiveFilterBarState {
-        id: state
+        id: barState
         host: root.host
         scope: root.scope
         onCloseRequested: popup.close()
@@ -79,7 +79,7 @@ Item {
             spacing: 6
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: state.chips
+            model: barState.chips
             delegate: Rectangle {
                 id: chip
                 required property int index
@@ -150,11 +150,11 @@ Item {
 
     Component {
         id: chipContent
-        FilterConfigPage { page: state.chipPage; t: root.t }
+        FilterConfigPage { page: barState.chipPage; t: root.t }
     }
     Component {
         id: pickerContent
-        FilterFieldPicker { picker: state.picker; t: root.t }
+        FilterFieldPicker { picker: barState.picker; t: root.t }
     }
 
     // The popover of a chip or of the add button: 320 wide, at most 420 high, under its
@@ -183,7 +183,7 @@ Item {
         background: PopoverCard { color: Theme.colors.surfaceContainer; radius: 16 }
         onClosed: {
             loader.sourceComponent = null
-            state.popoverClosed()
+            barState.popoverClosed()
         }
         onAboutToShow: loader.sourceComponent = content
         Flickable {

@@ -209,18 +209,18 @@ Item {
                     leading: p && p.hasField ? (p.fieldIsUnreviewed ? "rate_review" : p.fieldIcon) : ""
                     text: p && p.hasField ? p.fieldName : root.t("collections.filter_config.select_field")
                     muted: !(p && p.hasField)
-                    showChevron: p !== null && !p.isExisting
+                    showChevron: !!p && !p.isExisting
                     entries: p && !p.isExisting ? p.availableFields.map(f => ({ label: f.name, icon: f.unreviewed ? "rate_review" : f.icon })) : null
                     onChosen: (index) => root.page.chooseField(index)
                 }
 
                 AppText {
-                    visible: root.page !== null && root.page.showsConditionMenu
+                    visible: !!root.page && root.page.showsConditionMenu
                     text: root.t("collections.filter_config.condition")
                     color: Theme.colors.onSurfaceVariant
                 }
                 Loader {
-                    visible: root.page !== null && root.page.showsConditionMenu
+                    visible: !!root.page && root.page.showsConditionMenu
                     active: visible
                     Layout.fillWidth: true
                     sourceComponent: conditionMenu
@@ -228,7 +228,7 @@ Item {
 
                 AppText {
                     objectName: "valueLabel"
-                    visible: root.page !== null && (!root.page.hasField || root.page.showsValue)
+                    visible: !!root.page && (!root.page.hasField || root.page.showsValue)
                     Layout.alignment: root.page && root.page.fieldKind === root.kLocation ? Qt.AlignTop : Qt.AlignVCenter
                     Layout.topMargin: root.page && root.page.fieldKind === root.kLocation ? 10 : 0
                     text: root.t("collections.filter_config.value")
@@ -236,7 +236,7 @@ Item {
                 }
                 Loader {
                     objectName: "fullValueCell"
-                    visible: root.page !== null && (!root.page.hasField || root.page.showsValue)
+                    visible: !!root.page && (!root.page.hasField || root.page.showsValue)
                     Layout.fillWidth: true
                     sourceComponent: valueInput
                 }
@@ -244,7 +244,7 @@ Item {
 
             Loader {
                 Layout.fillWidth: true
-                active: root.page !== null && root.page.isExisting
+                active: !!root.page && root.page.isExisting
                 visible: active
                 sourceComponent: ColumnLayout {
                     spacing: 8
@@ -275,7 +275,7 @@ Item {
 
             AppButton {
                 objectName: "applyFilter"
-                visible: root.page !== null && !root.page.isExisting
+                visible: !!root.page && !root.page.isExisting
                 Layout.fillWidth: true
                 isFullWidth: true
                 text: root.t("common.apply")
@@ -307,7 +307,7 @@ Item {
             }
             AppIconButton {
                 objectName: "compactDelete"
-                visible: root.page !== null && root.page.isExisting
+                visible: !!root.page && root.page.isExisting
                 icon: "delete"
                 buttonSize: 28
                 pressHandler: function () { root.page.deleteFilter() }
@@ -316,21 +316,21 @@ Item {
 
         // The condition on its own line, the input below it (ranges and places).
         Loader {
-            active: root.compact && root.page !== null && root.page.showsConditionMenu
+            active: root.compact && !!root.page && root.page.showsConditionMenu
                     && (root.page.multiInput || !root.page.showsValue)
             visible: active
             sourceComponent: conditionMenu
         }
         Loader {
             objectName: "compactValueBelow"
-            active: root.compact && root.page !== null && root.page.multiInput
+            active: root.compact && !!root.page && root.page.multiInput
             visible: active
             Layout.fillWidth: true
             sourceComponent: valueInput
         }
         // Otherwise one row: the condition menu, then the input.
         RowLayout {
-            visible: root.compact && root.page !== null && !root.page.multiInput && root.page.showsValue
+            visible: root.compact && !!root.page && !root.page.multiInput && root.page.showsValue
             Layout.fillWidth: true
             spacing: 8
             Loader {

@@ -19,10 +19,10 @@ Item {
     FilterConfigPage {
         id: configPage
         objectName: "pickerConfigPage"
-        visible: root.picker !== null && root.picker.page !== null
+        visible: !!root.picker && root.picker.page !== null
         width: parent.width
         height: implicitHeight
-        page: root.picker !== null ? root.picker.page : null
+        page: !!root.picker ? root.picker.page : null
         t: root.t
     }
 
@@ -45,12 +45,12 @@ Item {
         }
         ListView {
             objectName: "fieldList"
-            visible: root.picker !== null && root.picker.hasCandidates
+            visible: !!root.picker && root.picker.hasCandidates
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 280)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: root.picker !== null ? root.picker.shownFields : []
+            model: !!root.picker ? root.picker.shownFields : []
             delegate: Item {
                 id: fieldRow
                 required property int index
@@ -88,7 +88,7 @@ Item {
         }
         AppText {
             objectName: "allFieldsFiltered"
-            visible: root.picker !== null && !root.picker.hasCandidates
+            visible: !!root.picker && !root.picker.hasCandidates
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: root.t("collections.all_fields_filtered")

@@ -18,7 +18,7 @@ Item {
     implicitHeight: column.implicitHeight + 16
 
     Component.onCompleted: Qt.callLater(function () {
-        if (root.page !== null && root.visible)
+        if (!!root.page && root.visible)
             root.page.firstFrameDrawn()
     })
 
@@ -92,7 +92,7 @@ Item {
         }
         Row_ {
             objectName: "allFieldsFilteredHint"
-            visible: root.page !== null && root.page.showHint
+            visible: !!root.page && root.page.showHint
             icon: "info"
             title: root.t("collections.all_fields_filtered")
         }
@@ -103,7 +103,7 @@ Item {
             Layout.fillHeight: true
             implicitHeight: contentHeight
             clip: true
-            model: root.page !== null ? root.page.rows : []
+            model: !!root.page ? root.page.rows : []
             delegate: Row_ {
                 required property int index
                 required property var modelData

@@ -1,0 +1,274 @@
+// The filter pages and the filter bar as QML draws them, on their own over an open
+// collection of a few hundred records: the settings panel's filter steps in the full
+// layout, the bar's chips, a chip's popover and the add popover in the compact layout.
+// With PELLUM_FILTER_SHOTS naming a folder, a picture of each, light and dark, wide and
+// narrow.
+#include "features/collection/filters/ActiveFilterBarState.h"
+#include "features/collection/filters/FilterConfigPageState.h"
+#include "features/collection/filters/FilterFieldPickerState.h"
+#include "features/collection/filters/FilterSettingsPanelState.h"
+#include "features/collection/state/CollectionFeatureHost.h"
+#include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/tables/CollectionRecordDataAccess.h"
+#include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/FieldFilter.h"
+#include "services/collection/models/field_value/ListFieldValues.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/extraction/fill/ExtractionFillOffer.h"
+#include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+namespace filter_views_test {
+
+using namespace collection;
+
+const char* kFiltersQml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: testWidth
+    height: 760
+    visible: true
+    color: Theme.colors.pageBackground
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            ActiveFilterBar {
+                objectName: "filterBar"
+                Layout.fillWidth: true
+                host: testHost
+                scope: testScope
+            }
+            AppText {
+                objectName: "countText"
+                Layout.margins: 16
+                text: testScope.totalCount + " records"
+            }
+            Item { Layout.fillHeight: true }
+        }
+        Rectangle {
+            Layout.preferredWidth: testWidth > 700 ? 420 : testWidth - 40
+            Layout.fillHeight: true
+            color: Theme.colors.surface
+            border.width: 1
+            border.color: Theme.colors.outlineVariant
+            FilterSettingsPanel {
+                objectName: "filterPanel"
+                anchors.fill: parent
+                host: testHost
+                scope: testScope
+            }
+        }
+    }
+}
+)";
+
+class FilterViewsTest : public ScopeTest
+{
+protected:
+    void SetUp() override
+    {
+        ScopeTest::SetUp();
+        CollectionFeatureHost::Ports p;
+        p.scope = ports();
+        p.syncs.collections = [] { return Future<bool>::ready(true); };
+        p.isConnected = [] { return true; };
+        p.watchConnectivity = [](QObject*, std::function<void()>) {};
+        p.text = [](QString key, QString arg) {
+            QString text = CollectionEnvironment::current().text(key);
+            return arg.isEmpty() ? text : text.replace(QStringLiteral("{}"), arg);
+        };
+        extraction::ExtractionFillOffer::Ports offer;
+        offer.scope = [] { return std::optional<std::pair<QString, QString>>(); };
+        offer.read = [](QString) { return Future<std::optional<QJsonObject>>::ready(std::nullopt); };
+        offer.write = [](QString, std::optional<QJsonObject>) { return Future<void>::ready(); };
+        p.banner.offer = std::make_shared<extraction::ExtractionFillOffer>(offer);
+        p.banner.collections = [] { return std::vector<Collection>(); };
+        host = std::make_unique<CollectionFeatureHost>(std::move(p));
+
+        // Three hundred records with a text, a number, a select option and a yes/no value.
+        const char* words[] = {"Pallet of tiles", "Cement bags", "Steel rods 12mm", "Roof sheets", "Paint 20L",
+                               "Timber 2x4", "Glass panes", "Nails 50% off"};
+        QSet<QString> uids;
+        for (int i = 1; i <= 300; ++i) {
+            const QString uid = QStringLiteral("r%1").arg(i);
+            std::vector<FieldValuePtr> values{
+                std::make_shared<TextFieldValue>(FieldValue::fresh(field(0), uid),
+                                                 QString::fromLatin1(words[i % 8]) + QStringLiteral(" #%1").arg(i)),
+                std::make_shared<NumberFieldValue>(FieldValue::fresh(field(1), uid), double(i % 20), QStringLiteral("kg")),
+                std::make_shared<SelectFieldValue>(FieldValue::fresh(field(4), uid), i % 2 ? QStringLiteral("o1") : QStringLiteral("o2")),
+                std::make_shared<BooleanValue>(FieldValue::fresh(field(3), uid), i % 3 == 0),
+            };
+            Record::Make make = recordData(uid, QStringLiteral("c1"), QStringLiteral("org-1"), values, 1700000000 + i);
+            make.seqNo = i;
+            make.id = i;
+            make.reviewed = true;
+            make.createdByUid = QStringLiteral("u1");
+            storeRecord(Record::make(std::move(make)));
+            uids.insert(uid);
+        }
+        await(repo().records().reindexSearch(uids));
+        scope = openScope();
+        EXPECT_TRUE(eventually([&] { return !scope->isLoading(); }));
+    }
+
+    std::unique_ptr<QObject> show(QQmlEngine& engine, int width)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testWidth"), width);
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testScope"), scope.get());
+        QQmlComponent component(&engine);
+        component.setData(kFiltersQml, QUrl(QStringLiteral("qrc:/filters-test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        return root;
+    }
+
+    void shoot(QQuickWindow* window, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("PELLUM_FILTER_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        // Only for the pictures: let the popovers' opening finish.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void settled()
+    {
+        EXPECT_TRUE(eventually([&] { return !scope->isLoading(); }));
+    }
+
+    std::unique_ptr<CollectionFeatureHost> host;
+    std::unique_ptr<CollectionScopeState> scope;
+};
+
+TEST_F(FilterViewsTest, ThePanelTheBarAndTheirPopoversWorkOnTheirOwn)
+{
+    for (bool dark : {false, true}) {
+        for (int width : {1280, 560}) {
+            const QString suffix = QStringLiteral("%1-%2").arg(width > 700 ? QStringLiteral("wide") : QStringLiteral("narrow"),
+                                                             dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            async::detach(scope->replaceFilters({}));
+            settled();
+            ScopedTheme theme;
+            theme.theme.setDark(dark);
+            QQmlEngine engine;
+            std::unique_ptr<QObject> root = show(engine, width);
+            auto* window = qobject_cast<QQuickWindow*>(root.get());
+            ASSERT_NE(window, nullptr);
+            QQuickItem* content = window->contentItem();
+            QQuickItem* bar = findItem(content, QStringLiteral("filterBar"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_FALSE(bar->isVisible()) << "no filter, no bar";
+
+            // No filter: the panel lands on a new filter's page.
+            auto* panel = findItem(content, QStringLiteral("filterPanel"))->property("steps").value<FilterSettingsPanelState*>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(eventually([&] { return !panel->onList(); }));
+            QQuickItem* textInput = nullptr;
+            ASSERT_TRUE(eventually([&] { return (textInput = findVisibleItem(content, QStringLiteral("filterTextInput"))) != nullptr; }));
+            textInput->setProperty("text", QStringLiteral("tiles"));
+            EXPECT_TRUE(scope->filters().empty()) << "the settings step waits for Apply";
+            shoot(window, QStringLiteral("h88-config-full-") + suffix);
+            QQuickItem* apply = findVisibleItem(content, QStringLiteral("applyFilter"));
+            ASSERT_NE(apply, nullptr);
+            panel->configPage()->applyFilter();
+            ASSERT_TRUE(eventually([&] { return panel->onList() && scope->filters().size() == 1; }));
+            settled();
+            EXPECT_EQ(scope->totalCount(), 37) << "the records holding 'tiles'";
+
+            // A second filter through the panel: number between 5 and 10.
+            panel->listPage()->addFilter();
+            ASSERT_TRUE(eventually([&] { return panel->configPage() != nullptr; }));
+            panel->configPage()->chooseField(0);
+            panel->configPage()->chooseCondition(FilterCondition::between);
+            QQuickItem* min = nullptr;
+            ASSERT_TRUE(eventually([&] { return (min = findVisibleItem(content, QStringLiteral("filterMinInput"))) != nullptr; }));
+            min->setProperty("text", QStringLiteral("5"));
+            findVisibleItem(content, QStringLiteral("filterMaxInput"))->setProperty("text", QStringLiteral("10"));
+            shoot(window, QStringLiteral("h88-config-between-") + suffix);
+            panel->configPage()->applyFilter();
+            ASSERT_TRUE(eventually([&] { return panel->onList() && scope->filters().size() == 2; }));
+            async::detach(scope->upsertFilter(std::make_shared<BooleanFieldFilter>(filterCommon(field(3)), true)));
+            async::detach(scope->upsertFilter(std::make_shared<SelectFieldFilter>(filterCommon(field(4)), std::nullopt,
+                                                                                  QStringList{"o1", "o2"})));
+            settled();
+            ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("filterRow3")) != nullptr; }));
+            shoot(window, QStringLiteral("h88-list-") + suffix);
+
+            // The bar: its chips, a chip's popover, deleting from it.
+            ASSERT_TRUE(eventually([&] { return bar->isVisible(); }));
+            QQuickItem* chip = nullptr;
+            ASSERT_TRUE(eventually([&] { return (chip = findVisibleItem(content, QStringLiteral("filterChip2"))) != nullptr; }));
+            QMetaObject::invokeMethod(chip, "activate");
+            QQuickItem* popover = nullptr;
+            ASSERT_TRUE(eventually([&] {
+                popover = findVisibleItem(content, QStringLiteral("compactHeader"));
+                return popover != nullptr;
+            }));
+            EXPECT_EQ(popover->property("text").toString(), QStringLiteral("Field 3:"));
+            shoot(window, QStringLiteral("h88-chip-popover-") + suffix);
+            QQuickItem* remove = findVisibleItem(content, QStringLiteral("compactDelete"));
+            ASSERT_NE(remove, nullptr);
+            auto* barState = bar->property("bar").value<ActiveFilterBarState*>();
+            ASSERT_NE(barState, nullptr);
+            barState->chipPage()->deleteFilter();
+            ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("compactHeader")) == nullptr; }))
+                << "deleting closes the popover";
+            EXPECT_EQ(scope->filters().size(), 3u);
+            settled();
+
+            // The add popover: the field list, then a text filter typed key by key.
+            async::detach(scope->removeFilter(scope->filters().front()));
+            settled();
+            QMetaObject::invokeMethod(bar, "openPicker");
+            QQuickItem* search = nullptr;
+            ASSERT_TRUE(eventually([&] { return (search = findVisibleItem(content, QStringLiteral("fieldSearch"))) != nullptr; }));
+            shoot(window, QStringLiteral("h88-picker-") + suffix);
+            search->setProperty("text", QStringLiteral(" FIELD 0 "));
+            ASSERT_NE(barState->picker(), nullptr);
+            ASSERT_EQ(barState->picker()->shownFields().size(), 1u);
+            barState->picker()->chooseField(0);
+            ASSERT_TRUE(eventually([&] { return (textInput = findVisibleItem(content, QStringLiteral("filterTextInput"))) != nullptr; }));
+            for (const char* typed : {"n", "na", "nai", "nail", "nails"})
+                textInput->setProperty("text", QString::fromLatin1(typed));
+            settled();
+            EXPECT_EQ(scope->totalCount(), 8) << "the count settles on the last text: nails weighing 5 to 10";
+            shoot(window, QStringLiteral("h88-picker-text-") + suffix);
+            textInput->setProperty("text", QString());
+            settled();
+            EXPECT_EQ(scope->filters().size(), 2u) << "erasing the text removes its filter";
+            QMetaObject::invokeMethod(window, "close");
+        }
+    }
+}
+
+} // namespace filter_views_test
+} // namespace pellum::test
