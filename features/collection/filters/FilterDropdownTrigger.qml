@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
@@ -36,7 +37,7 @@ Item {
         anchors.fill: parent
         radius: 8
         color: tap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
-        border.width: 0.5
+        border.width: Math.max(0.5, 1 / Screen.devicePixelRatio)
         border.color: Theme.colors.outline
 
         RowLayout {
@@ -105,10 +106,14 @@ Item {
                 objectName: "dropdownEntry" + index
                 width: ListView.view.width
                 height: 36
+                // A choice can rebuild the entries, and this row with them: what it needs
+                // afterwards is taken first.
                 function activate() {
+                    const popup = list
+                    const keepOpen = root.checkable
                     root.chosen(row.index)
-                    if (!root.checkable)
-                        list.close()
+                    if (!keepOpen)
+                        popup.close()
                 }
                 Rectangle {
                     anchors.fill: parent

@@ -47,38 +47,35 @@ Window {
     height: 760
     visible: true
     color: Theme.colors.pageBackground
-    RowLayout {
-        anchors.fill: parent
-        spacing: 0
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            spacing: 0
-            ActiveFilterBar {
-                objectName: "filterBar"
-                Layout.fillWidth: true
-                host: testHost
-                scope: testScope
-            }
-            AppText {
-                objectName: "countText"
-                Layout.margins: 16
-                text: testScope.totalCount + " records"
-            }
-            Item { Layout.fillHeight: true }
-        }
-        Rectangle {
-            Layout.preferredWidth: testWidth > 700 ? 420 : testWidth - 40
-            Layout.fillHeight: true
-            color: Theme.colors.surface
-            border.width: 1
-            border.color: Theme.colors.outlineVariant
-            FilterSettingsPanel {
-                objectName: "filterPanel"
-                anchors.fill: parent
-                host: testHost
-                scope: testScope
-            }
+    ActiveFilterBar {
+        id: filterBar
+        objectName: "filterBar"
+        width: parent.width
+        host: testHost
+        scope: testScope
+    }
+    AppText {
+        id: countText
+        objectName: "countText"
+        x: 16
+        y: filterBar.height + 12
+        text: testScope.totalCount + " records"
+    }
+    Rectangle {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: countText.bottom
+        anchors.topMargin: 12
+        width: testWidth > 700 ? 420 : parent.width
+        color: Theme.colors.surface
+        border.width: 1
+        border.color: Theme.colors.outlineVariant
+        FilterSettingsPanel {
+            objectName: "filterPanel"
+            anchors.fill: parent
+            anchors.margins: 1
+            host: testHost
+            scope: testScope
         }
     }
 }
@@ -267,6 +264,59 @@ TEST_F(FilterViewsTest, ThePanelTheBarAndTheirPopoversWorkOnTheirOwn)
             EXPECT_EQ(scope->filters().size(), 2u) << "erasing the text removes its filter";
             QMetaObject::invokeMethod(window, "close");
         }
+    }
+}
+
+TEST_F(FilterViewsTest, TheOptionListStaysOpenWhileTickingAndTheDateDialogOpensOnToday)
+{
+    for (bool dark : {false, true}) {
+        const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        async::detach(scope->replaceFilters({}));
+        settled();
+        ScopedTheme theme;
+        theme.theme.setDark(dark);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = show(engine, 1280);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        QQuickItem* content = window->contentItem();
+        auto* panel = findItem(content, QStringLiteral("filterPanel"))->property("steps").value<FilterSettingsPanelState*>();
+        ASSERT_TRUE(eventually([&] { return panel->configPage() != nullptr; }));
+        FilterConfigPageState* page = panel->configPage();
+        page->chooseField(5);
+        ASSERT_EQ(page->fieldName(), QStringLiteral("Field 5"));
+        page->chooseCondition(FilterCondition::hasAll);
+        QQuickItem* selector = nullptr;
+        ASSERT_TRUE(eventually([&] { return (selector = findVisibleItem(content, QStringLiteral("optionSelector"))) != nullptr; }));
+        QMetaObject::invokeMethod(selector, "open");
+        for (const char* entry : {"dropdownEntry1", "dropdownEntry0"}) {
+            QQuickItem* row = nullptr;
+            ASSERT_TRUE(eventually([&] { return (row = findVisibleItem(content, QString::fromLatin1(entry))) != nullptr; }));
+            QMetaObject::invokeMethod(row, "activate");
+        }
+        EXPECT_TRUE(selector->property("isOpen").toBool()) << "the list stays open while ticking";
+        EXPECT_EQ(page->selectorText(), QStringLiteral("One, Two")) << "in the options' order";
+        shoot(window, QStringLiteral("h88-options-open-") + suffix);
+        QMetaObject::invokeMethod(selector, "close");
+
+        page->chooseField(7);
+        ASSERT_EQ(page->fieldName(), QStringLiteral("Field 7"));
+        QQuickItem* start = nullptr;
+        ASSERT_TRUE(eventually([&] { return (start = findVisibleItem(content, QStringLiteral("startDateTrigger"))) != nullptr; }));
+        clickCentre(window, start);
+        QQuickItem* calendar = nullptr;
+        ASSERT_TRUE(eventually([&] { return (calendar = findVisibleItem(content, QStringLiteral("filterCalendar"))) != nullptr; }));
+        EXPECT_EQ(calendar->property("firstYear").toInt(), 2000);
+        EXPECT_EQ(calendar->property("lastYear").toInt(), 2100);
+        EXPECT_EQ(calendar->property("shownYear").toInt(), QDate::currentDate().year()) << "today without a date";
+        shoot(window, QStringLiteral("h88-date-dialog-") + suffix);
+        QQuickItem* ok = findVisibleItem(content, QStringLiteral("filterDateOk"));
+        ASSERT_NE(ok, nullptr);
+        clickCentre(window, ok);
+        ASSERT_TRUE(eventually([&] { return page->startDate().has_value(); }));
+        EXPECT_EQ(*page->startDate(), QDate::currentDate());
+        EXPECT_TRUE(scope->filters().empty()) << "still waiting for Apply";
+        QMetaObject::invokeMethod(window, "close");
     }
 }
 
