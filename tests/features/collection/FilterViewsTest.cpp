@@ -22,8 +22,6 @@
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -143,19 +141,7 @@ protected:
         return root;
     }
 
-    void shoot(QQuickWindow* window, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("PELLUM_FILTER_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        // Only for the pictures: let the popovers' opening finish.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 400)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_FILTER_SHOTS", name); }
 
     void settled()
     {
