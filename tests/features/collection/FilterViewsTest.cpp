@@ -306,5 +306,111 @@ TEST_F(FilterViewsTest, TheOptionListStaysOpenWhileTickingAndTheDateDialogOpensO
     }
 }
 
+const char* kPageQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 480
+    height: 400
+    visible: true
+    color: Theme.colors.pageBackground
+    FilterConfigPage {
+        objectName: "page"
+        width: testPage.compact ? 320 : 440
+        height: 380
+        page: testPage
+        t: function (key) { return testHost.t(key) }
+    }
+}
+)";
+
+TEST_F(FilterViewsTest, EachKindShowsItsControlsInBothLayouts)
+{
+    struct Case
+    {
+        int field;
+        std::optional<FilterCondition> condition;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const QStringList all{"conditionMenu", "filterTextInput", "filterMinInput", "filterMaxInput", "startDateTrigger",
+                          "endDateTrigger", "optionSelector"};
+    const std::vector<Case> cases{
+        {0, std::nullopt, {"conditionMenu", "filterTextInput"}, {}},
+        {1, std::nullopt, {"conditionMenu", "filterMinInput"}, {"filterMaxInput"}},
+        {1, FilterCondition::between, {"conditionMenu", "filterMinInput", "filterMaxInput"}, {}},
+        {3, std::nullopt, {"conditionMenu"}, {}},
+        {4, std::nullopt, {"conditionMenu", "optionSelector"}, {}},
+        {7, std::nullopt, {"conditionMenu", "startDateTrigger"}, {"endDateTrigger"}},
+        {7, FilterCondition::isBetween, {"conditionMenu", "startDateTrigger", "endDateTrigger"}, {}},
+        {8, std::nullopt, {}, {}},
+        {12, std::nullopt, {"conditionMenu", "optionSelector"}, {}},
+    };
+    ScopedTheme theme;
+    FilterPorts ports = FilterPorts::of(*host);
+    for (bool compact : {false, true}) {
+        for (const Case& c : cases) {
+            FilterConfigPageParams params;
+            params.field = field(c.field);
+            params.compact = compact;
+            FilterConfigPageState page(scope.get(), ports, params);
+            if (c.condition)
+                page.chooseCondition(*c.condition);
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
+            engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+            QQmlComponent component(&engine);
+            component.setData(kPageQml, QUrl(QStringLiteral("qrc:/filter-page-test.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto* window = qobject_cast<QQuickWindow*>(root.get());
+            QQuickItem* content = window->contentItem();
+            const std::string where = (compact ? "compact " : "full ") + std::to_string(c.field);
+            for (const QString& name : all) {
+                const bool expected = c.shown.contains(name);
+                EXPECT_EQ(eventually([&] { return (findVisibleItem(content, name) != nullptr) == expected; }), true)
+                    << where << " " << name.toStdString() << (expected ? " shown" : " hidden");
+            }
+            if (!compact) {
+                QQuickItem* valueLabel = findItem(content, QStringLiteral("valueLabel"));
+                ASSERT_NE(valueLabel, nullptr);
+                EXPECT_EQ(valueLabel->isVisible(), c.field != 3) << where << ": no value row for yes/no";
+            } else {
+                QQuickItem* header = findVisibleItem(content, QStringLiteral("compactHeader"));
+                ASSERT_NE(header, nullptr);
+                EXPECT_EQ(header->property("text").toString(), field(c.field)->name() + QLatin1Char(':'));
+                EXPECT_EQ(findVisibleItem(content, QStringLiteral("compactDelete")), nullptr) << "a new filter has no delete";
+            }
+        }
+    }
+}
+
+TEST_F(FilterViewsTest, WithoutAFieldTheFullLayoutAsksForOneAndShowsNoCondition)
+{
+    for (const SchemaFieldPtr& f : FilterConfigPageState::availableFields(*scope, FilterPorts::of(*host)))
+        async::detach(scope->upsertFilter(std::make_shared<BooleanFieldFilter>(filterCommon(f), true)));
+    settled();
+    ScopedTheme theme;
+    FilterConfigPageState page(scope.get(), FilterPorts::of(*host), {});
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+    QQmlComponent component(&engine);
+    component.setData(kPageQml, QUrl(QStringLiteral("qrc:/filter-page-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickItem* fieldMenu = nullptr;
+    ASSERT_TRUE(eventually([&] { return (fieldMenu = findVisibleItem(content, QStringLiteral("fieldMenu"))) != nullptr; }));
+    EXPECT_EQ(fieldMenu->property("text").toString(), QStringLiteral("Select field"));
+    EXPECT_EQ(findVisibleItem(content, QStringLiteral("conditionMenu")), nullptr);
+    QQuickItem* cell = findVisibleItem(content, QStringLiteral("fullValueCell"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->childItems().isEmpty() || cell->implicitHeight() == 0, true) << "an empty value cell";
+}
+
 } // namespace filter_views_test
 } // namespace pellum::test
