@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -37,6 +40,22 @@ inline void clickCentre(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
+}
+
+//! With the environment variable \a folderVariable naming a folder, the window as drawn
+//! saved there as \a name ".png"; nothing without it. Only for the pictures, the event loop
+//! runs 400 ms first, so that popovers and sheets finish opening.
+inline void saveShot(QQuickWindow* window, const char* folderVariable, const QString& name)
+{
+    const QString folder = qEnvironmentVariable(folderVariable);
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace pellum::test

@@ -1,12 +1,18 @@
 // The open collection's state over the 10,000 records of the store benchmarks, each run
 // against the same statements replayed on a bare SQLite handle: a page change of 100 rows
 // (from setPage until the rows are assigned), the review split of 10,000 selected uids
-// (against the review-state lookup alone) and one page of 2,000 drafts. The ratios are
+// (against the review-state lookup alone), one page of 2,000 drafts, and a ten-letter text
+// filter typed at 30 ms a key in the compact filter page (from the last key until its rows
+// are shown, against one count and page query with the final filter). The ratios are
 // printed after the runs.
 
 #include "bench/services/collection/StoreBenchFixture.h"
+#include "features/collection/filters/FilterConfigPageState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/state/CollectionUsage.h"
+#include "services/collection/models/FieldFilter.h"
+
+#include <QtCore/QElapsedTimer>
 
 namespace collection_scope_bench {
 
@@ -154,6 +160,70 @@ void BM_DraftPage2000_RawSqlite(benchmark::State& state)
     sb::replayBare(state, sb::statementsOf([&] { sb::wait(scope->refreshRecords(true)); }), false);
 }
 BENCHMARK(BM_DraftPage2000_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+constexpr const char* kTypedFilter = "order 1234";
+constexpr int kKeyGapMs = 30;
+
+//! Runs the event loop for \a ms: the pause between two keys, while earlier loads run.
+void keyGap(int ms)
+{
+    QElapsedTimer gap;
+    gap.start();
+    while (gap.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_CompactTextFilterTyped(benchmark::State& state)
+{
+    ensureStore(false);
+    auto scope = openScope(false, 25);
+    const QString typed = QString::fromLatin1(kTypedFilter);
+    std::int64_t started = 0;
+    std::int64_t applied = 0;
+    QObject::connect(scope.get(), &CollectionScopeState::rowsChanged, [&applied] { ++applied; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        FilterConfigPageParams params;
+        params.field = sb::fixture().fields.front();
+        params.compact = true;
+        FilterPorts ports;
+        ports.text = [](const QString& key) { return key; };
+        FilterConfigPageState page(scope.get(), ports, params);
+        const quint64 before = applied;
+        for (int i = 1; i < typed.size(); ++i) {
+            page.setValueText(typed.left(i));
+            keyGap(kKeyGapMs);
+        }
+        state.ResumeTiming();
+        page.setValueText(typed);
+        const auto shown = [&] {
+            const auto& filters = scope->filters();
+            return !scope->isLoading() && filters.size() == 1
+                   && dynamic_cast<const TextFieldFilter&>(*filters.front()).contains() == typed;
+        };
+        while (!shown())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        if (scope->totalCount() != 1)
+            state.SkipWithError("the final filter does not find its one record");
+        started += typed.size();
+        state.counters["applied_per_run"] = benchmark::Counter(double(applied - before));
+        sb::wait(scope->replaceFilters({}));
+        state.ResumeTiming();
+    }
+    state.counters["loads_started_per_run"] = benchmark::Counter(double(started) / double(state.iterations()));
+}
+BENCHMARK(BM_CompactTextFilterTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_CompactTextFilterTyped_RawSqlite(benchmark::State& state)
+{
+    ensureStore(false);
+    auto scope = openScope(false, 25);
+    const auto filter = std::make_shared<TextFieldFilter>(filterCommon(sb::fixture().fields.front()), std::nullopt,
+                                                          QString::fromLatin1(kTypedFilter));
+    sb::replayBare(state, sb::statementsOf([&] { sb::wait(scope->upsertFilter(filter)); }), false);
+}
+BENCHMARK(BM_CompactTextFilterTyped_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace collection_scope_bench
 

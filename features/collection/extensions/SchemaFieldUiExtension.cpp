@@ -1,10 +1,12 @@
 #include "features/collection/extensions/SchemaFieldUiExtension.h"
 
+#include "features/collection/views/TableColumns.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/models/schema_fields/NumberSchemaField.h"
 #include "services/collection/models/schema_fields/PriceSchemaField.h"
+#include "services/collection/models/schema_fields/TextSchemaField.h"
 
 namespace pellum::collection {
 
@@ -48,6 +50,38 @@ QString SchemaFieldUiExtension::fileTypeLabel(files::FileType type, const Text& 
 QString SchemaFieldUiExtension::layoutLabel(CollectionLayout layout, const Text& text)
 {
     return text(QStringLiteral("collections.settings_menu.layout.") + layoutName(layout), {});
+}
+
+} // namespace pellum::collection
+
+namespace pellum::collection {
+
+std::vector<FilterCondition> SchemaFieldUiExtension::filterConditions(const SchemaField& field)
+{
+    using C = FilterCondition;
+    switch (field.type()) {
+    case FieldType::text: return {C::contains, C::is_};
+    case FieldType::number:
+    case FieldType::price: return {C::is_, C::greaterThan, C::lessThan, C::between};
+    case FieldType::date: return {C::is_, C::isBefore, C::isAfter, C::isBetween};
+    case FieldType::boolean: return {C::isTrue, C::isFalse};
+    case FieldType::select:
+    case FieldType::status:
+    case FieldType::person:
+    case FieldType::contact: return {C::is_, C::hasAny};
+    case FieldType::multiSelect:
+    case FieldType::multiPerson:
+    case FieldType::multiContact: return {C::hasAny, C::hasAll};
+    case FieldType::location: return {C::near};
+    case FieldType::file: break;
+    }
+    return {};
+}
+
+QString SchemaFieldUiExtension::uiIcon(const SchemaField& field)
+{
+    const auto* text = dynamic_cast<const TextSchemaField*>(&field);
+    return TableColumn::kindIcon(field.type(), text && text->isEmail(), text && text->isUrl());
 }
 
 } // namespace pellum::collection

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "features/collection/enums/CollectionLayout.h"
+#include "features/collection/enums/FilterCondition.h"
 #include "services/files/models/FileKinds.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace pellum::collection {
 
@@ -27,6 +29,15 @@ public:
     static QString fileTypeLabel(files::FileType type, const Text& text);
     //! The label of \a layout in the settings menu.
     static QString layoutLabel(CollectionLayout layout, const Text& text);
+
+    //! The conditions a filter on \a field offers, the default first; they depend on the
+    //! field's kind alone. Empty for file fields.
+    static std::vector<FilterCondition> filterConditions(const SchemaField& field);
+    //! Every kind but file.
+    static bool isFilterable(const SchemaField& field) { return !filterConditions(field).empty(); }
+    //! The glyph of the field's kind, as the field-type picker and the table's columns
+    //! show it.
+    static QString uiIcon(const SchemaField& field);
 };
 
 } // namespace pellum::collection

@@ -1,6 +1,7 @@
 #include "features/collection/views/TableColumns.h"
 
 #include "features/collection/create/FieldKindText.h"
+#include "features/collection/extensions/SchemaFieldUiExtension.h"
 
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
@@ -62,13 +63,7 @@ std::vector<TableColumn> TableColumn::build(const Collection& collection, const 
         TableColumn c;
         c.id = field->uid();
         c.label = field->name();
-        bool email = false;
-        bool url = false;
-        if (const auto* text = dynamic_cast<const TextSchemaField*>(field.get())) {
-            email = text->isEmail();
-            url = text->isUrl();
-        }
-        c.icon = kindIcon(field->type(), email, url);
+        c.icon = SchemaFieldUiExtension::uiIcon(*field);
         c.kind = TableColumnKind::field;
         c.fieldType = field->type();
         c.width = widthFor(field->type());

@@ -42,6 +42,7 @@ FtsQuery buildFtsQuery(const QString& text)
     QStringList phrases;
     for (const QString& piece : pieces(text)) {
         if (scalarCount(piece) < 3) {
+            query.literalShortTerms.append(piece);
             QString term = piece;
             term.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
             if (!term.isEmpty())

@@ -18,6 +18,9 @@ struct FtsQuery
     std::optional<QString> match;
     //! Terms of one or two characters with "%" and "_" removed, in input order.
     QStringList shortTerms;
+    //! The terms of one or two characters as typed, "%" and "_" kept, in input order: for
+    //! callers that match them literally (LIKE with the wildcards escaped).
+    QStringList literalShortTerms;
 };
 
 //! Splits \a text at white space. Terms of three or more characters become phrases

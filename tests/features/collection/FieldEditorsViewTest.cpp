@@ -116,19 +116,7 @@ protected:
         return root;
     }
 
-    void shoot(QQuickWindow* window, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("PELLUM_EDITOR_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        // Only for the pictures: let the panel's opening animation finish.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 400)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_EDITOR_SHOTS", name); }
 
     SchemaFieldPtr dateField, selectField, multiField, personField;
     std::vector<user::OrganisationUser> members;

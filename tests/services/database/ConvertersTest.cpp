@@ -128,6 +128,9 @@ TEST(FtsQueryTest, TermsSplitIntoQuotedPhrasesAndShortLikeTerms)
         EXPECT_EQ(q.match, c.match);
         EXPECT_EQ(q.shortTerms, c.shortTerms);
     }
+    EXPECT_EQ(buildFtsQuery(QStringLiteral("%_ a% long 5")).literalShortTerms,
+              (QStringList{QStringLiteral("%_"), QStringLiteral("a%"), QStringLiteral("5")}))
+        << "as typed, for matching literally";
 }
 
 } // namespace

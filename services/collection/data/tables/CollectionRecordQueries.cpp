@@ -46,19 +46,25 @@ Statement filterCondition(const FieldValuePtr& filter)
             std::move(own.params)};
 }
 
+//! A LIKE pattern that finds \a term anywhere, its own "%" and "_" matching only themselves.
+QString literalPattern(const QString& term)
+{
+    return QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
+}
+
 //! The text condition, or none for a query without usable terms.
 std::optional<Statement> textCondition(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
     const database::FtsQuery fts = database::buildFtsQuery(*text);
-    if (!fts.match && fts.shortTerms.isEmpty())
+    if (!fts.match && fts.literalShortTerms.isEmpty())
         return std::nullopt;
     std::vector<Statement> inner;
     if (fts.match)
         inner.push_back({"record_search MATCH ?", {Value(*fts.match)}});
-    for (const QString& term : fts.shortTerms)
-        inner.push_back({"\"content\" LIKE '%' || ? || '%'", {Value(term)}});
+    for (const QString& term : fts.literalShortTerms)
+        inner.push_back({"\"content\" LIKE ? ESCAPE '\\'", {Value(literalPattern(term))}});
     Statement all = recordquery::allOf(std::move(inner));
     return Statement{column("uid") + " IN (SELECT \"record_uid\" FROM \"record_search\" WHERE " + all.sql + ")",
                      std::move(all.args)};
@@ -204,7 +210,7 @@ Future<std::vector<RecordSearchHit>> CollectionRecordDataAccess::search(QString 
                                                                         QString organisation, ReviewScope scope)
 {
     const database::FtsQuery fts = database::buildFtsQuery(query);
-    if (!fts.match && fts.shortTerms.isEmpty())
+    if (!fts.match && fts.literalShortTerms.isEmpty())
         co_return std::vector<RecordSearchHit>{};
     std::vector<std::string> conditions;
     std::vector<Value> args;
@@ -212,9 +218,9 @@ Future<std::vector<RecordSearchHit>> CollectionRecordDataAccess::search(QString 
         conditions.emplace_back("record_search MATCH ?");
         args.emplace_back(*fts.match);
     }
-    for (const QString& term : fts.shortTerms) {
-        conditions.emplace_back("rs.content LIKE '%' || ? || '%'");
-        args.emplace_back(term);
+    for (const QString& term : fts.literalShortTerms) {
+        conditions.emplace_back("rs.content LIKE ? ESCAPE '\\'");
+        args.emplace_back(record_queries::literalPattern(term));
     }
     conditions.emplace_back("r.organisation = ?");
     args.emplace_back(organisation);
