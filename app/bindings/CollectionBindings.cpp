@@ -14,6 +14,7 @@
 #include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/contact/service/ContactService.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
@@ -64,8 +65,8 @@ bool connectedNow()
 }
 
 //! The editors' ports: the file editor's pickers and openers, the location editor's
-//! places, the workspace's country and members, and the reference data.
-collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
+//! places, the workspace's country and members, the reference data and the contact book.
+collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -101,6 +102,14 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
+
+    // The contact fields: the contact book, the clipboard and the message bar.
+    p.contact.contacts = [&contacts]() -> contact::ContactService* { return &contacts; };
+    p.contact.copyText = [](const QString& copied) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(copied);
+    };
+    p.contact.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
     return p;
 }
 
@@ -292,6 +301,7 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 } // namespace collection_bindings
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
+                                                                              contact::ContactService& contacts,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -310,7 +320,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
-    ports.fieldEditors = cb::fieldEditorPorts(places);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts();
