@@ -8,11 +8,13 @@
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
+#include "features/collection/field_editors/ContactText.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordReviewMode.h"
 #include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/contact/service/ContactService.h"
 #include "services/database/AppDatabase.h"
@@ -299,6 +301,51 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 }
 
 } // namespace collection_bindings
+
+namespace collection_bindings {
+
+//! The contact book as the collection model reads it.
+class ContactBookLookup final : public collection::ContactsLookup
+{
+public:
+    explicit ContactBookLookup(contact::ContactService& contacts) : m_contacts(contacts) {}
+
+    std::optional<collection::ContactEntry> contactByUid(const QString& uid) const override
+    {
+        const std::optional<contact::SupabaseContact> found = m_contacts.contactByUid(uid);
+        if (!found)
+            return std::nullopt;
+        return entryOf(*found);
+    }
+    std::vector<collection::ContactEntry> contacts() const override
+    {
+        std::vector<collection::ContactEntry> out;
+        for (const contact::SupabaseContact& c : m_contacts.contacts())
+            out.push_back(entryOf(c));
+        return out;
+    }
+
+private:
+    static collection::ContactEntry entryOf(const contact::SupabaseContact& c)
+    {
+        collection::ContactEntry entry;
+        entry.uid = c.uid;
+        entry.name = c.name;
+        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(QStringLiteral("common.unknown_user"), {}));
+        for (const contact::ContactIdentifier& identifier : c.identifiers)
+            entry.identifiers.push_back({identifier.scheme, identifier.value});
+        return entry;
+    }
+
+    contact::ContactService& m_contacts;
+};
+
+} // namespace collection_bindings
+
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts)
+{
+    return std::make_shared<collection_bindings::ContactBookLookup>(contacts);
+}
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,

@@ -9,6 +9,7 @@ class QObject;
 
 namespace pellum::collection {
 class CollectionFeatureHost;
+class ContactsLookup;
 class LocalReferenceData;
 }
 namespace pellum::contact {
@@ -47,5 +48,9 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 //! The units and currencies of the local reference-data tables: the collection model's
 //! units and the price editor's currencies (made once, in the composition root).
 std::shared_ptr<collection::LocalReferenceData> localReferenceData();
+
+//! The collection model's contacts over the contact book \a contacts (which outlives the
+//! lookup): contact values are named by the workspace contacts and those AI work staged.
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts);
 
 } // namespace pellum::app

@@ -299,7 +299,6 @@ Item {
                                     anchors.centerIn: parent
                                     visible: list.ps.multi
                                     value: rowLoader.model.selected
-                                    enabled: false
                                 }
                                 RoundMark {
                                     anchors.centerIn: parent
@@ -395,7 +394,6 @@ Item {
                                         anchors.centerIn: parent
                                         visible: list.ps.multi
                                         value: rowLoader.model.selected
-                                        enabled: false
                                     }
                                     RoundMark {
                                         anchors.centerIn: parent
