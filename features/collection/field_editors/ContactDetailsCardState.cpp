@@ -10,30 +10,15 @@ namespace pellum::collection {
 ContactDetailsCardState::ContactDetailsCardState(ContactEditorPorts ports, PickedContact contact, QString unknownUser,
                                                  QObject* parent)
     : QObject(parent), m_ports(std::move(ports)), m_contact(std::move(contact)), m_unknownUser(std::move(unknownUser)),
-      m_listenerKey("contact_details_" + std::to_string(reinterpret_cast<quintptr>(this)))
+      m_listener(m_ports.contacts, "contact_details_", this, [this] { emit contactChanged(); })
 {
-    if (contact::ContactService* contacts = m_ports.contacts ? m_ports.contacts() : nullptr) {
-        QPointer<ContactDetailsCardState> self(this);
-        contacts->setContactsUpdatedCallback(m_listenerKey, [self] {
-            if (self)
-                emit self->contactChanged();
-        });
-        m_listening = true;
-    }
 }
 
-ContactDetailsCardState::~ContactDetailsCardState()
-{
-    dispose();
-}
+ContactDetailsCardState::~ContactDetailsCardState() = default;
 
 void ContactDetailsCardState::dispose()
 {
-    if (!m_listening)
-        return;
-    m_listening = false;
-    if (contact::ContactService* contacts = m_ports.contacts ? m_ports.contacts() : nullptr)
-        contacts->disposeContactsUpdatedCallback(m_listenerKey);
+    m_listener.dispose();
 }
 
 PickedContact ContactDetailsCardState::contact() const

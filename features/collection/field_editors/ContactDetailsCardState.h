@@ -9,7 +9,6 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <string>
 
 namespace pellum::collection {
 
@@ -63,9 +62,8 @@ private:
     ContactEditorPorts m_ports;
     PickedContact m_contact;
     QString m_unknownUser;
-    std::string m_listenerKey;
-    bool m_listening = false;
     bool m_editing = false;
+    ContactBookListener m_listener;
 };
 
 } // namespace pellum::collection

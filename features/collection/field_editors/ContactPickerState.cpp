@@ -19,8 +19,8 @@ ContactPickerState::ContactPickerState(ContactEditorPorts ports, bool multi, std
                                        bool sheet, QString unknownUser, Callbacks callbacks, QObject* parent)
     : QObject(parent), m_ports(std::move(ports)), m_multi(multi), m_sheet(sheet),
       m_unknownUser(std::move(unknownUser)), m_callbacks(std::move(callbacks)),
-      m_listenerKey("contact_picker_" + std::to_string(reinterpret_cast<quintptr>(this))),
-      m_selected(selectedUids), m_pinned(std::move(selectedUids))
+      m_selected(selectedUids), m_pinned(std::move(selectedUids)),
+      m_listener(m_ports.contacts, "contact_picker_", this, [this] { contactsUpdated(); })
 {
     m_rowsModel = new ContactRowsModel(this);
     // The model is filled once it is read, then follows every change of the list.
@@ -28,28 +28,13 @@ ContactPickerState::ContactPickerState(ContactEditorPorts ports, bool multi, std
         if (m_rowsModelUsed)
             m_rowsModel->update(rows());
     });
-    if (contact::ContactService* book = contacts()) {
-        QPointer<ContactPickerState> self(this);
-        book->setContactsUpdatedCallback(m_listenerKey, [self] {
-            if (self)
-                self->contactsUpdated();
-        });
-        m_listening = true;
-    }
 }
 
-ContactPickerState::~ContactPickerState()
-{
-    dispose();
-}
+ContactPickerState::~ContactPickerState() = default;
 
 void ContactPickerState::dispose()
 {
-    if (!m_listening)
-        return;
-    m_listening = false;
-    if (contact::ContactService* book = contacts())
-        book->disposeContactsUpdatedCallback(m_listenerKey);
+    m_listener.dispose();
 }
 
 contact::ContactService* ContactPickerState::contacts() const

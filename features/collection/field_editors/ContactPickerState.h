@@ -139,8 +139,6 @@ private:
     bool m_sheet;
     QString m_unknownUser;
     Callbacks m_callbacks;
-    std::string m_listenerKey;
-    bool m_listening = false;
 
     std::vector<QString> m_selected;
     std::vector<QString> m_pinned;
@@ -177,6 +175,7 @@ private:
     mutable std::vector<PickedContact> m_visible;
     mutable std::optional<CacheKey> m_baseKey;
     mutable std::vector<Searchable> m_base;
+    ContactBookListener m_listener;
 };
 
 } // namespace pellum::collection

@@ -8,6 +8,34 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantMap>
 
+namespace pellum::collection {
+
+ContactBookListener::ContactBookListener(std::function<contact::ContactService*()> contacts, const std::string& prefix,
+                                         const void* identity, std::function<void()> onUpdated)
+    : m_contacts(std::move(contacts)), m_key(prefix + std::to_string(reinterpret_cast<quintptr>(identity)))
+{
+    if (contact::ContactService* book = m_contacts ? m_contacts() : nullptr) {
+        book->setContactsUpdatedCallback(m_key, std::move(onUpdated));
+        m_listening = true;
+    }
+}
+
+ContactBookListener::~ContactBookListener()
+{
+    dispose();
+}
+
+void ContactBookListener::dispose()
+{
+    if (!m_listening)
+        return;
+    m_listening = false;
+    if (contact::ContactService* book = m_contacts ? m_contacts() : nullptr)
+        book->disposeContactsUpdatedCallback(m_key);
+}
+
+} // namespace pellum::collection
+
 namespace pellum::collection::contact_text {
 
 QString displayName(const std::optional<QString>& name, const std::vector<contact::ContactIdentifier>& identifiers,

@@ -5,7 +5,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellum::contact {
@@ -28,6 +30,25 @@ struct PickedContact
 
 //! \brief The texts and tests the contact editors share: names, summaries, digit keys of
 //! phone numbers and the rows of a contact's details.
+//! \brief A contacts-updated callback of the contact book, registered under a key made of
+//! \a prefix and the owner's identity for as long as the listener lives or until dispose().
+class ContactBookListener
+{
+public:
+    ContactBookListener(std::function<contact::ContactService*()> contacts, const std::string& prefix,
+                        const void* identity, std::function<void()> onUpdated);
+    ~ContactBookListener();
+    ContactBookListener(const ContactBookListener&) = delete;
+    ContactBookListener& operator=(const ContactBookListener&) = delete;
+
+    void dispose();
+
+private:
+    std::function<contact::ContactService*()> m_contacts;
+    std::string m_key;
+    bool m_listening = false;
+};
+
 namespace contact_text {
 
 //! The trimmed \a name when not blank, else the first identifier value that is not blank

@@ -21,7 +21,7 @@ ContactWidgetState::ContactWidgetState(SchemaFieldPtr field, FieldValuePtr value
     : DraftChoiceState(std::move(field), std::move(value), std::move(onChanged), std::move(entity), singleLine,
                        showAll, parent),
       m_ports(std::move(ports)), m_unknownUser(std::move(unknownUser)),
-      m_listenerKey("contact_widget_" + std::to_string(reinterpret_cast<quintptr>(this)))
+      m_listener(m_ports.contacts, "contact_widget_", this, [this] { emit draftChanged(); })
 {
     start();
     const auto followChips = [this] {
@@ -35,20 +35,9 @@ ContactWidgetState::ContactWidgetState(SchemaFieldPtr field, FieldValuePtr value
     };
     followChips();
     connect(this, &DraftChoiceState::draftChanged, this, followChips);
-    if (contact::ContactService* book = contacts()) {
-        QPointer<ContactWidgetState> self(this);
-        book->setContactsUpdatedCallback(m_listenerKey, [self] {
-            if (self)
-                emit self->draftChanged();
-        });
-    }
 }
 
-ContactWidgetState::~ContactWidgetState()
-{
-    if (contact::ContactService* book = contacts())
-        book->disposeContactsUpdatedCallback(m_listenerKey);
-}
+ContactWidgetState::~ContactWidgetState() = default;
 
 contact::ContactService* ContactWidgetState::contacts() const
 {

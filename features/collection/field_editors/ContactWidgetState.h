@@ -70,8 +70,8 @@ private:
 
     ContactEditorPorts m_ports;
     QString m_unknownUser;
-    std::string m_listenerKey;
     QStringList m_chipUids;
+    ContactBookListener m_listener;
 };
 
 } // namespace pellum::collection

@@ -132,7 +132,6 @@ protected:
         const std::int64_t now = 1765900000000;
         const homeserver::bridge::Phone device = homeserver::bridge::generatePhone({7, 300, 0, 0, {}}, now);
         const homeserver::bridge::Phone team = homeserver::bridge::generatePhone({11, 260, 0, 0, {}}, now);
-        std::string sql;
         for (std::size_t i = 0; i < device.contacts.size(); ++i) {
             const auto& c = device.contacts[i];
             const std::string id = std::to_string(i + 1);
@@ -178,7 +177,6 @@ protected:
                      + ", 'mailto', " + quoted(mail + "@example.org") + ", 0)");
             }
         }
-        (void)sql;
     }
 
     void exec(const std::string& sql) { await(app->execute(sql)); }
@@ -292,11 +290,14 @@ TEST_F(ContactEditorsViewTest, ThePhoneBookListsEachPersonOnceAndATickStoresAWor
     ASSERT_TRUE(eventually([&] { return !picker->loadingPhonebook() && !picker->visibleContacts().empty(); }));
     const std::size_t listed = picker->visibleContacts().size();
     EXPECT_EQ(listed, std::size_t(300 + bridgeCount - sharedWithBook));
-    QSet<QString> bridgeDigits;
-    for (const PickedContact& p : picker->visibleContacts())
-        if (p.contact.uid.startsWith(QLatin1String("mx-")))
-            for (const auto& id : p.contact.identifiers)
-                EXPECT_FALSE(phonebookDigits.contains(contact_text::digits(id.value))) << id.value.toStdString();
+    // No bridge contact listed shares the digits of a phone-book number.
+    for (const PickedContact& p : picker->visibleContacts()) {
+        if (!p.contact.uid.startsWith(QLatin1String("mx-")))
+            continue;
+        for (const auto& id : p.contact.identifiers) {
+            EXPECT_FALSE(phonebookDigits.contains(contact_text::digits(id.value))) << id.value.toStdString();
+        }
+    }
     shoot(window, QStringLiteral("h87-contact-phonebook-wide-light"));
 
     picker->setQuery(QString::fromStdString(homeserver::bridge::generatePhone({7, 300, 0, 0, {}}, 1765900000000)
