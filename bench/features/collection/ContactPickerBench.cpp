@@ -53,21 +53,25 @@ struct Store
     {
         database::WriteQueue::setCore(&core);
         app = std::make_shared<database::Connection>(database::AppDatabase::options(dir.path()));
-        std::string sql = "BEGIN;";
+        // One statement each: the connection runs one statement per call.
+        std::string contacts, identifiers, bridge, bridgeIdentifiers;
         for (int i = 1; i <= kContacts; ++i) {
             const std::string id = std::to_string(i);
-            sql += "INSERT INTO supabase_contacts (id, uid, remote_id, org_uid, name, remote_created_at, "
-                   "remote_updated_at, local_updated_at) VALUES (" + id + ", 'w-" + id + "', '', 'org-1', '"
-                   + nameOf(i) + "', 0, 0, 0);";
-            sql += "INSERT INTO supabase_contact_identifiers (id, contact_id, scheme, value, is_primary) VALUES (" + id
-                   + ", " + id + ", 'tel', '" + numberOf(i, 0) + "', 1);";
-            sql += "INSERT INTO matrix_contacts (id, uid, bridge_id, mxid, name, content_hash) VALUES (" + id + ", 'mx-"
-                   + id + "', 'wa', '@whatsapp_" + id + ":pellum.test', '" + nameOf(i + 7) + "', '');";
-            sql += "INSERT INTO matrix_contact_identifiers (contact_id, scheme, value) VALUES (" + id + ", 'tel', '"
-                   + numberOf(i, 3) + "');";
+            const std::string sep = i == 1 ? "" : ",";
+            contacts += sep + "(" + id + ", 'w-" + id + "', '', 'org-1', '" + nameOf(i) + "', 0, 0, 0)";
+            identifiers += sep + "(" + id + ", " + id + ", 'tel', '" + numberOf(i, 0) + "', 1)";
+            bridge += sep + "(" + id + ", 'mx-" + id + "', 'wa', '@whatsapp_" + id + ":pellum.test', '" + nameOf(i + 7)
+                      + "', '')";
+            bridgeIdentifiers += sep + "(" + id + ", 'tel', '" + numberOf(i, 3) + "')";
         }
-        sql += "COMMIT;";
-        waitOnLoop(app->execute(sql));
+        waitOnLoop(app->execute("INSERT INTO supabase_contacts (id, uid, remote_id, org_uid, name, remote_created_at, "
+                                "remote_updated_at, local_updated_at) VALUES " + contacts));
+        waitOnLoop(app->execute("INSERT INTO supabase_contact_identifiers (id, contact_id, scheme, value, is_primary) "
+                                "VALUES " + identifiers));
+        waitOnLoop(app->execute("INSERT INTO matrix_contacts (id, uid, bridge_id, mxid, name, content_hash) VALUES "
+                                + bridge));
+        waitOnLoop(app->execute("INSERT INTO matrix_contact_identifiers (contact_id, scheme, value) VALUES "
+                                + bridgeIdentifiers));
         contact::LocalContactPorts ports;
         ports.connection = [this] { return app; };
         ports.workspaceUid = [] { return QStringLiteral("org-1"); };
