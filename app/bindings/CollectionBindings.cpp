@@ -8,12 +8,15 @@
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
+#include "features/collection/field_editors/ContactText.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordReviewMode.h"
 #include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/contact/service/ContactService.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
@@ -64,8 +67,8 @@ bool connectedNow()
 }
 
 //! The editors' ports: the file editor's pickers and openers, the location editor's
-//! places, the workspace's country and members, and the reference data.
-collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
+//! places, the workspace's country and members, the reference data and the contact book.
+collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -101,6 +104,14 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places)
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
+
+    // The contact fields: the contact book, the clipboard and the message bar.
+    p.contact.contacts = [&contacts]() -> contact::ContactService* { return &contacts; };
+    p.contact.copyText = [](const QString& copied) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(copied);
+    };
+    p.contact.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
     return p;
 }
 
@@ -291,7 +302,53 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 
 } // namespace collection_bindings
 
+namespace collection_bindings {
+
+//! The contact book as the collection model reads it.
+class ContactBookLookup final : public collection::ContactsLookup
+{
+public:
+    explicit ContactBookLookup(contact::ContactService& contacts) : m_contacts(contacts) {}
+
+    std::optional<collection::ContactEntry> contactByUid(const QString& uid) const override
+    {
+        const std::optional<contact::SupabaseContact> found = m_contacts.contactByUid(uid);
+        if (!found)
+            return std::nullopt;
+        return entryOf(*found);
+    }
+    std::vector<collection::ContactEntry> contacts() const override
+    {
+        std::vector<collection::ContactEntry> out;
+        for (const contact::SupabaseContact& c : m_contacts.contacts())
+            out.push_back(entryOf(c));
+        return out;
+    }
+
+private:
+    static collection::ContactEntry entryOf(const contact::SupabaseContact& c)
+    {
+        collection::ContactEntry entry;
+        entry.uid = c.uid;
+        entry.name = c.name;
+        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(QStringLiteral("common.unknown_user"), {}));
+        for (const contact::ContactIdentifier& identifier : c.identifiers)
+            entry.identifiers.push_back({identifier.scheme, identifier.value});
+        return entry;
+    }
+
+    contact::ContactService& m_contacts;
+};
+
+} // namespace collection_bindings
+
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts)
+{
+    return std::make_shared<collection_bindings::ContactBookLookup>(contacts);
+}
+
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
+                                                                              contact::ContactService& contacts,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -310,7 +367,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
     ports.scope = cb::scopePorts();
-    ports.fieldEditors = cb::fieldEditorPorts(places);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts();

@@ -331,7 +331,8 @@ QWindow* Program::start()
         if (host)
             host->detachCollectionView(uid, view);
     };
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), std::move(collectionAssistant));
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(),
+                                               std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())

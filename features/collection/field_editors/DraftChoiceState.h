@@ -53,7 +53,8 @@ protected:
                      bool singleLine, bool showAll, QObject* parent);
     //! Call at the end of the derived constructor.
     void start();
-    std::vector<QString> storedUids() const;
+    //! The uids of the stored value, in stored order.
+    virtual std::vector<QString> storedUids() const;
     //! The chips of \a uids, in that order.
     virtual std::vector<ChoiceChip> chipsOf(const std::vector<QString>& uids) const = 0;
     //! The value to hand on for the changed draft \a uids; null saves nothing.

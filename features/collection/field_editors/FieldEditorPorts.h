@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/collection/field_editors/ContactEditorPorts.h"
 #include "features/collection/field_editors/FileWidgetPorts.h"
 #include "features/collection/field_editors/LocationPickerState.h"
 #include "services/collection/models/CurrencyLookup.h"
@@ -35,6 +36,9 @@ struct FieldEditorPorts
     std::function<void()> refreshReferenceData;
     //! The current workspace's members, in the member service's order.
     std::function<std::vector<user::OrganisationUser>()> members;
+
+    // The contact and several-contacts editors, their picker, form and details card.
+    ContactEditorPorts contact;
 };
 
 } // namespace pellum::collection

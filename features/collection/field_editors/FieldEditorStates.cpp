@@ -1,5 +1,6 @@
 #include "features/collection/field_editors/FieldEditorStates.h"
 
+#include "features/collection/field_editors/ContactWidgetState.h"
 #include "features/collection/field_editors/DateWidgetState.h"
 #include "features/collection/field_editors/MultiSelectWidgetState.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
@@ -27,6 +28,10 @@ QObject* makeFieldEditorState(const FieldEditorPorts& ports, FieldEditorInputs i
     case FieldType::multiPerson:
         return new TeamMembersWidgetState(in.field, in.value, in.onChanged, in.entity, in.singleLine, in.showAll,
                                           ports, unknownUser, parent);
+    case FieldType::contact:
+    case FieldType::multiContact:
+        return new ContactWidgetState(in.field, in.value, in.onChanged, in.entity, in.singleLine, in.showAll,
+                                      ports.contact, unknownUser, parent);
     default: return nullptr;
     }
 }

@@ -25,8 +25,8 @@ struct FieldEditorInputs
     bool showAll = false;
 };
 
-//! The state object of the number, price, date, select, status, multi-select and person
-//! editors (the `editorState` of `FieldWidgets`), owned by \a parent; null for the other
+//! The state object of the number, price, date, select, status, multi-select, person and
+//! contact editors (the `editorState` of `FieldWidgets`), owned by \a parent; null for the other
 //! kinds. \a unknownUser names a member uid no member has.
 QObject* makeFieldEditorState(const FieldEditorPorts& ports, FieldEditorInputs inputs, const QString& unknownUser,
                               QObject* parent);

@@ -33,6 +33,7 @@ Loader {
             case 6 /* multiSelect */: return multiSelectEditor
             case 8 /* location */: return locationEditor
             case 9 /* file */: return fileEditor
+            case 10 /* contact */: return contactEditor
             case 11 /* teamMembers */: return membersEditor
             }
         }
@@ -98,5 +99,9 @@ Loader {
     Component {
         id: membersEditor
         TeamMembersWidget { editor: root.editorState; emptyText: root.emptyText }
+    }
+    Component {
+        id: contactEditor
+        ContactWidget { editor: root.editorState; emptyText: root.emptyText; t: root.t }
     }
 }

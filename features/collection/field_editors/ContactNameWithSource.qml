@@ -1,0 +1,34 @@
+import QtQuick
+import Pellum.Ui
+
+// A contact's name on one line, then the AI mark for a contact AI work added.
+Item {
+    id: root
+    property string name
+    property bool aiAdded: false
+    property string aiText
+    property var textStyle: Theme.typography.bodyMedium
+
+    implicitHeight: Math.max(label.implicitHeight, tag.implicitHeight)
+    implicitWidth: label.implicitWidth + (aiAdded ? 6 + tag.implicitWidth : 0)
+
+    AppText {
+        id: label
+        objectName: "contactName"
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, root.width - (root.aiAdded ? 6 + tag.implicitWidth : 0))
+        text: root.name
+        textStyle: root.textStyle
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    ContactAiTag {
+        id: tag
+        objectName: "contactAiTag"
+        visible: root.aiAdded
+        anchors.left: label.right
+        anchors.leftMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.aiText
+    }
+}
