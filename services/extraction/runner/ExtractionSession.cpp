@@ -45,7 +45,8 @@ ExtractionSession::ExtractionSession(Setup setup, Ports ports, QObject* parent)
       m_reprocess(setup.reprocess),
       m_refill(std::move(setup.refill)),
       m_refillCandidates(std::move(setup.refillCandidates)),
-      m_readItself(std::move(setup.readItself))
+      m_readItself(std::move(setup.readItself)),
+      m_retryDelays(std::move(setup.retryDelays))
 {
     requirePorts("ExtractionSession", {{"runChunk", bool(m_ports.runChunk)},
                                        {"finishRun", bool(m_ports.finishRun)},

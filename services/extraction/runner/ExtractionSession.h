@@ -56,6 +56,10 @@ class ExtractionService;
 class ExtractionSession : public QObject
 {
 public:
+    //! The waits before the second and the third attempt of a step, unless set up otherwise.
+    static constexpr std::array<async::Clock::Duration, 2> kRetryDelays{async::Clock::Duration(3000),
+                                                                        async::Clock::Duration(10000)};
+
     //! What a session calls; every port is required unless marked optional.
     struct Ports
     {
@@ -99,6 +103,8 @@ public:
         //! For a refill: the records of a chunk's chats it may fill. Optional.
         std::function<Future<std::vector<collection::Record>>(ExtractionChunk chunk)> refillCandidates;
         std::set<QString> readItself;
+        //! The waits before the second and the third attempt of a step.
+        std::vector<async::Clock::Duration> retryDelays{kRetryDelays.begin(), kRetryDelays.end()};
     };
 
     //! What `runToEnd` is driven by. Every callback is optional.
@@ -117,10 +123,6 @@ public:
         //! True when another device took the run over: the session gives it up.
         std::function<bool()> isDisplaced{};
     };
-
-    //! The waits before the second and the third attempt of a step.
-    static constexpr std::array<async::Clock::Duration, 2> kRetryDelays{async::Clock::Duration(3000),
-                                                                        async::Clock::Duration(10000)};
 
     ExtractionSession(Setup setup, Ports ports, QObject* parent = nullptr);
     ~ExtractionSession() override;
@@ -224,6 +226,7 @@ private:
     std::optional<ExtractionRefill> m_refill;
     std::function<Future<std::vector<collection::Record>>(ExtractionChunk)> m_refillCandidates;
     std::set<QString> m_readItself;
+    std::vector<async::Clock::Duration> m_retryDelays;
 
     std::vector<ExtractionWindow> m_deferred;
     std::set<QString> m_roomsSetAside;

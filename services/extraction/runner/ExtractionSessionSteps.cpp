@@ -248,7 +248,7 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
     m_deferred.clear();
     Future<ExtractionRunResult> first = runChunk(chunk, stopped, onConversation);
     ExtractionRunResult result = co_await async::guarded(this, first);
-    for (const async::Clock::Duration wait : kRetryDelays) {
+    for (const async::Clock::Duration wait : m_retryDelays) {
         if (!ess::worthRetrying(result, stopped))
             break;
         Future<void> waited = async::delay(wait);
