@@ -138,25 +138,25 @@ Future<void> ExtractionSession::runToEnd(Drive drive)
     while (!m_yielded && !m_stoppedEarly) {
         if (m_stepIndex >= m_chunks.size())
             break;
-        if (displaced()) {
-            yieldRun();
-            co_return;
+        // Displacement and stop are asked before `beforeStep` and again after it.
+        bool cancelled = false;
+        for (const bool waited : {false, true}) {
+            if (waited && drive.beforeStep) {
+                Future<void> waiting = drive.beforeStep();
+                co_await async::guarded(this, waiting);
+                if (m_yielded || m_stoppedEarly)
+                    co_return;
+            }
+            if (displaced()) {
+                yieldRun();
+                co_return;
+            }
+            if (askedToStop()) {
+                cancelled = true;
+                break;
+            }
         }
-        if (askedToStop()) {
-            reason = QStringLiteral("cancelled");
-            break;
-        }
-        if (drive.beforeStep) {
-            Future<void> waited = drive.beforeStep();
-            co_await async::guarded(this, waited);
-        }
-        if (m_yielded || m_stoppedEarly)
-            co_return;
-        if (displaced()) {
-            yieldRun();
-            co_return;
-        }
-        if (askedToStop()) {
+        if (cancelled) {
             reason = QStringLiteral("cancelled");
             break;
         }
@@ -216,14 +216,8 @@ Future<void> ExtractionSession::stopEarly(std::optional<QString> reason)
         m_run->setFinishedAt(m_ports.now());
     forgetSelf();
     closeStaging();
-    try {
-        Future<void> saved = m_ports.finishRun(m_run);
-        co_await async::guarded(this, saved);
-    } catch (const async::OwnerGoneError&) {
-        throw;
-    } catch (...) {
-        qCWarning(lcExtraction).noquote() << "EXTRACTION: stopping run " + m_run->uid() + " failed";
-    }
+    Future<void> saved = save(QStringLiteral("EXTRACTION: stopping run ") + m_run->uid() + QStringLiteral(" failed"));
+    co_await async::guarded(this, saved);
     Future<void> released = releaseLeases(std::nullopt);
     co_await async::guarded(this, released);
     if (m_leaseHolder)
@@ -254,6 +248,17 @@ Future<void> ExtractionSession::releaseLeases(std::optional<QSet<QString>> rooms
     if (!m_leaseHolder || m_leaseHolder->disposed())
         return Future<void>::ready();
     return m_leaseHolder->release(std::move(rooms));
+}
+
+Future<void> ExtractionSession::save(QString failureLine)
+{
+    // A failed save is told and passed over: the next one writes the whole run again.
+    try {
+        Future<void> saved = m_ports.finishRun(m_run);
+        co_await async::guarded(this, saved);
+    } catch (...) {
+        qCWarning(lcExtraction).noquote() << failureLine;
+    }
 }
 
 void ExtractionSession::closeStaging()

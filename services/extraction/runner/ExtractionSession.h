@@ -198,6 +198,8 @@ private:
     void yieldRun();
     Future<void> handOver();
     Future<void> releaseLeases(std::optional<QSet<QString>> rooms);
+    //! Saves the run; a failure is logged as \a failureLine and goes no further.
+    Future<void> save(QString failureLine);
     void closeStaging();
     //! Removes this session from the live sessions when it is the one held there.
     void forgetSelf();

@@ -249,7 +249,7 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
     Future<ExtractionRunResult> first = runChunk(chunk, stopped, onConversation);
     ExtractionRunResult result = co_await async::guarded(this, first);
     for (const async::Clock::Duration wait : m_retryDelays) {
-        if (!ess::worthRetrying(result, stopped))
+        if (m_stoppedEarly || !ess::worthRetrying(result, stopped))
             break;
         Future<void> waited = async::delay(wait);
         co_await async::guarded(this, waited);
@@ -438,15 +438,9 @@ Future<void> ExtractionSession::recordStep(ExtractionRunResult result, Extractio
         co_await async::guarded(this, released);
     }
 
-    try {
-        Future<void> saved = m_ports.finishRun(m_run);
-        co_await async::guarded(this, saved);
-    } catch (const async::OwnerGoneError&) {
-        throw;
-    } catch (...) {
-        qCWarning(lcExtraction).noquote() << "EXTRACTION: recording step " + QString::number(run.stepsDone()) + " of "
-                                                 + run.uid() + " failed";
-    }
+    Future<void> saved = save(QStringLiteral("EXTRACTION: recording step ") + QString::number(run.stepsDone())
+                              + QStringLiteral(" of ") + run.uid() + QStringLiteral(" failed"));
+    co_await async::guarded(this, saved);
 }
 
 } // namespace pellum::extraction

@@ -3,6 +3,7 @@
 // stop, hand-over and yield.
 #include "services/extraction/runner/ExtractionSession.h"
 
+#include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
@@ -608,6 +609,22 @@ TEST_F(ExtractionSessionTest, StopBeforeAnyStepCancelsAndKeepsTheError)
     runToEnd(*s);
     EXPECT_TRUE(contexts.empty());
     EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(ExtractionSessionTest, AStopDuringAStepKeepsTheEndAndAddsWhatTheStepDid)
+{
+    ExtractionRunResult one = failing(4);
+    one.drafted = {{QStringLiteral("c1"), false, QStringLiteral("r1")}};
+    script = {one};
+    auto s = session({chunkOf("!a", 4), chunkOf("!b", 3)});
+    ExtractionSession* running = s.get();
+    onRun = [&](const extraction::ExtractionRunContext&) { async::detach(running->stop(), "stop"); };
+    runToEnd(*s);
+    EXPECT_EQ(contexts.size(), 1u) << "no retry and no further step once stopped";
+    EXPECT_EQ(m_run->status(), ExtractionRunStatus::cancelled);
+    EXPECT_EQ(m_run->draftsCreated(), 1);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().status, ExtractionRunStatus::cancelled);
 }
 
 TEST_F(ExtractionSessionTest, TheStoppedCallbackBeforeAnyStepEndsThePartialWithCancelled)
