@@ -95,7 +95,7 @@ Item {
         topPadding: 8
         bottomPadding: 8
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-        width: Math.max(180, Math.min(280, column.implicitWidth))
+        width: Math.max(180, Math.min(280, column.widest))
         background: Rectangle {
             radius: 16
             color: Theme.colors.surfaceContainer
@@ -110,7 +110,6 @@ Item {
                     w = Math.max(w, children[i].implicitWidth || 0)
                 return w
             }
-            implicitWidth: widest
             Repeater {
                 model: root.entries
                 delegate: Loader {
@@ -118,7 +117,6 @@ Item {
                     width: popover.width
                     sourceComponent: entryRow
                     onLoaded: item.modelData = modelData
-                    implicitWidth: item ? item.implicitWidth : 0
                 }
             }
         }

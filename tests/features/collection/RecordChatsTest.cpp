@@ -24,8 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <vector>
@@ -211,31 +209,26 @@ TEST(RecordChatSectionsTest, TheConversationKeepsFifteenMessagesAroundTheLinkedO
 
 TEST(RecordChatSectionsTest, DayLabelsCountCalendarDaysAcrossADaylightSavingStart)
 {
-    const QByteArray before = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
     const auto text = [](QString key) { return key; };
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    // Clocks went forward on 31 March 2024: yesterday's midnight is 23 hours back.
-    const QDate today(2024, 3, 31);
-    EXPECT_EQ(QDateTime(today.addDays(-1), QTime(0, 0)).secsTo(QDateTime(today, QTime(0, 0))), 23 * 3600);
+    // Clocks went forward on 31 March 2024: on 1 April, yesterday's midnight is 23 hours back.
+    const QDate today(2024, 4, 1);
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    EXPECT_EQ(QDateTime(today.addDays(-1), QTime(0, 0), berlin).secsTo(QDateTime(today, QTime(0, 0), berlin)), 23 * 3600)
+        << "whole 24-hour days would call yesterday today";
     struct Case
     {
         QDate day;
         QString label;
     };
     for (const Case& c : std::vector<Case>{{today, "common.today"},
-                                           {QDate(2024, 3, 30), "common.yesterday"},
-                                           {QDate(2024, 3, 27), "Wednesday"},
-                                           {QDate(2024, 3, 24), "Mar 24"},
+                                           {QDate(2024, 3, 31), "common.yesterday"},
+                                           {QDate(2024, 3, 28), "Thursday"},
+                                           {QDate(2024, 3, 25), "Mar 25"},
                                            {QDate(2023, 12, 30), "Dec 30, 2023"},
-                                           {QDate(2024, 4, 2), "Apr 2"}})
-        EXPECT_EQ(RecordChatSections::formatDay(c.day, today, english, text), c.label) << c.day.toString(Qt::ISODate);
-    if (before.isEmpty())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", before);
-    tzset();
+                                           {QDate(2024, 4, 3), "Apr 3"}})
+        EXPECT_EQ(RecordChatSections::formatDay(c.day, today, english, text), c.label) << qPrintable(c.day.toString(Qt::ISODate));
 }
 
 TEST(RecordChatSectionsTest, RowsGroupBySenderWithinThirtyMinutesAndLinkedRowsStandApartInConversation)
