@@ -1,9 +1,10 @@
 // A draft's chats through the real program and the backend and homeserver stand-ins: a
-// room with a day of 240 messages (an image, a PDF, a vCard and a notice among them)
-// reaches the program by sync, a seeded draft links three of them, and the collection
+// room's newest messages (an image, a PDF, a vCard and a notice among them) reach the
+// program by sync, 240 earlier ones of the same day are written as a back-fill would, a
+// seeded draft links three of the synced ones, and the collection
 // screen opens it beside its chats in conversation mode at the first linked message; the
-// find bar steps 1 to 3 of 3 and wraps; the image is attached to the image field and
-// pushed; a selection over two sections is copied; light and dark, wide and narrow.
+// find bar steps 1 to 3 of 3 and wraps; a selection of two messages is copied one a line;
+// plain mode shows the linked messages alone; light and dark, wide and narrow.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
@@ -73,37 +74,56 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
     return ok;
 }
 
-//! The day's conversation: Carol and Dave take turns, with an image at 100, a PDF at 140,
-//! a vCard at 160 and a notice at 170; a second day of a few messages follows.
-QJsonArray conversation(qint64 dayStartMs)
+//! The newest stretch of the day, which the first sync brings (the stand-in's timeline
+//! holds 20 events): Carol and Dave take turns, with an image at 5, a PDF at 14, a vCard
+//! at 16 and a notice at 18.
+QJsonArray newest(qint64 startMs)
 {
     QJsonArray events;
-    for (int i = 0; i < kMessages; ++i) {
+    for (int i = 0; i < 20; ++i) {
         QJsonObject e{{QStringLiteral("sender"), i % 3 == 0 ? QStringLiteral("dave") : QStringLiteral("carol")},
-                      {QStringLiteral("ts"), dayStartMs + qint64(i) * 150000}};
-        if (i == 100) {
+                      {QStringLiteral("ts"), startMs + qint64(i) * 150000}};
+        if (i == 5) {
             e.insert(QStringLiteral("id"), QStringLiteral("img"));
             e.insert(QStringLiteral("kind"), QStringLiteral("image"));
             e.insert(QStringLiteral("body"), QStringLiteral("../../delivery-photo.png"));
-        } else if (i == 140) {
+        } else if (i == 14) {
             e.insert(QStringLiteral("id"), QStringLiteral("pdf"));
             e.insert(QStringLiteral("kind"), QStringLiteral("file"));
             e.insert(QStringLiteral("body"), QStringLiteral("invoice-2291.pdf"));
-        } else if (i == 160) {
+        } else if (i == 16) {
             e.insert(QStringLiteral("kind"), QStringLiteral("vcard"));
-        } else if (i == 170) {
+        } else if (i == 18) {
             e.insert(QStringLiteral("kind"), QStringLiteral("notice"));
             e.insert(QStringLiteral("body"), QStringLiteral("Carol changed the room name"));
         } else {
             e.insert(QStringLiteral("id"), QStringLiteral("t%1").arg(i));
             e.insert(QStringLiteral("kind"), QStringLiteral("text"));
             e.insert(QStringLiteral("body"),
-                     i == 120 ? QStringLiteral("Order 2291: twelve boxes of the blue tiles, delivered Thursday before noon.")
-                              : QStringLiteral("Message %1 of the order thread, about boxes, dates and who pays the van.").arg(i));
+                     i == 10 ? QStringLiteral("Order 2291: twelve boxes of the blue tiles, delivered Thursday before noon.")
+                             : QStringLiteral("Message %1 of the order thread, about boxes, dates and who pays the van.").arg(i));
         }
         events.append(e);
     }
     return events;
+}
+
+//! The earlier part of the same day, older than what the first sync brings, written to the
+//! store as a back-fill would: \a count messages 2 minutes apart from \a startMs.
+bool importEarlier(const QString& roomId, const QString& carol, const QString& dave, qint64 startMs, int count)
+{
+    std::vector<std::vector<database::Value>> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({database::Value(QStringLiteral("$early%1").arg(i)), database::Value(roomId),
+                        database::Value(i % 3 == 0 ? dave : carol),
+                        database::Value(QStringLiteral("Earlier message %1 of the day: sizes, colours and the delivery window.").arg(i + 1)),
+                        database::Value(static_cast<std::int64_t>(startMs + qint64(i) * 120000))});
+    auto done = database::DatabaseService::instance().appConnection()()->executeMany(
+        "INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
+        "VALUES (?, ?, ?, ?, 'text', ?, 'delivered')",
+        std::move(rows));
+    spin([&] { return done.isReady(); }, 60000);
+    return done.isReady() && !done.hasError();
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -116,21 +136,28 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     const QString me = chat::ChatService::instance().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
     const qint64 dayStart = QDateTime(QDate::currentDate().addDays(-1), QTime(8, 0)).toMSecsSinceEpoch();
+    const qint64 afternoon = dayStart + qint64(kMessages) * 120000;
     const QJsonObject seeded = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
                                           {{QStringLiteral("creator"), QStringLiteral("carol")},
                                            {QStringLiteral("name"), QStringLiteral("Tile orders")},
                                            {QStringLiteral("members"), QJsonArray{localpart, QStringLiteral("dave")}},
-                                           {QStringLiteral("events"), conversation(dayStart)}});
+                                           {QStringLiteral("events"), newest(afternoon)}});
     const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
     const QJsonObject ids = seeded.value(QStringLiteral("events")).toObject();
     const QString image = ids.value(QStringLiteral("img")).toString();
     const QString pdf = ids.value(QStringLiteral("pdf")).toString();
-    const QString text = ids.value(QStringLiteral("t120")).toString();
-    if (roomId.isEmpty() || image.isEmpty() ||
-        !spin([&] { return countOf("SELECT COUNT(*) FROM chat_events WHERE room_id = ?", roomId) >= kMessages - 1; },
+    const QString text = ids.value(QStringLiteral("t10")).toString();
+    if (roomId.isEmpty() || image.isEmpty() || pdf.isEmpty() ||
+        !spin([&] { return countOf("SELECT COUNT(*) FROM chat_events WHERE id = ?", pdf) == 1 &&
+                           countOf("SELECT COUNT(*) FROM chat_events WHERE id = ?", image) == 1 &&
+                           countOf("SELECT COUNT(*) FROM chat_events WHERE id = ?", text) == 1; },
               180000))
         return fail("the room of the homeserver stand-in did not sync");
-    std::printf("walkthrough: a room of %d messages reached the program by sync\n", kMessages);
+    const QString server = me.section(QLatin1Char(':'), 1);
+    if (!importEarlier(roomId, QStringLiteral("@carol:") + server, QStringLiteral("@dave:") + server, dayStart, kMessages))
+        return fail("the earlier messages of the day could not be written");
+    std::printf("walkthrough: the room's newest messages reached the program by sync, %d more of the day before them\n",
+                kMessages);
 
     const std::optional<QString> user = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
@@ -141,10 +168,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     const QString uid = collection.value(QStringLiteral("collection")).toString();
     const QString draft = uid + QStringLiteral("-r%1").arg(collection.value(QStringLiteral("first_seq_no")).toInt() + 29);
     if (uid.isEmpty())
-        return fail("the stand-in did not seed the collection");
-    async::detach(collection::CollectionService::instance().sync(), "walkthrough sync");
+        return std::printf("walkthrough: %s\n", QJsonDocument(collection).toJson().constData()),
+               fail("the stand-in did not seed the collection");
+    // Opening the collection starts the collection service, whose first sync brings the draft.
+    program.router().go(QStringLiteral("/home/collections/") + uid);
     if (!spin([&] { return countOf("SELECT COUNT(*) FROM collection_records WHERE uid = ?", draft) == 1; }, 120000))
-        return fail("the draft did not reach the program");
+        return std::printf("walkthrough: no %s\n", qPrintable(draft)), fail("the draft did not reach the program");
 
     window->resize(1440, 900);
     program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(uid, draft));
@@ -160,7 +189,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the conversation was not revealed at the first linked message");
     const QStringList shown = chats->shownIds();
     std::printf("walkthrough: the conversation shows %d messages around 3 linked ones\n", int(shown.size()));
-    if (!shown.contains(text) || shown.size() > 15 + 41 + 15 + 2)
+    if (!shown.contains(text) || shown.size() > 15 + 10 + 15 + 2)
         return fail("the conversation is not the window around the linked messages");
     if (!shotsBothThemes(window, out, QStringLiteral("record-chats-01-conversation")))
         return false;

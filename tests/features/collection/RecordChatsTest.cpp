@@ -7,6 +7,10 @@
 #include "features/collection/views/RecordChatSections.h"
 #include "features/collection/views/RecordChatsNavigator.h"
 #include "features/collection/views/RecordReviewMode.h"
+#include "features/collection/views/RecordViewController.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/collection/models/schema_fields/TextSchemaField.h"
+#include "core/async/Clock.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
@@ -491,8 +495,10 @@ protected:
         detected.fileType = kind;
         if (kind == files::FileType::image)
             detected.imageContainer = files::ImageContainer::png;
-        if (kind == files::FileType::video)
+        if (kind == files::FileType::video) {
             detected.videoContainer = files::VideoContainer::mp4;
+            detected.videoCodec = files::VideoCodec::h264;
+        }
         return files::AppFile::create(path, name, detected);
     }
     RecordChatAttachPorts ports()
@@ -685,6 +691,70 @@ TEST_F(RecordChatAttachTest, TheSendersFileNameCannotLeaveTheTemporaryFolder)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(QFileInfo(copies[0]).absolutePath(), QDir(m_temp.path()).absolutePath());
     EXPECT_EQ(QFileInfo(copies[0]).fileName(), "uuid-1-x.jpg");
+}
+
+TEST_F(RecordChatAttachTest, AnAttachAndAWaitingEditOfTheOpenRecordViewAreBothKept)
+{
+    // The store writes only the named fields of a save, as the collection service does.
+    const SchemaFieldPtr textField = [] {
+        SchemaField::Common common;
+        common.uid = QStringLiteral("f-text");
+        common.collection = QStringLiteral("c1");
+        common.name = QStringLiteral("Note");
+        return std::make_shared<TextSchemaField>(common, TextSchemaField::Settings{});
+    }();
+    Record::Make make = m_record.data();
+    make.values = {std::make_shared<TextFieldValue>(FieldValue::fresh(textField, "r1"), QStringLiteral("old"))};
+    m_record = Record::make(make);
+    const auto mergeSave = [this](Record record, QSet<QString> fields) {
+        Record::Make stored = m_record.data();
+        for (const QString& field : fields) {
+            if (field == QLatin1String("__chats")) {
+                stored.chats = record.chats();
+                continue;
+            }
+            std::erase_if(stored.values, [&](const FieldValuePtr& v) { return v->fieldUid() == field; });
+            for (const FieldValuePtr& v : record.values())
+                if (v->fieldUid() == field)
+                    stored.values.push_back(v);
+        }
+        m_record = Record::make(stored);
+        saves.push_back({record, fields});
+        return Future<Record>::ready(m_record);
+    };
+
+    RecordViewPorts viewPorts;
+    viewPorts.visible = [this](QString) { return Future<std::optional<Record>>::ready(m_record); };
+    viewPorts.stateOf = [](QString) {
+        return Future<std::optional<RecordReviewState>>::ready(RecordReviewState{QStringLiteral("c1"), {}, false, true, false});
+    };
+    viewPorts.save = mergeSave;
+    viewPorts.deleteRecord = [](Record) { return Future<void>::ready(); };
+    viewPorts.setCollectionListener = [](const std::string&, std::function<void()>) {};
+    viewPorts.review.acceptAll = [](ReviewRequest) { return Future<bool>::ready(true); };
+    viewPorts.review.decline = [](ReviewRequest) { return Future<bool>::ready(true); };
+    async::FakeClock clock;
+    auto recordView = RecordViewController::create(viewPorts, m_record, {});
+    recordView->start();
+    recordView->handleFieldSaved(std::make_shared<TextFieldValue>(FieldValue::fresh(textField, "r1"), QStringLiteral("typed")));
+
+    downloaded = m_source;
+    RecordChatAttachPorts p = ports();
+    p.save = mergeSave;
+    RecordChatAttach tool(p, collection({textField, m_image}), QStringLiteral("r1"));
+    ASSERT_TRUE(await(tool.attach(view(), message("i1", 0, "@a:x", ChatContentType::image, "image/png"), m_image)));
+    clock.advance(std::chrono::milliseconds(400));
+    async::Scheduler::drain();
+    recordView->dispose();
+    ASSERT_EQ(saves.size(), 2u) << "the attach, then the view's waiting edit";
+    EXPECT_EQ(saves[1].fields, QSet<QString>{"f-text"}) << "the view writes only its own field";
+    const auto text = std::find_if(m_record.values().begin(), m_record.values().end(),
+                                   [](const FieldValuePtr& v) { return v->fieldUid() == "f-text"; });
+    ASSERT_NE(text, m_record.values().end());
+    EXPECT_EQ(static_cast<const TextFieldValue&>(**text).text(), "typed");
+    ASSERT_TRUE(valueIn(m_record, *m_image));
+    EXPECT_EQ(valueIn(m_record, *m_image)->files().size(), 1u);
+    EXPECT_EQ(m_record.chats().size(), 1u);
 }
 
 } // namespace record_chats_test
