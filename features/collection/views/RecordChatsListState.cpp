@@ -102,14 +102,20 @@ void RecordChatsListState::setScope(CollectionScope* scope)
         return;
     m_scope = scope;
     if (m_scope)
-        connect(m_scope, &CollectionScope::hostChanged, this, &RecordChatsListState::maybeStart);
+        connect(m_scope, &CollectionScope::hostChanged, this, &RecordChatsListState::followScopeHost);
     emit inputsChanged();
+    followScopeHost();
+}
+
+void RecordChatsListState::followScopeHost()
+{
+    m_scopeHost = m_scope ? m_scope->host() : nullptr;
     maybeStart();
 }
 
 CollectionFeatureHost* RecordChatsListState::host() const
 {
-    return m_scope && m_scope->host() ? m_scope->host() : m_host.data();
+    return m_scopeHost ? m_scopeHost.data() : m_host.data();
 }
 
 void RecordChatsListState::setHost(CollectionFeatureHost* host)
@@ -172,6 +178,8 @@ const RecordViewPorts* RecordChatsListState::viewPorts() const
 
 QString RecordChatsListState::text(const QString& key, const QStringList& args) const
 {
+    if (m_disposed)
+        return key;
     const RecordViewPorts* view = viewPorts();
     return view && view->text ? view->text(key, args) : key;
 }

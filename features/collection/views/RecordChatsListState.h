@@ -162,6 +162,7 @@ private:
     const RecordViewPorts* viewPorts() const;
     QString text(const QString& key, const QStringList& args = {}) const;
     void maybeStart();
+    void followScopeHost();
     void takeChats(std::vector<RecordChat> chats, bool clearCache);
     void resolve();
     void loadConversations();
@@ -175,6 +176,9 @@ private:
 
     QPointer<CollectionScope> m_scope;
     QPointer<CollectionFeatureHost> m_host;
+    //! The open collection's host, followed on its own so that a host gone first at the
+    //! program's end is not used.
+    QPointer<CollectionFeatureHost> m_scopeHost;
     QString m_collectionUid;
     QString m_recordUid;
     bool m_showAll = false;
