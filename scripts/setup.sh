@@ -18,8 +18,8 @@ packages=(
   libsqlite3-dev sqlite3 libsqlitecpp-dev nlohmann-json3-dev
   # networking, secrets
   libssl-dev libcpp-httplib-dev qtkeychain-qt6-dev
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (the zone data for day labels across a daylight-saving change)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev tzdata
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
   # typefaces of the design system

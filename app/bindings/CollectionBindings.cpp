@@ -17,12 +17,20 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/contact/service/ContactService.h"
+#include "services/chat/models/ChatEvent.h"
+#include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatService.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "features/chat/presentation/ChatUsage.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/files/service/FileActions.h"
 #include "services/files/service/FileService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -290,12 +298,64 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
         Future<QSet<QString>> pulled = collections().refreshRecords({uid});
         co_await pulled;
     };
-    p.opensWithChats = [](const collection::Record& record) {
-        // A draft opens with the chats it came from, and so does a record with a change waiting.
-        if (record.chats().empty())
-            return false;
-        return collection::RecordReviewMode::of(record).showSourceChats
-               || review::ReviewService::pendingChanges().value().contains(record.uid());
+    // A draft opens with the chats it came from, and so does a record with a change waiting.
+    p.opensWithChats = [](const collection::Record& record) { return collection::RecordReviewMode::opensWithChats(record); };
+    return p;
+}
+
+//! The record chats panel over the chat service, the chat media cache, the file actions
+//! and the workspace's members; the record reads and saves are the record view's.
+collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view)
+{
+    collection::RecordChatsPorts p;
+    p.reads.fetchRoom = [](QString roomId) { return chat::ChatService::instance().fetchRoom(std::move(roomId)); };
+    p.reads.fetchEventById = [](QString roomId, QString eventId) {
+        return chat::ChatService::instance().fetchEventById(std::move(roomId), std::move(eventId));
+    };
+    p.reads.fetchRange = [](QString roomId, QDateTime from, QDateTime to) {
+        return chat::ChatService::instance().fetchRange(std::move(roomId), std::move(from), std::move(to));
+    };
+    p.attach.visible = view.visible;
+    p.attach.save = view.save;
+    p.attach.download = [](chat::ChatEvent event) {
+        return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+    };
+    p.attach.openFile = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
+    p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
+        return files::FileActions::copy(std::move(file), std::move(target));
+    };
+    p.attach.temporaryFolder = []() -> Future<QString> {
+        files::FilePaths& paths = files::FilePaths::instance();
+        if (!paths.isInitialized()) {
+            Future<void> ready = paths.initialize();
+            co_await ready;
+        }
+        co_return paths.temporaryRoot();
+    };
+    p.attach.teamMemberUid = []() -> std::optional<QString> {
+        const QString user = users::UserService::instance().orgUserData().user;
+        return user.isEmpty() ? std::nullopt : std::optional(user);
+    };
+    p.attach.now = [] { return utils::nowInstant(); };
+    p.pendingChats = [](QString uid) -> std::optional<std::vector<collection::RecordChat>> {
+        const auto& changes = review::ReviewService::pendingChanges().value();
+        const auto found = changes.constFind(uid);
+        if (found == changes.constEnd())
+            return std::nullopt;
+        return found->chats();
+    };
+    p.memberName = [](QString uid) -> std::optional<QString> {
+        for (const user::OrganisationUser& member : users::UserService::instance().users())
+            if (member.user == uid)
+                return member.users.fullName.value_or(QString());
+        return std::nullopt;
+    };
+    p.chatOpened = [] { chat::ChatUsage::current().openingChat(QStringLiteral("record")); };
+    p.copyText = view.copyText;
+    p.showSuccess = [](QString t) { ui::Snackbars::instance()->showSuccess(t); };
+    p.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    p.plural = [](QString key, qint64 count) {
+        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
     };
     return p;
 }
@@ -373,6 +433,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.syncs = cb::syncPorts();
     ports.recordView = cb::recordViewPorts();
     ports.screen = cb::screenPorts(to);
+    ports.recordChats = cb::recordChatsPorts(ports.recordView);
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -106,6 +107,10 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     const int drafts = request.value("drafts", 0);
     if (count < 0 || count > 1000000 || drafts < 0)
         throw HttpError(400, "bad_request", "records must be 0 to 1000000 and drafts not negative");
+    if (request.contains("draft_chats") && (!request["draft_chats"].is_array() ||
+                                            std::any_of(request["draft_chats"].begin(), request["draft_chats"].end(),
+                                                        [](const json& e) { return !e.is_string(); })))
+        throw HttpError(400, "bad_request", "draft_chats must be a list of event ids");
     const bool files = request.value("files", true);
     const bool chats = request.value("chats", true);
     const std::string room = request.value("room", std::string("!seed:pellum.test"));
@@ -163,7 +168,12 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         const std::string record = uid + "-r" + std::to_string(firstSeq + n);
         const std::string created = timetext::format(base + std::int64_t(n) * 60000000);
         json links = json::array();
-        if (chats && n % 5 == 0)
+        const bool draft = n >= count - drafts;
+        if (draft && request.contains("draft_chats")) {
+            for (const auto& event : request["draft_chats"])
+                links.push_back({{"room_id", room}, {"event_id", event.get<std::string>()},
+                                 {"team_member_uid", user}, {"created_at", created}, {"updated_at", nullptr}});
+        } else if (chats && n % 5 == 0)
             links.push_back({{"room_id", room}, {"event_id", "$seed-" + std::to_string(n)},
                              {"team_member_uid", user}, {"created_at", created}, {"updated_at", nullptr}});
         r.bind(1, firstSeq + n);

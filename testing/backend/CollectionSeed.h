@@ -16,7 +16,8 @@ namespace pellum::backend {
 //! 100), "drafts" (how many of the newest records are unreviewed drafts of "user",
 //! default 0), "files" (every tenth record gets a file value, default true), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
-//! "!seed:pellum.test"). Answers {"collection": uid, "fields": [uids in order],
+//! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
+//! place of the every-fifth link). Answers {"collection": uid, "fields": [uids in order],
 //! "records": count, "first_seq_no": n}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
 

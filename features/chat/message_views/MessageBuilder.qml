@@ -28,6 +28,8 @@ Item {
                                           "location"].indexOf(viewKind) >= 0
 
     readonly property string viewKind: message.viewKind
+    //! The message's bubble (the per-kind view), once built; none for an action notice.
+    readonly property Item bubble: loader.item && loader.item.view ? loader.item.view : null
     implicitHeight: (loader.item ? loader.item.implicitHeight : 0) + (footline.item ? footline.item.implicitHeight : 0)
 
     Loader {

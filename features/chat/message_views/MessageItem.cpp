@@ -8,7 +8,7 @@ namespace pellum::chatui {
 
 MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
                                const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
-                               const QSet<QString>& selection)
+                               const QSet<QString>& selection, bool withActions)
 {
     MessageItem m;
     if (item.events().empty())
@@ -18,7 +18,7 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
     m.m_kind = MessageBuilder::viewKind(item);
     const bool group = room && room->type() != QLatin1String("direct");
     m.m_flags = MessageBuilder::flags(item, group, userId, isLastInGroup, selection);
-    if (room)
+    if (room && withActions)
         m.m_actions = MessageBuilder::actions(item, *room, userId);
     m.m_first = isFirstInGroup;
     m.m_last = isLastInGroup;

@@ -75,9 +75,11 @@ class MessageItem
 public:
     MessageItem() = default;
     //! The view of \a item as the builder makes it; \a room is none while it loads.
+    //! Without \a withActions the item offers no reply, reaction or question (a message
+    //! shown outside its chat).
     static MessageItem build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
                              const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
-                             const QSet<QString>& selection);
+                             const QSet<QString>& selection, bool withActions = true);
 
     bool isValid() const { return m_item != nullptr; }
     const chat::ChatTimelineItem& item() const { return *m_item; }

@@ -334,11 +334,26 @@ Item {
             }
         }
     }
+    // The open record's chats; each record gets a fresh panel.
     Component {
         id: defaultChatsPanel
-        CollectionPanelPlaceholder {
-            kind: "chats"
-            title: root.t("collections.record_chats.title")
+        Item {
+            id: chatsHost
+            objectName: "recordChatsHost"
+            property string recordId: ""
+            property bool shownAsPage: false
+            Repeater {
+                model: chatsHost.recordId.length > 0 ? [chatsHost.recordId] : []
+                delegate: RecordChatsPanel {
+                    required property string modelData
+                    width: chatsHost.width
+                    height: chatsHost.height
+                    scope: root.openScope
+                    recordId: modelData
+                    shownAsPage: chatsHost.shownAsPage
+                    screenState: screen
+                }
+            }
         }
     }
     Component {

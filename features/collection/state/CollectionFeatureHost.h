@@ -7,6 +7,7 @@
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
+#include "features/collection/views/RecordChatsPorts.h"
 #include "features/collection/views/RecordViewPorts.h"
 
 #include <QtCore/QObject>
@@ -43,6 +44,8 @@ public:
         RecordViewPorts recordView;
         //! The collection screen's navigation, messages and record lookups.
         CollectionScreenPorts screen;
+        //! The chat reads, attach, member names and clipboard of the record chats panel.
+        RecordChatsPorts recordChats;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -66,6 +69,7 @@ public:
     const FieldEditorPorts& fieldEditorPorts() const { return m_ports.fieldEditors; }
     const RecordViewPorts& recordViewPorts() const { return m_ports.recordView; }
     const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
+    const RecordChatsPorts& recordChatsPorts() const { return m_ports.recordChats; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
 

@@ -254,12 +254,23 @@ QVariantMap RecordViewController::reviewProperties() const
     return properties;
 }
 
-void RecordViewController::close()
+void RecordViewController::leave(bool dropEdits)
+{
+    if (dropEdits) {
+        m_saveTimer.cancel();
+        return;
+    }
+    // Edits typed while a decision ran are written before the view goes.
+    if (m_saveTimer.isPending() || !m_editedFields.isEmpty())
+        async::detach(save(), "RecordView save on leaving");
+}
+
+void RecordViewController::close(bool dropEdits)
 {
     if (m_leaving)
         return;
     m_leaving = true;
-    m_saveTimer.cancel();
+    leave(dropEdits);
     if (m_options.onClose)
         m_options.onClose();
 }
@@ -269,7 +280,7 @@ void RecordViewController::continueTo(Record next)
     if (m_leaving)
         return;
     m_leaving = true;
-    m_saveTimer.cancel();
+    leave(false);
     if (m_options.onContinue)
         m_options.onContinue(std::move(next));
 }
@@ -324,7 +335,7 @@ Future<void> RecordViewController::acceptDraft(std::shared_ptr<RecordViewControl
         if (next)
             self->continueTo(*next);
         else
-            self->close();
+            self->close(false);
     } catch (...) {
         qCWarning(lcCollectionScreens).noquote() << "RecordView: accepting " + self->m_record.uid() + " failed: " +
                                                         record_view_controller::describe(std::current_exception());
@@ -363,7 +374,7 @@ Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewContro
     if (!self->m_shown)
         co_return;
     if (declined) {
-        self->close();
+        self->close(true);
         co_return;
     }
     self->m_busy = false;
@@ -419,7 +430,7 @@ Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewCon
         if (done && next) {
             self->continueTo(*next);
         } else if (done && self->m_options.closeAfterReview) {
-            self->close();
+            self->close(false);
         } else {
             Future<void> reread = reloadNow(self);
             co_await reread;
@@ -443,7 +454,7 @@ Future<void> RecordViewController::declineChangeNow(std::shared_ptr<RecordViewCo
             {self->m_record.collectionUid(), QStringLiteral("single"), {}, {changeUid}, self->reviewProperties()});
         const bool declined = co_await asked;
         if (self->m_shown && declined && self->m_options.closeAfterReview)
-            self->close();
+            self->close(false);
     } catch (...) {
         qCWarning(lcCollectionScreens).noquote() << "RecordView: declining change " + changeUid + " failed: " +
                                                         record_view_controller::describe(std::current_exception());
@@ -481,7 +492,7 @@ Future<void> RecordViewController::deleteNow(std::shared_ptr<RecordViewControlle
         co_return;
     }
     if (self->m_shown)
-        self->close();
+        self->close(true);
 }
 
 Future<void> RecordViewController::reload()
@@ -498,7 +509,7 @@ Future<void> RecordViewController::reloadNow(std::shared_ptr<RecordViewControlle
             co_return;
         if (!stored) {
             if (self->m_persisted && !self->m_deleting)
-                self->close();
+                self->close(true);
             co_return;
         }
         self->offerRecord(std::move(*stored));

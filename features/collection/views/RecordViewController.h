@@ -101,7 +101,10 @@ private:
     bool editWaiting() const;
     void count(const QString& name, const QString& detail = {}) const;
     void showError() const;
-    void close();
+    //! Ends the view; \a dropEdits for a record that was declined, deleted or is gone,
+    //! otherwise waiting edits are written first.
+    void close(bool dropEdits);
+    void leave(bool dropEdits);
     void continueTo(Record next);
     QVariantMap reviewProperties() const;
     //! Asked before a decision, when the host continues to the next draft.

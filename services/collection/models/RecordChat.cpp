@@ -3,6 +3,7 @@
 #include "services/collection/models/JsonRead_p.h"
 
 #include <QtCore/QHashFunctions>
+#include <QtCore/QSet>
 
 namespace pellum::collection {
 
@@ -34,6 +35,20 @@ std::size_t qHash(const RecordChat& chat, std::size_t seed)
     return qHashMulti(seed, chat.roomId, chat.eventId, chat.teamMemberUid,
                       static_cast<qint64>(chat.createdAt.time_since_epoch().count()),
                       static_cast<qint64>(chat.updatedAt ? chat.updatedAt->time_since_epoch().count() : -1));
+}
+
+std::vector<RecordChat> mergeRecordChats(const std::vector<RecordChat>& existing, const std::vector<RecordChat>& added)
+{
+    std::vector<RecordChat> merged = existing;
+    QSet<std::pair<QString, QString>> seen;
+    for (const RecordChat& chat : merged)
+        seen.insert({chat.roomId, chat.eventId});
+    for (const RecordChat& chat : added)
+        if (!seen.contains({chat.roomId, chat.eventId})) {
+            seen.insert({chat.roomId, chat.eventId});
+            merged.push_back(chat);
+        }
+    return merged;
 }
 
 } // namespace pellum::collection

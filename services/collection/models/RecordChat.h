@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace pellum::collection {
 
@@ -29,5 +30,9 @@ struct RecordChat
 };
 
 std::size_t qHash(const RecordChat& chat, std::size_t seed = 0);
+
+//! \a existing unchanged, then each of \a added whose room and event pair is not in the
+//! list yet: a message is linked to a record once.
+std::vector<RecordChat> mergeRecordChats(const std::vector<RecordChat>& existing, const std::vector<RecordChat>& added);
 
 } // namespace pellum::collection

@@ -211,16 +211,7 @@ std::vector<collection::RecordChat> DraftRecordBuilder::sourceChats(const std::v
 std::vector<collection::RecordChat> DraftRecordBuilder::mergeChats(const std::vector<collection::RecordChat>& existing,
                                                                    const std::vector<collection::RecordChat>& added)
 {
-    std::vector<collection::RecordChat> merged = existing;
-    QSet<std::pair<QString, QString>> seen;
-    for (const collection::RecordChat& chat : merged)
-        seen.insert({chat.roomId, chat.eventId});
-    for (const collection::RecordChat& chat : added)
-        if (!seen.contains({chat.roomId, chat.eventId})) {
-            seen.insert({chat.roomId, chat.eventId});
-            merged.push_back(chat);
-        }
-    return merged;
+    return collection::mergeRecordChats(existing, added);
 }
 
 } // namespace pellum::dorvik

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -428,6 +429,54 @@ TEST_F(RecordViewControllerTest, AcceptingADraftContinuesToTheNextOrCloses)
         EXPECT_EQ(int(continued.size()), c.continued) << c.name;
         EXPECT_EQ(view->busy(), c.busyAfter) << c.name;
         view->dispose();
+    }
+}
+
+TEST_F(RecordViewControllerTest, AnEditTypedWhileADecisionRunsIsWrittenWhenTheViewClosesUnlessTheRecordWentAway)
+{
+    struct Case
+    {
+        const char* name;
+        bool reviewed;
+        //! The decision: accept the draft, accept a change, or decline the draft.
+        const char* decision;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"accepted draft", false, "accept", true},
+        {"accepted change, closing after review", true, "acceptChange", true},
+        {"declined draft", false, "decline", false},
+    };
+    for (const Case& c : cases) {
+        FakeRecordWorld world;
+        Completer<bool> answer;
+        world.acceptAnswer = [&] { return answer.future(); };
+        world.declineAnswer = [&] { return answer.future(); };
+        int closed = 0;
+        RecordViewController::Options options;
+        options.onClose = [&] { ++closed; };
+        options.closeAfterReview = true;
+        auto view = RecordViewController::create(world.ports(), record(c.reviewed), options);
+        view->start();
+        if (QLatin1String(c.decision) == QLatin1String("accept"))
+            async::detach(view->accept());
+        else if (QLatin1String(c.decision) == QLatin1String("acceptChange"))
+            async::detach(view->acceptChange(QStringLiteral("ch1"), std::nullopt, false));
+        else
+            async::detach(view->decline());
+        settle();
+        // Typed while the decision is asked, less than the save delay before it ends.
+        view->handleFieldSaved(text(m_a, QStringLiteral("typed late")));
+        answer.complete(true);
+        settle();
+        EXPECT_EQ(closed, 1) << c.name;
+        view->dispose();
+        m_clock.advance(1000ms);
+        settle();
+        const bool written = std::any_of(world.saves.begin(), world.saves.end(), [&](const FakeRecordWorld::Save& s) {
+            return s.fields.contains(QStringLiteral("fa")) && textOf(s.record, QStringLiteral("fa")) == "typed late";
+        });
+        EXPECT_EQ(written, c.written) << c.name;
     }
 }
 

@@ -14,6 +14,8 @@
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+// The record chats panel draws its messages with the chat's message views.
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
 
 namespace pellum::test {
 namespace records_table_view_test {
