@@ -11,6 +11,7 @@
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 
@@ -49,14 +50,6 @@ namespace pellum::dorvik::varnel {
 
 class VarnelExtractionStatusSource;
 
-//! \brief The failure of a schema write the backend took while this device's copy could
-//! not be written: the change is saved, the local copy is stale until it is read again.
-class VarnelSavedRemotelyError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 //! \brief What the collection edits reach of the collection service and the fills. Counts
 //! are within what the signed-in user sees (reviewed records and their own drafts).
 struct VarnelCollectionPorts
@@ -73,7 +66,7 @@ struct VarnelCollectionPorts
     std::function<Future<QSet<QString>>(const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field)>
         holdingMisfitFiles;
     //! Writes the new schema to the backend and the local store. Raises
-    //! VarnelSavedRemotelyError when only the local write failed.
+    //! collection::SchemaSavedRemotelyError when only the local write failed.
     std::function<Future<collection::Collection>(collection::Collection collection, std::vector<collection::SchemaFieldPtr> added,
                                                  QStringList removed, std::vector<collection::SchemaFieldPtr> changed)>
         updateCollectionSchema;

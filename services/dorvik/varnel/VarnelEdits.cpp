@@ -1076,7 +1076,7 @@ Future<void> VarnelController::applyEdit(CollectionEditPtr edit, bool trimFiles)
     } catch (const EditConflict& conflict) {
         edit->status = CollectionEditStatus::failed;
         edit->error = QString::fromStdString(conflict.what());
-    } catch (const VarnelSavedRemotelyError& error) {
+    } catch (const collection::SchemaSavedRemotelyError& error) {
         // The backend holds the change; only this device's copy is behind.
         saved = true;
         localStale = true;
