@@ -263,7 +263,7 @@ Item {
                                 onClicked: root.host.toggleEdit(rowLoader.itemId)
                                 AppIcon {
                                     anchors.centerIn: parent
-                                    name: rowLoader.expanded ? "arrow_down" : "forward"
+                                    name: rowLoader.expanded ? "expand_less" : "expand_more"
                                 }
                             }
                         }
