@@ -247,7 +247,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
     const std::vector<Collection> collections = m_ports.collections.types ? m_ports.collections.types()
                                                                           : std::vector<Collection>{};
 
-    // 1. Keys outside the vocabulary of the mode.
+    // Keys outside the vocabulary of the mode.
     const std::vector<std::string>& allowed = forPlan ? planKeys() : fullKeys();
     for (auto it = entry.begin(); it != entry.end(); ++it) {
         if (std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end())
@@ -265,7 +265,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
                          "deleted in its settings."));
     }
 
-    // 2. The collection, 3. read in this conversation.
+    // The collection, read in this conversation.
     const QString wanted = varnelTextAt(entry, "collection");
     const Collection* found = nullptr;
     for (const Collection& c : collections) {
@@ -283,7 +283,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         throw ToolValidationException({"Call " + wireName(VarnelTool::inspectCollection) + " on \"" + s(name)
                                        + "\" first, so what you change is written against what is there."});
 
-    // 4. The proposal this entry builds on.
+    // The proposal this entry builds on.
     CollectionEditPtr previous;
     if (!forPlan) {
         const auto stored = m_conv.edits.find(target.uid());
@@ -294,7 +294,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
     }
     const QString description = target.description().trimmed();
 
-    // 5. Rename.
+    // Rename.
     std::optional<QString> rename = previous ? previous->rename : std::nullopt;
     if (!forPlan && varnelPresent(entry, "rename")) {
         const QString value = varnelTextAt(entry, "rename");
@@ -312,7 +312,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
             rename = value;
     }
 
-    // 6. Rule.
+    // Rule.
     std::optional<QString> rule = previous ? previous->rule : std::nullopt;
     if (varnelPresent(entry, "extraction_rule")) {
         const QString value = varnelTextAt(entry, "extraction_rule");
@@ -328,7 +328,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         }
     }
 
-    // 7. Whether the record itself changes: asked before any field change is proposed.
+    // Whether the record itself changes: asked before any field change is proposed.
     const Json emptyList = Json::array();
     auto listAt = [&](const char* key) -> const Json& {
         return entry.contains(key) && entry[key].is_array() ? entry[key] : emptyList;
@@ -355,7 +355,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
              "fields. Otherwise call again with the same fields and `rule_unchanged_because`, one short sentence."});
     }
 
-    // 8. The working state.
+    // The working state.
     const std::vector<SchemaFieldPtr>& fields = target.fields();
     std::vector<SchemaFieldPtr> planned = fields;
     if (previous)
@@ -396,7 +396,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         return nullptr;
     };
 
-    // 9. Removals.
+    // Removals.
     for (std::size_t i = 0; i < remove.size(); ++i) {
         const QString text = remove[i].is_string() ? QString::fromStdString(remove[i].get<std::string>()).trimmed() : QString();
         if (const SchemaFieldPtr field = fieldCalled(text)) {
@@ -414,7 +414,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
                            + ". Its fields: " + fieldsList + ".");
     }
 
-    // 10. Updates.
+    // Updates.
     const std::string colours = s(varnelOptionColours().join(QStringLiteral(", ")));
     QSet<QString> handled;
     for (std::size_t i = 0; i < update.size(); ++i) {
@@ -569,7 +569,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
             changes.erase(field->uid());
     }
 
-    // 11, 12. What stays.
+    // What stays.
     for (const auto& [uid, field] : removals)
         changes.erase(uid);
     std::vector<SchemaFieldPtr> kept;
@@ -583,7 +583,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
     std::erase_if(planned, [&](const SchemaFieldPtr& f) { return existing.contains(f->uid()); });
     planned.insert(planned.begin(), kept.begin(), kept.end());
 
-    // 13, 14. Additions.
+    // Additions.
     std::optional<QString> primaryName = previous ? previous->primaryName : std::nullopt;
     if (!add.empty()) {
         ParsedFieldSpecs parsed = varnelParseFieldSpecs(add, "add_fields");
@@ -624,7 +624,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         }
     }
 
-    // 15, 16. The new fields, and names given twice.
+    // The new fields, and names given twice.
     std::vector<SchemaFieldPtr> added;
     for (const SchemaFieldPtr& field : planned) {
         if (!existing.contains(field->uid()))
@@ -642,7 +642,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         }
     }
 
-    // 17-19. The primary field.
+    // The primary field.
     if (!forPlan && varnelPresent(entry, "primary_field")) {
         const QString value = varnelTextAt(entry, "primary_field");
         if (value.isEmpty())
@@ -681,7 +681,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
         problems.push_back(s(primary->name()) + " is the primary field of " + s(name)
                            + ". Give `primary_field` to say which field takes its place.");
 
-    // 20, 21. What a fill could go through, and the rest.
+    // What a fill could go through, and the rest.
     QSet<QString> fillFields;
     for (const SchemaFieldPtr& field : added) {
         if (!isPerson(field->type()))

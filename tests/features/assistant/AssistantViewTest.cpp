@@ -184,61 +184,75 @@ collection::Collection largeOrders()
     return orders.copyWith(changes);
 }
 
-//! Sends \a request and answers it, as the model would, with inspect_collection on Orders
-//! and update_collection with \a arguments, whose call the transcript shows.
-void propose(AssistantHost& host, dorvik::varnel::test::VarnelHarness& h, VarnelController& controller,
-             const QString& request, const char* arguments)
+//! The assistant view over a controller whose collection edits reach a fake collection
+//! service holding the large Orders collection.
+class AssistantEditViewTest : public ::testing::Test
 {
-    const std::size_t before = h.calls.size();
-    host.send(request);
-    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == before + 1; }));
-    const ConversationPtr conversation = h.calls.back()->conversation;
-    ::pellum::test::await(
-        controller.inspectCollectionTool().handler()("call_inspect", Json{{"collection", "Orders"}}, {}, conversation));
-    const Json args = Json::parse(arguments);
-    auto call = std::make_shared<DorvikLlmToolCall>("call_update", "update_collection", args.dump());
-    DorvikLlmMessage::AssistantParts step;
-    step.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
-    conversation->addMessage(DorvikLlmMessage::assistant(std::move(step)));
-    const ToolAnswer answer =
-        ::pellum::test::await(controller.updateCollectionTool().handler()("call_update", args, {}, conversation));
-    call->setSuccess(answer.payload);
-    h.calls.back()->answer("");
-    settle();
-}
+protected:
+    void SetUp() override
+    {
+        collections.local = {largeOrders()};
+        collections.remote = collections.local;
+        VarnelControllerPorts controllerPorts = h.ports();
+        controllerPorts.text = dorvik::varnel::test::tableText;
+        controllerPorts.plural = dorvik::varnel::test::tablePlural;
+        controllerPorts.collections = collections.ports();
+        m_controller = std::make_unique<VarnelController>(std::move(controllerPorts));
+        ::pellum::test::await(m_controller->initialize());
+        AssistantHost::Ports ports;
+        ports.controller = [this]() -> VarnelController& { return *m_controller; };
+        ports.text = dorvik::varnel::test::tableText;
+        ports.plural = dorvik::varnel::test::tablePlural;
+        m_host = std::make_unique<AssistantHost>(ports);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        QQmlComponent component(&engine);
+        component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-edit-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        content = window->contentItem();
+    }
 
-TEST(AssistantView, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
-{
+    //! Sends \a request and answers it, as the model would, with inspect_collection on
+    //! Orders and update_collection with \a arguments, whose call the transcript shows.
+    void propose(const QString& request, const char* arguments)
+    {
+        const std::size_t before = h.calls.size();
+        m_host->send(request);
+        ASSERT_TRUE(spinUntil([&] { return h.calls.size() == before + 1; }));
+        const ConversationPtr conversation = h.calls.back()->conversation;
+        ::pellum::test::await(
+            m_controller->inspectCollectionTool().handler()("call_inspect", Json{{"collection", "Orders"}}, {}, conversation));
+        const Json args = Json::parse(arguments);
+        auto call = std::make_shared<DorvikLlmToolCall>("call_update", "update_collection", args.dump());
+        DorvikLlmMessage::AssistantParts step;
+        step.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(step)));
+        const ToolAnswer answer =
+            ::pellum::test::await(m_controller->updateCollectionTool().handler()("call_update", args, {}, conversation));
+        call->setSuccess(answer.payload);
+        h.calls.back()->answer("");
+        settle();
+    }
+
     ::pellum::test::ScopedTheme theme;
     dorvik::varnel::test::FakeCollections collections;
-    collections.local = {largeOrders()};
-    collections.remote = collections.local;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> m_controller;
+    std::unique_ptr<AssistantHost> m_host;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* content = nullptr;
+};
+
+TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
+{
     collections.holding[QStringLiteral("f-weight")] = 236;
     collections.optionHolding[QStringLiteral("o-blue")] = 41;
-    dorvik::varnel::test::VarnelHarness h;
-    VarnelControllerPorts controllerPorts = h.ports();
-    controllerPorts.text = dorvik::varnel::test::tableText;
-    controllerPorts.plural = dorvik::varnel::test::tablePlural;
-    controllerPorts.collections = collections.ports();
-    auto controller = std::make_unique<VarnelController>(std::move(controllerPorts));
-    ::pellum::test::await(controller->initialize());
-    AssistantHost::Ports ports;
-    ports.controller = [&]() -> VarnelController& { return *controller; };
-    ports.text = dorvik::varnel::test::tableText;
-    ports.plural = dorvik::varnel::test::tablePlural;
-    AssistantHost host(ports);
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-edit-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* content = window->contentItem();
-
-    propose(host, h, *controller, QStringLiteral("Add a Due date field, drop the Blue option of Colour and remove Weight"),
+    propose(QStringLiteral("Add a Due date field, drop the Blue option of Colour and remove Weight"),
             R"({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",
         "add_fields":[{"name":"Due date","type":"date","description":"The day we promised the customer the piece, from the last message where a date was agreed; a new promise replaces the old one."}],
         "remove_fields":["Weight"],
@@ -254,7 +268,7 @@ TEST(AssistantView, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
     ASSERT_NE(editTitle, nullptr);
     EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Proposed changes to Orders"));
     const AssistantRow* row = nullptr;
-    for (const AssistantRow& r : host.transcript()->rows()) {
+    for (const AssistantRow& r : m_host->transcript()->rows()) {
         if (r.kind == QLatin1String("edit"))
             row = &r;
     }
@@ -273,7 +287,7 @@ TEST(AssistantView, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
     shoot(window, theme, "h112-edit-confirm-narrow");
     window->setWidth(560);
 
-    host.pick(0);
+    m_host->pick(0);
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the applied text goes to the model";
     h.calls[1]->answer("Orders now has a Due date, and Weight is gone.");
@@ -285,40 +299,14 @@ TEST(AssistantView, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
     shoot(window, theme, "h112-edit-applied");
 }
 
-TEST(AssistantView, DrawsTheFileFitCard)
+TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
 {
-    ::pellum::test::ScopedTheme theme;
-    dorvik::varnel::test::FakeCollections collections;
-    collections.local = {largeOrders()};
-    collections.remote = collections.local;
     collections.misfitsByField[QStringLiteral("f-photos")] = {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")};
-    dorvik::varnel::test::VarnelHarness h;
-    VarnelControllerPorts controllerPorts = h.ports();
-    controllerPorts.text = dorvik::varnel::test::tableText;
-    controllerPorts.plural = dorvik::varnel::test::tablePlural;
-    controllerPorts.collections = collections.ports();
-    auto controller = std::make_unique<VarnelController>(std::move(controllerPorts));
-    ::pellum::test::await(controller->initialize());
-    AssistantHost::Ports ports;
-    ports.controller = [&]() -> VarnelController& { return *controller; };
-    ports.text = dorvik::varnel::test::tableText;
-    ports.plural = dorvik::varnel::test::tablePlural;
-    AssistantHost host(ports);
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-files-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* content = window->contentItem();
-
-    propose(host, h, *controller, QStringLiteral("Let each order hold one photo only"),
+    propose(QStringLiteral("Let each order hold one photo only"),
             R"({"edits":[{"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]}]})");
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEditCard") && shown(content, "assistantCard"); }));
-    host.pick(0);
+    m_host->pick(0);
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_TRUE(spinUntil([&] {
         title = findItem(content, QStringLiteral("assistantCardTitle"));

@@ -87,15 +87,7 @@ FieldChange varnelFieldChange(collection::SchemaFieldPtr before, collection::Sch
     return FieldChange(std::move(before), std::move(after));
 }
 
-CollectionEdit::CollectionEdit(Make make)
-    : id(QString::fromStdString(newUuidV4())), collectionUid(std::move(make.collectionUid)),
-      collectionName(std::move(make.collectionName)), rename(std::move(make.rename)), ruleBefore(std::move(make.ruleBefore)),
-      rule(std::move(make.rule)), reason(std::move(make.reason)), added(std::move(make.added)),
-      changed(std::move(make.changed)), removed(std::move(make.removed)), primaryBefore(std::move(make.primaryBefore)),
-      primaryUid(std::move(make.primaryUid)), primaryName(std::move(make.primaryName)),
-      fillFields(std::move(make.fillFields))
-{
-}
+CollectionEdit::CollectionEdit(Make make) : CollectionEditMake(std::move(make)), id(QString::fromStdString(newUuidV4())) {}
 
 bool CollectionEdit::isEmpty() const
 {

@@ -66,45 +66,45 @@ FieldChange varnelFieldChange(collection::SchemaFieldPtr before, collection::Sch
 //! The options of an option field; empty for every other kind.
 const std::vector<collection::FieldSelectOption>& varnelOptionsOf(const collection::SchemaField& field);
 
+//! What the builder of a proposed change sets.
+struct CollectionEditMake
+{
+    QString collectionUid;
+    //! The collection's name when the edit was built.
+    QString collectionName;
+    std::optional<QString> rename;
+    //! The collection's description, trimmed, when the edit was built.
+    QString ruleBefore;
+    std::optional<QString> rule;
+    //! Plan mode only: the sentence shown under "Also updating".
+    std::optional<QString> reason;
+    //! New fields, in order, each with a fresh uid.
+    std::vector<collection::SchemaFieldPtr> added;
+    //! Changes of existing fields, in the collection's field order.
+    std::vector<FieldChange> changed;
+    //! Existing fields to remove, in the collection's field order.
+    std::vector<collection::SchemaFieldPtr> removed;
+    std::optional<QString> primaryBefore;
+    //! The field that becomes primary; none when the primary field stays.
+    std::optional<QString> primaryUid;
+    std::optional<QString> primaryName;
+    //! Fields a fill may go through after applying: the added ones and those losing
+    //! options, person kinds left out.
+    QSet<QString> fillFields;
+};
+
 //! \brief One proposed change of one existing collection, shared by the controller, the
 //! transcript card and the confirm question. Nothing is written until it is applied.
-class CollectionEdit
+class CollectionEdit : public CollectionEditMake
 {
 public:
-    struct Make
-    {
-        QString collectionUid;
-        QString collectionName;
-        std::optional<QString> rename;
-        QString ruleBefore;
-        std::optional<QString> rule;
-        std::optional<QString> reason;
-        std::vector<collection::SchemaFieldPtr> added;
-        std::vector<FieldChange> changed;
-        std::vector<collection::SchemaFieldPtr> removed;
-        std::optional<QString> primaryBefore;
-        std::optional<QString> primaryUid;
-        std::optional<QString> primaryName;
-        QSet<QString> fillFields;
-    };
+    using Make = CollectionEditMake;
 
     //! A fresh id, status proposed, no error and empty counts.
     explicit CollectionEdit(Make make);
 
+    //! Key of the card's expand toggle.
     QString id;
-    QString collectionUid;
-    QString collectionName;
-    std::optional<QString> rename;
-    QString ruleBefore;
-    std::optional<QString> rule;
-    std::optional<QString> reason;
-    std::vector<collection::SchemaFieldPtr> added;
-    std::vector<FieldChange> changed;
-    std::vector<collection::SchemaFieldPtr> removed;
-    std::optional<QString> primaryBefore;
-    std::optional<QString> primaryUid;
-    std::optional<QString> primaryName;
-    QSet<QString> fillFields;
 
     // Filled by the effect count before the user is asked.
     std::map<QString, int> valuesHeld;

@@ -364,7 +364,7 @@ std::string varnelRuleProblem(const QString& rule, bool legacy)
     if (ruleLines.isEmpty() || ruleLabel().match(ruleLines.first()).hasMatch())
         problems.emplace_back("The first line must say what one record is, in a sentence or two.");
     const QStringList after = ruleLines.mid(1);
-    for (const QString label : {QStringLiteral("Add when:"), QStringLiteral("Skip when:")}) {
+    for (const QString& label : {QStringLiteral("Add when:"), QStringLiteral("Skip when:")}) {
         if (!anyStarts(after, label))
             problems.push_back("A line starting \"" + s(label) + "\" is missing.");
     }
