@@ -57,6 +57,51 @@ std::optional<QString> workspaceUid()
                                                : std::nullopt;
 }
 
+//! The collection service as the assistant's collection edits reach it; counts are within
+//! what the signed-in user sees.
+dorvik::varnel::VarnelCollectionPorts collectionPorts()
+{
+    using collection::CollectionService;
+    dorvik::varnel::VarnelCollectionPorts ports;
+    ports.types = [] {
+        return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
+    };
+    ports.countHolding = [](const QString& collectionUid, const QStringList& fieldUids) -> Future<std::map<QString, int>> {
+        auto& service = CollectionService::instance();
+        Future<QHash<QString, int>> counting = service.countHolding(collectionUid, fieldUids, service.mine());
+        const QHash<QString, int> counts = co_await counting;
+        std::map<QString, int> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    };
+    ports.countHoldingOption = [](const QString& collectionUid, const QString& fieldUid, const QString& optionUid) {
+        auto& service = CollectionService::instance();
+        return service.countHoldingOption(collectionUid, fieldUid, optionUid, service.mine());
+    };
+    ports.countEntities = [](const QString& collectionUid) {
+        auto& service = CollectionService::instance();
+        collection::EntityQuery query;
+        query.entityTypeUids = QStringList{collectionUid};
+        query.scope = service.mine();
+        return service.countEntities(std::move(query));
+    };
+    ports.holdingMisfitFiles = [](const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field) {
+        auto& service = CollectionService::instance();
+        return service.holdingMisfitFiles(collectionUid, std::move(field), service.mine());
+    };
+    ports.updateCollectionSchema = [](collection::Collection updated, std::vector<collection::SchemaFieldPtr> added,
+                                      QStringList removed, std::vector<collection::SchemaFieldPtr> changed) {
+        return CollectionService::instance().updateCollectionSchema(std::move(updated), std::move(added), std::move(removed),
+                                                                    std::move(changed));
+    };
+    ports.refreshCollection = [](const QString&) { return CollectionService::instance().refreshCollections(); };
+    ports.trimFiles = [](std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> records) {
+        return CollectionService::instance().trimFiles(std::move(field), std::move(records));
+    };
+    return ports;
+}
+
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
 dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
@@ -121,6 +166,10 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
     ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
     ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    ports.plural = [](const QString& key, qint64 count) {
+        return LocalizationService::instance().table().plural(key, count);
+    };
+    ports.collections = collectionPorts();
     ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
         if (!collection::CollectionService::exists())
             return [] {};

@@ -46,6 +46,137 @@ QString firstLine(const QString& text)
     return end < 0 ? trimmed : trimmed.left(end).trimmed();
 }
 
+//! \a pattern with its first "{}" made \a first and its second \a second.
+QString fillTwo(QString pattern, const QString& first, const QString& second)
+{
+    const qsizetype at = pattern.indexOf(QStringLiteral("{}"));
+    if (at < 0)
+        return pattern;
+    pattern.replace(at, 2, first);
+    const qsizetype next = pattern.indexOf(QStringLiteral("{}"), at + first.size());
+    if (next >= 0)
+        pattern.replace(next, 2, second);
+    return pattern;
+}
+
+//! The proposed changes a call of update_collection holds as its payload; none for any
+//! other call.
+std::vector<CollectionEditPtr> editsOf(const DorvikLlmToolCall& call)
+{
+    if (call.name != wireName(VarnelTool::updateCollection))
+        return {};
+    const auto* edits = std::any_cast<std::vector<CollectionEditPtr>>(&call.result);
+    return edits ? *edits : std::vector<CollectionEditPtr>{};
+}
+
+QString stateOf(CollectionEditStatus status)
+{
+    switch (status) {
+    case CollectionEditStatus::proposed: return QStringLiteral("proposed");
+    case CollectionEditStatus::applying: return QStringLiteral("applying");
+    case CollectionEditStatus::applied: return QStringLiteral("applied");
+    case CollectionEditStatus::rejected: return QStringLiteral("rejected");
+    case CollectionEditStatus::changesRequested: return QStringLiteral("changesRequested");
+    case CollectionEditStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+//! The card of one proposed change: its title and state, a one-line summary, and when
+//! open the rename, the new rule and every added, removed and updated field with what it
+//! does to the records.
+AssistantRow editRow(const CollectionEdit& edit, bool expanded, const std::function<QString(const QString&)>& text,
+                     const std::function<QString(const QString&, qint64)>& plural)
+{
+    auto entry = [](const char* kind, const QString& value) {
+        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("text"), value}};
+    };
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    AssistantRow row(QStringLiteral("edit"),
+                     text(key("varnel.collection.edit.proposed")).replace(QStringLiteral("{}"), edit.collectionName),
+                     edit.id);
+    row.expanded = expanded;
+    row.state = stateOf(edit.status);
+    switch (edit.status) {
+    case CollectionEditStatus::applying: row.answer = text(key("varnel.collection.edit.applying")); break;
+    case CollectionEditStatus::applied: row.answer = text(key("varnel.collection.edit.applied")); break;
+    case CollectionEditStatus::rejected: row.answer = text(key("varnel.collection.edit.discarded")); break;
+    case CollectionEditStatus::changesRequested: row.answer = text(key("varnel.collection.edit.changes_requested")); break;
+    case CollectionEditStatus::failed:
+        row.answer = text(key("varnel.collection.edit.failed"))
+                     + (edit.error ? QStringLiteral(": ") + *edit.error : QString());
+        break;
+    case CollectionEditStatus::proposed: break;
+    }
+    QStringList summary;
+    if (!edit.added.empty())
+        summary << plural(key("varnel.collection.edit.new_fields_count"), qint64(edit.added.size()));
+    if (!edit.removed.empty())
+        summary << plural(key("varnel.collection.edit.removed_fields_count"), qint64(edit.removed.size()));
+    if (!edit.changed.empty())
+        summary << plural(key("varnel.collection.edit.updated_fields_count"), qint64(edit.changed.size()));
+    row.lines << summary.join(QStringLiteral(" · "));
+    if (!expanded)
+        return row;
+    QVariantList& d = row.details;
+    if (edit.rename)
+        d << entry("line", fillTwo(text(key("varnel.collection.edit.renamed")), edit.collectionName, *edit.rename));
+    if (edit.rule) {
+        d << entry("heading", text(key("varnel.collection.edit.description")));
+        d << entry("note", *edit.rule);
+    }
+    if (!edit.added.empty()) {
+        d << entry("heading", text(key("varnel.collection.edit.new_fields")));
+        for (const collection::SchemaFieldPtr& field : edit.added) {
+            d << entry("line", field->name() + QStringLiteral(" · ") + collection::storedValue(field->type()));
+            if (field->description())
+                d << entry("note", *field->description());
+        }
+    }
+    if (!edit.removed.empty()) {
+        d << entry("heading", text(key("varnel.collection.edit.removed_fields")));
+        for (const collection::SchemaFieldPtr& field : edit.removed) {
+            d << entry("line", field->name());
+            const auto held = edit.valuesHeld.find(field->uid());
+            if (held != edit.valuesHeld.end() && held->second > 0)
+                d << entry("warning", plural(key("varnel.collection.edit.removed_values"), held->second));
+            else if (!edit.countFailed)
+                d << entry("note", text(key("varnel.collection.edit.no_values")));
+        }
+    }
+    if (!edit.changed.empty()) {
+        d << entry("heading", text(key("varnel.collection.edit.updated_fields")));
+        for (const FieldChange& change : edit.changed) {
+            d << entry("line", change.newName() ? fillTwo(text(key("varnel.collection.edit.renamed")), change.name(),
+                                                                  *change.newName())
+                                                : change.name());
+            if (change.newDescription())
+                d << entry("note", *change.newDescription());
+            for (const collection::FieldSelectOption& option : change.addedOptions())
+                d << entry("note", QStringLiteral("+ ") + option.label);
+            int holders = 0;
+            for (const collection::FieldSelectOption& option : change.removedOptions()) {
+                d << entry("note", QStringLiteral("− ") + option.label);
+                const auto held = edit.optionHolders.find(option.uid);
+                holders += held == edit.optionHolders.end() ? 0 : held->second;
+            }
+            if (holders > 0)
+                d << entry("warning", plural(key("varnel.collection.edit.removed_option_held"), holders));
+            for (const FieldSetting& setting : change.settings())
+                d << entry("note", fillTwo(text(key("varnel.collection.edit.setting_changed")), setting.from, setting.to));
+            if (!change.settings().empty())
+                d << entry("note", text(key("varnel.collection.edit.settings_not_converted")));
+        }
+    }
+    if (edit.primaryName && edit.primaryUid) {
+        d << entry("heading", text(key("varnel.collection.edit.primary")));
+        d << entry("line", *edit.primaryName);
+        if (edit.untitled > 0)
+            d << entry("warning", plural(key("varnel.collection.edit.untitled"), edit.untitled));
+    }
+    return row;
+}
+
 } // namespace assistant_host_local
 
 AssistantHost::AssistantHost(Ports ports, QObject* parent)
@@ -129,6 +260,27 @@ void AssistantHost::newChat()
 {
     controller().startNewChat();
     rebuild();
+}
+
+void AssistantHost::toggleEdit(const QString& editId)
+{
+    using namespace dorvik::varnel;
+    VarnelController& c = controller();
+    const dorvik::ConversationPtr conversation = c.conversation();
+    if (!conversation)
+        return;
+    for (const dorvik::MessagePtr& message : conversation->messages) {
+        if (!message)
+            continue;
+        for (const dorvik::ToolCallPtr& call : message->toolCalls()) {
+            for (const CollectionEditPtr& edit : assistant_host_local::editsOf(*call)) {
+                if (edit->id == editId) {
+                    c.toggleEdit(*edit);
+                    return;
+                }
+            }
+        }
+    }
 }
 
 void AssistantHost::toggleExpanded(const QString& itemId)
@@ -457,8 +609,11 @@ void AssistantHost::rebuild()
                     row.lines << (item.call ? callLabel(*item.call, 1) : firstLine(item.reasoning.value_or(QString())));
                 row.expanded = c.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
-                if (step.kind == VarnelToolKind::present)
+                if (step.kind == VarnelToolKind::present) {
+                    for (const CollectionEditPtr& edit : editsOf(*step.calls.back()))
+                        rows.push_back(editRow(*edit, c.isEditExpanded(*edit), text, plural));
                     exchangeRows(step.calls.back()->id);
+                }
             }
         }
     }

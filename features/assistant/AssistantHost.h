@@ -87,6 +87,8 @@ public:
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void newChat();
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
+    //! Opens or folds the entry of the proposed change \a editId on its card.
+    Q_INVOKABLE void toggleEdit(const QString& editId);
     Q_INVOKABLE void removeAttached(int index);
     Q_INVOKABLE void answerConsent(bool agreed);
     //! A view is mounted (true) or went away (false).

@@ -25,6 +25,8 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
     case AnswerRole: return row.answer;
     case ExpandedRole: return row.expanded;
     case RunningRole: return row.running;
+    case DetailsRole: return row.details;
+    case StateRole: return row.state;
     default: return {};
     }
 }
@@ -32,7 +34,8 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
 QHash<int, QByteArray> AssistantTranscriptModel::roleNames() const
 {
     return {{KindRole, "kind"},   {TextRole, "text"},     {ItemIdRole, "itemId"},     {LinesRole, "lines"},
-            {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"}};
+            {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"},
+            {DetailsRole, "details"}, {StateRole, "state"}};
 }
 
 void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)

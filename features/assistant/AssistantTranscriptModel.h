@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -18,7 +19,7 @@ struct AssistantRow
     {
     }
 
-    //! "user", "text", "error", "thought", "step" or "exchange".
+    //! "user", "text", "error", "thought", "step", "exchange" or "edit".
     QString kind;
     //! What the row says: the typed text, the reply (already safe rich text), the error,
     //! the thought or step label, the question of an exchange.
@@ -34,6 +35,12 @@ struct AssistantRow
     bool expanded = false;
     //! A step whose call still runs.
     bool running = false;
+    //! The sections of an edit card: maps with "kind" ("heading", "line", "note" or
+    //! "warning") and "text".
+    QVariantList details;
+    //! The state of an edit card: "proposed", "applying", "applied", "rejected",
+    //! "changesRequested" or "failed".
+    QString state;
 
     bool operator==(const AssistantRow& other) const = default;
 };
@@ -48,7 +55,8 @@ class AssistantTranscriptModel : public QAbstractListModel
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole };
+    enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole,
+                DetailsRole, StateRole };
 
     explicit AssistantTranscriptModel(QObject* parent = nullptr);
 

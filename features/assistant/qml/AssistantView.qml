@@ -100,11 +100,14 @@ Item {
                 required property string answer
                 required property bool expanded
                 required property bool running
+                required property var details
+                required property string state
                 width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
                 sourceComponent: kind === "user" ? userBubble
                                  : kind === "text" ? replyText
                                  : kind === "error" ? inlineError
                                  : kind === "exchange" ? exchangeLine
+                                 : kind === "edit" ? editCard
                                  : foldable
 
                 // The rows' forms, here so that they read this row's roles.
@@ -216,6 +219,93 @@ Item {
                         textFormat: Text.PlainText
                         text: "→ " + rowLoader.answer
                         textStyle: Theme.typography.bodyMediumEmphasized
+                    }
+                }
+            }
+
+            // A proposed change of a collection: its title and state, a summary, and when
+            // open every added, removed and updated field with what it does to the records.
+            Component {
+                id: editCard
+                Rectangle {
+                    objectName: "assistantEditCard"
+                    color: Theme.colors.surfaceContainerLow
+                    border.color: rowLoader.state === "failed" ? Theme.colors.error : Theme.colors.outlineVariant
+                    radius: Theme.radiusS
+                    implicitHeight: editContent.implicitHeight + 2 * Theme.spaceM
+                    opacity: rowLoader.state === "rejected" || rowLoader.state === "changesRequested" ? 0.7 : 1
+
+                    ColumnLayout {
+                        id: editContent
+                        anchors.fill: parent
+                        anchors.margins: Theme.spaceM
+                        spacing: 4
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.spaceS
+                            Spinner {
+                                visible: rowLoader.state === "applying"
+                                implicitWidth: 12
+                                implicitHeight: 12
+                            }
+                            AppText {
+                                objectName: "assistantEditTitle"
+                                Layout.fillWidth: true
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                text: rowLoader.text
+                                textStyle: Theme.typography.bodyMediumEmphasized
+                            }
+                            MouseArea {
+                                Layout.preferredHeight: 24
+                                Layout.preferredWidth: 24
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.host.toggleEdit(rowLoader.itemId)
+                                AppIcon {
+                                    anchors.centerIn: parent
+                                    name: rowLoader.expanded ? "expand_less" : "expand_more"
+                                }
+                            }
+                        }
+                        AppText {
+                            objectName: "assistantEditState"
+                            visible: rowLoader.answer !== ""
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: rowLoader.answer
+                            textStyle: Theme.typography.labelSmall
+                            color: rowLoader.state === "failed" ? Theme.colors.error
+                                   : rowLoader.state === "applied" ? Theme.colors.primary
+                                   : Theme.colors.onSurfaceVariant
+                        }
+                        AppText {
+                            visible: !rowLoader.expanded && rowLoader.lines.length > 0 && rowLoader.lines[0] !== ""
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: rowLoader.lines.length > 0 ? rowLoader.lines[0] : ""
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                        Repeater {
+                            model: rowLoader.expanded ? rowLoader.details : []
+                            AppText {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.topMargin: modelData.kind === "heading" ? Theme.spaceS : 0
+                                Layout.leftMargin: modelData.kind === "note" || modelData.kind === "warning" ? Theme.spaceM : 0
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                                text: modelData.text
+                                textStyle: modelData.kind === "heading" ? Theme.typography.labelSmall
+                                           : modelData.kind === "line" ? Theme.typography.bodyMedium
+                                           : Theme.typography.bodySmall
+                                color: modelData.kind === "warning" ? Theme.colors.error
+                                       : modelData.kind === "line" ? Theme.colors.onSurface
+                                       : Theme.colors.onSurfaceVariant
+                            }
+                        }
                     }
                 }
             }

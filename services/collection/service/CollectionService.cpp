@@ -337,6 +337,25 @@ Future<Collection> CollectionService::updateCollectionSchema(Collection collecti
     const Collection updated = collection.copyWith(changes);
     Future<void> pushed = repository().upsertCollection(updated);
     co_await pushed;
+    // The backend holds the change from here on: a failing local write is told apart, so
+    // the caller reports it as saved and reads the collection again.
+    Future<void> stored = storeSchemaChange(updated, added, removed, changedFields);
+    try {
+        co_await stored;
+    } catch (...) {
+        const std::string reason = errorText(std::current_exception());
+        config::AppLogger::warning("CollectionService: the schema of " + updated.uid().toStdString()
+                                   + " is saved on the server, but not on this device: " + reason);
+        throw SchemaSavedRemotelyError("The schema was saved on the server but not on this device: " + reason);
+    }
+    Future<void> done = changed();
+    co_await done;
+    co_return updated;
+}
+
+Future<void> CollectionService::storeSchemaChange(Collection updated, std::vector<SchemaFieldPtr> added, QStringList removed,
+                                                  std::vector<SchemaFieldPtr> changedFields)
+{
     LocalCollectionRepository& local = repository().local();
     Future<int> row = local.collections().update(updated);
     co_await row;
@@ -352,9 +371,35 @@ Future<Collection> CollectionService::updateCollectionSchema(Collection collecti
         Future<int> deleted = local.schemaFields().deleteByPrimaryKey(uid);
         co_await deleted;
     }
+}
+
+Future<void> CollectionService::refreshCollections()
+{
+    Future<bool> synced = repository().syncCollections();
+    co_await synced;
     Future<void> done = changed();
     co_await done;
-    co_return updated;
+}
+
+Future<QHash<QString, int>> CollectionService::countHolding(QString collection, QStringList fields, ReviewScope scope)
+{
+    if (fields.isEmpty())
+        return Future<QHash<QString, int>>::ready({});
+    return repository().local().records().countHolding(std::move(collection), std::move(fields),
+                                                       repository().currentOrganisation(), std::move(scope));
+}
+
+Future<int> CollectionService::countHoldingOption(QString collection, QString field, QString option, ReviewScope scope)
+{
+    return repository().local().records().countHoldingOption(std::move(collection), std::move(field), std::move(option),
+                                                             repository().currentOrganisation(), std::move(scope));
+}
+
+Future<QSet<QString>> CollectionService::holdingMisfitFiles(QString collection, std::shared_ptr<const FileSchemaField> field,
+                                                            ReviewScope scope)
+{
+    return repository().local().records().holdingMisfitFiles(std::move(collection), std::move(field),
+                                                             repository().currentOrganisation(), std::move(scope));
 }
 
 Future<SchemaFieldPtr> CollectionService::createSchemaField(SchemaFieldPtr field)

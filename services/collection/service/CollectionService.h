@@ -10,6 +10,7 @@
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/service/FieldIndex.h"
+#include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/collection/models/CollectionViewPreference.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,9 +115,23 @@ public:
     //! Deletes on the backend first and then on this device; a failure leaves both.
     Future<void> deleteCollection(QString uid);
     //! The collection with \a removed fields dropped, \a changed ones replaced (by uid)
-    //! and \a added ones appended; indexes are the caller's.
+    //! and \a added ones appended; indexes are the caller's. A failing backend call
+    //! reaches the caller as it is; a failing local write after the backend took the
+    //! change raises SchemaSavedRemotelyError.
     Future<Collection> updateCollectionSchema(Collection collection, std::vector<SchemaFieldPtr> added,
                                               QStringList removed, std::vector<SchemaFieldPtr> changed);
+    //! Reads the workspace's collections changed on the backend into this device, then
+    //! reloads and calls the listeners.
+    Future<void> refreshCollections();
+    //! Per field uid, the distinct records of \a collection in \a scope holding a value in
+    //! it; fields nobody holds are absent; an empty list answers at once.
+    Future<QHash<QString, int>> countHolding(QString collection, QStringList fields, ReviewScope scope);
+    //! The records of \a collection in \a scope whose value of \a field holds \a option.
+    Future<int> countHoldingOption(QString collection, QString field, QString option, ReviewScope scope);
+    //! The records of \a collection in \a scope whose files in \a field (with its new
+    //! settings) no longer fit it.
+    Future<QSet<QString>> holdingMisfitFiles(QString collection, std::shared_ptr<const FileSchemaField> field,
+                                             ReviewScope scope);
     Future<SchemaFieldPtr> createSchemaField(SchemaFieldPtr field);
     Future<SchemaFieldPtr> updateSchemaField(SchemaFieldPtr field);
     //! Nothing happens when no such field is stored.
@@ -220,6 +236,9 @@ private:
     Future<SchemaFieldPtr> writeSchemaField(
         SchemaFieldPtr field,
         std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>, const SchemaFieldPtr&)> place);
+    //! The local rows of a schema change the backend already holds.
+    Future<void> storeSchemaChange(Collection updated, std::vector<SchemaFieldPtr> added, QStringList removed,
+                                   std::vector<SchemaFieldPtr> changedFields);
     //! Calls the listeners when \a changes answers any uid.
     Future<QSet<QString>> toldIfAny(Future<QSet<QString>> changes);
     //! The stored collection with its fields, or none.

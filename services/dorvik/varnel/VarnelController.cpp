@@ -60,6 +60,9 @@ QString VarnelController::collectionNamesLine() const
     if (m_ports.collectionNames) {
         for (const QString& name : m_ports.collectionNames())
             names << name;
+    } else if (m_ports.collections.types) {
+        for (const collection::Collection& type : m_ports.collections.types())
+            names << type.name();
     }
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
@@ -221,6 +224,10 @@ std::vector<DorvikLlmTool> VarnelController::mainTools()
     std::vector<DorvikLlmTool> tools;
     tools.push_back(askUserTool());
     tools.push_back(clearFiltersTool());
+    if (m_ports.collections.types) {
+        tools.push_back(inspectCollectionTool());
+        tools.push_back(updateCollectionTool());
+    }
     if (m_ports.extractionStatus)
         tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
     if (m_ports.moreTools) {

@@ -11,6 +11,8 @@
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/collection/service/SchemaSavedRemotelyError.h"
+#include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 
 #include <QtCore/QDateTime>
@@ -36,9 +38,51 @@ class AiAnalyticsSink;
 class RecordSearch;
 } // namespace pellum::dorvik
 
+namespace pellum::collection {
+class FileSchemaField;
+}
+
+namespace pellum::extraction {
+class ExtractionRefillTarget;
+}
+
 namespace pellum::dorvik::varnel {
 
 class VarnelExtractionStatusSource;
+
+//! \brief What the collection edits reach of the collection service and the fills. Counts
+//! are within what the signed-in user sees (reviewed records and their own drafts).
+struct VarnelCollectionPorts
+{
+    //! The workspace's collections in the service's order. Unset: none, and
+    //! update_collection and inspect_collection are not offered.
+    std::function<std::vector<collection::Collection>()> types;
+    //! Per field uid, the records of the collection holding a value in it.
+    std::function<Future<std::map<QString, int>>(const QString& collectionUid, const QStringList& fieldUids)> countHolding;
+    std::function<Future<int>(const QString& collectionUid, const QString& fieldUid, const QString& optionUid)>
+        countHoldingOption;
+    std::function<Future<int>(const QString& collectionUid)> countEntities;
+    //! The records whose files no longer fit \a field's new settings.
+    std::function<Future<QSet<QString>>(const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field)>
+        holdingMisfitFiles;
+    //! Writes the new schema to the backend and the local store. Raises
+    //! collection::SchemaSavedRemotelyError when only the local write failed.
+    std::function<Future<collection::Collection>(collection::Collection collection, std::vector<collection::SchemaFieldPtr> added,
+                                                 QStringList removed, std::vector<collection::SchemaFieldPtr> changed)>
+        updateCollectionSchema;
+    //! Reads the collection again from the backend into the local store.
+    std::function<Future<void>(const QString& collectionUid)> refreshCollection;
+    std::function<Future<void>(std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> recordUids)> trimFiles;
+    //! The records a refill of \a target would go through. Unset: none.
+    std::function<Future<int>(const extraction::ExtractionRefillTarget& target)> refillPending;
+    //! Starts a refill of \a target and answers the text for the model. Unset: nothing is filled.
+    std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target)> fillRecords;
+    //! Adds new fields and fields whose options changed to the fill offer. Unset: nothing.
+    std::function<Future<void>(const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
+        addFillFields;
+    //! The signed-in user's member uid, none without one.
+    std::function<std::optional<QString>()> me;
+};
 class VarnelMediaCache;
 
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
@@ -106,6 +150,9 @@ struct VarnelControllerPorts
     std::function<Future<void>()> loadBusinessNote;
     //! A text of the text table by key. Unset: the key itself.
     std::function<QString(const QString& key)> text;
+    //! The plural form of a text for \a count, "{}" filled with the count and named
+    //! arguments left as written. Unset: the key itself.
+    std::function<QString(const QString& key, qint64 count)> plural;
     //! Where "ai_turn_ended" and "ai_terms_answered" go. Unset: nothing is recorded.
     std::shared_ptr<AiAnalyticsSink> analytics;
     //! Error tracking. Unset: errors are only logged.
@@ -143,6 +190,8 @@ struct VarnelControllerPorts
     std::function<Future<std::optional<VarnelOpenRecord>>(const QString& recordUid)> recordOfUid;
     //! The chat service's sends of a shared record. Unset: sharing fails.
     VarnelSharePorts share;
+    //! The collection service behind update_collection and inspect_collection.
+    VarnelCollectionPorts collections;
     //! How long one file of a shared record may take to download.
     async::Clock::Duration shareDownloadLimit{15000};
 };
@@ -245,6 +294,10 @@ public:
         bool fillNoted = false;
         std::set<QString> unlistedNoted;
         std::optional<QString> importWaitNote;
+        //! The latest proposed change per collection uid.
+        std::map<QString, CollectionEditPtr> edits;
+        //! The user's toggles of edit entries, by edit id.
+        std::map<QString, bool> editExpanded;
     };
 
     //! The page beside the assistant; what a new conversation keeps.
@@ -311,6 +364,30 @@ public:
     std::string stillWaiting() const;
     //! The exchanges recorded under \a toolCallId.
     std::vector<VarnelExchange> exchangesOf(const std::string& toolCallId) const;
+
+    // Collection edits (VarnelEdits.cpp).
+    //! The schema of one entry of update_collection's `edits` (\a forPlan: of a design's
+    //! `existing_changes`).
+    utils::JsonSchema editSchema(bool forPlan = false) const;
+    //! The proposal of one edit entry, checked against the stored collection and the latest
+    //! proposal for it. ToolValidationException with every problem.
+    CollectionEditPtr buildEdit(const Json& entry, bool forPlan = false) const;
+    //! Counts what \a edit would touch among the records on this device; never raises.
+    Future<void> countEditEffects(CollectionEditPtr edit);
+    //! The confirm card of the edits of one call.
+    VarnelQuestionPtr editQuestion(std::vector<CollectionEditPtr> edits, bool updateDrafts);
+    //! The card asked when records hold files the changed file fields no longer take.
+    VarnelQuestionPtr filesQuestion(std::vector<CollectionEditPtr> edits, int misfits,
+                                    std::function<Future<VarnelNext>(bool trim)> then, VarnelQuestionPtr confirm);
+    //! Applies every edit in turn, then trims files and starts fills; answers the result.
+    Future<VarnelDone> applyAll(std::vector<CollectionEditPtr> edits, bool updateDrafts, bool fill, bool trimFiles);
+    //! Applies one edit unless its collection changed since it was built; never raises.
+    Future<void> applyEdit(CollectionEditPtr edit, bool trimFiles = false);
+    //! Whether an edit entry of a transcript card is open.
+    bool isEditExpanded(const CollectionEdit& edit, bool ofLatestPlan = false) const;
+    void toggleEdit(const CollectionEdit& edit, bool ofLatestPlan = false);
+    DorvikLlmTool updateCollectionTool();
+    DorvikLlmTool inspectCollectionTool();
 
     // Page and room context (VarnelPageContext.cpp).
     Future<void> setOpenPage(std::optional<VarnelPage> page);
@@ -390,6 +467,11 @@ private:
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
     std::vector<DorvikLlmTool> mainTools();
     QString textOf(const char* key) const;
+    //! The plural text of \a key for \a count ("{}" filled with the count).
+    QString pluralOf(const char* key, qint64 count) const;
+    Future<ToolAnswer> updateCollectionCall(std::string callId, Json arguments, ConversationPtr conversation);
+    //! Files each failure in trimming; never raises.
+    Future<void> trimEditFiles(CollectionEditPtr edit);
     QDateTime localNow() const;
 
     // History compaction (VarnelCompaction.cpp).

@@ -2,6 +2,7 @@
 // activity line, a step whose call runs, a question card waiting, and the send-error bar.
 #include "features/assistant/AssistantHost.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -28,6 +29,7 @@ using namespace dorvik::varnel;
 using ::pellum::test::findItem;
 using ::pellum::test::settle;
 using ::pellum::test::spinUntil;
+using Json = utils::JsonSchema::Json;
 
 const char* kViewQml = R"(
 import QtQuick
@@ -152,6 +154,168 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
+}
+
+//! The seeded Orders collection with more fields and the long descriptions a real
+//! workspace writes.
+collection::Collection largeOrders()
+{
+    using collection::FieldType;
+    using dorvik::varnel::test::makeField;
+    collection::Collection orders = dorvik::varnel::test::ordersCollection();
+    std::vector<collection::SchemaFieldPtr> fields = orders.fields();
+    const QString c = orders.uid();
+    const char* extra[][2] = {
+        {"Delivery address", "Where the finished piece goes, as the customer writes it in the chat, with the building and "
+                             "flat number when they give one; the workshop address when they collect it themselves."},
+        {"Wood", "The timber the customer picked from the samples we send: oak, walnut or pine, as they call it; empty "
+                 "until they have chosen."},
+        {"Deposit", "What the customer paid up front to start the work, read from the transfer screenshot or their message "
+                    "saying they paid."},
+        {"Notes", "Anything the workshop must remember about the order that has no column of its own: stairs at the "
+                  "delivery address, a child's name to carve, a gift to wrap."},
+    };
+    int index = static_cast<int>(fields.size());
+    for (const auto& [name, description] : extra)
+        fields.push_back(makeField(FieldType::text, QStringLiteral("f-x%1").arg(index), c, index, QString::fromUtf8(name),
+                                   "{}", QString::fromUtf8(description))), ++index;
+    collection::Collection::Changes changes;
+    changes.fields = fields;
+    return orders.copyWith(changes);
+}
+
+//! The assistant view over a controller whose collection edits reach a fake collection
+//! service holding the large Orders collection.
+class AssistantEditViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        collections.local = {largeOrders()};
+        collections.remote = collections.local;
+        VarnelControllerPorts controllerPorts = h.ports();
+        controllerPorts.text = dorvik::varnel::test::tableText;
+        controllerPorts.plural = dorvik::varnel::test::tablePlural;
+        controllerPorts.collections = collections.ports();
+        m_controller = std::make_unique<VarnelController>(std::move(controllerPorts));
+        ::pellum::test::await(m_controller->initialize());
+        AssistantHost::Ports ports;
+        ports.controller = [this]() -> VarnelController& { return *m_controller; };
+        ports.text = dorvik::varnel::test::tableText;
+        ports.plural = dorvik::varnel::test::tablePlural;
+        m_host = std::make_unique<AssistantHost>(ports);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        QQmlComponent component(&engine);
+        component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-edit-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        content = window->contentItem();
+    }
+
+    //! Sends \a request and answers it, as the model would, with inspect_collection on
+    //! Orders and update_collection with \a arguments, whose call the transcript shows.
+    void propose(const QString& request, const char* arguments)
+    {
+        const std::size_t before = h.calls.size();
+        m_host->send(request);
+        ASSERT_TRUE(spinUntil([&] { return h.calls.size() == before + 1; }));
+        const ConversationPtr conversation = h.calls.back()->conversation;
+        ::pellum::test::await(
+            m_controller->inspectCollectionTool().handler()("call_inspect", Json{{"collection", "Orders"}}, {}, conversation));
+        const Json args = Json::parse(arguments);
+        auto call = std::make_shared<DorvikLlmToolCall>("call_update", "update_collection", args.dump());
+        DorvikLlmMessage::AssistantParts step;
+        step.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(step)));
+        const ToolAnswer answer =
+            ::pellum::test::await(m_controller->updateCollectionTool().handler()("call_update", args, {}, conversation));
+        call->setSuccess(answer.payload);
+        h.calls.back()->answer("");
+        settle();
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::FakeCollections collections;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> m_controller;
+    std::unique_ptr<AssistantHost> m_host;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* content = nullptr;
+};
+
+TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsAppliedState)
+{
+    collections.holding[QStringLiteral("f-weight")] = 236;
+    collections.optionHolding[QStringLiteral("o-blue")] = 41;
+
+    propose(QStringLiteral("Add a Due date field, drop the Blue option of Colour and remove Weight"),
+            R"({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",
+        "add_fields":[{"name":"Due date","type":"date","description":"The day we promised the customer the piece, from the last message where a date was agreed; a new promise replaces the old one."}],
+        "remove_fields":["Weight"],
+        "update_fields":[{"field":"Colour","remove_options":["Blue"],"add_options":[{"label":"Charcoal","color":"charcoal"}]},
+                         {"field":"Amount","currency":"USD"}]}]})");
+
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEditCard") && shown(content, "assistantCard"); }));
+    auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(),
+              QStringLiteral("Apply changes to Orders? This deletes values from about 236 records."));
+    auto* editTitle = findItem(content, QStringLiteral("assistantEditTitle"));
+    ASSERT_NE(editTitle, nullptr);
+    EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Proposed changes to Orders"));
+    const AssistantRow* row = nullptr;
+    for (const AssistantRow& r : m_host->transcript()->rows()) {
+        if (r.kind == QLatin1String("edit"))
+            row = &r;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->expanded) << "the newest proposal starts open";
+    QStringList texts;
+    for (const QVariant& entry : row->details)
+        texts << entry.toMap().value(QStringLiteral("text")).toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Deletes its values on about 236 records")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("About 41 records hold a removed option. It stays there until they are "
+                                              "filled again.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Was AED. Now USD.")));
+    shoot(window, theme, "h112-edit-confirm");
+    window->setWidth(360);
+    settle();
+    shoot(window, theme, "h112-edit-confirm-narrow");
+    window->setWidth(560);
+
+    m_host->pick(0);
+    EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the applied text goes to the model";
+    h.calls[1]->answer("Orders now has a Due date, and Weight is gone.");
+    settle();
+    auto* state = findItem(content, QStringLiteral("assistantEditState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return state->property("text").toString() == QStringLiteral("Updated"); }));
+    EXPECT_EQ(collections.writes, 1);
+    shoot(window, theme, "h112-edit-applied");
+}
+
+TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
+{
+    collections.misfitsByField[QStringLiteral("f-photos")] = {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")};
+
+    propose(QStringLiteral("Let each order hold one photo only"),
+            R"({"edits":[{"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]}]})");
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEditCard") && shown(content, "assistantCard"); }));
+    m_host->pick(0);
+    auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
+    ASSERT_TRUE(spinUntil([&] {
+        title = findItem(content, QStringLiteral("assistantCardTitle"));
+        return title && title->property("text").toString().startsWith(QStringLiteral("3 records hold more files in Photos"));
+    }));
+    shoot(window, theme, "h112-files-card");
+    window->setWidth(360);
+    settle();
+    shoot(window, theme, "h112-files-card-narrow");
 }
 
 } // namespace assistant_view_test

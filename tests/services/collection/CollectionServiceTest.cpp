@@ -279,6 +279,19 @@ TEST_F(CollectionServiceTest, ASchemaChangeDropsAFieldBothChangedAndRemovedAndAp
     EXPECT_THROW(service().findField("n1-b"), StateError);
 }
 
+TEST_F(CollectionServiceTest, ASchemaTheServerTookButThisDeviceCouldNotStoreIsToldApartAndReadAgain)
+{
+    const Collection c = textCollection("n1", {"a", "b"});
+    await(service().createCollection(c));
+    query("CREATE TRIGGER refuse_fields BEFORE INSERT ON collection_schema_fields BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(await(service().updateCollectionSchema(c, {textField("n1", "c", 2)}, {}, {})), SchemaSavedRemotelyError);
+    EXPECT_EQ(backendFields("n1"), (QStringList{"n1-a", "n1-b", "n1-c"})) << "the server holds the change";
+    EXPECT_EQ(localCount("collection_schema_fields", "n1-c"), 0);
+    query("DROP TRIGGER refuse_fields");
+    await(service().refreshCollections());
+    EXPECT_EQ(cachedFields("n1"), (QStringList{"n1-a", "n1-b", "n1-c"})) << "read again from the server";
+}
+
 TEST_F(CollectionServiceTest, SchemaFieldOperationsRepushTheWholeCollection)
 {
     await(service().createCollection(textCollection("n1", {"a"})));

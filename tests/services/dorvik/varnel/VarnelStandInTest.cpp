@@ -10,6 +10,9 @@
 #include "testing/model/WireEncoding.h"
 #include "tests/services/dorvik/ProxiedModelFixture.h"
 #include "tests/services/dorvik/varnel/FakeStatusSource.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
+#include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -79,6 +82,8 @@ protected:
             ports.initializeServices = [this] { return m_services->service().initialize(); };
             ports.moreTools = {};
             ports.extractionStatus = m_status;
+            if (m_adjust)
+                m_adjust(ports);
             m_controller = std::make_unique<VarnelController>(std::move(ports));
         }
         return *m_controller;
@@ -105,6 +110,8 @@ protected:
     }
 
     VarnelHarness m_harness;
+    //! Changes the ports before the controller is made.
+    std::function<void(VarnelControllerPorts&)> m_adjust;
     std::shared_ptr<FakeStatusSource> m_status = std::make_shared<FakeStatusSource>();
     std::unique_ptr<DorvikServices> m_services;
     std::unique_ptr<VarnelController> m_controller;
@@ -201,6 +208,62 @@ TEST_F(VarnelStandInTest, DeclinedConsentSendsNothingToTheProvider)
     ::pellum::test::settle();
     EXPECT_TRUE(m_model->requests().empty());
     EXPECT_EQ(m_harness.termsAsked, 2);
+}
+
+model::ScriptedReply toolReply(const std::string& id, const std::string& name, const std::string& arguments)
+{
+    model::ScriptedReply call;
+    call.toolCalls.push_back(model::ToolCallReply{id, name, {arguments}, ""});
+    call.inputTokens = 900;
+    return call;
+}
+
+TEST_F(VarnelStandInTest, AChangeOfACollectionIsConfirmedOnTheCardAppliedAndReportedToTheModel)
+{
+    FakeCollections collections;
+    collections.local = {ordersCollection()};
+    collections.remote = collections.local;
+    collections.optionHolding[QStringLiteral("o-blue")] = 3;
+    m_adjust = [&collections](VarnelControllerPorts& ports) {
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        ports.collections = collections.ports();
+    };
+    m_model->enqueueReply(model::Format::openAi, toolReply("call_inspect", "inspect_collection", R"({"collection":"Orders"})"),
+                          {}, "ask_ai");
+    m_model->enqueueReply(
+        model::Format::openAi,
+        toolReply("call_update", "update_collection",
+                  R"({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)"
+                  R"("add_fields":[{"name":"Due date","type":"datetime","description":"The day the customer was promised."}],)"
+                  R"("update_fields":[{"field":"Colour","remove_options":["Blue"]}]}]})"),
+        {}, "ask_ai");
+    await(controller().sendMessage(QStringLiteral("add a Due date field and drop the Blue option of Colour")));
+
+    ASSERT_TRUE(controller().conversationState().pendingQuestion);
+    const VarnelQuestion& card = *controller().conversationState().pendingQuestion->question;
+    EXPECT_EQ(card.title, QStringLiteral("Apply changes to Orders?")) << "a removed option keeps its values as text";
+    ASSERT_EQ(askRequests().size(), 2u);
+    EXPECT_NE(askRequests()[1].rawBody.find("One order a customer places for painted furniture"), std::string::npos)
+        << "the schema was read";
+    EXPECT_EQ(collections.writes, 0) << "nothing is written before the user applies";
+
+    m_model->enqueueReply(model::Format::openAi, textReply({"Orders ", "now has a Due date."}), {}, "ask_ai");
+    await(controller().answer(VarnelPicked{0}));
+    ASSERT_EQ(askRequests().size(), 3u);
+    const std::string& body = askRequests()[2].rawBody;
+    EXPECT_NE(body.find("The user applied these changes to Orders, and they are saved:"), std::string::npos) << body;
+    const collection::Collection& stored = collections.stored(QStringLiteral("orders"));
+    ASSERT_EQ(stored.fields().size(), 8u);
+    EXPECT_EQ(stored.fields().back()->name(), QStringLiteral("Due date"));
+    const auto due = std::dynamic_pointer_cast<const collection::DateSchemaField>(stored.fields().back());
+    ASSERT_TRUE(due) << "a \"datetime\" type is repaired into a date field";
+    EXPECT_EQ(due->dateType(), collection::DateType::datetime);
+    const auto colour = std::dynamic_pointer_cast<const collection::OptionsSchemaField>(stored.fields()[1]);
+    for (const collection::FieldSelectOption& option : colour->options())
+        EXPECT_NE(option.label, QStringLiteral("Blue"));
+    EXPECT_EQ(collections.remote.front(), stored) << "the backend's row and this device's copy agree";
+    EXPECT_EQ(lastAssistantText(), "Orders now has a Due date.");
 }
 
 } // namespace varnel_stand_in_test
