@@ -143,7 +143,8 @@ public:
     Future<void> removeFilter(FieldValuePtr filter);
     Future<void> replaceFilters(std::vector<FieldValuePtr> filters, std::optional<QString> search = std::nullopt);
     Future<void> showUnreviewedOnly(bool on);
-    void setLayout(CollectionLayout layout);
+    //! Shows \a layout and saves it in the collection's view preference.
+    Q_INVOKABLE void setLayout(pellum::collection::CollectionLayout layout);
     //! (position, total) while the user steps through records awaiting review.
     std::pair<int, int> draftProgress(const QString& uid) const;
     void continuedFrom(const QString& from, const QString& to);

@@ -215,22 +215,11 @@ void RecordsTableState::longPress(const QString& uid)
 
 void RecordsTableState::refresh()
 {
-    if (!online()) {
-        emit warning(text(QStringLiteral("collections.record_not_synced")));
-        emit refreshed();
-        return;
-    }
     if (!m_host) {
         emit refreshed();
         return;
     }
-    QPointer<RecordsTableState> self(this);
-    Future<void> running = m_host->syncPorts().refresh();
-    running.onComplete([self] {
-        if (self)
-            emit self->refreshed();
-    });
-    async::detach(running, "RecordsTableState: refresh");
+    m_host->pullToRefresh(this, [this](const QString& text) { emit warning(text); }, [this] { emit refreshed(); });
 }
 
 void RecordsTableState::retrySync()
