@@ -20,6 +20,17 @@ void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<vo
     m_ports.watchConnectivity(context, std::move(changed));
 }
 
+QObject* CollectionFeatureHost::followConnectivity(QObject* owner, std::function<void(bool connected)> changed) const
+{
+    auto* watch = new QObject(owner);
+    QPointer<const CollectionFeatureHost> self(this);
+    watchConnectivity(watch, [self, changed = std::move(changed)] {
+        if (self)
+            changed(self->isConnected());
+    });
+    return watch;
+}
+
 void CollectionFeatureHost::pullToRefresh(QObject* owner, const std::function<void(const QString&)>& warn,
                                           std::function<void()> done) const
 {

@@ -68,6 +68,10 @@ public:
     const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
+    //! Calls \a changed with the connectivity on every change while \a owner lives; the
+    //! watch ends when the returned object (a child of \a owner) is deleted, as a view
+    //! does when it is handed another host.
+    QObject* followConnectivity(QObject* owner, std::function<void(bool connected)> changed) const;
 
     //! The pull to refresh of the records table and the gallery: offline, \a warn gets
     //! "collections.record_not_synced" and nothing syncs; online, the refresh syncs run.

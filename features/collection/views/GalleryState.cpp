@@ -17,14 +17,8 @@ void GalleryState::setHost(CollectionFeatureHost* host)
     delete m_connectivityWatch;
     m_connectivityWatch = nullptr;
     m_host = host;
-    if (host) {
-        m_connectivityWatch = new QObject(this);
-        QPointer<GalleryState> self(this);
-        host->watchConnectivity(m_connectivityWatch, [self] {
-            if (self && self->m_host)
-                self->setConnected(self->m_host->isConnected());
-        });
-    }
+    if (host)
+        m_connectivityWatch = host->followConnectivity(this, [this](bool connected) { setConnected(connected); });
     m_connected = !host || host->isConnected();
     emit hostChanged();
     emit connectedChanged();

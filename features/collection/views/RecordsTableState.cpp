@@ -25,14 +25,8 @@ void RecordsTableState::setHost(CollectionFeatureHost* host)
     delete m_connectivityWatch;
     m_connectivityWatch = nullptr;
     m_host = host;
-    if (host) {
-        m_connectivityWatch = new QObject(this);
-        QPointer<RecordsTableState> self(this);
-        host->watchConnectivity(m_connectivityWatch, [self] {
-            if (self)
-                self->setConnected(self->online());
-        });
-    }
+    if (host)
+        m_connectivityWatch = host->followConnectivity(this, [this](bool connected) { setConnected(connected); });
     setConnected(online());
     emit hostChanged();
     rebuild();

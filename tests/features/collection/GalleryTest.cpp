@@ -15,6 +15,7 @@
 #include "services/files/paths/FilePaths.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QTemporaryDir>
@@ -81,13 +82,6 @@ TEST(GalleryGrid, TheLastLineIsFilledWithEmptySlots)
 class GalleryCardTest : public EveryKindStoreTest
 {
 protected:
-    SchemaFieldPtr ofType(FieldType type) const
-    {
-        for (const SchemaFieldPtr& f : m_collection->fields())
-            if (f->type() == type)
-                return f;
-        return nullptr;
-    }
     FileOpening opening() const
     {
         FileOpening::Ports p;
@@ -109,7 +103,7 @@ protected:
     }
     Record withFiles(std::vector<files::RemoteFile> files) const
     {
-        const SchemaFieldPtr field = ofType(FieldType::file);
+        const SchemaFieldPtr field = fieldOfType(FieldType::file);
         auto value = std::make_shared<FileValue>(FieldValue::fresh(field, QStringLiteral("r1")), std::move(files));
         return Record::make(recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"), {value}));
     }
@@ -188,9 +182,9 @@ TEST_F(GalleryCardTest, TheFirstBadgeThatAppliesShows)
 
 TEST_F(GalleryCardTest, FieldPiecesSkipEmptyValuesDeletedOptionsAndTheRecordId)
 {
-    const SchemaFieldPtr text = ofType(FieldType::text);
-    const SchemaFieldPtr select = ofType(FieldType::select);
-    const SchemaFieldPtr number = ofType(FieldType::number);
+    const SchemaFieldPtr text = fieldOfType(FieldType::text);
+    const SchemaFieldPtr select = fieldOfType(FieldType::select);
+    const SchemaFieldPtr number = fieldOfType(FieldType::number);
     ASSERT_TRUE(text && select && number);
     const auto* options = dynamic_cast<const OptionsSchemaField*>(select.get());
     ASSERT_TRUE(options && !options->options().empty());
@@ -295,18 +289,6 @@ Window {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
 {
     ScopedTheme theme;
@@ -314,12 +296,9 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testScope"), scope.get());
-    QQmlComponent component(&engine);
-    component.setData(kGalleryQml, QUrl(QStringLiteral("qrc:/gallery-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = makeScopeWindow(engine, kGalleryQml, scope.get(), error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
     QQuickItem* content = window->contentItem();
@@ -345,8 +324,7 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
 
     QQuickItem* checkbox = findItem(card, QStringLiteral("cardCheckbox"));
     ASSERT_NE(checkbox, nullptr);
-    const QPointF boxCentre = checkbox->mapToScene(QPointF(checkbox->width() / 2, checkbox->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, boxCentre.toPoint());
+    clickCentre(window, checkbox);
     EXPECT_TRUE(eventually([&] { return scope->selectedIds() == QStringList{"r5"}; }));
     settle();
     EXPECT_TRUE(root->property("opened").toList().isEmpty()) << "the checkbox does not open the record";
