@@ -63,6 +63,8 @@ Item {
         readonly property real barHeight: pagination.visible ? pagination.implicitHeight : 0
         contentWidth: width
         contentHeight: Math.max(height, lines.height + gallery.topMargin + gallery.bottomMargin + barHeight)
+        // Also when the cards do not fill the view, so a short page can be pulled too.
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
         onDragEnded: if (contentY < -64) gallery.refresh()

@@ -3,6 +3,7 @@
 #include "features/collection/extensions/RecordDisplay.h"
 #include "features/collection/field_editors/FileOpening.h"
 #include "features/collection/models/CollectionRow.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/views/GalleryGrid.h"
 #include "features/collection/views/GalleryState.h"
 #include "features/collection/views/RecordCard.h"
@@ -268,6 +269,42 @@ TEST_F(ScopeTest, TheGalleryFollowsTheScopeAndMakesLinesOnlyWhenTheColumnsChange
     EXPECT_EQ(scope->selectedIds(), QStringList{"r3"});
     gallery.setChecked(QStringLiteral("r3"), false);
     EXPECT_TRUE(scope->selectedIds().isEmpty());
+}
+
+TEST(GalleryRefresh, APullOfflineOnlyWarnsOnlineItSyncsAndConnectivityRedrawsTheBadges)
+{
+    bool online = false;
+    int syncs = 0;
+    std::function<void()> notify;
+    CollectionFeatureHost::Ports ports;
+    ports.syncs.collections = [&] {
+        ++syncs;
+        return Future<bool>::ready(true);
+    };
+    ports.isConnected = [&] { return online; };
+    ports.watchConnectivity = [&](QObject*, std::function<void()> changed) { notify = std::move(changed); };
+    ports.text = [](QString key, QString) { return "text of " + key; };
+    CollectionFeatureHost host(std::move(ports));
+    GalleryState gallery;
+    gallery.setHost(&host);
+    EXPECT_FALSE(gallery.connected());
+    QSignalSpy warned(&gallery, &GalleryState::warning);
+    QSignalSpy refreshed(&gallery, &GalleryState::refreshed);
+    gallery.refresh();
+    ASSERT_EQ(warned.count(), 1);
+    EXPECT_EQ(warned.at(0).at(0).toString(), "text of collections.record_not_synced");
+    EXPECT_EQ(syncs, 0) << "nothing is reloaded offline";
+    EXPECT_EQ(refreshed.count(), 1) << "the gesture ends";
+    online = true;
+    ASSERT_TRUE(notify);
+    QSignalSpy redrawn(&gallery, &GalleryState::contentChanged);
+    notify();
+    EXPECT_TRUE(gallery.connected());
+    EXPECT_EQ(redrawn.count(), 1) << "the sync badges follow the connectivity";
+    gallery.refresh();
+    EXPECT_TRUE(eventually([&] { return refreshed.count() == 2; }));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(warned.count(), 1);
 }
 
 const char* kGalleryQml = R"(
