@@ -175,7 +175,7 @@ Item {
                         endInset: root.coveredWidth
                     }
                 }
-                readonly property bool gallery: !!scope.state && scope.state.layout === CollectionLayout.gallery
+                readonly property bool gallery: !!scope.state && scope.state.layout === 1 /* CollectionLayout.gallery */
                 RecordsTableView {
                     objectName: "recordsTableView"
                     anchors.fill: parent
@@ -200,7 +200,8 @@ Item {
                     sourceComponent: GalleryView {
                         objectName: "galleryView"
                         host: root.host
-                        scope: scope.state
+                        // Its own `scope` input would shadow the screen's scope here.
+                        scope: root.scopeState
                         mobileShell: root.mobileShell
                         endInset: root.coveredWidth
                         onOpenRecord: function (uid) { screen.openRow(uid) }

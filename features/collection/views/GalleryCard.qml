@@ -78,7 +78,7 @@ Rectangle {
     // The badge: a draft or a pending change as a capsule, else the sync state over the cover.
     Rectangle {
         objectName: "reviewBadge"
-        visible: !!root.card && (root.card.badge === RecordCardBadge.draft || root.card.badge === RecordCardBadge.pendingChange)
+        visible: !!root.card && (root.card.badge === 1 /* draft */ || root.card.badge === 2 /* pendingChange */)
         x: 6
         y: 6
         width: badgeRow.implicitWidth + 12
@@ -91,13 +91,13 @@ Rectangle {
             spacing: 4
             AppIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: root.card && root.card.badge === RecordCardBadge.draft ? "edit_note" : "change_circle"
+                name: root.card && root.card.badge === 1 /* draft */ ? "edit_note" : "change_circle"
                 size: 12
                 color: Theme.colors.onWarning
             }
             AppText {
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.card && root.card.badge === RecordCardBadge.draft ? root.t("collections.review.unreviewed")
+                text: root.card && root.card.badge === 1 /* draft */ ? root.t("collections.review.unreviewed")
                                                                             : root.t("collections.review.change_pending")
                 textStyle: Theme.typography.labelSmall
                 color: Theme.colors.onWarning
@@ -106,7 +106,7 @@ Rectangle {
     }
     Item {
         objectName: "syncBadge"
-        visible: !!root.card && root.card.badge === RecordCardBadge.sync
+        visible: !!root.card && root.card.badge === 3 /* sync */
         x: 6
         y: 6
         width: 28
@@ -130,7 +130,7 @@ Rectangle {
         }
         Spinner {
             anchors.centerIn: parent
-            visible: !!root.card && root.card.sync === RecordSyncStatus.syncing
+            visible: !!root.card && root.card.sync === 1 /* syncing */
             width: 12
             height: 12
             strokeWidth: 1.5
@@ -138,7 +138,7 @@ Rectangle {
         }
         AppIcon {
             anchors.centerIn: parent
-            visible: !!root.card && root.card.sync === RecordSyncStatus.offline
+            visible: !!root.card && root.card.sync === 2 /* offline */
             name: "cloud_off"
             size: 14
             color: "white"

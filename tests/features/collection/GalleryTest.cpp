@@ -374,6 +374,20 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     EXPECT_TRUE(eventually([&] { return root->property("opened").toList().size() == 1; }));
     EXPECT_EQ(root->property("opened").toList().value(0).toString(), "r4");
     EXPECT_EQ(scope->selectedIds(), QStringList{"r5"}) << "a tap leaves the selection alone";
+
+    // The draft of the user gets the review badge; a synced record none.
+    storeOne(QStringLiteral("d1"), 6, false, QStringLiteral("u1"));
+    await(scope->refreshRecords());
+    QQuickItem* draft = nullptr;
+    ASSERT_TRUE(eventually([&] { return (draft = findItem(content, QStringLiteral("galleryCard_d1"))) != nullptr; }));
+    settle();
+    draft = findItem(content, QStringLiteral("galleryCard_d1"));
+    QQuickItem* synced = findItem(content, QStringLiteral("galleryCard_r5"));
+    ASSERT_TRUE(draft && synced);
+    EXPECT_TRUE(findItem(draft, QStringLiteral("reviewBadge"))->isVisible());
+    EXPECT_FALSE(findItem(draft, QStringLiteral("syncBadge"))->isVisible());
+    EXPECT_FALSE(findItem(synced, QStringLiteral("reviewBadge"))->isVisible());
+    EXPECT_FALSE(findItem(synced, QStringLiteral("syncBadge"))->isVisible());
 }
 
 } // namespace gallery_test
