@@ -657,6 +657,15 @@ void BackendServer::answerRoutes(httplib::Server& server)
     server.Post("/__test/seed_collection", guarded(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));
                 }));
+    // Stores the request body as the object at "bucket" and "path" (the query), as if uploaded.
+    server.Post("/__test/object", guarded(Area::test, [this](const auto& req, auto& res) {
+                    const std::string bucket = req.get_param_value("bucket");
+                    const std::string path = req.get_param_value("path");
+                    if (bucket.empty() || path.empty())
+                        throw HttpError(400, "bad_request", "bucket and path are required");
+                    m_engines->storage.put(bucket, path, req.body);
+                    sendJson(res, 200, json::object());
+                }));
     server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->numbering.floor = b.value("floor", std::int64_t(0));

@@ -93,6 +93,34 @@ json valueOf(const std::string& kind, const std::string& field, int n, const std
     return v;
 }
 
+//! The file value of a record with a cover, cycling by \a n through an image, a video
+//! with a thumbnail and a PDF; the objects the value names (the image, the video's
+//! thumbnail, the PDF) are added to \a objects as {"bucket", "path", "kind"} for the
+//! caller to store.
+json coverValue(const std::string& field, int n, const std::string& organisation, const std::string& collection,
+                const std::string& record, json& objects)
+{
+    const std::string folder = organisation + "/" + collection + "/" + record + "/";
+    json file = {{"bucket", "organisations"}};
+    switch (n % 3) {
+    case 0:
+        file.update({{"fileType", "image"}, {"mimeType", "image/png"}, {"name", "photo.png"}, {"path", folder + "photo.png"}});
+        objects.push_back({{"bucket", "organisations"}, {"path", folder + "photo.png"}, {"kind", "image"}});
+        break;
+    case 1:
+        file.update({{"fileType", "video"}, {"mimeType", "video/mp4"}, {"name", "clip.mp4"}, {"path", folder + "clip.mp4"},
+                     {"hasThumbnail", true}});
+        objects.push_back({{"bucket", "organisations"}, {"path", folder + "clip_thumb.jpg"}, {"kind", "thumbnail"}});
+        break;
+    default:
+        file.update({{"fileType", "document"}, {"mimeType", "application/pdf"}, {"name", "manual.pdf"},
+                     {"path", folder + "manual.pdf"}});
+        objects.push_back({{"bucket", "organisations"}, {"path", folder + "manual.pdf"}, {"kind", "pdf"}});
+        break;
+    }
+    return {{"field", field}, {"json", {{"files", json::array({file})}}}};
+}
+
 } // namespace collection_seed_local
 
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request)
@@ -113,6 +141,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         throw HttpError(400, "bad_request", "draft_chats must be a list of event ids");
     const bool files = request.value("files", true);
     const bool chats = request.value("chats", true);
+    const int covers = std::clamp(request.value("covers", 0), 0, count);
+    json coverFiles = json::array();
     const std::string room = request.value("room", std::string("!seed:pellum.test"));
     const std::string now = timetext::now();
     SQLite::Transaction transaction(db);
@@ -187,9 +217,12 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         r.bind(9, now);
         r.exec();
         r.reset();
+        const bool covered = n >= count - covers;
         for (std::size_t i = 0; i < kKinds.size(); ++i) {
-            const json value = valueOf(kKinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid,
-                                       record, files);
+            json value = valueOf(kKinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
+                                 files);
+            if (covered && std::string(kKinds[i]) == "file")
+                value = coverValue(fieldUids[i].get<std::string>(), n, organisation, uid, record, coverFiles);
             if (value.is_null())
                 continue;
             v.bind(1, record);
@@ -201,7 +234,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         }
     }
     transaction.commit();
-    return {{"collection", uid}, {"fields", fieldUids}, {"records", count}, {"first_seq_no", firstSeq}};
+    return {{"collection", uid},           {"fields", fieldUids},          {"records", count},
+            {"first_seq_no", firstSeq}, {"cover_files", coverFiles}};
 }
 
 } // namespace pellum::backend

@@ -133,7 +133,6 @@ Future<void> FillOfferBannerState::accept()
         if (bar)
             bar(m_ports.text ? m_ports.text(QString::fromLatin1(key), {}) : QString::fromLatin1(key));
     };
-    std::exception_ptr passOn;
     try {
         if (!m_ports.acceptFillOffer)
             throw extraction::ExtractionStartException("No fill can be started in this build");
@@ -141,14 +140,18 @@ Future<void> FillOfferBannerState::accept()
         co_await async::guarded(this, accepted);
         say(m_ports.showInfo, "collections.fill_offer.started");
     } catch (const extraction::ExtractionStartException&) {
+        // The offer stays, so the user can try again.
         say(m_ports.showError, "collections.fill_offer.failed");
+    } catch (const std::exception& error) {
+        // A button's action ends here: nothing may reach the event loop.
+        qCWarning(lcCollectionScreens) << "FILL OFFER: accepting failed:" << error.what();
+        say(m_ports.showError, "common.error_occurred");
     } catch (...) {
-        passOn = std::current_exception();
+        qCWarning(lcCollectionScreens) << "FILL OFFER: accepting failed";
+        say(m_ports.showError, "common.error_occurred");
     }
     m_accepting = false;
     emit changed();
-    if (passOn)
-        std::rethrow_exception(passOn);
 }
 
 void FillOfferBannerState::reject()

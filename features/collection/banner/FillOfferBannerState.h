@@ -47,6 +47,10 @@ public:
     //! Whether the buttons stand beside the message at \a width (360 or more, or unbounded).
     Q_INVOKABLE static bool buttonsBeside(qreal width);
 
+    //! Starts the fills of the offer: "collections.fill_offer.started" on success,
+    //! "collections.fill_offer.failed" (offer kept) when a start cannot be made, and any
+    //! other failure logged and shown as "common.error_occurred". Never fails; nothing is
+    //! shown once the banner is gone.
     Future<void> accept();
     Q_INVOKABLE void acceptOffer();
     Q_INVOKABLE void reject();

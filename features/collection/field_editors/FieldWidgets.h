@@ -58,6 +58,8 @@ public:
     bool editable = false;
     //! 0 for every line.
     int maxLines = 1;
+
+    bool operator==(const FieldCell&) const = default;
 };
 
 //! \brief The one entry point from a schema field and a record's value to the editor of

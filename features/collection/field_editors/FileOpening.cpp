@@ -67,6 +67,18 @@ bool FileOpening::sameOrigin(const QUrl& address, const QUrl& origin)
            && address.port(defaultPort) == origin.port(originDefault);
 }
 
+QString FileOpening::pictureAddress(const files::RemoteFile& file) const
+{
+    // An opening made without ports (a view with no program behind it) finds nothing.
+    if (!m_ports.localPath || !m_ports.storageRoot || !m_ports.exists || !m_ports.storageAddress)
+        return {};
+    if (std::optional<QString> local = localCopy(file))
+        return QUrl::fromLocalFile(*local).toString();
+    if (std::optional<QUrl> address = storageAddress(file))
+        return address->toString(QUrl::FullyEncoded);
+    return {};
+}
+
 std::optional<QUrl> FileOpening::storageAddress(const files::RemoteFile& file) const
 {
     const QString text = file.url();

@@ -70,6 +70,9 @@ public:
     std::optional<QString> localCopy(const files::RemoteFile& file) const;
     //! The file's address when it is http or https on the storage origin.
     std::optional<QUrl> storageAddress(const files::RemoteFile& file) const;
+    //! What an image element may show of \a file: the local copy's file URL, else the
+    //! storage address; empty when neither is safe.
+    QString pictureAddress(const files::RemoteFile& file) const;
     //! What the video player may open: the local copy, else the storage address.
     std::optional<QString> playableSource(const files::RemoteFile& file) const;
     //! What opening a file that is neither an image nor a video does.

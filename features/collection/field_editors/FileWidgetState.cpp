@@ -70,18 +70,11 @@ QString FileWidgetState::overflowTooltip() const
 
 QString FileWidgetState::pictureOf(const files::RemoteFile& file) const
 {
-    const auto sourceOf = [this](const files::RemoteFile& shown) -> QString {
-        if (std::optional<QString> local = m_ports.opening.localCopy(shown))
-            return QUrl::fromLocalFile(*local).toString();
-        if (std::optional<QUrl> address = m_ports.opening.storageAddress(shown))
-            return address->toString(QUrl::FullyEncoded);
-        return {};
-    };
     if (file.fileType == files::FileType::image)
-        return sourceOf(file);
+        return m_ports.opening.pictureAddress(file);
     if (file.fileType == files::FileType::video && file.hasThumbnail) {
         if (std::optional<files::RemoteFile> thumbnail = file.thumbnail())
-            return sourceOf(*thumbnail);
+            return m_ports.opening.pictureAddress(*thumbnail);
     }
     return {};
 }

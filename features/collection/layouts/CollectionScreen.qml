@@ -175,10 +175,11 @@ Item {
                         endInset: root.coveredWidth
                     }
                 }
+                readonly property bool gallery: !!scope.state && scope.state.layout === 1 /* CollectionLayout.gallery */
                 RecordsTableView {
                     objectName: "recordsTableView"
                     anchors.fill: parent
-                    visible: !records.noFields
+                    visible: !records.noFields && !records.gallery
                     host: root.host
                     scope: scope.state
                     mobileShell: root.mobileShell
@@ -191,6 +192,20 @@ Item {
                     bottomInset: root.paginationBottomPadding
                     onOpenRecord: function (uid) { screen.openRow(uid) }
                     onAddField: function () { screen.openSettings("allFields") }
+                }
+                // The gallery is made while it is the chosen layout and dropped when it is not.
+                Loader {
+                    anchors.fill: parent
+                    active: !records.noFields && records.gallery
+                    sourceComponent: GalleryView {
+                        objectName: "galleryView"
+                        host: root.host
+                        // Its own `scope` input would shadow the screen's scope here.
+                        scope: root.scopeState
+                        mobileShell: root.mobileShell
+                        endInset: root.coveredWidth
+                        onOpenRecord: function (uid) { screen.openRow(uid) }
+                    }
                 }
             }
         }

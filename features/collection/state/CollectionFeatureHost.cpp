@@ -1,6 +1,9 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 
+#include "core/async/Async.h"
 #include "core/errors/RequiredPorts.h"
+
+#include <QtCore/QPointer>
 
 namespace pellum::collection {
 
@@ -15,6 +18,34 @@ CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QOb
 void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<void()> changed) const
 {
     m_ports.watchConnectivity(context, std::move(changed));
+}
+
+QObject* CollectionFeatureHost::followConnectivity(QObject* owner, std::function<void(bool connected)> changed) const
+{
+    auto* watch = new QObject(owner);
+    QPointer<const CollectionFeatureHost> self(this);
+    watchConnectivity(watch, [self, changed = std::move(changed)] {
+        if (self)
+            changed(self->isConnected());
+    });
+    return watch;
+}
+
+void CollectionFeatureHost::pullToRefresh(QObject* owner, const std::function<void(const QString&)>& warn,
+                                          std::function<void()> done) const
+{
+    if (!isConnected()) {
+        warn(t(QStringLiteral("collections.record_not_synced")));
+        done();
+        return;
+    }
+    QPointer<QObject> alive(owner);
+    Future<void> running = m_ports.syncs.refresh();
+    running.onComplete([alive, done = std::move(done)] {
+        if (alive)
+            done();
+    });
+    async::detach(running, "collections: pull to refresh");
 }
 
 QString CollectionFeatureHost::t(const QString& key, const QString& arg) const

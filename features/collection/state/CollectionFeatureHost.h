@@ -72,6 +72,16 @@ public:
     const RecordChatsPorts& recordChatsPorts() const { return m_ports.recordChats; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
+    //! Calls \a changed with the connectivity on every change while \a owner lives; the
+    //! watch ends when the returned object (a child of \a owner) is deleted, as a view
+    //! does when it is handed another host.
+    QObject* followConnectivity(QObject* owner, std::function<void(bool connected)> changed) const;
+
+    //! The pull to refresh of the records table and the gallery: offline, \a warn gets
+    //! "collections.record_not_synced" and nothing syncs; online, the refresh syncs run.
+    //! \a done is called when the gesture ends, unless \a owner is gone by then.
+    void pullToRefresh(QObject* owner, const std::function<void(const QString&)>& warn,
+                       std::function<void()> done) const;
 
     Q_INVOKABLE QString t(const QString& key, const QString& arg = {}) const;
     //! Asks the shell's dialog host to open the create form from \a entryPoint.

@@ -63,7 +63,7 @@ class CollectionScopeState : public QObject
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY activeFiltersChanged)
-    Q_PROPERTY(pellum::collection::CollectionLayout layout READ layout NOTIFY layoutChanged)
+    Q_PROPERTY(pellum::collection::CollectionLayoutNs::CollectionLayout layout READ layout NOTIFY layoutChanged)
     Q_PROPERTY(QStringList visibleTableFields READ visibleTableFields WRITE setVisibleTableFields NOTIFY
                    visibleTableFieldsChanged)
     Q_PROPERTY(QStringList visibleGalleryFields READ visibleGalleryFields WRITE setVisibleGalleryFields NOTIFY
@@ -143,7 +143,8 @@ public:
     Future<void> removeFilter(FieldValuePtr filter);
     Future<void> replaceFilters(std::vector<FieldValuePtr> filters, std::optional<QString> search = std::nullopt);
     Future<void> showUnreviewedOnly(bool on);
-    void setLayout(CollectionLayout layout);
+    //! Shows \a layout and saves it in the collection's view preference.
+    Q_INVOKABLE void setLayout(pellum::collection::CollectionLayoutNs::CollectionLayout layout);
     //! (position, total) while the user steps through records awaiting review.
     std::pair<int, int> draftProgress(const QString& uid) const;
     void continuedFrom(const QString& from, const QString& to);

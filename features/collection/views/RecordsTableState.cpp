@@ -25,14 +25,8 @@ void RecordsTableState::setHost(CollectionFeatureHost* host)
     delete m_connectivityWatch;
     m_connectivityWatch = nullptr;
     m_host = host;
-    if (host) {
-        m_connectivityWatch = new QObject(this);
-        QPointer<RecordsTableState> self(this);
-        host->watchConnectivity(m_connectivityWatch, [self] {
-            if (self)
-                self->setConnected(self->online());
-        });
-    }
+    if (host)
+        m_connectivityWatch = host->followConnectivity(this, [this](bool connected) { setConnected(connected); });
     setConnected(online());
     emit hostChanged();
     rebuild();
@@ -215,22 +209,11 @@ void RecordsTableState::longPress(const QString& uid)
 
 void RecordsTableState::refresh()
 {
-    if (!online()) {
-        emit warning(text(QStringLiteral("collections.record_not_synced")));
-        emit refreshed();
-        return;
-    }
     if (!m_host) {
         emit refreshed();
         return;
     }
-    QPointer<RecordsTableState> self(this);
-    Future<void> running = m_host->syncPorts().refresh();
-    running.onComplete([self] {
-        if (self)
-            emit self->refreshed();
-    });
-    async::detach(running, "RecordsTableState: refresh");
+    m_host->pullToRefresh(this, [this](const QString& text) { emit warning(text); }, [this] { emit refreshed(); });
 }
 
 void RecordsTableState::retrySync()

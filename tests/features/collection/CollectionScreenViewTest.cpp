@@ -5,6 +5,7 @@
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
+#include "features/collection/views/GalleryState.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -140,6 +141,46 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
         QQuickItem* p = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
         return p && qFuzzyCompare(p->width(), 380.0);
     }));
+}
+
+TEST_F(ScreenViewTest, TheChosenLayoutShowsTheGalleryInPlaceOfTheTableAndSavesIt)
+{
+    ScopedTheme theme;
+    storeRecords(5);
+    auto host = makeHost();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap route;
+    route.insert(QStringLiteral("recordId"), QString());
+    route.insert(QStringLiteral("settings"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+    QQmlComponent component(&engine);
+    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    auto* screenItem = root->property("screen").value<QQuickItem*>();
+    auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+    ASSERT_TRUE(scope);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("recordNumber")) != nullptr; }));
+    EXPECT_EQ(findItem(content, QStringLiteral("galleryView")), nullptr) << "no gallery while the table shows";
+
+    scope->setLayout(CollectionLayout::gallery);
+    QQuickItem* gallery = nullptr;
+    ASSERT_TRUE(eventually([&] { return (gallery = findVisibleItem(content, QStringLiteral("galleryView"))) != nullptr; }));
+    auto* galleryState = qobject_cast<GalleryState*>(gallery->property("galleryState").value<QObject*>());
+    ASSERT_NE(galleryState, nullptr);
+    EXPECT_TRUE(eventually([&] { return galleryState->cardCount() == 5; }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("galleryCard_r5")) != nullptr; }));
+    EXPECT_EQ(findVisibleItem(content, QStringLiteral("recordsTableView")), nullptr);
+    ASSERT_FALSE(m_saved.empty());
+    EXPECT_EQ(std::get<1>(m_saved.back()), QStringLiteral("gallery")) << "saved in the view preference";
+
+    scope->setLayout(CollectionLayout::table);
+    EXPECT_TRUE(eventually([&] { return findItem(content, QStringLiteral("galleryView")) == nullptr; }));
+    EXPECT_NE(findVisibleItem(content, QStringLiteral("recordsTableView")), nullptr);
 }
 
 } // namespace collection_screen_view_test

@@ -435,6 +435,28 @@ TEST(CreateCollectionForm, TheAssistantChoiceClosesOpensTheAssistantAndSendsTheP
     EXPECT_EQ(cancelled->properties.at("step"), "build_method");
 }
 
+TEST(CreateCollectionForm, ClosingAfterThreeFieldsAndTheAssistantCancelsTheFlowWithBoth)
+{
+    FakeCreateWorld world;
+    {
+        CreateCollectionFormState form(world.ports(), QStringLiteral("sidebar"));
+        form.submitName(QStringLiteral("Leads"));
+        form.buildManually();
+        addField(form, FieldType::text, QStringLiteral("Name"), true);
+        addField(form, FieldType::number, QStringLiteral("Budget"));
+        addField(form, FieldType::date, QStringLiteral("Met on"));
+        ASSERT_EQ(form.fieldCount(), 3);
+        form.back();
+        form.buildWithAssistant();
+        EXPECT_FALSE(world.last("flow_cancelled")) << "cancelled when the form goes, not before";
+    }
+    const TrackedEvent* cancelled = world.last("flow_cancelled");
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->properties.at("ai_option_tapped"), "true");
+    EXPECT_EQ(cancelled->properties.at("field_count"), "3");
+    EXPECT_TRUE(world.calls.empty()) << "nothing was stored";
+}
+
 TEST(CreateCollectionForm, ThePickerListsTheKindsAndFiltersBySearch)
 {
     FakeCreateWorld world;

@@ -23,13 +23,6 @@ using namespace collection;
 class FieldWidgetsTest : public EveryKindStoreTest
 {
 protected:
-    SchemaFieldPtr ofType(FieldType type) const
-    {
-        for (const SchemaFieldPtr& f : m_collection->fields())
-            if (f->type() == type)
-                return f;
-        return nullptr;
-    }
     QString text(const QString& key) const { return QStringLiteral("<") + key + QStringLiteral(">"); }
 };
 
@@ -40,8 +33,8 @@ TEST_F(FieldWidgetsTest, EveryKindDispatchesAndOnlyItsExactValueClassIsHandedOn)
         EXPECT_TRUE(FieldWidgets::isValueOf(field->type(), *own)) << storedValue(field->type()).toStdString();
         EXPECT_EQ(FieldWidgets::handedOn(*field, own), own);
     }
-    const SchemaFieldPtr text = ofType(FieldType::text);
-    const FieldValuePtr number = sampleValue(ofType(FieldType::number), QStringLiteral("r1"));
+    const SchemaFieldPtr text = fieldOfType(FieldType::text);
+    const FieldValuePtr number = sampleValue(fieldOfType(FieldType::number), QStringLiteral("r1"));
     EXPECT_EQ(FieldWidgets::handedOn(*text, number), nullptr) << "a number value for a text field is no value";
     const FieldCell cell = FieldWidgets::cell(*text, number, true, false, false);
     EXPECT_TRUE(cell.empty);
@@ -123,7 +116,7 @@ TEST_F(FieldWidgetsTest, BuiltInFieldsShowNumbersChatCountsAndMembers)
 TEST_F(FieldWidgetsTest, ValuesNamingRemovedOptionsAreEmptyAndSoAreBuiltInsWithNothingToShow)
 {
     for (const FieldType type : {FieldType::select, FieldType::status, FieldType::multiSelect}) {
-        const SchemaFieldPtr field = ofType(type);
+        const SchemaFieldPtr field = fieldOfType(type);
         ASSERT_NE(field, nullptr);
         const auto* options = dynamic_cast<const OptionsSchemaField*>(field.get());
         ASSERT_TRUE(options && !options->options().empty());

@@ -144,7 +144,7 @@ TEST(FillOfferBanner, RejectClearsTheStoredOfferForEveryBannerAtOnce)
     EXPECT_FALSE(world.stored.count("org-1"));
 }
 
-TEST(FillOfferBanner, AcceptTellsTheStartOrItsFailureAndPassesOtherFailuresOn)
+TEST(FillOfferBanner, AcceptTellsTheStartOrItsFailureAndShowsAnyOtherFailure)
 {
     FakeOfferWorld world;
     world.collections = {makeCollection("a", "Leads")};
@@ -165,16 +165,44 @@ TEST(FillOfferBanner, AcceptTellsTheStartOrItsFailureAndPassesOtherFailuresOn)
     await(failing.accept());
     EXPECT_EQ(world.errors, std::vector<QString>{"collections.fill_offer.failed()"});
 
+    EXPECT_TRUE(failing.shown()) << "a start that could not be made keeps the offer";
+
+    // Any other failure ends at the button: logged and shown, never passed to the event loop.
     world.accept = [] { return Future<void>::failed(std::make_exception_ptr(StateError("bug"))); };
     FillOfferBannerState broken(world.ports());
-    EXPECT_THROW(await(broken.accept()), StateError);
+    EXPECT_NO_THROW(await(broken.accept()));
     EXPECT_FALSE(broken.accepting());
+    EXPECT_EQ(world.errors.back(), "common.error_occurred()");
+    world.accept = []() -> Future<void> { throw std::runtime_error("thrown before any future"); };
+    FillOfferBannerState throwing(world.ports());
+    EXPECT_NO_THROW(await(throwing.accept()));
+    EXPECT_EQ(world.errors.size(), 3u);
+    EXPECT_EQ(world.errors.back(), "common.error_occurred()");
 
     // Without the assistant's fill tools, an accept is a start that cannot be made.
     world.accept = nullptr;
     FillOfferBannerState unwired(world.ports());
     await(unwired.accept());
-    EXPECT_EQ(world.errors.size(), 2u);
+    EXPECT_EQ(world.errors.size(), 4u);
+    EXPECT_EQ(world.errors.back(), "collections.fill_offer.failed()");
+}
+
+TEST(FillOfferBanner, ABannerClosedWhileAcceptingShowsNoMessage)
+{
+    FakeOfferWorld world;
+    world.collections = {makeCollection("a", "Leads")};
+    world.stored["org-1"] = json(R"({"fresh": ["a"]})");
+    Completer<void> held;
+    world.accept = [&] { return held.future(); };
+    auto banner = std::make_unique<FillOfferBannerState>(world.ports());
+    settle();
+    banner->acceptOffer();
+    EXPECT_TRUE(banner->accepting());
+    banner.reset();
+    held.complete();
+    settle();
+    EXPECT_TRUE(world.infos.empty());
+    EXPECT_TRUE(world.errors.empty());
 }
 
 TEST(FillOfferBanner, TheOfferFollowsTheWorkspaceAndItsJsonForm)

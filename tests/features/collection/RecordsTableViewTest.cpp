@@ -3,6 +3,7 @@
 // search.
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtQml/QQmlComponent>
@@ -43,18 +44,6 @@ Window {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
 {
     ScopedTheme theme;
@@ -62,12 +51,9 @@ TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testScope"), scope.get());
-    QQmlComponent component(&engine);
-    component.setData(kTableQml, QUrl(QStringLiteral("qrc:/table-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = makeScopeWindow(engine, kTableQml, scope.get(), error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
     QQuickItem* content = window->contentItem();

@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 
+class QQmlEngine;
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -44,5 +46,9 @@ protected:
 
 //! Waits until \a done holds, running the event loop (at most two seconds).
 bool eventually(const std::function<bool()>& done);
+
+//! The window \a qml makes, with the context property "testScope" set to \a scope; null
+//! with the component's errors in \a error when it cannot be made.
+std::unique_ptr<QObject> makeScopeWindow(QQmlEngine& engine, const char* qml, QObject* scope, std::string& error);
 
 } // namespace pellum::test

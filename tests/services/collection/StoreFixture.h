@@ -82,6 +82,14 @@ class EveryKindStoreTest : public CollectionStoreTest
 protected:
     void SetUp() override;
     const collection::SchemaFieldPtr& field(int index) const { return m_collection->fields()[std::size_t(index)]; }
+    //! The collection's field of \a type; null when it has none.
+    collection::SchemaFieldPtr fieldOfType(collection::FieldType type) const
+    {
+        for (const collection::SchemaFieldPtr& f : m_collection->fields())
+            if (f->type() == type)
+                return f;
+        return nullptr;
+    }
 
     std::optional<collection::Collection> m_collection;
 };
