@@ -1,6 +1,7 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "features/autopilot/review/ReviewPrompts.h"
 
 namespace pellum::collection {
 
@@ -10,6 +11,11 @@ CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QOb
                                            {"watchConnectivity", bool(m_ports.watchConnectivity)},
                                            {"text", bool(m_ports.text)},
                                            {"syncs.collections", bool(m_ports.syncs.collections)}});
+}
+
+QObject* CollectionFeatureHost::reviewPrompts() const
+{
+    return m_ports.bars.prompts.data();
 }
 
 void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<void()> changed) const

@@ -15,11 +15,13 @@ RowLayout {
     spacing: Theme.spaceS
 
     AppIconButton {
+        objectName: "stepHeaderBack"
         visible: root.showBack
         icon: "arrow_back"
         onClicked: root.back()
     }
     AppText {
+        objectName: "stepHeaderTitle"
         Layout.fillWidth: true
         text: root.title
         textStyle: Theme.typography.titleMedium
@@ -27,6 +29,7 @@ RowLayout {
         elide: Text.ElideRight
     }
     AppIconButton {
+        objectName: "stepHeaderClose"
         icon: "close"
         onClicked: root.close()
     }

@@ -6,6 +6,8 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "tests/features/collection/ScopeFixture.h"
+#include "core/async/Async.h"
+#include "features/collection/state/CollectionScopeState.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -135,11 +137,91 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     // The settings query opens the settings panel.
     route.insert(QStringLiteral("settings"), true);
     ASSERT_TRUE(eventually([&] { return state->panel() == CollectionScreenState::Panel::Settings; }));
-    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsPanelClose")) != nullptr; }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("stepHeaderClose")) != nullptr; }));
     EXPECT_TRUE(eventually([&] {
         QQuickItem* p = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
         return p && qFuzzyCompare(p->width(), 380.0);
     }));
+}
+
+TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
+{
+    ScopedTheme theme;
+    storeRecords(30);
+    auto host = makeHost();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap route;
+    route.insert(QStringLiteral("recordId"), QString());
+    route.insert(QStringLiteral("settings"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+    QQmlComponent component(&engine);
+    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-bars-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    auto* screenItem = root->property("screen").value<QQuickItem*>();
+    auto* state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
+    auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+    ASSERT_TRUE(state && scope);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionAddRecord")) != nullptr; }));
+    EXPECT_TRUE(findVisibleItem(content, QStringLiteral("wideActionBar")));
+    EXPECT_TRUE(findVisibleItem(content, QStringLiteral("layoutSwitch")));
+    EXPECT_TRUE(findItem(content, QStringLiteral("filterBarSlot")));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("unreviewedChip"))) << "nothing waits on review";
+
+    // The search icon opens the field; typing narrows the scope.
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionSearchOpen")));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(eventually([&] { return (field = findVisibleItem(content, QStringLiteral("collectionSearchField"))); }));
+    QTest::keyClicks(window, QStringLiteral("r2"));
+    EXPECT_TRUE(eventually([&] { return scope->searchQuery() == QStringLiteral("r2"); }));
+    async::detach(scope->setSearchQuery(QString()));
+
+    // The add button opens a new record in the panel and names it in the location.
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionAddRecord")));
+    EXPECT_EQ(state->panel(), CollectionScreenState::Panel::Record);
+    EXPECT_TRUE(state->recordIsNew());
+    EXPECT_EQ(locations.last(), "/home/collections/c1?recordId=" + state->recordUid());
+    state->closePanel(false);
+
+    // A selection brings the selection bar with its count in place of the action bar.
+    scope->toggleSelectAll({QStringLiteral("r1"), QStringLiteral("r2")}, true);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("selectionBar")) != nullptr; }));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("wideActionBar")));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("selectionAccept"))) << "reviewed records only";
+    EXPECT_EQ(findVisibleItem(content, QStringLiteral("selectionCount"))->property("text").toString(),
+              QStringLiteral("collections.records_selected 2"));
+    clickCentre(window, findVisibleItem(content, QStringLiteral("selectionClear")));
+    EXPECT_TRUE(scope->selectedIds().isEmpty());
+
+    // The filter icon opens the filter step; its back leads to the settings root.
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionFilterButton")) != nullptr; }));
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionFilterButton")));
+    ASSERT_EQ(state->settingsStep(), QStringLiteral("filter"));
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        title = findVisibleItem(content, QStringLiteral("stepHeaderTitle"));
+        return title && title->property("text").toString() == QStringLiteral("collections.settings_menu.filter");
+    }));
+    QQuickItem* back = findVisibleItem(content, QStringLiteral("stepHeaderBack"));
+    ASSERT_NE(back, nullptr);
+    clickCentre(window, back);
+    EXPECT_TRUE(eventually([&] {
+        return title->property("text").toString() == QStringLiteral("collections.settings_menu.settings")
+               && !findVisibleItem(content, QStringLiteral("stepHeaderBack"));
+    }));
+    // The root lists its steps; one moves forward.
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(eventually([&] { return (entry = findVisibleItem(content, QStringLiteral("settingsEntry_layout"))); }));
+    clickCentre(window, entry);
+    EXPECT_TRUE(eventually([&] {
+        return title->property("text").toString() == QStringLiteral("collections.settings_menu.layout.title");
+    }));
+    clickCentre(window, findVisibleItem(content, QStringLiteral("stepHeaderClose")));
+    EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
 }
 
 } // namespace collection_screen_view_test
