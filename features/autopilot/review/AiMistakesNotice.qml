@@ -2,7 +2,7 @@ import QtQuick
 import Pellum.Ui
 
 // The notice that AI output needs checking, wherever drafts are reviewed.
-AppText {
+Text {
     id: root
 
     property var host: null
@@ -10,6 +10,7 @@ AppText {
 
     text: root.t("collections.review.ai_notice")
     wrapMode: Text.WordWrap
+    font.family: Theme.typography.bodySmall.font.family
     font.pixelSize: 11
     font.italic: true
     color: Theme.colors.onSurfaceVariant

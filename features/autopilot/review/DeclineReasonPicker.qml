@@ -48,7 +48,7 @@ Popup {
             Layout.bottomMargin: 4
             text: root.stage === "first" ? root.t("collections.review.decline_reason.title")
                                          : root.t("collections.review.decline_reason.mistake_title")
-            textStyle: Theme.typography.titleSmall
+            textStyle: Theme.typography.titleMedium
             weight: Font.DemiBold
         }
         Repeater {

@@ -157,7 +157,8 @@ Future<void> undo(PortsPtr ports, std::function<Future<bool>()> run, int count)
 {
     bool undone = false;
     try {
-        undone = run ? co_await run() : false;
+        if (run)
+            undone = co_await run();
     } catch (...) {
         qCWarning(lcReviewControls).noquote() << "ReviewActions: undoing a decline of" << count << "items failed:"
                                               << QString::fromStdString(errorText(std::current_exception()));

@@ -94,8 +94,9 @@ bool ReviewPrompts::claim(int id)
 void ReviewPrompts::runConfirmAction(int id)
 {
     const auto found = m_pending.find(id);
-    if (found == m_pending.end() || found->reason)
+    if (found == m_pending.end() || found->reason || found->started)
         return;
+    found->started = true;
     if (!found->action) {
         emit confirmActionEnded(id, false);
         return;

@@ -85,6 +85,7 @@ private:
     {
         Completer<bool> confirmed;
         std::function<Future<void>()> action;
+        bool started = false;
         std::optional<Completer<std::optional<DeclineReasonAnswer>>> reason;
     };
     Future<void> runAction(int id, std::function<Future<void>()> action);

@@ -103,8 +103,8 @@ Item {
     CollectionScreenBars {
         id: barsState
         host: root.host
-        scope: scope.state
-        screen: screen
+        scope: root.scopeState
+        screen: root.screenState
     }
 
     CollectionScope {
@@ -522,7 +522,7 @@ Item {
             AppText {
                 objectName: "selectionCount"
                 text: root.host ? root.host.t("collections.records_selected", String(barsState.selectedCount)) : ""
-                textStyle: Theme.typography.labelLarge
+                textStyle: Theme.typography.labelMedium
             }
             Item { Layout.fillWidth: true }
             AppIconButton {

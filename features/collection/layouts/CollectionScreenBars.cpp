@@ -349,7 +349,12 @@ Future<bool> CollectionScreenBars::reviewSelection(bool accept)
     ask.recordUids = split.unreviewed();
     ask.changeUids = split.changes();
     const std::shared_ptr<const autopilot::ReviewActions> review = m_host->barsPorts().review;
-    const bool done = co_await guarded(this, accept ? review->acceptAll(std::move(ask)) : review->decline(std::move(ask)));
+    Future<bool> decided = Future<bool>::ready(false);
+    if (accept)
+        decided = review->acceptAll(std::move(ask));
+    else
+        decided = review->decline(std::move(ask));
+    const bool done = co_await guarded(this, std::move(decided));
     if (done && shown() && m_scope)
         m_scope->toggleSelectAll(reviewRecords(split), false);
     co_return done;
@@ -373,7 +378,9 @@ Future<void> CollectionScreenBars::deleteSelectedRecords()
         question.confirmLabel = m_host->t(QStringLiteral("collections.settings_menu.delete_record_dialog.confirm"));
         question.cancelLabel = m_host->t(QStringLiteral("common.cancel"));
         question.destructive = true;
-        const bool confirmed = bars.confirm ? co_await guarded(this, bars.confirm(question)) : false;
+        bool confirmed = false;
+        if (bars.confirm)
+            confirmed = co_await guarded(this, bars.confirm(question));
         if (!confirmed) {
             count(int(CollectionUsageCount::recordDeleteCancelled));
             co_return;
@@ -393,8 +400,9 @@ Future<void> CollectionScreenBars::deleteSelectedRecords()
         const SelectionSplit split = SelectionSplit::from(uids, states, declining, me);
         int deleted = 0;
         for (const QString& uid : split.reviewed()) {
-            const std::optional<Record> record =
-                bars.reviewedRecord ? co_await bars.reviewedRecord(uid) : std::optional<Record>();
+            std::optional<Record> record;
+            if (bars.reviewedRecord)
+                record = co_await bars.reviewedRecord(uid);
             if (!record || !bars.deleteRecord)
                 continue;
             co_await bars.deleteRecord(*record);

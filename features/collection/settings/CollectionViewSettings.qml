@@ -66,6 +66,11 @@ Item {
         restart()
         followHistory(false)
     }
+    // The screen hands its state over after the panel is made.
+    onScreenStateChanged: {
+        restart()
+        followHistory(false)
+    }
     Connections {
         target: root.screenState
         function onPanelChanged() {

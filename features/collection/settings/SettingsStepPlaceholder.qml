@@ -70,7 +70,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.title
-            textStyle: Theme.typography.titleSmall
+            textStyle: Theme.typography.titleMedium
             color: Theme.colors.onSurfaceVariant
         }
         AppText {

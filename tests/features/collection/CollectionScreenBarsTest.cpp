@@ -280,7 +280,8 @@ TEST_F(BarsTest, DecliningASelectionAsksNoReasonAndShrinksTheSelection)
 {
     open();
     select({QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("r1")});
-    EXPECT_TRUE(await(bars->reviewSelection(false)));
+    const bool viaBars = await(bars->reviewSelection(false));
+    EXPECT_TRUE(viaBars);
     EXPECT_TRUE(reasonAsked.isEmpty());
     EXPECT_EQ(declined, QStringList{"selection: d1,d2"});
     EXPECT_EQ(scope->selectedIds(), QStringList{"r1"});
@@ -298,18 +299,20 @@ TEST_F(BarsTest, OnlyOwnDraftsAreDeclinedWithoutAQuestionAndTheSelectionClears)
     EXPECT_TRUE(scope->selectedIds().isEmpty());
 }
 
-TEST_F(BarsTest, AMixedSelectionAsksWithTheWholeCountAndLeavesOthersDraftsAlone)
+TEST_F(BarsTest, AMixedSelectionAsksWithTheWholeCountFirst)
 {
     open();
+    // Another member's draft cannot stay selected: the scope keeps what the user may act on.
     select({QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("d1"), QStringLiteral("o1")});
+    ASSERT_TRUE(eventually([&] { return scope->selectedIds().size() == 3; }));
     confirmDelete = false;
     await(bars->deleteSelectedRecords());
     ASSERT_EQ(deleteQuestions.size(), 1);
     EXPECT_EQ(deleteQuestions[0], "collections.settings_menu.delete_record_dialog.title | "
-                                  "collections.delete_records_dialog_message 4");
+                                  "collections.delete_records_dialog_message 3");
     EXPECT_TRUE(deleted.isEmpty());
     EXPECT_TRUE(m_usage->lines().contains("count recordDeleteCancelled"));
-    EXPECT_EQ(scope->selectedIds().size(), 4);
+    EXPECT_EQ(scope->selectedIds().size(), 3);
 
     confirmDelete = true;
     await(bars->deleteSelectedRecords());
@@ -392,6 +395,8 @@ TEST_F(BarsTest, TheFilterIconOpensTheFilterStepUnlessFiltersShowOnTheWideShell)
     EXPECT_EQ(screen->settingsStep(), QStringLiteral("filter"));
     screen->closePanel(false);
 
+    // The unreviewed filter holds while something waits on review.
+    unreviewed = 2;
     bars->toggleUnreviewed();
     ASSERT_TRUE(eventually([&] { return bars->filterCount() == 1; }));
     EXPECT_TRUE(bars->showFilterBar());

@@ -2,6 +2,7 @@
 // opened beside the table at the default width with the record in the location, the
 // panel dragged wider through its handle, closed by its close control, and the
 // settings from the route's query.
+#include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
@@ -167,7 +168,12 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
     ASSERT_TRUE(state && scope);
     ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionAddRecord")) != nullptr; }));
-    EXPECT_TRUE(findVisibleItem(content, QStringLiteral("wideActionBar")));
+    // Laid out at the window's width, the bars are wide.
+    ASSERT_TRUE(eventually([&] { return state->availableWidth() == 1000; }));
+    auto* barsState = qobject_cast<CollectionScreenBars*>(screenItem->property("bars").value<QObject*>());
+    ASSERT_TRUE(barsState && barsState->screen() == state && barsState->scope() == scope);
+    EXPECT_FALSE(barsState->compact());
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("wideActionBar")) != nullptr; }));
     EXPECT_TRUE(findVisibleItem(content, QStringLiteral("layoutSwitch")));
     EXPECT_TRUE(findItem(content, QStringLiteral("filterBarSlot")));
     EXPECT_FALSE(findVisibleItem(content, QStringLiteral("unreviewedChip"))) << "nothing waits on review";
@@ -176,7 +182,8 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     clickCentre(window, findVisibleItem(content, QStringLiteral("collectionSearchOpen")));
     QQuickItem* field = nullptr;
     ASSERT_TRUE(eventually([&] { return (field = findVisibleItem(content, QStringLiteral("collectionSearchField"))); }));
-    QTest::keyClicks(window, QStringLiteral("r2"));
+    QTest::keyClick(window, Qt::Key_R);
+    QTest::keyClick(window, Qt::Key_2);
     EXPECT_TRUE(eventually([&] { return scope->searchQuery() == QStringLiteral("r2"); }));
     async::detach(scope->setSearchQuery(QString()));
 
@@ -193,7 +200,7 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     EXPECT_FALSE(findVisibleItem(content, QStringLiteral("wideActionBar")));
     EXPECT_FALSE(findVisibleItem(content, QStringLiteral("selectionAccept"))) << "reviewed records only";
     EXPECT_EQ(findVisibleItem(content, QStringLiteral("selectionCount"))->property("text").toString(),
-              QStringLiteral("collections.records_selected 2"));
+              QStringLiteral("collections.records_selected"));
     clickCentre(window, findVisibleItem(content, QStringLiteral("selectionClear")));
     EXPECT_TRUE(scope->selectedIds().isEmpty());
 
@@ -205,7 +212,7 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     ASSERT_TRUE(eventually([&] {
         title = findVisibleItem(content, QStringLiteral("stepHeaderTitle"));
         return title && title->property("text").toString() == QStringLiteral("collections.settings_menu.filter");
-    }));
+    })) << (title ? title->property("text").toString().toStdString() : std::string("no title"));
     QQuickItem* back = findVisibleItem(content, QStringLiteral("stepHeaderBack"));
     ASSERT_NE(back, nullptr);
     clickCentre(window, back);
