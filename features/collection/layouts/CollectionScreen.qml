@@ -604,7 +604,11 @@ Item {
     }
     Component {
         id: defaultSettingsPanel
-        CollectionViewSettings {}
+        CollectionViewSettings {
+            host: root.host
+            scope: root.scopeState
+            screenState: screen
+        }
     }
 
     // The narrow shell's record page: the chats when asked for, else the record view.

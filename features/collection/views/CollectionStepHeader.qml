@@ -18,7 +18,8 @@ RowLayout {
         objectName: "stepHeaderBack"
         visible: root.showBack
         icon: "arrow_back"
-        onClicked: root.back()
+        size: 16
+        pressHandler: function () { root.back() }
     }
     AppText {
         objectName: "stepHeaderTitle"
@@ -31,6 +32,7 @@ RowLayout {
     AppIconButton {
         objectName: "stepHeaderClose"
         icon: "close"
-        onClicked: root.close()
+        size: 16
+        pressHandler: function () { root.close() }
     }
 }

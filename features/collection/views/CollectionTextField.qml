@@ -68,7 +68,7 @@ Rectangle {
             visible: root.trailingIcon.length > 0
             anchors.verticalCenter: parent.verticalCenter
             icon: root.trailingIcon
-            onClicked: if (typeof root.trailingAction === "function") root.trailingAction()
+            pressHandler: function () { if (typeof root.trailingAction === "function") root.trailingAction() }
         }
     }
 }
