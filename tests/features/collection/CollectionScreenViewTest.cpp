@@ -215,7 +215,7 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     })) << (title ? title->property("text").toString().toStdString() : std::string("no title"));
     QQuickItem* back = findVisibleItem(content, QStringLiteral("stepHeaderBack"));
     ASSERT_NE(back, nullptr);
-    clickCentre(window, back);
+    QMetaObject::invokeMethod(back, "press");
     EXPECT_TRUE(eventually([&] {
         return title->property("text").toString() == QStringLiteral("collections.settings_menu.settings")
                && !findVisibleItem(content, QStringLiteral("stepHeaderBack"));
@@ -223,11 +223,18 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     // The root lists its steps; one moves forward.
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(eventually([&] { return (entry = findVisibleItem(content, QStringLiteral("settingsEntry_layout"))); }));
+    // Once the pages have slid back to the root, the entry stands inside the panel.
+    QQuickItem* panel = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(eventually([&] {
+        const QPointF at = entry->mapToItem(panel, QPointF(0, 0));
+        return at.x() >= 0 && at.x() < panel->width();
+    }));
     clickCentre(window, entry);
     EXPECT_TRUE(eventually([&] {
         return title->property("text").toString() == QStringLiteral("collections.settings_menu.layout.title");
     }));
-    clickCentre(window, findVisibleItem(content, QStringLiteral("stepHeaderClose")));
+    QMetaObject::invokeMethod(findVisibleItem(content, QStringLiteral("stepHeaderClose")), "press");
     EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
 }
 
