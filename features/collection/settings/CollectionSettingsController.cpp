@@ -29,13 +29,13 @@ void CollectionSettingsController::setHost(CollectionFeatureHost* host)
         return;
     m_host = host;
     emit hostChanged();
-    emit changed();
+    emit historyChanged();
 }
 
 void CollectionSettingsController::navigateTo(CollectionStep step)
 {
     m_history.push_back(std::move(step));
-    emit changed();
+    emit historyChanged();
 }
 
 void CollectionSettingsController::navigateReplace(CollectionStep step)
@@ -43,7 +43,7 @@ void CollectionSettingsController::navigateReplace(CollectionStep step)
     if (!m_history.empty())
         m_history.pop_back();
     m_history.push_back(std::move(step));
-    emit changed();
+    emit historyChanged();
 }
 
 void CollectionSettingsController::navigateBack()
@@ -51,7 +51,7 @@ void CollectionSettingsController::navigateBack()
     if (m_history.size() <= 1)
         return;
     m_history.pop_back();
-    emit changed();
+    emit historyChanged();
 }
 
 void CollectionSettingsController::updateCurrentDraft(CollectionStep step)
@@ -64,7 +64,7 @@ void CollectionSettingsController::restart(const QString& name)
 {
     const std::optional<CollectionStep::Kind> kind = CollectionStep::kindNamed(name);
     m_history = startingAt(CollectionStep(kind.value_or(CollectionStep::Kind::settings)));
-    emit changed();
+    emit historyChanged();
 }
 
 void CollectionSettingsController::navigateToNamed(const QString& name)

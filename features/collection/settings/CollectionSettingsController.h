@@ -18,7 +18,7 @@ class CollectionScopeState;
 //! \brief The history of a collection's settings panel: its first entry is the root (the
 //! settings step), its last the current step; it is never empty.
 //!
-//! Moves notify (`changed`) synchronously, within the move; `updateCurrentDraft` keeps
+//! Moves notify (`historyChanged`) synchronously, within the move; `updateCurrentDraft` keeps
 //! the latest edit of the current step without notifying, so a page rebuilt from the
 //! history starts from it. A new opening of the panel starts a new history.
 class CollectionSettingsController : public QObject
@@ -28,9 +28,9 @@ class CollectionSettingsController : public QObject
     Q_MOC_INCLUDE("features/collection/state/CollectionFeatureHost.h")
     Q_MOC_INCLUDE("features/collection/state/CollectionScopeState.h")
     Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
-    Q_PROPERTY(int count READ count NOTIFY changed)
-    Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
-    Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY historyChanged)
+    Q_PROPERTY(bool canPop READ canPop NOTIFY historyChanged)
+    Q_PROPERTY(QString currentName READ currentName NOTIFY historyChanged)
 
 public:
     //! The history of \a initial alone when it is the settings step, else the settings
@@ -79,7 +79,7 @@ public:
 
 signals:
     void hostChanged();
-    void changed();
+    void historyChanged();
 
 private:
     static std::vector<CollectionStep> startingAt(CollectionStep initial);

@@ -33,7 +33,7 @@ Item {
     CollectionSettingsController {
         id: ctrl
         host: root.host
-        onChanged: root.followHistory(true)
+        onHistoryChanged: root.followHistory(true)
     }
 
     // The page list follows the history: entries keep their pages unless their step changed.

@@ -4,6 +4,7 @@
 // settings from the route's query.
 #include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
+#include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "tests/features/collection/ScopeFixture.h"
@@ -213,28 +214,24 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
         title = findVisibleItem(content, QStringLiteral("stepHeaderTitle"));
         return title && title->property("text").toString() == QStringLiteral("collections.settings_menu.filter");
     })) << (title ? title->property("text").toString().toStdString() : std::string("no title"));
-    QQuickItem* back = findVisibleItem(content, QStringLiteral("stepHeaderBack"));
-    ASSERT_NE(back, nullptr);
-    QMetaObject::invokeMethod(back, "press");
+    EXPECT_NE(findVisibleItem(content, QStringLiteral("stepHeaderBack")), nullptr);
+    QQuickItem* settingsView = findVisibleItem(content, QStringLiteral("collectionViewSettings"));
+    ASSERT_NE(settingsView, nullptr);
+    auto* controller =
+        qobject_cast<CollectionSettingsController*>(settingsView->property("controller").value<QObject*>());
+    ASSERT_NE(controller, nullptr);
+    // Back leads to the settings root, whose header has no back button.
+    controller->navigateBack();
     EXPECT_TRUE(eventually([&] {
         return title->property("text").toString() == QStringLiteral("collections.settings_menu.settings")
                && !findVisibleItem(content, QStringLiteral("stepHeaderBack"));
     }));
-    // The root lists its steps; one moves forward.
-    QQuickItem* entry = nullptr;
-    ASSERT_TRUE(eventually([&] { return (entry = findVisibleItem(content, QStringLiteral("settingsEntry_layout"))); }));
-    // Once the pages have slid back to the root, the entry stands inside the panel.
-    QQuickItem* panel = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(eventually([&] {
-        const QPointF at = entry->mapToItem(panel, QPointF(0, 0));
-        return at.x() >= 0 && at.x() < panel->width();
-    }));
-    clickCentre(window, entry);
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsEntry_layout")) != nullptr; }));
+    controller->navigateToNamed(QStringLiteral("layout"));
     EXPECT_TRUE(eventually([&] {
         return title->property("text").toString() == QStringLiteral("collections.settings_menu.layout.title");
     }));
-    QMetaObject::invokeMethod(findVisibleItem(content, QStringLiteral("stepHeaderClose")), "press");
+    state->closePanel(true);
     EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
 }
 

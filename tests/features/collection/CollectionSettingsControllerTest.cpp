@@ -39,7 +39,7 @@ TEST(CollectionSettingsControllerTest, BackAlwaysLeadsToTheSettingsRoot)
 TEST(CollectionSettingsControllerTest, BackOnOneStepChangesNothingAndSendsNothing)
 {
     CollectionSettingsController controller;
-    QSignalSpy changed(&controller, &CollectionSettingsController::changed);
+    QSignalSpy changed(&controller, &CollectionSettingsController::historyChanged);
     controller.navigateBack();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(controller.count(), 1);
@@ -55,7 +55,7 @@ TEST(CollectionSettingsControllerTest, ReplaceTakesTheLastEntrysPlace)
     EXPECT_EQ(kinds(root), std::vector<Kind>{Kind::fields}) << "on one step the root itself is replaced";
 
     CollectionSettingsController filter{CollectionStep(Kind::filter)};
-    QSignalSpy changed(&filter, &CollectionSettingsController::changed);
+    QSignalSpy changed(&filter, &CollectionSettingsController::historyChanged);
     filter.navigateReplace(CollectionStep::filterConfig(nullptr));
     EXPECT_EQ(kinds(filter), (std::vector<Kind>{Kind::settings, Kind::filterConfig}));
     EXPECT_EQ(changed.count(), 1);
@@ -70,7 +70,7 @@ TEST(CollectionSettingsControllerTest, ADraftChangesTheCurrentStepWithoutANotifi
     CollectionSettingsController controller;
     controller.navigateTo(CollectionStep::editField(first));
     const std::vector<CollectionStep> before = controller.historyStack();
-    QSignalSpy changed(&controller, &CollectionSettingsController::changed);
+    QSignalSpy changed(&controller, &CollectionSettingsController::historyChanged);
     controller.updateCurrentDraft(CollectionStep::editField(edited));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(controller.current().field(), edited);
