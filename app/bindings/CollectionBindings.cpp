@@ -7,6 +7,8 @@
 #include "core/logging/LogCategories.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/Snackbars.h"
+#include "features/autopilot/review/ReviewActions.h"
+#include "features/autopilot/review/ReviewPrompts.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/collection/field_editors/ContactText.h"
 #include "features/collection/state/CollectionFeatureHost.h"
@@ -360,6 +362,80 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     return p;
 }
 
+//! The review controls over the review service, asking their questions through \a prompts
+//! and counting cancellations in \a usage.
+std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot::ReviewPrompts> prompts,
+                                                              std::shared_ptr<collection::CollectionUsage> usage)
+{
+    const auto service = []() -> review::ReviewService& {
+        // Made by the program's start with its extraction; never made here without it.
+        if (!review::ReviewService::exists())
+            throw StateError("The review service has not started");
+        return review::ReviewService::instance();
+    };
+    autopilot::ReviewActionsPorts p;
+    p.accept = [service](QStringList changes, QString method, QVariantMap properties, QStringList records,
+                         bool skipStale) {
+        return service().accept(std::move(changes), std::move(method), std::move(properties), std::move(records),
+                                skipStale);
+    };
+    p.decline = [service](QStringList changes, QString method, QVariantMap properties, QStringList records) {
+        return service().decline(std::move(changes), std::move(method), std::move(properties), std::move(records));
+    };
+    p.unreviewedIn = [service](QString collection) -> Future<autopilot::ReviewActionsPorts::Waiting> {
+        const review::ReviewService::Waiting waiting = co_await service().unreviewedIn(std::move(collection));
+        co_return autopilot::ReviewActionsPorts::Waiting{waiting.records, waiting.changes};
+    };
+    p.hasRootView = [prompts] { return prompts && prompts->canAsk(); };
+    p.confirm = [prompts](autopilot::ReviewQuestion question, std::function<Future<void>()> onConfirm) {
+        return prompts ? prompts->confirm(std::move(question), std::move(onConfirm)) : Future<bool>::ready(false);
+    };
+    p.pickReason = [prompts](std::optional<QRectF> anchor) {
+        return prompts ? prompts->pickReason(anchor)
+                       : Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(std::nullopt);
+    };
+    p.text = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
+    p.plural = [](QString key, int count) { return LocalizationService::instance().table().plural(key, count); };
+    p.info = [](QString text, QString label, std::function<void()> action, std::chrono::milliseconds shown) {
+        ui::Snackbars::instance()->info(text, label, std::move(action), shown);
+    };
+    p.warning = [](QString text) { ui::Snackbars::instance()->warning(text); };
+    p.error = [](QString text, QString label, std::function<void()> action) {
+        ui::Snackbars::instance()->error(text, label, std::move(action));
+    };
+    p.countCollection = [usage](QString name) {
+        if (usage && name == QLatin1String("acceptAllCancelled"))
+            usage->countCollection(collection::CollectionUsageCount::acceptAllCancelled);
+    };
+    return std::make_shared<const autopilot::ReviewActions>(std::move(p));
+}
+
+//! The collection screen's bars: the review controls, the delete question, the reads of
+//! reviewed records and their deletion.
+collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
+                                          std::shared_ptr<collection::CollectionUsage> usage)
+{
+    collection::CollectionBarsPorts p;
+    p.prompts = prompts;
+    p.review = reviewActions(prompts, std::move(usage));
+    p.confirm = [prompts](autopilot::ReviewQuestion question) {
+        return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
+    };
+    p.reviewedRecord = [](QString uid) -> Future<std::optional<collection::Record>> {
+        collection::EntityQuery query;
+        query.scope = collection::ReviewScope::reviewedOnly();
+        query.entityUids = {uid};
+        query.limit = 1;
+        std::vector<collection::Record> found = co_await collections().getEntities(std::move(query));
+        if (found.empty())
+            co_return std::nullopt;
+        co_return found.front();
+    };
+    p.deleteRecord = [](collection::Record record) { return collections().deleteRecord(std::move(record)); };
+    p.showError = [](QString text) { ui::Snackbars::instance()->showError(text); };
+    return p;
+}
+
 } // namespace collection_bindings
 
 namespace collection_bindings {
@@ -502,7 +578,13 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     banner.text = &cb::text;
 
-    return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
+    // The questions of the review controls and the bars; the host owns them.
+    auto* prompts = new autopilot::ReviewPrompts();
+    ports.bars = cb::barsPorts(prompts, ports.scope.usage);
+
+    auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
+    prompts->setParent(host.get());
+    return host;
 }
 
 } // namespace pellum::app

@@ -18,6 +18,7 @@
 // gallery is still chosen.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
@@ -50,6 +51,7 @@
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -167,6 +169,107 @@ void screenWidth(QQuickWindow* window, QQuickItem* screen, int width)
     window->resize(width + inset, window->height());
     spin([&] { return int(screen->width()) == width; }, 5000);
     idle(window);
+}
+
+//! The bars over the records: the chip of the seeded drafts, a search that narrows the
+//! rows, the gallery layout kept in the view preference, two reviewed records deleted
+//! after the question, and the filter icon's step whose back leads to the settings root.
+bool bars(QQuickWindow* window, const QDir& out, const QString& uid, const Table& t)
+{
+    using collection::CollectionScreenBars;
+    using collection::CollectionScreenState;
+    window->resize(1280, 800);
+    QQuickItem* screenItem = find(window, QStringLiteral("collectionScreen"));
+    auto* screen = screenItem ? qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>())
+                              : nullptr;
+    auto* barsState = screenItem ? qobject_cast<CollectionScreenBars*>(screenItem->property("bars").value<QObject*>())
+                                 : nullptr;
+    if (!screen || !barsState)
+        return fail("the collection screen has no bars");
+    screen->closePanel(true);
+    idle(window);
+    if (!spin([&] { return barsState->unreviewedCount() == 3 && find(window, QStringLiteral("unreviewedChip")); }, 60000))
+        return std::printf("walkthrough: chip count %d\n", barsState->unreviewedCount()),
+               fail("the unreviewed chip does not show the three drafts");
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-20-bars")))
+        return false;
+
+    // Search narrows the rows; closing it brings them back.
+    const int all = t.scope->totalCount();
+    barsState->openSearch();
+    barsState->editSearch(QStringLiteral("Edited from the collection screen"));
+    if (!spin([&] { return !t.scope->isLoading() && t.scope->totalCount() > 0 && t.scope->totalCount() < all; }, 30000))
+        return std::printf("walkthrough: search gave %d of %d\n", t.scope->totalCount(), all),
+               fail("the search did not narrow the rows");
+    std::printf("walkthrough: the search narrowed %d rows to %d\n", all, t.scope->totalCount());
+    idle(window);
+    shot(window, out, QStringLiteral("collection-21-search"));
+    barsState->closeSearchControl();
+    barsState->closeSearchControl();
+    if (!spin([&] { return !barsState->searchOpen() && t.scope->totalCount() == all; }, 30000))
+        return fail("closing the search did not bring the rows back");
+
+    // The gallery layout is kept in the collection's view preference.
+    barsState->switchLayout(int(collection::CollectionLayout::gallery));
+    if (!spin([&] {
+            const auto preference = collection::CollectionService::instance().viewPreference(uid);
+            return preference && preference->layout == QStringLiteral("gallery");
+        }))
+        return fail("the gallery layout was not kept");
+    std::printf("walkthrough: the gallery layout is kept in the view preference\n");
+    barsState->switchLayout(int(collection::CollectionLayout::table));
+
+    // Two selected reviewed records are deleted after the question.
+    QStringList reviewed;
+    for (const auto& row : t.scope->rows())
+        if (row.record.data().reviewed && reviewed.size() < 2)
+            reviewed << row.record.uid();
+    if (reviewed.size() != 2)
+        return fail("no two reviewed records on the page");
+    t.scope->toggleSelectAll(reviewed, true);
+    if (!spin([&] { return t.scope->selectionSplit().reviewed().size() == 2 && find(window, QStringLiteral("selectionBar")); }))
+        return fail("the selection bar did not show");
+    barsState->deleteSelection();
+    QQuickItem* message = nullptr;
+    if (!spin([&] { return (message = find(window, QStringLiteral("confirmationMessage"))) != nullptr; }))
+        return fail("deleting reviewed records did not ask first");
+    if (!message->property("text").toString().contains(QStringLiteral("delete 2 records")))
+        return std::printf("walkthrough: asked \"%s\"\n", qPrintable(message->property("text").toString())),
+               fail("the question does not count the selection");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-22-delete-question"));
+    QQuickItem* confirm = find(window, QStringLiteral("confirmButton"));
+    if (!confirm)
+        return fail("the question has no confirm button");
+    const QPointF p = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
+    if (!spin([&] { return t.scope->selectedIds().isEmpty() && t.scope->totalCount() == all - 2; }, 30000))
+        return std::printf("walkthrough: %d of %d left\n", t.scope->totalCount(), all),
+               fail("the two records were not deleted");
+    std::printf("walkthrough: two reviewed records deleted after the question\n");
+
+    // The filter icon opens the filter step; back leads to the settings root.
+    barsState->pressFilter();
+    QQuickItem* title = nullptr;
+    if (!spin([&] {
+            title = find(window, QStringLiteral("stepHeaderTitle"));
+            return title && title->isVisible() && title->property("text").toString() == QStringLiteral("Filter");
+        }))
+        return fail("the filter icon did not open the filter step");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-23-filter-step"));
+    QQuickItem* back = find(window, QStringLiteral("stepHeaderBack"));
+    if (!back || !back->isVisible())
+        return fail("the filter step has no back button");
+    const QPointF b = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, b.toPoint());
+    if (!spin([&] { return title->property("text").toString() == QStringLiteral("Settings"); }))
+        return fail("back from the filter step did not lead to the settings root");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-24-settings-root"));
+    screen->closePanel(true);
+    std::printf("walkthrough: the filter icon opened the filter step and back led to the settings root\n");
+    return true;
 }
 
 bool panels(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
@@ -775,7 +878,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
-    return panels(window, program, base, out, uid, organisation, *me, t);
+    return panels(window, program, base, out, uid, organisation, *me, t) && bars(window, out, uid, t);
 }
 
 } // namespace

@@ -209,17 +209,33 @@ void CreateCollectionFormState::setFieldSearch(const QString& text)
     emit fieldSearchChanged();
 }
 
-QVariantList CreateCollectionFormState::fieldKinds() const
+QVariantList fieldKindEntries(const QString& search, const std::function<QString(QString key)>& text)
 {
-    const QString needle = m_fieldSearch.trimmed();
+    const QString needle = search.trimmed();
     QVariantList out;
     for (const FieldKindChoice& choice : fieldKindChoices()) {
-        const QString label = text(choice.labelKey);
+        const QString label = text ? text(choice.labelKey) : choice.labelKey;
         if (!needle.isEmpty() && !label.contains(needle, Qt::CaseInsensitive))
             continue;
         out.push_back(QVariant::fromValue(FieldKindEntry{int(choice.kind), choice.variant, label, choice.icon}));
     }
     return out;
+}
+
+SchemaFieldPtr newPickedField(collection::FieldType kind, const QString& variant, const QString& collectionUid,
+                              int index)
+{
+    std::optional<collection::ValidationScheme> validation;
+    if (kind == collection::FieldType::text && variant == QLatin1String("email"))
+        validation = collection::ValidationScheme::parse(QStringLiteral("mail:"));
+    else if (kind == collection::FieldType::text && variant == QLatin1String("url"))
+        validation = collection::ValidationScheme::parse(QStringLiteral("url:"));
+    return collection::SchemaField::create(kind, collectionUid, index, validation);
+}
+
+QVariantList CreateCollectionFormState::fieldKinds() const
+{
+    return fieldKindEntries(m_fieldSearch, [this](QString key) { return text(key); });
 }
 
 QString CreateCollectionFormState::editingName() const
@@ -328,13 +344,7 @@ void CreateCollectionFormState::pickKind(int kind, const QString& variant)
 {
     if (!m_draft || kind < 0 || kind >= int(collection::kAllFieldTypes.size()))
         return;
-    const auto type = collection::FieldType(kind);
-    std::optional<collection::ValidationScheme> validation;
-    if (type == collection::FieldType::text && variant == QLatin1String("email"))
-        validation = collection::ValidationScheme::parse(QStringLiteral("mail:"));
-    else if (type == collection::FieldType::text && variant == QLatin1String("url"))
-        validation = collection::ValidationScheme::parse(QStringLiteral("url:"));
-    m_editing = collection::SchemaField::create(type, m_draft->uid(), int(m_fields.size()), validation);
+    m_editing = newPickedField(collection::FieldType(kind), variant, m_draft->uid(), int(m_fields.size()));
     m_fieldNameError.clear();
     m_fieldDescriptionError.clear();
     emit editingChanged();

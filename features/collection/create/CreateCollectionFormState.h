@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/collection/create/CreateCollectionPorts.h"
+#include "services/collection/models/FieldType.h"
+#include "services/collection/models/SchemaField.h"
 #include "services/collection/models/MediaPolicy.h"
 
 #include "features/collection/state/CollectionFeatureHost.h"
@@ -10,6 +12,7 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +62,15 @@ public:
     QString label;
     QString icon;
 };
+
+//! The picker's entries whose label (by \a text) holds \a search (all for a blank one),
+//! as `FieldKindEntry` values.
+QVariantList fieldKindEntries(const QString& search, const std::function<QString(QString key)>& text);
+//! A new field of \a kind picked with \a variant ("email" and "url" text fields check
+//! their values as "mail:" and "url:") for \a collectionUid at position \a index.
+SchemaFieldPtr newPickedField(collection::FieldType kind, const QString& variant, const QString& collectionUid,
+                              int index);
+
 
 //! \brief The create-collection form's state: its steps (name, build method, fields,
 //! field-type picker, field configuration in draft mode), the draft collection with its

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Collection
+import Pellum.Features.Autopilot
 
 // One open collection: its header, the fill offer, the records as a table (or the
 // no-fields view) and, on a wide window, the side panel over the end of the main area
@@ -25,6 +26,8 @@ Item {
     property bool openSettings: false
     //! Given by an embedding host; the screen is then embedded and leaves the location alone.
     property var closeAction: null
+    //! Given by an embedding host that can show the collection as a page of its own.
+    property var openPageAction: null
     property bool mobileShell: Responsive.isMobile
 
     //! The record view of the open record.
@@ -37,6 +40,7 @@ Item {
     property Component header: defaultHeader
 
     readonly property alias screenState: screen
+    readonly property alias bars: barsState
     readonly property var scopeState: scope.state
     //! The open collection as the record view takes it.
     readonly property CollectionScope openScope: scope
@@ -82,7 +86,10 @@ Item {
         completed = true
         screen.setRoute(collectionId, recordId, unreviewed, openSettings)
     }
-    Component.onDestruction: screen.end()
+    Component.onDestruction: {
+        barsState.end()
+        screen.end()
+    }
 
     CollectionScreenState {
         id: screen
@@ -91,6 +98,13 @@ Item {
         embedded: root.closeAction !== null && root.closeAction !== undefined
         mobileShell: root.mobileShell
         availableWidth: root.width
+    }
+
+    CollectionScreenBars {
+        id: barsState
+        host: root.host
+        scope: root.scopeState
+        screen: root.screenState
     }
 
     CollectionScope {
@@ -132,7 +146,11 @@ Item {
         // A tap on the main area that no control takes closes the panel.
         MouseArea {
             anchors.fill: parent
-            onClicked: if (screen.panel !== CollectionScreenState.None) screen.closePanel(true)
+            onClicked: {
+                main.forceActiveFocus()
+                if (screen.panel !== CollectionScreenState.None)
+                    screen.closePanel(true)
+            }
         }
 
         ColumnLayout {
@@ -141,6 +159,41 @@ Item {
             Loader {
                 Layout.fillWidth: true
                 sourceComponent: root.header
+            }
+            // The action bar, or the selection bar while records are selected; on a
+            // compact bar the layout switch stands on a line of its own below it.
+            ColumnLayout {
+                id: barColumn
+                objectName: "collectionBars"
+                Layout.fillWidth: true
+                Layout.leftMargin: root.mobileShell ? 8 : 16
+                Layout.rightMargin: 16
+                Layout.topMargin: root.mobileShell ? 0 : 4
+                Layout.bottomMargin: root.mobileShell ? 0 : 4
+                spacing: 4
+
+                Loader {
+                    Layout.fillWidth: true
+                    sourceComponent: barsState.selectedCount > 0 ? selectionBar
+                                   : barsState.compact ? compactActionBar : wideActionBar
+                }
+                Loader {
+                    Layout.alignment: Qt.AlignLeft
+                    active: barsState.compact && barsState.selectedCount === 0
+                    visible: active
+                    sourceComponent: layoutSwitch
+                }
+                // The active filter bar goes here: the open collection's filters as chips,
+                // then a thin divider; shown while `barsState.showFilterBar`, keeping its
+                // end clear by `root.coveredWidth`.
+                Item {
+                    id: filterBarSlot
+                    objectName: "filterBarSlot"
+                    Layout.fillWidth: true
+                    Layout.rightMargin: root.coveredWidth
+                    visible: barsState.showFilterBar
+                    implicitHeight: childrenRect.height
+                }
             }
             FillOfferBanner {
                 Layout.fillWidth: true
@@ -298,19 +351,227 @@ Item {
         }
     }
 
+    // The collection's icon and name; at the end the assistant's ask button, or when
+    // embedded the open-page and close buttons.
     Component {
         id: defaultHeader
         Item {
             implicitHeight: 44
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 12
+                spacing: 8
+                AppIcon {
+                    name: "table_chart"
+                    size: 18
+                    color: Theme.colors.onSurfaceVariant
+                }
+                AppText {
+                    objectName: "collectionTitle"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: scope.state ? scope.state.collectionName : ""
+                    textStyle: Theme.typography.titleLarge
+                }
+                AppIconButton {
+                    objectName: "collectionAskAssistant"
+                    visible: !screen.embedded
+                    icon: "auto_awesome"
+                    tooltip: root.t("chat.ask_ai")
+                    pressHandler: function () { if (root.host) root.host.askAssistant("collection_header") }
+                }
+                AppIconButton {
+                    objectName: "collectionOpenPage"
+                    visible: screen.embedded && typeof root.openPageAction === "function"
+                    icon: "open_in_new"
+                    tooltip: root.t("collections.open_page")
+                    pressHandler: function () { root.openPageAction() }
+                }
+                AppIconButton {
+                    objectName: "collectionClose"
+                    visible: screen.embedded
+                    icon: "close"
+                    tooltip: root.t("common.close")
+                    pressHandler: function () { if (typeof root.closeAction === "function") root.closeAction() }
+                }
+            }
+        }
+    }
+
+    // Table and gallery; the current layout is highlighted.
+    Component {
+        id: layoutSwitch
+        Row {
+            objectName: "layoutSwitch"
+            spacing: 2
+            Repeater {
+                model: [
+                    { layout: 0, icon: "table_chart", key: "collections.settings_menu.layout.table" },
+                    { layout: 1, icon: "grid_view", key: "collections.settings_menu.layout.gallery" }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool selected: barsState.layout === modelData.layout
+                    objectName: "layoutItem_" + modelData.layout
+                    implicitWidth: itemRow.implicitWidth + 16
+                    implicitHeight: 28
+                    radius: 6
+                    color: selected ? Theme.colors.surfaceContainerHighest
+                         : itemHover.hovered ? Theme.colors.surfaceContainerHigh : "transparent"
+                    HoverHandler { id: itemHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: barsState.switchLayout(modelData.layout) }
+                    Row {
+                        id: itemRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: modelData.icon
+                            size: barsState.actionIconSize
+                            color: selected ? Theme.colors.onSurface : Theme.colors.onSurfaceVariant
+                        }
+                        AppText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.t(modelData.key)
+                            textStyle: Theme.typography.labelMedium
+                            color: selected ? Theme.colors.onSurface : Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Search, filter and settings.
+    Component {
+        id: actionIcons
+        Row {
+            spacing: 4
+            CollectionSearchControl {
+                anchors.verticalCenter: parent.verticalCenter
+                bars: barsState
+                host: root.host
+            }
+            AppIconButton {
+                objectName: "collectionFilterButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "filter_list"
+                size: barsState.actionIconSize
+                tooltip: root.t("collections.settings_menu.filter")
+                filled: barsState.filterCount > 0
+                pressHandler: function () { barsState.pressFilter() }
+            }
+            AppIconButton {
+                objectName: "collectionSettingsButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "settings"
+                size: barsState.actionIconSize
+                tooltip: root.t("collections.settings_menu.settings")
+                pressHandler: function () { barsState.pressSettings() }
+            }
+        }
+    }
+    Component {
+        id: chip
+        UnreviewedChip {
+            host: root.host
+            count: barsState.unreviewedCount
+            showingUnreviewedOnly: barsState.unreviewedOn
+            compact: barsState.compact
+            toggleAction: function () { barsState.toggleUnreviewed() }
+            acceptAllAction: function () { barsState.acceptAll() }
+            declineAllAction: function (anchor) {
+                const r = anchor.mapToItem(null, 0, 0, anchor.width, anchor.height)
+                barsState.declineAll(r, true)
+            }
+        }
+    }
+    Component {
+        id: addButton
+        AppButton {
+            objectName: "collectionAddRecord"
+            spacing: AppButton.Compact
+            icon: "add"
+            text: root.t("common.add")
+            pressHandler: function () { barsState.addRecord() }
+        }
+    }
+    Component {
+        id: wideActionBar
+        RowLayout {
+            objectName: "wideActionBar"
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: switchLoader.implicitHeight
+                Loader { id: switchLoader; sourceComponent: layoutSwitch }
+            }
+            Loader { active: barsState.showChip; visible: active; sourceComponent: chip }
+            Loader { sourceComponent: actionIcons }
+            Loader { active: barsState.canAdd; visible: active; sourceComponent: addButton }
+        }
+    }
+    Component {
+        id: compactActionBar
+        RowLayout {
+            objectName: "compactActionBar"
+            spacing: 8
+            Loader { sourceComponent: actionIcons }
+            Loader { active: barsState.showChip && !barsState.searchOpen; visible: active; sourceComponent: chip }
+            Item { Layout.fillWidth: true }
+            Loader { active: barsState.canAdd && !barsState.searchOpen; visible: active; sourceComponent: addButton }
+        }
+    }
+    Component {
+        id: selectionBar
+        RowLayout {
+            objectName: "selectionBar"
+            spacing: 4
+            AppIconButton {
+                objectName: "selectionClear"
+                icon: "close"
+                size: barsState.actionIconSize
+                pressHandler: function () { barsState.clearSelection() }
+            }
             AppText {
-                objectName: "collectionTitle"
-                x: 16
-                width: parent.width - 32
-                height: parent.height
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                text: scope.state ? scope.state.collectionName : ""
-                textStyle: Theme.typography.titleLarge
+                objectName: "selectionCount"
+                text: root.host ? root.host.t("collections.records_selected", String(barsState.selectedCount)) : ""
+                textStyle: Theme.typography.labelMedium
+            }
+            Item { Layout.fillWidth: true }
+            AppIconButton {
+                objectName: "selectionAccept"
+                visible: barsState.hasReview
+                icon: "check"
+                size: barsState.actionIconSize
+                color: Theme.colors.success
+                tooltip: root.t("collections.review.accept_selected")
+                pressHandler: function () { barsState.acceptSelection() }
+            }
+            AppIconButton {
+                objectName: "selectionDecline"
+                visible: barsState.hasReview
+                icon: "block"
+                size: barsState.actionIconSize
+                color: Theme.colors.warning
+                tooltip: root.t("collections.review.decline_selected")
+                pressHandler: function () { barsState.declineSelection() }
+            }
+            AppIconButton {
+                objectName: "selectionExport"
+                icon: "download"
+                size: barsState.actionIconSize
+                tooltip: root.t("collections.settings_menu.export.title")
+                pressHandler: function () { barsState.exportSelection() }
+            }
+            AppIconButton {
+                objectName: "selectionDelete"
+                icon: "delete"
+                size: barsState.actionIconSize
+                color: Theme.colors.error
+                tooltip: root.t("common.delete")
+                pressHandler: function () { barsState.deleteSelection() }
             }
         }
     }
@@ -373,9 +634,10 @@ Item {
     }
     Component {
         id: defaultSettingsPanel
-        CollectionPanelPlaceholder {
-            kind: "settings"
-            title: root.t("collections.settings_menu.settings")
+        CollectionViewSettings {
+            host: root.host
+            scope: root.scopeState
+            screenState: screen
         }
     }
 
@@ -401,5 +663,11 @@ Item {
                 onLoaded: root.handInputs(item, true)
             }
         }
+    }
+
+    // The review controls' and the bars' questions while this screen is shown.
+    ReviewPromptHost {
+        prompts: root.host ? root.host.reviewPrompts : null
+        host: root.host
     }
 }

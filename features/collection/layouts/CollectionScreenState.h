@@ -144,6 +144,8 @@ public:
     PanelWidth* sharedWidth() const { return m_sharedWidth; }
     //! The screen goes: nothing of it runs any more.
     Q_INVOKABLE void end();
+    //! "/home/collections/<collection>?recordId=<uid>".
+    static QString recordRoute(const QString& collection, const QString& uid);
 
     //! Makes sure the collection service runs and the collection is known, then opens
     //! what the route asks for.
@@ -182,7 +184,6 @@ private:
     void warn(const QString& key, const QString& actionKey = {}, std::function<void()> action = {}) const;
     QString text(const QString& key) const;
     QString collectionRoute() const;
-    static QString recordRoute(const QString& collection, const QString& uid);
     bool isConnected() const;
 
     QPointer<CollectionFeatureHost> m_host;

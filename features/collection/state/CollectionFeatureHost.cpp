@@ -2,6 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/RequiredPorts.h"
+#include "features/autopilot/review/ReviewPrompts.h"
 
 #include <QtCore/QPointer>
 
@@ -13,6 +14,11 @@ CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QOb
                                            {"watchConnectivity", bool(m_ports.watchConnectivity)},
                                            {"text", bool(m_ports.text)},
                                            {"syncs.collections", bool(m_ports.syncs.collections)}});
+}
+
+QObject* CollectionFeatureHost::reviewPrompts() const
+{
+    return m_ports.bars.prompts.data();
 }
 
 void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<void()> changed) const

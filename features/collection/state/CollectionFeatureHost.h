@@ -3,6 +3,7 @@
 #include "features/collection/banner/FillOfferBannerPorts.h"
 #include "features/collection/create/CreateCollectionPorts.h"
 #include "features/collection/field_editors/FieldEditorPorts.h"
+#include "features/collection/layouts/CollectionBarsPorts.h"
 #include "features/collection/layouts/CollectionScreenPorts.h"
 #include "features/collection/list/CollectionListPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
@@ -27,6 +28,8 @@ class CollectionFeatureHost : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Given by the program")
+    //! Where the review controls ask their questions (a ReviewPrompts), or null.
+    Q_PROPERTY(QObject* reviewPrompts READ reviewPrompts CONSTANT)
 
 public:
     struct Ports
@@ -46,6 +49,8 @@ public:
         CollectionScreenPorts screen;
         //! The chat reads, attach, member names and clipboard of the record chats panel.
         RecordChatsPorts recordChats;
+        //! The collection screen's bars: review controls, questions, deletion.
+        CollectionBarsPorts bars;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -70,6 +75,8 @@ public:
     const RecordViewPorts& recordViewPorts() const { return m_ports.recordView; }
     const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
     const RecordChatsPorts& recordChatsPorts() const { return m_ports.recordChats; }
+    const CollectionBarsPorts& barsPorts() const { return m_ports.bars; }
+    QObject* reviewPrompts() const;
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
     //! Calls \a changed with the connectivity on every change while \a owner lives; the

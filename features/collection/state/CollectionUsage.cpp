@@ -9,6 +9,10 @@ QString toString(CollectionUsageCount count)
     switch (count) {
     case CollectionUsageCount::pageChanged: return QStringLiteral("pageChanged");
     case CollectionUsageCount::unreviewedFilterUsed: return QStringLiteral("unreviewedFilterUsed");
+    case CollectionUsageCount::layoutSwitched: return QStringLiteral("layoutSwitched");
+    case CollectionUsageCount::recordDeleted: return QStringLiteral("recordDeleted");
+    case CollectionUsageCount::recordDeleteCancelled: return QStringLiteral("recordDeleteCancelled");
+    case CollectionUsageCount::acceptAllCancelled: return QStringLiteral("acceptAllCancelled");
     }
     return {};
 }
@@ -16,6 +20,12 @@ QString toString(CollectionUsageCount count)
 void RecordingCollectionUsage::countCollection(CollectionUsageCount member)
 {
     m_lines << QStringLiteral("count ") + toString(member);
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
+void RecordingCollectionUsage::countCollectionBy(CollectionUsageCount member, int step)
+{
+    m_lines << QStringLiteral("count %1 %2").arg(toString(member)).arg(step);
     qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
 }
 

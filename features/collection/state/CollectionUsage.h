@@ -6,9 +6,16 @@
 namespace pellum::collection {
 
 //! The per-day collection usage counters that the collection screens add to.
-enum class CollectionUsageCount { pageChanged, unreviewedFilterUsed };
+enum class CollectionUsageCount {
+    pageChanged,
+    unreviewedFilterUsed,
+    layoutSwitched,
+    recordDeleted,
+    recordDeleteCancelled,
+    acceptAllCancelled
+};
 
-//! "pageChanged", "unreviewedFilterUsed".
+//! The member's name: "pageChanged", "unreviewedFilterUsed", "layoutSwitched", ...
 QString toString(CollectionUsageCount count);
 
 //! \brief What the collection screens report to the usage counters.
@@ -17,6 +24,12 @@ class CollectionUsage
 public:
     virtual ~CollectionUsage() = default;
     virtual void countCollection(CollectionUsageCount member) = 0;
+    //! Adds \a step to the member's counter at once.
+    virtual void countCollectionBy(CollectionUsageCount member, int step)
+    {
+        for (int i = 0; i < step; ++i)
+            countCollection(member);
+    }
     virtual void filterChanged(const QString& fieldUid, bool added) = 0;
     virtual void collectionSearched(int totalCount) = 0;
 };
@@ -28,6 +41,7 @@ class RecordingCollectionUsage : public CollectionUsage
 {
 public:
     void countCollection(CollectionUsageCount member) override;
+    void countCollectionBy(CollectionUsageCount member, int step) override;
     void filterChanged(const QString& fieldUid, bool added) override;
     void collectionSearched(int totalCount) override;
 

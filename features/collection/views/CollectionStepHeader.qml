@@ -15,11 +15,14 @@ RowLayout {
     spacing: Theme.spaceS
 
     AppIconButton {
+        objectName: "stepHeaderBack"
         visible: root.showBack
         icon: "arrow_back"
-        onClicked: root.back()
+        size: 16
+        pressHandler: function () { root.back() }
     }
     AppText {
+        objectName: "stepHeaderTitle"
         Layout.fillWidth: true
         text: root.title
         textStyle: Theme.typography.titleMedium
@@ -27,7 +30,9 @@ RowLayout {
         elide: Text.ElideRight
     }
     AppIconButton {
+        objectName: "stepHeaderClose"
         icon: "close"
-        onClicked: root.close()
+        size: 16
+        pressHandler: function () { root.close() }
     }
 }

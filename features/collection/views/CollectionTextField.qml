@@ -23,6 +23,9 @@ Rectangle {
     signal changed(string text)
     signal submitted()
 
+    //! Gives the keyboard focus to the text.
+    function focusField() { area.forceActiveFocus() }
+
     implicitHeight: expands ? 0 : Math.max(area.implicitHeight, Theme.spaceXXL)
     radius: Theme.radiusM
     color: Theme.colors.surfaceContainerLow
@@ -65,7 +68,7 @@ Rectangle {
             visible: root.trailingIcon.length > 0
             anchors.verticalCenter: parent.verticalCenter
             icon: root.trailingIcon
-            onClicked: if (typeof root.trailingAction === "function") root.trailingAction()
+            pressHandler: function () { if (typeof root.trailingAction === "function") root.trailingAction() }
         }
     }
 }

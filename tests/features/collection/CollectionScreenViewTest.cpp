@@ -2,11 +2,15 @@
 // opened beside the table at the default width with the record in the location, the
 // panel dragged wider through its handle, closed by its close control, and the
 // settings from the route's query.
+#include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
+#include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "features/collection/views/GalleryState.h"
 #include "tests/features/collection/ScopeFixture.h"
+#include "core/async/Async.h"
+#include "features/collection/state/CollectionScopeState.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -181,6 +185,95 @@ TEST_F(ScreenViewTest, TheChosenLayoutShowsTheGalleryInPlaceOfTheTableAndSavesIt
     scope->setLayout(CollectionLayout::table);
     EXPECT_TRUE(eventually([&] { return findItem(content, QStringLiteral("galleryView")) == nullptr; }));
     EXPECT_NE(findVisibleItem(content, QStringLiteral("recordsTableView")), nullptr);
+}
+
+TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
+{
+    ScopedTheme theme;
+    storeRecords(30);
+    auto host = makeHost();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap route;
+    route.insert(QStringLiteral("recordId"), QString());
+    route.insert(QStringLiteral("settings"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+    QQmlComponent component(&engine);
+    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-bars-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    auto* screenItem = root->property("screen").value<QQuickItem*>();
+    auto* state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
+    auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+    ASSERT_TRUE(state && scope);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionAddRecord")) != nullptr; }));
+    // Laid out at the window's width, the bars are wide.
+    ASSERT_TRUE(eventually([&] { return state->availableWidth() == 1000; }));
+    auto* barsState = qobject_cast<CollectionScreenBars*>(screenItem->property("bars").value<QObject*>());
+    ASSERT_TRUE(barsState && barsState->screen() == state && barsState->scope() == scope);
+    EXPECT_FALSE(barsState->compact());
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("wideActionBar")) != nullptr; }));
+    EXPECT_TRUE(findVisibleItem(content, QStringLiteral("layoutSwitch")));
+    EXPECT_TRUE(findItem(content, QStringLiteral("filterBarSlot")));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("unreviewedChip"))) << "nothing waits on review";
+
+    // The search icon opens the field; typing narrows the scope.
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionSearchOpen")));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(eventually([&] { return (field = findVisibleItem(content, QStringLiteral("collectionSearchField"))); }));
+    QTest::keyClick(window, Qt::Key_R);
+    QTest::keyClick(window, Qt::Key_2);
+    EXPECT_TRUE(eventually([&] { return scope->searchQuery() == QStringLiteral("r2"); }));
+    async::detach(scope->setSearchQuery(QString()));
+
+    // The add button opens a new record in the panel and names it in the location.
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionAddRecord")));
+    EXPECT_EQ(state->panel(), CollectionScreenState::Panel::Record);
+    EXPECT_TRUE(state->recordIsNew());
+    EXPECT_EQ(locations.last(), "/home/collections/c1?recordId=" + state->recordUid());
+    state->closePanel(false);
+
+    // A selection brings the selection bar with its count in place of the action bar.
+    scope->toggleSelectAll({QStringLiteral("r1"), QStringLiteral("r2")}, true);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("selectionBar")) != nullptr; }));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("wideActionBar")));
+    EXPECT_FALSE(findVisibleItem(content, QStringLiteral("selectionAccept"))) << "reviewed records only";
+    EXPECT_EQ(findVisibleItem(content, QStringLiteral("selectionCount"))->property("text").toString(),
+              QStringLiteral("collections.records_selected"));
+    clickCentre(window, findVisibleItem(content, QStringLiteral("selectionClear")));
+    EXPECT_TRUE(scope->selectedIds().isEmpty());
+
+    // The filter icon opens the filter step; its back leads to the settings root.
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionFilterButton")) != nullptr; }));
+    clickCentre(window, findVisibleItem(content, QStringLiteral("collectionFilterButton")));
+    ASSERT_EQ(state->settingsStep(), QStringLiteral("filter"));
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        title = findVisibleItem(content, QStringLiteral("stepHeaderTitle"));
+        return title && title->property("text").toString() == QStringLiteral("collections.settings_menu.filter");
+    })) << (title ? title->property("text").toString().toStdString() : std::string("no title"));
+    EXPECT_NE(findVisibleItem(content, QStringLiteral("stepHeaderBack")), nullptr);
+    QQuickItem* settingsView = findVisibleItem(content, QStringLiteral("collectionViewSettings"));
+    ASSERT_NE(settingsView, nullptr);
+    auto* controller =
+        qobject_cast<CollectionSettingsController*>(settingsView->property("controller").value<QObject*>());
+    ASSERT_NE(controller, nullptr);
+    // Back leads to the settings root, whose header has no back button.
+    controller->navigateBack();
+    EXPECT_TRUE(eventually([&] {
+        return title->property("text").toString() == QStringLiteral("collections.settings_menu.settings")
+               && !findVisibleItem(content, QStringLiteral("stepHeaderBack"));
+    }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsEntry_layout")) != nullptr; }));
+    controller->navigateToNamed(QStringLiteral("layout"));
+    EXPECT_TRUE(eventually([&] {
+        return title->property("text").toString() == QStringLiteral("collections.settings_menu.layout.title");
+    }));
+    state->closePanel(true);
+    EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
 }
 
 } // namespace collection_screen_view_test

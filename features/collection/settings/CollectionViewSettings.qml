@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Collection
+
+// A collection's settings panel: the step header (back while the history holds two
+// steps, the current title, close), then one page per history entry side by side,
+// moved to the last one over 300 ms. Only the navigator moves the pages.
+//
+// Each opening of the panel starts a new history at the screen state's settings step.
+// The filter steps' pages are given as components (`filterPage`, `filterConfigPage`,
+// made with `host`, `scope`, `controller` and, for a filter, the step's index); until
+// then, and for the pages of the other steps, a titled placeholder stands in.
+Item {
+    id: root
+    objectName: "collectionViewSettings"
+
+    property var host: null
+    property var scope: null
+    property var screenState: null
+    property bool shownAsPage: false
+    //! The narrow shell, or outside any shell a window of width class xs or sm.
+    property bool narrow: shownAsPage || Responsive.isMobile
+    property Component filterPage: null
+    property Component filterConfigPage: null
+
+    readonly property alias controller: ctrl
+    readonly property real pageOffset: pages.offset
+
+    function t(key) { return root.host ? root.host.t(key) : key }
+    function close() { if (root.screenState) root.screenState.closePanel(true) }
+
+    CollectionSettingsController {
+        id: ctrl
+        host: root.host
+        onHistoryChanged: root.followHistory(true)
+    }
+
+    // The page list follows the history: entries keep their pages unless their step changed.
+    ListModel { id: pageModel }
+    function followHistory(animated) {
+        while (pageModel.count > ctrl.count)
+            pageModel.remove(pageModel.count - 1)
+        for (let i = 0; i < ctrl.count; ++i) {
+            const name = ctrl.nameAt(i)
+            if (i < pageModel.count) {
+                if (pageModel.get(i).step !== name)
+                    pageModel.set(i, { step: name, generation: pageModel.get(i).generation + 1 })
+            } else {
+                pageModel.append({ step: name, generation: 0 })
+            }
+        }
+        const target = Math.max(0, ctrl.count - 1) * pages.width
+        slide.stop()
+        if (animated && pages.width > 0) {
+            slide.to = target
+            slide.start()
+        } else {
+            pages.offset = target
+        }
+    }
+    function restart() {
+        ctrl.restart(root.screenState && root.screenState.settingsStep ? root.screenState.settingsStep : "settings")
+    }
+    Component.onCompleted: {
+        restart()
+        followHistory(false)
+    }
+    // The screen hands its state over after the panel is made.
+    onScreenStateChanged: {
+        restart()
+        followHistory(false)
+    }
+    Connections {
+        target: root.screenState
+        function onPanelChanged() {
+            if (root.screenState.panel === CollectionScreenState.Settings) {
+                root.restart()
+                root.followHistory(false)
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: root.narrow ? 8 : 12
+        spacing: 0
+
+        Rectangle {
+            visible: root.narrow
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 6
+            implicitWidth: 40
+            implicitHeight: 4
+            radius: 2
+            color: Theme.colors.outlineVariant
+        }
+        CollectionStepHeader {
+            objectName: "settingsStepHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: ctrl.canPop ? 4 : 6
+            Layout.rightMargin: 8
+            title: { ctrl.count; ctrl.currentName; return ctrl.currentTitle() }
+            showBack: ctrl.canPop
+            onBack: ctrl.navigateBack()
+            onClose: root.close()
+        }
+        Item { implicitHeight: 2 }
+        Item {
+            id: pages
+            objectName: "settingsPages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            property real offset: 0
+            onWidthChanged: {
+                slide.stop()
+                offset = Math.max(0, ctrl.count - 1) * width
+            }
+            NumberAnimation {
+                id: slide
+                target: pages
+                property: "offset"
+                duration: 300
+                easing.type: Easing.InOutQuad
+            }
+            Row {
+                x: -pages.offset
+                height: parent.height
+                Repeater {
+                    model: pageModel
+                    delegate: Loader {
+                        required property int index
+                        required property string step
+                        required property int generation
+                        width: pages.width
+                        height: pages.height
+                        sourceComponent: root.pageFor(step)
+                        onLoaded: {
+                            if (item.hasOwnProperty("stepIndex"))
+                                item.stepIndex = index
+                            if (item.hasOwnProperty("step"))
+                                item.step = step
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    function pageFor(step) {
+        switch (step) {
+        case "allFields": return fieldPickerPage
+        case "filter": return root.filterPage ? root.filterPage : placeholderPage
+        case "filterConfig": return root.filterConfigPage ? root.filterConfigPage : placeholderPage
+        default: return placeholderPage
+        }
+    }
+
+    Component {
+        id: placeholderPage
+        SettingsStepPlaceholder {
+            property int stepIndex: 0
+            host: root.host
+            title: { ctrl.count; return ctrl.titleAt(stepIndex) }
+            detail: { ctrl.count; return ctrl.fieldNameAt(stepIndex) }
+            forward: function (name) { ctrl.navigateToNamed(name) }
+        }
+    }
+    // The add-field pick: a new field at the end of the collection's fields.
+    Component {
+        id: fieldPickerPage
+        Item {
+            objectName: "settingsPage_allFields"
+            QtObject {
+                id: picker
+                property string fieldSearch: ""
+                readonly property var fieldKinds: ctrl.fieldKinds(fieldSearch)
+                function pickKind(kind, variant) { ctrl.pickFieldKind(root.scope, kind, variant) }
+            }
+            Flickable {
+                anchors.fill: parent
+                anchors.margins: 12
+                contentHeight: pickerPage.implicitHeight
+                clip: true
+                FieldTypePickerPage {
+                    id: pickerPage
+                    width: parent.width
+                    form: picker
+                    t: root.t
+                }
+            }
+        }
+    }
+}

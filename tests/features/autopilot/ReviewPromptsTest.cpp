@@ -1,0 +1,131 @@
+// The questions' bridge: nothing is asked without a view, a confirmation's action runs on
+// the confirming button before the answer, a dropped view dismisses what it showed, one
+// view claims each question, and where the reason picker opens.
+#include "features/autopilot/review/ReviewPrompts.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+namespace review_prompts_test {
+
+using autopilot::ReviewPrompts;
+
+TEST(ReviewPromptsTest, WithoutAViewNothingIsAskedAndAnswersAreNoAtOnce)
+{
+    ReviewPrompts prompts;
+    QSignalSpy asked(&prompts, &ReviewPrompts::confirmRequested);
+    Future<bool> answer = prompts.confirm({});
+    ASSERT_TRUE(answer.isReady());
+    EXPECT_FALSE(answer.result());
+    Future<std::optional<autopilot::DeclineReasonAnswer>> reason = prompts.pickReason(std::nullopt);
+    ASSERT_TRUE(reason.isReady());
+    EXPECT_FALSE(reason.result().has_value());
+    EXPECT_EQ(asked.count(), 0);
+}
+
+TEST(ReviewPromptsTest, TheConfirmingButtonRunsTheActionBeforeTheAnswer)
+{
+    ReviewPrompts prompts;
+    prompts.attach();
+    QSignalSpy asked(&prompts, &ReviewPrompts::confirmRequested);
+    QSignalSpy ended(&prompts, &ReviewPrompts::confirmActionEnded);
+    Completer<void> work;
+    int runs = 0;
+    autopilot::ReviewQuestion question;
+    question.title = "Accept?";
+    Future<bool> answer = prompts.confirm(question, [&] {
+        ++runs;
+        return work.future();
+    });
+    ASSERT_EQ(asked.count(), 1);
+    const int id = asked.at(0).at(0).toInt();
+    EXPECT_EQ(asked.at(0).at(1).toString(), "Accept?");
+    EXPECT_TRUE(asked.at(0).at(6).toBool());
+    EXPECT_TRUE(prompts.claim(id));
+    EXPECT_FALSE(prompts.claim(id)) << "a second view leaves it to the first";
+
+    prompts.runConfirmAction(id);
+    prompts.runConfirmAction(id);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ended.count(), 0);
+    work.complete();
+    settle();
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+    EXPECT_FALSE(answer.isReady());
+    prompts.answerConfirm(id, true);
+    ASSERT_TRUE(answer.isReady());
+    EXPECT_TRUE(answer.result());
+}
+
+TEST(ReviewPromptsTest, ReasonsAreAnsweredAndALeavingViewDismissesWhatItShowed)
+{
+    ReviewPrompts prompts;
+    prompts.attach();
+    QSignalSpy asked(&prompts, &ReviewPrompts::reasonRequested);
+    QSignalSpy dropped(&prompts, &ReviewPrompts::dropped);
+    auto skipped = prompts.pickReason(QRectF(1, 2, 3, 4));
+    auto picked = prompts.pickReason(std::nullopt);
+    auto open = prompts.pickReason(std::nullopt);
+    auto confirm = prompts.confirm({});
+    ASSERT_EQ(asked.count(), 3);
+    EXPECT_TRUE(asked.at(0).at(2).toBool());
+    EXPECT_FALSE(asked.at(1).at(2).toBool());
+    prompts.answerReason(asked.at(0).at(0).toInt(), false, QString());
+    prompts.answerReason(asked.at(1).at(0).toInt(), false, "wrong_value");
+    ASSERT_TRUE(skipped.isReady() && skipped.result().has_value());
+    EXPECT_FALSE(skipped.result()->reason.has_value());
+    EXPECT_EQ(picked.result()->reason, QString("wrong_value"));
+
+    prompts.detach();
+    EXPECT_EQ(dropped.count(), 2);
+    ASSERT_TRUE(open.isReady());
+    EXPECT_FALSE(open.result().has_value());
+    ASSERT_TRUE(confirm.isReady());
+    EXPECT_FALSE(confirm.result());
+    EXPECT_FALSE(prompts.canAsk());
+}
+
+struct PlaceCase
+{
+    std::optional<QRectF> anchor;
+    std::optional<QSizeF> overlay;
+    double left;
+    double line;
+    bool upwards;
+    bool fills;
+};
+
+class PickerPlaceTest : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(PickerPlaceTest, ThePickerOpensAwayFromTheNearerEdge)
+{
+    const PlaceCase c = GetParam();
+    const ReviewPrompts::PickerPlace place = ReviewPrompts::pickerPlace(c.anchor, c.overlay);
+    EXPECT_EQ(place.fills, c.fills);
+    if (c.fills)
+        return;
+    EXPECT_DOUBLE_EQ(place.left, c.left);
+    EXPECT_DOUBLE_EQ(place.line, c.line);
+    EXPECT_EQ(place.upwards, c.upwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PickerPlaceTest,
+    ::testing::Values(
+        // In the lower half: upwards, 8 above the anchor, centred on it.
+        PlaceCase{QRectF(300, 600, 100, 40), QSizeF(1000, 800), 210, 592, true, false},
+        // In the upper half: downwards, 8 below it.
+        PlaceCase{QRectF(300, 100, 100, 40), QSizeF(1000, 800), 210, 148, false, false},
+        // Without an anchor: the bottom centre, 24 above the bottom edge.
+        PlaceCase{std::nullopt, QSizeF(1000, 800), 360, 776, true, false},
+        // Without an overlay size the picker fills the overlay.
+        PlaceCase{QRectF(300, 100, 100, 40), std::nullopt, 0, 0, true, true}));
+
+} // namespace review_prompts_test
+} // namespace pellum::test
