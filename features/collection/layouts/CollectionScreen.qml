@@ -183,9 +183,8 @@ Item {
                     visible: active
                     sourceComponent: layoutSwitch
                 }
-                // The active filter bar goes here: the open collection's filters as chips,
-                // then a thin divider; shown while `barsState.showFilterBar`, keeping its
-                // end clear by `root.coveredWidth`.
+                // The active filter bar: the open collection's filters as chips, shown
+                // while `barsState.showFilterBar`, keeping its end clear by `root.coveredWidth`.
                 Item {
                     id: filterBarSlot
                     objectName: "filterBarSlot"
@@ -193,6 +192,12 @@ Item {
                     Layout.rightMargin: root.coveredWidth
                     visible: barsState.showFilterBar
                     implicitHeight: childrenRect.height
+
+                    ActiveFilterBar {
+                        width: parent.width
+                        host: root.host
+                        scope: root.scopeState
+                    }
                 }
             }
             FillOfferBanner {
