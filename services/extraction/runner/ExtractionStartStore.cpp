@@ -28,9 +28,14 @@ ExtractionAgent ExtractionStartStore::withStarts(const ExtractionAgent& agent, c
             roomStarts[room] = time;
             prior.erase(room);
         }
-        watches.push_back(watch.copyWith({.priorStarts = std::move(prior), .roomStarts = std::move(roomStarts)}));
+        ExtractionWatch::Changes changes;
+        changes.priorStarts = std::move(prior);
+        changes.roomStarts = std::move(roomStarts);
+        watches.push_back(watch.copyWith(std::move(changes)));
     }
-    return agent.copyWith({.collections = std::move(watches)});
+    ExtractionAgent::Changes changes;
+    changes.collections = std::move(watches);
+    return agent.copyWith(std::move(changes));
 }
 
 ExtractionStartStore ExtractionStartStore::notKept(std::function<std::optional<ExtractionAgent>()> agent)

@@ -150,9 +150,13 @@ ExtractionAgent ExtractionAgentPlanner::withArrivals(const ExtractionAgent& agen
         ExtractionWatch::Starts starts = watch.roomStarts();
         for (const auto& [room, time] : it->second)
             starts[room] = time;
-        watches.push_back(watch.copyWith({.roomStarts = std::move(starts)}));
+        ExtractionWatch::Changes changes;
+        changes.roomStarts = std::move(starts);
+        watches.push_back(watch.copyWith(std::move(changes)));
     }
-    return agent.copyWith({.collections = std::move(watches)});
+    ExtractionAgent::Changes changes;
+    changes.collections = std::move(watches);
+    return agent.copyWith(std::move(changes));
 }
 
 std::vector<QString> ExtractionAgentPlanner::autoAcceptCollections(const ExtractionAgent& agent,

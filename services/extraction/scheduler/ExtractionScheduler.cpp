@@ -366,8 +366,9 @@ Future<bool> ExtractionScheduler::checkSteps(WakeReason reason, bool manual)
     if (claim.reason == ExtractionAgentClaimReason::claimed) {
         Future<void> saving = saveLease(ExtractionAgentLease{org, token.token, std::nullopt});
         co_await saving;
-        if (manual && m_flags.stopWhileStarting) {
-            // The stop came while the claim was under way: give the lease back at once.
+        if (m_flags.ended || (manual && m_flags.stopWhileStarting)) {
+            // A stop (or a wipe) came while the claim was under way: give the lease back
+            // at once; a wiped scheduler starts no cycle.
             try {
                 Future<void> released = m_ports.releaseAgent(false, org, token.token);
                 co_await released;

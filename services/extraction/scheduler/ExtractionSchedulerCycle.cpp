@@ -49,7 +49,9 @@ ExtractionAgent limitedTo(const ExtractionAgent& agent, const QSet<QString>& col
         if (collections.contains(watch.collection()))
             watches.push_back(watch);
     }
-    return agent.copyWith({.collections = std::move(watches)});
+    ExtractionAgent::Changes changes;
+    changes.collections = std::move(watches);
+    return agent.copyWith(std::move(changes));
 }
 
 //! The boundary a carried-on run keeps: its scope's, else its start.

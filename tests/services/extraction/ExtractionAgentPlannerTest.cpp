@@ -18,22 +18,27 @@ const utils::Instant kFrom = iso("2024-02-01T00:00:00Z");
 ExtractionWatch watch(const char* collection, Rule rule, QStringList roomIds = {}, QStringList seen = {},
                       ExtractionWatch::Starts starts = {}, bool active = true, bool autoAccept = false)
 {
-    return ExtractionWatch({.collection = QString::fromLatin1(collection),
-                            .rule = rule,
-                            .roomIds = std::move(roomIds),
-                            .startFrom = kFrom,
-                            .roomStarts = std::move(starts),
-                            .seenRooms = std::move(seen),
-                            .addedAt = kAdded,
-                            .active = active,
-                            .autoAccept = autoAccept,
-                            .catchUp = 50});
+    ExtractionWatch::Make make;
+    make.collection = QString::fromLatin1(collection);
+    make.rule = rule;
+    make.roomIds = std::move(roomIds);
+    make.startFrom = kFrom;
+    make.roomStarts = std::move(starts);
+    make.seenRooms = std::move(seen);
+    make.addedAt = kAdded;
+    make.active = active;
+    make.autoAccept = autoAccept;
+    make.catchUp = 50;
+    return ExtractionWatch(std::move(make));
 }
 
 ExtractionAgent agentOf(std::vector<ExtractionWatch> watches, std::optional<utils::Instant> lastRun = std::nullopt)
 {
-    return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"),
-                           {.enabled = true, .collections = std::move(watches), .lastRunAt = lastRun},
+    ExtractionAgent::Make make;
+    make.enabled = true;
+    make.collections = std::move(watches);
+    make.lastRunAt = lastRun;
+    return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"), std::move(make),
                            [] { return iso("2024-05-01T00:00:00Z"); });
 }
 

@@ -1,6 +1,7 @@
 // The scheduler's check, lease token, cycle outcomes, hand-over, stop, wipe and notice on
 // virtual time, over the recording fakes of SchedulerTestSupport.
 #include "services/extraction/models/ExtractionReport.h"
+#include "services/extraction/models/ExtractionRunMake.h"
 #include "tests/services/extraction/ExtractionTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
 
@@ -63,7 +64,7 @@ TEST_F(ExtractionSchedulerTest, ASecondWakeSharesTheCheckInFlight)
     EXPECT_FALSE(h.scheduler().checking());
 }
 
-TEST_F(ExtractionSchedulerTest, AScheduledCheckWaitsTwoSecondsPlusJitterAManualOneClaimsAtOnce)
+TEST(ExtractionSchedulerCasesTest, AScheduledCheckWaitsTwoSecondsPlusJitterAManualOneClaimsAtOnce)
 {
     for (const int jitter : {0, 4999}) {
         SchedulerHarness local;
@@ -77,6 +78,7 @@ TEST_F(ExtractionSchedulerTest, AScheduledCheckWaitsTwoSecondsPlusJitterAManualO
         EXPECT_EQ(local.calls("uniform"), std::vector<std::string>{"uniform 0..4999"});
         ASSERT_TRUE(local.finish(check));
     }
+    SchedulerHarness h;
     h.chunks = 0;
     Future<void> manual = h.scheduler().wake(ExtractionWakeReason::activation, true);
     h.clock.advance(0ms);
@@ -120,7 +122,7 @@ TEST_F(ExtractionSchedulerTest, ACycleRunsItsChunksRenewsReleasesAndShowsTheNoti
     EXPECT_EQ(h.launches[0].scope.boundary, h.wallStart + 2000ms + 1234ms);
 }
 
-TEST_F(ExtractionSchedulerTest, TheCycleEndsWithTheOutcomeOfWhatItFound)
+TEST(ExtractionSchedulerCasesTest, TheCycleEndsWithTheOutcomeOfWhatItFound)
 {
     struct Case
     {
@@ -257,8 +259,10 @@ TEST_F(ExtractionSchedulerTest, AWipeWaitsAtMostTenSecondsForAStuckCheck)
     const auto states = h.states;
     gate->complete();
     ASSERT_TRUE(h.finish(check));
-    // The claim came back after the wipe: no cycle ran and nothing was published.
+    // The claim came back after the wipe: the lease went back at once, no cycle ran and
+    // nothing was published.
     EXPECT_TRUE(h.launches.empty());
+    EXPECT_EQ(h.calls("release"), std::vector<std::string>{"release unfinished org-1 token-1"});
     EXPECT_EQ(h.states, states);
 }
 
@@ -272,10 +276,11 @@ TEST_F(ExtractionSchedulerTest, ChatsConnectedTwentySecondsAgoWaitAndRetryManual
     EXPECT_TRUE(h.scheduler().retryPending());
     Future<void> manual = h.scheduler().runNow();
     h.clock.advance(1s);
-    // The manual request met the same wait; the retry it armed stays manual.
+    // The manual request met the same wait; the retry it armed stays manual, and the
+    // state stays starting (no skip is reported while it does).
     EXPECT_TRUE(h.scheduler().flags().retryManual);
     EXPECT_EQ(h.scheduler().status().state, State::starting);
-    EXPECT_EQ(skipReasons(), std::vector<QString>{QStringLiteral("chats_loading")});
+    EXPECT_TRUE(skipReasons().empty());
     EXPECT_TRUE(h.calls("claim").empty());
     h.clock.advance(38s);
     EXPECT_TRUE(h.calls("claim").empty());
@@ -285,7 +290,7 @@ TEST_F(ExtractionSchedulerTest, ChatsConnectedTwentySecondsAgoWaitAndRetryManual
     ASSERT_TRUE(h.finish(manual));
 }
 
-TEST_F(ExtractionSchedulerTest, ReadinessBlocksTheCheckBeforeAnythingIsClaimed)
+TEST(ExtractionSchedulerCasesTest, ReadinessBlocksTheCheckBeforeAnythingIsClaimed)
 {
     struct Case
     {
@@ -316,7 +321,7 @@ TEST_F(ExtractionSchedulerTest, ReadinessBlocksTheCheckBeforeAnythingIsClaimed)
     }
 }
 
-TEST_F(ExtractionSchedulerTest, TheSavedLeaseTokenIsReusedOnlyWhileItIsFresh)
+TEST(ExtractionSchedulerCasesTest, TheSavedLeaseTokenIsReusedOnlyWhileItIsFresh)
 {
     struct Case
     {
@@ -351,7 +356,7 @@ TEST_F(ExtractionSchedulerTest, TheSavedLeaseTokenIsReusedOnlyWhileItIsFresh)
     }
 }
 
-TEST_F(ExtractionSchedulerTest, ARefusedClaimWithAReusedTokenClearsTheSavedLease)
+TEST(ExtractionSchedulerCasesTest, ARefusedClaimWithAReusedTokenClearsTheSavedLease)
 {
     for (const auto& [reason, skip] : {std::pair{Reason::leased, "running_elsewhere"},
                                        std::pair{Reason::handoffRequested, "handoff_requested"}}) {
@@ -418,25 +423,27 @@ TEST_F(ExtractionSchedulerTest, ABusyAssistantDefersTheCheckBySixtySeconds)
     EXPECT_EQ(h.scheduler().status().state, State::idle);
 }
 
-TEST_F(ExtractionSchedulerTest, ACarriedOnRunMissingHereOrUnsyncableEndsFailed)
+TEST_F(ExtractionSchedulerTest, ACarriedOnRunMissingHereEndsFailed)
 {
     h.claims = {ExtractionAgentClaim{Reason::claimed, std::nullopt, QStringLiteral("run-gone")}};
     wakeAndFinish();
     EXPECT_EQ(completed().outcome, QStringLiteral("failed"));
     EXPECT_EQ(h.calls("release"), std::vector<std::string>{"release unfinished org-1 token-1"});
     EXPECT_TRUE(h.launches.empty());
+}
 
+TEST(ExtractionSchedulerCasesTest, ThreeFailedSyncsBeforeACarryOnEndTheCycleFailed)
+{
     SchedulerHarness local;
     local.claims = {ExtractionAgentClaim{Reason::claimed, std::nullopt, QStringLiteral("run-gone")}};
     local.syncFailures = 4; // the check's own sync, then the three attempts
     Future<void> check = local.scheduler().wake(ExtractionWakeReason::activation, true);
-    ASSERT_TRUE(local.clock.advanceUntil([&] { return local.calls("sync").size() == 2; }, 1s));
-    const auto firstAttempt = local.clock.now();
-    ASSERT_TRUE(local.clock.advanceUntil([&] { return local.calls("sync").size() == 3; }, 1min));
-    EXPECT_EQ(local.clock.now() - firstAttempt, 3000ms);
-    ASSERT_TRUE(local.clock.advanceUntil([&] { return local.calls("sync").size() == 4; }, 1min));
-    EXPECT_EQ(local.clock.now() - firstAttempt, 13000ms);
     ASSERT_TRUE(local.finish(check));
+    // The check's own sync, the three attempts 0 s, 3 s and 10 s apart, then the one after the cycle.
+    ASSERT_EQ(local.syncTimes.size(), 5u);
+    EXPECT_EQ(local.syncTimes[2] - local.syncTimes[1], 3000ms);
+    EXPECT_EQ(local.syncTimes[3] - local.syncTimes[2], 10000ms);
+    EXPECT_EQ(local.calls("release"), std::vector<std::string>{"release unfinished org-1 token-1"});
     EXPECT_EQ(local.analytics->completed().back().outcome, QStringLiteral("failed"));
     EXPECT_TRUE(local.launches.empty());
 }
@@ -444,10 +451,8 @@ TEST_F(ExtractionSchedulerTest, ACarriedOnRunMissingHereOrUnsyncableEndsFailed)
 TEST_F(ExtractionSchedulerTest, ACarriedOnRunIsPlannedForItsCollectionsAndKeepsItsBoundary)
 {
     h.collections = {collectionOf(QStringLiteral("c1")), collectionOf(QStringLiteral("c2"))};
-    h.agent = h.agentWith({ExtractionWatch({.collection = QStringLiteral("c1"), .rule = ExtractionWatchRule::all,
-                                            .seenRooms = {QStringLiteral("!g1"), QStringLiteral("!d1")}}),
-                           ExtractionWatch({.collection = QStringLiteral("c2"), .rule = ExtractionWatchRule::groups,
-                                            .seenRooms = {QStringLiteral("!g1")}})});
+    h.agent = h.agentWith({watchOf(QStringLiteral("c1"), ExtractionWatchRule::all, {QStringLiteral("!g1"), QStringLiteral("!d1")}),
+                           watchOf(QStringLiteral("c2"), ExtractionWatchRule::groups, {QStringLiteral("!g1")})});
     ExtractionRunMake make;
     make.organisation = QStringLiteral("org-1");
     make.uid = QStringLiteral("run-old");

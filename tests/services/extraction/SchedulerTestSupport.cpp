@@ -50,14 +50,33 @@ Future<void> FakeCycleSession::runToEnd(ExtractionCycleCallbacks callbacks)
     m_run->setStatus(ExtractionRunStatus::done);
 }
 
+ExtractionWatch watchOf(const QString& collection, ExtractionWatchRule rule, QStringList seen)
+{
+    ExtractionWatch::Make make;
+    make.collection = collection;
+    make.rule = rule;
+    make.seenRooms = std::move(seen);
+    make.startFrom = iso("2024-01-01T00:00:00Z");
+    make.addedAt = iso("2024-04-30T10:00:00Z");
+    return ExtractionWatch(std::move(make));
+}
+
+ExtractionAgent agentOf(std::vector<ExtractionWatch> watches, bool enabled, std::optional<utils::Instant> lastRun)
+{
+    ExtractionAgent::Make make;
+    make.uid = QStringLiteral("agent-1");
+    make.enabled = enabled;
+    make.collections = std::move(watches);
+    make.lastRunAt = lastRun;
+    return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"), std::move(make),
+                           [] { return iso("2024-05-01T00:00:00Z"); });
+}
+
 SchedulerHarness::SchedulerHarness() : wallStart(iso("2024-05-01T10:00:00Z"))
 {
     connectedAt = wallStart - std::chrono::minutes(10);
     collections = {collectionOf(QStringLiteral("c1"))};
-    agent = agentWith({ExtractionWatch({.collection = QStringLiteral("c1"),
-                                        .rule = ExtractionWatchRule::all,
-                                        .seenRooms = {QStringLiteral("!g1"), QStringLiteral("!d1")},
-                                        .addedAt = wallStart - std::chrono::hours(24)})});
+    agent = agentWith({watchOf(QStringLiteral("c1"), ExtractionWatchRule::all, {QStringLiteral("!g1"), QStringLiteral("!d1")})});
 }
 
 SchedulerHarness::~SchedulerHarness() = default;
@@ -69,9 +88,7 @@ utils::Instant SchedulerHarness::wallNow() const
 
 ExtractionAgent SchedulerHarness::agentWith(std::vector<ExtractionWatch> watches, bool enabled) const
 {
-    return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"),
-                           {.uid = QStringLiteral("agent-1"), .enabled = enabled, .collections = std::move(watches)},
-                           [this] { return wallNow(); });
+    return agentOf(std::move(watches), enabled);
 }
 
 ExtractionRunPtr SchedulerHarness::addRun(const QString& uid, ExtractionRunStatus status,
@@ -138,6 +155,7 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
     p.initializeExtraction = [] { return Future<void>::ready(); };
     p.syncExtraction = [this] {
         log.push_back("sync");
+        syncTimes.push_back(clock.now());
         if (syncFailures > 0) {
             --syncFailures;
             return Future<bool>::failed(std::make_exception_ptr(BackendError("offline")));
@@ -250,7 +268,14 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
         return Future<ExtractionAutoStep>::ready(ExtractionAutoStep{1, 0, 0, 0});
     };
     p.review.unreviewedForRun = [this](QString) {
-        return Future<std::vector<collection::Record>>::ready(std::vector<collection::Record>(unreviewed));
+        std::vector<collection::Record> records;
+        for (int i = 0; i < unreviewed; ++i) {
+            collection::Record::Make make;
+            make.collection = QStringLiteral("c1");
+            make.organisationId = QStringLiteral("org-1");
+            records.push_back(collection::Record::make(std::move(make)));
+        }
+        return Future<std::vector<collection::Record>>::ready(std::move(records));
     };
     p.review.recordsForRun = [this](QString) {
         return Future<std::pair<std::vector<AiRecordChange>, std::vector<collection::Record>>>::ready(

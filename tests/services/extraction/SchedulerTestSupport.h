@@ -41,6 +41,13 @@ private:
     bool m_yielded = false;
 };
 
+//! A watch of \a collection under \a rule that already knows \a seen.
+extraction::ExtractionWatch watchOf(const QString& collection, extraction::ExtractionWatchRule rule,
+                                    QStringList seen = {});
+//! The agent "agent-1" of "me" in org-1 with \a watches.
+extraction::ExtractionAgent agentOf(std::vector<extraction::ExtractionWatch> watches, bool enabled = true,
+                                    std::optional<utils::Instant> lastRun = std::nullopt);
+
 class SchedulerHarness
 {
 public:
@@ -62,6 +69,8 @@ public:
     async::FakeClock clock;
     utils::Instant wallStart;
     std::vector<std::string> log;
+    //! When each extraction sync was asked for.
+    std::vector<async::Clock::Duration> syncTimes;
     std::vector<QString> states;
 
     std::optional<QString> organisation = QStringLiteral("org-1");

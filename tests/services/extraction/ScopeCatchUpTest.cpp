@@ -152,11 +152,15 @@ TEST_F(ScopeCatchUpTest, AnEmptyRoomGetsNoStartAndAFailedSaveChangesNothing)
 
 TEST_F(ScopeCatchUpTest, TheAgentStoreSavesOnlyWhatChangesTheAgentAndTheNotKeptStoreNothing)
 {
-    const ExtractionWatch w({.collection = QStringLiteral("c1"), .rule = ExtractionWatchRule::all,
-                             .priorStarts = {{kA, atMillis(10 * kDay)}}});
-    std::optional<ExtractionAgent> agent = ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"),
-                                                           {.enabled = true, .collections = {w}},
-                                                           [] { return utils::Instant{}; });
+    ExtractionWatch::Make watchMake;
+    watchMake.collection = QStringLiteral("c1");
+    watchMake.rule = ExtractionWatchRule::all;
+    watchMake.priorStarts = {{kA, atMillis(10 * kDay)}};
+    ExtractionAgent::Make agentMake;
+    agentMake.enabled = true;
+    agentMake.collections = {ExtractionWatch(std::move(watchMake))};
+    std::optional<ExtractionAgent> agent =
+        ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"), std::move(agentMake), [] { return utils::Instant{}; });
     int saves = 0;
     auto saveAgent = [&](ExtractionAgent a) {
         ++saves;
