@@ -11,6 +11,8 @@
 #include "services/extraction/scheduler/ExtractionSchedulerCycle_p.h"
 #include "services/extraction/session/ExtractionSessionStarter.h"
 
+#include <QtCore/QPointer>
+
 #include <nlohmann/json.hpp>
 
 #include <set>

@@ -3,6 +3,7 @@
 #include "services/extraction/models/ExtractionReport.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "tests/services/extraction/ExtractionTestSupport.h"
+#include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,13 @@ collection::Record recordWithChats(const std::vector<QString>& rooms)
     make.collection = QStringLiteral("c1");
     make.organisationId = QStringLiteral("org-1");
     for (const auto& room : rooms)
-        make.chats.push_back(collection::RecordChat{room, room + QStringLiteral("-event"), QStringLiteral("me")});
+    {
+        collection::RecordChat chat;
+        chat.roomId = room;
+        chat.eventId = room + QStringLiteral("-event");
+        chat.teamMemberUid = QStringLiteral("me");
+        make.chats.push_back(std::move(chat));
+    }
     return collection::Record::make(std::move(make));
 }
 
@@ -133,7 +140,7 @@ TEST(ExtractionSchedulerCasesTest, TheCycleEndsWithTheOutcomeOfWhatItFound)
         const char* outcome;
         const char* release;
     };
-    for (const Case c : {Case{"no target chats", true, 2, false, "no_chats", "release completed org-1 token-1"},
+    for (const Case& c : {Case{"no target chats", true, 2, false, "no_chats", "release completed org-1 token-1"},
                          Case{"nothing new", false, 0, false, "nothing_new", "release completed org-1 token-1"},
                          Case{"nothing new, a room leased", false, 0, true, "nothing_new",
                               "release unfinished org-1 token-1"}}) {
@@ -331,7 +338,7 @@ TEST(ExtractionSchedulerCasesTest, TheSavedLeaseTokenIsReusedOnlyWhileItIsFresh)
         bool withRun;
         bool reused;
     };
-    for (const Case c : {Case{"another workspace", QStringLiteral("org-2"), std::nullopt, false, false},
+    for (const Case& c : {Case{"another workspace", QStringLiteral("org-2"), std::nullopt, false, false},
                          Case{"heartbeat 599 s ago", QStringLiteral("org-1"), 599s, true, true},
                          Case{"heartbeat 600 s ago", QStringLiteral("org-1"), 600s, true, false},
                          Case{"no run, same workspace", QStringLiteral("org-1"), std::nullopt, false, true}}) {

@@ -21,26 +21,9 @@ constexpr std::int64_t kDay = 86'400'000;
 const QString kA = QStringLiteral("!a");
 const QString kB = QStringLiteral("!b");
 
-class ScopeCatchUpTest : public CoverageStoreTest
+class ScopeCatchUpTest : public ChatCoverageStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        CoverageStoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_connection = connection()();
-        m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [] { return QStringLiteral("org-1"); });
-        m_events = std::make_unique<chat::ChatEventDataAccess>(
-            *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
-    }
-    void TearDown() override
-    {
-        m_events.reset();
-        m_members.reset();
-        m_connection.reset();
-        CoverageStoreTest::TearDown();
-    }
     //! \a count texts in \a room, one a day from day \a firstDay.
     void messages(const QString& room, int count, int firstDay = 1)
     {
@@ -85,9 +68,6 @@ protected:
     }
 
     std::vector<StartsByCollection> saved;
-    std::shared_ptr<database::Connection> m_connection;
-    std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
-    std::unique_ptr<chat::ChatEventDataAccess> m_events;
 };
 
 TEST_F(ScopeCatchUpTest, ACatchUpStartsAtTheNthNewestMessageButNeverLaterThanThePriorStart)
@@ -101,7 +81,7 @@ TEST_F(ScopeCatchUpTest, ACatchUpStartsAtTheNthNewestMessageButNeverLaterThanThe
     };
     // Messages on days 1 .. 100: the 50th newest is day 51.
     messages(kA, 100);
-    for (const Case c : {Case{"no prior start", 50, std::nullopt, 51}, Case{"prior start earlier", 50, 10, 10},
+    for (const Case& c : {Case{"no prior start", 50, std::nullopt, 51}, Case{"prior start earlier", 50, 10, 10},
                          Case{"prior start later", 50, 70, 51}, Case{"more than the room holds", 500, std::nullopt, 1}}) {
         StartsByCollection prior;
         if (c.priorDay)
