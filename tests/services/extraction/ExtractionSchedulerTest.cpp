@@ -160,6 +160,16 @@ TEST(ExtractionSchedulerCasesTest, TheCycleEndsWithTheOutcomeOfWhatItFound)
     }
 }
 
+TEST_F(ExtractionSchedulerTest, ARunThatFailedAtTheProviderEndsFailedWithoutANoticeAndReleasesTheLease)
+{
+    h.finalStatus = ExtractionRunStatus::failed;
+    wakeAndFinish();
+    EXPECT_EQ(completed().outcome, QStringLiteral("failed"));
+    EXPECT_TRUE(h.notices.empty());
+    EXPECT_EQ(h.calls("release"), std::vector<std::string>{"release completed org-1 token-1"});
+    EXPECT_EQ(h.calls("saveLease").back(), "saveLease none");
+}
+
 TEST_F(ExtractionSchedulerTest, AHandOffRequestHandsTheRunOverAtTheNextBoundary)
 {
     h.onLaunched = [](ExtractionRun& run) { run.setDraftsCreated(1); };

@@ -47,7 +47,7 @@ Future<void> FakeCycleSession::runToEnd(ExtractionCycleCallbacks callbacks)
         Future<void> counted = callbacks.onStep(std::move(step));
         co_await counted;
     }
-    m_run->setStatus(ExtractionRunStatus::done);
+    m_run->setStatus(finalStatus);
 }
 
 ExtractionWatch watchOf(const QString& collection, ExtractionWatchRule rule, QStringList seen)
@@ -250,6 +250,7 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
             onLaunched(*run);
         session = std::make_shared<FakeCycleSession>(run, chunks);
         session->stepTime = stepTime;
+        session->finalStatus = finalStatus;
         launch.session = session;
         co_return launch;
     };

@@ -31,6 +31,8 @@ public:
     int generationsStopped = 0;
     //! How long each step's model call takes.
     std::chrono::milliseconds stepTime{1000};
+    //! The status the run ends with when every chunk was stepped.
+    extraction::ExtractionRunStatus finalStatus = extraction::ExtractionRunStatus::done;
     //! Each step's result before it is handed to the step callback.
     std::function<extraction::ExtractionRunResult(int step)> stepResult;
 
@@ -102,6 +104,7 @@ public:
     //! Chunks of the launched session; 0 launches no session.
     int chunks = 2;
     std::chrono::milliseconds stepTime{1000};
+    extraction::ExtractionRunStatus finalStatus = extraction::ExtractionRunStatus::done;
     std::vector<extraction::ExtractionSkip> skips;
     std::function<void(extraction::ExtractionRun&)> onLaunched;
     std::shared_ptr<FakeCycleSession> session;
