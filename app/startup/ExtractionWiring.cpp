@@ -35,14 +35,17 @@ collection::CollectionService& collections()
 
 namespace ew = extraction_wiring;
 
+std::optional<QString> currentWorkspaceUid()
+{
+    const auto& workspaces = organisation::OrganisationService::instance();
+    return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
+                                               : std::nullopt;
+}
+
 extraction::ExtractionService::Ports programExtractionPorts()
 {
     extraction::ExtractionService::Ports p;
-    p.organisation = []() -> std::optional<QString> {
-        const auto& workspaces = organisation::OrganisationService::instance();
-        return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
-                                                   : std::nullopt;
-    };
+    p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
     p.startRepository = [] { return ew::repository().initialize(); };
     p.changesForOrganisation = [] { return ew::repository().changesForOrganisation(); };

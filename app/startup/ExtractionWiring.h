@@ -8,6 +8,9 @@
 
 namespace pellum::app {
 
+//! The uid of the selected workspace; none while no workspace is selected.
+std::optional<QString> currentWorkspaceUid();
+
 //! The extraction service's ports over the program's extraction repository, collection
 //! service and workspace service.
 extraction::ExtractionService::Ports programExtractionPorts();

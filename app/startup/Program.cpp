@@ -6,6 +6,7 @@
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/NotificationBindings.h"
+#include "app/bindings/SchedulerBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
@@ -81,6 +82,9 @@ AppLifecycle::Hooks lifecycleHooks()
     hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
     hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
+    hooks.extractionLifecycleChanged = [](LifecycleState state) {
+        extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
+    };
     // Only a chat service that has started has a sync to pause or resume.
     hooks.pauseSync = []() -> Future<void> {
         auto& chat = chat::ChatService::instance();
@@ -351,6 +355,11 @@ QWindow* Program::start()
     installNewChatPorts(p.router);
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
+    // Background extraction: a data service, wiped first at sign-out; its notice goes
+    // through the notifications above.
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p] {
+        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service()));
+    });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())
         essentials.push_back(service->initialize());

@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "core/async/SequentialLock.h"
 #include "services/collection/data/repository/NotifiedValue.h"
+#include "services/extraction/models/ExtractionStartException.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
@@ -40,13 +41,6 @@ struct ExtractionFillOffered
     //! Entries of the wrong shape are skipped.
     static ExtractionFillOffered fromJson(const QJsonObject& json);
     bool operator==(const ExtractionFillOffered&) const = default;
-};
-
-//! \brief The error of a read or refill that cannot be started.
-class ExtractionStartException : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
 };
 
 //! \brief The shared fill offer of the current workspace and user: `offered` is what

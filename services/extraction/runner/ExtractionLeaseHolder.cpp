@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/config/AppLogger.h"
+#include "services/chat/data/repository/ChatRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 
 #include <QtCore/QPointer>
@@ -43,6 +44,15 @@ ExtractionLeaseHolder::Leases ExtractionLeaseHolder::repositoryLeases()
 std::unique_ptr<ExtractionLeaseHolder> ExtractionLeaseHolder::forRun(QString run, std::optional<QString> device)
 {
     return std::make_unique<ExtractionLeaseHolder>(std::move(run), std::move(device), repositoryLeases());
+}
+
+std::optional<QString> ExtractionLeaseHolder::thisDevice()
+{
+    try {
+        return chat::ChatRepository::instance().deviceId();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 ExtractionLeaseHolder::ExtractionLeaseHolder(QString run, std::optional<QString> device, Leases leases, QObject* parent)

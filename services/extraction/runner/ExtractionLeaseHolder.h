@@ -45,6 +45,8 @@ public:
     //! A holder of \a run's leases for this device (\a device: its chat device id, none
     //! when it cannot be read), over the repository.
     static std::unique_ptr<ExtractionLeaseHolder> forRun(QString run, std::optional<QString> device);
+    //! This device's id as the chat repository stored it; none when it cannot be read.
+    static std::optional<QString> thisDevice();
 
     ExtractionLeaseHolder(QString run, std::optional<QString> device, Leases leases, QObject* parent = nullptr);
     ~ExtractionLeaseHolder() override;

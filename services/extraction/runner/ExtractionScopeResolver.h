@@ -5,7 +5,10 @@
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/MediaPolicy.h"
 #include "services/extraction/models/ExtractionCoverage.h"
+#include "services/extraction/models/ExtractionWatch.h"
 #include "services/extraction/runner/ExtractionPlan.h"
+#include "services/extraction/runner/ExtractionScope.h"
+#include "services/extraction/runner/ExtractionStartStore.h"
 #include "services/extraction/runner/ExtractionWindow.h"
 
 #include <QtCore/QString>
@@ -59,6 +62,45 @@ struct ExtractionScopeStores
 //! resolution with its error (the runner then reports the chunk as unreachable).
 struct ExtractionScopeResolver
 {
+    //! A launch's request: these rooms, for these collections, from these starts.
+    struct Request
+    {
+        //! The launch's collections; a room listed without collections reads all of them.
+        std::vector<collection::Collection> collections;
+        std::map<QString, std::vector<collection::Collection>> collectionsByRoom;
+        //! Rooms whose lease another run holds: skipped as leased, no span read.
+        QSet<QString> leasedByOthers;
+        QString organisation;
+        //! The run carried on, if any.
+        std::optional<QString> resumeRun;
+        //! In order; the order of the windows.
+        std::vector<QString> roomIds;
+        ExtractionScope scope;
+        std::optional<StartsByRoom> starts;
+        //! The visible direct rooms; every other room counts as a group.
+        QSet<QString> directRooms;
+    };
+
+    //! Catch-up requests: room id to (collection uid to request).
+    using CatchUpRequests = std::map<QString, std::map<QString, ExtractionCatchUpRequest>>;
+
+    //! The planned windows of every room of \a request that is neither leased by another
+    //! run nor empty within its span (not before the earliest start, not after the scope's
+    //! boundary), room after room, and the skipped rooms. Coverage and message queries
+    //! fail it with their errors.
+    static Future<ExtractionPlan> resolve(ExtractionScopeStores stores, Request request);
+    //! The earliest start over all rooms and collections; none without any.
+    static std::optional<utils::Instant> earliestStart(const StartsByRoom& starts);
+    //! The start of every requested room and collection: a catch-up of N messages starts at
+    //! the room's N-th newest message, never later than the start the watch had before
+    //! (\a store's prior starts), and never behind what coverage already read when there is
+    //! no prior start; a catch-up of 0 starts at the prior start, else the earliest
+    //! coverage, else the watch's start. A pair with no time gets no entry. The result is
+    //! saved through \a store. Reading or saving the store's starts never fails it (both
+    //! are logged); coverage and message queries do.
+    static Future<StartsByRoom> catchUpStarts(ExtractionScopeStores stores, CatchUpRequests requests,
+                                              QString organisation, ExtractionStartStore store);
+
     //! One room to resolve.
     struct RoomRequest
     {

@@ -26,6 +26,29 @@ void AutopilotAnalytics::install(std::shared_ptr<AutopilotAnalytics> analytics)
     autopilot_analytics::installed() = analytics ? std::move(analytics) : std::make_shared<RecordingAutopilotAnalytics>();
 }
 
+void AutopilotAnalytics::runRequested(const QString&) {}
+
+void AutopilotAnalytics::runSkipped(const AutopilotRunSkipped&) {}
+
+void AutopilotAnalytics::runCompleted(const AutopilotRunCompleted&) {}
+
+void RecordingAutopilotAnalytics::runRequested(const QString& from)
+{
+    m_requested.push_back(from);
+}
+
+void RecordingAutopilotAnalytics::runSkipped(const AutopilotRunSkipped& skipped)
+{
+    m_skipped.push_back(skipped);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: run skipped:" << skipped.reason;
+}
+
+void RecordingAutopilotAnalytics::runCompleted(const AutopilotRunCompleted& completed)
+{
+    m_completed.push_back(completed);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: run completed:" << completed.outcome;
+}
+
 void RecordingAutopilotAnalytics::recordsAutoAccepted(const std::vector<collection::Record>& records)
 {
     std::vector<QString> uids;

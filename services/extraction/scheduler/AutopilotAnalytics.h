@@ -1,11 +1,42 @@
 #pragma once
 
 #include "services/collection/models/Record.h"
+#include "services/extraction/models/AiCommitResult.h"
+#include "services/extraction/models/ExtractionJson.h"
 
+#include <QtCore/QString>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellum::extraction {
+
+//! \brief A background check that did not run a cycle, and why ("offline",
+//! "chats_loading", "deferred", "running_elsewhere", "handoff_requested").
+struct AutopilotRunSkipped
+{
+    QString reason;
+    bool manual = false;
+    //! The agent's uid, when the check had read it.
+    std::optional<QString> agent;
+
+    bool operator==(const AutopilotRunSkipped&) const = default;
+};
+
+//! \brief The end of one background cycle.
+struct AutopilotRunCompleted
+{
+    AiCommitCounts counts;
+    std::chrono::milliseconds duration{0};
+    bool manual = false;
+    QString outcome;
+    //! An object: "chats", "collection_count", "steps", ... in the order they are reported.
+    std::shared_ptr<const Json> properties;
+    std::optional<QString> runUid;
+    std::optional<QString> wakeReason;
+};
 
 //! \brief Where the autopilot's product analytics go.
 class AutopilotAnalytics
@@ -14,6 +45,12 @@ public:
     virtual ~AutopilotAnalytics() = default;
     //! Records the backend accepted at once during a run, without review.
     virtual void recordsAutoAccepted(const std::vector<collection::Record>& records) = 0;
+    //! The user asked for a run now, from the place \a from names. Nothing by default.
+    virtual void runRequested(const QString& from);
+    //! A check ended without a cycle. Nothing by default.
+    virtual void runSkipped(const AutopilotRunSkipped& skipped);
+    //! A cycle ended. Nothing by default.
+    virtual void runCompleted(const AutopilotRunCompleted& completed);
 
     //! The installed sink; a recorder until the analytics service is installed.
     static AutopilotAnalytics& current();
@@ -27,11 +64,20 @@ class RecordingAutopilotAnalytics : public AutopilotAnalytics
 {
 public:
     void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
+    void runRequested(const QString& from) override;
+    void runSkipped(const AutopilotRunSkipped& skipped) override;
+    void runCompleted(const AutopilotRunCompleted& completed) override;
     //! The uids of each report, oldest first.
     const std::vector<std::vector<QString>>& reports() const { return m_reports; }
+    const std::vector<QString>& requested() const { return m_requested; }
+    const std::vector<AutopilotRunSkipped>& skipped() const { return m_skipped; }
+    const std::vector<AutopilotRunCompleted>& completed() const { return m_completed; }
 
 private:
     std::vector<std::vector<QString>> m_reports;
+    std::vector<QString> m_requested;
+    std::vector<AutopilotRunSkipped> m_skipped;
+    std::vector<AutopilotRunCompleted> m_completed;
 };
 
 } // namespace pellum::extraction

@@ -6,6 +6,7 @@
 #include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/models/ExtractionRunEnums.h"
+#include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/runner/ExtractionWindow.h"
 
 #include <QtCore/QString>
@@ -17,21 +18,6 @@
 #include <vector>
 
 namespace pellum::extraction {
-
-//! \brief Ends a start that must not go on: a stop, a lost agent lease, or a run that could
-//! not be created (the message is then that failure).
-class ExtractionStartException : public std::runtime_error
-{
-public:
-    explicit ExtractionStartException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 //! \brief The run record a session starts with: created for a new run, brought up to date
 //! for one taken over from another device, and the closing of a taken-over run that has

@@ -1,5 +1,7 @@
 #include "tests/services/extraction/CoverageStoreFixture.h"
 
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -56,6 +58,28 @@ void CoverageStoreTest::TearDown()
     m_coverage.reset();
     m_states.reset();
     ExtractionStoreTest::TearDown();
+}
+
+ChatCoverageStoreTest::ChatCoverageStoreTest() = default;
+ChatCoverageStoreTest::~ChatCoverageStoreTest() = default;
+
+void ChatCoverageStoreTest::SetUp()
+{
+    CoverageStoreTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    m_connection = connection()();
+    m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [] { return QStringLiteral("org-1"); });
+    m_events = std::make_unique<chat::ChatEventDataAccess>(
+        *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
+}
+
+void ChatCoverageStoreTest::TearDown()
+{
+    m_events.reset();
+    m_members.reset();
+    m_connection.reset();
+    CoverageStoreTest::TearDown();
 }
 
 void CoverageStoreTest::seedRun(const QString& uid, const QString& organisation)

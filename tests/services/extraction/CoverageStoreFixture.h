@@ -12,6 +12,15 @@
 #include <memory>
 #include <vector>
 
+namespace pellum::chat {
+class ChatEventDataAccess;
+class ChatRoomMemberDataAccess;
+} // namespace pellum::chat
+
+namespace pellum::database {
+class Connection;
+} // namespace pellum::database
+
 namespace pellum::extraction {
 class ExtractionCoverageDataAccess;
 class ExtractionRoomStateDataAccess;
@@ -52,6 +61,20 @@ protected:
     std::unique_ptr<extraction::ExtractionCoverageDataAccess> m_coverage;
     std::unique_ptr<extraction::ExtractionRoomStateDataAccess> m_states;
     std::vector<database::Statement> m_seen;
+};
+
+//! The same store with the chat messages of org-1 beside the coverage, in one app.sqlite.
+class ChatCoverageStoreTest : public CoverageStoreTest
+{
+protected:
+    ChatCoverageStoreTest();
+    ~ChatCoverageStoreTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<database::Connection> m_connection;
+    std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
+    std::unique_ptr<chat::ChatEventDataAccess> m_events;
 };
 
 } // namespace pellum::test

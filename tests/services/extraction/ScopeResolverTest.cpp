@@ -127,26 +127,9 @@ TEST(ExtractionRangeTest, CollectionsNeedingAreThoseWithAnUncoveredRangeThatMeet
 }
 
 //! Coverage and chat messages in one app.sqlite.
-class ScopeResolverTest : public CoverageStoreTest
+class ScopeResolverTest : public ChatCoverageStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        CoverageStoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_connection = connection()();
-        m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [] { return QStringLiteral("org-1"); });
-        m_events = std::make_unique<chat::ChatEventDataAccess>(
-            *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
-    }
-    void TearDown() override
-    {
-        m_events.reset();
-        m_members.reset();
-        m_connection.reset();
-        CoverageStoreTest::TearDown();
-    }
 
     //! A message of \a room at \a ms, stored in the second \a receivedSeconds.
     void chatMessage(const QString& id, std::int64_t ms, const char* type = "text", const QString& content = QStringLiteral("hi"),
@@ -199,10 +182,6 @@ protected:
             n += s.sql.find("received_ts * 1000") != std::string::npos ? 1 : 0;
         return n;
     }
-
-    std::shared_ptr<database::Connection> m_connection;
-    std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
-    std::unique_ptr<chat::ChatEventDataAccess> m_events;
 };
 
 std::vector<std::int64_t> countsOf(const std::vector<ExtractionWindow>& windows)

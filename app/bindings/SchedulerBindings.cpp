@@ -1,0 +1,193 @@
+#include "app/bindings/SchedulerBindings.h"
+
+#include "app/localization/LocalizationService.h"
+#include "app/startup/ExtractionWiring.h"
+#include "app/router/RoutePath.h"
+#include "core/async/Async.h"
+#include "core/async/Sources.h"
+#include "core/errors/Errors.h"
+#include "core/network/NetworkUtils.h"
+#include "services/app/service/AppService.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/runner/ExtractionLeaseHolder.h"
+#include "services/extraction/runner/ExtractionScopeResolver.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
+#include "services/extraction/service/ExtractionService.h"
+#include "services/extraction/session/ExtractionSessionStarter.h"
+#include "services/notifications/NotificationService.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/review/ReviewService.h"
+
+namespace pellum::app {
+
+namespace scheduler_bindings {
+
+using extraction::ExtractionRepository;
+using extraction::ExtractionService;
+
+ExtractionService& service()
+{
+    return ExtractionService::instance();
+}
+
+ExtractionRepository& repository()
+{
+    return ExtractionRepository::instance();
+}
+
+Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
+{
+    Future<void> started = repository().initialize();
+    co_await started;
+    co_return &repository().local().coverage();
+}
+
+extraction::ExtractionScopeStores scopeStores()
+{
+    return {[] { return readyCoverage(); },
+            extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chat::ChatService::instance(); },
+                                                          []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+}
+
+Future<void> initializeServices()
+{
+    std::vector<Future<void>> started;
+    started.push_back(organisation::OrganisationService::instance().initialize());
+    started.push_back(collection::CollectionService::instance().initialize());
+    started.push_back(service().initialize());
+    co_await async::whenAll(std::move(started));
+}
+
+Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(QString run)
+{
+    Future<ExtractionService::RunOutput> reading = service().runOutput(std::move(run));
+    ExtractionService::RunOutput output = co_await reading;
+    co_return std::pair{std::move(output.changes), std::move(output.records)};
+}
+
+Future<void> acceptAutomatically(QStringList uids)
+{
+    Future<ExtractionService::AcceptCounts> accepting = service().acceptAll(std::move(uids), true);
+    co_await accepting;
+}
+
+Future<extraction::ExtractionCycleLaunch> noLauncher(extraction::ExtractionCycleLaunchRequest)
+{
+    return Future<extraction::ExtractionCycleLaunch>::failed(
+        std::make_exception_ptr(StateError("no extraction session launcher is bound in this build")));
+}
+
+} // namespace scheduler_bindings
+
+extraction::ExtractionScheduler::Ports programSchedulerPorts(
+    notifications::NotificationService& notifications,
+    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> launch)
+{
+    namespace sb = scheduler_bindings;
+    using namespace extraction;
+    ExtractionScheduler::Ports p;
+    p.organisation = currentWorkspaceUid;
+    p.me = [] { return collection::CollectionService::me(); };
+    p.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
+    p.online = [] {
+        const auto& net = network::NetworkUtils::instance();
+        return !net.isInitialized() || net.isConnected();
+    };
+    p.chatsConnected = [] { return chat::ChatService::instance().status() == chat::ChatServiceStatus::connected; };
+    p.chatsConnectedAt = []() -> std::optional<utils::Instant> {
+        const std::optional<QDateTime> at = chat::ChatService::instance().connectedAt();
+        if (!at || !at->isValid())
+            return std::nullopt;
+        return utils::Instant(std::chrono::milliseconds(at->toMSecsSinceEpoch()));
+    };
+    p.device = [] { return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice()); };
+    p.visibleRooms = [](std::optional<bool> direct) {
+        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+    };
+    p.initializeServices = [] { return sb::initializeServices(); };
+    p.initializeForCycle = [] { return chat::ChatService::instance().initialize(); };
+    p.initializeExtraction = [] { return sb::service().initialize(); };
+    p.syncExtraction = [] { return sb::service().sync(); };
+    p.syncCollections = []() -> Future<void> {
+        Future<bool> synced = collection::CollectionService::instance().sync();
+        co_await synced;
+    };
+    p.collections = [] { return collection::CollectionService::instance().types(); };
+    p.agent = [] { return sb::service().agent(); };
+    p.saveAgent = [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); };
+    p.run = [](const QString& uid) { return sb::service().run(uid); };
+    p.runs = [] {
+        std::vector<ExtractionRunPtr> out;
+        for (const auto& run : sb::service().runs())
+            out.push_back(run);
+        return out;
+    };
+    p.changes = [] { return sb::service().changes(); };
+    p.finishRun = [](ExtractionRunPtr run) { return sb::service().finishRun(std::move(run)); };
+    p.acceptAutomatically = [](QStringList uids) { return sb::acceptAutomatically(std::move(uids)); };
+    p.claimAgent = [](std::optional<QString> device, bool manual, QString organisation, QString platform, int seconds,
+                      QString token) {
+        return sb::repository().claimAgent(std::move(device), manual, std::move(organisation), std::move(platform),
+                                           seconds, std::move(token));
+    };
+    p.renewAgent = [](QString organisation, int seconds, QString token) {
+        return sb::repository().renewAgent(std::move(organisation), seconds, std::move(token));
+    };
+    p.releaseAgent = [](bool completed, QString organisation, QString token) {
+        return sb::repository().releaseAgent(completed, std::move(organisation), std::move(token));
+    };
+    p.closeStaleRuns = [](QString organisation) { return sb::repository().closeStaleRuns(std::move(organisation)); };
+    p.savedLease = [] { return sb::repository().savedAgentLease(); };
+    p.saveLease = [](std::optional<ExtractionAgentLease> lease) {
+        return sb::repository().saveAgentLease(std::move(lease));
+    };
+    p.launch = launch ? std::move(launch) : sb::noLauncher;
+    p.closeResumed = [](ExtractionRunPtr run) {
+        ExtractionSessionStarter::Ports starter;
+        starter.startRun = [](ExtractionRunPtr r) { return sb::service().startRun(std::move(r)); };
+        starter.finishRun = [](ExtractionRunPtr r) { return sb::service().finishRun(std::move(r)); };
+        starter.newUid = async::Sources::systemUuid();
+        starter.now = systemWallClock();
+        return ExtractionSessionStarter(std::move(starter)).closeResumed(std::move(run));
+    };
+    // Without a session launcher no session of this process works on a run.
+    p.isLive = [](const QString&) { return false; };
+    p.catchUpStarts = [](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
+        return ExtractionScopeResolver::catchUpStarts(
+            sb::scopeStores(), std::move(requests), std::move(organisation),
+            ExtractionStartStore::agentStore([] { return sb::service().agent(); },
+                                             [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); }));
+    };
+    // Assistant-started runs are not built yet: none of their steps run, no fill is current.
+    p.interactiveSteps = [] { return 0; };
+    p.fillRunning = [] { return false; };
+    p.autoApplyStep = [](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
+        return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
+                                           ExtractionAutoApply::over(sb::service(), [](QString uid) {
+                                               return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                                           }));
+    };
+    p.review.unreviewedForRun = [](QString run) { return review::ReviewService::instance().unreviewedForRun(std::move(run)); };
+    p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
+    p.words.text = [](const QString& key, std::optional<qint64> count) {
+        const TextTable& table = LocalizationService::instance().table();
+        return count ? table.plural(key, *count) : table.tr(key);
+    };
+    p.words.autopilotRoute = [](const std::vector<std::pair<QString, QString>>& query) {
+        return RoutePaths::build(RoutePath::autopilot, {}, query);
+    };
+    p.showLocal = [&notifications](QString title, QString body, QString payload) {
+        return notifications.showLocal(std::move(title), std::move(body), std::move(payload));
+    };
+    p.analytics = []() -> AutopilotAnalytics& { return AutopilotAnalytics::current(); };
+    p.now = systemWallClock();
+    p.uniform = async::Sources::systemUniform();
+    p.newUuid = async::Sources::systemUuid();
+    return p;
+}
+
+} // namespace pellum::app
