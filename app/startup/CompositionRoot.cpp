@@ -372,7 +372,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
     collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.contacts = contactsLookup(m_contactsAndPlaces->contacts());
     collectionEnvironment.collections = [] {
         return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
                                                        : std::vector<collection::Collection>{};

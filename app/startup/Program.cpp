@@ -39,6 +39,7 @@
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
@@ -335,6 +336,11 @@ QWindow* Program::start()
         if (host)
             host->detachCollectionView(uid, view);
     };
+    // The collection model names contact values by the contact book, which the spine's
+    // environment cannot reach: the program adds it here, before any collection screen.
+    collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
+    withContacts.contacts = contactsLookup(p.root.contacts());
+    collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(),
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
