@@ -31,6 +31,8 @@ class CollectionSettingsController : public QObject
     Q_PROPERTY(int count READ count NOTIFY historyChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY historyChanged)
     Q_PROPERTY(QString currentName READ currentName NOTIFY historyChanged)
+    //! The current step's title, as the header shows it.
+    Q_PROPERTY(QString title READ currentTitle NOTIFY historyChanged)
 
 public:
     //! The history of \a initial alone when it is the settings step, else the settings

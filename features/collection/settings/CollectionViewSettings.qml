@@ -100,7 +100,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: ctrl.canPop ? 4 : 6
             Layout.rightMargin: 8
-            title: { ctrl.count; ctrl.currentName; return ctrl.currentTitle() }
+            title: ctrl.title
             showBack: ctrl.canPop
             onBack: ctrl.navigateBack()
             onClose: root.close()
@@ -162,8 +162,9 @@ Item {
         SettingsStepPlaceholder {
             property int stepIndex: 0
             host: root.host
-            title: { ctrl.count; return ctrl.titleAt(stepIndex) }
-            detail: { ctrl.count; return ctrl.fieldNameAt(stepIndex) }
+            // The count is read so that a change of the history evaluates these again.
+            title: ctrl.count > stepIndex ? ctrl.titleAt(stepIndex) : ""
+            detail: ctrl.count > stepIndex ? ctrl.fieldNameAt(stepIndex) : ""
             forward: function (name) { ctrl.navigateToNamed(name) }
         }
     }

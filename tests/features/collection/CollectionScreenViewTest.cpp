@@ -140,7 +140,7 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     // The settings query opens the settings panel.
     route.insert(QStringLiteral("settings"), true);
     ASSERT_TRUE(eventually([&] { return state->panel() == CollectionScreenState::Panel::Settings; }));
-    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("settingsPanelClose")) != nullptr; }));
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("stepHeaderClose")) != nullptr; }));
     EXPECT_TRUE(eventually([&] {
         QQuickItem* p = findVisibleItem(content, QStringLiteral("collectionSidePanel"));
         return p && qFuzzyCompare(p->width(), 380.0);
