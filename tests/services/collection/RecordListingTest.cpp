@@ -70,7 +70,7 @@ TEST_F(RecordListingTest, WhereConditionsComeInTheirOrderWithEveryValueBound)
     }
     const std::vector<Value> args = {Value("org-1"), Value(true),           Value("u1"),    Value("reject"),
                                      Value("r1"),    Value("c1"),           Value(field(0)->uid()), Value("%ab%"),
-                                     Value("\"abc\""), Value("de")};
+                                     Value("\"abc\""), Value("%de%")};
     ASSERT_EQ(where.args.size(), args.size());
     for (std::size_t i = 0; i < args.size(); ++i)
         EXPECT_EQ(where.args[i], args[i]) << i;
@@ -227,7 +227,7 @@ TEST_F(RecordListingTest, ShortAndLongTermsSearchBySubstringAndFullText)
         {"amp", {"r1", "r2"}, true},     // trigram inside a word
         {"shade", {"r2"}, true},
         {"   ", {}, false},
-        {"%_", {}, false},
+        {"%_", {}, false},               // wildcards match only themselves
     };
     for (const auto& [text, expected, scored] : cases) {
         const auto hits = await(records().search(text, 10, "org-1", ReviewScope::reviewedOnly()));
@@ -250,7 +250,7 @@ TEST_F(RecordListingTest, ShortAndLongTermsSearchBySubstringAndFullText)
         q.textQuery = text;
         QStringList listed = pageOf(q);
         listed.sort();
-        QStringList all = text.trimmed().isEmpty() || text == "%_" ? QStringList{"r1", "r2", "r3"} : want;
+        QStringList all = text.trimmed().isEmpty() ? QStringList{"r1", "r2", "r3"} : want;
         all.sort();
         EXPECT_EQ(listed, all) << text.toStdString();
     }
