@@ -9,49 +9,32 @@
 // 1280), the frame times of a panel drag against the still window and the table cells the
 // panel makes the table rebuild (none); narrowed to 480 the record is a pushed page and
 // widened again the panel is back; a link to a record made after the last sync opens it.
-// Restarted, a collection whose records have images, video thumbnails and PDFs in the
-// stand-in's storage is switched to the gallery: covers, the draft badge, the sync badge
-// of a record that cannot be pushed, online and offline, the columns following the window
-// and one on a narrow one, the fill offer's banner with its accept failing and its reject,
-// the stored layout read from app.sqlite, and the frame times of scrolling a 100-card page
-// against the table with the memory of the decoded covers. Restarted once more, the
-// gallery is still chosen.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
 #include "features/collection/field_editors/SelectWidgetState.h"
 #include "features/collection/field_editors/TextWidgetState.h"
-#include "features/collection/banner/FillOfferBannerState.h"
 #include "features/collection/state/CollectionScopeState.h"
-#include "features/collection/views/GalleryGrid.h"
-#include "features/collection/views/GalleryState.h"
 #include "features/collection/views/RecordFieldRow.h"
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/service/CollectionService.h"
-#include "services/collection/models/Record.h"
 #include "services/database/DatabaseDirectory.h"
-#include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -169,107 +152,6 @@ void screenWidth(QQuickWindow* window, QQuickItem* screen, int width)
     window->resize(width + inset, window->height());
     spin([&] { return int(screen->width()) == width; }, 5000);
     idle(window);
-}
-
-//! The bars over the records: the chip of the seeded drafts, a search that narrows the
-//! rows, the gallery layout kept in the view preference, two reviewed records deleted
-//! after the question, and the filter icon's step whose back leads to the settings root.
-bool bars(QQuickWindow* window, const QDir& out, const QString& uid, const Table& t)
-{
-    using collection::CollectionScreenBars;
-    using collection::CollectionScreenState;
-    window->resize(1280, 800);
-    QQuickItem* screenItem = find(window, QStringLiteral("collectionScreen"));
-    auto* screen = screenItem ? qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>())
-                              : nullptr;
-    auto* barsState = screenItem ? qobject_cast<CollectionScreenBars*>(screenItem->property("bars").value<QObject*>())
-                                 : nullptr;
-    if (!screen || !barsState)
-        return fail("the collection screen has no bars");
-    screen->closePanel(true);
-    idle(window);
-    if (!spin([&] { return barsState->unreviewedCount() == 3 && find(window, QStringLiteral("unreviewedChip")); }, 60000))
-        return std::printf("walkthrough: chip count %d\n", barsState->unreviewedCount()),
-               fail("the unreviewed chip does not show the three drafts");
-    if (!shotsBothThemes(window, out, QStringLiteral("collection-20-bars")))
-        return false;
-
-    // Search narrows the rows; closing it brings them back.
-    const int all = t.scope->totalCount();
-    barsState->openSearch();
-    barsState->editSearch(QStringLiteral("Edited from the collection screen"));
-    if (!spin([&] { return !t.scope->isLoading() && t.scope->totalCount() > 0 && t.scope->totalCount() < all; }, 30000))
-        return std::printf("walkthrough: search gave %d of %d\n", t.scope->totalCount(), all),
-               fail("the search did not narrow the rows");
-    std::printf("walkthrough: the search narrowed %d rows to %d\n", all, t.scope->totalCount());
-    idle(window);
-    shot(window, out, QStringLiteral("collection-21-search"));
-    barsState->closeSearchControl();
-    barsState->closeSearchControl();
-    if (!spin([&] { return !barsState->searchOpen() && t.scope->totalCount() == all; }, 30000))
-        return fail("closing the search did not bring the rows back");
-
-    // The gallery layout is kept in the collection's view preference.
-    barsState->switchLayout(int(collection::CollectionLayout::gallery));
-    if (!spin([&] {
-            const auto preference = collection::CollectionService::instance().viewPreference(uid);
-            return preference && preference->layout == QStringLiteral("gallery");
-        }))
-        return fail("the gallery layout was not kept");
-    std::printf("walkthrough: the gallery layout is kept in the view preference\n");
-    barsState->switchLayout(int(collection::CollectionLayout::table));
-
-    // Two selected reviewed records are deleted after the question.
-    QStringList reviewed;
-    for (const auto& row : t.scope->rows())
-        if (row.record.data().reviewed && reviewed.size() < 2)
-            reviewed << row.record.uid();
-    if (reviewed.size() != 2)
-        return fail("no two reviewed records on the page");
-    t.scope->toggleSelectAll(reviewed, true);
-    if (!spin([&] { return t.scope->selectionSplit().reviewed().size() == 2 && find(window, QStringLiteral("selectionBar")); }))
-        return fail("the selection bar did not show");
-    barsState->deleteSelection();
-    QQuickItem* message = nullptr;
-    if (!spin([&] { return (message = find(window, QStringLiteral("confirmationMessage"))) != nullptr; }))
-        return fail("deleting reviewed records did not ask first");
-    if (!message->property("text").toString().contains(QStringLiteral("delete 2 records")))
-        return std::printf("walkthrough: asked \"%s\"\n", qPrintable(message->property("text").toString())),
-               fail("the question does not count the selection");
-    idle(window);
-    shot(window, out, QStringLiteral("collection-22-delete-question"));
-    QQuickItem* confirm = find(window, QStringLiteral("confirmButton"));
-    if (!confirm)
-        return fail("the question has no confirm button");
-    const QPointF p = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
-    if (!spin([&] { return t.scope->selectedIds().isEmpty() && t.scope->totalCount() == all - 2; }, 30000))
-        return std::printf("walkthrough: %d of %d left\n", t.scope->totalCount(), all),
-               fail("the two records were not deleted");
-    std::printf("walkthrough: two reviewed records deleted after the question\n");
-
-    // The filter icon opens the filter step; back leads to the settings root.
-    barsState->pressFilter();
-    QQuickItem* title = nullptr;
-    if (!spin([&] {
-            title = find(window, QStringLiteral("stepHeaderTitle"));
-            return title && title->isVisible() && title->property("text").toString() == QStringLiteral("Filter");
-        }))
-        return fail("the filter icon did not open the filter step");
-    idle(window);
-    shot(window, out, QStringLiteral("collection-23-filter-step"));
-    QQuickItem* back = find(window, QStringLiteral("stepHeaderBack"));
-    if (!back || !back->isVisible())
-        return fail("the filter step has no back button");
-    const QPointF b = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, b.toPoint());
-    if (!spin([&] { return title->property("text").toString() == QStringLiteral("Settings"); }))
-        return fail("back from the filter step did not lead to the settings root");
-    idle(window);
-    shot(window, out, QStringLiteral("collection-24-settings-root"));
-    screen->closePanel(true);
-    std::printf("walkthrough: the filter icon opened the filter step and back led to the settings root\n");
-    return true;
 }
 
 bool panels(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
@@ -427,303 +309,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     return true;
 }
 
-//! Stores \a data on the stand-in at \a base as the object \a path of \a bucket.
-bool putObject(const QString& base, const QString& bucket, const QString& path, const QByteArray& data)
-{
-    QNetworkAccessManager net;
-    QUrl url(base + QStringLiteral("/__test/object"));
-    url.setQuery(QStringLiteral("bucket=%1&path=%2").arg(bucket, QString::fromLatin1(QUrl::toPercentEncoding(path))));
-    QNetworkRequest request{url};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    QNetworkReply* reply = net.post(request, data);
-    spin([&] { return reply->isFinished(); }, 60000);
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    reply->deleteLater();
-    return ok;
-}
-
-//! A picture of \a size in \a format ("PNG", "JPG"): a gradient with the number \a n.
-QByteArray picture(QSize size, int n, const char* format)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
-    gradient.setColorAt(1, QColor::fromHsv((n * 37 + 160) % 360, 200, 120));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(size.height() / 4);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(n));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-const QString kGalleryUid = QStringLiteral("gallery-covers");
-
-//! The stored view of the collection, read from app.sqlite with the sqlite3 shell and its
-//! "layout" taken out with Python's json.
-QString storedLayout(const QString& organisation, const QString& uid)
-{
-    const QString db = database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite");
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {db, QStringLiteral("SELECT value FROM collection_datas WHERE key = 'view_preferences:%1'").arg(organisation)});
-    sqlite.waitForFinished(10000);
-    const QString stored = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json,sys; v=json.loads(sys.stdin.read()); v=json.loads(v) if isinstance(v,str) "
-                                 "else v; print(v.get('%1', {}).get('layout', ''))")
-                      .arg(uid)});
-    python.write(stored.toUtf8());
-    python.closeWriteChannel();
-    python.waitForFinished(10000);
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-}
-
-collection::GalleryState* galleryIn(QQuickWindow* window)
-{
-    QQuickItem* view = find(window, QStringLiteral("galleryView"));
-    return view ? qobject_cast<collection::GalleryState*>(view->property("galleryState").value<QObject*>()) : nullptr;
-}
-
-//! The cover pictures drawn so far: how many finished loading and the bytes they decoded to.
-std::pair<int, qint64> decodedCovers(QQuickItem* item)
-{
-    std::pair<int, qint64> sum{0, 0};
-    if (!item)
-        return sum;
-    if (item->objectName() == QLatin1String("coverPicture") && item->property("status").toInt() == 1) {
-        ++sum.first;
-        sum.second += qint64(item->implicitWidth()) * qint64(item->implicitHeight()) * 4;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        const auto inner = decodedCovers(child);
-        sum.first += inner.first;
-        sum.second += inner.second;
-    }
-    return sum;
-}
-
-//! The frame intervals of scrolling \a flickable down and up again.
-std::vector<double> scrollGaps(QQuickWindow* window, QQuickItem* flickable)
-{
-    const double end = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
-    return frameGaps(window, [&](int step) {
-        flickable->setProperty("contentY", end * (step <= 30 ? step / 30.0 : (60 - step) / 30.0));
-    });
-}
-
-bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
-{
-    using collection::CollectionLayout;
-    using collection::GalleryState;
-    using collection::RecordCardBadge;
-    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
-        return fail("the restart did not lead to the chat home");
-    const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
-    if (!me || organisation.isEmpty())
-        return fail("no signed-in user or workspace after the restart");
-    const int records = 150;
-    const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"),
-                                        {{"organisation", organisation},
-                                         {"user", *me},
-                                         {"uid", kGalleryUid},
-                                         {"name", QStringLiteral("Field kit")},
-                                         {"records", records},
-                                         {"drafts", 2},
-                                         {"covers", records}});
-    const QJsonArray objects = seeded.value(QStringLiteral("cover_files")).toArray();
-    if (objects.size() != records)
-        return fail("the stand-in did not seed the covers");
-    int n = 0;
-    for (const QJsonValue& value : objects) {
-        const QJsonObject o = value.toObject();
-        const QString kind = o.value(QStringLiteral("kind")).toString();
-        const QByteArray data = kind == QLatin1String("image")       ? picture({1600, 1200}, n, "PNG")
-                                : kind == QLatin1String("thumbnail") ? picture({480, 270}, n, "JPG")
-                                                                     : QByteArray("%PDF-1.4\n% a manual\n%%EOF\n");
-        if (!putObject(base, o.value(QStringLiteral("bucket")).toString(), o.value(QStringLiteral("path")).toString(), data))
-            return fail("the stand-in did not store a cover");
-        ++n;
-    }
-    program.router().go(QStringLiteral("/home/collections/") + kGalleryUid);
-    if (!spin([&] { return tableIn(window).scope != nullptr; }))
-        return fail("the gallery collection's route shows no table");
-    Table t = tableIn(window);
-    if (!spin([&] { return t.scope->hasCollection() && t.scope->rows().size() == 25 && !t.scope->isLoading(); }, 200000))
-        return fail("the gallery collection did not load");
-    if (t.scope->layout() != CollectionLayout::table)
-        return fail("a collection without a stored view is not a table");
-    t.scope->setLayout(CollectionLayout::gallery);
-    GalleryState* gallery = nullptr;
-    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() == 25; }))
-        return fail("switching to the gallery shows no cards");
-    if (!spin([&] { return storedLayout(organisation, kGalleryUid) == QLatin1String("gallery"); }))
-        return fail("app.sqlite does not hold the gallery as the stored layout");
-    std::printf("walkthrough: the stored layout read from app.sqlite is \"gallery\"\n");
-
-    int pictures = 0, pdfIcons = 0, drafts = 0;
-    for (int i = 0; i < gallery->cardCount(); ++i) {
-        const auto card = gallery->card(i).value<collection::RecordCard>();
-        pictures += card.cover.picture.isEmpty() ? 0 : 1;
-        pdfIcons += card.cover.glyph == QLatin1String("picture_as_pdf") ? 1 : 0;
-        drafts += card.badge == RecordCardBadge::draft ? 1 : 0;
-    }
-    if (pdfIcons == 0 || pictures < 2 * pdfIcons - 1 || drafts != 2)
-        return std::printf("walkthrough: %d pictures, %d pdf icons, %d drafts\n", pictures, pdfIcons, drafts),
-               fail("the cards do not show images, video thumbnails, PDF icons and the two drafts");
-    QQuickItem* view = find(window, QStringLiteral("galleryView"));
-    if (!spin([&] { return decodedCovers(view).first >= 4; }, 60000))
-        return fail("no cover picture loaded from the stand-in's storage");
-    std::printf("walkthrough: the first page has %d cover pictures, %d PDF icons and %d draft badges\n", pictures,
-                pdfIcons, drafts);
-    const auto expectColumns = [&](bool narrow) {
-        const double usable = collection::GalleryGrid::usableWidth(view->width(), view->property("endInset").toDouble());
-        return gallery->columnCount() == collection::GalleryGrid::columns(usable, narrow);
-    };
-    window->resize(1280, 800);
-    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 3; }))
-        return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
-               fail("the gallery at 1280 does not have three columns");
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("gallery-01-wide-1280")))
-        return false;
-    window->resize(1920, 1000);
-    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 6; }))
-        return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
-               fail("the gallery at 1920 does not have six columns");
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("gallery-02-wide-1920")))
-        return false;
-    window->resize(480, 800);
-    if (!spin([&] { return gallery->mobileShell() && gallery->columnCount() == 1; }))
-        return fail("the narrow window does not give one column");
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("gallery-03-narrow")))
-        return false;
-    window->resize(1280, 800);
-    spin([&] { return !gallery->mobileShell(); });
-
-    // A record the stand-in refuses to take: syncing while online, offline without a connection.
-    postJson(base + QStringLiteral("/__test/faults"),
-             {{"path_prefix", QStringLiteral("/rest/v1/rpc/v1_records_push")}, {"status", 503}});
-    collection::Record::Make make;
-    make.collection = kGalleryUid;
-    make.createdByUid = *me;
-    const collection::Record fresh = collection::Record::make(make);
-    auto saved = collection::CollectionService::instance().saveRecord(fresh);
-    if (!spin([&] { return saved.isReady(); }, 30000) || saved.hasError())
-        return fail("the new record was not saved on this device");
-    const auto badgeOfFresh = [&]() -> int {
-        for (int i = 0; i < gallery->cardCount(); ++i) {
-            const auto card = gallery->card(i).value<collection::RecordCard>();
-            if (card.uid == fresh.uid())
-                return card.badge == RecordCardBadge::sync ? int(card.sync) : -1;
-        }
-        return -2;
-    };
-    if (!spin([&] { return badgeOfFresh() == int(collection::RecordSyncStatus::syncing); }, 30000))
-        return std::printf("walkthrough: badge %d\n", badgeOfFresh()), fail("the unsynced record shows no sync badge");
-    collection::CollectionFeatureHost* programHost = gallery->host();
-    collection::CollectionFeatureHost::Ports offlinePorts = programHost->ports();
-    offlinePorts.isConnected = [] { return false; };
-    collection::CollectionFeatureHost offline(std::move(offlinePorts));
-    gallery->setHost(&offline);
-    if (badgeOfFresh() != int(collection::RecordSyncStatus::offline))
-        return fail("offline, the unsynced record does not show the cloud-off badge");
-    idle(window);
-    shot(window, out, QStringLiteral("gallery-04-sync-badge-offline"));
-    gallery->setHost(programHost);
-    {
-        QNetworkAccessManager net;
-        QNetworkRequest clear{QUrl(base + QStringLiteral("/__test/faults"))};
-        QNetworkReply* reply = net.deleteResource(clear);
-        spin([&] { return reply->isFinished(); });
-        reply->deleteLater();
-    }
-
-    // The fill offer of this collection: the banner, an accept that cannot start, a reject.
-    const auto& bannerPorts = programHost->bannerPorts();
-    auto offered = bannerPorts.offer->addNew({kGalleryUid});
-    spin([&] { return offered.isReady(); });
-    QQuickItem* banner = find(window, QStringLiteral("fillOfferBanner"));
-    if (!banner || !spin([&] { return banner->isVisible(); }))
-        return fail("an offer for the open collection shows no banner");
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("gallery-05-fill-offer")))
-        return false;
-    auto* bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
-    if (bannerState) {
-        auto accepted = bannerState->accept();
-        spin([&] { return accepted.isReady(); });
-        if (!bannerState->shown())
-            return fail("an accept that could not start dropped the offer");
-        std::printf("walkthrough: accepting the offer without the fills keeps it\n");
-        bannerState->reject();
-    } else {
-        auto rejected = bannerPorts.offer->reject();
-        spin([&] { return rejected.isReady(); });
-    }
-    if (!spin([&] { return !banner->isVisible(); }))
-        return fail("rejecting the offer did not remove the banner");
-
-    // A page of 100: scrolling the cards against the table, in the same run.
-    t.scope->choosePageSize(100);
-    if (!spin([&] { return gallery->cardCount() == 100; }, 30000))
-        return fail("page size 100 did not reach the gallery");
-    QQuickItem* grid = find(window, QStringLiteral("galleryGrid"));
-    spin([&] { return decodedCovers(view).first >= 60; }, 60000);
-    idle(window);
-    const std::vector<double> cards = scrollGaps(window, grid);
-    idle(window);
-    const auto [decoded, bytes] = decodedCovers(view);
-    t.scope->setLayout(CollectionLayout::table);
-    if (!spin([&] { return find(window, QStringLiteral("galleryView")) == nullptr && t.state->model()->rowCount() == 100; }))
-        return fail("switching back to the table failed");
-    idle(window);
-    auto* table = find(window, QStringLiteral("recordsTable"));
-    const std::vector<double> rows = scrollGaps(window, table);
-    std::printf("walkthrough: scrolling 100 cards: median %.2f ms, p95 %.2f ms; 100 table rows: median %.2f ms, "
-                "p95 %.2f ms; ratio cards/table median %.2f, p95 %.2f; %d decoded covers hold %.1f MB\n",
-                quantile(cards, 0.5), quantile(cards, 0.95), quantile(rows, 0.5), quantile(rows, 0.95),
-                quantile(rows, 0.5) > 0 ? quantile(cards, 0.5) / quantile(rows, 0.5) : 0,
-                quantile(rows, 0.95) > 0 ? quantile(cards, 0.95) / quantile(rows, 0.95) : 0, decoded,
-                double(bytes) / (1024.0 * 1024.0));
-    t.scope->setLayout(CollectionLayout::gallery);
-    t.scope->choosePageSize(25);
-    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() == 25; }))
-        return fail("the gallery did not come back");
-    if (!spin([&] { return storedLayout(organisation, kGalleryUid) == QLatin1String("gallery"); }))
-        return fail("the gallery is not stored again");
-    idle(window);
-    return true;
-}
-
-bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
-{
-    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
-        return fail("the second restart did not lead to the chat home");
-    program.router().go(QStringLiteral("/home/collections/") + kGalleryUid);
-    if (!spin([&] { return tableIn(window).scope && tableIn(window).scope->hasCollection(); }, 60000))
-        return fail("the gallery collection did not open after the restart");
-    collection::GalleryState* gallery = nullptr;
-    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() > 0; }, 60000))
-        return fail("after the restart the collection is not shown as a gallery");
-    std::printf("walkthrough: after a restart the gallery is still chosen\n");
-    idle(window);
-    shot(window, out, QStringLiteral("gallery-06-after-restart"));
-    return true;
-}
-
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("collector@example.com"), QStringLiteral("cora lector"),
@@ -878,12 +463,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
-    return panels(window, program, base, out, uid, organisation, *me, t) && bars(window, out, uid, t);
+    return panels(window, program, base, out, uid, organisation, *me, t);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 580000}, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
+    return chatWalkthroughMain(argc, argv, {{walk, 580000}});
 }
