@@ -34,7 +34,7 @@ const QStringList& varnelFileKinds();
 QString varnelTypeList(const std::vector<collection::FieldType>& types);
 bool varnelHasOptions(collection::FieldType type);
 
-//! One field spec the model sent, accepted by the parser.
+//! One field description the model sent, accepted by the parser.
 struct ParsedFieldSpec
 {
     //! The trimmed name.
@@ -42,24 +42,24 @@ struct ParsedFieldSpec
     //! The valid options, as given: label and colour.
     std::vector<std::pair<QString, QString>> options;
     bool primary = false;
-    //! The spec exactly as sent; description, prefix, suffix, date_type, file_type and
-    //! multiple are read from it.
+    //! The field's JSON object exactly as the model sent it; description, prefix, suffix,
+    //! date_type, file_type and multiple are read from it.
     utils::JsonSchema::Json raw;
     collection::FieldType type = collection::FieldType::text;
     bool unique = false;
 };
 
-//! The problems (sentences for the model) and the parsed specs of one list.
+//! The problems (sentences for the model) and the parsed field descriptions of one list.
 struct ParsedFieldSpecs
 {
     std::vector<std::string> problems;
     std::vector<ParsedFieldSpec> specs;
 };
 
-//! The JSON schema of one field spec, built afresh on every call.
+//! The JSON schema of one field description, built afresh on every call.
 utils::JsonSchema varnelFieldSpecSchema();
 
-//! Checks every spec of \a specs and parses the ones with a name and a known type (also
+//! Checks every field description in \a specs and parses the ones with a name and a known type (also
 //! when they have problems: callers use none of them when a problem was found). Problems
 //! are located as "`<param>[i]`".
 ParsedFieldSpecs varnelParseFieldSpecs(const utils::JsonSchema::Json& specs, const std::string& param = "fields");
@@ -69,7 +69,7 @@ ParsedFieldSpecs varnelParseFieldSpecs(const utils::JsonSchema::Json& specs, con
 //! only has to gain examples.
 std::string varnelRuleProblem(const QString& rule, bool legacy = false);
 
-//! The new field of \a spec for \a collectionUid at \a index: a fresh uid, its key taken
+//! The new field described by \a spec for \a collectionUid at \a index: a fresh uid, its key taken
 //! from \a keys, built by the collection model's own kinds. The primary flag is not part
 //! of a field.
 collection::SchemaFieldPtr varnelFieldOfSpec(const ParsedFieldSpec& spec, const QString& collectionUid, int index,

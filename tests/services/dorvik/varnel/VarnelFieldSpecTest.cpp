@@ -1,4 +1,4 @@
-// Field specs, extraction rule layout, the edit model's comparisons, outline and schema
+// The model's field descriptions, the extraction rule layout, the edit model's comparisons, outline and schema
 // signature.
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/models/schema_fields/OptionsSchemaField.h"
