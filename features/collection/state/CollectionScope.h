@@ -1,14 +1,15 @@
 #pragma once
 
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace pellum::collection {
 
-class CollectionFeatureHost;
 
 //! \brief Opens one collection for the views under it: it makes one `CollectionScopeState`
 //! over the scope ports of its `host` (given once), opens it when QML has set its
@@ -60,7 +61,8 @@ private:
     void changed();
 
     CollectionScopeConfig m_config;
-    CollectionFeatureHost* m_host = nullptr;
+    //! Null once the host is gone: views made for it may outlive it at the end of the program.
+    QPointer<CollectionFeatureHost> m_host;
     CollectionScopeState* m_state = nullptr;
     bool m_complete = false;
 };
