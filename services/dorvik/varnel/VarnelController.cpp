@@ -230,6 +230,11 @@ std::vector<DorvikLlmTool> VarnelController::mainTools()
     }
     if (m_ports.extractionStatus)
         tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
+    if (m_ports.setup.saveAgent) {
+        tools.push_back(setKeepUpToDateTool());
+        tools.push_back(setFileReadingTool());
+    }
+    tools.push_back(answerStepTool());
     if (m_ports.moreTools) {
         for (DorvikLlmTool& tool : m_ports.moreTools(m_kept.repeatCounts))
             tools.push_back(std::move(tool));

@@ -9,6 +9,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/dorvik/varnel/VarnelSetupPorts.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
@@ -192,6 +193,8 @@ struct VarnelControllerPorts
     VarnelSharePorts share;
     //! The collection service behind update_collection and inspect_collection.
     VarnelCollectionPorts collections;
+    //! The chats, extraction and fills behind setting up how collections read chats.
+    VarnelSetupPorts setup;
     //! How long one file of a shared record may take to download.
     async::Clock::Duration shareDownloadLimit{15000};
 };
@@ -389,6 +392,38 @@ public:
     DorvikLlmTool updateCollectionTool();
     DorvikLlmTool inspectCollectionTool();
 
+    // Setting up how collections read chats (VarnelSetupFlow.cpp).
+    //! The parked step and what the user wrote to it.
+    using ParkedSetup = std::pair<VarnelHeard, VarnelSetupStepPtr>;
+    //! A draft of \a collections' settings as they stand, with a watch for each.
+    Future<VarnelSetupPtr> newSetup(std::vector<collection::Collection> collections, bool fills = false,
+                                    QSet<QString> fresh = {}, std::map<VarnelSetupPart, QString> intros = {});
+    //! A first-read draft with the design's presets applied.
+    Future<VarnelSetupPtr> fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
+                                     std::map<VarnelSetupPart, QString> intros,
+                                     std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms);
+    //! The draft of every collection \a design created, carrying the earlier draft's and the
+    //! plan card's choices.
+    Future<VarnelSetupPtr> designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard);
+    VarnelSetupStepPtr firstStep(VarnelSetupPtr setup, std::optional<QString> reply = std::nullopt);
+    VarnelQuestionPtr stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead);
+    Future<VarnelNext> answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply, VarnelSetupDesignPtr design,
+                                       QString lead);
+    //! The first reads of a settled setup (until the fill tools have their own).
+    Future<VarnelNext> startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
+                                 QString lead);
+    std::optional<ParkedSetup> parkedSetup(const std::vector<collection::Collection>& collections) const;
+    Future<VarnelNext> showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
+                                       std::vector<VarnelSetupPart> parts);
+    VarnelQuestionPtr applyQuestion(VarnelSetupStepPtr step);
+    //! Saves \a parts of \a setup; false (logged) when any save failed.
+    Future<bool> saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts);
+    DorvikLlmTool answerStepTool();
+    DorvikLlmTool setKeepUpToDateTool();
+    DorvikLlmTool setFileReadingTool();
+    //! The check_setup tool of one design conversation.
+    static DorvikLlmTool checkSetupTool(VarnelSetupDesignPtr design);
+
     // Page and room context (VarnelPageContext.cpp).
     Future<void> setOpenPage(std::optional<VarnelPage> page);
     void clearOpenPage(const VarnelPage& page);
@@ -473,6 +508,17 @@ private:
     //! Files each failure in trimming; never raises.
     Future<void> trimEditFiles(CollectionEditPtr edit);
     QDateTime localNow() const;
+
+    // Set-up (VarnelSetupFlow.cpp).
+    void trackSetupAnswer(const VarnelSetupStep& step, const char* decision);
+    std::vector<std::pair<collection::Collection, Json>> settingChanges(const std::optional<Json>& arguments) const;
+    collection::Collection collectionNamed(const QString& nameOrUid) const;
+    //! The settings tools' shared part: the setup to change, \a apply on it, then the card.
+    Future<ToolAnswer> settingsCall(std::string callId, std::optional<Json> arguments, ConversationPtr conversation,
+                                    std::vector<VarnelSetupPart> parts,
+                                    std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply);
+    //! A step result as this tool call's answer.
+    ToolAnswer asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation);
 
     // History compaction (VarnelCompaction.cpp).
     Future<void> maybeCompact();

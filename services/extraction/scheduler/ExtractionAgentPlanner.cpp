@@ -1,5 +1,7 @@
 #include "services/extraction/scheduler/ExtractionAgentPlanner.h"
 
+#include "services/extraction/models/AutopilotEdits.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -174,18 +176,7 @@ std::vector<QString> ExtractionAgentPlanner::autoAcceptCollections(const Extract
 std::vector<QString> ExtractionAgentPlanner::seenRoomsFor(ExtractionWatchRule rule, const std::vector<QString>& direct,
                                                           const std::vector<QString>& group)
 {
-    switch (rule) {
-    case ExtractionWatchRule::all:
-    case ExtractionWatchRule::except:
-        return agent_planner_local::distinctInOrder({&group, &direct});
-    case ExtractionWatchRule::groups:
-        return group;
-    case ExtractionWatchRule::individuals:
-        return direct;
-    case ExtractionWatchRule::selected:
-        return {};
-    }
-    return {};
+    return AutopilotEdits::seenRoomsFor(rule, direct, group);
 }
 
 } // namespace pellum::extraction

@@ -1,0 +1,927 @@
+// Setting up how collections read chats: the drafts of the first read and of a change of
+// settings, the step and change cards with what the model is told when the user writes to
+// them, the tools that change or settle them, and the save into the collections' media
+// policies and the user's autopilot settings.
+#include "services/dorvik/varnel/VarnelController.h"
+
+#include "core/async/Guarded.h"
+#include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/extraction/models/AutopilotEdits.h"
+
+#include <QtCore/QPointer>
+
+namespace pellum::dorvik::varnel {
+namespace varnel_setup_flow_local {
+
+using extraction::AutopilotEdits;
+using extraction::ExtractionAgent;
+using extraction::ExtractionWatch;
+using extraction::ExtractionWatchRule;
+
+const std::vector<VarnelSetupPart> kAllParts{VarnelSetupPart::reading, VarnelSetupPart::chats, VarnelSetupPart::keeping};
+
+bool holds(const std::vector<VarnelSetupPart>& parts, VarnelSetupPart part)
+{
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+QString labelsOf(const VarnelSetupStep& step, const QString& join)
+{
+    QStringList labels;
+    for (VarnelSetupPart part : step.parts)
+        labels << label(part);
+    return labels.join(join);
+}
+
+QStringList uidsOf(const std::vector<collection::Collection>& collections)
+{
+    QStringList uids;
+    for (const collection::Collection& c : collections)
+        uids << c.uid();
+    return uids;
+}
+
+QString namesOf(const std::vector<collection::Collection>& collections)
+{
+    QStringList names;
+    for (const collection::Collection& c : collections)
+        names << c.name();
+    return names.join(QStringLiteral(", "));
+}
+
+const collection::Collection* findUid(const std::vector<collection::Collection>& list, const QString& uid)
+{
+    for (const collection::Collection& c : list) {
+        if (c.uid() == uid)
+            return &c;
+    }
+    return nullptr;
+}
+
+VarnelFollowUp followUp(VarnelQuestionPtr question, const VarnelSetupStepPtr& step)
+{
+    return VarnelFollowUp{std::move(question), std::shared_ptr<VarnelShownAgain>(step)};
+}
+
+Future<VarnelAfterWords> widened(Future<VarnelNext> next)
+{
+    VarnelNext value = co_await next;
+    co_return std::visit([](auto&& v) -> VarnelAfterWords { return v; }, std::move(value));
+}
+
+std::optional<QString> textOfKey(const Json& object, const char* key)
+{
+    if (!object.contains(key) || !object[key].is_string())
+        return std::nullopt;
+    return QString::fromStdString(object[key].get<std::string>()).trimmed();
+}
+
+const char* kNotSaved = "Saving failed: the app could not reach the server. Nothing changed. Tell the user.";
+
+} // namespace varnel_setup_flow_local
+
+using namespace varnel_setup_flow_local;
+
+Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collection> collections, bool fills,
+                                                  QSet<QString> fresh, std::map<VarnelSetupPart, QString> intros)
+{
+    const VarnelSetupPorts& ports = m_ports.setup;
+    Future<std::vector<QString>> groupsLoad = ports.visibleRoomIds(false);
+    const std::vector<QString> groups = co_await guarded(this, groupsLoad);
+    Future<std::vector<QString>> directLoad = ports.visibleRoomIds(true);
+    const std::vector<QString> direct = co_await guarded(this, directLoad);
+
+    const extraction::WallClock now = ports.now ? ports.now : extraction::systemWallClock();
+    std::optional<ExtractionAgent> current = ports.agent ? ports.agent() : std::nullopt;
+    if (!current) {
+        const std::optional<QString> organisation = ports.organisation ? ports.organisation() : std::nullopt;
+        if (!organisation)
+            throw StateError("No organisation is currently selected");
+        const std::optional<QString> user = ports.backendUser ? ports.backendUser() : std::nullopt;
+        if (!user)
+            throw StateError("No user is signed in");
+        current = ExtractionAgent(*organisation, *user, ExtractionAgent::Make{}, now);
+    }
+    ExtractionAgent agent = *current;
+    const utils::Instant time = now();
+    std::vector<ExtractionWatch> watches = agent.collections();
+    for (const collection::Collection& c : collections) {
+        if (agent.watchFor(c.uid()))
+            continue;
+        const std::vector<QString> seen = AutopilotEdits::seenRoomsFor(ExtractionWatchRule::all, direct, groups);
+        watches.emplace_back(ExtractionWatch::Make{.collection = c.uid(),
+                                                   .rule = ExtractionWatchRule::all,
+                                                   .roomIds = {},
+                                                   .startFrom = time,
+                                                   .roomStarts = {},
+                                                   .priorStarts = {},
+                                                   .seenRooms = QStringList(seen.begin(), seen.end()),
+                                                   .addedAt = time,
+                                                   .active = false,
+                                                   .autoAccept = false,
+                                                   .catchUp = 100});
+    }
+    agent = agent.copyWith({.collections = std::move(watches)});
+
+    const std::vector<collection::Collection> listed =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    VarnelSetup::Make make;
+    QSet<QString> named;
+    for (const collection::Collection& c : collections) {
+        const collection::Collection* stored = findUid(listed, c.uid());
+        make.collections.push_back(stored ? *stored : c);
+        make.media[c.uid()] = make.collections.back().media();
+        if (const ExtractionWatch* watch = agent.watchFor(c.uid())) {
+            for (const QString& id : watch->roomIds())
+                named.insert(id);
+        }
+    }
+    if (!named.isEmpty() && ports.roomNames) {
+        Future<std::map<QString, QString>> naming = ports.roomNames(named);
+        make.names = co_await guarded(this, naming);
+    }
+    make.direct = direct;
+    make.groups = groups;
+    make.fills = fills;
+    make.fresh = std::move(fresh);
+    make.intros = std::move(intros);
+    make.now = now;
+    co_return VarnelSetup::make(std::move(agent), std::move(make));
+}
+
+Future<VarnelSetupPtr> VarnelController::fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
+                                                   std::map<VarnelSetupPart, QString> intros,
+                                                   std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms)
+{
+    Future<VarnelSetupPtr> making = newSetup(collections, true, fresh, std::move(intros));
+    VarnelSetupPtr setup = co_await guarded(this, making);
+    QSet<QString> named(allowedRooms.begin(), allowedRooms.end());
+    for (const auto& [uid, preset] : presets)
+        named.unite(QSet<QString>(preset.roomIds.begin(), preset.roomIds.end()));
+    if (!named.isEmpty() && m_ports.setup.roomNames) {
+        Future<std::map<QString, QString>> naming = m_ports.setup.roomNames(named);
+        const std::map<QString, QString> names = co_await guarded(this, naming);
+        setup->edit([&](VarnelSetup& s) {
+            for (const auto& [id, name] : names)
+                s.names[id] = name;
+        });
+    }
+    for (const collection::Collection& c : setup->collections) {
+        const QString uid = c.uid();
+        if (const auto preset = presets.find(uid); preset != presets.end()) {
+            setup->applyPreset(uid, preset->second);
+            if (setup->watchOf(uid).active())
+                setup->setKeep(uid, true);
+        } else if (!allowedRooms.isEmpty() && setup->fresh.contains(uid)) {
+            std::vector<std::pair<QString, QString>> chats;
+            for (const QString& id : allowedRooms)
+                chats.emplace_back(id, setup->nameOfRoom(id));
+            setup->setPicks(uid, chats, ExtractionWatchRule::selected);
+        }
+        if (setup->watchOf(uid).catchUp() == 0)
+            setup->setCatchUp(uid, 100);
+    }
+    co_return setup;
+}
+
+Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard)
+{
+    const VarnelSetupPtr previous = design->setup();
+    const std::vector<collection::Collection> created = design->createdCollections();
+    QSet<QString> fresh;
+    for (const collection::Collection& c : created)
+        fresh.insert(c.uid());
+    Future<VarnelSetupPtr> making = fillSetup(created, fresh, design->intros(), design->presets(), design->allowedRooms());
+    VarnelSetupPtr setup = co_await guarded(this, making);
+    if (previous)
+        setup->followOn(*previous);
+    for (const VarnelSetupPtr& source : {previous, planCard}) {
+        if (!source)
+            continue;
+        for (const collection::Collection& c : setup->collections) {
+            if (findUid(source->collections, c.uid()))
+                setup->carryFrom(*source, c.uid());
+        }
+    }
+    design->setSetup(setup);
+    co_return setup;
+}
+
+VarnelSetupStepPtr VarnelController::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
+{
+    VarnelSetupStepPtr earlier = setup->step() ? setup->step()->latest() : nullptr;
+    return VarnelSetupStep::make(std::move(setup), {VarnelSetupPart::chats, VarnelSetupPart::keeping}, std::move(earlier),
+                                 false, std::move(reply));
+}
+
+VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
+{
+    auto question = std::make_shared<VarnelQuestion>();
+    question->title = textOf("varnel.setup.start_question");
+    VarnelOption start(textOf("varnel.setup.start"));
+    start.primary = true;
+    start.description = textOf("varnel.setup.start_does");
+    question->options.push_back(std::move(start));
+    question->hint = textOf("varnel.setup.hint");
+    question->pointerText = textOf("varnel.question.pointer_setup");
+    question->canSkip = true;
+    question->skipLabel = textOf("varnel.question.skip");
+    question->skipDoes = textOf("varnel.setup.skip_does");
+    question->quiet = true;
+    question->step = step;
+
+    QPointer<VarnelController> self(this);
+    std::weak_ptr<VarnelQuestion> card = question;
+    question->onReply = [self, step, design, lead](const VarnelReply& reply) -> Future<VarnelAfterWords> {
+        if (!self)
+            return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
+        return widened(self->answerSetupStep(step, reply, design, lead));
+    };
+    question->onWords = [self, step, design, lead, card](const QString& words) -> Future<VarnelAfterWords> {
+        if (!self)
+            return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
+        self->trackSetupAnswer(*step, "typed");
+        step->words = words;
+        step->close(true);
+        VarnelHeard heard;
+        heard.words = words;
+        heard.about = labelsOf(*step, QStringLiteral("; "));
+        heard.state = QStringLiteral("Nothing is saved or started yet.\nThe setup as it stands:\n")
+            + varnelDescribeSetup(*step->setup, kAllParts);
+        heard.otherTools = {{VarnelTool::setFileReading, QStringLiteral("They want a collection to look inside other files")},
+                            {VarnelTool::setKeepUpToDate,
+                             QStringLiteral("They want a collection to read other chats, reach further back, be kept "
+                                            "updated or not, or its new records to go in another way")}};
+        VarnelMoveOperation showAgain = [self, step, design, lead]() -> Future<VarnelNext> {
+            if (!self)
+                return Future<VarnelNext>::ready(VarnelDone{"The assistant is gone.", {}});
+            VarnelSetupStepPtr again = self->firstStep(step->setup);
+            return Future<VarnelNext>::ready(followUp(self->stepQuestion(again, design, lead), again));
+        };
+        if (design) {
+            VarnelMoveOperation back = [step, design, card, showAgain, words]() -> Future<VarnelNext> {
+                const QString text = QStringLiteral("The user is setting up the collections you planned, which now exist. "
+                                                    "At the step on ")
+                    + labelsOf(*step, QStringLiteral("; ")) + QStringLiteral(", they wrote: \"") + words
+                    + QStringLiteral("\". It goes back to the plan.");
+                return design->backToPlan(text, card.lock(), showAgain);
+            };
+            heard.earlier.push_back({QStringLiteral("plan"),
+                                     {back, QStringLiteral("the collections themselves: another kind of record to "
+                                                           "organise, or a different business")}});
+        }
+        heard.showAgain = showAgain;
+        heard.step = step;
+        return Future<VarnelAfterWords>::ready(std::move(heard));
+    };
+    return question;
+}
+
+Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply,
+                                                     VarnelSetupDesignPtr design, QString lead)
+{
+    const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
+    const bool start = std::holds_alternative<VarnelPicked>(reply);
+    trackSetupAnswer(*step, start ? "continue" : "not_now");
+    if (start) {
+        Future<VarnelNext> filling = startFill(step->setup, design, step, lead);
+        co_return co_await guarded(this, filling);
+    }
+    step->close();
+    const VarnelSetupPtr setup = step->setup;
+    Future<bool> saving = saveSetup(setup, {VarnelSetupPart::reading, VarnelSetupPart::chats});
+    const bool saved = co_await guarded(this, saving);
+    if (m_ports.setup.offerLater && !setup->fresh.isEmpty())
+        async::detach(m_ports.setup.offerLater(QStringList(setup->fresh.begin(), setup->fresh.end())),
+                      "VARNEL: offering the new collections for later");
+    const QString names = namesOf(setup->collections);
+    // The choices are kept for later only when they were saved; otherwise the model must not
+    // tell the user they were.
+    const QString text = saved
+        ? prefix + QStringLiteral("The user chose not to start now. Nothing was read, and nothing runs on its own. ") + names
+            + QStringLiteral(" keep these chats and files for later.")
+        : prefix + QStringLiteral("The user chose not to start now. Nothing was read, and nothing runs on its own. The "
+                                  "choices of chats and files for ")
+            + names + QStringLiteral(" could not be saved: the app could not reach the server. Tell the user.");
+    co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
+}
+
+Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
+                                               QString lead)
+{
+    const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
+    const std::vector<collection::Collection> listed =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    QSet<QString> kept;
+    std::vector<collection::Collection> gone;
+    for (const collection::Collection& c : setup->collections) {
+        if (findUid(listed, c.uid()))
+            kept.insert(c.uid());
+        else
+            gone.push_back(c);
+    }
+    if (kept.isEmpty()) {
+        step->close();
+        co_return VarnelDone{(prefix + QStringLiteral("Those collections were deleted meanwhile, so nothing was read."))
+                                 .toStdString(),
+                             std::shared_ptr<VarnelShownAgain>(step)};
+    }
+    VarnelSetupPtr reading = gone.empty() ? setup : setup->only(kept);
+    step->lock();
+
+    auto offline = [this, step, design, lead, setup]() -> VarnelNext {
+        step->close();
+        VarnelSetupStepPtr again = firstStep(setup, textOf("varnel.setup.offline"));
+        return followUp(stepQuestion(again, design, lead), again);
+    };
+    if (m_ports.setup.online && !m_ports.setup.online())
+        co_return offline();
+    Future<bool> saving = saveSetup(reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
+    const bool saved = co_await guarded(this, saving);
+    if (!saved || !m_ports.setup.startReads)
+        co_return offline();
+    std::string notes;
+    bool started = true;
+    try {
+        Future<std::string> starting = m_ports.setup.startReads(reading);
+        notes = co_await guarded(this, starting);
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (const std::exception& error) {
+        qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
+        started = false;
+    }
+    if (!started)
+        co_return offline();
+    step->close();
+    if (m_ports.setup.offerTaken)
+        async::detach(m_ports.setup.offerTaken(uidsOf(reading->collections)), "VARNEL: taking the read collections off the offer");
+
+    QString text = prefix + varnelDescribeSetup(*reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
+    if (!gone.empty())
+        text += QStringLiteral("\nLeft out, deleted meanwhile: ") + namesOf(gone) + QLatin1Char('.');
+    if (!notes.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(notes);
+    const QSet<QString> fresh = reading->fresh & kept;
+    if (!fresh.isEmpty()) {
+        VarnelSetupPtr keeping = reading->only(fresh);
+        Future<bool> keepSaving = saveSetup(keeping, {VarnelSetupPart::keeping});
+        const bool keptSaved = co_await guarded(this, keepSaving);
+        text += QLatin1Char('\n')
+            + (keptSaved ? varnelDescribeSetup(*keeping, {VarnelSetupPart::keeping})
+                         : QStringLiteral("Keeping them updated could not be saved: the app could not reach the server. "
+                                          "Tell the user, and that they can turn it on later in "
+                                          "[Autopilot](app:keep-up-to-date)."));
+    }
+    co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
+}
+
+void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char* decision)
+{
+    if (!m_ports.analytics)
+        return;
+    const VarnelSetup& setup = *step.setup;
+    QStringList parts;
+    for (VarnelSetupPart part : step.parts)
+        parts << nameOf(part);
+    int readsFiles = 0;
+    for (const auto& [uid, policy] : setup.media)
+        readsFiles += (policy.image || policy.audio || policy.pdf) ? 1 : 0;
+    int picked = 0;
+    int kept = 0;
+    for (const collection::Collection& c : setup.collections) {
+        const ExtractionWatch* watch = setup.agent.watchFor(c.uid());
+        picked += watch && watch->rule() == ExtractionWatchRule::selected ? 1 : 0;
+        kept += setup.keeps(c.uid()) ? 1 : 0;
+    }
+    Json properties = Json::object();
+    properties["$ai_session_id"] = m_conversation ? m_conversation->id : std::string();
+    properties["step"] = parts.join(QLatin1Char('+')).toStdString();
+    properties["decision"] = decision;
+    properties["collection_count"] = setup.collections.size();
+    properties["reads_files"] = readsFiles;
+    properties["picked_chats"] = picked;
+    properties["kept_up_to_date"] = kept;
+    m_ports.analytics->track("records_offer_answered", properties);
+}
+
+collection::Collection VarnelController::collectionNamed(const QString& nameOrUid) const
+{
+    const QString wanted = nameOrUid.trimmed();
+    const std::vector<collection::Collection> listed =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    for (const collection::Collection& c : listed) {
+        if (c.name().trimmed().compare(wanted, Qt::CaseInsensitive) == 0 || c.uid().compare(wanted, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    throw ToolValidationException({("Collection `" + nameOrUid + "` does not exist. Existing collections: "
+                                    + collectionNamesLine())
+                                       .toStdString()});
+}
+
+std::vector<std::pair<collection::Collection, Json>> VarnelController::settingChanges(const std::optional<Json>& arguments) const
+{
+    std::vector<std::pair<collection::Collection, Json>> out;
+    if (!arguments || !arguments->is_object() || !arguments->contains("changes") || !(*arguments)["changes"].is_array())
+        return out;
+    for (const Json& item : (*arguments)["changes"]) {
+        if (!item.is_object())
+            continue;
+        out.emplace_back(collectionNamed(textOfKey(item, "collection").value_or(QString())), item);
+    }
+    return out;
+}
+
+std::optional<VarnelController::ParkedSetup>
+VarnelController::parkedSetup(const std::vector<collection::Collection>& collections) const
+{
+    for (auto it = m_conv.heardQuestions.rbegin(); it != m_conv.heardQuestions.rend(); ++it) {
+        const auto* step = std::any_cast<VarnelSetupStepPtr>(&it->heard.step);
+        if (!step || !*step)
+            continue;
+        const bool coversAll = std::all_of(collections.begin(), collections.end(), [&](const collection::Collection& c) {
+            return findUid((*step)->setup->collections, c.uid()) != nullptr;
+        });
+        if (coversAll)
+            return ParkedSetup{it->heard, *step};
+    }
+    return std::nullopt;
+}
+
+Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
+                                                     std::vector<VarnelSetupPart> parts)
+{
+    if (!parked) {
+        if (setup->changedParts().empty())
+            throw ToolValidationException({"Nothing changes: those collections are already set up that way."});
+        VarnelSetupStepPtr step = VarnelSetupStep::make(setup, std::move(parts), nullptr, true);
+        co_return followUp(applyQuestion(step), step);
+    }
+    if (varnelDescribeSetup(*setup, kAllParts) == before)
+        throw ToolValidationException(
+            {"Nothing changes: the step already shows that. When they agreed with it, settle it with answer_step "
+             "\"continue\"; when they asked about it, \"again\" with your answer."});
+    const VarnelSetupStepPtr parkedStep = parked->second;
+    std::erase_if(m_conv.heardQuestions, [&](const VarnelHeardQuestion& entry) {
+        const auto* step = std::any_cast<VarnelSetupStepPtr>(&entry.heard.step);
+        return step && *step == parkedStep;
+    });
+    Future<VarnelNext> showing = parked->first.showAgain();
+    co_return co_await guarded(this, showing);
+}
+
+VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
+{
+    auto question = std::make_shared<VarnelQuestion>();
+    question->title = textOf("varnel.setup.apply_title");
+    VarnelOption apply(textOf("varnel.collection.edit.apply"));
+    apply.primary = true;
+    apply.description = textOf("varnel.setup.change_apply_does");
+    question->options.push_back(std::move(apply));
+    question->hint = textOf("varnel.setup.hint");
+    question->pointerText = textOf("varnel.question.pointer_change");
+    question->canSkip = true;
+    question->skipLabel = textOf("varnel.collection.edit.discard");
+    question->skipDoes = textOf("varnel.setup.change_discard_does");
+    question->step = step;
+
+    QPointer<VarnelController> self(this);
+    question->onReply = [self, step](const VarnelReply& reply) -> Future<VarnelAfterWords> {
+        if (!self)
+            return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
+        step->lock();
+        if (!std::holds_alternative<VarnelPicked>(reply)) {
+            step->close();
+            return Future<VarnelAfterWords>::ready(
+                VarnelDone{"The user discarded the change. Nothing changed.", std::shared_ptr<VarnelShownAgain>(step)});
+        }
+        auto applying = [](QPointer<VarnelController> self, VarnelSetupStepPtr step) -> Future<VarnelAfterWords> {
+            Future<bool> saving = self->saveSetup(step->setup, step->parts);
+            const bool saved = co_await guarded(self.data(), saving);
+            step->close();
+            if (!saved)
+                co_return VarnelDone{kNotSaved, std::shared_ptr<VarnelShownAgain>(step)};
+            co_return VarnelDone{("The user applied the change. Saved now:\n" + varnelDescribeSetup(*step->setup, step->parts))
+                                     .toStdString(),
+                                 std::shared_ptr<VarnelShownAgain>(step)};
+        };
+        return applying(self, step);
+    };
+    question->onWords = [self, step](const QString& words) -> Future<VarnelAfterWords> {
+        if (!self)
+            return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
+        step->words = words;
+        step->close(true);
+        VarnelHeard heard;
+        heard.words = words;
+        heard.about = QStringLiteral("a change to their settings, waiting to be applied");
+        heard.state = QStringLiteral("The change as it stands, nothing saved yet:\n") + varnelDescribeSetup(*step->setup, step->parts);
+        heard.otherTools = {{VarnelTool::setFileReading, QStringLiteral("They want a collection to look inside other files")},
+                            {VarnelTool::setKeepUpToDate, QStringLiteral("They want other chats, another reach back, "
+                                                                         "keeping updated another way, or another interval")}};
+        heard.showAgain = [self, step]() -> Future<VarnelNext> {
+            if (!self)
+                return Future<VarnelNext>::ready(VarnelDone{"The assistant is gone.", {}});
+            const std::vector<VarnelSetupPart> changed = step->setup->changedParts();
+            std::vector<VarnelSetupPart> parts;
+            for (VarnelSetupPart part : kVarnelSetupParts) {
+                if (step->shows(part) || holds(changed, part))
+                    parts.push_back(part);
+            }
+            VarnelSetupStepPtr again = VarnelSetupStep::make(step->setup, parts, step, true);
+            return Future<VarnelNext>::ready(followUp(self->applyQuestion(again), again));
+        };
+        heard.step = step;
+        return Future<VarnelAfterWords>::ready(std::move(heard));
+    };
+    return question;
+}
+
+Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts)
+{
+    const VarnelSetupPorts& ports = m_ports.setup;
+    try {
+        const std::vector<collection::Collection> listed =
+            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        if (holds(parts, VarnelSetupPart::reading)) {
+            for (const collection::Collection& c : setup->collections) {
+                const collection::Collection* stored = findUid(listed, c.uid());
+                const collection::Collection current = stored ? *stored : c;
+                const auto policy = setup->media.find(c.uid());
+                if (policy == setup->media.end() || current.media() == policy->second)
+                    continue;
+                if (!ports.updateCollection)
+                    throw StateError("Collections cannot be updated here");
+                Future<void> updating = ports.updateCollection(current.copyWith({.media = policy->second}));
+                co_await guarded(this, updating);
+            }
+        }
+        if (holds(parts, VarnelSetupPart::chats) || holds(parts, VarnelSetupPart::keeping)) {
+            const std::optional<ExtractionAgent> stored = ports.agent ? ports.agent() : std::nullopt;
+            const ExtractionAgent base = stored ? *stored : setup->agent;
+            std::vector<ExtractionWatch> watches;
+            for (const ExtractionWatch& watch : base.collections()) {
+                if (!findUid(setup->collections, watch.collection()))
+                    watches.push_back(watch);
+            }
+            for (const collection::Collection& c : setup->collections) {
+                const ExtractionWatch& mine = setup->watchOf(c.uid());
+                const ExtractionWatch* theirs = base.watchFor(c.uid());
+                if (setup->fills && theirs && theirs->active()) {
+                    // A first read never resets the reading position of a watch that runs.
+                    watches.push_back(mine.copyWith({.active = true,
+                                                     .catchUp = theirs->catchUp(),
+                                                     .roomStarts = theirs->roomStarts(),
+                                                     .seenRooms = theirs->seenRooms(),
+                                                     .startFrom = theirs->startFrom()}));
+                } else {
+                    watches.push_back(mine.copyWith({.active = base.reads(c.uid())}));
+                }
+            }
+            ExtractionAgent agent = base.copyWith({.collections = std::move(watches)});
+            if (holds(parts, VarnelSetupPart::keeping)) {
+                QSet<QString> existing;
+                for (const collection::Collection& c : listed)
+                    existing.insert(c.uid());
+                for (const collection::Collection& c : setup->collections) {
+                    const bool flag = setup->keeps(c.uid());
+                    if (flag == agent.reads(c.uid()))
+                        continue;
+                    if (flag) {
+                        agent = AutopilotEdits::turnOn(agent, c.uid(), setup->direct, setup->groups, setup->now);
+                        agent = AutopilotEdits::withCatchUp(agent, c.uid(), setup->direct, setup->groups,
+                                                            setup->watchOf(c.uid()).catchUp(), setup->now);
+                    } else {
+                        agent = AutopilotEdits::turnOff(agent, c.uid(), existing);
+                    }
+                }
+                agent = agent.copyWith({.cadence = setup->agent.cadence()});
+            }
+            const bool enabled = std::any_of(agent.collections().begin(), agent.collections().end(),
+                                             [&](const ExtractionWatch& watch) {
+                                                 return watch.active() && findUid(listed, watch.collection());
+                                             });
+            if (!ports.saveAgent)
+                throw StateError("The autopilot settings cannot be saved here");
+            Future<ExtractionAgent> saving = ports.saveAgent(agent.copyWith({.enabled = enabled}));
+            co_await guarded(this, saving);
+        }
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (const std::exception& error) {
+        qCWarning(lcVarnel).noquote() << "VARNEL: saving the setup failed" << error.what();
+        co_return false;
+    }
+    co_return true;
+}
+
+ToolAnswer VarnelController::asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation)
+{
+    if (auto* follow = std::get_if<VarnelFollowUp>(&next))
+        return ToolAnswer{ask(callId, follow->question, conversation), follow->outcome};
+    auto& done = std::get<VarnelDone>(next);
+    return ToolAnswer{std::move(done.text), std::move(done.outcome)};
+}
+
+DorvikLlmTool VarnelController::answerStepTool()
+{
+    using utils::JsonParameterType;
+    using utils::JsonSchema;
+    auto text = [](std::string description) {
+        return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)));
+    };
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"move", JsonSchema(JsonParameterType::String, JsonSchema::Fields()
+                                                           .withRequired()
+                                                           .withEnum({"continue", "back", "again", "close"}))},
+        {"option", text("For \"continue\" on a question with several answers: the one they chose, as labelled.")},
+        {"to", text("For \"back\": the earlier step, as the result named it.")},
+        {"say", text("What you tell the user, in a sentence or two: the answer to what they asked, or what you could not "
+                     "do and why. Leave it out when they only said to go on or to stop.")},
+    };
+    QPointer<VarnelController> self(this);
+    auto handle = [](QPointer<VarnelController> self, std::string callId, std::optional<Json> arguments,
+                     ConversationPtr conversation) -> Future<ToolAnswer> {
+        if (!self || self->m_conv.heardQuestions.empty())
+            throw ToolValidationException({"No step is waiting on what the user wrote. Answer them in your reply instead."});
+        const VarnelHeardQuestion newest = self->m_conv.heardQuestions.back();
+        const Json args = arguments.value_or(Json::object());
+        VarnelMoveOperation move = varnelMove(newest.question.question, newest.heard, args);
+        self->m_conv.heardQuestions.pop_back();
+        Future<VarnelNext> moving = move();
+        VarnelNext next = co_await guarded(self.data(), moving);
+        const std::optional<QString> said = args.is_object() ? varnelBlankToNull(textOfKey(args, "say")) : std::nullopt;
+        next = varnelWithSaid(std::move(next), said);
+        co_return self->asCall(callId, std::move(next), conversation);
+    };
+    return DorvikLlmTool(
+        wireName(VarnelTool::answerStep),
+        "Settle a step the user wrote to instead of tapping, the way their words mean, as its result laid out: \"continue\" "
+        "does what its main button does, \"back\" returns to an earlier step it named, \"again\" shows it again under "
+        "your answer, and \"close\" does what closing it does.",
+        [self, handle](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                       const ConversationPtr& conversation) { return handle(self, callId, arguments, conversation); },
+        std::move(options));
+}
+
+Future<ToolAnswer> VarnelController::settingsCall(std::string callId, std::optional<Json> arguments,
+                                                  ConversationPtr conversation, std::vector<VarnelSetupPart> parts,
+                                                  std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply)
+{
+    const std::vector<std::pair<collection::Collection, Json>> changes = settingChanges(arguments);
+    if (changes.empty())
+        throw ToolValidationException({"`changes` is empty: say what to change. To show a step the user wrote to again as "
+                                       "it was, use answer_step \"again\"."});
+    std::vector<collection::Collection> named;
+    for (const auto& change : changes) {
+        if (!findUid(named, change.first.uid()))
+            named.push_back(change.first);
+    }
+    const std::optional<ParkedSetup> parked = parkedSetup(named);
+    VarnelSetupPtr setup;
+    if (parked) {
+        setup = parked->second->setup;
+    } else {
+        Future<VarnelSetupPtr> making = newSetup(named);
+        setup = co_await guarded(this, making);
+    }
+    if (!parked || !parked->second->isChange)
+        setup->markBaseline();
+    const QString before = varnelDescribeSetup(*setup, kAllParts);
+    for (const auto& [collection, raw] : changes)
+        apply(*setup, collection, raw);
+    Future<VarnelNext> showing = showSetupChange(setup, parked, before, std::move(parts));
+    VarnelNext next = co_await guarded(this, showing);
+    co_return asCall(callId, std::move(next), conversation);
+}
+
+DorvikLlmTool VarnelController::setKeepUpToDateTool()
+{
+    using utils::JsonParameterType;
+    using utils::JsonSchema;
+    const JsonSchema change(
+        JsonParameterType::Object,
+        JsonSchema::Fields().withProperties({
+            {"collection", JsonSchema(JsonParameterType::String,
+                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
+            {"chats", JsonSchema(JsonParameterType::String,
+                                 JsonSchema::Fields()
+                                     .withDescription("Which chats it reads: every chat, group chats, one-to-one chats, "
+                                                      "only the picked chats, or every chat but the excluded ones.")
+                                     .withEnum({"all", "groups", "one_to_one", "picked", "all_except"}))},
+            {"chat_ids", JsonSchema::array(JsonSchema(JsonParameterType::String),
+                                           JsonSchema::ArrayFields().withDescription(
+                                               "For \"picked\" and \"all_except\": the room ids of those chats."))},
+            {"how_far_back", JsonSchema(JsonParameterType::Integer,
+                                        JsonSchema::Fields().withDescription(
+                                            "Messages per chat of the first read: 0 (new messages only), 50, 100, 500 "
+                                            "or 1000."))},
+            {"keep_up_to_date", JsonSchema(JsonParameterType::Boolean,
+                                           JsonSchema::Fields().withDescription(
+                                               "Whether new messages keep being checked for this collection."))},
+            {"add_automatically", JsonSchema(JsonParameterType::Boolean,
+                                             JsonSchema::Fields().withDescription(
+                                                 "Whether its new records go in without the user checking them."))},
+            {"every_hours", JsonSchema(JsonParameterType::Integer,
+                                       JsonSchema::Fields().withDescription(
+                                           "How often new messages are checked, for all collections: 1, 3, 6, 12 or 24 "
+                                           "hours."))},
+        }));
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields()
+                                                  .withDescription("One entry per collection; leave out what stays.")
+                                                  .withRequired())}};
+    QPointer<VarnelController> self(this);
+    auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
+        const QString uid = collection.uid();
+        if (const std::optional<QString> chats = textOfKey(raw, "chats")) {
+            QStringList ids;
+            if (raw.contains("chat_ids") && raw["chat_ids"].is_array()) {
+                for (const Json& id : raw["chat_ids"]) {
+                    if (id.is_string())
+                        ids << QString::fromStdString(id.get<std::string>());
+                }
+            }
+            if ((*chats == QLatin1String("picked") || *chats == QLatin1String("all_except")) && !ids.isEmpty()) {
+                std::vector<std::pair<QString, QString>> picks;
+                for (const QString& id : ids)
+                    picks.emplace_back(id, setup.nameOfRoom(id));
+                setup.setPicks(uid, picks,
+                               *chats == QLatin1String("picked") ? ExtractionWatchRule::selected : ExtractionWatchRule::except);
+            } else if (*chats == QLatin1String("all")) {
+                setup.setRule(uid, ExtractionWatchRule::all);
+            } else if (*chats == QLatin1String("groups")) {
+                setup.setRule(uid, ExtractionWatchRule::groups);
+            } else if (*chats == QLatin1String("one_to_one")) {
+                setup.setRule(uid, ExtractionWatchRule::individuals);
+            }
+        }
+        if (raw.contains("how_far_back") && raw["how_far_back"].is_number_integer()) {
+            const long long back = raw["how_far_back"].get<long long>();
+            setup.setCatchUp(uid, back <= 0 ? 0 : varnelNearestCatchUp(static_cast<int>(std::min<long long>(back, 1000000))));
+        }
+        if (raw.contains("keep_up_to_date") && raw["keep_up_to_date"].is_boolean())
+            setup.setKeep(uid, raw["keep_up_to_date"].get<bool>());
+        if (raw.contains("add_automatically") && raw["add_automatically"].is_boolean())
+            setup.setAutoAccept(uid, raw["add_automatically"].get<bool>());
+        if (raw.contains("every_hours") && raw["every_hours"].is_number_integer()) {
+            const long long hours = raw["every_hours"].get<long long>();
+            for (extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences) {
+                if (extraction::cadenceMinutes(cadence) == hours * 60)
+                    setup.setCadence(cadence);
+            }
+        }
+    };
+    return DorvikLlmTool(
+        wireName(VarnelTool::setKeepUpToDate),
+        "Change which chats collections read and how far back their first read goes, whether they are kept updated from "
+        "new messages, whether their new records go in without checking, and how often new messages are checked. The "
+        "user applies or discards the change on a card.",
+        [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                      const ConversationPtr& conversation) -> Future<ToolAnswer> {
+            if (!self)
+                return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
+            return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::chats, VarnelSetupPart::keeping},
+                                      apply);
+        },
+        std::move(options));
+}
+
+DorvikLlmTool VarnelController::setFileReadingTool()
+{
+    using utils::JsonParameterType;
+    using utils::JsonSchema;
+    const JsonSchema change(
+        JsonParameterType::Object,
+        JsonSchema::Fields().withProperties({
+            {"collection", JsonSchema(JsonParameterType::String,
+                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
+            {"look_inside",
+             JsonSchema::array(JsonSchema(JsonParameterType::String,
+                                          JsonSchema::Fields().withEnum({"photos", "voice_notes", "documents"})),
+                               JsonSchema::ArrayFields()
+                                   .withDescription("Every kind of file it reads inside from now on; empty for none. "
+                                                    "Files go on the record's file column either way.")
+                                   .withRequired())},
+        }));
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withDescription("One entry per collection.").withRequired())}};
+    QPointer<VarnelController> self(this);
+    auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
+        if (!raw.contains("look_inside") || !raw["look_inside"].is_array())
+            return;
+        auto has = [&raw](const char* kind) {
+            for (const Json& item : raw["look_inside"]) {
+                if (item.is_string() && item.get<std::string>() == kind)
+                    return true;
+            }
+            return false;
+        };
+        collection::MediaPolicy policy;
+        policy.image = has("photos");
+        policy.audio = has("voice_notes");
+        policy.pdf = has("documents");
+        setup.setMedia(collection.uid(), policy);
+    };
+    return DorvikLlmTool(
+        wireName(VarnelTool::setFileReading),
+        "Change which kinds of file collections look inside to fill their columns: photos, voice notes, documents. The "
+        "user applies or discards the change on a card.",
+        [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                      const ConversationPtr& conversation) -> Future<ToolAnswer> {
+            if (!self)
+                return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
+            return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::reading}, apply);
+        },
+        std::move(options));
+}
+
+DorvikLlmTool VarnelController::checkSetupTool(VarnelSetupDesignPtr design)
+{
+    using utils::JsonParameterType;
+    using utils::JsonSchema;
+    auto text = [](std::string description, bool required = false) {
+        return JsonSchema(JsonParameterType::String,
+                          JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
+    };
+    auto texts = [](std::string description, bool required = false) {
+        return JsonSchema::array(JsonSchema(JsonParameterType::String),
+                                 JsonSchema::ArrayFields().withDescription(std::move(description)).withRequired(required));
+    };
+    QStringList choices;
+    for (int choice : kVarnelFirstPassCatchUps)
+        choices << QString::number(choice);
+    DorvikLlmTool::Options options;
+    options.parameters = DorvikLlmTool::Properties{
+        {"collection", text("The collection's name.", true)},
+        {"seen_in", texts("The handles of the chats where you saw this kind.", true)},
+        {"chats", JsonSchema(JsonParameterType::String, JsonSchema::Fields()
+                                                            .withDescription("As in the plan's setup.")
+                                                            .withRequired()
+                                                            .withEnum({"all", "all_except", "one_to_one", "groups", "picked"}))},
+        {"picked_chats", texts("For \"picked\".")},
+        {"excluded_chats", texts("For \"all_except\".")},
+        {"look_inside", JsonSchema::array(JsonSchema(JsonParameterType::String,
+                                                     JsonSchema::Fields().withEnum({"photos", "voice_notes", "documents"})),
+                                          JsonSchema::ArrayFields().withDescription("As in the plan's setup."))},
+        {"read_for", texts("As in the plan's setup.")},
+        {"how_far_back", JsonSchema(JsonParameterType::Integer,
+                                    JsonSchema::Fields().withDescription(
+                                        ("As in the plan: " + choices.join(QStringLiteral(", ")) + ".").toStdString()))},
+    };
+    return DorvikLlmTool(
+        "check_setup",
+        "Before proposing, see what a collection's setup would cover: the chats it reads now and later, how many of those "
+        "you and your readers have read, whether the chats you saw this kind in are among them, for \"picked\" how many "
+        "chats had messages in the last month and how many of those it reads, and how many files reading inside would "
+        "open in the first read. Facts only; what to do with them is your call.",
+        [design](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                 const ConversationPtr&) -> Future<ToolAnswer> {
+            const Json args = arguments.value_or(Json::object());
+            const VarnelSetupResearch* research = design ? design->research() : nullptr;
+            if (!research)
+                return Future<ToolAnswer>::ready(ToolAnswer{"The chats cannot be checked in this conversation.", {}});
+            const QString chats = textOfKey(args, "chats").value_or(QStringLiteral("all"));
+            QString name = textOfKey(args, "collection").value_or(QString());
+            if (name.isEmpty())
+                name = QStringLiteral("This collection");
+            auto handles = [&args](const char* key) {
+                QStringList out;
+                if (args.contains(key) && args[key].is_array()) {
+                    for (const Json& item : args[key])
+                        out << (item.is_string() ? QString::fromStdString(item.get<std::string>())
+                                                 : QString::fromStdString(item.dump()));
+                }
+                return out;
+            };
+            std::vector<std::string> problems;
+            auto resolve = [&](const char* key) {
+                const auto [ids, unknown] = research->roomsOf(handles(key));
+                if (!unknown.isEmpty())
+                    problems.push_back("`" + std::string(key) + "` holds " + unknown.join(QStringLiteral(", ")).toStdString()
+                                       + ", which are not chat handles you were given.");
+                return ids;
+            };
+            const QStringList rooms = resolve(chats == QLatin1String("all_except") ? "excluded_chats" : "picked_chats");
+            const QStringList seenIn = resolve("seen_in");
+            if (!problems.empty())
+                return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(problems)));
+            const QStringList lookList = handles("look_inside");
+            const QSet<QString> look(lookList.begin(), lookList.end());
+            int howFarBack = 100;
+            if (args.contains("how_far_back") && args["how_far_back"].is_number_integer())
+                howFarBack = static_cast<int>(std::clamp<long long>(args["how_far_back"].get<long long>(), -1000000, 1000000));
+            const int catchUp = varnelNearestCatchUp(howFarBack);
+            const QString report = research->setupReport(chats, catchUp, rooms, look, name, handles("read_for"), seenIn);
+            return Future<ToolAnswer>::ready(ToolAnswer{report.toStdString(), {}});
+        },
+        std::move(options));
+}
+
+} // namespace pellum::dorvik::varnel

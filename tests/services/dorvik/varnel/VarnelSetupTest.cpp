@@ -1,0 +1,608 @@
+// The set-up draft, its steps, presets and descriptions; the settings tools, the step and
+// change cards and the save into media policies and the autopilot settings, over a
+// controller with fake neighbours.
+#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::dorvik::varnel::test {
+namespace varnel_setup_test {
+
+using ::pellum::test::await;
+using extraction::ExtractionAgent;
+using extraction::ExtractionCadence;
+using extraction::ExtractionWatch;
+using Rule = extraction::ExtractionWatchRule;
+using Part = VarnelSetupPart;
+
+const utils::Instant kNow = utils::Instant(std::chrono::sys_days(std::chrono::year(2026) / 5 / 1));
+const extraction::WallClock kClock = [] { return kNow; };
+
+collection::Collection collectionOf(const char* uid, const char* name, collection::MediaPolicy media = {})
+{
+    collection::Collection::Make make;
+    make.uid = QString::fromLatin1(uid);
+    make.organisation = QStringLiteral("org");
+    make.name = QString::fromLatin1(name);
+    make.media = media;
+    return collection::Collection::make(std::move(make));
+}
+
+ExtractionWatch watchOf(const char* uid, Rule rule = Rule::all, bool active = false, int catchUp = 100,
+                        QStringList roomIds = {})
+{
+    ExtractionWatch::Make make;
+    make.collection = QString::fromLatin1(uid);
+    make.rule = rule;
+    make.active = active;
+    make.catchUp = catchUp;
+    make.roomIds = std::move(roomIds);
+    make.startFrom = kNow;
+    make.addedAt = kNow;
+    return ExtractionWatch(std::move(make));
+}
+
+ExtractionAgent agentOf(std::vector<ExtractionWatch> watches, ExtractionCadence cadence = ExtractionCadence::every12Hours)
+{
+    ExtractionAgent::Make make;
+    make.collections = std::move(watches);
+    make.cadence = cadence;
+    return ExtractionAgent("org", "user", std::move(make), kClock);
+}
+
+VarnelSetupPtr setupOf(std::vector<collection::Collection> collections, ExtractionAgent agent)
+{
+    VarnelSetup::Make make;
+    make.collections = std::move(collections);
+    make.direct = {"d1", "d2"};
+    make.groups = {"g1", "g2"};
+    make.names = {{"g1", "Suppliers"}, {"d1", "Amira"}};
+    make.now = kClock;
+    return VarnelSetup::make(std::move(agent), std::move(make));
+}
+
+const collection::MediaPolicy kNoFiles{false, false, false};
+
+// --- the draft ---
+
+TEST(VarnelSetupModelTest, EveryChangeTellsOnceAndChangedPartsFollowTheBaseline)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders", kNoFiles)}, agentOf({watchOf("c1")}));
+    int told = 0;
+    QObject::connect(setup.get(), &VarnelSetup::changed, [&told] { ++told; });
+
+    setup->setCatchUp("c1", 500);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(setup->changedParts().empty()); // no baseline
+
+    setup->markBaseline();
+    struct Case
+    {
+        const char* name;
+        std::function<void(VarnelSetup&)> change;
+        std::vector<Part> parts;
+    };
+    const std::vector<Case> cases{
+        {"a cadence change alone", [](VarnelSetup& s) { s.setCadence(ExtractionCadence::every3Hours); }, {Part::keeping}},
+        {"keep on, then back", [](VarnelSetup& s) { s.setKeep("c1", true); s.setKeep("c1", false); }, {}},
+        {"catch-up 500 to 100", [](VarnelSetup& s) { s.setCatchUp("c1", 100); }, {Part::chats}},
+        {"files", [](VarnelSetup& s) { s.setMedia("c1", collection::MediaPolicy{true, false, false}); }, {Part::reading}},
+        {"approval", [](VarnelSetup& s) { s.setAutoAccept("c1", true); }, {Part::keeping}},
+        {"rule selected through setRule", [](VarnelSetup& s) { s.setRule("c1", Rule::selected); }, {}},
+    };
+    for (const Case& c : cases) {
+        VarnelSetupPtr copy = setupOf({collectionOf("c1", "Orders", kNoFiles)}, setup->agent);
+        copy->media = setup->media;
+        copy->markBaseline();
+        c.change(*copy);
+        EXPECT_EQ(copy->changedParts(), c.parts) << c.name;
+    }
+}
+
+TEST(VarnelSetupModelTest, ReorderedPicksAreNoChangeOfChats)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders")}, agentOf({watchOf("c1")}));
+    setup->setPicks("c1", {{"g1", "Suppliers"}, {"d1", "Amira"}});
+    setup->markBaseline();
+    setup->setPicks("c1", {{"d1", "Amira"}, {"g1", "Suppliers"}});
+    EXPECT_FALSE(setup->changedChats("c1"));
+    EXPECT_TRUE(setup->changedParts().empty());
+    setup->setPicks("c1", {{"d1", "Amira"}});
+    EXPECT_EQ(setup->changedParts(), std::vector<Part>{Part::chats});
+}
+
+TEST(VarnelSetupModelTest, OnlyKeepsEveryWatchButOnlyTheChosenCollections)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders"), collectionOf("c2", "Leads")},
+                                   agentOf({watchOf("c1"), watchOf("c2")}));
+    setup->fresh = {"c1", "c2"};
+    setup->reasons[{"c2", Part::chats}] = "Leads come from one-to-one chats.";
+    setup->markBaseline();
+    const VarnelSetupPtr part = setup->only({"c1"});
+    ASSERT_EQ(part->collections.size(), 1u);
+    EXPECT_EQ(part->collections[0].uid(), "c1");
+    EXPECT_EQ(part->agent.collections().size(), 2u);
+    EXPECT_EQ(part->fresh, QSet<QString>{"c1"});
+    EXPECT_TRUE(part->reasons.empty());
+    EXPECT_FALSE(part->baseline.has_value());
+    EXPECT_EQ(part->step(), nullptr);
+}
+
+TEST(VarnelSetupModelTest, CarryFromCopiesOneCollectionsSettingsInPlace)
+{
+    VarnelSetupPtr source = setupOf({collectionOf("c1", "Orders")},
+                                    agentOf({watchOf("c1", Rule::groups, true, 500)}, ExtractionCadence::every3Hours));
+    source->setMedia("c1", collection::MediaPolicy{false, true, false});
+    source->setKeep("c1", true);
+    source->names["x"] = "Extra";
+    source->reasons[{"c1", Part::reading}] = "Voice notes carry the orders.";
+    VarnelSetupPtr setup = setupOf({collectionOf("c2", "Leads"), collectionOf("c1", "Orders")},
+                                   agentOf({watchOf("c2"), watchOf("c1")}));
+    int told = 0;
+    QObject::connect(setup.get(), &VarnelSetup::changed, [&told] { ++told; });
+    setup->carryFrom(*source, "c1");
+    EXPECT_EQ(told, 1);
+    ASSERT_EQ(setup->agent.collections().size(), 2u);
+    EXPECT_EQ(setup->agent.collections()[1].rule(), Rule::groups);
+    EXPECT_EQ(setup->agent.collections()[1].catchUp(), 500);
+    EXPECT_EQ(setup->agent.cadence(), ExtractionCadence::every3Hours);
+    EXPECT_TRUE(setup->keeps("c1"));
+    EXPECT_EQ(setup->names.at("x"), "Extra");
+    EXPECT_EQ(setup->reasons.at({"c1", Part::reading}), "Voice notes carry the orders.");
+}
+
+TEST(VarnelSetupModelTest, PresetsFromTheSetupObject)
+{
+    struct Case
+    {
+        const char* name;
+        const char* setup;
+        QStringList allowed;
+        Rule rule;
+        QStringList roomIds;
+        int catchUp;
+        bool keep;
+    };
+    const std::vector<Case> cases{
+        {"75 -> 50", R"({"chats":"all","how_far_back":75})", {}, Rule::all, {}, 50, false},
+        {"300 -> 100", R"({"chats":"groups","how_far_back":300})", {}, Rule::groups, {}, 100, false},
+        {"0 -> 50", R"({"chats":"one_to_one","how_far_back":0})", {}, Rule::individuals, {}, 50, false},
+        {"5000 -> 1000", R"({"chats":"all","how_far_back":5000})", {}, Rule::all, {}, 1000, false},
+        {"absent -> 100", R"({"chats":"all"})", {}, Rule::all, {}, 100, false},
+        {"picked without ids", R"({"chats":"picked","room_ids":[]})", {}, Rule::all, {}, 100, false},
+        {"picked without ids, limited", R"({"chats":"picked"})", {"r1", "r2"}, Rule::selected, {"r1", "r2"}, 100, false},
+        {"limited keeps allowed ids", R"({"chats":"groups","room_ids":["r2","r9"]})", {"r1", "r2"}, Rule::selected,
+         {"r2"}, 100, false},
+        {"all_except", R"({"chats":"all_except","room_ids":["r3"]})", {}, Rule::except, {"r3"}, 100, false},
+        {"keep as text", R"({"chats":"all","keep_up_to_date":"true"})", {}, Rule::all, {}, 100, false},
+        {"keep", R"({"chats":"all","keep_up_to_date":true})", {}, Rule::all, {}, 100, true},
+    };
+    for (const Case& c : cases) {
+        const VarnelSetupPreset preset = varnelSetupPreset(Json::parse(c.setup), std::nullopt, c.allowed);
+        EXPECT_EQ(preset.rule, c.rule) << c.name;
+        EXPECT_EQ(preset.roomIds, c.roomIds) << c.name;
+        EXPECT_EQ(preset.catchUp, c.catchUp) << c.name;
+        EXPECT_EQ(preset.keep, c.keep) << c.name;
+    }
+    const VarnelSetupPreset files = varnelSetupPreset(
+        Json::parse(R"({"look_inside":["voice_notes"],"why_chats":"  ","why_files":" Voice notes. "})"), std::nullopt, {});
+    EXPECT_EQ(files.media, (collection::MediaPolicy{false, true, false}));
+    EXPECT_FALSE(files.whyChats.has_value());
+    EXPECT_EQ(files.whyFiles, QStringLiteral("Voice notes."));
+}
+
+TEST(VarnelSetupModelTest, StepChainLocksClosesSettlesFoldsAndCountsRounds)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders")}, agentOf({watchOf("c1")}));
+    VarnelSetupStepPtr first = VarnelSetupStep::make(setup, {Part::chats, Part::keeping});
+    EXPECT_EQ(setup->step(), first);
+    EXPECT_TRUE(first->rounds().empty());
+
+    first->words = QStringLiteral("only the group chats");
+    first->close(true);
+    EXPECT_FALSE(first->isSettled()); // parked
+    ASSERT_EQ(first->rounds().size(), 1u);
+    EXPECT_EQ(first->rounds()[0], (VarnelSetupStep::Round{std::nullopt, QStringLiteral("only the group chats")}));
+
+    VarnelSetupStepPtr second = VarnelSetupStep::make(setup, {Part::chats, Part::keeping}, nullptr, false,
+                                                      QStringLiteral("Done: group chats only."));
+    EXPECT_EQ(second->earlier, first);
+    EXPECT_EQ(first->later(), second);
+    EXPECT_EQ(first->latest(), second);
+    EXPECT_EQ(second->rounds(),
+              (std::vector<VarnelSetupStep::Round>{{QStringLiteral("Done: group chats only."), QStringLiteral("only the group chats")}}));
+
+    int firstTold = 0;
+    QObject::connect(first.get(), &VarnelSetupStep::changed, [&firstTold] { ++firstTold; });
+    second->lock();
+    second->close();
+    EXPECT_EQ(firstTold, 2);
+    EXPECT_TRUE(second->locked);
+    EXPECT_TRUE(first->isFolded());
+    EXPECT_FALSE(second->isFolded());
+
+    VarnelSetupStepPtr change = VarnelSetupStep::make(setup, {Part::reading}, nullptr, true);
+    EXPECT_EQ(change->earlier, nullptr);
+    EXPECT_EQ(setup->step(), second);
+}
+
+TEST(VarnelSetupModelTest, RoomsReadUnitesTheWatchesRules)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders"), collectionOf("c2", "Leads")},
+                                   agentOf({watchOf("c1", Rule::except, false, 100, {"g1"}), watchOf("c2", Rule::selected, false, 100, {"x"})}));
+    EXPECT_EQ(setup->roomsRead(), (std::vector<QString>{"g2", "d1", "d2", "x"}));
+}
+
+// --- the descriptions ---
+
+TEST(VarnelSetupTextsTest, DescribesEachCollectionByTheAskedParts)
+{
+    VarnelSetupPtr setup = setupOf({collectionOf("c1", "Orders", kNoFiles), collectionOf("c2", "Leads")},
+                                   agentOf({watchOf("c1", Rule::selected, false, 0, {"g1", "r7"}), watchOf("c2")},
+                                           ExtractionCadence::every24Hours));
+    EXPECT_EQ(varnelDescribeSetup(*setup, {Part::reading}),
+              "- Orders: looks inside no files.\n- Leads: looks inside voice notes, photos, documents.");
+    setup->setKeep("c2", true);
+    setup->setAutoAccept("c2", true);
+    setup->origins.emplace("c2", collectionOf("c0", "Enquiries"));
+    EXPECT_EQ(varnelDescribeSetup(*setup, {Part::chats, Part::keeping}),
+              "- Orders: reads only Suppliers, r7, new messages only; not kept updated.\n"
+              "- Leads: the first time reads only the messages records of Enquiries came from, and the ones around them; "
+              "from then on every chat; kept updated from new messages, records go in without checking.\n"
+              "New messages are checked every 24 hours while the app is open.");
+    setup->setKeep("c2", false);
+    EXPECT_EQ(varnelDescribeSetup(*setup, {Part::keeping}), "- Orders: not kept updated.\n- Leads: not kept updated.");
+}
+
+TEST(VarnelSetupTextsTest, CadencesSetUpAsAndAccountNames)
+{
+    EXPECT_EQ(varnelEveryHours(ExtractionCadence::every1Hour), "every hour");
+    EXPECT_EQ(varnelEveryHours(extraction::cadenceFromMinutes(1440)), "every 24 hours");
+
+    const ExtractionAgent agent = agentOf({watchOf("c1", Rule::groups, false)}).copyWith({.enabled = true});
+    EXPECT_EQ(varnelSetUpAs(collectionOf("c1", "Orders", kNoFiles), agent, {}),
+              "reads group chats; not kept updated; looks inside no files");
+    const ExtractionAgent on = agentOf({watchOf("c1", Rule::groups, true)}, ExtractionCadence::every3Hours);
+    EXPECT_EQ(varnelSetUpAs(collectionOf("c1", "Orders", collection::MediaPolicy{true, false, false}), on, {}),
+              "reads group chats; kept updated every 3 hours, new records waiting for them to check; looks inside photos");
+    EXPECT_EQ(varnelSetUpAs(collectionOf("c9", "Leads"), std::nullopt, {}),
+              "never set up to read their chats; looks inside voice notes, photos, documents");
+
+    chat::ChatBridge account;
+    account.network = QStringLiteral("telegram");
+    account.networkName = QStringLiteral("Telegram");
+    EXPECT_EQ(varnelAccountName(account), "Telegram");
+    account.username = QStringLiteral("amira");
+    account.name = QStringLiteral("Amira");
+    EXPECT_EQ(varnelAccountName(account), "Telegram (amira)");
+    account.networkName.reset();
+    account.phone = QStringLiteral("+97150");
+    EXPECT_EQ(varnelAccountName(account), "telegram (+97150)");
+}
+
+TEST(VarnelSetupTextsTest, TheSetupSchemaRequiresItsKeys)
+{
+    const Json schema = varnelSetupSchema().toJson();
+    EXPECT_EQ(schema["additionalProperties"], false);
+    const Json required = schema["required"];
+    for (const char* key : {"seen_in", "chats", "keep_up_to_date", "why_chats", "why_files"})
+        EXPECT_NE(std::find(required.begin(), required.end(), key), required.end()) << key;
+    EXPECT_EQ(std::find(required.begin(), required.end(), "picked_chats"), required.end());
+}
+
+// --- the flow ---
+
+//! The extraction service and the collection service as the set-up reaches them.
+struct FakeSetupServices
+{
+    VarnelSetupPorts ports()
+    {
+        VarnelSetupPorts p;
+        p.visibleRoomIds = [](bool direct) {
+            return Future<std::vector<QString>>::ready(direct ? std::vector<QString>{"d1", "d2"}
+                                                              : std::vector<QString>{"g1", "g2"});
+        };
+        p.agent = [this] { return agent; };
+        p.organisation = [] { return std::optional<QString>("org"); };
+        p.backendUser = [] { return std::optional<QString>("user"); };
+        p.roomNames = [](QSet<QString> ids) {
+            std::map<QString, QString> names;
+            for (const QString& id : ids)
+                names[id] = QStringLiteral("Chat ") + id;
+            return Future<std::map<QString, QString>>::ready(names);
+        };
+        p.updateCollection = [this](collection::Collection c) {
+            if (offline)
+                return Future<void>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+            for (collection::Collection& stored : collections) {
+                if (stored.uid() == c.uid())
+                    stored = c;
+            }
+            return Future<void>::ready();
+        };
+        p.saveAgent = [this](ExtractionAgent saving) {
+            if (offline)
+                return Future<ExtractionAgent>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+            agent = saving;
+            ++saves;
+            return Future<ExtractionAgent>::ready(saving);
+        };
+        p.startReads = [this](VarnelSetupPtr setup) {
+            reads.push_back(setup);
+            return Future<std::string>::ready(std::string("The first read started."));
+        };
+        p.online = [this] { return !offline; };
+        p.offerLater = [this](QStringList uids) {
+            offered << uids;
+            return Future<void>::ready();
+        };
+        p.now = kClock;
+        return p;
+    }
+
+    std::vector<collection::Collection> collections;
+    std::optional<ExtractionAgent> agent;
+    bool offline = false;
+    int saves = 0;
+    std::vector<VarnelSetupPtr> reads;
+    QStringList offered;
+};
+
+class VarnelSetupFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_services.collections = {collectionOf("orders", "Orders", kNoFiles), collectionOf("leads", "Leads", kNoFiles)};
+        m_services.agent = agentOf({});
+        m_harness.autoAnswer = "Noted.";
+        VarnelControllerPorts ports = m_harness.ports();
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        ports.collections.types = [this] { return m_services.collections; };
+        ports.setup = m_services.ports();
+        m_controller = std::make_unique<VarnelController>(std::move(ports));
+        await(m_controller->initialize());
+    }
+
+    //! Runs a settings tool; answers its text.
+    std::string call(DorvikLlmTool tool, const char* arguments)
+    {
+        const ToolAnswer answer =
+            await(tool.handler()("call_" + tool.name(), Json::parse(arguments), {}, m_controller->conversation()));
+        return answer.text;
+    }
+
+    //! The problems a call fails with.
+    std::vector<std::string> failing(DorvikLlmTool tool, const char* arguments)
+    {
+        try {
+            call(std::move(tool), arguments);
+        } catch (const ToolValidationException& failed) {
+            return failed.errors();
+        }
+        return {};
+    }
+
+    VarnelQuestionPtr pending() const
+    {
+        const auto& state = m_controller->conversationState();
+        return state.pendingQuestion ? state.pendingQuestion->question : nullptr;
+    }
+
+    VarnelHarness m_harness;
+    FakeSetupServices m_services;
+    std::unique_ptr<VarnelController> m_controller;
+};
+
+TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAndApplySavesIt)
+{
+    EXPECT_EQ(call(m_controller->setKeepUpToDateTool(),
+                   R"({"changes":[{"collection":"orders","keep_up_to_date":true,"every_hours":3}]})"),
+              kVarnelWaitingText);
+    const VarnelQuestionPtr card = pending();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title, "Review the change");
+    const auto step = std::any_cast<VarnelSetupStepPtr>(card->step);
+    EXPECT_TRUE(step->isChange);
+    EXPECT_EQ(m_services.saves, 0); // a draft until applied
+
+    const VarnelAfterWords after = await(card->onReply(VarnelPicked{0}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text,
+              "The user applied the change. Saved now:\n- Orders: reads every chat, the last 100 messages of each the first "
+              "time; kept updated from new messages, records wait to be checked.\n"
+              "New messages are checked every 3 hours while the app is open.");
+    ASSERT_TRUE(m_services.agent);
+    EXPECT_TRUE(m_services.agent->enabled());
+    EXPECT_EQ(m_services.agent->cadence(), ExtractionCadence::every3Hours);
+    EXPECT_TRUE(m_services.agent->reads("orders"));
+    EXPECT_FALSE(m_services.agent->reads("leads"));
+    EXPECT_TRUE(step->locked);
+    EXPECT_FALSE(step->open);
+}
+
+TEST_F(VarnelSetupFlowTest, FileReadingChangesTheCollectionsMediaPolicy)
+{
+    call(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})");
+    const VarnelAfterWords after = await(pending()->onReply(VarnelPicked{0}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text, "The user applied the change. Saved now:\n- Orders: looks inside voice notes.");
+    EXPECT_EQ(m_services.collections[0].media(), (collection::MediaPolicy{false, true, false}));
+    EXPECT_EQ(m_services.saves, 0); // reading alone leaves the agent
+}
+
+TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
+{
+    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[]})"),
+              std::vector<std::string>{"`changes` is empty: say what to change. To show a step the user wrote to again as "
+                                       "it was, use answer_step \"again\"."});
+    EXPECT_EQ(failing(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":[]}]})"),
+              std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
+    EXPECT_EQ(failing(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
+              std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
+    EXPECT_EQ(pending(), nullptr);
+}
+
+TEST_F(VarnelSetupFlowTest, ApplyingWhileOfflineSavesNothingAndSaysSo)
+{
+    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    m_services.offline = true;
+    const VarnelAfterWords after = await(pending()->onReply(VarnelPicked{0}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text,
+              "Saving failed: the app could not reach the server. Nothing changed. Tell the user.");
+    EXPECT_FALSE(m_services.agent->reads("orders"));
+}
+
+TEST_F(VarnelSetupFlowTest, WordsToAStepAreSettledWithAnswerStepAndTheNewestPairOnly)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    VarnelQuestionPtr card = m_controller->stepQuestion(step, nullptr, {});
+    const VarnelAfterWords heard = await(card->onWords(QStringLiteral("only the group chats")));
+    ASSERT_TRUE(std::holds_alternative<VarnelHeard>(heard));
+    EXPECT_TRUE(step->parked);
+    EXPECT_EQ(std::get<VarnelHeard>(heard).state,
+              "Nothing is saved or started yet.\nThe setup as it stands:\n- Orders: reads every chat, the last 100 messages "
+              "of each the first time; looks inside no files; not kept updated.");
+
+    EXPECT_EQ(failing(m_controller->answerStepTool(), R"({"move":"again"})"),
+              std::vector<std::string>{"No step is waiting on what the user wrote. Answer them in your reply instead."});
+}
+
+TEST_F(VarnelSetupFlowTest, NotNowSavesTheChoicesAndOffersTheCollectionsLater)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    setup->setRule("orders", Rule::groups);
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    VarnelQuestionPtr card = m_controller->stepQuestion(step, nullptr, QStringLiteral("Created Orders."));
+    const VarnelAfterWords after = await(card->onReply(VarnelSkipped{}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text,
+              "Created Orders.\n\nThe user chose not to start now. Nothing was read, and nothing runs on its own. Orders "
+              "keep these chats and files for later.");
+    ASSERT_TRUE(m_services.agent->watchFor("orders"));
+    EXPECT_EQ(m_services.agent->watchFor("orders")->rule(), Rule::groups);
+    EXPECT_FALSE(m_services.agent->reads("orders"));
+    EXPECT_FALSE(m_services.agent->enabled());
+    EXPECT_EQ(m_services.offered, QStringList{"orders"});
+    const auto events = m_harness.analytics->named("records_offer_answered");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["step"], "chats+keeping");
+    EXPECT_EQ(events[0]["decision"], "not_now");
+}
+
+TEST_F(VarnelSetupFlowTest, NotNowWhileOfflineSaysTheChoicesWereNotSaved)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    m_services.offline = true;
+    const VarnelAfterWords after =
+        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelSkipped{}));
+    const std::string text = std::get<VarnelDone>(after).text;
+    EXPECT_EQ(text.find("for later"), std::string::npos);
+    EXPECT_EQ(text, "The user chose not to start now. Nothing was read, and nothing runs on its own. The choices of chats "
+                    "and files for Orders could not be saved: the app could not reach the server. Tell the user.");
+}
+
+TEST_F(VarnelSetupFlowTest, StartWhileOfflineShowsTheStepAgainWithTheOfflineText)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    m_services.offline = true;
+    const VarnelAfterWords after = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    ASSERT_TRUE(std::holds_alternative<VarnelFollowUp>(after));
+    const auto again = std::any_cast<VarnelSetupStepPtr>(std::get<VarnelFollowUp>(after).question->step);
+    EXPECT_EQ(again->earlier, step);
+    EXPECT_EQ(again->reply, tableText("varnel.setup.offline"));
+    EXPECT_FALSE(step->open);
+    EXPECT_TRUE(m_services.reads.empty());
+    EXPECT_EQ(m_services.saves, 0);
+}
+
+TEST_F(VarnelSetupFlowTest, StartSavesReadingAndChatsThenKeepingOfTheFreshCollections)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    setup->setKeep("orders", true);
+    const VarnelAfterWords after =
+        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text,
+              "- Orders: reads every chat, the last 100 messages of each the first time; looks inside no files.\n"
+              "The first read started.\n"
+              "- Orders: kept updated from new messages, records wait to be checked.\n"
+              "New messages are checked every 12 hours while the app is open.");
+    ASSERT_EQ(m_services.reads.size(), 1u);
+    EXPECT_TRUE(m_services.agent->reads("orders"));
+    EXPECT_EQ(m_services.agent->watchFor("orders")->catchUp(), 100);
+}
+
+TEST_F(VarnelSetupFlowTest, AFillsSetupKeepsTheReadingPositionOfARunningWatch)
+{
+    ExtractionWatch::Make running;
+    running.collection = "orders";
+    running.rule = Rule::groups;
+    running.active = true;
+    running.catchUp = 0;
+    running.roomStarts = {{"g1", kNow - std::chrono::hours(48)}};
+    running.startFrom = kNow - std::chrono::hours(72);
+    running.addedAt = running.startFrom;
+    m_services.agent = agentOf({ExtractionWatch(running)});
+    VarnelSetupPtr setup = await(m_controller->fillSetup({m_services.collections[0]}, {}, {}, {}, {}));
+    EXPECT_TRUE(setup->keeps("orders"));
+    EXPECT_EQ(setup->watchOf("orders").catchUp(), 100); // the first read reaches back
+    setup->setRule("orders", Rule::all);
+    ASSERT_TRUE(await(m_controller->saveSetup(setup, {Part::reading, Part::chats})));
+    const ExtractionWatch* saved = m_services.agent->watchFor("orders");
+    EXPECT_TRUE(saved->active());
+    EXPECT_EQ(saved->rule(), Rule::all);
+    EXPECT_EQ(saved->catchUp(), 0);
+    EXPECT_EQ(saved->roomStarts(), running.roomStarts);
+    EXPECT_EQ(saved->startFrom(), running.startFrom);
+}
+
+TEST_F(VarnelSetupFlowTest, AWordedChangeCardShowsAgainWithEveryPartThatDiffers)
+{
+    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    VarnelQuestionPtr card = pending();
+    const auto first = std::any_cast<VarnelSetupStepPtr>(card->step);
+    // The user writes to the card; the controller files what the model is told.
+    await(m_controller->sendMessage(QStringLiteral("and look at voice notes too")));
+    ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
+    EXPECT_TRUE(first->parked);
+
+    call(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"orders","look_inside":["voice_notes"]}]})");
+    EXPECT_TRUE(m_controller->conversationState().heardQuestions.empty());
+    const auto second = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(second->earlier, first);
+    EXPECT_EQ(second->parts, (std::vector<Part>{Part::reading, Part::chats, Part::keeping}));
+    EXPECT_EQ(m_services.saves, 0);
+}
+
+TEST_F(VarnelSetupFlowTest, AParkedStepThatAlreadyShowsTheChangeRefusesIt)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    setup->setRule("orders", Rule::groups);
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    const std::string callId = "call_setup";
+    m_controller->ask(callId, m_controller->stepQuestion(step, nullptr, {}), m_controller->conversation());
+    await(m_controller->sendMessage(QStringLiteral("only the group chats")));
+    ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
+
+    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","chats":"groups"}]})"),
+              std::vector<std::string>{"Nothing changes: the step already shows that. When they agreed with it, settle it "
+                                       "with answer_step \"continue\"; when they asked about it, \"again\" with your "
+                                       "answer."});
+    EXPECT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
+
+    // answer_step "again" shows a new version with what the model says in its reply.
+    EXPECT_EQ(call(m_controller->answerStepTool(), R"({"move":"again","say":"It reads group chats already."})"),
+              kVarnelWaitingText);
+    const auto again = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(again->earlier, step);
+    EXPECT_EQ(again->reply, QStringLiteral("It reads group chats already."));
+    EXPECT_TRUE(m_controller->conversationState().heardQuestions.empty());
+}
+
+} // namespace varnel_setup_test
+} // namespace pellum::dorvik::varnel::test
