@@ -1,5 +1,7 @@
 #include "app/startup/AiWiring.h"
 
+#include "app/startup/AssistantSetupWiring.h"
+
 #include "app/localization/LocalizationService.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
@@ -170,6 +172,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
         return LocalizationService::instance().table().plural(key, count);
     };
     ports.collections = collectionPorts();
+    ports.setup = assistantSetupPorts();
     ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
         if (!collection::CollectionService::exists())
             return [] {};

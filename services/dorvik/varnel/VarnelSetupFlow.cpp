@@ -4,6 +4,7 @@
 // policies and the user's autopilot settings.
 #include "services/dorvik/varnel/VarnelController.h"
 
+#include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -341,21 +342,23 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
         co_return offline();
     Future<bool> saving = saveSetup(reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
     const bool saved = co_await guarded(this, saving);
-    if (!saved || !m_ports.setup.startReads)
+    if (!saved)
         co_return offline();
-    std::string notes;
-    bool started = true;
-    try {
-        Future<std::string> starting = m_ports.setup.startReads(reading);
-        notes = co_await guarded(this, starting);
-    } catch (const async::OwnerGoneError&) {
-        throw;
-    } catch (const std::exception& error) {
-        qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
-        started = false;
+    std::string notes = "No read was started: this app cannot start first reads yet. The choices are saved.";
+    if (m_ports.setup.startReads) {
+        bool started = true;
+        try {
+            Future<std::string> starting = m_ports.setup.startReads(reading);
+            notes = co_await guarded(this, starting);
+        } catch (const async::OwnerGoneError&) {
+            throw;
+        } catch (const std::exception& error) {
+            qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
+            started = false;
+        }
+        if (!started)
+            co_return offline();
     }
-    if (!started)
-        co_return offline();
     step->close();
     if (m_ports.setup.offerTaken)
         async::detach(m_ports.setup.offerTaken(uidsOf(reading->collections)), "VARNEL: taking the read collections off the offer");
@@ -555,7 +558,9 @@ Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<Varne
                     continue;
                 if (!ports.updateCollection)
                     throw StateError("Collections cannot be updated here");
-                Future<void> updating = ports.updateCollection(current.copyWith({.media = policy->second}));
+                collection::Collection::Changes changes;
+                changes.media = policy->second;
+                Future<void> updating = ports.updateCollection(current.copyWith(changes));
                 co_await guarded(this, updating);
             }
         }

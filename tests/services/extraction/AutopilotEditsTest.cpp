@@ -40,11 +40,12 @@ ExtractionAgent agentOf(std::vector<ExtractionWatch> watches, bool enabled = tru
     return ExtractionAgent("org-1", "user-1", std::move(m), kClock);
 }
 
-const ExtractionWatch& watchOf(const ExtractionAgent& agent, const char* collection)
+//! A copy of the agent's watch of \a collection (an empty one when it has none).
+ExtractionWatch watchOf(const ExtractionAgent& agent, const char* collection)
 {
     const ExtractionWatch* watch = agent.watchFor(QString::fromLatin1(collection));
     EXPECT_NE(watch, nullptr) << collection;
-    return *watch;
+    return watch ? *watch : ExtractionWatch(ExtractionWatch::Make{});
 }
 
 TEST(AutopilotEditsTest, TurningOnAWatchedCollectionRestartsItAndKeepsItsRulePicksAndApproval)

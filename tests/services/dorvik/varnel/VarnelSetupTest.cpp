@@ -407,7 +407,7 @@ TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAn
               kVarnelWaitingText);
     const VarnelQuestionPtr card = pending();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->title, "Review the change");
+    EXPECT_EQ(card->title, "Apply this change?");
     const auto step = std::any_cast<VarnelSetupStepPtr>(card->step);
     EXPECT_TRUE(step->isChange);
     EXPECT_EQ(m_services.saves, 0); // a draft until applied

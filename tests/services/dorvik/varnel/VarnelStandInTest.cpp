@@ -266,5 +266,185 @@ TEST_F(VarnelStandInTest, AChangeOfACollectionIsConfirmedOnTheCardAppliedAndRepo
     EXPECT_EQ(lastAssistantText(), "Orders now has a Due date.");
 }
 
+// Setting up how collections read chats, saved into the backend stand-in's tables.
+
+//! A workspace with Orders and Leads on the backend stand-in, the set-up's saves going to its
+//! `extraction_agents` and `collections` rows.
+class VarnelSetupStandInTest : public VarnelStandInTest
+{
+protected:
+    void SetUp() override
+    {
+        VarnelStandInTest::SetUp();
+        m_user = QString::fromStdString(m_client->auth().currentSession()->user.id);
+        const nlohmann::json org = await(
+            m_client->schema("public").from("organisations").insert({{"name", "Acme"}, {"country", "DE"}}).single().execute());
+        m_org = QString::fromStdString(org["uid"].get<std::string>());
+        nlohmann::json rows = nlohmann::json::array();
+        for (const auto& [uid, name] : {std::pair{"c0000000-0000-4000-8000-00000000000a", "Orders"},
+                                        std::pair{"c0000000-0000-4000-8000-00000000000b", "Leads"}}) {
+            rows.push_back({{"uid", uid}, {"organisation", m_org.toStdString()}, {"prefix", "OR"}, {"name", name},
+                            {"icon", nullptr}, {"description", "What customers order"},
+                            {"config", {{"share_format", ""},
+                                        {"fields", nlohmann::json::array({{{"uid", "f-name"}, {"index", 0},
+                                                                          {"name", "Name"}, {"type", "text"}}})}}}});
+            collection::Collection::Make make;
+            make.uid = QString::fromLatin1(uid);
+            make.organisation = m_org;
+            make.name = QString::fromLatin1(name);
+            m_collections.push_back(collection::Collection::make(std::move(make)));
+        }
+        await(m_client->schema("public").rpc("collections_create_bulk", {{"p_collections", rows}}));
+        m_adjust = [this](VarnelControllerPorts& ports) {
+            ports.text = tableText;
+            ports.collections.types = [this] { return m_collections; };
+            ports.setup = setupPorts();
+        };
+    }
+
+    VarnelSetupPorts setupPorts()
+    {
+        VarnelSetupPorts p;
+        p.visibleRoomIds = [](bool direct) {
+            return Future<std::vector<QString>>::ready(direct ? std::vector<QString>{"!d1:pellum.test"}
+                                                              : std::vector<QString>{"!g1:pellum.test", "!g2:pellum.test"});
+        };
+        p.agent = [this] { return m_agent; };
+        p.organisation = [this] { return std::optional<QString>(m_org); };
+        p.backendUser = [this] { return std::optional<QString>(m_user); };
+        p.updateCollection = [this](collection::Collection c) -> Future<void> {
+            const nlohmann::json config = nlohmann::json::parse(c.configToJson().dump());
+            Future<nlohmann::json> updating =
+                m_client->schema("public").from("collections").update({{"config", config}}).eq("uid", c.uid().toStdString()).execute();
+            co_await updating;
+            for (collection::Collection& stored : m_collections) {
+                if (stored.uid() == c.uid())
+                    stored = c;
+            }
+            co_return;
+        };
+        p.saveAgent = [this](extraction::ExtractionAgent agent) -> Future<extraction::ExtractionAgent> {
+            const nlohmann::json body = nlohmann::json::parse(agent.toRemoteSettingsJson(m_user).dump());
+            Future<nlohmann::json> saving =
+                m_client->schema("public").from("extraction_agents").upsert(body, "organisation,user_uid").single().execute();
+            const nlohmann::json row = co_await saving;
+            m_agent = extraction::ExtractionAgent::fromJson(Json::parse(row.dump()), extraction::systemWallClock());
+            co_return *m_agent;
+        };
+        p.startReads = [](VarnelSetupPtr) { return Future<std::string>::ready(std::string("The first read started.")); };
+        return p;
+    }
+
+    nlohmann::json agentRows()
+    {
+        return await(m_client->schema("public").from("extraction_agents").select("*").eq("organisation", m_org.toStdString()).execute());
+    }
+
+    void scriptCall(const char* tool, const char* arguments, const char* id)
+    {
+        model::ScriptedReply call;
+        call.toolCalls.push_back(model::ToolCallReply{id, tool, {arguments}, ""});
+        call.inputTokens = 900;
+        m_model->enqueueReply(model::Format::openAi, call, {}, "ask_ai");
+    }
+
+    VarnelQuestionPtr pending()
+    {
+        const auto& state = controller().conversationState();
+        return state.pendingQuestion ? state.pendingQuestion->question : nullptr;
+    }
+
+    //! The tool result of \a callId as the model reads it.
+    std::string resultOf(const std::string& callId)
+    {
+        for (const MessagePtr& message : controller().conversation()->messages) {
+            for (const MessagePartPtr& part : message->parts()) {
+                const auto* result = partAs<ToolResultPart>(part);
+                if (result && result->id() == callId)
+                    return result->output().readText();
+            }
+        }
+        return "<none>";
+    }
+
+    QString m_org;
+    QString m_user;
+    std::vector<collection::Collection> m_collections;
+    std::optional<extraction::ExtractionAgent> m_agent;
+};
+
+TEST_F(VarnelSetupStandInTest, KeepingOrdersUpToDateAndReadingItsVoiceNotesLandInTheBackendRows)
+{
+    scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","keep_up_to_date":true,"every_hours":3}]})",
+               "call_keep");
+    await(controller().sendMessage(QStringLiteral("keep Orders up to date every 3 hours")));
+    ASSERT_NE(pending(), nullptr);
+    EXPECT_EQ(pending()->title, "Apply this change?");
+    EXPECT_TRUE(agentRows().empty()) << "a draft until applied";
+
+    m_model->enqueueReply(model::Format::openAi, textReply({"Orders is kept up to date."}), {}, "ask_ai");
+    await(controller().answer(VarnelPicked{0}));
+    const nlohmann::json rows = agentRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["cadence_minutes"], 180);
+    EXPECT_EQ(rows[0]["enabled"], true);
+    ASSERT_EQ(rows[0]["collections"].size(), 1u);
+    EXPECT_EQ(rows[0]["collections"][0]["collection"], m_collections[0].uid().toStdString());
+    EXPECT_EQ(rows[0]["collections"][0]["active"], true);
+    EXPECT_NE(resultOf("call_keep").find("New messages are checked every 3 hours"), std::string::npos)
+        << resultOf("call_keep");
+
+    scriptCall("set_file_reading", R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})", "call_files");
+    await(controller().sendMessage(QStringLiteral("read the voice notes for Orders")));
+    ASSERT_NE(pending(), nullptr);
+    m_model->enqueueReply(model::Format::openAi, textReply({"Orders reads voice notes now."}), {}, "ask_ai");
+    await(controller().answer(VarnelPicked{0}));
+    const nlohmann::json orders = await(m_client->schema("public").from("collections").select("config")
+                                            .eq("uid", m_collections[0].uid().toStdString()).single().execute());
+    EXPECT_EQ(orders["config"]["media"]["audio"], true);
+    EXPECT_EQ(orders["config"]["media"]["image"], false);
+    EXPECT_EQ(orders["config"]["media"]["pdf"], false);
+    EXPECT_EQ(resultOf("call_files"), "The user applied the change. Saved now:\n- Orders: looks inside voice notes.");
+}
+
+TEST_F(VarnelSetupStandInTest, WordsToAStepAreSettledAndACutConnectionSavesNothing)
+{
+    await(controller().initialize());
+    VarnelSetupPtr setup = await(controller().newSetup({m_collections[0]}, true, {m_collections[0].uid()}));
+    VarnelSetupStepPtr step = controller().firstStep(setup);
+    controller().ask("call_setup", controller().stepQuestion(step, nullptr, {}), controller().conversation());
+
+    // The user writes instead of tapping; the model changes the parked step's chats.
+    scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","chats":"groups"}]})", "call_groups");
+    m_model->enqueueReply(model::Format::openAi, textReply({"It reads only the group chats now."}), {}, "ask_ai");
+    await(controller().sendMessage(QStringLiteral("only the group chats")));
+    ASSERT_NE(pending(), nullptr);
+    const auto shown = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(shown->earlier, step);
+    EXPECT_EQ(shown->setup->watchOf(m_collections[0].uid()).rule(), extraction::ExtractionWatchRule::groups);
+    EXPECT_TRUE(controller().conversationState().heardQuestions.empty());
+
+    // Start with the connection cut: the offline text and the step again, nothing saved.
+    backend::Fault cut;
+    cut.pathPrefix = "/rest/v1/extraction_agents";
+    cut.status = 503;
+    m_backend->addFault(cut);
+    await(controller().answer(VarnelPicked{0}));
+    ASSERT_NE(pending(), nullptr);
+    const auto again = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(again->reply, tableText("varnel.setup.offline"));
+    EXPECT_EQ(again->earlier, shown);
+
+    // "Not now" then says the choices were not saved.
+    m_model->enqueueReply(model::Format::openAi, textReply({"They could not be saved."}), {}, "ask_ai");
+    await(controller().answer(VarnelSkipped{}));
+    EXPECT_EQ(pending(), nullptr);
+    EXPECT_EQ(resultOf("call_groups"), "The user chose not to start now. Nothing was read, and nothing runs on its own. "
+                                      "The choices of chats and files for Orders could not be saved: the app could not "
+                                      "reach the server. Tell the user.");
+    m_backend->clearFaults();
+    EXPECT_TRUE(agentRows().empty());
+}
+
 } // namespace varnel_stand_in_test
 } // namespace pellum::dorvik::varnel::test
