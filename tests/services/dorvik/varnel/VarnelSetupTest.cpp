@@ -604,5 +604,194 @@ TEST_F(VarnelSetupFlowTest, AParkedStepThatAlreadyShowsTheChangeRefusesIt)
     EXPECT_TRUE(m_controller->conversationState().heardQuestions.empty());
 }
 
+//! A design conversation as the set-up reads it: its created collections and proposals.
+class FakeDesign final : public VarnelSetupDesign
+{
+public:
+    std::vector<collection::Collection> createdCollections() const override { return created; }
+    std::map<VarnelSetupPart, QString> intros() const override { return {}; }
+    std::map<QString, VarnelSetupPreset> presets() const override { return proposals; }
+    QStringList allowedRooms() const override { return allowed; }
+    VarnelSetupPtr setup() const override { return current; }
+    void setSetup(VarnelSetupPtr setup) override { current = std::move(setup); }
+    const VarnelSetupResearch* research() const override { return nullptr; }
+    Future<VarnelNext> backToPlan(QString text, VarnelQuestionPtr, VarnelMoveOperation) override
+    {
+        backTexts << text;
+        return Future<VarnelNext>::ready(VarnelDone{"Back to the plan.", {}});
+    }
+
+    std::vector<collection::Collection> created;
+    std::map<QString, VarnelSetupPreset> proposals;
+    QStringList allowed;
+    VarnelSetupPtr current;
+    QStringList backTexts;
+};
+
+TEST_F(VarnelSetupFlowTest, ASecondPlanKeepsThePreviousChoicesAndThePlanCardsEditsWin)
+{
+    auto design = std::make_shared<FakeDesign>();
+    design->created = {m_services.collections[0]};
+    VarnelSetupPreset groups;
+    groups.rule = Rule::groups;
+    groups.catchUp = 500;
+    design->proposals["orders"] = groups;
+    const VarnelSetupPtr first = await(m_controller->designSetup(design, nullptr));
+    EXPECT_EQ(first->watchOf("orders").rule(), Rule::groups);
+    VarnelSetupStepPtr step = m_controller->firstStep(first);
+    first->setCatchUp("orders", 1000); // the user's choice on the first step
+
+    design->created.push_back(m_services.collections[1]);
+    VarnelSetupPtr card = await(m_controller->newSetup({m_services.collections[1]}, true));
+    card->setRule("leads", Rule::individuals);
+    const VarnelSetupPtr second = await(m_controller->designSetup(design, card));
+    EXPECT_EQ(design->setup(), second);
+    ASSERT_EQ(second->collections.size(), 2u);
+    EXPECT_EQ(second->watchOf("orders").catchUp(), 1000);
+    EXPECT_EQ(second->watchOf("leads").rule(), Rule::individuals);
+    EXPECT_EQ(second->step(), step);
+    EXPECT_EQ(m_controller->firstStep(second)->earlier, step);
+}
+
+TEST_F(VarnelSetupFlowTest, InAFillsSetupACollectionWithoutAPresetReadsEveryChatAHundredBack)
+{
+    const VarnelSetupPtr setup = await(m_controller->fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {}));
+    EXPECT_EQ(setup->watchOf("orders").rule(), Rule::all);
+    EXPECT_EQ(setup->watchOf("orders").catchUp(), 100);
+    const VarnelSetupPtr limited =
+        await(m_controller->fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {"g2", "d1"}));
+    EXPECT_EQ(limited->watchOf("orders").rule(), Rule::selected);
+    EXPECT_EQ(limited->watchOf("orders").roomIds(), (QStringList{"g2", "d1"}));
+    EXPECT_EQ(limited->nameOfRoom("g2"), "Chat g2");
+}
+
+TEST_F(VarnelSetupFlowTest, AnswerStepSettlesOnlyTheNewestWaitingPair)
+{
+    VarnelSetupPtr orders = await(m_controller->newSetup({m_services.collections[0]}, true));
+    VarnelSetupStepPtr older = m_controller->firstStep(orders);
+    m_controller->ask("call_a", m_controller->stepQuestion(older, nullptr, {}), m_controller->conversation());
+    await(m_controller->sendMessage(QStringLiteral("what does this read?")));
+    VarnelSetupPtr leads = await(m_controller->newSetup({m_services.collections[1]}, true));
+    VarnelSetupStepPtr newer = m_controller->firstStep(leads);
+    m_controller->ask("call_b", m_controller->stepQuestion(newer, nullptr, {}), m_controller->conversation());
+    await(m_controller->sendMessage(QStringLiteral("not now")));
+    ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 2u);
+
+    const std::string answer = call(m_controller->answerStepTool(), R"({"move":"close"})");
+    EXPECT_NE(answer.find("Leads keep these chats and files for later."), std::string::npos) << answer;
+    ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
+    EXPECT_EQ(std::any_cast<VarnelSetupStepPtr>(m_controller->conversationState().heardQuestions[0].heard.step), older);
+    EXPECT_TRUE(newer->isSettled());
+    EXPECT_FALSE(older->isSettled());
+}
+
+TEST_F(VarnelSetupFlowTest, DiscardingAChangeSavesNothingAndSavingKeepingWritesEveryWatch)
+{
+    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    const VarnelAfterWords after = await(pending()->onReply(VarnelSkipped{}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text, "The user discarded the change. Nothing changed.");
+    EXPECT_EQ(m_services.saves, 0);
+
+    VarnelSetupPtr both = await(m_controller->newSetup(m_services.collections));
+    both->setRule("leads", Rule::groups);
+    ASSERT_TRUE(await(m_controller->saveSetup(both, {Part::keeping})));
+    ASSERT_EQ(m_services.agent->collections().size(), 2u);
+    EXPECT_EQ(m_services.agent->watchFor("leads")->rule(), Rule::groups);
+    EXPECT_FALSE(m_services.agent->enabled());
+}
+
+TEST_F(VarnelSetupFlowTest, StartingWhenACollectionWasDeletedReadsTheOthers)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup(m_services.collections, true));
+    m_services.collections.pop_back();
+    const VarnelAfterWords after =
+        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+    const std::string text = std::get<VarnelDone>(after).text;
+    EXPECT_NE(text.find("Left out, deleted meanwhile: Leads."), std::string::npos) << text;
+    ASSERT_EQ(m_services.reads.size(), 1u);
+    EXPECT_EQ(m_services.reads[0]->collections.size(), 1u);
+
+    m_services.collections.clear();
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    const VarnelAfterWords none = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    EXPECT_EQ(std::get<VarnelDone>(none).text, "Those collections were deleted meanwhile, so nothing was read.");
+    EXPECT_FALSE(step->open);
+}
+
+TEST_F(VarnelSetupFlowTest, WordsToAStepCanGoBackToThePlan)
+{
+    auto design = std::make_shared<FakeDesign>();
+    design->created = {m_services.collections[0]};
+    VarnelSetupPtr setup = await(m_controller->designSetup(design, nullptr));
+    VarnelQuestionPtr card = m_controller->stepQuestion(m_controller->firstStep(setup), design, {});
+    const VarnelHeard heard = std::get<VarnelHeard>(await(card->onWords(QStringLiteral("it is really about leads"))));
+    ASSERT_EQ(heard.earlier.size(), 1u);
+    EXPECT_EQ(heard.earlier[0].first, "plan");
+    const VarnelNext back = await(heard.earlier[0].second.first());
+    EXPECT_EQ(std::get<VarnelDone>(back).text, "Back to the plan.");
+    EXPECT_EQ(design->backTexts,
+              QStringList{"The user is setting up the collections you planned, which now exist. At the step on which "
+                          "chats each collection reads, and how far back; which collections are kept updated from new "
+                          "messages, how their new records go in, and how often, they wrote: \"it is really about "
+                          "leads\". It goes back to the plan."});
+}
+
+//! The research of a design, as check_setup reads it.
+class FakeResearch final : public VarnelSetupResearch
+{
+public:
+    std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const override
+    {
+        QStringList ids;
+        QStringList unknown;
+        for (const QString& handle : handles)
+            (handle.startsWith(QLatin1Char('c')) ? ids : unknown) << QStringLiteral("!") + handle;
+        return {ids, unknown};
+    }
+    QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
+                        const QString& name, const QStringList&, const QStringList& seenIn) const override
+    {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(name, chats).arg(catchUp).arg(rooms.join(QLatin1Char(','))).arg(look.size()).arg(seenIn.join(QLatin1Char(',')));
+    }
+};
+
+class ResearchedDesign final : public VarnelSetupDesign
+{
+public:
+    std::vector<collection::Collection> createdCollections() const override { return {}; }
+    std::map<VarnelSetupPart, QString> intros() const override { return {}; }
+    std::map<QString, VarnelSetupPreset> presets() const override { return {}; }
+    QStringList allowedRooms() const override { return {}; }
+    VarnelSetupPtr setup() const override { return nullptr; }
+    void setSetup(VarnelSetupPtr) override {}
+    const VarnelSetupResearch* research() const override { return &m_research; }
+    Future<VarnelNext> backToPlan(QString, VarnelQuestionPtr, VarnelMoveOperation) override
+    {
+        return Future<VarnelNext>::ready(VarnelDone{});
+    }
+
+private:
+    FakeResearch m_research;
+};
+
+TEST(VarnelCheckSetupTest, ReportsThroughTheResearchAndRefusesUnknownHandles)
+{
+    const DorvikLlmTool tool = VarnelController::checkSetupTool(std::make_shared<ResearchedDesign>());
+    auto run = [&tool](const char* arguments) {
+        return await(tool.handler()("call_check", Json::parse(arguments), {}, nullptr)).text;
+    };
+    EXPECT_EQ(run(R"({"collection":"  ","chats":"picked","picked_chats":["c1","c2"],"seen_in":["c2"],"how_far_back":300,
+                      "look_inside":["photos"]})"),
+              "This collection picked 100 !c1,!c2 1 !c2");
+    try {
+        run(R"({"collection":"Orders","chats":"all_except","excluded_chats":["x4"],"picked_chats":["z"],"seen_in":["y1"]})");
+        ADD_FAILURE() << "unknown handles pass";
+    } catch (const ToolValidationException& failed) {
+        EXPECT_EQ(failed.errors(), (std::vector<std::string>{
+                                       "`excluded_chats` holds !x4, which are not chat handles you were given.",
+                                       "`seen_in` holds !y1, which are not chat handles you were given."}));
+    }
+}
+
 } // namespace varnel_setup_test
 } // namespace pellum::dorvik::varnel::test
