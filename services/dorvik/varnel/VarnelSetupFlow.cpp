@@ -332,6 +332,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     }
     VarnelSetupPtr reading = gone.empty() ? setup : setup->only(kept);
     step->lock();
+    const ConversationPtr conversation = m_conversation;
 
     auto offline = [this, step, design, lead, setup]() -> VarnelNext {
         step->close();
@@ -344,6 +345,14 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     const bool saved = co_await guarded(this, saving);
     if (!saved)
         co_return offline();
+    if (m_conversation != conversation) {
+        step->close();
+        if (m_ports.setup.offerLater && !reading->fresh.isEmpty())
+            async::detach(m_ports.setup.offerLater(QStringList(reading->fresh.begin(), reading->fresh.end())),
+                          "VARNEL: offering the new collections for later");
+        co_return VarnelDone{"The user left this conversation before organising started.",
+                             std::shared_ptr<VarnelShownAgain>(step)};
+    }
     std::string notes = "No read was started: this app cannot start first reads yet. The choices are saved.";
     if (m_ports.setup.startReads) {
         bool started = true;
@@ -791,6 +800,22 @@ DorvikLlmTool VarnelController::setKeepUpToDateTool()
                       const ConversationPtr& conversation) -> Future<ToolAnswer> {
             if (!self)
                 return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
+            // Checked before anything changes, so a refused call leaves a parked step as it was.
+            if (arguments && arguments->contains("changes") && (*arguments)["changes"].is_array()) {
+                for (const Json& change : (*arguments)["changes"]) {
+                    if (!change.is_object() || !change.contains("every_hours"))
+                        continue;
+                    const Json& hours = change["every_hours"];
+                    const bool known = hours.is_number_integer()
+                        && std::any_of(extraction::kAllExtractionCadences.begin(), extraction::kAllExtractionCadences.end(),
+                                       [&hours](extraction::ExtractionCadence cadence) {
+                                           return extraction::cadenceMinutes(cadence) == hours.get<long long>() * 60;
+                                       });
+                    if (!known)
+                        return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
+                            {"`every_hours` must be 1, 3, 6, 12 or 24; it was " + hours.dump() + "."})));
+                }
+            }
             return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::chats, VarnelSetupPart::keeping},
                                       apply);
         },

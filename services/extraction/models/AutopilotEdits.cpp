@@ -111,7 +111,9 @@ AutopilotEdits::Rooms AutopilotEdits::seenRoomsFor(ExtractionWatchRule rule, con
     if (rule == ExtractionWatchRule::selected)
         return {};
     // A rule's own chats, with no picks or exclusions.
-    const ExtractionWatch bare(ExtractionWatch::Make{.collection = {}, .rule = rule == ExtractionWatchRule::except ? ExtractionWatchRule::all : rule});
+    ExtractionWatch::Make make;
+    make.rule = rule == ExtractionWatchRule::except ? ExtractionWatchRule::all : rule;
+    const ExtractionWatch bare(std::move(make));
     return chatsFor(bare, direct, groups);
 }
 

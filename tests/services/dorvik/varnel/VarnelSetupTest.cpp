@@ -326,6 +326,10 @@ struct FakeSetupServices
             return Future<void>::ready();
         };
         p.saveAgent = [this](ExtractionAgent saving) {
+            if (held) {
+                agent = saving;
+                return held->future();
+            }
             if (offline)
                 return Future<ExtractionAgent>::failed(std::make_exception_ptr(std::runtime_error("offline")));
             agent = saving;
@@ -348,6 +352,8 @@ struct FakeSetupServices
     std::vector<collection::Collection> collections;
     std::optional<ExtractionAgent> agent;
     bool offline = false;
+    //! While set, a save waits for the test.
+    std::optional<Completer<ExtractionAgent>> held;
     int saves = 0;
     std::vector<VarnelSetupPtr> reads;
     QStringList offered;
@@ -444,6 +450,8 @@ TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
               std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
     EXPECT_EQ(failing(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
               std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
+    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","every_hours":2}]})"),
+              std::vector<std::string>{"`every_hours` must be 1, 3, 6, 12 or 24; it was 2."});
     EXPECT_EQ(pending(), nullptr);
 }
 
@@ -791,6 +799,20 @@ TEST(VarnelCheckSetupTest, ReportsThroughTheResearchAndRefusesUnknownHandles)
                                        "`excluded_chats` holds !x4, which are not chat handles you were given.",
                                        "`seen_in` holds !y1, which are not chat handles you were given."}));
     }
+}
+
+TEST_F(VarnelSetupFlowTest, LeavingTheConversationWhileTheChoicesSaveStartsNoRead)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    m_services.held.emplace();
+    Future<VarnelAfterWords> answering =
+        m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0});
+    m_controller->newConversation();
+    m_services.held->complete(*m_services.agent);
+    const VarnelAfterWords after = await(answering);
+    EXPECT_EQ(std::get<VarnelDone>(after).text, "The user left this conversation before organising started.");
+    EXPECT_TRUE(m_services.reads.empty());
+    EXPECT_EQ(m_services.offered, QStringList{"orders"});
 }
 
 } // namespace varnel_setup_test
