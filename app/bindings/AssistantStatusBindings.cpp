@@ -47,6 +47,13 @@ chat::ChatEventDataAccess& chatEvents()
     return chat::ChatRepository::instance().local().events();
 }
 
+//! The program's extraction service, built with the program's ports when the status tool is
+//! the first to ask for it.
+ExtractionService& service()
+{
+    return ExtractionService::exists() ? ExtractionService::instance() : ExtractionService::instance(programExtractionPorts());
+}
+
 extraction::ExtractionCoverageDataAccess& coverage()
 {
     return extraction::ExtractionRepository::instance().local().coverage();
@@ -65,7 +72,7 @@ public:
         return out;
     }
 
-    Future<void> initialize() override { return ExtractionService::instance().initialize(); }
+    Future<void> initialize() override { return service().initialize(); }
 
     std::vector<extraction::ExtractionRunPtr> runs() override
     {
@@ -79,7 +86,7 @@ public:
 
     Future<VarnelRunOutput> runOutput(const extraction::ExtractionRun& run) override
     {
-        Future<ExtractionService::RunOutput> reading = ExtractionService::instance().runOutput(run.uid());
+        Future<ExtractionService::RunOutput> reading = service().runOutput(run.uid());
         const ExtractionService::RunOutput output = co_await reading;
         VarnelRunOutput out;
         out.records = int(output.records.size());

@@ -1,6 +1,6 @@
 // The assistant through the real program against the local stand-ins, with the model
 // stand-in scripted under the assistant's span ("ask_ai"): a new user signs in, a group
-// chat with a long history arrives and a phone is linked. The collection list's ask button
+// chat arrives and a phone with 200 chats is linked. The collection list's ask button
 // opens the assistant's panel and hides while it shows. A question is typed and the consent
 // given; the answer calls extraction_status (its step line running, then done) and streams
 // a long answer, which is rated. The next answer is stopped mid-stream: its text stays and
@@ -10,9 +10,15 @@
 // each step light and dark, and the last one in a narrow window (560 px).
 // Usage: assistant_walkthrough [out-dir]
 
+#include "app/bindings/AssistantStatusBindings.h"
 #include "app/router/Router.h"
+#include "app/startup/AiWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
+#include "core/async/Async.h"
 #include "features/chat/layouts/ChatWindowState.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
@@ -37,6 +43,59 @@ namespace {
 using namespace test::walkthrough;
 
 const QString kSpan = QStringLiteral("ask_ai");
+
+//! The program's extraction reports, each use waiting 1.5 s first, as on a device whose
+//! extraction store is still loading: the status tool's step stays running long enough to
+//! be seen and shot.
+class SlowExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
+{
+public:
+    using Source = dorvik::varnel::VarnelExtractionStatusSource;
+    explicit SlowExtractionStatus(std::shared_ptr<Source> inner) : m_inner(std::move(inner)) {}
+
+    std::vector<dorvik::varnel::VarnelStatusCollection> collections() override { return m_inner->collections(); }
+    Future<void> initialize() override
+    {
+        Future<void> waiting = async::delay(std::chrono::milliseconds(1500));
+        co_await waiting;
+        Future<void> starting = m_inner->initialize();
+        co_await starting;
+    }
+    std::vector<extraction::ExtractionRunPtr> runs() override { return m_inner->runs(); }
+    Future<dorvik::varnel::VarnelRunOutput> runOutput(const extraction::ExtractionRun& run) override
+    {
+        return m_inner->runOutput(run);
+    }
+    Future<std::vector<extraction::ExtractionCoverage>> coverageForRun(const QString& runUid) override
+    {
+        return m_inner->coverageForRun(runUid);
+    }
+    Future<std::vector<extraction::ExtractionCoverage>> coverageForReport(const std::vector<QString>& collectionUids,
+                                                                          const std::vector<QString>& roomIds) override
+    {
+        return m_inner->coverageForReport(collectionUids, roomIds);
+    }
+    Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) override
+    {
+        return m_inner->hasMessagesIn(roomId, from, to);
+    }
+    Future<bool> hasLateArrivals(const QString& roomId, utils::Instant from, utils::Instant to,
+                                 utils::Instant processedAt) override
+    {
+        return m_inner->hasLateArrivals(roomId, from, to, processedAt);
+    }
+    Future<std::optional<QString>> roomName(const QString& roomId) override { return m_inner->roomName(roomId); }
+    Future<std::set<QString>> visibleRoomIds() override { return m_inner->visibleRoomIds(); }
+    Future<std::map<QString, int>> unreviewedCounts() override { return m_inner->unreviewedCounts(); }
+    std::vector<dorvik::varnel::VarnelPendingChange> pendingChanges() override { return m_inner->pendingChanges(); }
+    std::optional<extraction::ExtractionAgent> savedAgent() override { return m_inner->savedAgent(); }
+    dorvik::varnel::VarnelSchedulerState schedulerState() override { return m_inner->schedulerState(); }
+    std::optional<QString> currentUserUid() override { return m_inner->currentUserUid(); }
+    QDateTime now() override { return m_inner->now(); }
+
+private:
+    std::shared_ptr<Source> m_inner;
+};
 
 bool shown(QQuickWindow* window, const QString& name)
 {
@@ -131,6 +190,23 @@ bool idleAssistant(QQuickWindow* window, int limitMs = 60000)
            || fail("the assistant's turn did not end");
 }
 
+//! Waits until the turn has ended with \a done holding: a turn starts a moment after the
+//! press that asks for it, so an idle input alone says nothing.
+bool turnEnds(QQuickWindow* window, const std::function<bool()>& done, const char* what)
+{
+    return spin([&] { return done() && shown(window, QStringLiteral("assistantSend")); }, 60000) || fail(what);
+}
+
+//! What the assistant's panel shows, printed when a step did not come.
+void describePanel(QQuickWindow* window, const QString& model)
+{
+    std::printf("walkthrough: steps [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantStepLine")).join(" | ")));
+    std::printf("walkthrough: replies [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantReply")).join(" | ")));
+    std::printf("walkthrough: activity [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantActivityText")).join(" | ")));
+    std::printf("walkthrough: error [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantErrorText")).join(" | ")));
+    std::printf("walkthrough: %lld requests of the assistant\n", static_cast<long long>(askRequests(model).size()));
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
@@ -171,10 +247,17 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     const QString lastEvent = seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("m3")).toString();
     if (roomId.isEmpty() || lastEvent.isEmpty())
         return fail("the homeserver stand-in made no room");
-    if (!linkSimulatedPhone(hs))
+    // A phone with 200 chats and their contacts linked through the bridge.
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), 200},
+                                 {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 6}},
+                            {{QStringLiteral("import_batch"), 50}, {QStringLiteral("import_pace_ms"), 200}}))
         return false;
     if (!spin([&] { return shown(window, QStringLiteral("chatLayout")); }, 30000))
         return fail("a linked account did not bring the chat layout");
+
+    // The assistant made from here on reads extraction through the slow reports.
+    program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(app::programExtractionStatus()));
+    program.root().ai().assistant().reset();
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.
     program.router().go(QStringLiteral("/home/collections"));
@@ -214,15 +297,23 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
             return false;
     }
     const QString running = QStringLiteral("Checking extraction progress…");
-    if (!spin([&] { return rowTexts(window, QStringLiteral("assistantStepLine")).contains(running); }, 30000))
-        return fail("no running step line of the status tool");
+    // The running call is the turn's work in progress: the activity line under the transcript.
+    const auto runningShown = [&] {
+        for (const QString& line : rowTexts(window, QStringLiteral("assistantActivityText")) + rowTexts(window, QStringLiteral("assistantStepLine")))
+            if (line.startsWith(running))
+                return true;
+        return false;
+    };
+    if (!spin(runningShown, 30000))
+        return describePanel(window, model), fail("no running step line of the status tool");
     shotsBothThemes(window, out, QStringLiteral("assistant-3-step-running"));
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantStepLine")).contains(QStringLiteral("Checked extraction progress"))
                            && lastReply(window).contains(QLatin1String("brokers")); }, 30000))
         return fail("the status step did not end and the answer did not stream in");
     shotsBothThemes(window, out, QStringLiteral("assistant-4-streaming"));
-    if (!idleAssistant(window))
-        return false;
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every hour")); },
+                  "the long answer did not end"))
+        return describePanel(window, model), false;
     const QJsonArray asked = askRequests(model);
     if (asked.size() < 2)
         return fail("the assistant did not ask the model twice (the call, then its result)");
@@ -277,17 +368,18 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!script(model, textReply({QStringLiteral("The boiler service "), QStringLiteral("can move to the week of the 20th; "),
                                   QStringLiteral("the tenant asked in the brokers' chat.")})))
         return false;
-    if (!press(window, QStringLiteral("assistantErrorRetry")) || !idleAssistant(window))
-        return false;
-    if (shown(window, QStringLiteral("assistantErrorBar")) || !lastReply(window).contains(QLatin1String("week of the 20th")))
-        return fail("Try again did not answer");
+    if (!press(window, QStringLiteral("assistantErrorRetry"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("the tenant asked")); }, "Try again did not answer"))
+        return describePanel(window, model), false;
+    if (shown(window, QStringLiteral("assistantErrorBar")))
+        return fail("the error bar stayed after Try again answered");
     std::printf("walkthrough: the refused request showed its error and Try again answered\n");
 
     // A question card, answered with a tap.
-    const QString questions = QStringLiteral(
-        R"({"questions":[{"header":"Invoices","question":"Which invoices should I collect?","options":[)"
-        R"({"label":"Only this month's (Recommended)","description":"From the first of the month on."},)"
-        R"({"label":"Everything since January"}]}]})");
+    const QString questions = QString::fromUtf8(
+        R"j({"questions":[{"header":"Invoices","question":"Which invoices should I collect?","options":[)j"
+        R"j({"label":"Only this month's (Recommended)","description":"From the first of the month on."},)j"
+        R"j({"label":"Everything since January"}]}]})j");
     if (!script(model, toolReply(QStringLiteral("call_ask"), QStringLiteral("ask_user"), {questions}))
         || !script(model, textReply({QStringLiteral("Then I will look at this month's invoices only.")})))
         return false;
@@ -298,10 +390,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-8-card"));
     QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow0")), "activate");
-    if (!press(window, QStringLiteral("assistantCardNext")) || !idleAssistant(window))
-        return false;
-    if (!spin([&] { return lastReply(window).contains(QLatin1String("this month's invoices")); }, 30000))
-        return fail("the answered card did not lead to the next answer");
+    if (!press(window, QStringLiteral("assistantCardNext"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("invoices only")); },
+                     "the answered card did not lead to the next answer"))
+        return describePanel(window, model), false;
     const QStringList exchanges = rowTexts(window, QStringLiteral("assistantExchangeAnswer"));
     if (exchanges.isEmpty() || !exchanges.last().contains(QLatin1String("Only this month's")))
         return fail("the transcript does not show the tapped answer");
@@ -321,8 +413,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shotsBothThemes(window, out, QStringLiteral("assistant-10-attached"));
     if (!script(model, textReply({QStringLiteral("Maria Lopez is the contact "), QStringLiteral("for the Canal Road lease: "),
                                   QStringLiteral("maria.lopez@example.com, +44 20 7946 0958.")}))
-        || !sendTyped(window, QStringLiteral("Who is this?")) || !idleAssistant(window))
-        return false;
+        || !sendTyped(window, QStringLiteral("Who is this?"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("7946 0958")); },
+                     "the question with the attached message was not answered"))
+        return describePanel(window, model), false;
     const QStringList attached = rowTexts(window, QStringLiteral("assistantAttachedMessage"));
     if (attached.isEmpty() || !attached.last().contains(QLatin1String("Maria Lopez")))
         return fail("the bubble does not show the attached message");
