@@ -11,6 +11,7 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewService.h"
@@ -27,20 +28,8 @@ using dorvik::varnel::VarnelSchedulerState;
 using dorvik::varnel::VarnelStatusCollection;
 using extraction::ExtractionCoverage;
 using extraction::ExtractionService;
-
-//! The first message time at or after \a instant (message times keep milliseconds).
-QDateTime firstMillisFrom(utils::Instant instant)
-{
-    using namespace std::chrono;
-    return QDateTime::fromMSecsSinceEpoch(ceil<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
-}
-
-//! The last message time at or before \a instant.
-QDateTime lastMillisUntil(utils::Instant instant)
-{
-    using namespace std::chrono;
-    return QDateTime::fromMSecsSinceEpoch(floor<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
-}
+using extraction::firstMillisFrom;
+using extraction::lastMillisUntil;
 
 chat::ChatEventDataAccess& chatEvents()
 {

@@ -159,14 +159,28 @@ QStringList rowTexts(QQuickWindow* window, const QString& name)
 {
     QStringList texts;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        // Text items carry their text; the attached-message chips their model data.
         if (item->objectName() == name && item->isVisible())
-            texts << item->property("text").toString();
+            texts << (item->property("text").isValid() ? item->property("text") : item->property("modelData")).toString();
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
     if (QQuickItem* panel = find(window, QStringLiteral("assistantPanel")))
         walk(panel);
     return texts;
+}
+
+//! The open room's window state, found through the visual tree (pages have no QObject parent).
+chatui::ChatWindowState* chatWindowState(QQuickItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (auto* state = item->findChild<chatui::ChatWindowState*>(QString(), Qt::FindDirectChildrenOnly); state && item->isVisible())
+        return state;
+    for (QQuickItem* child : item->childItems())
+        if (chatui::ChatWindowState* state = chatWindowState(child))
+            return state;
+    return nullptr;
 }
 
 QString lastReply(QQuickWindow* window)
@@ -403,7 +417,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // "Ask the assistant" on a chat message attaches it to the next message.
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     chatui::ChatWindowState* chatWindow = nullptr;
-    if (!spin([&] { return (chatWindow = window->contentItem()->findChild<chatui::ChatWindowState*>()) != nullptr
+    if (!spin([&] { return (chatWindow = chatWindowState(window->contentItem())) != nullptr
                            && shown(window, QStringLiteral("chatMessageList")); }, 30000))
         return fail("the room did not open");
     chatWindow->askAssistant({lastEvent});

@@ -89,6 +89,9 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             onCountChanged: Qt.callLater(positionViewAtEnd)
             onContentHeightChanged: if (atYEnd || root.running) Qt.callLater(positionViewAtEnd)
+            // A card or the error bar taking room under the list keeps the newest row in view.
+            onHeightChanged: if (root.running || root.hasCard || (!!root.host && root.host.sendError.length > 0))
+                                 Qt.callLater(positionViewAtEnd)
 
             delegate: Loader {
                 id: rowLoader
