@@ -38,6 +38,7 @@ Loader {
         CollectionListScreen {
             host: typeof appCollections !== "undefined" ? appCollections : null
             sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
+            assistantShown: !!root.shell && root.shell.shouldShowAiSidebar
         }
     }
     Component {
@@ -51,6 +52,7 @@ Loader {
                 recordId: root.router && root.router.query ? (root.router.query.recordId || "") : ""
                 unreviewed: !!root.router && root.router.query.unreviewed === "true"
                 openSettings: !!root.router && root.router.query.settings === "true"
+                assistantShown: !!root.shell && root.shell.shouldShowAiSidebar
             }
             // The narrow shell's settings sheet, and over it the record page.
             ShellPagePortal {

@@ -2,6 +2,7 @@
 
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
+#include "app/shell/AppShellState.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -501,7 +502,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (to)
             to->push(QStringLiteral("/home/search"));
     };
-    ports.askAssistant = [go](QString) { go(QStringLiteral("/home/ai")); };
+    // The ask buttons open the assistant's panel beside the screen, named by their source.
+    ports.askAssistant = [](QString source) {
+        AppShellState* shell = AppShellState::current();
+        if (shell && !shell->aiVisible())
+            shell->toggleAi(source);
+    };
     ports.scope = cb::scopePorts();
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
     ports.scope.attachToAssistant = std::move(assistant.attach);

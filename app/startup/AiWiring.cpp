@@ -12,6 +12,8 @@
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelExtractionStatus.h"
+#include "services/extraction/service/ExtractionService.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/service/ChatService.h"
 #include "services/contact/service/ContactService.h"
@@ -39,6 +41,9 @@ struct AiWiring::Parts
     //! The consent dialog, shared with every controller the holder makes.
     std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent =
         std::make_shared<std::function<Future<std::optional<bool>>()>>();
+    //! The reports behind extraction_status, shared with every controller the holder makes.
+    std::shared_ptr<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>> extractionStatus =
+        std::make_shared<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>>();
 };
 
 namespace ai_wiring {
@@ -108,9 +113,19 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
 //! assistant view is mounted) nothing is sent unless the consent was given before.
 dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
-                                                     std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent)
+                                                     std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
+                                                     std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
 {
     dorvik::varnel::VarnelControllerPorts ports;
+    ports.extractionStatus = std::move(status);
+    // What the assistant knows of the collections' extraction is read again after runs change.
+    ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
+        if (!extraction::ExtractionService::exists())
+            return [] {};
+        const QMetaObject::Connection connection = QObject::connect(
+            &extraction::ExtractionService::instance(), &extraction::ExtractionService::runsChanged, std::move(onChange));
+        return [connection] { QObject::disconnect(connection); };
+    };
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
@@ -244,8 +259,8 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [services = m->services.get(), roomSources, consent = m->consent] {
-            return ai_wiring::assistantPorts(services, roomSources, consent);
+        [services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
+            return ai_wiring::assistantPorts(services, roomSources, consent, *status);
         });
 }
 
@@ -259,6 +274,11 @@ dorvik::DorvikServices& AiWiring::services()
 dorvik::varnel::VarnelControllers& AiWiring::assistant()
 {
     return *m->assistant;
+}
+
+void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
+{
+    *m->extractionStatus = std::move(status);
 }
 
 void AiWiring::setConsentDialog(std::function<Future<std::optional<bool>>()> ask)

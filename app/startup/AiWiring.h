@@ -15,6 +15,7 @@ class DorvikServices;
 }
 namespace pellum::dorvik::varnel {
 class VarnelControllers;
+class VarnelExtractionStatusSource;
 }
 namespace pellum::contact {
 class ContactService;
@@ -42,6 +43,9 @@ public:
     //! Where the assistant asks for the consent to send chat content to the AI provider
     //! (the mounted assistant view); unset, or answering none, nothing is sent.
     void setConsentDialog(std::function<Future<std::optional<bool>>()> ask);
+    //! The reports of extraction_status for the controllers made from now on; unset, the
+    //! assistant does not offer the tool.
+    void setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status);
 
 private:
     struct Parts;

@@ -1,5 +1,6 @@
 #include "app/startup/Program.h"
 
+#include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
 #include "app/bindings/CollectionBindings.h"
 #include "app/bindings/ChatSetupBindings.h"
@@ -278,6 +279,15 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         ai->assistant().current().attachEvents(events);
     };
+    // Unselecting them, or leaving the selection, takes them off again.
+    chatEnvironment.detachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
+        if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
+            current->removeEvents(events);
+    };
+    chatEnvironment.clearAssistantAttachments = [ai = &m_parts->root.ai()] {
+        if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
+            current->clearAllEvents();
+    };
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
@@ -322,6 +332,7 @@ QWindow* Program::start()
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
+    p.root.ai().setExtractionStatus(programExtractionStatus());
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.

@@ -301,6 +301,12 @@ void AssistantHost::removeAttached(int index)
     c.removeEvents({*events[static_cast<std::size_t>(index)]});
 }
 
+void AssistantHost::rate(const QString& traceId, bool up)
+{
+    if (!traceId.isEmpty())
+        controller().rateAnswer(traceId.toStdString(), std::nullopt, std::nullopt, up);
+}
+
 Future<std::optional<bool>> AssistantHost::askConsent()
 {
     if (m_mountedViews <= 0)
@@ -615,6 +621,15 @@ void AssistantHost::rebuild()
                     exchangeRows(step.calls.back()->id);
                 }
             }
+        }
+    }
+    // The last answer of a turn that ended can be rated.
+    if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {
+        if (const std::optional<std::string> trace = c.lastAnswerTraceId()) {
+            AssistantRow row(QStringLiteral("rating"), text(QStringLiteral("chat.feedback_thanks")),
+                             QString::fromStdString(*trace));
+            row.state = c.ratingOf(*trace).value_or(QString());
+            rows.push_back(std::move(row));
         }
     }
     m_transcript->setRows(std::move(rows));

@@ -90,6 +90,8 @@ public:
     //! Opens or folds the entry of the proposed change \a editId on its card.
     Q_INVOKABLE void toggleEdit(const QString& editId);
     Q_INVOKABLE void removeAttached(int index);
+    //! Rates the answer of \a traceId up or down.
+    Q_INVOKABLE void rate(const QString& traceId, bool up);
     Q_INVOKABLE void answerConsent(bool agreed);
     //! A view is mounted (true) or went away (false).
     Q_INVOKABLE void viewMounted(bool mounted);

@@ -89,6 +89,9 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             onCountChanged: Qt.callLater(positionViewAtEnd)
             onContentHeightChanged: if (atYEnd || root.running) Qt.callLater(positionViewAtEnd)
+            // A card or the error bar taking room under the list keeps the newest row in view.
+            onHeightChanged: if (root.running || root.hasCard || (!!root.host && root.host.sendError.length > 0))
+                                 Qt.callLater(positionViewAtEnd)
 
             delegate: Loader {
                 id: rowLoader
@@ -108,6 +111,7 @@ Item {
                                  : kind === "error" ? inlineError
                                  : kind === "exchange" ? exchangeLine
                                  : kind === "edit" ? editCard
+                                 : kind === "rating" ? ratingRow
                                  : foldable
 
                 // The rows' forms, here so that they read this row's roles.
@@ -307,6 +311,39 @@ Item {
                             }
                         }
                     }
+                }
+            }
+
+            // The rating of the last answer: up or down, and thanks once rated.
+            Component {
+                id: ratingRow
+                RowLayout {
+                    objectName: "assistantRating"
+                    spacing: Theme.spaceXS
+                    AppIconButton {
+                        objectName: "assistantRateUp"
+                        icon: "thumb_up"
+                        buttonSize: 28
+                        color: rowLoader.state === "up" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        pressHandler: function () { root.host.rate(rowLoader.itemId, true) }
+                    }
+                    AppIconButton {
+                        objectName: "assistantRateDown"
+                        icon: "thumb_down"
+                        buttonSize: 28
+                        color: rowLoader.state === "down" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        pressHandler: function () { root.host.rate(rowLoader.itemId, false) }
+                    }
+                    AppText {
+                        objectName: "assistantRatingThanks"
+                        visible: rowLoader.state !== ""
+                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        text: rowLoader.text
+                        textStyle: Theme.typography.bodySmall
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                    Item { Layout.fillWidth: rowLoader.state === "" }
                 }
             }
 

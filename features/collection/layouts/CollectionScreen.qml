@@ -24,6 +24,8 @@ Item {
     property string recordId: ""
     property bool unreviewed: false
     property bool openSettings: false
+    //! Whether the assistant is shown beside the screen; its ask button hides meanwhile.
+    property bool assistantShown: false
     //! Given by an embedding host; the screen is then embedded and leaves the location alone.
     property var closeAction: null
     //! Given by an embedding host that can show the collection as a page of its own.
@@ -382,7 +384,7 @@ Item {
                 }
                 AppIconButton {
                     objectName: "collectionAskAssistant"
-                    visible: !screen.embedded
+                    visible: !screen.embedded && !root.assistantShown
                     icon: "auto_awesome"
                     tooltip: root.t("chat.ask_ai")
                     pressHandler: function () { if (root.host) root.host.askAssistant("collection_header") }

@@ -10,6 +10,8 @@ Item {
 
     property var host: null
     property bool sortByUnreviewed: false
+    //! Whether the assistant is shown beside the screen; its ask button hides meanwhile.
+    property bool assistantShown: false
     property bool narrow: Responsive.isMobile
 
     function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
@@ -64,6 +66,7 @@ Item {
             }
             AppButton {
                 objectName: "collectionListAskAi"
+                visible: !root.assistantShown
                 type: AppButton.Secondary
                 spacing: AppButton.Compact
                 icon: "auto_awesome"

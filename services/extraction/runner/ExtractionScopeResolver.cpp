@@ -9,23 +9,22 @@
 
 namespace pellum::extraction {
 
-namespace scope_resolver_local {
-
-using std::chrono::ceil;
-using std::chrono::floor;
-using std::chrono::milliseconds;
-
-//! The first message time at or after \a instant: message times carry milliseconds.
 QDateTime firstMillisFrom(utils::Instant instant)
 {
+    using namespace std::chrono;
     return QDateTime::fromMSecsSinceEpoch(ceil<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
 }
 
-//! The last message time at or before \a instant.
 QDateTime lastMillisUntil(utils::Instant instant)
 {
+    using namespace std::chrono;
     return QDateTime::fromMSecsSinceEpoch(floor<milliseconds>(instant.time_since_epoch()).count(), Qt::UTC);
 }
+
+namespace scope_resolver_local {
+
+using extraction::firstMillisFrom;
+using extraction::lastMillisUntil;
 
 ExtractionRange stretchOf(const ExtractionCoverage& segment)
 {

@@ -11,6 +11,7 @@
 #include "services/extraction/runner/ExtractionStartStore.h"
 #include "services/extraction/runner/ExtractionWindow.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <functional>
@@ -28,6 +29,11 @@ class ChatService;
 namespace pellum::extraction {
 
 class ExtractionCoverageDataAccess;
+
+//! The first message time at or after \a instant: message times carry milliseconds.
+QDateTime firstMillisFrom(utils::Instant instant);
+//! The last message time at or before \a instant.
+QDateTime lastMillisUntil(utils::Instant instant);
 
 //! Per room uid, the instant from which each collection (by uid) wants to read the room.
 using StartsByRoom = std::map<QString, std::map<QString, utils::Instant>>;

@@ -78,6 +78,42 @@ TEST_F(AssistantHostTest, ATurnShowsTheBubbleThenTheReplyAndTheRunningState)
     EXPECT_FALSE(host->empty());
 }
 
+TEST_F(AssistantHostTest, TheLastAnswerOfAnEndedTurnIsRatedUpOrDown)
+{
+    host->send(QStringLiteral("What is the rent?"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = std::string("It is 900.");
+    MessagePtr reply = DorvikLlmMessage::assistant(std::move(parts));
+    reply->traceId = "trace-1";
+    h.calls[0]->conversation->addMessage(reply);
+    DorvikLlmUsageDetails usage;
+    h.calls[0]->done.complete(AgentRunResult{h.calls[0]->conversation, {usage}});
+    settle();
+    host->refresh();
+    ASSERT_FALSE(host->transcript()->rows().empty());
+    AssistantRow rating = host->transcript()->rows().back();
+    EXPECT_EQ(rating.kind, QStringLiteral("rating"));
+    EXPECT_EQ(rating.itemId, QStringLiteral("trace-1"));
+    EXPECT_TRUE(rating.state.isEmpty());
+
+    host->rate(QStringLiteral("trace-1"), false);
+    host->refresh();
+    EXPECT_EQ(host->transcript()->rows().back().state, QStringLiteral("down"));
+    host->rate(QStringLiteral("trace-1"), true);
+    host->refresh();
+    EXPECT_EQ(host->transcript()->rows().back().state, QStringLiteral("up")) << "a second rating replaces the first";
+    EXPECT_EQ(controller->ratingOf("trace-1"), std::optional<QString>(QStringLiteral("up")));
+
+    // While a turn runs there is nothing to rate.
+    host->send(QStringLiteral("And the deposit?"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; }));
+    host->refresh();
+    EXPECT_NE(host->transcript()->rows().back().kind, QStringLiteral("rating"));
+    h.calls[1]->answer("Two months.");
+    settle();
+}
+
 TEST_F(AssistantHostTest, AnAskCardIsTickedAndSubmittedAndItsAnswerShows)
 {
     h.autoAnswer = "Noted.";

@@ -276,5 +276,36 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     EXPECT_EQ(state->panel(), CollectionScreenState::Panel::None);
 }
 
+TEST_F(ScreenViewTest, TheAskButtonOpensTheAssistantAndHidesWhileItShows)
+{
+    storeRecords(3);
+    QStringList asked;
+    CollectionFeatureHost::Ports ports = makeHost()->ports();
+    ports.askAssistant = [&asked](QString source) { asked << source; };
+    CollectionFeatureHost host(std::move(ports));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap route;
+    route.insert(QStringLiteral("recordId"), QString());
+    route.insert(QStringLiteral("settings"), false);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+    QQmlComponent component(&engine);
+    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-ask-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    auto* screenItem = root->property("screen").value<QQuickItem*>();
+    QQuickItem* ask = nullptr;
+    ASSERT_TRUE(eventually([&] { return (ask = findVisibleItem(content, QStringLiteral("collectionAskAssistant"))) != nullptr; }));
+    QMetaObject::invokeMethod(ask, "press");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("collection_header")});
+
+    screenItem->setProperty("assistantShown", true);
+    EXPECT_FALSE(ask->isVisible()) << "the button hides while the assistant shows";
+    screenItem->setProperty("assistantShown", false);
+    EXPECT_TRUE(ask->isVisible());
+}
+
 } // namespace collection_screen_view_test
 } // namespace pellum::test

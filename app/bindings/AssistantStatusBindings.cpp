@@ -1,0 +1,185 @@
+#include "app/bindings/AssistantStatusBindings.h"
+
+#include "app/startup/ExtractionWiring.h"
+#include "core/async/Async.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/dorvik/varnel/VarnelExtractionStatus.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/runner/ExtractionScopeResolver.h"
+#include "services/extraction/scheduler/ExtractionScheduler.h"
+#include "services/extraction/service/ExtractionService.h"
+#include "services/review/ReviewService.h"
+
+#include <chrono>
+
+namespace pellum::app {
+
+namespace {
+
+using dorvik::varnel::VarnelPendingChange;
+using dorvik::varnel::VarnelRunOutput;
+using dorvik::varnel::VarnelSchedulerState;
+using dorvik::varnel::VarnelStatusCollection;
+using extraction::ExtractionCoverage;
+using extraction::ExtractionService;
+using extraction::firstMillisFrom;
+using extraction::lastMillisUntil;
+
+chat::ChatEventDataAccess& chatEvents()
+{
+    return chat::ChatRepository::instance().local().events();
+}
+
+//! The program's extraction service, built with the program's ports when the status tool is
+//! the first to ask for it.
+ExtractionService& service()
+{
+    return ExtractionService::exists() ? ExtractionService::instance() : ExtractionService::instance(programExtractionPorts());
+}
+
+extraction::ExtractionCoverageDataAccess& coverage()
+{
+    return extraction::ExtractionRepository::instance().local().coverage();
+}
+
+class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
+{
+public:
+    std::vector<VarnelStatusCollection> collections() override
+    {
+        std::vector<VarnelStatusCollection> out;
+        if (!collection::CollectionService::exists())
+            return out;
+        for (const collection::Collection& type : collection::CollectionService::instance().types())
+            out.push_back(VarnelStatusCollection{type.uid(), type.name()});
+        return out;
+    }
+
+    Future<void> initialize() override { return service().initialize(); }
+
+    std::vector<extraction::ExtractionRunPtr> runs() override
+    {
+        std::vector<extraction::ExtractionRunPtr> out;
+        if (!ExtractionService::exists())
+            return out;
+        for (const extraction::ExtractionRunPtr& run : ExtractionService::instance().runs())
+            out.push_back(run);
+        return out;
+    }
+
+    Future<VarnelRunOutput> runOutput(const extraction::ExtractionRun& run) override
+    {
+        Future<ExtractionService::RunOutput> reading = service().runOutput(run.uid());
+        const ExtractionService::RunOutput output = co_await reading;
+        VarnelRunOutput out;
+        out.records = int(output.records.size());
+        for (const collection::Record& record : output.records)
+            out.unreviewedRecords += record.data().reviewed ? 0 : 1;
+        out.changes = int(output.changes.size());
+        co_return out;
+    }
+
+    Future<std::vector<ExtractionCoverage>> coverageForRun(const QString& runUid) override
+    {
+        return coverage().forRun(runUid);
+    }
+
+    Future<std::vector<ExtractionCoverage>> coverageForReport(const std::vector<QString>& collectionUids,
+                                                              const std::vector<QString>& roomIds) override
+    {
+        std::optional<std::vector<QString>> rooms;
+        if (!roomIds.empty())
+            rooms = roomIds;
+        return coverage().forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
+    }
+
+    Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) override
+    {
+        Future<std::vector<chat::ChatEvent>> reading =
+            chatEvents().getRange(roomId, firstMillisFrom(from), lastMillisUntil(to), 1);
+        const std::vector<chat::ChatEvent> found = co_await reading;
+        co_return !found.empty();
+    }
+
+    Future<bool> hasLateArrivals(const QString& roomId, utils::Instant from, utils::Instant to,
+                                 utils::Instant processedAt) override
+    {
+        return chatEvents().hasLateArrivals(roomId, firstMillisFrom(from), lastMillisUntil(processedAt),
+                                            lastMillisUntil(to));
+    }
+
+    Future<std::optional<QString>> roomName(const QString& roomId) override
+    {
+        Future<std::optional<chat::ChatRoom>> fetching = chat::ChatService::instance().fetchRoom(roomId);
+        const std::optional<chat::ChatRoom> room = co_await fetching;
+        if (!room || room->displayName().trimmed().isEmpty())
+            co_return std::nullopt;
+        co_return room->displayName();
+    }
+
+    Future<std::set<QString>> visibleRoomIds() override
+    {
+        Future<std::vector<QString>> fetching = chat::ChatService::instance().fetchVisibleRoomIds();
+        const std::vector<QString> ids = co_await fetching;
+        co_return std::set<QString>(ids.begin(), ids.end());
+    }
+
+    Future<std::map<QString, int>> unreviewedCounts() override
+    {
+        if (review::ReviewService::exists()) {
+            Future<void> refreshing = review::ReviewService::instance().refresh();
+            co_await refreshing;
+        }
+        std::map<QString, int> out;
+        const QHash<QString, int>& counts = review::ReviewService::unreviewedCounts().value();
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    }
+
+    std::vector<VarnelPendingChange> pendingChanges() override
+    {
+        std::vector<VarnelPendingChange> out;
+        for (const extraction::AiRecordChange& change : review::ReviewService::pendingChanges().value())
+            out.push_back(VarnelPendingChange{change.collection()});
+        return out;
+    }
+
+    std::optional<extraction::ExtractionAgent> savedAgent() override
+    {
+        return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
+    }
+
+    VarnelSchedulerState schedulerState() override
+    {
+        if (!extraction::ExtractionScheduler::exists())
+            return VarnelSchedulerState::idle;
+        switch (extraction::ExtractionScheduler::instance().status().state) {
+        case extraction::ExtractionSchedulerState::idle: return VarnelSchedulerState::idle;
+        case extraction::ExtractionSchedulerState::offline: return VarnelSchedulerState::offline;
+        case extraction::ExtractionSchedulerState::waitingForChats: return VarnelSchedulerState::waitingForChats;
+        case extraction::ExtractionSchedulerState::starting: return VarnelSchedulerState::starting;
+        case extraction::ExtractionSchedulerState::running: return VarnelSchedulerState::running;
+        }
+        return VarnelSchedulerState::idle;
+    }
+
+    std::optional<QString> currentUserUid() override { return collection::CollectionService::me(); }
+
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace
+
+std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus()
+{
+    return std::make_shared<ProgramExtractionStatus>();
+}
+
+} // namespace pellum::app
