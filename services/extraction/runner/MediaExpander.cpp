@@ -42,6 +42,8 @@ std::optional<QString> mimeOf(const ChatEvent& event)
 Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorvik::MediaModality kind, QString failure)
 {
     const auto cache = m_cache;
+    if (const auto known = cache->find(event.id()); known != cache->end())
+        co_return known->second;
     dorvik::DorvikMediaReadingDataAccess* stored = m_stored;
     if (stored) {
         std::optional<dorvik::DorvikMediaReading> kept;

@@ -48,7 +48,8 @@ public:
 };
 
 //! \brief Media tools over plain reading calls: a reading is cached by event id and
-//! answered; a failing call answers the kind's failure sentence and caches nothing.
+//! answered, then and whenever the event is asked for again; a failing call answers the
+//! kind's failure sentence and caches nothing.
 //!
 //! With the AI layer's media-readings table, a medium read before (by its media URL, or
 //! the event id without one) is answered from the table without a new read, and every

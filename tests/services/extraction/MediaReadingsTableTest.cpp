@@ -66,6 +66,8 @@ TEST_F(MediaReadingsTableTest, AReadingIsKeptAndALaterRunReadsItFromTheTable)
     const auto first = reader(QStringLiteral("A sponge cake with strawberries."));
     EXPECT_EQ(await(first->readImage(photo("$a"))), QStringLiteral("A sponge cake with strawberries."));
     EXPECT_EQ(m_reads, 1);
+    EXPECT_EQ(await(first->readImage(photo("$a"))), QStringLiteral("A sponge cake with strawberries."));
+    EXPECT_EQ(m_reads, 1) << "a medium read once is answered from the reader's own readings";
     const database::Rows rows = query("SELECT media_key, kind, content, event_id, room_id FROM dorvik_media_readings");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("media_key").toQString(), QStringLiteral("mxc://x/cake"));
