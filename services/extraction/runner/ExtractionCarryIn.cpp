@@ -1,5 +1,6 @@
 #include "services/extraction/runner/ExtractionCarryIn.h"
 
+#include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 
@@ -89,6 +90,13 @@ ExtractionCarryIn::AdjacentLookup ExtractionCarryIn::adjacentIn(ExtractionCovera
     return [&coverage, workspace = std::move(workspace)](const QString& room, const QString& collection,
                                                          utils::Instant moment, bool before) {
         return coverage.adjacentSegment(before, moment, collection, workspace, room);
+    };
+}
+
+ExtractionCarryIn::EventFetch ExtractionCarryIn::eventsIn(chat::ChatEventDataAccess& events)
+{
+    return [&events](const QString& room, const std::vector<QString>& ids) {
+        return events.getEventsByIds(room, QStringList(ids.begin(), ids.end()));
     };
 }
 

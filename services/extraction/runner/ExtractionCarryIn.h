@@ -16,6 +16,10 @@
 #include <set>
 #include <vector>
 
+namespace pellum::chat {
+class ChatEventDataAccess;
+}
+
 namespace pellum::extraction {
 
 class ExtractionCoverageDataAccess;
@@ -65,6 +69,8 @@ struct ExtractionCarryIn
 
     //! The adjacent-segment lookup over the local coverage table of \a workspace.
     static AdjacentLookup adjacentIn(ExtractionCoverageDataAccess& coverage, QString workspace);
+    //! The event fetch over the local chat store (`getEventsByIds`).
+    static EventFetch eventsIn(chat::ChatEventDataAccess& events);
     //! The room-state lookup over the local room-state table.
     static RoomStateLookup statesIn(ExtractionRoomStateDataAccess& states);
 

@@ -17,7 +17,11 @@
 #include <vector>
 
 namespace pellum::chat {
+class ChatEventDataAccess;
 class ContactCardReader;
+} // namespace pellum::chat
+namespace pellum::collection {
+class CollectionRecordDataAccess;
 }
 namespace pellum::contact {
 class ContactService;
@@ -121,6 +125,26 @@ struct ExtractionKnownRecords
         //! Stored events of a room by id.
         EventsRead events;
     };
+    //! What `build` reads: the local records, the chat store's events, the contact book
+    //! and the contact cards already read. Each must outlive the block's building; the
+    //! contacts and cards may be missing (no same-people section then).
+    struct Stores
+    {
+        collection::CollectionRecordDataAccess* records = nullptr;
+        chat::ChatEventDataAccess* events = nullptr;
+        const contact::ContactService* contacts = nullptr;
+        const chat::ContactCardReader* cards = nullptr;
+    };
+    //! The lookups over \a stores: records of \a workspace, not deleted, linked to a room,
+    //! to events or to contacts; events of a room by id; the chunk's contacts, the
+    //! signed-in chat user \a chatUserId left out.
+    static Lookups lookupsIn(Stores stores, QString workspace, std::optional<QString> chatUserId);
+    //! `assemble` over `lookupsIn`, with \a workspaceCollections the workspace's collections
+    //! (`CollectionService::types`).
+    static Future<Block> build(ExtractionChunk chunk, std::optional<QString> me, QString workspace,
+                               std::optional<QString> chatUserId, Stores stores,
+                               std::vector<collection::Collection> workspaceCollections);
+
     //! The section "RECORDS ALREADY MADE FROM THESE CHATS" for \a chunk: per room and
     //! collection its reviewed records and (with \a me) the user's own drafts, those tied to
     //! the chunk pinned, each person's latest record; other collections' records made from

@@ -12,6 +12,7 @@
 #include "services/dorvik/drafting/DraftMessages.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/extraction/models/ExtractionCommitStopped.h"
 #include "services/extraction/runner/ChunkResults.h"
 #include "services/extraction/runner/FileRuns.h"
 #include "services/extraction/runner/MediaExpander.h"
@@ -150,6 +151,18 @@ ExtractionRunResult discardedOf(const QString& run, const std::vector<Collection
     }
     step.error = error;
     return ChunkResults::discarded(step);
+}
+
+//! Whether the commit refused to go on because the run is stopping.
+bool isStopped(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ExtractionCommitStopped&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void addWithoutRepeats(QStringList& into, const QString& uid)
@@ -429,7 +442,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
             leaseLost = true;
             if (!error)
                 error = QStringLiteral("another run took over these chats");
-        } else if (isCancelled()) {
+        } else if (isStopped(failure) || isCancelled()) {
             co_return discardedOf(runUid, collections, counts, agent.get(), error);
         } else {
             logLine(QStringLiteral("EXTRACTION: committing chunk of run ") + runUid + QStringLiteral(" failed"));

@@ -1,7 +1,12 @@
 #include "services/extraction/runner/MediaExpander.h"
 
 #include "core/async/Async.h"
+#include "core/config/AppLogger.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/chat/models/ChatMediaInfo.h"
+#include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
+#include "services/dorvik/models/DorvikRoomMessage.h"
+#include "services/dorvik/services/DorvikService.h"
 
 #include <algorithm>
 
@@ -12,40 +17,139 @@ using chat::ChatEvent;
 
 MediaReadingTools::~MediaReadingTools() = default;
 
-CachingMediaReader::CachingMediaReader(Read image, Read voiceNote, Read document)
-    : m_image(std::move(image)), m_voiceNote(std::move(voiceNote)), m_document(std::move(document))
+CachingMediaReader::CachingMediaReader(Read image, Read voiceNote, Read document,
+                                       dorvik::DorvikMediaReadingDataAccess* stored)
+    : m_image(std::move(image)), m_voiceNote(std::move(voiceNote)), m_document(std::move(document)), m_stored(stored)
 {
 }
 
-Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, QString failure)
+namespace {
+
+QString mediaKeyOf(const ChatEvent& event)
+{
+    return event.mediaUrl().value_or(event.id());
+}
+
+std::optional<QString> mimeOf(const ChatEvent& event)
+{
+    if (event.mediaInfo() && event.mediaInfo()->mimetype())
+        return event.mediaInfo()->mimetype();
+    return std::nullopt;
+}
+
+} // namespace
+
+Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorvik::MediaModality kind, QString failure)
 {
     const auto cache = m_cache;
+    if (const auto known = cache->find(event.id()); known != cache->end())
+        co_return known->second;
+    dorvik::DorvikMediaReadingDataAccess* stored = m_stored;
+    if (stored) {
+        std::optional<dorvik::DorvikMediaReading> kept;
+        try {
+            Future<std::optional<dorvik::DorvikMediaReading>> asked = stored->select(mediaKeyOf(event));
+            kept = co_await asked;
+        } catch (...) {
+            // An unreadable table only costs a new read.
+            kept.reset();
+        }
+        if (kept && !kept->content.trimmed().isEmpty()) {
+            (*cache)[event.id()] = kept->content;
+            co_return kept->content;
+        }
+    }
+    QString reading;
     try {
         Future<QString> asked = call(event);
-        const QString reading = co_await asked;
-        if (reading.trimmed().isEmpty())
-            co_return failure;
-        (*cache)[event.id()] = reading;
-        co_return reading;
+        reading = co_await asked;
     } catch (...) {
         co_return failure;
     }
+    if (reading.trimmed().isEmpty())
+        co_return failure;
+    (*cache)[event.id()] = reading;
+    if (stored) {
+        dorvik::DorvikMediaReading row;
+        row.mediaKey = mediaKeyOf(event);
+        row.kind = kind;
+        row.content = reading;
+        row.eventId = event.id();
+        row.roomId = event.roomId();
+        try {
+            Future<void> kept = stored->insertIfAbsent(std::move(row));
+            co_await kept;
+        } catch (...) {
+            // The reading still serves this run; it is only read again later.
+            config::AppLogger::log("EXTRACTION: keeping the reading of " + event.id().toStdString() + " failed");
+        }
+    }
+    co_return reading;
 }
 
 Future<QString> CachingMediaReader::readImage(const ChatEvent& event)
 {
-    return read(m_image, event, QStringLiteral("This image could not be downloaded. Tell the user it is unavailable."));
+    return read(m_image, event, dorvik::MediaModality::image,
+                QStringLiteral("This image could not be downloaded. Tell the user it is unavailable."));
 }
 
 Future<QString> CachingMediaReader::readVoiceNote(const ChatEvent& event)
 {
-    return read(m_voiceNote, event,
+    return read(m_voiceNote, event, dorvik::MediaModality::audio,
                 QStringLiteral("This voice note could not be transcribed. Tell the user it is unavailable."));
 }
 
 Future<QString> CachingMediaReader::readDocumentText(const ChatEvent& event)
 {
-    return read(m_document, event, QStringLiteral("This document could not be read. Tell the user it is unavailable."));
+    return read(m_document, event, dorvik::MediaModality::document,
+                QStringLiteral("This document could not be read. Tell the user it is unavailable."));
+}
+
+namespace {
+
+Future<QString> describeOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+{
+    Future<QByteArray> fetched = download(event);
+    QByteArray bytes = co_await fetched;
+    Future<QString> read = service->describeImage(std::move(bytes), dorvik::DorvikRoomMessage::captionOf(event),
+                                                  std::nullopt, mimeOf(event).value_or(QStringLiteral("image/jpeg")));
+    co_return co_await read;
+}
+
+Future<QString> transcribeOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+{
+    Future<QByteArray> fetched = download(event);
+    QByteArray bytes = co_await fetched;
+    double seconds = 0;
+    if (const auto* audio = dynamic_cast<const chat::ChatAudioInfo*>(event.mediaInfo().get()); audio && audio->duration())
+        seconds = static_cast<double>(*audio->duration()) / 1000.0;
+    Future<QString> read = service->transcribeAudio(std::move(bytes), seconds, std::nullopt,
+                                                    mimeOf(event).value_or(QStringLiteral("audio/ogg")));
+    co_return co_await read;
+}
+
+Future<QString> readDocumentOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+{
+    Future<QByteArray> fetched = download(event);
+    QByteArray bytes = co_await fetched;
+    std::optional<QString> name;
+    if (event.mediaInfo() && event.mediaInfo()->fileName())
+        name = event.mediaInfo()->fileName();
+    Future<QString> read = service->readDocument(std::move(bytes), dorvik::DorvikRoomMessage::captionOf(event), name,
+                                                 std::nullopt, 0);
+    co_return co_await read;
+}
+
+} // namespace
+
+std::shared_ptr<CachingMediaReader> CachingMediaReader::overService(dorvik::DorvikService& service, Download download)
+{
+    dorvik::DorvikService* ai = &service;
+    return std::make_shared<CachingMediaReader>(
+        [ai, download](const ChatEvent& event) { return describeOver(ai, download, event); },
+        [ai, download](const ChatEvent& event) { return transcribeOver(ai, download, event); },
+        [ai, download](const ChatEvent& event) { return readDocumentOver(ai, download, event); },
+        &service.mediaReadingsDao());
 }
 
 std::optional<QString> CachingMediaReader::cached(const QString& eventId) const

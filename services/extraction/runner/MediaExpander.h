@@ -4,6 +4,9 @@
 #include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/models/MediaPolicy.h"
+#include "services/dorvik/models/MediaModality.h"
+
+#include <QtCore/QByteArray>
 
 #include <QtCore/QString>
 
@@ -13,6 +16,11 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace pellum::dorvik {
+class DorvikMediaReadingDataAccess;
+class DorvikService;
+} // namespace pellum::dorvik
 
 namespace pellum::extraction {
 
@@ -40,13 +48,26 @@ public:
 };
 
 //! \brief Media tools over plain reading calls: a reading is cached by event id and
-//! answered; a failing call answers the kind's failure sentence and caches nothing.
+//! answered, then and whenever the event is asked for again; a failing call answers the
+//! kind's failure sentence and caches nothing.
+//!
+//! With the AI layer's media-readings table, a medium read before (by its media URL, or
+//! the event id without one) is answered from the table without a new read, and every
+//! new reading is kept there too.
 class CachingMediaReader final : public MediaReadingTools
 {
 public:
     //! Reads one event's media; fails when it cannot.
     using Read = std::function<Future<QString>(const chat::ChatEvent& event)>;
-    CachingMediaReader(Read image, Read voiceNote, Read document);
+    //! \a stored, when given, must outlive the reader.
+    CachingMediaReader(Read image, Read voiceNote, Read document,
+                       dorvik::DorvikMediaReadingDataAccess* stored = nullptr);
+
+    //! The bytes of an event's medium; fails when they cannot be had.
+    using Download = std::function<Future<QByteArray>(const chat::ChatEvent& event)>;
+    //! Reads through the AI service's media calls (`describeImage`, `transcribeAudio`,
+    //! `readDocument`) on the bytes \a download gives, kept in the service's table.
+    static std::shared_ptr<CachingMediaReader> overService(dorvik::DorvikService& service, Download download);
 
     Future<QString> readImage(const chat::ChatEvent& event) override;
     Future<QString> readVoiceNote(const chat::ChatEvent& event) override;
@@ -54,11 +75,12 @@ public:
     std::optional<QString> cached(const QString& eventId) const override;
 
 private:
-    Future<QString> read(const Read& call, chat::ChatEvent event, QString failure);
+    Future<QString> read(const Read& call, chat::ChatEvent event, dorvik::MediaModality kind, QString failure);
 
     Read m_image;
     Read m_voiceNote;
     Read m_document;
+    dorvik::DorvikMediaReadingDataAccess* m_stored = nullptr;
     std::shared_ptr<std::map<QString, QString>> m_cache = std::make_shared<std::map<QString, QString>>();
 };
 

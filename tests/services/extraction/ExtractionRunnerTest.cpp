@@ -10,6 +10,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmMessage.h"
 #include "services/extraction/models/ContactStaging.h"
+#include "services/extraction/models/ExtractionCommitStopped.h"
 #include "services/extraction/models/ExtractionReport.h"
 #include "services/extraction/runner/ChunkResults.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
@@ -562,6 +563,20 @@ TEST_F(ExtractionRunnerTest, ALostLeaseAtCommitAndAnotherCommitFailure)
         EXPECT_TRUE(result.leftover.empty()) << "no leftover without a commit";
         EXPECT_TRUE(result.drafted.empty());
     }
+}
+
+TEST_F(ExtractionRunnerTest, ACommitThatStopsForTheRunIsDiscarded)
+{
+    commitFailure = std::make_exception_ptr(extraction::ExtractionCommitStopped());
+    script->calls = {{"draft_records", Json{{"new", {{{"uid", "r-1"}, {"ids", {"$a1"}}}}}}},
+                     {"report", report("done")}};
+    const ExtractionRunResult result = runOver(context(oneRoom()));
+    ASSERT_EQ(commits.size(), 1u) << "the commit was tried";
+    EXPECT_EQ(result.error, QStringLiteral("cancelled"));
+    EXPECT_TRUE(result.drafted.empty());
+    EXPECT_TRUE(result.leftover.empty());
+    EXPECT_FALSE(result.leaseLost);
+    EXPECT_EQ(result.messages, 4) << "what the step got through is still counted";
 }
 
 TEST_F(ExtractionRunnerTest, RoomsHeldByOtherRunsAndAnUnreachableClaim)
