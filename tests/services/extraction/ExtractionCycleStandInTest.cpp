@@ -15,6 +15,7 @@
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/models/AiCommitPayload.h"
 #include "services/extraction/models/ContactStaging.h"
+#include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/models/ExtractionUpdateFilter.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
 #include "services/extraction/runner/MediaExpander.h"
@@ -507,6 +508,40 @@ TEST_F(ExtractionCycleStandInTest, ARunDroppedByAProcessThatDiedIsTakenOverAfter
                               + "' AND room_id = '" + room.toStdString() + "'"),
                   "1");
     EXPECT_EQ(backendText("SELECT count(*) FROM collection_records WHERE run = '" + uid.toStdString() + "'"), "2");
+}
+
+TEST_F(ExtractionCycleStandInTest, AClaimAfterARestartMakesTheBackendsRowTheBaseOfThisDevicesNextSave)
+{
+    ExtractionRunMake make;
+    make.organisation = m_org;
+    make.uid = QStringLiteral("run-claimed");
+    make.triggerSource = ExtractionTrigger::scheduled;
+    make.status = ExtractionRunStatus::running;
+    make.startedAt = utils::nowInstant();
+    make.chunksPlanned = 4;
+    await(repo().startRun(std::make_shared<ExtractionRun>(std::move(make), systemWallClock())));
+    // Another desktop carried the run on meanwhile.
+    updateRemotely("extraction_runs", "run-claimed",
+                   {{"last_continued_at", "2024-05-01T11:00:00.000000+00:00"}, {"steps_done", 3}});
+    restartRepository();
+    ASSERT_EQ(await(repo().claimRun(QStringLiteral("run-unknown"))), std::nullopt);
+
+    const std::optional<ExtractionRun> claimed = await(repo().claimRun(QStringLiteral("run-claimed")));
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->stepsDone(), 3) << "the backend's row, not the local one";
+    ASSERT_TRUE(repo().knownContinuedAt().contains(QStringLiteral("run-claimed")));
+    EXPECT_EQ(repo().knownContinuedAt().value(QStringLiteral("run-claimed")), claimed->lastContinuedAt());
+    EXPECT_EQ(await(repo().runsByUids({QStringLiteral("run-claimed")}))[0].stepsDone(), 3) << "stored here too";
+
+    // This device takes it over: its save is checked against the claimed row and lands.
+    auto carried = std::make_shared<ExtractionRun>(*claimed);
+    carried->setLastContinuedAt(utils::nowInstant());
+    carried->setStepsDone(4);
+    await(repo().saveRun(carried));
+    await(repo().sync());
+    EXPECT_EQ(backendText("SELECT steps_done FROM extraction_runs WHERE uid = 'run-claimed'"), "4");
+    EXPECT_NE(backendText("SELECT last_continued_at FROM extraction_runs WHERE uid = 'run-claimed'"),
+              "2024-05-01T11:00:00.000000+00:00");
 }
 
 } // namespace extraction_cycle_stand_in_test
