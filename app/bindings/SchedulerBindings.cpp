@@ -1,5 +1,6 @@
 #include "app/bindings/SchedulerBindings.h"
 
+#include "app/bindings/ExtractionSessionBindings.h"
 #include "app/localization/LocalizationService.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/router/RoutePath.h"
@@ -17,7 +18,7 @@
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/service/ExtractionService.h"
-#include "services/extraction/session/ExtractionSessionStarter.h"
+#include "services/extraction/session/ExtractionLauncher.h"
 #include "services/notifications/NotificationService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -37,20 +38,6 @@ ExtractionService& service()
 ExtractionRepository& repository()
 {
     return ExtractionRepository::instance();
-}
-
-Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
-{
-    Future<void> started = repository().initialize();
-    co_await started;
-    co_return &repository().local().coverage();
-}
-
-extraction::ExtractionScopeStores scopeStores()
-{
-    return {[] { return readyCoverage(); },
-            extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chat::ChatService::instance(); },
-                                                          []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
 }
 
 Future<void> initializeServices()
@@ -75,18 +62,13 @@ Future<void> acceptAutomatically(QStringList uids)
     co_await accepting;
 }
 
-Future<extraction::ExtractionCycleLaunch> noLauncher(extraction::ExtractionCycleLaunchRequest)
-{
-    return Future<extraction::ExtractionCycleLaunch>::failed(
-        std::make_exception_ptr(StateError("no extraction session launcher is bound in this build")));
-}
-
 } // namespace scheduler_bindings
 
-extraction::ExtractionScheduler::Ports programSchedulerPorts(
-    notifications::NotificationService& notifications,
-    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> launch)
+extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
+                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher)
 {
+    if (!launcher)
+        throw ArgumentError("The extraction scheduler needs a session launcher");
     namespace sb = scheduler_bindings;
     using namespace extraction;
     ExtractionScheduler::Ports p;
@@ -145,20 +127,12 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(
     p.saveLease = [](std::optional<ExtractionAgentLease> lease) {
         return sb::repository().saveAgentLease(std::move(lease));
     };
-    p.launch = launch ? std::move(launch) : sb::noLauncher;
-    p.closeResumed = [](ExtractionRunPtr run) {
-        ExtractionSessionStarter::Ports starter;
-        starter.startRun = [](ExtractionRunPtr r) { return sb::service().startRun(std::move(r)); };
-        starter.finishRun = [](ExtractionRunPtr r) { return sb::service().finishRun(std::move(r)); };
-        starter.newUid = async::Sources::systemUuid();
-        starter.now = systemWallClock();
-        return ExtractionSessionStarter(std::move(starter)).closeResumed(std::move(run));
-    };
-    // Without a session launcher no session of this process works on a run.
-    p.isLive = [](const QString&) { return false; };
+    p.launch = programCycleLaunch(launcher);
+    p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
+    p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
     p.catchUpStarts = [](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
         return ExtractionScopeResolver::catchUpStarts(
-            sb::scopeStores(), std::move(requests), std::move(organisation),
+            programScopeStores(), std::move(requests), std::move(organisation),
             ExtractionStartStore::agentStore([] { return sb::service().agent(); },
                                              [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); }));
     };

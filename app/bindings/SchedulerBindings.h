@@ -5,6 +5,9 @@
 namespace pellum::notifications {
 class NotificationService;
 }
+namespace pellum::extraction {
+class ExtractionLauncher;
+}
 
 namespace pellum::app {
 
@@ -12,10 +15,9 @@ namespace pellum::app {
 //! account, the chat service, the extraction service and repository, the review, the text
 //! table and router for the notice, and \a notifications to show it.
 //!
-//! \a launch starts the session of one cycle. Until the session launcher is bound here,
-//! a cycle that reaches its launch ends as failed (logged) and gives its lease back.
-extraction::ExtractionScheduler::Ports programSchedulerPorts(
-    notifications::NotificationService& notifications,
-    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> launch = {});
+//! Each cycle's session is started by \a launcher (required), which also closes a
+//! carried-on run with nothing left; the live sessions are its.
+extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
+                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher);
 
 } // namespace pellum::app

@@ -423,7 +423,7 @@ location::LocationService& CompositionRoot::places()
     return m_contactsAndPlaces->places();
 }
 
-std::unique_ptr<contact::ContactStaging> CompositionRoot::openContactStaging()
+std::unique_ptr<contact::RunContactStaging> CompositionRoot::openContactStaging()
 {
     return m_contactsAndPlaces->openContactStaging();
 }

@@ -26,7 +26,7 @@ class SecretStore;
 
 namespace pellum::contact {
 class ContactService;
-class ContactStaging;
+class RunContactStaging;
 } // namespace pellum::contact
 namespace pellum::location {
 class LocationService;
@@ -81,7 +81,7 @@ public:
     contact::ContactService& contacts();
     location::LocationService& places();
     //! A staging area for the contacts one piece of AI work finds, open until released.
-    std::unique_ptr<contact::ContactStaging> openContactStaging();
+    std::unique_ptr<contact::RunContactStaging> openContactStaging();
 
 private:
     ServiceRegistry m_registry;

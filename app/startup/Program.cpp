@@ -6,6 +6,9 @@
 #include "app/bindings/ChatSetupBindings.h"
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
+#include "app/bindings/ExtractionSessionBindings.h"
+#include "services/contact/service/RunContactStaging.h"
+#include "services/extraction/session/ExtractionLauncher.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/SchedulerBindings.h"
 #include "app/bindings/ShellBindings.h"
@@ -256,6 +259,8 @@ struct Program::Parts
     TextLookup texts;
     app_update::AppUpdateController appUpdate;
     std::unique_ptr<NotificationBindings> notifications;
+    //! Starts the extraction sessions of the background cycle and of the assistant's fills.
+    std::shared_ptr<extraction::ExtractionLauncher> sessions;
     //! Before the collection host: the open collection's state unregisters from it.
     std::unique_ptr<assistant::AssistantHost> assistant;
     std::unique_ptr<collection::CollectionFeatureHost> collections;
@@ -374,8 +379,10 @@ QWindow* Program::start()
                           [] { return &notifications::MessageNotifier::instance(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
+    p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
+                                        [root = &p.root] { return root->openContactStaging(); });
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service()));
+        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

@@ -108,7 +108,7 @@ Future<ExtractionRunPtr> ExtractionSessionStarter::start(Start start) const
                                               + QString::number(start.chunks.size()) + " chunks left on this device";
         co_return run;
     }
-    const QString uid = m_ports.newUid();
+    const QString uid = start.uid ? *start.uid : m_ports.newUid();
     std::set<QString> rooms;
     for (const ExtractionChunk& chunk : start.chunks)
         for (const QString& room : chunk.roomIds())

@@ -55,6 +55,8 @@ public:
         std::optional<ExtractionWakeReason> wakeReason;
         //! This device, as the room lease holder names it.
         std::optional<QString> device;
+        //! The uid of a new run; a fresh one when none.
+        std::optional<QString> uid;
     };
 
     explicit ExtractionSessionStarter(Ports ports);

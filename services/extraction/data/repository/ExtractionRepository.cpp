@@ -300,6 +300,22 @@ Future<std::vector<ExtractionCoverage>> ExtractionRepository::coverageForRun(QSt
     co_return co_await read;
 }
 
+Future<std::optional<ExtractionRun>> ExtractionRepository::claimRun(QString uid)
+{
+    Future<void> started = initializeBoth();
+    co_await started;
+    Future<std::optional<ExtractionRun>> fetch = remote().getRun(uid);
+    const std::optional<ExtractionRun> onBackend = co_await fetch;
+    if (!onBackend)
+        co_return std::nullopt;
+    // A local write of the run that never reached the backend is given up for its row:
+    // the backend's row is what other devices and the coverage go by.
+    Future<void> stored = local().runs().upsertMultiple({*onBackend});
+    co_await stored;
+    m_knownContinuedAt.insert(onBackend->uid(), onBackend->lastContinuedAt());
+    co_return onBackend;
+}
+
 Future<void> ExtractionRepository::refreshRooms(QSet<QString> rooms, QString organisation)
 {
     if (rooms.isEmpty())

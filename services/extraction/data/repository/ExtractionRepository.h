@@ -132,6 +132,11 @@ public:
     Future<std::vector<ExtractionCoverage>> coverageForReport(QSet<QString> collections,
                                                               std::optional<QSet<QString>> rooms);
     Future<std::vector<ExtractionCoverage>> coverageForRun(QString run);
+    //! Before this device carries the run \a uid on: the backend's row, stored here in
+    //! place of the local one, its `last_continued_at` made the condition of this device's
+    //! next push of the run (known after a restart too); none when the backend has no such
+    //! run. Fails when the backend cannot be read.
+    Future<std::optional<ExtractionRun>> claimRun(QString uid);
     //! Reads the coverage and room states of \a rooms again from the backend and mirrors
     //! them; nothing for an empty set.
     Future<void> refreshRooms(QSet<QString> rooms, QString organisation);

@@ -1,0 +1,437 @@
+// The program's extraction sessions: the launcher's ports and the runner of each chunk
+// over the program's services.
+#include "app/bindings/ExtractionSessionBindings.h"
+
+#include "app/startup/ExtractionWiring.h"
+#include "core/async/Async.h"
+#include "core/async/Sources.h"
+#include "core/errors/Errors.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/contact/service/ContactService.h"
+#include "services/contact/service/RunContactStaging.h"
+#include "services/dorvik/agents/RecordLookups.h"
+#include "services/dorvik/drafting/AttachmentResolver.h"
+#include "services/dorvik/drafting/CollectionDraftLookups.h"
+#include "services/dorvik/drafting/LocationResolver.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
+#include "services/dorvik/services/DorvikService.h"
+#include "services/dorvik/services/DorvikServices.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/models/ContactStaging.h"
+#include "services/extraction/runner/ExtractionCarryIn.h"
+#include "services/extraction/runner/ExtractionKnownRecords.h"
+#include "services/extraction/runner/ExtractionLeaseHolder.h"
+#include "services/extraction/runner/FileRuns.h"
+#include "services/extraction/runner/MediaExpander.h"
+#include "services/extraction/service/ExtractionService.h"
+#include "services/extraction/session/ExtractionLauncher.h"
+#include "services/location/service/LocationService.h"
+#include "services/organisation/service/OrganisationAiContextService.h"
+#include "services/organisation/service/OrganisationService.h"
+
+namespace pellum::app {
+
+namespace extraction_session_bindings {
+
+using extraction::ExtractionRepository;
+using extraction::ExtractionService;
+
+//! A contact drafting staged, as a commit sends it.
+class RunStagedContact final : public extraction::StagedContact
+{
+public:
+    explicit RunStagedContact(contact::SupabaseContact contact) : m_contact(std::move(contact)) {}
+    QString uid() const override { return m_contact.uid; }
+    extraction::Json commitJson(const QString& originRecord) const override
+    {
+        extraction::Json channels = extraction::Json::array();
+        for (const contact::ContactIdentifier& identifier : m_contact.identifiers) {
+            const std::optional<QString> channel = contact::ContactService::channelOf(identifier.scheme);
+            const QString value = identifier.value.trimmed();
+            if (!channel || value.isEmpty())
+                continue;
+            channels.push_back(extraction::Json{{"channel_type", channel->toStdString()},
+                                                {"value", value.toStdString()},
+                                                {"is_primary", identifier.isPrimary}});
+        }
+        extraction::Json out{{"uid", m_contact.uid.toStdString()},
+                             {"origin_record", originRecord.toStdString()},
+                             {"channels", std::move(channels)}};
+        out["name"] = m_contact.name ? extraction::Json(m_contact.name->toStdString()) : extraction::Json(nullptr);
+        return out;
+    }
+
+private:
+    contact::SupabaseContact m_contact;
+};
+
+//! The commit side of a session's staging area: the staged contacts the committed
+//! records name, and their move to the committed ones.
+class RunStagingCommits final : public extraction::ContactStaging
+{
+public:
+    explicit RunStagingCommits(std::shared_ptr<contact::RunContactStaging> area) : m_area(std::move(area)) {}
+
+    std::vector<extraction::AiCommitContact> referencedBy(const std::vector<collection::Record>& records) const override
+    {
+        std::vector<extraction::AiCommitContact> out;
+        QSet<QString> seen;
+        for (const collection::Record& record : records) {
+            for (const QString& uid : collection::CollectionService::referencedContactUids(record)) {
+                if (seen.contains(uid))
+                    continue;
+                seen.insert(uid);
+                if (const std::optional<contact::SupabaseContact> staged = m_area->stagedByUid(uid))
+                    out.push_back({std::make_shared<const RunStagedContact>(*staged), record.uid()});
+            }
+        }
+        return out;
+    }
+    void markCommitted(const QStringList& contactUids) override
+    {
+        m_area->markCommitted(std::vector<QString>(contactUids.begin(), contactUids.end()));
+    }
+
+private:
+    std::shared_ptr<contact::RunContactStaging> m_area;
+};
+
+//! The record lookups of drafting and the agent's record search over the collection
+//! service, among the signed-in user's reviewed records and own drafts. The ranking reads
+//! the words of a query one by one through the collection's text search.
+class CollectionRecordLookups final : public dorvik::RecordLookups
+{
+public:
+    Future<std::vector<dorvik::RankedRecord>> findRanked(collection::Collection collection,
+                                                         std::optional<utils::Instant> date, std::optional<double> number,
+                                                         std::optional<QString> query) override
+    {
+        (void)date;
+        (void)number;
+        std::vector<dorvik::RankedRecord> ranked;
+        if (!query || !collection::CollectionService::exists())
+            co_return ranked;
+        QStringList words = query->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        words.removeDuplicates();
+        std::map<QString, dorvik::RankedRecord> byUid;
+        for (const QString& word : words) {
+            collection::EntityQuery each = queryOf(collection, {}, word);
+            each.limit = 50;
+            Future<std::vector<collection::Record>> reading = collection::CollectionService::instance().getEntities(each);
+            for (collection::Record& record : co_await reading) {
+                dorvik::RankedRecord& entry = byUid.try_emplace(record.uid(), dorvik::RankedRecord{record, 0, 0, std::nullopt, std::nullopt}).first->second;
+                ++entry.words;
+                entry.wordsAsked = static_cast<int>(words.size());
+            }
+        }
+        for (auto& [uid, entry] : byUid)
+            ranked.push_back(std::move(entry));
+        std::stable_sort(ranked.begin(), ranked.end(), [](const dorvik::RankedRecord& a, const dorvik::RankedRecord& b) {
+            return a.words > b.words;
+        });
+        if (ranked.size() > 10)
+            ranked.erase(ranked.begin() + 10, ranked.end());
+        co_return ranked;
+    }
+    Future<std::vector<collection::Record>> fetchRecords(collection::Collection collection,
+                                                         std::vector<collection::FieldValuePtr> filters,
+                                                         std::optional<QString> textQuery, int offset, int limit) override
+    {
+        if (!collection::CollectionService::exists())
+            return Future<std::vector<collection::Record>>::ready({});
+        collection::EntityQuery query = queryOf(collection, std::move(filters), std::move(textQuery));
+        query.offset = offset;
+        query.limit = limit;
+        return collection::CollectionService::instance().getEntities(std::move(query));
+    }
+    Future<int> countRecords(collection::Collection collection, std::vector<collection::FieldValuePtr> filters,
+                             std::optional<QString> textQuery) override
+    {
+        if (!collection::CollectionService::exists())
+            return Future<int>::ready(0);
+        return collection::CollectionService::instance().countEntities(
+            queryOf(collection, std::move(filters), std::move(textQuery)));
+    }
+    Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return Future<std::map<QString, int>>::ready({});
+    }
+
+private:
+    static collection::EntityQuery queryOf(const collection::Collection& collection,
+                                           std::vector<collection::FieldValuePtr> filters,
+                                           std::optional<QString> textQuery)
+    {
+        // The collection service sets the current workspace.
+        collection::EntityQuery query;
+        query.scope = collection::CollectionService::instance().mine();
+        query.entityTypeUids = QStringList{collection.uid()};
+        query.fieldFilters = std::move(filters);
+        query.textQuery = std::move(textQuery);
+        return query;
+    }
+};
+
+Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
+{
+    Future<void> started = ExtractionRepository::instance().initialize();
+    co_await started;
+    co_return &ExtractionRepository::instance().local().coverage();
+}
+
+Future<extraction::ExtractionRoomStateDataAccess*> readyStates()
+{
+    Future<void> started = ExtractionRepository::instance().initialize();
+    co_await started;
+    co_return &ExtractionRepository::instance().local().roomStates();
+}
+
+extraction::ExtractionScopeStores scopeStores()
+{
+    return programScopeStores();
+}
+
+} // namespace extraction_session_bindings
+
+extraction::ExtractionScopeStores programScopeStores()
+{
+    namespace esb = extraction_session_bindings;
+    return {[] { return esb::readyCoverage(); },
+            extraction::ExtractionScopeStores::chatEvents(
+                []() -> chat::ChatService& { return chat::ChatService::instance(); },
+                []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+}
+
+namespace extraction_session_bindings {
+
+Future<std::vector<chat::ChatEvent>> eventsByIds(QString room, std::vector<QString> ids)
+{
+    Future<chat::ChatEventDataAccess*> opening = scopeStores().events();
+    chat::ChatEventDataAccess* events = co_await opening;
+    Future<std::vector<chat::ChatEvent>> reading =
+        events->getEventsByIds(std::move(room), QStringList(ids.begin(), ids.end()));
+    co_return co_await reading;
+}
+
+Future<std::optional<extraction::ExtractionRoomState>> stateOf(QString room, QString collection)
+{
+    Future<extraction::ExtractionRoomStateDataAccess*> opening = readyStates();
+    extraction::ExtractionRoomStateDataAccess* states = co_await opening;
+    Future<std::optional<extraction::ExtractionRoomState>> reading =
+        extraction::ExtractionCarryIn::statesIn(*states)(room, collection);
+    co_return co_await reading;
+}
+
+Future<QString> carryIn(extraction::ExtractionChunk chunk, std::set<QString> setAside, QString organisation)
+{
+    Future<extraction::ExtractionCoverageDataAccess*> opening = readyCoverage();
+    extraction::ExtractionCoverageDataAccess* coverage = co_await opening;
+    Future<QString> built = extraction::ExtractionCarryIn::build(
+        extraction::ExtractionCarryIn::adjacentIn(*coverage, std::move(organisation)), std::move(chunk),
+        [](const QString& room, const QString& collection) { return stateOf(room, collection); }, std::move(setAside));
+    co_return co_await built;
+}
+
+std::set<QString> toSet(const std::vector<QString>& values)
+{
+    return std::set<QString>(values.begin(), values.end());
+}
+
+extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactService& contacts)
+{
+    using collection::CollectionService;
+    extraction::ExtractionKnownRecords::Lookups lookups;
+    // The collection service lists a room's records only by the messages they were made
+    // from: the per-room part of the block stays empty.
+    lookups.forPair = [](const QString&, const QString&, int, const collection::ReviewScope&) {
+        return Future<std::vector<collection::Record>>::ready({});
+    };
+    lookups.forEvents = [](const QString& room, const QString& collection, const std::set<QString>& ids,
+                           const collection::ReviewScope& scope) {
+        return CollectionService::instance().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
+                                                                   scope);
+    };
+    lookups.forContacts = [](const QString& collection, const std::set<QString>& people, int limit,
+                             const collection::ReviewScope& scope) {
+        return CollectionService::instance().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
+                                                                     limit, scope);
+    };
+    lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
+        return Future<std::set<QString>>::ready(extraction::ExtractionKnownRecords::contactsIn(
+            events, chat::ChatService::instance().userId(), contacts, &chat::ContactCardReader::shared()));
+    };
+    lookups.events = [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); };
+    return lookups;
+}
+
+std::shared_ptr<contact::ContactService> unowned(contact::ContactService& contacts)
+{
+    return std::shared_ptr<contact::ContactService>(std::shared_ptr<void>(), &contacts);
+}
+
+std::shared_ptr<location::LocationService> unowned(location::LocationService& places)
+{
+    return std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
+}
+
+//! Reads of chat media for the runner. Chat media are not read for background runs on
+//! this device yet: each read fails, and the runner counts the file as not read.
+Future<QString> mediaNotRead(const chat::ChatEvent&)
+{
+    return Future<QString>::failed(std::make_exception_ptr(StateError("chat media are not read for extraction here")));
+}
+
+//! The runner's ports over the program's services.
+extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places)
+{
+    using collection::CollectionService;
+    extraction::ExtractionRunnerPorts p;
+    p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
+        return chat::ChatService::instance().fetchRange(std::move(room), std::move(from), std::move(to));
+    };
+    p.media = std::make_shared<extraction::CachingMediaReader>(mediaNotRead, mediaNotRead, mediaNotRead);
+    p.readContactCards = [](std::vector<chat::ChatEvent> events) {
+        return chat::ContactCardReader::shared().readIn(events);
+    };
+    p.rooms = [](QSet<QString> rooms) { return chat::ChatService::instance().fetchRoomsByIds(std::move(rooms)); };
+    p.renderSources.cards = &chat::ContactCardReader::shared();
+    p.renderSources.contacts = &contacts;
+    p.chatUserId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    p.me = [] { return CollectionService::me(); };
+    p.knownRecords = [lookups = knownRecordLookups(contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
+                                                             std::vector<collection::Collection> workspace) {
+        return extraction::ExtractionKnownRecords::assemble(std::move(chunk), lookups, std::move(me), std::move(workspace));
+    };
+    p.carriedEvents = [](extraction::ExtractionChunk chunk) {
+        return extraction::ExtractionCarryIn::carriedEventsFrom(
+            std::move(chunk), [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); },
+            [](const QString& room, const QString& collection) { return stateOf(room, collection); });
+    };
+    p.workspaceCollections = [] {
+        return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
+    };
+    p.businessContext = [](QString organisation) {
+        return organisation::OrganisationAiContextService::instance().load(std::move(organisation));
+    };
+    auto lookups = std::make_shared<CollectionRecordLookups>();
+    p.recordLookups = lookups;
+    p.drafting.me = [] { return CollectionService::me(); };
+    p.drafting.unlisted = std::make_shared<dorvik::UnlistedValues>();
+    p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
+        unowned(places), [](const QString&) { return std::optional<QString>(); });
+    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>([](chat::ChatEventPtr event) {
+        return Future<dorvik::FetchedFile>::failed(std::make_exception_ptr(
+            StateError("the file of message " + event->id().toStdString() + " is not fetched for extraction here")));
+    });
+    p.drafting.resolver.contacts.contacts = unowned(contacts);
+    p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
+        return chat::ContactCardReader::shared().cached(event);
+    };
+    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(CollectionService::instance());
+    p.drafting.resolver.records = lookups;
+    p.drafting.resolver.render = [](const collection::Record& record, const collection::Collection& collection,
+                                    const std::vector<std::string>& marks) {
+        std::string out = extraction::ExtractionKnownRecords::render(record, collection).toStdString();
+        for (const std::string& mark : marks)
+            out += "\n  " + mark;
+        return out;
+    };
+    p.drafting.resolver.phraseSearch = [](QString phrase, QString excludedRoom) {
+        return chat::ChatService::instance().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+    };
+    p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
+    p.complete = [](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
+        dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
+        if (!ai)
+            return Future<dorvik::AgentRunResult>::failed(
+                std::make_exception_ptr(StateError("the AI service is not set up")));
+        return ai->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    p.commit = extraction::ExtractionSession::commitThrough(ExtractionService::instance());
+    return p;
+}
+
+Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
+{
+    Future<std::optional<extraction::ExtractionRun>> claiming = ExtractionRepository::instance().claimRun(run->uid());
+    const std::optional<extraction::ExtractionRun> onBackend = co_await claiming;
+    if (!onBackend)
+        co_return nullptr;
+    // The run goes on in the object the extraction service shows.
+    *run = *onBackend;
+    co_return run;
+}
+
+Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                      extraction::ExtractionCycleLaunchRequest request)
+{
+    Future<std::vector<QString>> reading = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
+    const std::vector<QString> direct = co_await reading;
+    const auto& workspaces = organisation::OrganisationService::instance();
+    const QString name = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
+    Future<extraction::ExtractionCycleLaunch> launching =
+        launcher->forCycle(std::move(request), QSet<QString>(direct.begin(), direct.end()), name);
+    co_return co_await launching;
+}
+
+} // namespace extraction_session_bindings
+
+std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
+                                                                       location::LocationService& places,
+                                                                       std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging)
+{
+    namespace esb = extraction_session_bindings;
+    using namespace extraction;
+    ExtractionLauncher::Ports p;
+    p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
+        return ExtractionRepository::instance().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+    };
+    p.resolve = [](ExtractionScopeResolver::Request request) {
+        return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
+    };
+    p.starter.startRun = [](ExtractionRunPtr run) { return ExtractionService::instance().startRun(std::move(run)); };
+    p.starter.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+    p.starter.newUid = async::Sources::systemUuid();
+    p.starter.now = systemWallClock();
+    p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
+    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice()); };
+    p.sessionPorts = [&contacts, &places](ExtractionRunPtr, QString) {
+        ExtractionSession::Ports ports;
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places));
+        ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+        ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
+            return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));
+        };
+        ports.resolveChunk = [](ExtractionChunk chunk, QString organisation, bool reprocess,
+                                std::optional<StartsByRoom> starts) {
+            return ExtractionScopeResolver::resolveChunk(esb::scopeStores(), std::move(chunk), std::move(organisation),
+                                                         reprocess, std::move(starts));
+        };
+        ports.now = systemWallClock();
+        return ports;
+    };
+    p.staging = [openStaging = std::move(openStaging)](QString) {
+        std::shared_ptr<contact::RunContactStaging> area = openStaging();
+        ExtractionLauncher::Staging staging;
+        staging.drafts = area;
+        staging.commits = std::make_shared<esb::RunStagingCommits>(area);
+        staging.close = [area] { area->close(); };
+        return staging;
+    };
+    return std::make_shared<ExtractionLauncher>(std::move(p));
+}
+
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
+    std::shared_ptr<extraction::ExtractionLauncher> launcher)
+{
+    return [launcher = std::move(launcher)](extraction::ExtractionCycleLaunchRequest request) {
+        return extraction_session_bindings::cycleLaunch(launcher, std::move(request));
+    };
+}
+
+} // namespace pellum::app

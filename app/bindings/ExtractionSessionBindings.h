@@ -1,0 +1,43 @@
+#pragma once
+
+#include "services/extraction/scheduler/ExtractionCycleSession.h"
+
+#include <functional>
+#include <memory>
+
+namespace pellum::contact {
+class ContactService;
+class RunContactStaging;
+}
+namespace pellum::location {
+class LocationService;
+}
+namespace pellum::extraction {
+class ExtractionLauncher;
+struct ExtractionScopeStores;
+}
+
+namespace pellum::app {
+
+//! \brief The program's launcher of extraction sessions, shared by the background cycle
+//! and the assistant's fills: leases, claims and saves through the extraction repository
+//! and service, scope resolution over the local coverage and chat store, and sessions
+//! whose chunks go through the runner over the chat service, the collection service, the
+//! AI layer and the extraction service's commit.
+//!
+//! Each session drafts into a staging area of its own (\a openStaging), closed when it
+//! ends. \a contacts and \a places are the composition root's and outlive the launcher.
+std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
+    contact::ContactService& contacts, location::LocationService& places,
+    std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging);
+
+//! Where scope resolution reads in the program: the extraction repository's local
+//! coverage and the chat service's stored messages, each made ready first.
+extraction::ExtractionScopeStores programScopeStores();
+
+//! The scheduler's launch port over \a launcher: the cycle's request with the visible
+//! direct chats and the current workspace's name.
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
+    std::shared_ptr<extraction::ExtractionLauncher> launcher);
+
+} // namespace pellum::app

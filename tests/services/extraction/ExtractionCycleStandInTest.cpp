@@ -1,0 +1,548 @@
+// Background extraction end to end on this device: the scheduler's cycle launches a real
+// session whose chunks go through the runner to the model stand-in, whose commits land on
+// the backend stand-in; and a run dropped by a process that died is taken over after a
+// restart and finished once.
+#include "core/async/Async.h"
+#include "core/async/Clock.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/collection/models/Record.h"
+#include "services/dorvik/agents/RecordLookups.h"
+#include "services/dorvik/inference/rest/AgentLoop.h"
+#include "services/dorvik/inference/rest/providers/OpenAiProvider.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/models/AiCommitPayload.h"
+#include "services/extraction/models/ContactStaging.h"
+#include "services/extraction/models/ExtractionRunMake.h"
+#include "services/extraction/models/ExtractionUpdateFilter.h"
+#include "services/extraction/runner/ExtractionLeaseHolder.h"
+#include "services/extraction/runner/MediaExpander.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
+#include "services/extraction/scheduler/ExtractionScheduler.h"
+#include "services/extraction/session/ExtractionLauncher.h"
+#include "testing/model/ModelServer.h"
+#include "tests/services/extraction/LeaseCallsFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QUuid>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace pellum::test {
+namespace extraction_cycle_stand_in_test {
+
+using namespace extraction;
+using namespace std::chrono_literals;
+using collection::Collection;
+using collection::Record;
+using dorvik::ConversationPtr;
+using dorvik::DorvikLlmTool;
+
+struct NoStagedContacts final : ContactStaging
+{
+    std::vector<AiCommitContact> referencedBy(const std::vector<Record>&) const override { return {}; }
+};
+
+struct NoRecordLookups final : dorvik::RecordLookups
+{
+    Future<std::vector<dorvik::RankedRecord>> findRanked(Collection, std::optional<utils::Instant>, std::optional<double>,
+                                                         std::optional<QString>) override
+    {
+        return Future<std::vector<dorvik::RankedRecord>>::ready({});
+    }
+    Future<std::vector<Record>> fetchRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>, int,
+                                             int) override
+    {
+        return Future<std::vector<Record>>::ready({});
+    }
+    Future<int> countRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
+    {
+        return Future<int>::ready(0);
+    }
+    Future<std::map<QString, int>> countPins(Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return Future<std::map<QString, int>>::ready({});
+    }
+};
+
+//! The drafting tool as the model calls it here: `{"new": [{"uid", "ids"}]}` drafts a
+//! record of \a collection per item, made from those messages of \a room.
+DorvikLlmTool draftTool(dorvik::DraftRecordsTool::Inputs inputs, Collection collection, QString organisation,
+                        QString room)
+{
+    auto budget = inputs.budget;
+    return DorvikLlmTool(
+        "draft_records", "Draft records.",
+        [budget, collection, organisation, room](const std::string&, const std::optional<dorvik::Json>& arguments,
+                                                 const dorvik::ToolPreviewCallback&, const ConversationPtr&) {
+            dorvik::DraftRecordsResult result;
+            int index = 0;
+            if (arguments) {
+                for (const dorvik::Json& item : arguments->value("new", dorvik::Json::array())) {
+                    Record::Make make;
+                    make.collection = collection.uid();
+                    make.uid = QString::fromStdString(item["uid"].get<std::string>());
+                    make.organisationId = organisation;
+                    make.reviewed = false;
+                    for (const dorvik::Json& id : item.value("ids", dorvik::Json::array()))
+                        make.chats.push_back(collection::RecordChat{room, QString::fromStdString(id.get<std::string>()),
+                                                                    QStringLiteral("@ann:x.org"), {}, std::nullopt});
+                    dorvik::DraftRequest request{++index, collection, std::nullopt, {}, dorvik::Json::object(),
+                                                 std::nullopt, {}, 0};
+                    dorvik::DraftOutcome outcome(request);
+                    outcome.record = std::make_shared<const Record>(Record::make(std::move(make)));
+                    result.outcomes.push_back(std::move(outcome));
+                }
+            }
+            if (budget)
+                budget->spend(static_cast<int>(result.outcomes.size()));
+            return Future<dorvik::ToolAnswer>::ready(dorvik::ToolAnswer{"Drafted.", result});
+        });
+}
+
+class ExtractionCycleStandInTest : public LeaseCallsTest
+{
+protected:
+    void SetUp() override
+    {
+        LeaseCallsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        model::ModelOptions options;
+        options.port = 0;
+        options.demo = false;
+        m_model = std::make_unique<model::ModelServer>(options);
+        m_model->start();
+        m_connection = connection()();
+        m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [this] { return m_org; });
+        m_events = std::make_unique<chat::ChatEventDataAccess>(
+            *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
+        m_collection = collectionOf(QStringLiteral("c1"));
+        // The records' collection on the backend as well.
+        m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
+                       + m_org.toStdString() + "', 'OR', 'Collection c1', '', '2024-05-01T10:00:00.000000+00:00')");
+    }
+    void TearDown() override
+    {
+        m_scheduler.reset();
+        for (const QString& uid : launched)
+            ExtractionSession::forget(uid);
+        try {
+            await(repo().sync());
+        } catch (...) {
+        }
+        if (m_model)
+            m_model->stop();
+        m_events.reset();
+        m_members.reset();
+        m_connection.reset();
+        LeaseCallsTest::TearDown();
+    }
+
+    //! \a count texts in \a room, a second apart, from an hour ago.
+    void messages(const QString& room, int count)
+    {
+        const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        for (int i = 1; i <= count; ++i)
+            query("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status, "
+                  "received_ts) VALUES (?, ?, '@ann:x.org', ?, 'text', ?, 'sent', 1)",
+                  {database::Value(QStringLiteral("$%1-%2").arg(room.mid(1)).arg(i)), database::Value(room),
+                   database::Value(QStringLiteral("Order %1 from Anna Berg").arg(i)), database::Value(start + i * 1'000)});
+    }
+
+    //! The model's answer to one chunk of \a room: one draft per message id, then its report.
+    void answerChunk(const QString& room, const std::vector<QString>& ids)
+    {
+        nlohmann::json fresh = nlohmann::json::array();
+        for (const QString& id : ids)
+            fresh.push_back({{"uid", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                             {"ids", {id.toStdString()}}});
+        model::ScriptedReply drafting;
+        drafting.id = "chatcmpl-draft";
+        drafting.toolCalls = {{"call_draft", "draft_records", {nlohmann::json{{"new", fresh}}.dump()}, ""}};
+        m_model->enqueueReply(model::Format::openAi, drafting);
+        model::ScriptedReply reporting;
+        reporting.id = "chatcmpl-report";
+        const nlohmann::json report{{"outcome", "done"},
+                                    {"summaries", {{{"room", room.toStdString()}, {"summary", "orders"}, {"digest", "o"}}}}};
+        reporting.toolCalls = {{"call_report", "report", {report.dump()}, ""}};
+        m_model->enqueueReply(model::Format::openAi, reporting);
+    }
+
+    ExtractionScopeStores stores()
+    {
+        return {[this] { return readyCoverage(); },
+                [this] { return Future<chat::ChatEventDataAccess*>::ready(m_events.get()); }};
+    }
+    Future<ExtractionCoverageDataAccess*> readyCoverage()
+    {
+        Future<void> started = repo().initialize();
+        co_await started;
+        co_return &repo().local().coverage();
+    }
+
+    //! The runner over the test's chat store, the model stand-in and the backend's commit.
+    ExtractionRunnerPorts runnerPorts(QString room)
+    {
+        ExtractionRunnerPorts made;
+        made.fetchRange = [this](QString roomId, QDateTime from, QDateTime to) {
+            return m_events->getRange(std::move(roomId), from, to);
+        };
+        made.media = std::make_shared<CachingMediaReader>(
+            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
+            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
+            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); });
+        made.rooms = [](QSet<QString>) { return Future<std::map<QString, chat::ChatRoom>>::ready({}); };
+        made.chatUserId = [] { return QStringLiteral("@me:x.org"); };
+        made.me = [this] { return m_member; };
+        made.knownRecords = [](ExtractionChunk, std::optional<QString>, std::vector<Collection>) {
+            return Future<ExtractionKnownRecords::Block>::ready({});
+        };
+        made.carryIn = [](ExtractionChunk, std::set<QString>) { return Future<QString>::ready(QString()); };
+        made.carriedEvents = [](ExtractionChunk) { return Future<std::vector<chat::ChatEvent>>::ready({}); };
+        made.workspaceCollections = [this] { return std::vector<Collection>{m_collection}; };
+        made.recordLookups = std::make_shared<NoRecordLookups>();
+        made.draftTool = [this, room](dorvik::DraftRecordsTool::Inputs inputs) {
+            return draftTool(std::move(inputs), m_collection, m_org, room);
+        };
+        made.complete = [this](ConversationPtr conversation, std::function<void()>) {
+            auto provider = std::make_shared<dorvik::OpenAiProvider>(
+                dorvik::ProviderContext{}, dorvik::LanguageModel{QStringLiteral("demo")},
+                QString::fromStdString(m_model->url()) + "/v1", QStringLiteral("sk-local"));
+            dorvik::AgentLoopPorts loopPorts;
+            loopPorts.provider = provider;
+            auto loop = std::make_shared<dorvik::AgentLoop>(std::move(loopPorts));
+            return runLoop(loop, std::move(conversation));
+        };
+        made.commit = [this](const QString& run, ContactStaging& staging, std::vector<ExtractionDraftedRecord> drafts,
+                             std::vector<ExtractionCoverage> coverage, std::vector<ExtractionRoomState> states,
+                             const ExtractionRefillTarget*, std::function<bool()>) {
+            return commit(run, AiCommitPayload::build(drafts, staging, m_filter, nullptr), std::move(coverage),
+                          std::move(states));
+        };
+        return made;
+    }
+
+    static Future<dorvik::AgentRunResult> runLoop(std::shared_ptr<dorvik::AgentLoop> loop, ConversationPtr conversation)
+    {
+        Future<dorvik::AgentRunResult> running = loop->run(std::move(conversation));
+        co_return co_await running;
+    }
+
+    Future<ExtractionCommitOutcome> commit(QString run, AiCommitPayload payload, std::vector<ExtractionCoverage> coverage,
+                                           std::vector<ExtractionRoomState> states)
+    {
+        ++commits;
+        Future<AiCommitResult> sent = repo().commitChunkV2(std::move(coverage), std::move(payload), std::move(states), run);
+        AiCommitResult result = co_await sent;
+        Future<void> mirrored = repo().applyCommitResult(result);
+        co_await mirrored;
+        co_return ExtractionCommitOutcome::from(result, {});
+    }
+
+    //! The launcher over the repository, the test's stores and \a room's runner.
+    ExtractionLauncher launcher(QString room)
+    {
+        ExtractionLauncher::Ports p;
+        p.leasedRooms = [this](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
+            return repo().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+        };
+        p.resolve = [this](ExtractionScopeResolver::Request request) {
+            return ExtractionScopeResolver::resolve(stores(), std::move(request));
+        };
+        p.starter.startRun = [this](ExtractionRunPtr run) {
+            runs[run->uid()] = run;
+            launched.push_back(run->uid());
+            return repo().startRun(run);
+        };
+        p.starter.finishRun = [this](ExtractionRunPtr run) { return save(run); };
+        p.starter.newUid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+        p.starter.now = systemWallClock();
+        p.claimRun = [this](ExtractionRunPtr run) -> Future<ExtractionRunPtr> { return claim(std::move(run)); };
+        p.leaseHolder = [](QString run) {
+            return std::make_unique<ExtractionLeaseHolder>(run, QStringLiteral("DEVICE"),
+                                                           ExtractionLeaseHolder::repositoryLeases());
+        };
+        p.sessionPorts = [this, room](ExtractionRunPtr, QString) {
+            ExtractionSession::Ports ports;
+            ports.runChunk = ExtractionSession::throughRunner(runnerPorts(room));
+            ports.finishRun = [this](ExtractionRunPtr run) { return save(std::move(run)); };
+            ports.refreshRooms = [this](QSet<QString> rooms, QString organisation) {
+                return repo().refreshRooms(std::move(rooms), std::move(organisation));
+            };
+            ports.resolveChunk = [this](ExtractionChunk chunk, QString organisation, bool reprocess,
+                                        std::optional<StartsByRoom> starts) {
+                return ExtractionScopeResolver::resolveChunk(stores(), std::move(chunk), std::move(organisation),
+                                                             reprocess, std::move(starts));
+            };
+            ports.now = systemWallClock();
+            return ports;
+        };
+        p.staging = [this](QString) {
+            ExtractionLauncher::Staging staging;
+            staging.commits = m_staging;
+            return staging;
+        };
+        return ExtractionLauncher(std::move(p));
+    }
+
+    Future<void> save(ExtractionRunPtr run)
+    {
+        runs[run->uid()] = run;
+        if (run->status() != ExtractionRunStatus::running)
+            ++endSaves;
+        return repo().saveRun(std::move(run));
+    }
+
+    Future<ExtractionRunPtr> claim(ExtractionRunPtr run)
+    {
+        ++claims;
+        Future<std::optional<ExtractionRun>> claiming = repo().claimRun(run->uid());
+        const std::optional<ExtractionRun> onBackend = co_await claiming;
+        if (!onBackend)
+            co_return nullptr;
+        auto claimed = std::make_shared<ExtractionRun>(*onBackend);
+        runs[claimed->uid()] = claimed;
+        co_return claimed;
+    }
+
+    ExtractionAgent agent() const
+    {
+        ExtractionWatch::Make watch;
+        watch.collection = QStringLiteral("c1");
+        watch.rule = ExtractionWatchRule::all;
+        watch.seenRooms = {QStringLiteral("!r1")};
+        watch.startFrom = utils::nowInstant() - std::chrono::hours(24);
+        watch.addedAt = utils::nowInstant() - std::chrono::hours(24);
+        ExtractionAgent::Make make;
+        make.uid = QStringLiteral("agent-1");
+        make.enabled = true;
+        make.collections = {ExtractionWatch(std::move(watch))};
+        return ExtractionAgent(m_org, m_member.value_or(QString()), std::move(make), systemWallClock());
+    }
+
+    //! The scheduler with this device's ports: the backend's leases through the
+    //! repository, the test's chat list and collections, and \a launch as its launcher.
+    ExtractionScheduler& scheduler(ExtractionLauncher launch)
+    {
+        ExtractionScheduler::Ports p;
+        p.organisation = [this] { return std::optional<QString>(m_org); };
+        p.me = [this] { return m_member; };
+        p.aiTermsAccepted = [] { return true; };
+        p.online = [] { return true; };
+        p.chatsConnected = [] { return true; };
+        p.chatsConnectedAt = [] { return std::optional<utils::Instant>(utils::nowInstant() - std::chrono::hours(1)); };
+        p.device = [] { return Future<std::optional<QString>>::ready(QStringLiteral("DEVICE")); };
+        p.visibleRooms = [](std::optional<bool> direct) {
+            return Future<std::vector<QString>>::ready(direct.value_or(false) ? std::vector<QString>{}
+                                                                              : std::vector<QString>{"!r1"});
+        };
+        p.initializeServices = [] { return Future<void>::ready(); };
+        p.initializeForCycle = [] { return Future<void>::ready(); };
+        p.initializeExtraction = [] { return Future<void>::ready(); };
+        p.syncExtraction = [this] { return repo().sync(); };
+        p.syncCollections = [] { return Future<void>::ready(); };
+        p.collections = [this] { return std::vector<Collection>{m_collection}; };
+        p.agent = [this] { return std::optional<ExtractionAgent>(agent()); };
+        p.saveAgent = [](ExtractionAgent saved) { return Future<ExtractionAgent>::ready(std::move(saved)); };
+        p.run = [this](const QString& uid) {
+            const auto found = runs.find(uid);
+            return found == runs.end() ? nullptr : found->second;
+        };
+        p.runs = [this] {
+            std::vector<ExtractionRunPtr> out;
+            for (const auto& [uid, run] : runs)
+                out.push_back(run);
+            return out;
+        };
+        p.changes = [] { return std::vector<AiRecordChange>{}; };
+        p.finishRun = [this](ExtractionRunPtr run) { return save(std::move(run)); };
+        p.acceptAutomatically = [](QStringList) { return Future<void>::ready(); };
+        p.claimAgent = [this](std::optional<QString> device, bool manual, QString organisation, QString platform,
+                              int seconds, QString token) {
+            return repo().claimAgent(std::move(device), manual, std::move(organisation), std::move(platform), seconds,
+                                     std::move(token));
+        };
+        p.renewAgent = [this](QString organisation, int seconds, QString token) {
+            return repo().renewAgent(std::move(organisation), seconds, std::move(token));
+        };
+        p.releaseAgent = [this](bool completed, QString organisation, QString token) {
+            return repo().releaseAgent(completed, std::move(organisation), std::move(token));
+        };
+        p.closeStaleRuns = [this](QString organisation) { return repo().closeStaleRuns(std::move(organisation)); };
+        p.savedLease = [this] { return repo().savedAgentLease(); };
+        p.saveLease = [this](std::optional<ExtractionAgentLease> lease) { return repo().saveAgentLease(std::move(lease)); };
+        auto held = std::make_shared<ExtractionLauncher>(std::move(launch));
+        p.launch = [held](ExtractionCycleLaunchRequest request) {
+            return held->forCycle(std::move(request), {}, QStringLiteral("Mira Bakes"));
+        };
+        p.closeResumed = [held](ExtractionRunPtr run) { return held->closeResumed(std::move(run)); };
+        p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
+        p.catchUpStarts = [](ExtractionScopeResolver::CatchUpRequests, QString) {
+            return Future<StartsByRoom>::ready({});
+        };
+        p.interactiveSteps = [] { return 0; };
+        p.fillRunning = [] { return false; };
+        p.autoApplyStep = [](ExtractionRunResult, std::optional<QString>, ExtractionRunPtr) {
+            return Future<ExtractionAutoStep>::ready({});
+        };
+        p.review.unreviewedForRun = [](QString) { return Future<std::vector<Record>>::ready({}); };
+        p.review.recordsForRun = [](QString) {
+            return Future<std::pair<std::vector<AiRecordChange>, std::vector<Record>>>::ready({});
+        };
+        p.words.text = [](const QString& key, std::optional<qint64>) { return key; };
+        p.words.autopilotRoute = [](const std::vector<std::pair<QString, QString>>&) { return QStringLiteral("/"); };
+        p.showLocal = [](QString, QString, QString) { return Future<void>::ready(); };
+        p.analytics = [this]() -> AutopilotAnalytics& { return *m_analytics; };
+        p.now = systemWallClock();
+        p.uniform = [](int low, int) { return low; };
+        p.newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+        m_scheduler = std::make_unique<ExtractionScheduler>(std::move(p));
+        return *m_scheduler;
+    }
+
+    std::string backendText(const std::string& sql) { return m_server->scalar(sql).value_or("NULL"); }
+
+    std::unique_ptr<model::ModelServer> m_model;
+    std::shared_ptr<database::Connection> m_connection;
+    std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
+    std::unique_ptr<chat::ChatEventDataAccess> m_events;
+    Collection m_collection = collectionOf(QStringLiteral("c1"));
+    ExtractionUpdateFilter m_filter;
+    std::shared_ptr<ContactStaging> m_staging = std::make_shared<NoStagedContacts>();
+    std::shared_ptr<RecordingAutopilotAnalytics> m_analytics = std::make_shared<RecordingAutopilotAnalytics>();
+    std::unique_ptr<ExtractionScheduler> m_scheduler;
+    std::map<QString, ExtractionRunPtr> runs;
+    std::vector<QString> launched;
+    int commits = 0;
+    int claims = 0;
+    int endSaves = 0;
+};
+
+TEST_F(ExtractionCycleStandInTest, ARunNowCycleStartsARunCommitsItsChunkAndTheBackendShowsItDone)
+{
+    messages(QStringLiteral("!r1"), 3);
+    answerChunk(QStringLiteral("!r1"), {QStringLiteral("$r1-1"), QStringLiteral("$r1-3")});
+    ExtractionScheduler& s = scheduler(launcher(QStringLiteral("!r1")));
+    Future<void> ran = s.runNow();
+    ASSERT_TRUE(spinUntil([&] { return ran.isReady(); }, 60s));
+    await(ran);
+
+    ASSERT_EQ(launched.size(), 1u) << "one run started";
+    const std::string uid = launched[0].toStdString();
+    EXPECT_EQ(commits, 1);
+    ASSERT_EQ(m_analytics->completed().size(), 1u);
+    EXPECT_EQ(m_analytics->completed()[0].outcome, "done");
+    await(repo().sync());
+    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + uid + "'"), "done");
+    EXPECT_EQ(backendText("SELECT steps_done FROM extraction_runs WHERE uid = '" + uid + "'"), "1");
+    EXPECT_EQ(backendText("SELECT count(*) FROM collection_records WHERE run = '" + uid + "'"), "2");
+    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_coverage WHERE run = '" + uid + "' AND room_id = '!r1'"),
+              "1");
+    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_room_leases WHERE run = '" + uid + "'"), "0");
+    EXPECT_EQ(ExtractionSession::find(launched[0]), nullptr) << "the finished session is forgotten";
+    EXPECT_EQ(m_model->requests().size(), 2u);
+}
+
+TEST_F(ExtractionCycleStandInTest, ARunDroppedByAProcessThatDiedIsTakenOverAfterARestartAndFinishedOnce)
+{
+    // Two rooms of 200 messages: a chunk each.
+    const QString first = QStringLiteral("!r1");
+    const QString second = QStringLiteral("!r2");
+    messages(first, 200);
+    messages(second, 200);
+    answerChunk(first, {QStringLiteral("$r1-7")});
+    answerChunk(second, {QStringLiteral("$r2-9")});
+    auto launchOf = [&](ExtractionRunPtr resume) {
+        ExtractionLauncher::Launch launch;
+        launch.collections = {m_collection};
+        launch.organisation = m_org;
+        launch.rooms = {first, second};
+        launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
+        launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
+        launch.starts = StartsByRoom{{first, {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}}},
+                                     {second, {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}}}};
+        launch.resume = std::move(resume);
+        launch.trigger = ExtractionTrigger::scheduled;
+        return launch;
+    };
+    QString uid;
+    {
+        ExtractionLaunch launched = await(launcher(first).launch(launchOf(nullptr)));
+        ASSERT_TRUE(launched.session);
+        ASSERT_EQ(launched.chunks.size(), 2u);
+        uid = launched.session->run()->uid();
+        ASSERT_TRUE(await(launched.session->runNextStep({}, {})).has_value());
+        await(repo().sync());
+        // The process dies here: nothing more is saved or released.
+    }
+    ASSERT_EQ(backendText("SELECT steps_done FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'"), "1");
+    ASSERT_EQ(commits, 1);
+    restartRepository();
+    const std::vector<ExtractionRun> stored = await(repo().runsByUids({uid}));
+    ASSERT_EQ(stored.size(), 1u);
+
+    ExtractionLaunch carried = await(launcher(second).launch(launchOf(std::make_shared<ExtractionRun>(stored.front()))));
+    EXPECT_EQ(claims, 1);
+    ASSERT_TRUE(carried.session);
+    ASSERT_EQ(carried.chunks.size(), 1u) << "the room read before the restart is covered";
+    EXPECT_EQ(carried.session->run()->chunksPlanned(), 2);
+    // The cycle saves a carried-on run as soon as it is launched.
+    await(save(carried.session->run()));
+    await(carried.session->runToEnd({}));
+    await(repo().sync());
+    await(repo().sync());
+
+    const std::string where = " FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'";
+    EXPECT_EQ(backendText("SELECT status" + where), "done");
+    EXPECT_EQ(backendText("SELECT steps_done" + where), "2");
+    EXPECT_EQ(backendText("SELECT chunks_done" + where), "2");
+    EXPECT_NE(backendText("SELECT last_continued_at" + where), "NULL");
+    EXPECT_EQ(commits, 2) << "each chunk committed once";
+    EXPECT_EQ(endSaves, 1) << "the run ended once";
+    for (const QString& room : {first, second})
+        EXPECT_EQ(backendText("SELECT count(*) FROM extraction_coverage WHERE run = '" + uid.toStdString()
+                              + "' AND room_id = '" + room.toStdString() + "'"),
+                  "1");
+    EXPECT_EQ(backendText("SELECT count(*) FROM collection_records WHERE run = '" + uid.toStdString() + "'"), "2");
+}
+
+TEST_F(ExtractionCycleStandInTest, AClaimAfterARestartMakesTheBackendsRowTheBaseOfThisDevicesNextSave)
+{
+    ExtractionRunMake make;
+    make.organisation = m_org;
+    make.uid = QStringLiteral("run-claimed");
+    make.triggerSource = ExtractionTrigger::scheduled;
+    make.status = ExtractionRunStatus::running;
+    make.startedAt = utils::nowInstant();
+    make.chunksPlanned = 4;
+    await(repo().startRun(std::make_shared<ExtractionRun>(std::move(make), systemWallClock())));
+    // Another desktop carried the run on meanwhile.
+    updateRemotely("extraction_runs", "run-claimed",
+                   {{"last_continued_at", "2024-05-01T11:00:00.000000+00:00"}, {"steps_done", 3}});
+    restartRepository();
+    ASSERT_EQ(await(repo().claimRun(QStringLiteral("run-unknown"))), std::nullopt);
+
+    const std::optional<ExtractionRun> claimed = await(repo().claimRun(QStringLiteral("run-claimed")));
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->stepsDone(), 3) << "the backend's row, not the local one";
+    ASSERT_TRUE(repo().knownContinuedAt().contains(QStringLiteral("run-claimed")));
+    EXPECT_EQ(repo().knownContinuedAt().value(QStringLiteral("run-claimed")), claimed->lastContinuedAt());
+    EXPECT_EQ(await(repo().runsByUids({QStringLiteral("run-claimed")}))[0].stepsDone(), 3) << "stored here too";
+
+    // This device takes it over: its save is checked against the claimed row and lands.
+    auto carried = std::make_shared<ExtractionRun>(*claimed);
+    carried->setLastContinuedAt(utils::nowInstant());
+    carried->setStepsDone(4);
+    await(repo().saveRun(carried));
+    await(repo().sync());
+    EXPECT_EQ(backendText("SELECT steps_done FROM extraction_runs WHERE uid = 'run-claimed'"), "4");
+    EXPECT_NE(backendText("SELECT last_continued_at FROM extraction_runs WHERE uid = 'run-claimed'"),
+              "2024-05-01T11:00:00.000000+00:00");
+}
+
+} // namespace extraction_cycle_stand_in_test
+} // namespace pellum::test
