@@ -88,9 +88,11 @@ SchemaFieldPtr PlannedCollection::primaryField() const
     return nullptr;
 }
 
-collection::Collection PlannedCollection::toCollection(std::optional<collection::MediaPolicy> media) const
+collection::Collection PlannedCollection::toCollection(std::optional<collection::MediaPolicy> media,
+                                                      std::optional<QString> organisation) const
 {
     collection::Collection::Make make;
+    make.organisation = std::move(organisation);
     make.uid = uid;
     make.name = name;
     make.prefix = prefix();

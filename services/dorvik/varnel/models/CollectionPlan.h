@@ -59,8 +59,10 @@ public:
     collection::SchemaFieldPtr primaryField() const;
     QString prefix() const { return varnelPlanPrefix(name); }
     int nextIndex() const;
-    //! The collection this becomes when created.
-    collection::Collection toCollection(std::optional<collection::MediaPolicy> media = std::nullopt) const;
+    //! The collection this becomes when created, in \a organisation (default: the current
+    //! workspace).
+    collection::Collection toCollection(std::optional<collection::MediaPolicy> media = std::nullopt,
+                                        std::optional<QString> organisation = std::nullopt) const;
 };
 
 //! \brief What the design helper proposes: new collections and changes of existing ones.
