@@ -840,6 +840,10 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
     const QString request = varnelTextAt(arguments, "request");
     const bool withoutChats = arguments.contains("without_chats") && arguments["without_chats"].is_boolean()
                               && arguments["without_chats"].get<bool>();
+    if (m_ports.prepare) {
+        Future<void> preparing = m_ports.prepare();
+        co_await async::guarded(this, preparing);
+    }
     const std::vector<VarnelLinkedAccount> linked =
         m_ports.linkedAccounts ? m_ports.linkedAccounts() : std::vector<VarnelLinkedAccount>{};
     if (linked.empty() && !withoutChats)

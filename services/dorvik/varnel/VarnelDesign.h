@@ -142,6 +142,9 @@ struct VarnelDesignPorts
     std::shared_ptr<AiAnalyticsSink> analytics;
     //! The local time. Unset: now.
     std::function<QDateTime()> now;
+    //! Brings what the synchronous ports answer (the chat list, the linked accounts) up to
+    //! date before a design starts or resumes. Unset: nothing to do.
+    std::function<Future<void>()> prepare;
     //! What the research reaches of the chat service.
     VarnelResearchPorts research;
     //! The linked chat-network accounts. Unset: none.

@@ -6,6 +6,7 @@
 #include "services/dorvik/models/DorvikLlmToolCall.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
+#include "tests/services/dorvik/DraftingFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -226,6 +227,7 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
     EXPECT_NE(brief.find("- Orders (12 records):"), std::string::npos);
     EXPECT_NE(brief.find("ASSET lib/services/dorvik/varnel/design_existing.md"), std::string::npos);
     EXPECT_NE(brief.find("<budget>10 steps for reading this turn"), std::string::npos) << brief;
+    ::pellum::dorvik::test::expectGoldenText("design_brief.txt", brief);
     EXPECT_EQ(helperCalls.front()->maxSteps, std::optional<int>(12));
     ASSERT_TRUE(pending());
     ASSERT_EQ(pending()->asks.size(), 1u);
