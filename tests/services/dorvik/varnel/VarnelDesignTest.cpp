@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
+
 #include <deque>
 
 namespace pellum::dorvik::varnel::test {
@@ -227,7 +229,11 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
     EXPECT_NE(brief.find("- Orders (12 records):"), std::string::npos);
     EXPECT_NE(brief.find("ASSET lib/services/dorvik/varnel/design_existing.md"), std::string::npos);
     EXPECT_NE(brief.find("<budget>10 steps for reading this turn"), std::string::npos) << brief;
-    ::pellum::dorvik::test::expectGoldenText("design_brief.txt", brief);
+    // The time line depends on the machine's time zone; the rest is fixed.
+    const std::string fixed = QString::fromStdString(brief)
+                                  .replace(QRegularExpression(QStringLiteral("<now>[^<]*</now>")), QStringLiteral("<now>…</now>"))
+                                  .toStdString();
+    ::pellum::dorvik::test::expectGoldenText("design_brief.txt", fixed);
     EXPECT_EQ(helperCalls.front()->maxSteps, std::optional<int>(12));
     ASSERT_TRUE(pending());
     ASSERT_EQ(pending()->asks.size(), 1u);

@@ -7,6 +7,7 @@
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/extraction/models/ExtractionRunMake.h"
+#include "testing/model/DemoModel.h"
 #include "testing/model/ModelServer.h"
 #include "testing/model/WireEncoding.h"
 #include "tests/services/dorvik/ProxiedModelFixture.h"
@@ -355,6 +356,63 @@ TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePla
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[1].rawBody.find("The user created these collections, which now exist:"), std::string::npos);
     EXPECT_EQ(lastAssistantText(), "Both collections are ready.");
+}
+
+TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
+{
+    m_model->setHandler([](const model::CapturedRequest& request) { return model::demoAnswer(request, 0); });
+    std::vector<collection::Collection> created;
+    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
+    m_adjust = [designer](VarnelControllerPorts& ports) {
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        ports.moreTools = [designer](const std::shared_ptr<VarnelRepeatCounts>&) {
+            return *designer ? std::vector<DorvikLlmTool>{(*designer)->organiseTool()} : std::vector<DorvikLlmTool>{};
+        };
+    };
+    VarnelController& assistant = controller();
+    VarnelDesignPorts ports;
+    ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
+        return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    ports.loadAsset = [](const std::string& path) { return Future<std::string>::ready("Design helper: " + path); };
+    ports.text = tableText;
+    ports.plural = tablePlural;
+    ports.research.rooms = [] {
+        return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false}};
+    };
+    ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
+    ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
+    ports.workspaceUid = [] { return QStringLiteral("org"); };
+    ports.createCollections = [&created](std::vector<collection::Collection> made) {
+        created = made;
+        return Future<std::vector<collection::Collection>>::ready(std::move(made));
+    };
+    *designer = new VarnelDesigner(assistant, ports);
+    QStringList progress;
+    QObject::connect(&assistant, &VarnelController::changed, [&] {
+        const std::optional<QString>& line = assistant.runState().progressText;
+        if (line && (progress.isEmpty() || progress.back() != *line))
+            progress << *line;
+    });
+
+    await(assistant.sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_TRUE(progress.contains(QStringLiteral("Reading your order chats…"))) << progress.join(" | ").toStdString();
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion) << lastAssistantText();
+    const VarnelQuestionPtr asked = assistant.conversationState().pendingQuestion->question;
+    ASSERT_EQ(asked->asks.size(), 1u);
+    EXPECT_EQ(asked->asks[0].question, QStringLiteral("Should I keep track of payments as well?"));
+
+    VarnelAskAnswer yes;
+    yes.picked = {0};
+    await(assistant.answer(VarnelAnswered{{yes}}));
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion);
+    EXPECT_EQ(assistant.conversationState().pendingQuestion->question->title, QStringLiteral("Create 2 collections?"));
+
+    await(assistant.answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].name(), QStringLiteral("Customer orders"));
+    EXPECT_EQ(created[1].name(), QStringLiteral("Payments"));
 }
 
 } // namespace varnel_stand_in_test
