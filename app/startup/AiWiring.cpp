@@ -24,7 +24,10 @@
 #include "services/dorvik/data/LocalDorvikRepository.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/location/service/MapLinkResolver.h"
+#include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/chat/service/ChatReadResults.h"
+#include "services/chat/data/repository/Bridges.h"
 #include "services/supabase/SupabaseService.h"
 
 namespace pellum::app {
@@ -208,6 +211,120 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     return ports;
 }
 
+//! What the design helper holds between a design's preparation and its synchronous reads.
+struct DesignState
+{
+    std::vector<dorvik::varnel::VarnelResearchRoom> rooms;
+    std::vector<chat::ChatBridge> linked;
+    std::optional<QString> note;
+};
+
+//! What the design helper reaches in the program.
+dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, dorvik::DorvikRoomMessage::Sources sources)
+{
+    using namespace dorvik::varnel;
+    auto state = std::make_shared<DesignState>();
+    const VarnelControllerPorts assistant = assistantPorts(services, sources, {});
+    VarnelDesignPorts ports;
+    ports.completeConversation = assistant.completeConversation;
+    ports.text = assistant.text;
+    ports.plural = assistant.plural;
+    ports.prepare = [state]() -> Future<void> {
+        auto& chats = chat::ChatService::instance();
+        state->linked = chats.bridges().linked();
+        Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
+        const std::vector<QString> ids = co_await listing;
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
+        state->rooms.clear();
+        for (const QString& id : ids) {
+            if (const auto room = rooms.find(id); room != rooms.end())
+                state->rooms.push_back({id, room->second.displayName(), !room->second.isDm()});
+        }
+        if (const std::optional<QString> workspace = workspaceUid()) {
+            Future<std::optional<QString>> loading = async::withTimeout(
+                organisation::OrganisationAiContextService::instance().load(*workspace), std::chrono::seconds(5));
+            try {
+                state->note = co_await loading;
+            } catch (const std::exception&) {
+                state->note.reset();
+            }
+        }
+    };
+    ports.research.rooms = [state] { return state->rooms; };
+    ports.research.readChat = [sources](const QString& roomId, int limit) -> Future<std::string> {
+        auto& chats = chat::ChatService::instance();
+        Future<chat::TimelinePage> reading = chats.fetchTimeline(roomId, limit, chat::TimelineOptions{});
+        const chat::TimelinePage page = co_await reading;
+        std::vector<chat::ChatEventPtr> events;
+        for (const chat::ChatEvent& event : page.events)
+            events.push_back(std::make_shared<const chat::ChatEvent>(event));
+        const QString userId = chats.userId().value_or(QString());
+        co_return dorvik::DorvikRoomMessage::stitch(dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources))
+            .toStdString();
+    };
+    ports.linkedAccounts = [state] {
+        std::vector<VarnelLinkedAccount> out;
+        for (const chat::ChatBridge& bridge : state->linked) {
+            const QString network = bridge.networkName.value_or(bridge.network);
+            const QString account = bridge.phone.value_or(bridge.bridgeId.value_or(bridge.id));
+            out.push_back({network + QStringLiteral(" (") + account + QStringLiteral(")"),
+                           bridge.syncStatus == chat::BridgeSyncStatus::syncing});
+        }
+        return out;
+    };
+    ports.chatsPhone = [state]() -> std::optional<QString> {
+        for (const chat::ChatBridge& bridge : state->linked) {
+            if (bridge.state == chat::BridgeState::connected && bridge.phone && !bridge.phone->trimmed().isEmpty())
+                return bridge.phone->trimmed();
+        }
+        return std::nullopt;
+    };
+    ports.owner = []() -> Future<VarnelOwner> {
+        const auto& workspaces = organisation::OrganisationService::instance();
+        if (!workspaces.hasCurrentOrganisation())
+            throw StateError("No organisation is currently selected");
+        const organisation::Organisation& current = workspaces.currentOrganisation();
+        VarnelOwner owner{std::nullopt, current.name, current.country, {}};
+        const auto& users = users::UserService::instance();
+        std::optional<QString> me;
+        if (users.hasUserData()) {
+            owner.fullName = users.userData().fullName;
+            me = users.userData().uid;
+        }
+        for (const user::OrganisationUser& member : users.users()) {
+            if (member.user != me.value_or(QString()) && member.users.fullName)
+                owner.others << *member.users.fullName;
+        }
+        return Future<VarnelOwner>::ready(std::move(owner));
+    };
+    ports.businessNote = [state] { return state->note; };
+    ports.canEditBusinessNote = [] {
+        const auto& users = users::UserService::instance();
+        const auto& workspaces = organisation::OrganisationService::instance();
+        return users.hasUserData() && workspaces.hasCurrentOrganisation()
+               && users.userData().uid == workspaces.currentOrganisation().superadminUid;
+    };
+    ports.saveBusinessNote = [state](const QString& note) -> Future<bool> {
+        const std::optional<QString> workspace = workspaceUid();
+        if (!workspace)
+            co_return false;
+        Future<bool> saving = organisation::OrganisationAiContextService::instance().save(*workspace, note);
+        const bool saved = co_await saving;
+        if (saved)
+            state->note = note;
+        co_return saved;
+    };
+    ports.collections = [] {
+        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
+                                                       : std::vector<collection::Collection>{};
+    };
+    ports.createCollections = [](std::vector<collection::Collection> made) {
+        return collection::CollectionService::instance().createCollections(std::move(made));
+    };
+    return ports;
+}
+
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
@@ -261,7 +378,8 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
             return ai_wiring::assistantPorts(services, roomSources, consent, *status);
-        });
+        },
+        [services = m->services.get(), roomSources] { return ai_wiring::designPorts(services, roomSources); });
 }
 
 AiWiring::~AiWiring() = default;

@@ -180,6 +180,18 @@ void prepareUpdate(const std::string& table, nlohmann::json& values)
     extraction::prepareUpdate(table, values);
 }
 
+void checkUpdate(const std::string& table, const nlohmann::json& current, const nlohmann::json& changes,
+                 const Caller& caller)
+{
+    if (table != "organisations" || !changes.contains("ai_business_context"))
+        return;
+    if (current.value("ai_business_context", nlohmann::json()) == changes["ai_business_context"])
+        return;
+    const nlohmann::json owner = current.value("superadmin_uid", nlohmann::json());
+    if (!owner.is_string() || owner.get<std::string>() != caller.userId)
+        throw HttpError(403, "42501", "only the workspace's owner can change \"ai_business_context\"");
+}
+
 void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann::json& row)
 {
     collections::afterDelete(db, table, row);

@@ -27,6 +27,11 @@ void afterInsert(SQLite::Database& db, const std::string& table, const nlohmann:
 std::vector<std::string> immutableColumns(const std::string& table);
 //! Completes the values of an update with what the backend sets itself (change times).
 void prepareUpdate(const std::string& table, nlohmann::json& values);
+
+//! Refuses (403, 42501) a change of \a current that only its workspace's owner may make:
+//! the business note of a workspace feeds every member's assistant.
+void checkUpdate(const std::string& table, const nlohmann::json& current, const nlohmann::json& changes,
+                 const Caller& caller);
 //! Runs after a row was deleted, in the same transaction (what goes with it).
 void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann::json& row);
 //! The workspace whose members alone may read the deletion event of \a row; none for

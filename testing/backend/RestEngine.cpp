@@ -289,6 +289,8 @@ std::vector<std::int64_t> RestEngine::updateRows(const TableInfo& table, const j
     json changes = values;
     access::prepareUpdate(table.name, changes);
     std::vector<std::int64_t> ids;
+    for (const auto& [rowid, current] : rows)
+        access::checkUpdate(table.name, current, changes, caller);
     for (const auto& [rowid, current] : rows) {
         std::string sets;
         std::vector<SqlValue> binds;

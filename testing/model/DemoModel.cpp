@@ -502,6 +502,8 @@ struct Decision
 {
     std::vector<std::string> text;
     std::vector<ToolCallReply> calls;
+    //! The thinking sent when the request asks for it; the default line when empty.
+    std::vector<std::string> reasoning;
 };
 
 std::string lastUserText(const Conversation& c)
@@ -636,8 +638,80 @@ std::string rewrite(const std::string& framed)
     return draft;
 }
 
+//! The short design the demo shows a new user: an understanding with one question, then a
+//! plan of two collections once they answered.
+std::optional<Decision> demoDesign(const Conversation& c, const std::string& idBase)
+{
+    auto offered = [&c](const char* name) {
+        return std::any_of(c.tools.begin(), c.tools.end(), [name](const Tool& t) { return t.name == name; });
+    };
+    auto call = [&](Decision& d, const char* name, const Json& args) {
+        d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), name, {args.dump()}, {}});
+    };
+    const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
+    if (offered("present_understanding") && offered("propose_plan")) {
+        bool shown = false;
+        bool planned = false;
+        for (const Turn& t : c.turns) {
+            shown = shown || (t.role == "tool" && t.text.rfind("Shown to the user. Stop here: their answers", 0) == 0);
+            planned = planned || (t.role == "tool" && t.text.rfind("Shown to the user. Stop here: their decision", 0) == 0);
+        }
+        Decision d;
+        if (!shown && !planned) {
+            d.reasoning = splitWords("**Reading your order chats** The chats hold orders and a few payments.");
+            const Json options = Json::array({Json{{"label", "Yes, track payments"}}, Json{{"label", "Orders only"}}});
+            call(d, "present_understanding",
+                 Json{{"message", "Your chats are mostly **customer orders**: what they want, how many and by when. "
+                                  "Some also settle **payments**."},
+                      {"business", "Sells goods to customers who order by chat."},
+                      {"questions", Json::array({Json{{"header", "Payments"},
+                                                      {"question", "Should I keep track of payments as well?"},
+                                                      {"options", options}}})}});
+            return d;
+        }
+        if (last && last->role == "user" && !planned) {
+            d.reasoning = splitWords("**Writing the plan** Two collections fit what they said.");
+            auto collection = [](const char* name, const char* what) {
+                const std::string rule = std::string("One ") + what
+                                         + " a customer makes in a chat.\nAdd when: a customer asks for it.\nSkip "
+                                           "when: they only ask a question.\nWhen unsure: leave it out.\nExamples:\n"
+                                           "Add: \"Send two boxes of tea\"\nSkip: \"Do you have tea?\"";
+                return Json{{"name", name},
+                            {"extraction_rule", rule},
+                            {"fields", Json::array({Json{{"name", "Customer"}, {"type", "text"}, {"primary", true},
+                                                         {"description", "Who it is from."}},
+                                                    Json{{"name", "Amount"}, {"type", "price"}, {"prefix", "$"},
+                                                         {"description", "What it comes to."}}})},
+                            {"setup", Json{{"chats", "all"}}}};
+            };
+            call(d, "propose_plan",
+                 Json{{"collections", Json::array({collection("Customer orders", "order"),
+                                                   collection("Payments", "payment")})},
+                      {"how_far_back", 100},
+                      {"message", "Orders and payments, each read from all your chats."}});
+            return d;
+        }
+        d.text = splitWords("Waiting for the user.");
+        return d;
+    }
+    if (offered("organise") && last && last->role == "user") {
+        static const std::regex typed("<user_message>([\\s\\S]*?)</user_message>");
+        std::smatch found;
+        const std::string text = last->text;
+        if (std::regex_search(text, found, typed)
+            && std::regex_search(found[1].str(), std::regex("\\borgani[sz]e\\b", std::regex::icase))) {
+            Decision d;
+            call(d, "organise", Json{{"request", found[1].str()}});
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
 Decision decide(const Conversation& c, const std::string& idBase)
 {
+    if (std::optional<Decision> design = demoDesign(c, idBase))
+        return *design;
     Decision d;
     const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
     auto findTool = [&c](std::initializer_list<const char*> names) -> const Tool* {
@@ -780,7 +854,7 @@ Script demoAnswer(const CapturedRequest& request, int paceMs)
     reply.id = request.format == Format::openAi ? "chatcmpl-demo" + h : request.format == Format::anthropic ? "msg_demo" + h : "demo" + h;
     reply.model = request.model.empty() ? "demo" : request.model;
     if (c.thinking) {
-        reply.reasoning = splitWords("Reading the request by the demo rules.");
+        reply.reasoning = d.reasoning.empty() ? splitWords("Reading the request by the demo rules.") : d.reasoning;
         reply.reasoningSignature = "demo-signature-" + h;
     }
     reply.text = d.text;

@@ -469,6 +469,13 @@ public:
     bool isPlanEntryExpanded(const QString& planId, const QString& entryId, bool latestPlan) const;
     void togglePlanEntry(const QString& planId, const QString& entryId, bool latestPlan);
 
+    // Collection design (VarnelDesignHooks.cpp).
+    //! Sets the progress line the panel shows while a long tool runs (none clears it) and
+    //! notifies at once.
+    void showProgress(std::optional<QString> text);
+    //! The model knows the schema of \a collectionUid (a collection it created).
+    void noteInspected(const QString& collectionUid);
+
     //! Replaces the answer of the tool call \a toolCallId by \a text; nothing when the
     //! call's result is not in the conversation.
     void writeAnswer(const std::string& toolCallId, const std::string& text);

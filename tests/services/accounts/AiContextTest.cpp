@@ -94,6 +94,25 @@ TEST_F(AiContextTest, SaveForAWorkspaceTheUserCannotChangeAnswersFalse)
     EXPECT_EQ(await(notes().load(QStringLiteral("org-nobody"))), std::nullopt);
 }
 
+TEST_F(AiContextTest, AnAdminWhoIsNotTheOwnerCannotChangeTheNote)
+{
+    m_server->seed("INSERT INTO organisations (uid, name, country, superadmin_uid, created_at, ai_business_context) "
+                   "VALUES ('org-b', 'Workspace org-b', 'KE', 'someone-else', '2023-01-01T00:00:00+00:00', 'Owner note')");
+    seedMember(2, m_userId, "org-b", "2023-01-01T00:00:00+00:00");
+    m_server->seed("UPDATE user_orgs SET role = 'admin' WHERE id = 2");
+    int status = 0;
+    std::string code;
+    try {
+        await(notes().save(QStringLiteral("org-b"), QStringLiteral("A note the model wrote")));
+    } catch (const BackendError& refused) {
+        status = refused.status();
+        code = refused.code();
+    }
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(code, "42501");
+    EXPECT_EQ(m_server->scalar("SELECT ai_business_context FROM organisations WHERE uid = 'org-b'"), "Owner note");
+}
+
 TEST_F(AiContextTest, FailedLoadAnswersNoneAndIsNotCached)
 {
     setBackendNote("'Sells tea'");

@@ -5,7 +5,9 @@
 #include "services/dorvik/data/DorvikRoutingRepository.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/extraction/models/ExtractionRunMake.h"
+#include "testing/model/DemoModel.h"
 #include "testing/model/ModelServer.h"
 #include "testing/model/WireEncoding.h"
 #include "tests/services/dorvik/ProxiedModelFixture.h"
@@ -444,6 +446,153 @@ TEST_F(VarnelSetupStandInTest, WordsToAStepAreSettledAndACutConnectionSavesNothi
                                       "reach the server. Tell the user.");
     m_backend->clearFaults();
     EXPECT_TRUE(agentRows().empty());
+}
+
+TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePlanAndCreatesBothCollections)
+{
+    std::vector<collection::Collection> created;
+    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
+    m_adjust = [designer](VarnelControllerPorts& ports) {
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        ports.moreTools = [designer](const std::shared_ptr<VarnelRepeatCounts>&) {
+            return *designer ? std::vector<DorvikLlmTool>{(*designer)->organiseTool()} : std::vector<DorvikLlmTool>{};
+        };
+    };
+    VarnelController& assistant = controller();
+    VarnelDesignPorts ports;
+    ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
+        return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    ports.loadAsset = [](const std::string& path) { return Future<std::string>::ready("Design helper: " + path); };
+    ports.text = tableText;
+    ports.plural = tablePlural;
+    ports.research.rooms = [] {
+        return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false},
+                                               {QStringLiteral("!shop"), QStringLiteral("Shop group"), true}};
+    };
+    ports.research.readChat = [](const QString&, int) {
+        return Future<std::string>::ready("m1 Omar: Send 3 rolls of blue linen, I pay 200 tomorrow");
+    };
+    ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
+    ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
+    ports.workspaceUid = [] { return QStringLiteral("org"); };
+    ports.createCollections = [&created](std::vector<collection::Collection> made) {
+        created = made;
+        return Future<std::vector<collection::Collection>>::ready(std::move(made));
+    };
+    *designer = new VarnelDesigner(assistant, ports);
+
+    m_model->enqueueReply(model::Format::openAi, toolReply("call_org", "organise", R"({"request":"organise my chats"})"), {},
+                          "ask_ai");
+    model::ScriptedReply reading = toolReply("call_read", "read_chat", R"({"chat":"c1"})");
+    reading.reasoning = {"**Reading ", "your order chats**"};
+    m_model->enqueueReply(model::Format::openAi, reading, {}, "ask_ai_design");
+    m_model->enqueueReply(
+        model::Format::openAi,
+        toolReply("call_seen", "present_understanding",
+                  R"({"message":"Your chats hold **orders** and payments.","questions":[{"header":"Payments",)"
+                  R"("question":"Track payments too?","options":[{"label":"Yes"},{"label":"No"}]}]})"),
+        {}, "ask_ai_design");
+    await(assistant.sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion) << lastAssistantText();
+    const VarnelQuestionPtr asked = assistant.conversationState().pendingQuestion->question;
+    ASSERT_EQ(asked->asks.size(), 1u);
+    EXPECT_EQ(asked->asks[0].question, QStringLiteral("Track payments too?"));
+
+    const std::string rule = R"(One order a customer places in a chat.\nAdd when: a customer asks for goods.\nSkip when: )"
+                             R"(they only ask a price.\nWhen unsure: leave it out.\nExamples:\nAdd: \"Send 3 rolls\"\n)"
+                             R"(Skip: \"How much is linen?\")";
+    auto planned = [&rule](const std::string& name) {
+        return R"({"name":")" + name + R"(","extraction_rule":")" + rule
+               + R"(","fields":[{"name":"Customer","type":"text","description":"Who.","primary":true},)"
+                 R"({"name":"Amount","type":"price","prefix":"AED","description":"How much."}],"setup":{"chats":"all"}})";
+    };
+    m_model->enqueueReply(model::Format::openAi,
+                          toolReply("call_plan", "propose_plan",
+                                    R"({"collections":[)" + planned("Customer orders") + "," + planned("Payments")
+                                        + R"(],"how_far_back":100})"),
+                          {}, "ask_ai_design");
+    VarnelAskAnswer yes;
+    yes.picked = {0};
+    await(assistant.answer(VarnelAnswered{{yes}}));
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion);
+    EXPECT_EQ(assistant.conversationState().pendingQuestion->question->title, QStringLiteral("Create 2 collections?"));
+
+    m_model->enqueueReply(model::Format::openAi, textReply({"Both ", "collections ", "are ", "ready."}), {}, "ask_ai");
+    await(assistant.answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].name(), QStringLiteral("Customer orders"));
+    EXPECT_EQ(created[1].name(), QStringLiteral("Payments"));
+    std::vector<std::string> designBodies;
+    for (const model::CapturedRequest& request : m_model->requests()) {
+        if (request.spanName == "ask_ai_design")
+            designBodies.push_back(request.rawBody);
+    }
+    ASSERT_EQ(designBodies.size(), 3u);
+    EXPECT_NE(designBodies[0].find("organise my chats</what_they_asked>"), std::string::npos);
+    EXPECT_NE(designBodies[2].find("Track payments too?"), std::string::npos) << "the answer went to the helper";
+    const auto requests = askRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].rawBody.find("The user created these collections, which now exist:"), std::string::npos);
+    EXPECT_EQ(lastAssistantText(), "Both collections are ready.");
+}
+
+TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
+{
+    m_model->setHandler([](const model::CapturedRequest& request) { return model::demoAnswer(request, 0); });
+    std::vector<collection::Collection> created;
+    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
+    m_adjust = [designer](VarnelControllerPorts& ports) {
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        ports.moreTools = [designer](const std::shared_ptr<VarnelRepeatCounts>&) {
+            return *designer ? std::vector<DorvikLlmTool>{(*designer)->organiseTool()} : std::vector<DorvikLlmTool>{};
+        };
+    };
+    VarnelController& assistant = controller();
+    VarnelDesignPorts ports;
+    ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
+        return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    ports.loadAsset = [](const std::string& path) { return Future<std::string>::ready("Design helper: " + path); };
+    ports.text = tableText;
+    ports.plural = tablePlural;
+    ports.research.rooms = [] {
+        return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false}};
+    };
+    ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
+    ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
+    ports.workspaceUid = [] { return QStringLiteral("org"); };
+    ports.createCollections = [&created](std::vector<collection::Collection> made) {
+        created = made;
+        return Future<std::vector<collection::Collection>>::ready(std::move(made));
+    };
+    *designer = new VarnelDesigner(assistant, ports);
+    QStringList progress;
+    QObject::connect(&assistant, &VarnelController::changed, [&] {
+        const std::optional<QString>& line = assistant.runState().progressText;
+        if (line && (progress.isEmpty() || progress.back() != *line))
+            progress << *line;
+    });
+
+    await(assistant.sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_TRUE(progress.contains(QStringLiteral("Reading your order chats…"))) << progress.join(" | ").toStdString();
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion) << lastAssistantText();
+    const VarnelQuestionPtr asked = assistant.conversationState().pendingQuestion->question;
+    ASSERT_EQ(asked->asks.size(), 1u);
+    EXPECT_EQ(asked->asks[0].question, QStringLiteral("Should I keep track of payments as well?"));
+
+    VarnelAskAnswer yes;
+    yes.picked = {0};
+    await(assistant.answer(VarnelAnswered{{yes}}));
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion);
+    EXPECT_EQ(assistant.conversationState().pendingQuestion->question->title, QStringLiteral("Create 2 collections?"));
+
+    await(assistant.answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].name(), QStringLiteral("Customer orders"));
+    EXPECT_EQ(created[1].name(), QStringLiteral("Payments"));
 }
 
 } // namespace varnel_stand_in_test

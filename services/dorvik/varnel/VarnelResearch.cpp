@@ -1,0 +1,245 @@
+#include "services/dorvik/varnel/VarnelResearch.h"
+#include "services/dorvik/varnel/VarnelDesign_p.h"
+
+#include "services/dorvik/varnel/VarnelDesignTexts.h"
+#include "services/dorvik/varnel/models/VarnelFieldSpec.h"
+
+#include <algorithm>
+
+namespace pellum::dorvik::varnel {
+
+
+using utils::JsonParameterType;
+using utils::JsonSchema;
+
+static JsonSchema textParam(std::string description, bool required = true)
+{
+    return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
+}
+
+constexpr const char* kNoStepsLeft = "No reading steps are left in this turn. Show what you found now.";
+
+
+
+VarnelResearch::VarnelResearch(VarnelResearchPorts ports, std::set<QString> allowed)
+    : m_ports(std::move(ports)), m_allowed(std::move(allowed))
+{
+}
+
+void VarnelResearch::startTurn(int steps)
+{
+    m_stepsLeft = steps;
+    m_did.clear();
+    m_chatsReadThisTurn = 0;
+}
+
+bool VarnelResearch::step()
+{
+    if (m_stepsLeft <= 0)
+        return false;
+    --m_stepsLeft;
+    return true;
+}
+
+std::vector<VarnelResearchRoom> VarnelResearch::readableRooms() const
+{
+    std::vector<VarnelResearchRoom> all = m_ports.rooms ? m_ports.rooms() : std::vector<VarnelResearchRoom>{};
+    if (!m_allowed.empty())
+        std::erase_if(all, [&](const VarnelResearchRoom& room) { return !m_allowed.count(room.id); });
+    return all;
+}
+
+QString VarnelResearch::handleOf(const QString& roomId)
+{
+    if (const auto known = m_handles.find(roomId); known != m_handles.end())
+        return known->second;
+    const QString handle = QStringLiteral("c") + QString::number(m_handles.size() + 1);
+    m_handles[roomId] = handle;
+    m_rooms[handle] = roomId;
+    return handle;
+}
+
+void VarnelResearch::allow(const QString& roomId)
+{
+    if (!m_allowed.empty())
+        m_allowed.insert(roomId);
+}
+
+QString VarnelResearch::chatListPage()
+{
+    QStringList lines;
+    const std::vector<VarnelResearchRoom> rooms = readableRooms();
+    for (std::size_t i = 0; i < rooms.size() && i < static_cast<std::size_t>(kPage); ++i) {
+        const VarnelResearchRoom& room = rooms[i];
+        lines << handleOf(room.id) + QLatin1Char(' ') + room.name
+                     + (room.group ? QStringLiteral(" (group)") : QStringLiteral(" (one-to-one)"));
+    }
+    if (rooms.size() > static_cast<std::size_t>(kPage))
+        lines << QString::number(rooms.size() - kPage) + QStringLiteral(" more chats are not listed here.");
+    m_listed = true;
+    return lines.isEmpty() ? QStringLiteral("No chats.") : lines.join(QLatin1Char('\n'));
+}
+
+std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& handles) const
+{
+    QStringList ids;
+    QStringList unknown;
+    for (const QString& handle : handles) {
+        const auto found = m_rooms.find(handle.trimmed());
+        if (found == m_rooms.end())
+            unknown << handle;
+        else
+            ids << found->second;
+    }
+    return {ids, unknown};
+}
+
+QStringList VarnelResearch::roomsFor(const QString& chats, const QStringList& picked) const
+{
+    if (chats == QLatin1String("picked"))
+        return picked;
+    QStringList out;
+    for (const VarnelResearchRoom& room : readableRooms()) {
+        if (chats == QLatin1String("all_except") && picked.contains(room.id))
+            continue;
+        out << room.id;
+    }
+    return out;
+}
+
+QString VarnelResearch::readLines() const
+{
+    if (m_readCounts.empty())
+        return QStringLiteral("Nothing yet.");
+    QStringList lines;
+    for (const auto& [roomId, count] : m_readCounts) {
+        const auto handle = m_handles.find(roomId);
+        lines << QStringLiteral("- ") + (handle != m_handles.end() ? handle->second : roomId) + QStringLiteral(": ")
+                     + QString::number(count) + QStringLiteral(" messages");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
+{
+    const QString handle = varnelTextAt(args, "chat");
+    const auto found = m_rooms.find(handle);
+    if (found == m_rooms.end())
+        throw ToolValidationException({"`" + dstd(handle) + "` is not a chat handle you were given."});
+    if (!m_allowed.empty() && !m_allowed.count(found->second))
+        throw ToolValidationException({"The user did not point at `" + dstd(handle) + "`. Read only their chats."});
+    if (!step())
+        co_return ToolAnswer{kNoStepsLeft, {}};
+    const int limit =
+        args.contains("limit") && args["limit"].is_number_integer() ? std::clamp(args["limit"].get<int>(), 1, 1000) : 100;
+    const QString roomId = found->second;
+    ++m_readingCalls;
+    std::string text;
+    if (m_ports.readChat) {
+        Future<std::string> reading = m_ports.readChat(roomId, limit);
+        text = co_await reading;
+    }
+    if (m_read.insert(roomId).second)
+        ++m_chatsReadThisTurn;
+    m_readCounts[roomId] += limit;
+    QString name = handle;
+    for (const VarnelResearchRoom& room : readableRooms()) {
+        if (room.id == roomId)
+            name = room.name;
+    }
+    m_did << name;
+    if (m_ports.progress && m_ports.text)
+        m_ports.progress(m_ports.text(QStringLiteral("varnel.research.read.other"))
+                             .replace(QStringLiteral("{room}"), name)
+                             .replace(QStringLiteral("{}"), QString::number(limit)));
+    co_return ToolAnswer{text.empty() ? "No messages." : text, {}};
+}
+
+Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
+{
+    const QString handle = varnelTextAt(args, "chat");
+    const auto found = m_rooms.find(handle);
+    if (found == m_rooms.end())
+        throw ToolValidationException({"`" + dstd(handle) + "` is not a chat handle you were given."});
+    if (m_filesOpened >= kVarnelDesignFileCap)
+        co_return ToolAnswer{"Not opened: this design has opened " + std::to_string(kVarnelDesignFileCap)
+                                 + " files, the most it may. Go on with what you read.",
+                             {}};
+    if (!step())
+        co_return ToolAnswer{kNoStepsLeft, {}};
+    ++m_filesOpened;
+    ++m_readingCalls;
+    std::string text;
+    if (m_ports.lookAt) {
+        Future<std::string> looking = m_ports.lookAt(found->second, varnelTextAt(args, "message"));
+        text = co_await looking;
+    }
+    co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};
+}
+
+std::vector<DorvikLlmTool> VarnelResearch::tools()
+{
+    std::vector<DorvikLlmTool> out;
+    {
+        DorvikLlmTool::Options options;
+        options.parameters = DorvikLlmTool::Properties{};
+        out.emplace_back(
+            "list_chats", "List the user's chats with their handles, newest first.",
+            [this](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
+                   const ConversationPtr&) -> Future<ToolAnswer> {
+                if (m_listed)
+                    return Future<ToolAnswer>::ready(
+                        ToolAnswer{"You were given this list already, in the brief. Read chats from it.", {}});
+                if (!step())
+                    return Future<ToolAnswer>::ready(ToolAnswer{kNoStepsLeft, {}});
+                ++m_readingCalls;
+                if (m_ports.text)
+                    m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
+                return Future<ToolAnswer>::ready(ToolAnswer{dstd(chatListPage()), {}});
+            },
+            std::move(options));
+    }
+    {
+        DorvikLlmTool::Options options;
+        options.parameters = DorvikLlmTool::Properties{
+            {"chat", textParam("The chat's handle from the list, such as c3.")},
+            {"limit", JsonSchema(JsonParameterType::Integer,
+                                 JsonSchema::Fields().withDescription("How many of its latest messages; 100 when left out."))},
+        };
+        out.emplace_back(
+            "read_chat", "Read the latest messages of one chat.",
+            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                   const ConversationPtr&) { return readChatCall(arguments.value_or(Json::object())); },
+            std::move(options));
+    }
+    {
+        DorvikLlmTool::Options options;
+        options.parameters = DorvikLlmTool::Properties{
+            {"chat", textParam("The chat's handle, such as c3.")},
+            {"message", textParam("The handle of the message that holds the file, such as m14.")},
+        };
+        out.emplace_back(
+            "look_at", "Look inside the file of one message: a picture, a document or a voice note.",
+            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                   const ConversationPtr&) { return lookAtCall(arguments.value_or(Json::object())); },
+            std::move(options));
+    }
+    {
+        DorvikLlmTool::Options options;
+        options.parameters = DorvikLlmTool::Properties{
+            {"text", textParam("All of your notes; they replace the ones before.")},
+        };
+        out.emplace_back(
+            "notes", "Keep notes of what you found, so they stay when your conversation starts over.",
+            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                   const ConversationPtr&) -> Future<ToolAnswer> {
+                const QString text = arguments ? varnelTextAt(*arguments, "text") : QString();
+                m_notes = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                return Future<ToolAnswer>::ready(ToolAnswer{"Noted.", {}});
+            },
+            std::move(options));
+    }
+    return out;
+}
+
+} // namespace pellum::dorvik::varnel

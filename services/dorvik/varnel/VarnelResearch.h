@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/dorvik/models/DorvikLlmTool.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellum::dorvik::varnel {
+
+//! One chat the design helper may read.
+struct VarnelResearchRoom
+{
+    QString id;
+    QString name;
+    bool group = false;
+};
+
+//! \brief What the research reaches of the chat service.
+struct VarnelResearchPorts
+{
+    //! The visible chats, newest first.
+    std::function<std::vector<VarnelResearchRoom>()> rooms;
+    //! The latest \a limit messages of a chat as text for the model.
+    std::function<Future<std::string>(const QString& roomId, int limit)> readChat;
+    //! What is inside one file of a chat's message, as text for the model.
+    std::function<Future<std::string>(const QString& roomId, const QString& messageHandle)> lookAt;
+    //! The progress line (the controller's).
+    std::function<void(const QString& text)> progress;
+    //! A text of the text table by key.
+    std::function<QString(const QString& key)> text;
+};
+
+//! \brief The design helper's reading of the user's chats: the chats it may read and the
+//! short handles it knows them by, its per-turn step budget, what it read and the files it
+//! opened (at most kVarnelDesignFileCap over a whole design; the one after is refused).
+//!
+//! Outlives restarts of the helper's conversation. A thin reading set: list_chats,
+//! read_chat, look_at and notes.
+class VarnelResearch
+{
+public:
+    //! \a allowed: the chats the user pointed at; empty for every chat.
+    VarnelResearch(VarnelResearchPorts ports, std::set<QString> allowed);
+
+    //! The helper's reading tools, in the helper's order.
+    std::vector<DorvikLlmTool> tools();
+
+    //! A new turn of \a steps: the per-turn lists of what was done are cleared.
+    void startTurn(int steps);
+    int stepsLeft() const { return m_stepsLeft; }
+    int filesOpened() const { return m_filesOpened; }
+    const std::set<QString>& allowedRooms() const { return m_allowed; }
+    //! Every chat this research may read.
+    std::vector<VarnelResearchRoom> readableRooms() const;
+    const std::set<QString>& roomsRead() const { return m_read; }
+    const QStringList& didThisTurn() const { return m_did; }
+    int chatsReadThisTurn() const { return m_chatsReadThisTurn; }
+    int readingCalls() const { return m_readingCalls; }
+    //! What was read so far, one line per chat; "Nothing yet." when nothing was.
+    QString readLines() const;
+    std::optional<QString> notes() const { return m_notes; }
+
+    //! The first page of the chat list; a list_chats call for it afterwards counts as made.
+    QString chatListPage();
+    //! The short handle of a chat ("c1"), made on first use.
+    QString handleOf(const QString& roomId);
+    //! The room ids of \a handles and the handles not known.
+    std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const;
+    //! The rooms a set-up choice reads: "all", "picked" or "all_except" with its chats.
+    QStringList roomsFor(const QString& chats, const QStringList& picked) const;
+    //! A room picked on a card becomes allowed when reading is restricted.
+    void allow(const QString& roomId);
+
+    //! The page size of list_chats.
+    static constexpr int kPage = 50;
+
+private:
+    //! Counts one step; false when none is left.
+    bool step();
+    Future<ToolAnswer> readChatCall(Json args);
+    Future<ToolAnswer> lookAtCall(Json args);
+
+    VarnelResearchPorts m_ports;
+    std::set<QString> m_allowed;
+    std::map<QString, QString> m_handles;
+    std::map<QString, QString> m_rooms;
+    int m_stepsLeft = 0;
+    int m_filesOpened = 0;
+    std::set<QString> m_read;
+    std::map<QString, int> m_readCounts;
+    QStringList m_did;
+    int m_chatsReadThisTurn = 0;
+    int m_readingCalls = 0;
+    bool m_listed = false;
+    std::optional<QString> m_notes;
+};
+
+} // namespace pellum::dorvik::varnel

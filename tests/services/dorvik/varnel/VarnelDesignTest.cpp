@@ -1,0 +1,561 @@
+// The design helper against fake neighbours: the organise road from the request to the
+// created collections, the helper's tools and limits, the plan's checks and its creation.
+#include "services/dorvik/varnel/VarnelDesign.h"
+
+#include "core/async/Clock.h"
+#include "services/dorvik/models/DorvikLlmToolCall.h"
+#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelDesignTexts.h"
+#include "tests/services/dorvik/DraftingFixtures.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+
+#include <deque>
+
+namespace pellum::dorvik::varnel::test {
+namespace {
+
+using ::pellum::test::await;
+
+//! One step of the scripted helper: it answers the helper conversation's call.
+using HelperStep = std::function<void(const ConversationPtr&)>;
+
+//! Runs the tool \a name of \a conversation as the agent loop would: the call and its result
+//! go into the conversation; a refusal becomes the result text.
+std::string useTool(const ConversationPtr& conversation, const std::string& name, const Json& arguments)
+{
+    const std::vector<DorvikLlmTool> tools = conversation->tools();
+    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const DorvikLlmTool& t) { return t.name() == name; });
+    EXPECT_NE(tool, tools.end()) << name;
+    if (tool == tools.end())
+        return {};
+    const std::string callId = "call_" + std::to_string(conversation->messages.size());
+    auto calls = std::make_shared<ToolCallList>();
+    calls->push_back(std::make_shared<DorvikLlmToolCall>(callId, name, arguments.dump()));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = calls;
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    std::string text;
+    try {
+        std::optional<Json> args = arguments;
+        if (tool->repairArguments())
+            args = tool->repairArguments()(args, [](const std::string&) {});
+        text = await(tool->handler()(callId, args, {}, conversation)).text;
+    } catch (const ToolValidationException& refused) {
+        for (const std::string& error : refused.errors())
+            text += (text.empty() ? "" : "\n") + error;
+    }
+    conversation->addMessage(DorvikLlmMessage::tool(callId, text, *tool));
+    return text;
+}
+
+const char* kRule = "One order a customer places in a chat.\nAdd when: a customer asks for goods.\nSkip when: they only "
+                    "ask a price.\nWhen unsure: leave it out.\nExamples:\nAdd: \"Send 3 rolls of blue linen\"\nSkip: "
+                    "\"How much is linen?\"";
+
+Json plannedCollection(const std::string& name, Json setup = Json{{"chats", "all"}})
+{
+    return Json{{"name", name},
+                {"extraction_rule", kRule},
+                {"fields", Json::array({Json{{"name", "Customer"}, {"type", "text"}, {"description", "Who orders."},
+                                             {"primary", true}},
+                                        Json{{"name", "Amount"}, {"type", "price"}, {"prefix", "AED"},
+                                             {"description", "What it costs."}}})},
+                {"setup", std::move(setup)}};
+}
+
+Json twoCollectionPlan()
+{
+    return Json{{"collections", Json::array({plannedCollection("Customer orders"), plannedCollection("Payments")})},
+                {"how_far_back", 100},
+                {"message", "Two collections from your order chats."}};
+}
+
+class DesignTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        harness.model = [this](ConversationPtr conversation, std::function<void()> onStep) {
+            AgentRunResult result{conversation, {}};
+            if (conversation->spanName == std::optional<std::string>("ask_ai_design")) {
+                helperCalls.push_back(conversation);
+                if (onStep)
+                    onStep();
+                if (!helper.empty()) {
+                    HelperStep step = helper.front();
+                    helper.pop_front();
+                    step(conversation);
+                }
+                return Future<AgentRunResult>::ready(result);
+            }
+            ++assistantCalls;
+            if (!organiseAsked) {
+                organiseAsked = true;
+                useTool(conversation, "organise", Json{{"request", "organise my chats"}});
+            } else {
+                DorvikLlmMessage::AssistantParts parts;
+                parts.content = "All set.";
+                conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+            }
+            return Future<AgentRunResult>::ready(result);
+        };
+        for (int i = 0; i < 25; ++i)
+            rooms.push_back({QStringLiteral("!room") + QString::number(i), QStringLiteral("Chat ") + QString::number(i), i % 5 == 0});
+        collections.local.push_back(ordersCollection());
+        collections.remote = collections.local;
+        VarnelControllerPorts ports = harness.ports();
+        ports.collections = collections.ports();
+        ports.text = tableText;
+        ports.plural = tablePlural;
+        auto slot = std::make_shared<VarnelDesigner*>(nullptr);
+        ports.moreTools = [slot](const std::shared_ptr<VarnelRepeatCounts>&) {
+            return *slot ? std::vector<DorvikLlmTool>{(*slot)->organiseTool()} : std::vector<DorvikLlmTool>{};
+        };
+        controller = std::make_unique<VarnelController>(ports);
+        designer = new VarnelDesigner(*controller, designPorts());
+        *slot = designer;
+        await(controller->initialize());
+    }
+
+    VarnelDesignPorts designPorts()
+    {
+        VarnelDesignPorts p;
+        p.completeConversation = harness.ports().completeConversation;
+        p.loadAsset = [](const std::string& path) { return Future<std::string>::ready("ASSET " + path); };
+        p.text = tableText;
+        p.plural = tablePlural;
+        p.analytics = harness.analytics;
+        p.now = [this] { return harness.now; };
+        p.research.rooms = [this] { return rooms; };
+        p.research.readChat = [](const QString& roomId, int) {
+            return Future<std::string>::ready("m1 Omar: Send 3 rolls of blue linen to " + roomId.toStdString());
+        };
+        p.research.lookAt = [](const QString&, const QString&) { return Future<std::string>::ready("An invoice."); };
+        p.linkedAccounts = [this] { return linked; };
+        p.chatsPhone = [] { return std::optional<QString>(QStringLiteral("+971500000001")); };
+        p.owner = [] {
+            return Future<VarnelOwner>::ready(
+                VarnelOwner{QStringLiteral("Sara"), QStringLiteral("Mills"), QStringLiteral("AE"), {QStringLiteral("Omar")}});
+        };
+        p.businessNote = [this] { return note; };
+        p.canEditBusinessNote = [this] { return isOwner; };
+        p.saveBusinessNote = [this](const QString& text) {
+            saved.push_back(text);
+            return Future<bool>::ready(true);
+        };
+        p.collections = [this] { return collections.local; };
+        p.recordCount = [](const QString&) { return 12; };
+        p.workspaceUid = [] { return QStringLiteral("org"); };
+        p.createCollections = [this](std::vector<collection::Collection> made) {
+            ++creates;
+            if (createFails)
+                return Future<std::vector<collection::Collection>>::failed(
+                    std::make_exception_ptr(StateError("the backend refused")));
+            for (const collection::Collection& c : made)
+                created.push_back(c);
+            return Future<std::vector<collection::Collection>>::ready(made);
+        };
+        return p;
+    }
+
+    //! The helper's first message: the brief and the budget line.
+    std::string firstHelperMessage() const
+    {
+        return helperCalls.empty() ? std::string() : textOf(helperCalls.front()->messages.front());
+    }
+
+    VarnelQuestionPtr pending() const
+    {
+        const auto& question = controller->conversationState().pendingQuestion;
+        return question ? question->question : nullptr;
+    }
+
+    std::string lastToolResult() const
+    {
+        for (auto it = controller->conversation()->messages.rbegin(); it != controller->conversation()->messages.rend(); ++it) {
+            if ((*it)->role() == DorvikLlmMessageRole::tool)
+                return textOf(*it);
+        }
+        return {};
+    }
+
+    VarnelHarness harness;
+    FakeCollections collections;
+    std::unique_ptr<VarnelController> controller;
+    VarnelDesigner* designer = nullptr;
+    std::deque<HelperStep> helper;
+    std::vector<ConversationPtr> helperCalls;
+    int assistantCalls = 0;
+    bool organiseAsked = false;
+    std::vector<VarnelResearchRoom> rooms;
+    std::vector<VarnelLinkedAccount> linked{{QStringLiteral("WhatsApp (+971500000001)"), false}};
+    std::optional<QString> note;
+    bool isOwner = true;
+    std::vector<QString> saved;
+    std::vector<collection::Collection> created;
+    int creates = 0;
+    bool createFails = false;
+};
+
+TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        useTool(c, "read_chat", Json{{"chat", "c1"}});
+        const Json understanding{
+            {"message", "You sell fabric to tailors; your chats hold orders and payments."},
+            {"business", "Fabric seller to tailoring shops."},
+            {"questions", Json::array({Json{{"question", "Do you also want payments tracked?"},
+                                            {"header", "Payments"},
+                                            {"options", Json::array({Json{{"label", "Yes"}}, Json{{"label", "No"}}})}}})}};
+        const std::string refused = useTool(c, "present_understanding", understanding);
+        EXPECT_EQ(refused.rfind("Nothing was shown yet. You and your readers read 1 of their 25 chats, and 10 of", 0), 0u)
+            << refused;
+        EXPECT_EQ(useTool(c, "present_understanding", understanding),
+                  "Shown to the user. Stop here: their answers, tap or reply come as the next message.");
+    });
+    helper.push_back([](const ConversationPtr& c) { useTool(c, "propose_plan", twoCollectionPlan()); });
+
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    const std::string brief = firstHelperMessage();
+    EXPECT_NE(brief.find("<what_they_asked>organise my chats</what_they_asked>"), std::string::npos);
+    EXPECT_NE(brief.find("<owner>The user is Sara, and their chats come through +971500000001"), std::string::npos);
+    EXPECT_NE(brief.find("<inbox>20 one-to-one chats, 5 group chats.</inbox>"), std::string::npos);
+    EXPECT_NE(brief.find("- Orders (12 records):"), std::string::npos);
+    EXPECT_NE(brief.find("ASSET lib/services/dorvik/varnel/design_existing.md"), std::string::npos);
+    EXPECT_NE(brief.find("<budget>10 steps for reading this turn"), std::string::npos) << brief;
+    // The time line depends on the machine's time zone; the rest is fixed.
+    const std::string fixed = QString::fromStdString(brief)
+                                  .replace(QRegularExpression(QStringLiteral("<now>[^<]*</now>")), QStringLiteral("<now>…</now>"))
+                                  .toStdString();
+    ::pellum::dorvik::test::expectGoldenText("design_brief.txt", fixed);
+    EXPECT_EQ(helperCalls.front()->maxSteps, std::optional<int>(12));
+    ASSERT_TRUE(pending());
+    ASSERT_EQ(pending()->asks.size(), 1u);
+    EXPECT_EQ(pending()->asks.front().question, QStringLiteral("Do you also want payments tracked?"));
+
+    VarnelAskAnswer yes;
+    yes.picked = {0};
+    await(controller->answer(VarnelAnswered{{yes}}));
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, QStringLiteral("Create 2 collections?"));
+    EXPECT_EQ(pending()->primaryIndex(), 0);
+    ASSERT_TRUE(designer->latestPlan());
+    EXPECT_EQ(designer->latestPlan()->names(), (QStringList{"Customer orders", "Payments"}));
+    EXPECT_EQ(harness.analytics->named("collection_plan_shown").size(), 1u);
+
+    await(controller->answer(VarnelPicked{0}));
+    EXPECT_EQ(creates, 1);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].prefix(), QStringLiteral("CUS"));
+    EXPECT_EQ(created[0].primaryField()->name(), QStringLiteral("Customer"));
+    EXPECT_EQ(designer->latestPlan()->status, CollectionPlanStatus::created);
+    EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("Fabric seller to tailoring shops.")});
+    const std::string result = lastToolResult();
+    EXPECT_NE(result.find("The user created these collections, which now exist:\n- Customer orders"), std::string::npos)
+        << result;
+    EXPECT_NE(result.find("<design_report>\nBusiness: Fabric seller to tailoring shops."), std::string::npos);
+    const std::vector<Json> answered = harness.analytics->named("collection_plan_answered");
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["decision"], "accepted");
+    EXPECT_EQ(harness.analytics->named("collection_created").size(), 2u);
+}
+
+TEST_F(DesignTest, WithoutLinkedChatsOrganiseDoesNotStart)
+{
+    linked.clear();
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_EQ(lastToolResult(), kVarnelNoChatsToDesign);
+}
+
+TEST_F(DesignTest, PresentUnderstandingChecks)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        const Json ask = Json::array({Json{{"question", "Which?"}, {"options", Json::array({Json{{"label", "A"}}, Json{{"label", "B"}}})}}});
+        EXPECT_EQ(useTool(c, "present_understanding", Json{{"message", " "}, {"questions", ask}}), "`message` is empty.");
+        const std::string both = "End what you show with `questions`, when only they know something that decides the "
+                                 "plan, or with `next_steps`; one of the two, not both.";
+        EXPECT_EQ(useTool(c, "present_understanding",
+                          Json{{"message", "m"}, {"questions", ask}, {"next_steps", Json{{"ask", "Go?"}}}}),
+                  both);
+        EXPECT_EQ(useTool(c, "present_understanding", Json{{"message", "m"}}), both);
+        EXPECT_EQ(useTool(c, "present_understanding",
+                          Json{{"message", "m"}, {"next_steps", Json{{"ask", "Go?"}, {"actions", Json::array({Json{{"label", ""}, {"says", "x"}}})}}}}),
+                  "`next_steps` needs an `ask` and one or two `actions`, each with a `label` and what it `says`.");
+        const Json next{{"ask", "Shall I plan these?"}, {"actions", Json::array({Json{{"label", "Make the plan"}, {"says", "plan it"}}})}};
+        const std::string refused = useTool(c, "present_understanding", Json{{"message", "m"}, {"business", "Shop."}, {"next_steps", next}});
+        EXPECT_EQ(refused.rfind("Nothing was shown yet. You and your readers read 0 of their 25 chats", 0), 0u) << refused;
+        EXPECT_EQ(useTool(c, "present_understanding", Json{{"message", "m"}, {"business", "Shop."}, {"next_steps", next}}),
+                  "Shown to the user. Stop here: their answers, tap or reply come as the next message.");
+        EXPECT_EQ(useTool(c, "answer_step", Json{{"move", "continue"}}),
+                  "The user has not written to anything yet. Show them what you understood with present_understanding.");
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, QStringLiteral("Shall I plan these?"));
+    ASSERT_EQ(pending()->options.size(), 1u);
+    EXPECT_EQ(pending()->options[0].label, QStringLiteral("Make the plan"));
+}
+
+TEST_F(DesignTest, AHelperThatShowsNothingIsNudgedOnce)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = std::nullopt;
+        parts.reasoning = "Thinking";
+        c->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    });
+    helper.push_back([](const ConversationPtr&) {});
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_EQ(helperCalls.size(), 2u);
+    EXPECT_EQ(helperCalls[1]->maxSteps, std::optional<int>(2));
+    EXPECT_NE(textOf(helperCalls[1]->messages.back()).find("You ended without showing anything."), std::string::npos);
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, tableText(QStringLiteral("varnel.design.confirm")));
+    const auto& outcome = controller->conversationState().pendingQuestion;
+    ASSERT_TRUE(outcome);
+}
+
+TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        for (int i = 0; i < kVarnelDesignFileCap; ++i)
+            useTool(c, "look_at", Json{{"chat", "c1"}, {"message", "m" + std::to_string(i)}});
+    });
+    auto research = std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{});
+    research->chatListPage();
+    research->startTurn(500);
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research->tools());
+    for (int i = 0; i < kVarnelDesignFileCap; ++i)
+        EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}}), "An invoice.");
+    EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}}),
+              "Not opened: this design has opened 200 files, the most it may. Go on with what you read.");
+    EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
+    EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
+}
+
+TEST_F(DesignTest, PlanChecksGatherEveryProblem)
+{
+    VarnelDesign design(DorvikLlmConversation::withSystemPrompt("s"),
+                        std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{}), "r");
+    Json noPrimary = plannedCollection("Payments", Json{{"chats", "picked"}, {"read_for", Json::array({"Total"})}});
+    noPrimary["fields"][0].erase("primary");
+    Json twoUnknown = plannedCollection("Visits", Json{{"look_inside", Json::array({"images"})},
+                                                       {"read_for", Json::array({"Total", "Place"})}});
+    const Json arguments{{"collections", Json::array({plannedCollection("orders"), noPrimary, twoUnknown, "x",
+                                                      plannedCollection("Visits")})},
+                         {"how_far_back", 100}};
+    try {
+        designer->buildPlan(arguments, design);
+        FAIL() << "no refusal";
+    } catch (const ToolValidationException& refused) {
+        const std::vector<std::string>& e = refused.errors();
+        auto has = [&](const std::string& text) { return std::find(e.begin(), e.end(), text) != e.end(); };
+        EXPECT_TRUE(has("orders: a collection with this name already exists. Pick another name, or change it under "
+                        "`existing_changes`."));
+        EXPECT_TRUE(has("Payments: mark exactly one field `primary: true`."));
+        EXPECT_TRUE(has("Payments: `chats` \"picked\" needs `picked_chats`."));
+        EXPECT_TRUE(has("Payments: `read_for` names Total, which is not a column of this collection."));
+        EXPECT_TRUE(has("Visits: `read_for` names Total, Place, which are not columns of this collection."));
+        EXPECT_TRUE(has("`collections[3]` must be an object."));
+        EXPECT_TRUE(has("Visits: listed twice."));
+        EXPECT_EQ(e.back(), "Nothing was shown. Fix every problem above and send the whole plan again.");
+    }
+    const Json onlyEdits{{"collections", Json::array()},
+                         {"existing_changes", Json::array({Json{{"collection", "Nowhere"}, {"reason", "x"}}})},
+                         {"how_far_back", 100}};
+    try {
+        designer->buildPlan(onlyEdits, design);
+        FAIL() << "no refusal";
+    } catch (const ToolValidationException& refused) {
+        for (const std::string& error : refused.errors())
+            EXPECT_EQ(error.find("`collections` is empty"), std::string::npos) << error;
+        EXPECT_EQ(refused.errors().front().rfind("`existing_changes` (Nowhere): ", 0), 0u) << refused.errors().front();
+    }
+}
+
+TEST_F(DesignTest, AFailedEditAfterCreationStillLeavesThePlanCreated)
+{
+    VarnelDesign probe(DorvikLlmConversation::withSystemPrompt("s"),
+                       std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{}), "r");
+    Json arguments = twoCollectionPlan();
+    arguments["existing_changes"] = Json::array({Json{{"collection", "Orders"},
+                                                      {"reason", "Orders also note the courier."},
+                                                      {"add_fields", Json::array({Json{{"name", "Courier"}, {"type", "text"},
+                                                                                       {"description", "Who delivers."}}})}}});
+    controller->noteInspected(collections.local.front().uid());
+    auto [plan, presets] = designer->buildPlan(arguments, probe);
+    ASSERT_EQ(plan->edits.size(), 1u);
+    EXPECT_EQ(presets.size(), 2u);
+    collections.failure = FakeCollections::Failure::server;
+    auto design = std::make_shared<VarnelDesign>(probe.conversation, probe.research, "r");
+    design->plan = plan;
+    VarnelQuestionPtr card = designer->planQuestion(design, plan);
+    linked.clear();
+    const VarnelAfterWords after = await(card->onReply(VarnelPicked{0}));
+    EXPECT_EQ(creates, 1);
+    EXPECT_EQ(plan->status, CollectionPlanStatus::created);
+    EXPECT_EQ(plan->edits[0]->status, CollectionEditStatus::failed);
+    const auto* done = std::get_if<VarnelDone>(&after);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->text.find("Nothing was created"), std::string::npos) << done->text;
+    EXPECT_NE(done->text.find("these changes of existing collections failed: Orders"), std::string::npos) << done->text;
+    EXPECT_NE(done->text.find("No chats are connected, so nothing was read"), std::string::npos);
+    ASSERT_EQ(design->createdPlans.size(), 1u);
+
+    const VarnelAfterWords again = await(card->onReply(VarnelPicked{0}));
+    EXPECT_EQ(creates, 1) << "a second accept never creates again";
+    EXPECT_TRUE(std::holds_alternative<VarnelDone>(again));
+}
+
+TEST_F(DesignTest, AFailedCreationSaysNothingWasCreated)
+{
+    VarnelDesign probe(DorvikLlmConversation::withSystemPrompt("s"),
+                       std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{}), "r");
+    auto [plan, presets] = designer->buildPlan(twoCollectionPlan(), probe);
+    auto design = std::make_shared<VarnelDesign>(probe.conversation, probe.research, "r");
+    createFails = true;
+    const VarnelAfterWords after = await(designer->planQuestion(design, plan)->onReply(VarnelPicked{0}));
+    EXPECT_EQ(plan->status, CollectionPlanStatus::failed);
+    EXPECT_EQ(plan->error, QStringLiteral("the backend refused"));
+    EXPECT_EQ(std::get<VarnelDone>(after).text, "Creating the collections failed: the backend refused. Nothing was created. "
+                                                "Tell the user and offer to try again.");
+    EXPECT_EQ(harness.analytics->named("collection_create_failed").size(), 1u);
+    EXPECT_TRUE(design->createdPlans.empty());
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(DesignTest, DiscardingThePlanTracksTheDecision)
+{
+    VarnelDesign probe(DorvikLlmConversation::withSystemPrompt("s"),
+                       std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{}), "r");
+    auto [plan, presets] = designer->buildPlan(twoCollectionPlan(), probe);
+    auto design = std::make_shared<VarnelDesign>(probe.conversation, probe.research, "r");
+    VarnelQuestionPtr card = designer->planQuestion(design, plan);
+    EXPECT_TRUE(card->canSkip);
+    EXPECT_EQ(card->skipLabel, tableText(QStringLiteral("varnel.collection.edit.discard")));
+    const VarnelAfterWords after = await(card->onReply(VarnelSkipped{}));
+    EXPECT_EQ(std::get<VarnelDone>(after).text, "The user discarded the plan. Nothing was created.");
+    EXPECT_EQ(plan->status, CollectionPlanStatus::rejected);
+    const std::vector<Json> answered = harness.analytics->named("collection_plan_answered");
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["decision"], "rejected");
+    EXPECT_TRUE(answered[0]["decision_ms"].is_null()) << "the plan was never shown";
+    EXPECT_EQ(creates, 0);
+}
+
+TEST_F(DesignTest, BusinessNoteIsSavedOnceAndOnlyByTheOwner)
+{
+    auto design = std::make_shared<VarnelDesign>(DorvikLlmConversation::withSystemPrompt("s"),
+                                                 std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{}),
+                                                 "r");
+    isOwner = false;
+    await(designer->saveDesignBusiness(design, QStringLiteral("Fabric.")));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(design->businessSaved);
+    isOwner = true;
+    await(designer->saveDesignBusiness(design, QStringLiteral(" Fabric. ")));
+    await(designer->saveDesignBusiness(design, QStringLiteral("Other.")));
+    EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("Fabric.")});
+    EXPECT_EQ(await(designer->saveBusinessContext(QStringLiteral("  "))), QString());
+}
+
+TEST_F(DesignTest, TheTurnIsStoppedAtItsTimeLimit)
+{
+    async::FakeClock clock;
+    auto never = std::make_shared<Completer<void>>();
+    bool stopped = false;
+    Future<void> limited = varnelWithinLimit([never] { return never->future(); }, varnelDesignLimit(10),
+                                             varnelDesignTimedOut(varnelDesignLimit(10)), [&stopped] {
+                                                 stopped = true;
+                                                 return Future<void>::ready();
+                                             });
+    clock.advance(std::chrono::seconds(449));
+    EXPECT_FALSE(limited.isReady());
+    clock.advance(std::chrono::seconds(2));
+    ::pellum::test::settle();
+    ASSERT_TRUE(limited.isReady());
+    EXPECT_TRUE(stopped);
+    try {
+        limited.result();
+        FAIL() << "no time-out";
+    } catch (const VarnelStepTimeout& timeout) {
+        EXPECT_NE(std::string(timeout.what()).find("more than 7 minutes"), std::string::npos);
+    }
+}
+
+TEST_F(DesignTest, AFailedStartIsResumedWithTheSavedMessage)
+{
+    harness.model = [this, inner = harness.model](ConversationPtr conversation, std::function<void()> onStep) {
+        if (conversation->spanName == std::optional<std::string>("ask_ai_design") && helperCalls.empty()) {
+            helperCalls.push_back(conversation);
+            return Future<AgentRunResult>::failed(std::make_exception_ptr(StateError("model unreachable")));
+        }
+        if (conversation->spanName != std::optional<std::string>("ask_ai_design") && organiseAsked && assistantCalls == 1) {
+            ++assistantCalls;
+            useTool(conversation, "organise", Json{{"request", "  Organise my chats "}});
+            return Future<AgentRunResult>::ready(AgentRunResult{conversation, {}});
+        }
+        return inner(std::move(conversation), std::move(onStep));
+    };
+    helper.push_back([](const ConversationPtr& c) {
+        useTool(c, "present_understanding",
+                Json{{"message", "Orders."}, {"next_steps", Json{{"ask", "Plan?"}, {"actions", Json::array({Json{{"label", "Plan"}, {"says", "plan"}}})}}}});
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    const std::string failed = lastToolResult();
+    EXPECT_EQ(failed.rfind("Organising stopped because a step failed (model unreachable). Nothing was created. Tell the "
+                           "user plainly and offer to try again. Calling organise again with the same `request` picks up",
+                           0),
+              0u)
+        << failed;
+    ASSERT_TRUE(designer->designRun());
+    const std::string brief = designer->designRun()->message.toStdString();
+
+    await(controller->sendMessage(QStringLiteral("try again")));
+    ASSERT_EQ(helperCalls.size(), 2u);
+    EXPECT_EQ(helperCalls[0], helperCalls[1]) << "the same helper conversation goes on";
+    int openings = 0;
+    for (const MessagePtr& message : helperCalls[1]->messages)
+        openings += textOf(message).rfind(brief, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(openings, 1) << "the saved message is sent again, once";
+    EXPECT_FALSE(designer->designRun());
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, QStringLiteral("Plan?"));
+}
+
+TEST_F(DesignTest, ALargeConversationStartsOverFromWhatTheAppHolds)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        useTool(c, "notes", Json{{"text", "Orders come from c1."}});
+        useTool(c, "present_understanding",
+                Json{{"message", "Orders."}, {"next_steps", Json{{"ask", "Plan?"}, {"actions", Json::array({Json{{"label", "Plan"}, {"says", "plan it"}}})}}}});
+        c->lastInputTokens = 149000;
+        c->lastOutputTokens = 1000;
+    });
+    helper.push_back([](const ConversationPtr& c) { useTool(c, "propose_plan", twoCollectionPlan()); });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    const ConversationPtr first = helperCalls.front();
+    await(controller->answer(VarnelPicked{0}));
+    ASSERT_EQ(helperCalls.size(), 2u);
+    EXPECT_NE(helperCalls[1], first);
+    const std::string opening = textOf(helperCalls[1]->messages.front());
+    EXPECT_EQ(opening.rfind("<held_by_the_app>\n\nYour conversation on this request grew long", 0), 0u) << opening;
+    EXPECT_NE(opening.find("You showed them what you understood:\nOrders."), std::string::npos);
+    EXPECT_NE(opening.find("They wrote to you: \"plan it\""), std::string::npos);
+    EXPECT_NE(opening.find("Your notes:\nOrders come from c1."), std::string::npos);
+    EXPECT_NE(opening.find("The user replied to what you understood: \"plan it\"."), std::string::npos);
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, QStringLiteral("Create 2 collections?"));
+}
+
+} // namespace
+} // namespace pellum::dorvik::varnel::test
