@@ -17,11 +17,8 @@ namespace fill_offer_banner {
 
 extraction::ExtractionFillOffered currentOffer(const FillOfferBannerPorts& ports)
 {
-    QSet<QString> existing;
-    for (const collection::Collection& c : ports.collections())
-        existing.insert(c.uid());
-    // Collections deleted since the offer was made drop out.
-    return ports.offer->offered().value().within(existing);
+    // Collections and fields deleted since the offer was made drop out.
+    return ports.offer->offered().value().within(ports.collections());
 }
 
 } // namespace fill_offer_banner
