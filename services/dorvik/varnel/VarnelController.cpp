@@ -230,6 +230,8 @@ std::vector<DorvikLlmTool> VarnelController::mainTools()
     }
     if (m_ports.extractionStatus)
         tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
+    if (m_ports.readChats)
+        tools.push_back(varnelReadChatsTool(m_ports.readChats, wireName(VarnelTool::readChats)));
     if (m_ports.moreTools) {
         for (DorvikLlmTool& tool : m_ports.moreTools(m_kept.repeatCounts))
             tools.push_back(std::move(tool));

@@ -1,7 +1,11 @@
 #include "services/extraction/runner/ReadChatsRun.h"
 
+#include "services/dorvik/models/DorvikLlmTool.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QSet>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -46,6 +50,58 @@ QDateTime timeOf(utils::Instant instant)
 }
 
 } // namespace read_chats
+
+ReadChatsRequest ReadChatsRun::requestOf(const Json& arguments, utils::Instant now)
+{
+    std::vector<std::string> problems;
+    const auto texts = [&](const char* key) -> std::optional<QStringList> {
+        if (!arguments.contains(key) || arguments[key].is_null())
+            return std::nullopt;
+        QStringList out;
+        if (!arguments[key].is_array()) {
+            problems.push_back(std::string("`") + key + "` must be a list of texts");
+            return out;
+        }
+        for (const Json& item : arguments[key]) {
+            if (item.is_string())
+                out << QString::fromStdString(item.get<std::string>());
+            else
+                problems.push_back(std::string("`") + key + "` holds something that is not a text");
+        }
+        return out;
+    };
+    ReadChatsRequest request;
+    request.collectionNames = texts("collections").value_or(QStringList{});
+    request.roomIds = texts("room_ids");
+    if (arguments.contains("from") && arguments["from"].is_string()) {
+        request.from = utils::parseIsoTime(arguments["from"].get<std::string>());
+        if (!request.from)
+            problems.push_back("`from` must be an ISO-8601 time such as 2025-03-01T09:00:00Z");
+    }
+    if (arguments.contains("how_far_back") && !arguments["how_far_back"].is_null()) {
+        if (!arguments["how_far_back"].is_number_integer() || arguments["how_far_back"].get<int>() < 0)
+            problems.push_back("`how_far_back` must be a whole number of days, 0 or more");
+        else if (!request.from)
+            request.from = now - std::chrono::hours(24) * arguments["how_far_back"].get<int>();
+    }
+    if (arguments.contains("again") && arguments["again"].is_boolean())
+        request.again = arguments["again"].get<bool>();
+    if (arguments.contains("instructions") && arguments["instructions"].is_string())
+        request.instructions = QString::fromStdString(arguments["instructions"].get<std::string>());
+    if (arguments.contains("collection_instructions") && arguments["collection_instructions"].is_array()) {
+        for (const Json& item : arguments["collection_instructions"]) {
+            if (item.is_object() && item.contains("collection") && item["collection"].is_string()
+                && item.contains("instructions") && item["instructions"].is_string())
+                request.collectionInstructions[QString::fromStdString(item["collection"].get<std::string>())] =
+                    QString::fromStdString(item["instructions"].get<std::string>());
+            else
+                problems.push_back("each of `collection_instructions` needs a `collection` and its `instructions`");
+        }
+    }
+    if (!problems.empty())
+        throw dorvik::ToolValidationException(std::move(problems));
+    return request;
+}
 
 QString ReadChatsRun::formatWhen(const QDateTime& time, const QDateTime& now)
 {

@@ -4,6 +4,7 @@
 #include "core/utils/IsoTime.h"
 #include "services/collection/models/Collection.h"
 #include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
 #include <QtCore/QDateTime>
@@ -21,14 +22,14 @@ namespace pellum::extraction {
 //! \brief What the assistant's read_chats asks for.
 struct ReadChatsRequest
 {
-    QStringList collectionNames;
+    QStringList collectionNames{};
     //! None when `room_ids` was left out.
-    std::optional<QStringList> roomIds;
-    std::optional<utils::Instant> from;
+    std::optional<QStringList> roomIds{};
+    std::optional<utils::Instant> from{};
     bool again = false;
-    std::optional<QString> instructions;
+    std::optional<QString> instructions{};
     //! Extra instructions by collection name as the model wrote it.
-    std::map<QString, QString> collectionInstructions;
+    std::map<QString, QString> collectionInstructions{};
 };
 
 //! \brief The answer of a read: refused (nothing started), nothing new, or started (or
@@ -86,6 +87,10 @@ struct ReadChatsRun
         std::function<Future<std::map<QString, QString>>(QStringList roomIds)> roomNames;
         std::function<Future<ExtractionFillStart>(ExtractionFillRequest request)> begin;
     };
+
+    //! The request of read_chats arguments; ToolValidationException naming every bad
+    //! argument at once. `how_far_back` counts back from \a now.
+    static ReadChatsRequest requestOf(const Json& arguments, utils::Instant now);
 
     static Future<ReadChatsResult> run(Ports ports, ExtractionAgent agent, std::vector<collection::Collection> all,
                                        QString conversationId, std::function<void(const ExtractionFillPtr&)> onFinished,
