@@ -4,14 +4,18 @@
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "services/extraction/scheduler/ExtractionAutoApply.h"
 #include "services/extraction/service/ExtractionService.h"
+
+#include <nlohmann/json.hpp>
 
 namespace pellum::app {
 
@@ -102,7 +106,7 @@ extraction::ExtractionFillQueue& programFills()
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
-                extraction::ExtractionAutoApply::over(ExtractionService::instance(), [](QString uid) {
+                extraction::ExtractionAutoApply::over(extraction::ExtractionService::instance(), [](QString uid) {
                     return collection::CollectionService::instance().getAnyByUid(std::move(uid));
                 }));
         };
@@ -118,7 +122,7 @@ extraction::ExtractionFillQueue& programFills()
 
 extraction::ExtractionAgent programAgent()
 {
-    if (const auto& saved = ExtractionService::instance().agent())
+    if (const auto& saved = extraction::ExtractionService::instance().agent())
         return *saved;
     const std::optional<QString> organisation = currentWorkspaceUid();
     const std::optional<QString> me = collection::CollectionService::me();

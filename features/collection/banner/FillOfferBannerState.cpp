@@ -17,8 +17,11 @@ namespace fill_offer_banner {
 
 extraction::ExtractionFillOffered currentOffer(const FillOfferBannerPorts& ports)
 {
-    // Collections and fields deleted since the offer was made drop out.
-    return ports.offer->offered().value().within(ports.collections());
+    QSet<QString> existing;
+    for (const collection::Collection& c : ports.collections())
+        existing.insert(c.uid());
+    // Collections deleted since the offer was made drop out.
+    return ports.offer->offered().value().within(existing);
 }
 
 } // namespace fill_offer_banner

@@ -4,11 +4,10 @@
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 
 namespace pellum::test {
 namespace {
@@ -183,31 +182,9 @@ TEST(ReadChatsRunTest, TheQueuedTextShowsNoCountForTheFirstPlaceAndNoAmountForAn
     EXPECT_TRUE(started.toToolText(QDateTime::currentDateTime()).startsWith("Reading started in the background: into Orders,"));
 }
 
-class ReadChatsTimeTest : public ::testing::Test
+TEST(ReadChatsTimeTest, TimesOfTodayAreWrittenAtAndOthersOn)
 {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("TZ");
-        m_old = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-TEST_F(ReadChatsTimeTest, TimesOfTodayAreWrittenAtAndOthersOn)
-{
+    const ScopedLocalZone berlin("Europe/Berlin");
     const QDateTime now = QDateTime::fromString("2025-03-03T20:00:00Z", Qt::ISODate);
     EXPECT_EQ(ReadChatsRun::formatWhen(QDateTime::fromString("2025-03-03T08:05:00Z", Qt::ISODate), now), "at 09:05");
     EXPECT_EQ(ReadChatsRun::formatWhen(QDateTime::fromString("2025-02-24T23:30:00Z", Qt::ISODate), now),
