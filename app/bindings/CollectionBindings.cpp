@@ -3,6 +3,7 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -548,19 +549,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     list.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     list.text = key;
 
-    extraction::ExtractionFillOffer::Ports offerPorts;
-    offerPorts.scope = []() -> std::optional<std::pair<QString, QString>> {
-        const auto organisation = cb::currentOrganisation();
-        const auto user = collection::CollectionService::me();
-        if (!organisation || !user)
-            return std::nullopt;
-        return std::make_pair(*organisation, *user);
-    };
-    offerPorts.read = [](QString organisation) { return cb::collections().readFillOffer(organisation); };
-    offerPorts.write = [](QString organisation, std::optional<QJsonObject> offer) {
-        return cb::collections().writeFillOffer(organisation, std::move(offer));
-    };
-    auto offer = std::make_shared<extraction::ExtractionFillOffer>(std::move(offerPorts));
+    const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillOffer();
 
     collection::CreateCollectionPorts& create = ports.create;
     create.currentOrganisation = &cb::currentOrganisation;
@@ -580,6 +569,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
     banner.collections = [] { return cb::collections().types(); };
+    banner.acceptFillOffer = [offer] { return acceptFillOffer(offer, cb::collections().types()); };
     banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     banner.text = &cb::text;

@@ -3,6 +3,7 @@
 #include "app/bindings/ExtractionSessionBindings.h"
 #include "app/localization/LocalizationService.h"
 #include "app/startup/ExtractionWiring.h"
+#include "app/startup/FillWiring.h"
 #include "app/router/RoutePath.h"
 #include "core/async/Async.h"
 #include "core/async/Sources.h"
@@ -136,9 +137,10 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
             ExtractionStartStore::agentStore([] { return sb::service().agent(); },
                                              [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); }));
     };
-    // Assistant-started runs are not built yet: none of their steps run, no fill is current.
-    p.interactiveSteps = [] { return 0; };
-    p.fillRunning = [] { return false; };
+    // The assistant's fills: a background check defers while one plans or runs, and a
+    // cycle waits between its steps while a fill's steps run.
+    p.interactiveSteps = [] { return programFills().runningSteps(); };
+    p.fillRunning = [] { return programFills().isBusy(); };
     p.autoApplyStep = [](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
                                            ExtractionAutoApply::over(sb::service(), [](QString uid) {

@@ -11,6 +11,7 @@
 #include "services/dorvik/agents/AgentSearchRecord.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
+#include "app/startup/FillWiring.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/extraction/service/ExtractionService.h"
@@ -191,6 +192,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     };
     ports.collections = collectionPorts();
     ports.setup = assistantSetupPorts();
+    // Reading chats into collections on request, through the program's fill queue; new
+    // and changed fields go into the workspace's fill offer.
+    ports.readChats = [](dorvik::Json arguments, QString conversationId) {
+        return readChatsFor(std::move(arguments), std::move(conversationId));
+    };
+    ports.collections.addFillFields = [](const QString& collectionUid, const QStringList& blank,
+                                         const QStringList& optionsChanged) {
+        return programFillOffer()->addFields(collectionUid, blank, optionsChanged);
+    };
     ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
         if (!collection::CollectionService::exists())
             return [] {};

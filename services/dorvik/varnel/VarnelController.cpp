@@ -235,6 +235,8 @@ std::vector<DorvikLlmTool> VarnelController::mainTools()
         tools.push_back(setFileReadingTool());
     }
     tools.push_back(answerStepTool());
+    if (m_ports.readChats)
+        tools.push_back(varnelReadChatsTool(m_ports.readChats, wireName(VarnelTool::readChats)));
     if (m_ports.moreTools) {
         for (DorvikLlmTool& tool : m_ports.moreTools(m_kept.repeatCounts))
             tools.push_back(std::move(tool));

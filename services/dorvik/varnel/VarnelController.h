@@ -7,6 +7,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
@@ -189,6 +190,11 @@ struct VarnelControllerPorts
     std::function<std::optional<QString>(const QString& collectionId)> collectionName;
     //! The record of a uid in any collection, rendered for the model. Unset: none.
     std::function<Future<std::optional<VarnelOpenRecord>>(const QString& recordUid)> recordOfUid;
+
+    // Reading chats into collections on request.
+    //! Starts (or queues) a read of chats and answers the text for the model. Unset:
+    //! read_chats is not offered.
+    VarnelReadChats readChats;
     //! The chat service's sends of a shared record. Unset: sharing fails.
     VarnelSharePorts share;
     //! The collection service behind update_collection and inspect_collection.

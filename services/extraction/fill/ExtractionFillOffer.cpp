@@ -1,5 +1,6 @@
 #include "services/extraction/fill/ExtractionFillOffer.h"
 
+#include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 
 #include <QtCore/QJsonArray>
@@ -51,6 +52,15 @@ QStringList ExtractionFillOffered::updated() const
     return out;
 }
 
+QStringList ExtractionFillOffered::collectionUids() const
+{
+    QStringList out = fresh;
+    for (const QString& uid : updated())
+        if (!out.contains(uid))
+            out << uid;
+    return out;
+}
+
 bool ExtractionFillOffered::isEmpty() const
 {
     return fresh.isEmpty() && updated().isEmpty();
@@ -71,17 +81,92 @@ ExtractionFillOffered ExtractionFillOffered::within(const QSet<QString>& collect
     return out;
 }
 
-bool ExtractionFillOffered::offers(const QString& collectionUid) const
+ExtractionFillOffered ExtractionFillOffered::within(const std::vector<collection::Collection>& collections) const
 {
-    return fresh.contains(collectionUid) || updated().contains(collectionUid);
+    std::map<QString, QSet<QString>> present;
+    for (const collection::Collection& collection : collections) {
+        QSet<QString>& uids = present[collection.uid()];
+        for (const collection::SchemaFieldPtr& field : collection.fields())
+            uids.insert(field->uid());
+    }
+    ExtractionFillOffered out;
+    for (const QString& uid : fresh)
+        if (present.contains(uid))
+            out.fresh << uid;
+    const auto keep = [&](const std::map<QString, QStringList>& from, std::map<QString, QStringList>& to) {
+        for (const auto& [uid, list] : from) {
+            const auto found = present.find(uid);
+            if (found == present.end() || out.fresh.contains(uid))
+                continue;
+            QStringList kept;
+            for (const QString& field : list)
+                if (found->second.contains(field))
+                    kept << field;
+            if (!kept.isEmpty())
+                to.emplace(uid, std::move(kept));
+        }
+    };
+    keep(fields, out.fields);
+    keep(options, out.options);
+    return out;
 }
 
-ExtractionFillOffered ExtractionFillOffered::withFresh(const QStringList& collectionUids) const
+bool ExtractionFillOffered::offers(const QString& collectionUid) const
+{
+    return collectionUids().contains(collectionUid);
+}
+
+ExtractionFillOffered ExtractionFillOffered::withNew(const QStringList& collectionUids) const
+{
+    ExtractionFillOffered out = *this;
+    for (const QString& uid : collectionUids) {
+        if (!out.fresh.contains(uid))
+            out.fresh << uid;
+        out.fields.erase(uid);
+        out.options.erase(uid);
+    }
+    return out;
+}
+
+ExtractionFillOffered ExtractionFillOffered::withoutNew(const QStringList& collectionUids) const
 {
     ExtractionFillOffered out = *this;
     for (const QString& uid : collectionUids)
-        if (!out.fresh.contains(uid))
-            out.fresh << uid;
+        out.fresh.removeAll(uid);
+    return out;
+}
+
+ExtractionFillOffered ExtractionFillOffered::withFields(const QString& collectionUid, const QStringList& fieldUids,
+                                                        const QStringList& optionFieldUids) const
+{
+    if (fresh.contains(collectionUid) || (fieldUids.isEmpty() && optionFieldUids.isEmpty()))
+        return *this;
+    ExtractionFillOffered out = *this;
+    const auto merge = [&](std::map<QString, QStringList>& map, const QStringList& uids) {
+        if (uids.isEmpty())
+            return;
+        QStringList& list = map[collectionUid];
+        for (const QString& uid : uids)
+            if (!list.contains(uid))
+                list << uid;
+    };
+    merge(out.fields, fieldUids);
+    merge(out.options, optionFieldUids);
+    return out;
+}
+
+ExtractionFillOffered ExtractionFillOffered::withoutFields(const QString& collectionUid, const QStringList& fieldUids) const
+{
+    ExtractionFillOffered out = *this;
+    for (auto* map : {&out.fields, &out.options}) {
+        const auto found = map->find(collectionUid);
+        if (found == map->end())
+            continue;
+        for (const QString& uid : fieldUids)
+            found->second.removeAll(uid);
+        if (found->second.isEmpty())
+            map->erase(found);
+    }
     return out;
 }
 
@@ -130,41 +215,75 @@ Future<void> ExtractionFillOffer::loadNow()
     m_offered.replaceIfChanged(stored ? ExtractionFillOffered::fromJson(*stored) : ExtractionFillOffered{});
 }
 
-Future<void> ExtractionFillOffer::addNew(QStringList collectionUids)
+Future<void> ExtractionFillOffer::change(Change change)
 {
-    return m_changes.run([this, collectionUids] { return addNow(collectionUids); });
+    return m_changes.run([this, change = std::move(change)] { return changeNow(change); });
 }
 
-Future<void> ExtractionFillOffer::addNow(QStringList collectionUids)
+Future<void> ExtractionFillOffer::changeNow(Change change)
 {
+    const auto scope = m_ports.scope();
+    if (!scope)
+        throw StateError("No organisation is currently selected");
     Future<void> loaded = loadNow();
     co_await loaded;
-    const auto scope = m_ports.scope();
-    if (!scope || collectionUids.isEmpty())
-        co_return;
-    const ExtractionFillOffered next = m_offered.value().withFresh(collectionUids);
+    Future<ExtractionFillOffered> changing = change(m_offered.value());
+    const ExtractionFillOffered next = co_await changing;
+    m_offered.replaceIfChanged(next);
     // Named first: a temporary built inside the awaited call is not safe in a coroutine here.
     std::optional<QJsonObject> stored;
     if (!next.isEmpty())
         stored = next.toJson();
-    Future<void> written = m_ports.write(scope->first, std::move(stored));
+    Future<void> written = m_ports.write(m_loadedFor->first, std::move(stored));
     co_await written;
-    m_offered.replaceIfChanged(next);
+}
+
+Future<void> ExtractionFillOffer::addNew(QStringList collectionUids)
+{
+    return change([collectionUids](ExtractionFillOffered offer) {
+        return Future<ExtractionFillOffered>::ready(offer.withNew(collectionUids));
+    });
+}
+
+Future<void> ExtractionFillOffer::takeNew(QStringList collectionUids)
+{
+    return change([collectionUids](ExtractionFillOffered offer) {
+        return Future<ExtractionFillOffered>::ready(offer.withoutNew(collectionUids));
+    });
+}
+
+Future<void> ExtractionFillOffer::addFields(QString collectionUid, QStringList blank, QStringList optionsChanged)
+{
+    return change([this, collectionUid, blank, optionsChanged](ExtractionFillOffered offer) {
+        return fieldsAdded(std::move(offer), collectionUid, blank, optionsChanged);
+    });
+}
+
+Future<ExtractionFillOffered> ExtractionFillOffer::fieldsAdded(ExtractionFillOffered offer, QString collectionUid,
+                                                                QStringList blank, QStringList optionsChanged)
+{
+    if (offer.fresh.contains(collectionUid))
+        co_return offer;
+    if (!m_ports.fillable)
+        co_return offer.withFields(collectionUid, blank, optionsChanged);
+    Future<std::optional<std::pair<QStringList, QStringList>>> checking =
+        m_ports.fillable(collectionUid, std::move(blank), std::move(optionsChanged));
+    const std::optional<std::pair<QStringList, QStringList>> fillable = co_await checking;
+    if (!fillable)
+        co_return offer;
+    co_return offer.withFields(collectionUid, fillable->first, fillable->second);
+}
+
+Future<void> ExtractionFillOffer::takeFields(QString collectionUid, QStringList fieldUids)
+{
+    return change([collectionUid, fieldUids](ExtractionFillOffered offer) {
+        return Future<ExtractionFillOffered>::ready(offer.withoutFields(collectionUid, fieldUids));
+    });
 }
 
 Future<void> ExtractionFillOffer::reject()
 {
-    return m_changes.run([this] { return rejectNow(); });
-}
-
-Future<void> ExtractionFillOffer::rejectNow()
-{
-    const auto scope = m_ports.scope();
-    if (scope) {
-        Future<void> cleared = m_ports.write(scope->first, std::nullopt);
-        co_await cleared;
-    }
-    m_offered.replaceIfChanged({});
+    return change([](ExtractionFillOffered) { return Future<ExtractionFillOffered>::ready({}); });
 }
 
 } // namespace pellum::extraction

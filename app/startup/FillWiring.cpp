@@ -1,0 +1,236 @@
+#include "app/startup/FillWiring.h"
+
+#include "app/startup/ExtractionWiring.h"
+#include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
+#include "services/extraction/runner/ExtractionScopeResolver.h"
+#include "services/extraction/scheduler/ExtractionAutoApply.h"
+#include "services/extraction/service/ExtractionService.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pellum::app {
+
+namespace fill_wiring {
+
+using extraction::ExtractionRepository;
+using extraction::ExtractionService;
+
+extraction::WallClock wallClock()
+{
+    return [] { return utils::nowInstant(); };
+}
+
+Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
+{
+    Future<void> started = ExtractionRepository::instance().initialize();
+    co_await started;
+    co_return &ExtractionRepository::instance().local().coverage();
+}
+
+Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collections, QString organisation,
+                                                   std::optional<std::vector<QString>> rooms)
+{
+    Future<extraction::ExtractionCoverageDataAccess*> ready = readyCoverage();
+    extraction::ExtractionCoverageDataAccess* coverage = co_await ready;
+    Future<std::map<QString, utils::Instant>> reading =
+        coverage->lastReadByCollection(std::move(collections), std::move(organisation), std::move(rooms));
+    std::map<QString, utils::Instant> out = co_await reading;
+    co_return out;
+}
+
+Future<void> syncRuns()
+{
+    Future<bool> synced = ExtractionService::instance().sync();
+    co_await synced;
+}
+
+extraction::ExtractionFillPlanner planner()
+{
+    extraction::ExtractionFillPlanner::Ports p;
+    p.organisation = currentWorkspaceUid;
+    p.visibleRooms = [](std::optional<bool> direct) {
+        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+    };
+    p.lastRead = [](std::vector<QString> collections, QString organisation, std::optional<std::vector<QString>> rooms) {
+        return lastRead(std::move(collections), std::move(organisation), std::move(rooms));
+    };
+    p.catchUpStarts = [](extraction::ExtractionScopeResolver::CatchUpRequests requests, QString organisation,
+                         std::optional<extraction::ExtractionStartStore> store) {
+        extraction::ExtractionScopeStores stores{
+            [] { return readyCoverage(); },
+            extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chat::ChatService::instance(); },
+                                                          []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+        extraction::ExtractionStartStore kept =
+            store ? std::move(*store)
+                  : extraction::ExtractionStartStore::agentStore(
+                        [] { return ExtractionService::instance().agent(); },
+                        [](extraction::ExtractionAgent agent) { return ExtractionService::instance().saveAgent(std::move(agent)); });
+        return extraction::ExtractionScopeResolver::catchUpStarts(std::move(stores), std::move(requests),
+                                                                  std::move(organisation), std::move(kept));
+    };
+    p.launchSession = [](extraction::ExtractionFillSessionRequest request) { return launchFillSession(std::move(request)); };
+    p.now = wallClock();
+    return extraction::ExtractionFillPlanner(std::move(p));
+}
+
+Future<void> startOrFail(extraction::ExtractionFillRequest request)
+{
+    Future<extraction::ExtractionFillStart> starting = programFills().begin(std::move(request));
+    co_await starting;
+}
+
+} // namespace fill_wiring
+
+namespace fw = fill_wiring;
+
+Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest)
+{
+    return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
+        extraction::ExtractionStartException(QStringLiteral("no extraction session launcher is bound in this build"))));
+}
+
+extraction::ExtractionFillQueue& programFills()
+{
+    static extraction::ExtractionFillQueue* fills = [] {
+        extraction::ExtractionFillQueue::Ports p;
+        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planner().planAndLaunch(std::move(request)); };
+        p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
+            return extraction::ExtractionAutoApply::onStep(
+                std::move(step), collection::CollectionService::me(), std::move(run),
+                extraction::ExtractionAutoApply::over(extraction::ExtractionService::instance(), [](QString uid) {
+                    return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                }));
+        };
+        p.syncRuns = [] { return fw::syncRuns(); };
+        p.inAiSession = [](QString conversationId, std::function<Future<void>()> body) {
+            return dorvik::runInAiSession(conversationId.toStdString(), std::move(body));
+        };
+        // Lives as long as the process: fills still running at exit end with it.
+        return new extraction::ExtractionFillQueue(std::move(p));
+    }();
+    return *fills;
+}
+
+extraction::ExtractionAgent programAgent()
+{
+    if (const auto& saved = extraction::ExtractionService::instance().agent())
+        return *saved;
+    const std::optional<QString> organisation = currentWorkspaceUid();
+    const std::optional<QString> me = collection::CollectionService::me();
+    if (!organisation || !me)
+        throw StateError("No organisation is currently selected");
+    return extraction::ExtractionAgent(*organisation, *me, {}, fw::wallClock());
+}
+
+extraction::ReadChatsRun::Ports programReadChatsPorts()
+{
+    extraction::ReadChatsRun::Ports p;
+    p.visibleChats = []() -> Future<extraction::ReadChatsVisible> {
+        Future<std::vector<QString>> directRead = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
+        std::vector<QString> direct = co_await directRead;
+        Future<std::vector<QString>> groupRead = chat::ChatService::instance().fetchVisibleRoomIds(false, false);
+        std::vector<QString> groups = co_await groupRead;
+        co_return extraction::ReadChatsVisible{std::move(direct), std::move(groups)};
+    };
+    p.roomNames = [](QStringList ids) -> Future<std::map<QString, QString>> {
+        Future<std::map<QString, chat::ChatRoom>> reading =
+            chat::ChatService::instance().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        const std::map<QString, chat::ChatRoom> rooms = co_await reading;
+        std::map<QString, QString> names;
+        for (const auto& [id, room] : rooms)
+            names[id] = room.displayName();
+        co_return names;
+    };
+    p.begin = [](extraction::ExtractionFillRequest request) { return programFills().begin(std::move(request)); };
+    return p;
+}
+
+Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId)
+{
+    const extraction::ReadChatsRequest request = extraction::ReadChatsRun::requestOf(arguments, utils::nowInstant());
+    const std::vector<collection::Collection> all = collection::CollectionService::instance().types();
+    Future<extraction::ReadChatsResult> reading = extraction::ReadChatsRun::run(
+        programReadChatsPorts(), programAgent(), all, std::move(conversationId), {}, request);
+    const extraction::ReadChatsResult result = co_await reading;
+    co_return result.toToolText(QDateTime::currentDateTime()).toStdString();
+}
+
+std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer()
+{
+    static const std::shared_ptr<extraction::ExtractionFillOffer> offer = [] {
+        extraction::ExtractionFillOffer::Ports p;
+        p.scope = []() -> std::optional<std::pair<QString, QString>> {
+            const auto organisation = currentWorkspaceUid();
+            const auto user = collection::CollectionService::me();
+            if (!organisation || !user)
+                return std::nullopt;
+            return std::make_pair(*organisation, *user);
+        };
+        p.read = [](QString organisation) { return collection::CollectionService::instance().readFillOffer(organisation); };
+        p.write = [](QString organisation, std::optional<QJsonObject> stored) {
+            return collection::CollectionService::instance().writeFillOffer(organisation, std::move(stored));
+        };
+        return std::make_shared<extraction::ExtractionFillOffer>(std::move(p));
+    }();
+    return offer;
+}
+
+Future<void> acceptFillOffer(std::shared_ptr<extraction::ExtractionFillOffer> offer,
+                             std::vector<collection::Collection> collections)
+{
+    Future<extraction::ExtractionFillOffered> loading = offer->load();
+    const extraction::ExtractionFillOffered offered = (co_await loading).within(collections);
+    const extraction::ExtractionAgent agent = programAgent();
+    const auto collectionOf = [&](const QString& uid) -> std::optional<collection::Collection> {
+        for (const collection::Collection& c : collections)
+            if (c.uid() == uid)
+                return c;
+        return std::nullopt;
+    };
+
+    if (!offered.fresh.isEmpty()) {
+        extraction::ExtractionFillRequest read{.agent = agent};
+        for (const QString& uid : offered.fresh)
+            if (auto c = collectionOf(uid))
+                read.collections.push_back(*c);
+        read.kind = extraction::ExtractionFillKind::fill;
+        Future<void> started = fw::startOrFail(std::move(read));
+        co_await started;
+        Future<void> taken = offer->takeNew(offered.fresh);
+        co_await taken;
+    }
+    for (const QString& uid : offered.updated()) {
+        const std::optional<collection::Collection> c = collectionOf(uid);
+        if (!c)
+            continue;
+        QStringList blank;
+        if (offered.fields.contains(uid))
+            blank = offered.fields.at(uid);
+        QStringList options;
+        if (offered.options.contains(uid))
+            options = offered.options.at(uid);
+        extraction::ExtractionFillRequest refill{.agent = agent};
+        refill.collections = {*c};
+        refill.kind = extraction::ExtractionFillKind::refill;
+        // Option fields are refilled where records still hold a removed option; the
+        // launch works out which.
+        refill.refillTarget = extraction::ExtractionRefillTarget(uid, blank);
+        Future<void> started = fw::startOrFail(std::move(refill));
+        co_await started;
+        QStringList taken = blank;
+        taken << options;
+        Future<void> removed = offer->takeFields(uid, taken);
+        co_await removed;
+    }
+}
+
+} // namespace pellum::app

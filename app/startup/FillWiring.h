@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/collection/models/Collection.h"
+#include "services/extraction/fill/ExtractionFillOffer.h"
+#include "services/extraction/runner/ExtractionFill.h"
+#include "services/extraction/runner/ExtractionFillPlan.h"
+#include "services/extraction/runner/ReadChatsRun.h"
+
+#include <vector>
+
+namespace pellum::app {
+
+//! The program's fills: one queue for the process, made on first use over the program's
+//! chat, coverage and extraction services. Waiting requests live in memory only.
+extraction::ExtractionFillQueue& programFills();
+
+//! Launches the session of a fill. Until the session launcher is bound here, a fill that
+//! has chats to read fails its start with ExtractionStartException.
+Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
+
+//! The member's saved autopilot settings, else fresh ones for the workspace and user;
+//! StateError without a workspace or a signed-in user.
+extraction::ExtractionAgent programAgent();
+
+//! read_chats over the program's chats and fills.
+extraction::ReadChatsRun::Ports programReadChatsPorts();
+
+//! read_chats of the assistant conversation \a conversationId: the text for the model.
+Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId);
+
+//! The workspace's fill offer for the process, over the collection service's stored offer.
+std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer();
+
+//! Starts a first read of the offer's new collections (`fresh`) and takes them out of
+//! the offer, then a refill per collection with offered fields and takes those out; a
+//! start that cannot be made fails with ExtractionStartException and leaves the rest of
+//! the offer as it is.
+Future<void> acceptFillOffer(std::shared_ptr<extraction::ExtractionFillOffer> offer,
+                             std::vector<collection::Collection> collections);
+
+} // namespace pellum::app
