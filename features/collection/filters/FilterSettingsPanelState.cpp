@@ -71,39 +71,22 @@ void FilterSettingsPanelState::back()
 
 void FilterSettingsPanelState::buildTop()
 {
-    // The old page may be the sender of the signal that got here: it goes once control
-    // returns to the event loop.
-    if (m_listPage)
-        m_listPage->deleteLater();
-    if (m_configPage)
-        m_configPage->deleteLater();
-    m_listPage = nullptr;
-    m_configPage = nullptr;
+    // The old page may be the sender of the signal that got here.
+    m_page.release();
     if (m_steps.empty() || !m_scope || !m_ports) {
         emit stepChanged();
         return;
     }
-    const FilterSettingsStep& top = m_steps.back();
-    if (top.kind == FilterSettingsStep::Kind::list) {
-        m_listPage = new FilterPageState(
-            m_scope, *m_ports, [this](FilterSettingsStep step) { navigate(std::move(step)); },
-            [this](FilterSettingsStep step) { replace(std::move(step)); }, this);
-    } else {
-        FilterConfigPageParams params;
-        params.filter = top.filter;
-        params.canReplace = true;
-        const std::size_t at = m_steps.size() - 1;
-        params.onDraftChanged = [this, at](FieldValuePtr draft) {
-            if (at < m_steps.size() && m_steps[at].kind == FilterSettingsStep::Kind::config)
-                m_steps[at].filter = std::move(draft);
-        };
-        m_configPage = new FilterConfigPageState(m_scope, *m_ports, std::move(params), this);
-        connect(m_configPage, &FilterConfigPageState::back, this, &FilterSettingsPanelState::back,
-                Qt::QueuedConnection);
-        connect(
-            m_configPage, &FilterConfigPageState::replaceWithList, this,
-            [this] { replace(FilterSettingsStep::list()); }, Qt::QueuedConnection);
-    }
+    const std::size_t at = m_steps.size() - 1;
+    FilterStepMoves moves;
+    moves.navigate = [this](FilterSettingsStep step) { navigate(std::move(step)); };
+    moves.replace = [this](FilterSettingsStep step) { replace(std::move(step)); };
+    moves.back = [this] { back(); };
+    moves.keepDraft = [this, at](FieldValuePtr draft) {
+        if (at < m_steps.size() && m_steps[at].kind == FilterSettingsStep::Kind::config)
+            m_steps[at].filter = std::move(draft);
+    };
+    m_page = FilterStepPage::make(m_scope, *m_ports, m_steps.back(), std::move(moves), this);
     emit stepChanged();
 }
 

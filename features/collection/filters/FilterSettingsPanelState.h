@@ -2,6 +2,7 @@
 
 #include "features/collection/filters/FilterPageState.h"
 #include "features/collection/filters/FilterPorts.h"
+#include "features/collection/filters/FilterStepState.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -48,8 +49,8 @@ public:
     const std::vector<FilterSettingsStep>& steps() const { return m_steps; }
     bool onList() const { return m_steps.empty() || m_steps.back().kind == FilterSettingsStep::Kind::list; }
     int depth() const { return int(m_steps.size()); }
-    FilterPageState* listPage() const { return m_listPage; }
-    FilterConfigPageState* configPage() const { return m_configPage; }
+    FilterPageState* listPage() const { return m_page.list; }
+    FilterConfigPageState* configPage() const { return m_page.config; }
 
     void navigate(FilterSettingsStep step);
     void replace(FilterSettingsStep step);
@@ -71,8 +72,7 @@ private:
     QPointer<CollectionScopeState> m_scope;
     std::optional<FilterPorts> m_ports;
     std::vector<FilterSettingsStep> m_steps;
-    QPointer<FilterPageState> m_listPage;
-    QPointer<FilterConfigPageState> m_configPage;
+    FilterStepPage m_page;
 };
 
 } // namespace pellum::collection

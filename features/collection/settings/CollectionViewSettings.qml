@@ -8,9 +8,9 @@ import Pellum.Features.Collection
 // moved to the last one over 300 ms. Only the navigator moves the pages.
 //
 // Each opening of the panel starts a new history at the screen state's settings step.
-// The filter steps' pages are given as components (`filterPage`, `filterConfigPage`,
-// made with `host`, `scope`, `controller` and, for a filter, the step's index); until
-// then, and for the pages of the other steps, a titled placeholder stands in.
+// The filter steps show the list of filters and one filter's configuration, whose moves
+// are the navigator's (`filterPage`, `filterConfigPage`: components made with the step's
+// index); the pages of the other steps are a titled placeholder.
 Item {
     id: root
     objectName: "collectionViewSettings"
@@ -21,8 +21,8 @@ Item {
     property bool shownAsPage: false
     //! The narrow shell, or outside any shell a window of width class xs or sm.
     property bool narrow: shownAsPage || Responsive.isMobile
-    property Component filterPage: null
-    property Component filterConfigPage: null
+    property Component filterPage: filterListStep
+    property Component filterConfigPage: filterConfigStep
 
     readonly property alias controller: ctrl
     readonly property real pageOffset: pages.offset
@@ -168,6 +168,41 @@ Item {
             forward: function (name) { ctrl.navigateToNamed(name) }
         }
     }
+    // A filter step over the history entry at its index; the list and the configuration
+    // are two components, so that an entry changing between them gets a page anew.
+    component FilterStep: Item {
+        id: filterStep
+        property int stepIndex: -1
+        property string step: ""
+        objectName: "settingsPage_" + step
+        FilterStepState {
+            id: filterState
+            host: root.host
+            scope: root.scope
+            controller: ctrl
+            stepIndex: filterStep.stepIndex
+        }
+        Loader {
+            anchors.fill: parent
+            sourceComponent: filterState.listPage ? filterList : (filterState.configPage ? filterConfig : null)
+        }
+        Component {
+            id: filterList
+            Flickable {
+                contentHeight: listPage.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                FilterPage { id: listPage; width: parent.width; page: filterState.listPage; t: root.t }
+            }
+        }
+        Component {
+            id: filterConfig
+            FilterConfigPage { page: filterState.configPage; t: root.t }
+        }
+    }
+    Component { id: filterListStep; FilterStep {} }
+    Component { id: filterConfigStep; FilterStep {} }
+
     // The add-field pick: a new field at the end of the collection's fields.
     Component {
         id: fieldPickerPage

@@ -14,6 +14,10 @@ Rectangle {
     signal accept()
     signal decline()
 
+    // Reads the view's scope and its host, which may come after the banner is made, so
+    // the texts follow them.
+    function t(key) { return root.viewState.scope && root.viewState.scope.host ? root.viewState.t(key) : key }
+
     radius: Theme.radiusM
     color: Theme.colors.tertiaryContainer
     implicitHeight: visible ? row.implicitHeight + 2 * Theme.spaceM : 0
@@ -28,12 +32,12 @@ Rectangle {
         AppButton {
             objectName: "changeDecline"
             type: AppButton.Text
-            text: root.viewState.t("collections.review.update.reject")
+            text: root.t("collections.review.update.reject")
             pressHandler: function () { root.decline() }
         }
         AppButton {
             objectName: "changeAccept"
-            text: root.acceptLabel.length > 0 ? root.acceptLabel : root.viewState.t("collections.review.accept")
+            text: root.acceptLabel.length > 0 ? root.acceptLabel : root.t("collections.review.accept")
             isLoading: root.viewState.busy
             pressHandler: function () { root.accept() }
         }

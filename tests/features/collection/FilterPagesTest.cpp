@@ -7,6 +7,8 @@
 #include "features/collection/filters/FilterFieldPickerState.h"
 #include "features/collection/filters/FilterPageState.h"
 #include "features/collection/filters/FilterSettingsPanelState.h"
+#include "features/collection/filters/FilterStepState.h"
+#include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/models/UnreviewedFilter.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldFilter.h"
@@ -699,6 +701,60 @@ TEST_F(FilterPagesTest, OnlyThePseudoFilterShowsTheListWithItsRowAndAFullListSho
     list->addFilter();
     EXPECT_TRUE(list->showHint());
     EXPECT_TRUE(panel.onList()) << "nothing opened";
+}
+
+TEST_F(FilterPagesTest, TheNavigatorsFilterStepsMoveItsHistoryAndKeepTheDraftInIt)
+{
+    using Kind = CollectionStep::Kind;
+    auto scope = loaded();
+    CollectionSettingsController navigator;
+    navigator.navigateTo(CollectionStep(Kind::filter));
+    // Each history entry gets its page anew, as the panel makes one per entry.
+    const auto stepAt = [&](int index) { return std::make_unique<FilterStepState>(scope.get(), ports, &navigator, index); };
+    auto list = stepAt(1);
+    ASSERT_NE(list->listPage(), nullptr);
+    EXPECT_EQ(list->configPage(), nullptr);
+    EXPECT_EQ(stepAt(0)->listPage(), nullptr) << "the settings root is no filter step";
+    EXPECT_EQ(stepAt(0)->configPage(), nullptr);
+
+    // Nothing filtered: the list's entry becomes a new filter's.
+    list->listPage()->firstFrameDrawn();
+    ASSERT_EQ(navigator.count(), 2);
+    EXPECT_EQ(navigator.current().kind(), Kind::filterConfig);
+    auto config = stepAt(1);
+    ASSERT_NE(config->configPage(), nullptr);
+    EXPECT_FALSE(config->configPage()->isExisting());
+    config->configPage()->chooseCondition(FilterCondition::contains);
+    config->configPage()->setValueText(QStringLiteral("ab"));
+    ASSERT_TRUE(navigator.current().filter()) << "the entry keeps the draft";
+    EXPECT_EQ(dynamic_cast<const TextFieldFilter&>(*navigator.current().filter()).contains(), QStringLiteral("ab"));
+    EXPECT_FALSE(stepAt(1)->configPage()->isExisting()) << "a page made again on the entry starts from its draft";
+
+    // Apply of the first filter puts the list in the entry's place.
+    config->configPage()->applyFilter();
+    ASSERT_TRUE(eventually([&] { return navigator.current().kind() == Kind::filter; }));
+    EXPECT_EQ(navigator.count(), 2);
+    list = stepAt(1);
+    ASSERT_NE(list->listPage(), nullptr);
+    ASSERT_EQ(list->listPage()->rows().size(), 1);
+    EXPECT_EQ(list->listPage()->rows()[0].toMap()[QStringLiteral("description")], QStringLiteral("contains ab"));
+
+    // An active filter opens on top; a page no longer on top moves nothing.
+    list->listPage()->openFilter(0);
+    ASSERT_EQ(navigator.count(), 3);
+    EXPECT_EQ(navigator.current().kind(), Kind::filterConfig);
+    list->listPage()->openFilter(0);
+    EXPECT_EQ(navigator.count(), 3);
+    config = stepAt(2);
+    ASSERT_NE(config->configPage(), nullptr);
+    EXPECT_TRUE(config->configPage()->isExisting());
+    config->configPage()->deleteFilter();
+    ASSERT_TRUE(eventually([&] { return navigator.count() == 2; }));
+    EXPECT_EQ(navigator.current().kind(), Kind::filter);
+    EXPECT_TRUE(scope->filters().empty());
+    navigator.navigateBack();
+    EXPECT_EQ(navigator.current().kind(), Kind::settings) << "back from the filter step leads to the settings root";
+    settled(*scope);
 }
 
 // --- the field picker ---

@@ -38,7 +38,7 @@ TEST_F(CollectionPullChild, PullsOnce)
         GTEST_SKIP() << "the puller of CollectionPullSeenTest; it runs only as that test's child process";
     await(sync().syncCollections());
     reloadCache();
-    await(sync().pullRecords(false, true), std::chrono::seconds(120));
+    await(sync().pullRecords(false), std::chrono::seconds(120));
 }
 
 class CollectionPullSeenTest : public CollectionSyncTest
@@ -79,7 +79,7 @@ TEST_F(CollectionPullSeenTest, ThisDevicePullsAnotherDevicesWorkKeepsItsOwnEditA
     fillRemotely();
     ASSERT_TRUE(await(sync().syncCollections()));
     reloadCache();
-    EXPECT_TRUE(await(sync().pullRecords(false, true), std::chrono::seconds(120)));
+    EXPECT_TRUE(await(sync().pullRecords(false), std::chrono::seconds(120)));
     EXPECT_EQ(scalar("SELECT count(*) FROM collection_records").toInt(), kPulledRecords);
     EXPECT_EQ(pageRequests().size(), 3u);
     EXPECT_EQ(localText(pulledUid(1199), "seen-b"), "b1199");

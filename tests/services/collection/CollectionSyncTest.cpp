@@ -235,26 +235,37 @@ TEST_F(RecordPullTest, ACleanRowDifferingBelowOneSecondIsNotWritten)
 
 // --- resolution ---
 
-TEST_F(RecordPullTest, UnknownCollectionsByTurnKind)
+TEST_F(RecordPullTest, ACollectionMadeAfterTheTurnsCollectionSyncIsSyncedOnceAndItsRowsStored)
 {
-    createRemotely(textCollection("c2"));
-    pushRemotely("in-c2", "c2", {{"c2-a", "x"}});
-    pushRemotely("in-c1", "c1", {{"c1-a", "x"}});
-    // A full turn already synced the collections: the row is skipped and reported, the
-    // rest of the page is stored and the cursor moves on.
-    EXPECT_TRUE(await(sync().pullRecords(false, true)));
-    ASSERT_EQ(m_skipped.size(), 1u);
-    EXPECT_EQ(m_skipped[0].first, "in-c2");
-    EXPECT_EQ(m_skipped[0].second, "Record sync failed: dependent collections could not be resolved.");
-    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records").toInt(), 1);
+    // A whole turn whose collection sync (bringing c4) ran before c2 and its record were
+    // made, and its record page after: the page syncs the collections once more and stores
+    // the row, which the cursor passes.
+    createRemotely(textCollection("c4"));
+    m_onNextChange = [this] {
+        createRemotely(textCollection("c2"));
+        pushRemotely("in-c2", "c2", {{"c2-a", "x"}});
+        pushRemotely("in-c1", "c1", {{"c1-a", "x"}});
+    };
+    std::size_t collectionReads = m_server->requests("/rest/v1/collections").size();
+    EXPECT_TRUE(await(sync().sync()));
+    EXPECT_FALSE(m_onNextChange);
+    EXPECT_EQ(m_server->requests("/rest/v1/collections").size(), collectionReads + 2);
+    EXPECT_TRUE(m_skipped.empty());
+    EXPECT_EQ(localText("in-c2", "c2-a"), "x");
     EXPECT_EQ(recordsCursor()->uid, "in-c1");
-
-    // A records-only turn syncs the collections once and stores the row.
-    pushRemotely("in-c2", "c2", {{"c2-a", "y"}});
-    const std::size_t collectionReads = m_server->requests("/rest/v1/collections").size();
+    // A records-only pull meeting a new collection: one collection sync.
+    createRemotely(textCollection("c3"));
+    pushRemotely("in-c3", "c3", {{"c3-a", "y"}});
+    collectionReads = m_server->requests("/rest/v1/collections").size();
     EXPECT_TRUE(await(sync().pullRecords()));
     EXPECT_EQ(m_server->requests("/rest/v1/collections").size(), collectionReads + 1);
-    EXPECT_EQ(localText("in-c2", "c2-a"), "y");
+    EXPECT_EQ(localText("in-c3", "c3-a"), "y");
+
+    // Pages that all resolve sync no collections.
+    pushRemotely("in-c1", "c1", {{"c1-a", "z"}});
+    collectionReads = m_server->requests("/rest/v1/collections").size();
+    EXPECT_TRUE(await(sync().pullRecords()));
+    EXPECT_EQ(m_server->requests("/rest/v1/collections").size(), collectionReads);
 
     // A collection nobody has: skipped after the one sync, unless it is a tombstone.
     m_server->seed("INSERT INTO collection_records (seq_no, uid, organisation, collection, created_at, reviewed, chats, "
@@ -267,6 +278,7 @@ TEST_F(RecordPullTest, UnknownCollectionsByTurnKind)
     m_skipped.clear();
     EXPECT_TRUE(await(sync().pullRecords()));
     ASSERT_EQ(m_skipped.size(), 1u);
+    EXPECT_EQ(m_skipped[0].first, "orphan");
     EXPECT_EQ(m_skipped[0].second, "Record sync failed: dependent collections could not be resolved after re-sync.");
     EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE uid = 'in-c1'").toInt(), 0);
     EXPECT_EQ(recordsCursor()->uid, "in-c1");
@@ -278,18 +290,20 @@ TEST_F(RecordPullTest, UnknownFieldsSyncOnceThenLoseOnlyTheirValue)
     Collection changed = textCollection("c1", {"a", "b", "c"});
     await(m_other->schema("public").from("collections").upsert(json::parse(changed.toJson().dump()), "uid", false).execute());
     pushRemotely("r1", "c1", {{"c1-a", "x"}, {"c1-c", "new"}});
-    const std::size_t reads = m_server->requests("/rest/v1/collections").size();
+    std::size_t reads = m_server->requests("/rest/v1/collections").size();
     EXPECT_TRUE(await(sync().pullRecords()));
     EXPECT_EQ(m_server->requests("/rest/v1/collections").size(), reads + 1);
     EXPECT_EQ(localText("r1", "c1-c"), "new");
 
-    // A field that stays unknown: its value is dropped, the record is kept.
+    // A field that stays unknown after the one sync: its value is dropped, the record kept.
     m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('r1', 'c1-zz', "
                    "json_object('field', 'c1-zz', 'string', 'lost'), '2024-01-01T00:00:00Z')");
     m_server->seed("UPDATE collection_records SET modified_at = '2033-01-01T00:00:00.000000+00:00' WHERE uid = 'r1'");
-    EXPECT_TRUE(await(sync().pullRecords(false, true)) || true);
+    reads = m_server->requests("/rest/v1/collections").size();
+    await(sync().pullRecords());
     EXPECT_EQ(m_server->requests("/rest/v1/collections").size(), reads + 1);
     EXPECT_EQ(localText("r1", "c1-a"), "x");
+    EXPECT_EQ(localText("r1", "c1-c"), "new");
     EXPECT_FALSE(localText("r1", "c1-zz").has_value());
     EXPECT_TRUE(m_skipped.empty());
 }

@@ -26,7 +26,7 @@ protected:
     {
         for (const QString& uid : uids)
             draftRemotely(uid, QStringLiteral("drafted"), QStringLiteral("run-1"));
-        await(sync().pullRecords(false, true));
+        await(sync().pullRecords(false));
     }
     //! The p_uids of every call of \a procedure so far.
     std::vector<QStringList> calls(const std::string& procedure)

@@ -11,6 +11,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellum::test {
 
@@ -150,6 +151,8 @@ void CollectionSyncTest::restartRepository()
         [this]() {
             ++m_changes;
             reloadCache();
+            if (auto once = std::exchange(m_onNextChange, {}))
+                once();
             return Future<void>::ready();
         },
         [this](const QString& uid) -> SchemaFieldPtr {

@@ -113,6 +113,8 @@ protected:
     int m_organisationSyncs = 0;
     int m_changes = 0;
     std::vector<std::pair<QString, std::string>> m_skipped;
+    //! Run once inside the repository's next change report (after its cache reload).
+    std::function<void()> m_onNextChange;
     QTemporaryDir m_files;
     QSet<QString> m_cancelledUnder;
 };

@@ -25,7 +25,7 @@ protected:
     void draftAndPull(const QString& uid)
     {
         draftRemotely(uid);
-        await(sync().pullRecords(false, true));
+        await(sync().pullRecords(false));
     }
     //! Where the first request of \a path whose decoded query holds \a part stands in the log.
     std::size_t firstOf(const std::vector<backend::RecordedRequest>& log, const std::string& path, const std::string& part = {})

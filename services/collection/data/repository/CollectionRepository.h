@@ -159,10 +159,11 @@ public:
     Future<std::optional<SyncCursor>> readCursor(std::string key);
 
     //! Pulls the current workspace's changed records, then its record deletions, each page
-    //! stored together with its cursor; awaits onChanged after a change. A row that stays
-    //! unresolvable after its one sync is skipped, logged and reported. Run by the
-    //! synchronisation turns; \a typesFetched: the turn synced the collections already.
-    Future<bool> pullRecords(bool orgsFetched = false, bool typesFetched = false);
+    //! stored together with its cursor; awaits onChanged after a change. A page naming a
+    //! collection or field the device does not hold syncs the collections once, even when
+    //! its turn synced them before the page was read; a row that stays unresolvable after
+    //! that is skipped, logged and reported. Run by the synchronisation turns.
+    Future<bool> pullRecords(bool orgsFetched = false);
     //! Applies server rows fetched elsewhere; unreadable rows are logged, skipped and
     //! handed to \a onSkipped. The uids whose local row changed.
     Future<QSet<QString>> applyServerRecords(std::vector<Json> rows,
@@ -242,7 +243,7 @@ private:
     Future<std::optional<SyncCursor>> resumeFrom(std::string key);
     //! syncCollections, then onChanged when it reported a change.
     Future<void> syncCollectionsOnce();
-    Future<bool> pullRecordPages(QString organisation, bool orgsFetched, bool typesFetched);
+    Future<bool> pullRecordPages(QString organisation, bool orgsFetched);
     Future<bool> pullTombstonePages(QString organisation);
     //! A page's rows, then its cursor (inside the page's transaction).
     Future<void> storePage(std::vector<Record> records, QSet<QString> tombstones, std::string key, SyncCursor cursor,

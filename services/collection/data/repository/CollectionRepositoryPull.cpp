@@ -72,10 +72,10 @@ Future<void> keepApplied(Future<CollectionRepository::Applied> applying, std::sh
 
 namespace crp = collection_repository_pull;
 
-Future<bool> CollectionRepository::pullRecords(bool orgsFetched, bool typesFetched)
+Future<bool> CollectionRepository::pullRecords(bool orgsFetched)
 {
     const QString organisation = currentOrganisation();
-    Future<bool> records = pullRecordPages(organisation, orgsFetched, typesFetched);
+    Future<bool> records = pullRecordPages(organisation, orgsFetched);
     const bool recordsChanged = co_await records;
     Future<bool> deletions = pullTombstonePages(organisation);
     const bool deletionsChanged = co_await deletions;
@@ -95,7 +95,7 @@ Future<std::optional<SyncCursor>> CollectionRepository::resumeFrom(std::string k
     co_return cursor->lookedBack();
 }
 
-Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool orgsFetched, bool typesFetched)
+Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool orgsFetched)
 {
     const std::string key = recordsCursorKey(organisation);
     Future<std::optional<SyncCursor>> start = resumeFrom(key);
@@ -109,9 +109,13 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
         const std::size_t size = page.size();
         const SyncCursor next{crp::requiredText(page.back(), "modified_at", "A record row"),
                               crp::requiredText(page.back(), "uid", "A record row")};
+        // The page was read after any collection sync of its turn: a collection or field
+        // made in between is not on this device yet, and a row given up for it would be
+        // passed by the cursor for good. So a page naming one syncs the collections once
+        // more (no request when every row resolves).
         Future<Resolved> resolving = resolveRows(
             std::move(page), orgsFetched, [this](const QString& uid, std::exception_ptr error) { skippedByPull(uid, error); },
-            typesFetched);
+            false);
         Resolved resolved = co_await resolving;
         auto applied = std::make_shared<Applied>();
         Future<void> stored = local().records().transaction(

@@ -86,7 +86,7 @@ Future<bool> CollectionRepository::fullTurn(std::shared_ptr<Completer<bool>> pul
 Future<bool> CollectionRepository::recordsTurn(std::shared_ptr<Completer<bool>> pulled,
                                                std::shared_ptr<Completer<bool>> pushed)
 {
-    Future<void> pull = crt::settlePull(m_recordsLock.run([this]() { return pullRecords(false, false); }), pulled);
+    Future<void> pull = crt::settlePull(m_recordsLock.run([this]() { return pullRecords(false); }), pulled);
     co_await pull;
     Future<void> push = pushThenFollowUp(pushed);
     co_await push;
@@ -101,9 +101,8 @@ Future<bool> CollectionRepository::pullCollectionsAndRecords()
         Future<void> reloaded = m_onChanged();
         co_await reloaded;
     }
-    // The collections were synchronised just now: resolving the records does not sync
-    // them again.
-    Future<bool> records = pullRecords(false, true);
+    // A record page naming a collection made since the sync above syncs them once more.
+    Future<bool> records = pullRecords(false);
     const bool recordsChanged = co_await records;
     co_return collectionsChanged || recordsChanged;
 }
