@@ -185,9 +185,16 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
     const std::vector<QString> stored = draft->draft();
     for (const QString& uid : stored)
         QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, uid));
-    for (const char* option : {"o-open", "o-won", "o-lost"})
+    if (stored.empty())
+        return fail("the seeded record has no options ticked");
+    // Unticking a stored option after ticking all three leaves a set unlike the stored one.
+    QJsonArray expected;
+    for (const char* option : {"o-open", "o-won", "o-lost"}) {
         QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, QString::fromLatin1(option)));
-    QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, QStringLiteral("o-open")));
+        if (stored.front() != QLatin1String(option))
+            expected.append(QString::fromLatin1(option));
+    }
+    QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, stored.front()));
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-09-typed-editors")))
         return false;
@@ -204,13 +211,20 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
                     tagsValue = t;
             }
             return !numberValue.isEmpty() && !tagsValue.isEmpty();
-        }, 60000))
+        }, 60000)) {
+        const QStringList pushes = recordPushes(base).mid(pushesBefore);
+        std::printf("walkthrough: %d pushes since the edits\n", int(pushes.size()));
+        for (const QString& body : pushes)
+            std::printf("walkthrough: push %s\n", qPrintable(body.left(600)));
         return fail("the number and the options were not pushed");
+    }
+    numberValue = numberValue.value(QStringLiteral("value")).toObject();
+    tagsValue = tagsValue.value(QStringLiteral("value")).toObject();
     if (numberValue.value(QStringLiteral("number")).toDouble() != 1500)
         return std::printf("walkthrough: %s\n", QJsonDocument(numberValue).toJson(QJsonDocument::Compact).constData()),
                fail("the pushed number is not 1500");
     const QJsonArray list = tagsValue.value(QStringLiteral("list")).toArray();
-    if (list != QJsonArray{QStringLiteral("o-won"), QStringLiteral("o-lost")})
+    if (list != expected)
         return std::printf("walkthrough: %s\n", QJsonDocument(tagsValue).toJson(QJsonDocument::Compact).constData()),
                fail("the pushed options are not the two left ticked, in ticking order");
     std::printf("walkthrough: \"1.5e3\" pushed as 1500; three ticks and one untick pushed two options\n");
@@ -255,6 +269,8 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
         return fail("the record view's file field has no editable file editor with its file");
     if (!place || !place->editable() || !place->address().contains(QLatin1String("Amsterdam")))
         return fail("the record view's location field has no editable location editor with its address");
+    if (!typedEditorsBlock(window, base, collection, view, out))
+        return false;
     QQuickItem* viewItem = find(window, QStringLiteral("recordView"));
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-05-file-and-place")))
@@ -312,7 +328,7 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
     if (!spin([&] { return sheet->property("share").value<QObject*>() == nullptr; }, 10000))
         return fail("the share sheet did not close");
     std::printf("walkthrough: file and location editors, their panels and send to chat in the record view\n");
-    return typedEditorsBlock(window, base, collection, view, out);
+    return true;
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)

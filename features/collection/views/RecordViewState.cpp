@@ -455,13 +455,18 @@ void RecordViewState::openChats()
 
 void RecordViewState::dispose()
 {
-    for (TextWidgetState* editor : std::as_const(m_textEditors))
+    // The view's items may still be bound to the editors while they are taken down, so
+    // the editors go after them.
+    for (TextWidgetState* editor : std::as_const(m_textEditors)) {
         editor->dispose();
-    qDeleteAll(m_textEditors);
+        editor->deleteLater();
+    }
     m_textEditors.clear();
-    qDeleteAll(m_checkboxes);
+    for (CheckboxWidgetState* editor : std::as_const(m_checkboxes))
+        editor->deleteLater();
     m_checkboxes.clear();
-    qDeleteAll(m_fieldEditors);
+    for (QObject* editor : std::as_const(m_fieldEditors))
+        editor->deleteLater();
     m_fieldEditors.clear();
     if (m_stopWatchingReview) {
         m_stopWatchingReview();

@@ -329,10 +329,16 @@ void RecordsTableState::rebuild()
     }
     const int skeleton = m_scope->isLoading() && rows.empty() ? kSkeletonRows : 0;
     m_model->setContent(std::move(columns), std::move(rows), skeleton);
-    // The cells that drew the states no longer shown are gone with the reset; their
-    // states go once the views let go of them.
+    // The table's pooled cells may still hold the states no longer shown until they are
+    // reused, so those states are kept a while; the oldest go once many have gathered.
     for (QObject* gone : std::as_const(oldEditors))
-        gone->deleteLater();
+        m_retiredEditors.push_back(gone);
+    if (m_retiredEditors.size() > kRetiredEditorLimit) {
+        const std::size_t drop = m_retiredEditors.size() - kRetiredEditorLimit / 2;
+        for (std::size_t i = 0; i < drop; ++i)
+            m_retiredEditors[i]->deleteLater();
+        m_retiredEditors.erase(m_retiredEditors.begin(), m_retiredEditors.begin() + std::ptrdiff_t(drop));
+    }
     emit contentChanged();
     emit selectionChanged();
 }

@@ -8,6 +8,8 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace pellum::collection {
 
 class CollectionFeatureHost;
@@ -127,6 +129,9 @@ private:
     // Kept from one rebuild to the next for the cells still shown, so a page drawn again
     // keeps its editors' states.
     QHash<QString, QObject*> m_cellEditors;
+    // States no longer shown, oldest first.
+    std::vector<QObject*> m_retiredEditors;
+    static constexpr std::size_t kRetiredEditorLimit = 2000;
 };
 
 } // namespace pellum::collection
