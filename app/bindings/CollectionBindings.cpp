@@ -262,7 +262,7 @@ collection::CollectionSyncPorts syncPorts()
 }
 
 //! The collection screen's navigation, messages and record lookups over the program's
-//! services; the opened-collection counter waits for the usage service.
+//! services; the opened-collection counter is set beside the screens' usage.
 collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 {
     collection::CollectionScreenPorts p;
@@ -517,6 +517,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.recordView = cb::recordViewPorts();
     ports.screen = cb::screenPorts(to);
     ports.recordChats = cb::recordChatsPorts(ports.recordView);
+    // The opened collection is counted with the screens' other usage, until the usage
+    // service exists.
+    ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
+        if (usage)
+            usage->collectionOpened(collectionUid);
+    };
     ports.isConnected = &cb::connectedNow;
     ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,

@@ -56,7 +56,9 @@ Item {
                 objectName: "contactChips"
                 visible: root.hasChips
                 y: 4
-                width: root.row && root.row.oneLine ? implicitWidth : root.width
+                // On one line the chips never wrap: the flow is given room for all of them and its
+                // implicit width is that line's.
+                width: root.row && root.row.oneLine ? 100000 : root.width
                 spacing: 4
                 Repeater {
                     model: root.editor ? root.editor.chipUids : []

@@ -2,10 +2,15 @@
 
 #include "features/collection/field_editors/ContactWidgetState.h"
 #include "features/collection/field_editors/DateWidgetState.h"
+#include "features/collection/field_editors/FileWidgetState.h"
+#include "features/collection/field_editors/LocationWidgetState.h"
 #include "features/collection/field_editors/MultiSelectWidgetState.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
 #include "features/collection/field_editors/SelectWidgetState.h"
 #include "features/collection/field_editors/TeamMembersWidgetState.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
 
 namespace pellum::collection {
 
@@ -32,6 +37,13 @@ QObject* makeFieldEditorState(const FieldEditorPorts& ports, FieldEditorInputs i
     case FieldType::multiContact:
         return new ContactWidgetState(in.field, in.value, in.onChanged, in.entity, in.singleLine, in.showAll,
                                       ports.contact, unknownUser, parent);
+    case FieldType::file:
+        return new FileWidgetState(ports.file, std::dynamic_pointer_cast<const FileSchemaField>(in.field),
+                                   std::dynamic_pointer_cast<const FileValue>(in.value), in.onChanged, in.record,
+                                   in.singleLine, in.showAll, parent);
+    case FieldType::location:
+        return new LocationWidgetState(ports.location, in.field, std::dynamic_pointer_cast<const LocationValue>(in.value),
+                                       in.onChanged, in.entity.value_or(QString()), parent);
     default: return nullptr;
     }
 }
@@ -46,6 +58,10 @@ void updateFieldEditorState(QObject* state, SchemaFieldPtr field, FieldValuePtr 
         select->setInputs(std::move(field), std::move(value));
     else if (auto* draft = qobject_cast<DraftChoiceState*>(state))
         draft->setInputs(std::move(field), std::move(value));
+    else if (auto* files = qobject_cast<FileWidgetState*>(state))
+        files->setValue(std::dynamic_pointer_cast<const FileValue>(value));
+    else if (auto* place = qobject_cast<LocationWidgetState*>(state))
+        place->setValue(std::dynamic_pointer_cast<const LocationValue>(value));
 }
 
 } // namespace pellum::collection

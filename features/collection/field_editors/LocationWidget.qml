@@ -64,6 +64,7 @@ Item {
 
     AppPopoverButton {
         id: popover
+        objectName: "locationPopover"
         width: root.width
         height: root.height
         fixedWidth: Math.max(280, Math.min(360, root.width))

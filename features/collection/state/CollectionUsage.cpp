@@ -41,4 +41,10 @@ void RecordingCollectionUsage::collectionSearched(int totalCount)
     qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
 }
 
+void RecordingCollectionUsage::collectionOpened(const QString& collectionUid)
+{
+    m_lines << QStringLiteral("collectionOpened ") + collectionUid;
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
 } // namespace pellum::collection

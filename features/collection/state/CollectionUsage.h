@@ -32,10 +32,12 @@ public:
     }
     virtual void filterChanged(const QString& fieldUid, bool added) = 0;
     virtual void collectionSearched(int totalCount) = 0;
+    //! A collection screen showed \a collectionUid.
+    virtual void collectionOpened(const QString& collectionUid) { (void)collectionUid; }
 };
 
 //! \brief Keeps every report as a line ("count pageChanged", "filterChanged f1 true",
-//! "collectionSearched 12"), in order; it stands for the usage service until that exists
+//! "collectionSearched 12", "collectionOpened c1"), in order; it stands for the usage service until that exists
 //! and lets tests read what was reported.
 class RecordingCollectionUsage : public CollectionUsage
 {
@@ -44,6 +46,7 @@ public:
     void countCollectionBy(CollectionUsageCount member, int step) override;
     void filterChanged(const QString& fieldUid, bool added) override;
     void collectionSearched(int totalCount) override;
+    void collectionOpened(const QString& collectionUid) override;
 
     const QStringList& lines() const { return m_lines; }
     void clear() { m_lines.clear(); }

@@ -42,6 +42,7 @@ Item {
         onCloseRequested: root.closeRequested()
         onContinueRequested: uid => root.continueRequested(uid)
         onChatsRequested: root.openChats()
+        onWarning: function (text) { Snackbars.showWarning(text) }
     }
 
     Component.onDestruction: recordState.dispose()

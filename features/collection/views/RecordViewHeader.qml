@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Chat
 import Pellum.Features.Collection
 
 // The record view's header: close or back, the full-width toggle, the sync indicator and
@@ -18,6 +19,15 @@ RowLayout {
     signal closeRequested()
     signal toggleFullWidth()
     signal deleteAsked()
+
+    // Opens the share sheet with the record's text and files; nothing when both are empty.
+    function sendToChat() {
+        if (!root.viewState.canSendToChat())
+            return
+        const laidOut = shareIcon.width > 0 && shareIcon.height > 0
+        shareToChat.show(laidOut ? shareIcon : null, root.viewState.shareFiles(), root.viewState.shareText(),
+                         root.viewState.sendContext())
+    }
 
     spacing: Theme.spaceXS
 
@@ -61,6 +71,15 @@ RowLayout {
                         wrapMode: Text.Wrap
                         text: root.viewState.t("collections.record_not_synced")
                     }
+                    AppButton {
+                        objectName: "recordSyncRetry"
+                        type: AppButton.Text
+                        text: root.viewState.t("common.retry")
+                        pressHandler: function () {
+                            offline.popover.dismiss()
+                            root.viewState.retrySync()
+                        }
+                    }
                 }
             }
         }
@@ -79,9 +98,21 @@ RowLayout {
                 text: root.viewState.t("collections.settings_menu.share_menu.copy_record")
                 leadingIcon: "content_copy"
                 pressHandler: function () { shareMenu.close(); root.viewState.copy() }
+            },
+            AppPopupMenuItem {
+                objectName: "recordSendToChat"
+                text: root.viewState.t("collections.settings_menu.share_menu.send_to_chat")
+                leadingIcon: "send"
+                pressHandler: function () { shareMenu.close(); root.sendToChat() }
             }
         ]
         AppIconButton { id: shareIcon; icon: "share" }
+    }
+    // The share sheet of send to chat, anchored at the share button.
+    ShareToChat {
+        id: shareToChat
+        objectName: "recordShareToChat"
+        Layout.maximumWidth: 0
     }
     AppPopupMenu {
         id: moreMenu

@@ -10,9 +10,11 @@
 #include "features/collection/state/CollectionScope.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/views/RecordViewController.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/extensions/ShareFormatExtension.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "services/extraction/models/AiRecordChange.h"
 
@@ -320,6 +322,7 @@ QObject* RecordViewState::fieldEditor(const QString& fieldUid)
     inputs.value = std::move(value);
     inputs.onChanged = saver();
     inputs.entity = m_recordUid;
+    inputs.record = std::make_shared<const Record>(m_controller->record());
     inputs.showAll = true;
     QObject* editor = makeFieldEditorState(m_scope->host()->fieldEditorPorts(), std::move(inputs),
                                            text(QStringLiteral("common.unknown_user")), this);
@@ -370,6 +373,58 @@ QString RecordViewState::shareText() const
     return shareContent(m_controller->record(), *c).text;
 }
 
+QVariantList RecordViewState::shareFiles() const
+{
+    QVariantList out;
+    if (!m_controller)
+        return out;
+    for (const FieldValuePtr& value : m_controller->record().values()) {
+        const auto* files = dynamic_cast<const FileValue*>(value.get());
+        if (!files)
+            continue;
+        for (const files::RemoteFile& file : files->files()) {
+            QVariantMap plain = file.toLocalJson().toVariantMap();
+            if (file.localFile)
+                plain.insert(QStringLiteral("localFile"), *file.localFile);
+            out << plain;
+        }
+    }
+    return out;
+}
+
+bool RecordViewState::canSendToChat() const
+{
+    return !shareText().trimmed().isEmpty() || !shareFiles().isEmpty();
+}
+
+QVariantMap RecordViewState::sendContext()
+{
+    QVariantMap context;
+    if (!m_controller)
+        return context;
+    for (const auto& [key, value] :
+         CollectionAnalytics::sendContext(m_controller->record(), "picker", "record_view", {}))
+        context.insert(QString::fromStdString(key), QString::fromStdString(value));
+    if (m_scope && m_scope->host()) {
+        const RecordViewPorts& ports = m_scope->host()->recordViewPorts();
+        if (ports.usage)
+            ports.usage->count(QStringLiteral("recordShareOpened"));
+    }
+    return context;
+}
+
+void RecordViewState::retrySync()
+{
+    if (!m_scope || !m_scope->host())
+        return;
+    CollectionFeatureHost* host = m_scope->host();
+    if (!host->isConnected()) {
+        emit warning(text(QStringLiteral("collections.record_not_synced")));
+        return;
+    }
+    host->syncPorts().retry();
+}
+
 void RecordViewState::copy()
 {
     const QString shared = shareText();
@@ -400,13 +455,18 @@ void RecordViewState::openChats()
 
 void RecordViewState::dispose()
 {
-    for (TextWidgetState* editor : std::as_const(m_textEditors))
+    // The view's items may still be bound to the editors while they are taken down, so
+    // the editors go after them.
+    for (TextWidgetState* editor : std::as_const(m_textEditors)) {
         editor->dispose();
-    qDeleteAll(m_textEditors);
+        editor->deleteLater();
+    }
     m_textEditors.clear();
-    qDeleteAll(m_checkboxes);
+    for (CheckboxWidgetState* editor : std::as_const(m_checkboxes))
+        editor->deleteLater();
     m_checkboxes.clear();
-    qDeleteAll(m_fieldEditors);
+    for (QObject* editor : std::as_const(m_fieldEditors))
+        editor->deleteLater();
     m_fieldEditors.clear();
     if (m_stopWatchingReview) {
         m_stopWatchingReview();

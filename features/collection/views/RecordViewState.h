@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -83,8 +84,9 @@ public:
     //! The editor of a text or yes/no field of the shown record.
     Q_INVOKABLE pellum::collection::TextWidgetState* textEditor(const QString& fieldUid);
     Q_INVOKABLE pellum::collection::CheckboxWidgetState* checkboxEditor(const QString& fieldUid);
-    //! The editor state of a number, price, date, select, status, multi-select or person
-    //! field of the shown record (the `editorState` of FieldWidgets); null for other kinds.
+    //! The editor state of a number, price, date, select, status, multi-select, person,
+    //! contact, file or location field of the shown record (the `editorState` of
+    //! FieldWidgets); null for other kinds.
     Q_INVOKABLE QObject* fieldEditor(const QString& fieldUid);
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
@@ -94,6 +96,16 @@ public:
     Q_INVOKABLE void copy();
     //! The record's share text (send to chat offers it with the record's files).
     Q_INVOKABLE QString shareText() const;
+    //! Every file of every file value of the record, in value and file order, as the
+    //! stored-file maps the share sheet takes.
+    Q_INVOKABLE QVariantList shareFiles() const;
+    //! Whether send to chat has anything to send: a share text that is not blank, or a file.
+    Q_INVOKABLE bool canSendToChat() const;
+    //! Where a send to chat from this view started, for the share sheet's reports; counts
+    //! the usage "recordShareOpened".
+    Q_INVOKABLE QVariantMap sendContext();
+    //! The sync indicator's retry: the collection sync while online, else the warning.
+    Q_INVOKABLE void retrySync();
     Q_INVOKABLE void answerDelete(bool confirmed);
     Q_INVOKABLE void openChats();
     Q_INVOKABLE QString t(const QString& key) const;
@@ -109,6 +121,8 @@ signals:
     void closeRequested();
     void continueRequested(const QString& recordUid);
     void chatsRequested();
+    //! A warning for the snackbar.
+    void warning(const QString& text);
 
 private:
     void maybeStart();

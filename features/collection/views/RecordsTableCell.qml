@@ -24,6 +24,7 @@ Rectangle {
     required property int syncStatus
     required property bool skeleton
     required property real skeletonFraction
+    required property QtObject editorState
     property var table: null
     property var tableState: null
     property color rowColor: Theme.colors.surface
@@ -84,6 +85,7 @@ Rectangle {
             checked: root.checked
             empty: root.empty
             maxLines: root.maxLines
+            editorState: root.editorState
         }
         SystemFieldWidget {
             visible: !root.skeleton && (root.kind === 3 || root.kind === 4) && value.length > 0

@@ -47,6 +47,7 @@ QVariant RecordsTableModel::data(const QModelIndex& index, int role) const
     case PendingChangeRole: return row.pendingChange;
     case SeqNoRole: return row.seqNo;
     case SyncStatusRole: return int(row.sync);
+    case EditorStateRole: return QVariant::fromValue(cell.editorState);
     default: return {};
     }
 }
@@ -68,7 +69,8 @@ QHash<int, QByteArray> RecordsTableModel::roleNames() const
             {SeqNoRole, "seqNo"},
             {SyncStatusRole, "syncStatus"},
             {SkeletonRole, "skeleton"},
-            {SkeletonFractionRole, "skeletonFraction"}};
+            {SkeletonFractionRole, "skeletonFraction"},
+            {EditorStateRole, "editorState"}};
 }
 
 namespace records_table_model_local {

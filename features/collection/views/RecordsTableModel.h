@@ -41,6 +41,7 @@ public:
         SyncStatusRole,
         SkeletonRole,
         SkeletonFractionRole,
+        EditorStateRole,
     };
 
     struct Cell
@@ -48,6 +49,10 @@ public:
         FieldCell field;
         QString text;
         bool muted = false;
+        //! The read-only state of the kind's own editor (chips of options, persons,
+        //! contacts and files, the place), owned by the table's state; null for the kinds
+        //! drawn from their text.
+        QObject* editorState = nullptr;
     };
     struct Row
     {

@@ -69,6 +69,23 @@ std::optional<std::string> CollectionAnalytics::sessionOf(const Record& record, 
     return session(record.data().run, record.data().conversation, runs);
 }
 
+CollectionAnalytics::Properties CollectionAnalytics::sendContext(const Record& record, const std::string& method,
+                                                                 const std::string& surface,
+                                                                 const AnalyticsRunLookup& runs,
+                                                                 const std::optional<std::string>& sessionId,
+                                                                 const std::optional<std::string>& traceId)
+{
+    Properties context{{"method", method},
+                       {"surface", surface},
+                       {"source", recordSource(record, runs)},
+                       {"collection_id", record.collectionUid().toStdString()}};
+    if (sessionId)
+        context.emplace("$ai_session_id", *sessionId);
+    if (traceId)
+        context.emplace("$ai_trace_id", *traceId);
+    return context;
+}
+
 ReviewedItem ReviewedItem::record(const Record& record, const AnalyticsRunLookup& runs)
 {
     return {record.collectionUid(),

@@ -77,6 +77,11 @@ public:
     //! aiSource of the record, "manual" when none.
     static std::string recordSource(const Record& record, const AnalyticsRunLookup& runs);
     static std::optional<std::string> sessionOf(const Record& record, const AnalyticsRunLookup& runs);
+    //! Where a record sent into a chat started: "method", "surface", "source" (the
+    //! record's source), "collection_id", and "$ai_session_id" and "$ai_trace_id" when given.
+    static Properties sendContext(const Record& record, const std::string& method, const std::string& surface,
+                                  const AnalyticsRunLookup& runs, const std::optional<std::string>& sessionId = {},
+                                  const std::optional<std::string>& traceId = {});
 
     //! One "record_draft_reviewed" per group of \a items with one session and source, in
     //! the order groups first appear; \a properties are added last. An acceptance also

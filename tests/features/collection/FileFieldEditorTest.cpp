@@ -3,6 +3,7 @@
 // going away, removal, where files may open from, and the media viewer's video.
 #include "core/async/Clock.h"
 #include "core/ui/VideoPlayer.h"
+#include "features/collection/field_editors/FieldEditorStates.h"
 #include "features/collection/field_editors/FileOpening.h"
 #include "features/collection/field_editors/FileWidgetState.h"
 #include "features/collection/field_editors/MediaViewerState.h"
@@ -265,6 +266,39 @@ TEST_F(FileEditorWorld, AOneFileFieldKeepsTheLastPickAndQueuesEveryReplacedFile)
     EXPECT_EQ(value.id(), 41) << "the value keeps its id";
     EXPECT_EQ(value.entity(), QStringLiteral("r1"));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileEditorWorld, TheDispatcherMakesTheFileEditorEditableOnlyWithTheRecordAndFollowsNewValues)
+{
+    const auto f = field(FileType::other, true);
+    FieldEditorPorts all;
+    all.file = ports({QStringLiteral("scan.pdf"), QStringLiteral("photo.png")});
+    QObject owner;
+    FieldEditorInputs inputs;
+    inputs.field = f;
+    inputs.value = valueOf(f, {stored(QStringLiteral("old.pdf"), FileType::document)});
+    inputs.onChanged = [this](FieldValuePtr v) { saved.push_back(std::dynamic_pointer_cast<const FileValue>(v)); };
+    inputs.entity = QStringLiteral("r1");
+    inputs.showAll = true;
+
+    FieldEditorInputs withoutRecord = inputs;
+    auto* bare = qobject_cast<FileWidgetState*>(makeFieldEditorState(all, withoutRecord, {}, &owner));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->editable()) << "files are added to a record; without one the editor only shows";
+
+    inputs.record = record;
+    auto* state = qobject_cast<FileWidgetState*>(makeFieldEditorState(all, inputs, {}, &owner));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->parent(), &owner);
+    ASSERT_TRUE(state->editable());
+    await(state->pick());
+    ASSERT_EQ(saved.size(), 1u) << "one change for the batch";
+    EXPECT_EQ(saved[0]->files().size(), 3u);
+    EXPECT_EQ(saved[0]->files()[2].path.section(QLatin1Char('/'), 0, 2), QStringLiteral("org-1/c-1/r1"))
+        << "a new file goes under the record's folder";
+
+    updateFieldEditorState(state, f, saved[0]);
+    EXPECT_EQ(state->count(), 3) << "the host's newest value reaches the editor";
 }
 
 TEST_F(FileEditorWorld, ASeveralFileFieldAppendsThePicksAndStaysBusyUntilEachIsResolved)

@@ -2,6 +2,7 @@
 // the test releases one by one: numbered searches, the dropdown's entries, place details,
 // map taps and their addresses, removal, and the one save on close.
 #include "core/async/Clock.h"
+#include "features/collection/field_editors/FieldEditorStates.h"
 #include "features/collection/field_editors/LocationPickerState.h"
 #include "features/collection/field_editors/LocationWidgetState.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
@@ -394,6 +395,35 @@ TEST_F(LocationWidgetTest, ClosingSavesNothingUnlessThePointOrTheAddressChanged)
         w->closed();
         EXPECT_TRUE(saved.empty()) << c.what;
     }
+}
+
+TEST_F(LocationWidgetTest, TheDispatcherMakesTheLocationEditorThatSavesForItsRecordAndFollowsNewValues)
+{
+    FieldEditorPorts all;
+    all.location.places = [this]() -> location::LocationService& { return places; };
+    QObject owner;
+    FieldEditorInputs inputs;
+    inputs.field = field;
+    inputs.value = stored(1, 2, "Here");
+    inputs.onChanged = [this](FieldValuePtr v) { saved.push_back(std::dynamic_pointer_cast<const LocationValue>(v)); };
+    inputs.entity = QStringLiteral("r1");
+    auto* w = qobject_cast<LocationWidgetState*>(makeFieldEditorState(all, inputs, {}, &owner));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->editable());
+    EXPECT_EQ(w->address(), QStringLiteral("Here"));
+    w->opened();
+    w->pendingChanged({3, 4, QStringLiteral("There"), std::nullopt});
+    w->closed();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]->address(), QStringLiteral("There"));
+    EXPECT_EQ(saved[0]->entity(), QStringLiteral("r1"));
+    updateFieldEditorState(w, field, saved[0]);
+    EXPECT_EQ(w->address(), QStringLiteral("There")) << "the host's newest value reaches the editor";
+
+    inputs.onChanged = {};
+    auto* shown = qobject_cast<LocationWidgetState*>(makeFieldEditorState(all, inputs, {}, &owner));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->editable()) << "without a change handler it only shows the place";
 }
 
 TEST_F(LocationWidgetTest, ATapWithoutAnAddressSavesOnceOnCloseNamedByItsCoordinates)

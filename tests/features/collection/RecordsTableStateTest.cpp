@@ -1,6 +1,10 @@
 #include "core/errors/Errors.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScope.h"
+#include "features/collection/field_editors/FileWidgetState.h"
+#include "features/collection/field_editors/LocationWidgetState.h"
+#include "features/collection/field_editors/MultiSelectWidgetState.h"
+#include "features/collection/field_editors/SelectWidgetState.h"
 #include "features/collection/views/PaginationState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "tests/features/collection/ScopeFixture.h"
@@ -315,6 +319,104 @@ TEST_F(SyncRefreshTest, AFailedCollectionSyncEndsTheRefreshWithoutTheExtractionS
     answer("contacts");
     EXPECT_TRUE(eventually([&] { return refreshed.count() == 1; })) << "the gesture ends";
     EXPECT_FALSE(started("extraction"));
+}
+
+
+TEST_F(ScopeTest, ChipAndPlaceCellsDrawThroughReadOnlyEditorsKeptAcrossLoads)
+{
+    std::vector<FieldValuePtr> values;
+    for (const SchemaFieldPtr& field : m_collection->fields())
+        values.push_back(sampleValue(field, QStringLiteral("r1")));
+    Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"), values);
+    make.seqNo = 1;
+    make.id = 1;
+    make.reviewed = true;
+    storeRecord(Record::make(std::move(make)));
+    storeOne(QStringLiteral("r2"), 2, true, QStringLiteral("u1")); // no values at all
+
+    CollectionFeatureHost::Ports ports;
+    ports.scope = this->ports();
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    CollectionFeatureHost host(std::move(ports));
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2; }));
+    RecordsTableState table(&host, nullptr);
+    table.setScope(scope.get());
+
+    const RecordsTableModel& model = *table.model();
+    const auto rowOf = [&](const QString& uid) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.data(model.index(r, 0), RecordsTableModel::UidRole).toString() == uid)
+                return r;
+        return -1;
+    };
+    const auto stateAt = [&](const QString& uid, const QString& fieldUid) -> QObject* {
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.columns()[std::size_t(c)].id == fieldUid)
+                return model.data(model.index(rowOf(uid), c), RecordsTableModel::EditorStateRole).value<QObject*>();
+        ADD_FAILURE() << "no column " << fieldUid.toStdString();
+        return nullptr;
+    };
+    ASSERT_GE(rowOf(QStringLiteral("r1")), 0);
+
+    // By kind: the class of the cell's editor state, or none for the kinds drawn as text.
+    const std::map<FieldType, const char*> expected = {
+        {FieldType::text, nullptr},
+        {FieldType::number, nullptr},
+        {FieldType::price, nullptr},
+        {FieldType::boolean, nullptr},
+        {FieldType::date, nullptr},
+        {FieldType::select, "pellum::collection::SelectWidgetState"},
+        {FieldType::status, "pellum::collection::SelectWidgetState"},
+        {FieldType::multiSelect, "pellum::collection::MultiSelectWidgetState"},
+        {FieldType::location, "pellum::collection::LocationWidgetState"},
+        {FieldType::file, "pellum::collection::FileWidgetState"},
+        {FieldType::contact, "pellum::collection::ContactWidgetState"},
+        {FieldType::multiContact, "pellum::collection::ContactWidgetState"},
+        {FieldType::person, "pellum::collection::TeamMembersWidgetState"},
+        {FieldType::multiPerson, "pellum::collection::TeamMembersWidgetState"},
+    };
+    std::map<QString, QPointer<QObject>> first;
+    for (const SchemaFieldPtr& field : m_collection->fields()) {
+        SCOPED_TRACE(field->uid().toStdString());
+        QObject* state = stateAt(QStringLiteral("r1"), field->uid());
+        const char* className = expected.at(field->type());
+        if (!className) {
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
+        ASSERT_NE(state, nullptr);
+        EXPECT_STREQ(state->metaObject()->className(), className);
+        EXPECT_FALSE(state->property("editable").toBool()) << "table cells are read-only";
+        EXPECT_EQ(stateAt(QStringLiteral("r2"), field->uid()), nullptr) << "an empty cell draws nothing";
+        first[field->uid()] = state;
+    }
+    auto* files = qobject_cast<FileWidgetState*>(first.at(QStringLiteral("c1-f9")));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->count(), 1);
+    EXPECT_EQ(files->chipLayout(), (FileChipLayout{1, 0, false})) << "one line, no overflow for one file";
+    auto* place = qobject_cast<LocationWidgetState*>(first.at(QStringLiteral("c1-f8")));
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->address(), QStringLiteral("Main Street 0"));
+    EXPECT_EQ(table.cellEditorCount(), int(first.size()));
+
+    // Another load of the same page keeps each cell's state.
+    await(scope->refreshRecords());
+    for (const auto& [fieldUid, state] : first) {
+        SCOPED_TRACE(fieldUid.toStdString());
+        EXPECT_EQ(stateAt(QStringLiteral("r1"), fieldUid), state.data());
+    }
+    EXPECT_EQ(table.cellEditorCount(), int(first.size()));
+
+    // A page without the record no longer shows its states.
+    await(scope->setSearchQuery(QStringLiteral("nothing matches this")));
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().empty(); }));
+    EXPECT_EQ(table.cellEditorCount(), 0);
+    settle();
+    EXPECT_FALSE(first.begin()->second.isNull()) << "a pooled cell of the table may still hold it";
 }
 
 } // namespace records_table_state_test

@@ -1,5 +1,6 @@
 // The plain text of a record by its collection's share format, and the default listing.
 
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/extensions/ShareFormatExtension.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldKeyCache.h"
@@ -208,4 +209,38 @@ TEST_F(ShareTextTest, TheDefaultListsFilledFieldsInIndexOrderWithoutFiles)
 }
 
 } // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace share_context_test {
+
+using namespace collection;
+
+TEST(SendContext, ARecordSentToAChatNamesItsMethodSurfaceSourceAndCollection)
+{
+    Record::Make manual;
+    manual.uid = QStringLiteral("r1");
+    manual.collection = QStringLiteral("c7");
+    manual.organisationId = QStringLiteral("org-1");
+    Record::Make drafted = manual;
+    drafted.run = QStringLiteral("run-1");
+    const AnalyticsRunLookup assistantRuns = [](const QString&) {
+        AnalyticsRun run;
+        run.assistantRoom = QStringLiteral("!ai:pellum.test");
+        return std::optional<AnalyticsRun>(run);
+    };
+    EXPECT_EQ(CollectionAnalytics::sendContext(Record::make(manual), "picker", "record_view", {}),
+              (CollectionAnalytics::Properties{
+                  {"method", "picker"}, {"surface", "record_view"}, {"source", "manual"}, {"collection_id", "c7"}}));
+    EXPECT_EQ(CollectionAnalytics::sendContext(Record::make(drafted), "direct", "ask_ai_results", assistantRuns,
+                                               std::string("s1"), std::string("t1")),
+              (CollectionAnalytics::Properties{{"method", "direct"},
+                                               {"surface", "ask_ai_results"},
+                                               {"source", "ask_ai_extraction"},
+                                               {"collection_id", "c7"},
+                                               {"$ai_session_id", "s1"},
+                                               {"$ai_trace_id", "t1"}}));
+}
+
+} // namespace share_context_test
 } // namespace pellum::test
