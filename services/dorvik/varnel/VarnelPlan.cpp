@@ -9,6 +9,7 @@
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/dorvik/agents/DorvikAgent.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/dorvik/models/DorvikUuid.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
 #include "services/dorvik/varnel/models/VarnelFieldSpec.h"
