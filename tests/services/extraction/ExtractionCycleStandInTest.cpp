@@ -24,6 +24,7 @@
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "testing/model/ModelServer.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
+#include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QUuid>
