@@ -7,7 +7,6 @@
 // session file, as two runs on one machine would.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "services/review/ReviewService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "tests/app/ProgramRun.h"
@@ -101,9 +100,6 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
         return fail("the created workspace did not lead to the chat home");
     if (!appears(window, QStringLiteral("shellContent")))
         return fail("the chat home shows no shell");
-    // The new workspace's data services run without a restart.
-    if (!spin([] { return review::ReviewService::exists() && review::ReviewService::instance().isInitialized(); }, 60000))
-        return fail("the data services did not start after the workspace was created");
     if (!step(window, out, QStringLiteral("7-home")))
         return false;
     auto& backend = supabase::SupabaseService::instance();

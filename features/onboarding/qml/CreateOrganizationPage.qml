@@ -32,10 +32,8 @@ OnboardingLayout {
                 return
             root.shownStatus = status
             if (status === OrganisationController.Success) {
-                // Through the start-up sequence: it starts the data services, which do not
-                // run before there is a workspace, and goes on to the chat home.
                 if (root.navigator)
-                    root.navigator.go("/splash")
+                    root.navigator.go("/home/chat")
             } else if (status === OrganisationController.Error && errorMessage.length > 0) {
                 Snackbars.showError(errorMessage)
             }
