@@ -80,6 +80,36 @@ std::optional<QString> textOfKey(const Json& object, const char* key)
     return QString::fromStdString(object[key].get<std::string>()).trimmed();
 }
 
+//! The text keys of a set-up card: its title, main option, what that does, pointer, skip.
+struct SetupCardKeys
+{
+    const char* title;
+    const char* option;
+    const char* does;
+    const char* pointer;
+    const char* skip;
+    const char* skipDoes;
+};
+
+//! A set-up card of one main option that can be skipped, showing \a step.
+VarnelQuestionPtr setupCard(const std::function<QString(const char*)>& text, const SetupCardKeys& keys,
+                            const VarnelSetupStepPtr& step)
+{
+    auto question = std::make_shared<VarnelQuestion>();
+    question->title = text(keys.title);
+    VarnelOption main(text(keys.option));
+    main.primary = true;
+    main.description = text(keys.does);
+    question->options.push_back(std::move(main));
+    question->hint = text("varnel.setup.hint");
+    question->pointerText = text(keys.pointer);
+    question->canSkip = true;
+    question->skipLabel = text(keys.skip);
+    question->skipDoes = text(keys.skipDoes);
+    question->step = step;
+    return question;
+}
+
 const char* kNotSaved = "Saving failed: the app could not reach the server. Nothing changed. Tell the user.";
 
 } // namespace varnel_setup_flow_local
@@ -220,19 +250,12 @@ VarnelSetupStepPtr VarnelController::firstStep(VarnelSetupPtr setup, std::option
 
 VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
 {
-    auto question = std::make_shared<VarnelQuestion>();
-    question->title = textOf("varnel.setup.start_question");
-    VarnelOption start(textOf("varnel.setup.start"));
-    start.primary = true;
-    start.description = textOf("varnel.setup.start_does");
-    question->options.push_back(std::move(start));
-    question->hint = textOf("varnel.setup.hint");
-    question->pointerText = textOf("varnel.question.pointer_setup");
-    question->canSkip = true;
-    question->skipLabel = textOf("varnel.question.skip");
-    question->skipDoes = textOf("varnel.setup.skip_does");
+    VarnelQuestionPtr question = setupCard(
+        [this](const char* key) { return textOf(key); },
+        {"varnel.setup.start_question", "varnel.setup.start", "varnel.setup.start_does", "varnel.question.pointer_setup",
+         "varnel.question.skip", "varnel.setup.skip_does"},
+        step);
     question->quiet = true;
-    question->step = step;
 
     QPointer<VarnelController> self(this);
     std::weak_ptr<VarnelQuestion> card = question;
@@ -487,18 +510,11 @@ Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::
 
 VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
 {
-    auto question = std::make_shared<VarnelQuestion>();
-    question->title = textOf("varnel.setup.apply_title");
-    VarnelOption apply(textOf("varnel.collection.edit.apply"));
-    apply.primary = true;
-    apply.description = textOf("varnel.setup.change_apply_does");
-    question->options.push_back(std::move(apply));
-    question->hint = textOf("varnel.setup.hint");
-    question->pointerText = textOf("varnel.question.pointer_change");
-    question->canSkip = true;
-    question->skipLabel = textOf("varnel.collection.edit.discard");
-    question->skipDoes = textOf("varnel.setup.change_discard_does");
-    question->step = step;
+    VarnelQuestionPtr question = setupCard(
+        [this](const char* key) { return textOf(key); },
+        {"varnel.setup.apply_title", "varnel.collection.edit.apply", "varnel.setup.change_apply_does",
+         "varnel.question.pointer_change", "varnel.collection.edit.discard", "varnel.setup.change_discard_does"},
+        step);
 
     QPointer<VarnelController> self(this);
     question->onReply = [self, step](const VarnelReply& reply) -> Future<VarnelAfterWords> {

@@ -18,10 +18,11 @@ QString namesOf(const extraction::ExtractionWatch& watch, const VarnelSetup& set
     return names.join(QStringLiteral(", "));
 }
 
-//! The chats of a watch as the set-up lines name them.
-QString chatsText(const extraction::ExtractionWatch& watch, const VarnelSetup& setup)
+//! The chats of the rules that name no chats: "every chat", "group chats", "one-to-one
+//! chats"; none for picked and excluded chats.
+std::optional<QString> ruleWords(ExtractionWatchRule rule)
 {
-    switch (watch.rule()) {
+    switch (rule) {
     case ExtractionWatchRule::all:
         return QStringLiteral("every chat");
     case ExtractionWatchRule::groups:
@@ -29,11 +30,19 @@ QString chatsText(const extraction::ExtractionWatch& watch, const VarnelSetup& s
     case ExtractionWatchRule::individuals:
         return QStringLiteral("one-to-one chats");
     case ExtractionWatchRule::selected:
-        return QStringLiteral("only ") + namesOf(watch, setup);
     case ExtractionWatchRule::except:
-        return QStringLiteral("every chat except ") + namesOf(watch, setup);
+        break;
     }
-    return {};
+    return std::nullopt;
+}
+
+//! The chats of a watch as the set-up lines name them.
+QString chatsText(const extraction::ExtractionWatch& watch, const VarnelSetup& setup)
+{
+    if (const std::optional<QString> words = ruleWords(watch.rule()))
+        return *words;
+    return watch.rule() == ExtractionWatchRule::selected ? QStringLiteral("only ") + namesOf(watch, setup)
+                                                         : QStringLiteral("every chat except ") + namesOf(watch, setup);
 }
 
 bool readsAny(const collection::MediaPolicy& policy)
@@ -64,35 +73,25 @@ QString varnelFilesOf(const collection::MediaPolicy& policy)
 
 QString varnelWatchChats(const extraction::ExtractionWatch& watch, const VarnelRoomNamer& names)
 {
-    switch (watch.rule()) {
-    case ExtractionWatchRule::all:
-        return QStringLiteral("every chat");
-    case ExtractionWatchRule::groups:
-        return QStringLiteral("group chats");
-    case ExtractionWatchRule::individuals:
-        return QStringLiteral("one-to-one chats");
-    case ExtractionWatchRule::selected:
-    case ExtractionWatchRule::except: {
-        if (watch.roomIds().isEmpty())
-            return watch.rule() == ExtractionWatchRule::selected ? QStringLiteral("no chats") : QStringLiteral("every chat");
-        QStringList known;
-        for (const QString& id : watch.roomIds()) {
-            const std::optional<QString> name = names ? names(id) : std::nullopt;
-            if (!name)
-                return watch.rule() == ExtractionWatchRule::selected
-                    ? QString::number(watch.roomIds().size()) + QStringLiteral(" picked chats")
-                    : QStringLiteral("every chat but ") + QString::number(watch.roomIds().size()) + QStringLiteral(" chats");
-            known << *name;
-        }
-        if (watch.rule() == ExtractionWatchRule::except)
-            return QStringLiteral("every chat but ") + known.join(QStringLiteral(", "));
-        if (known.size() <= 6)
-            return QStringLiteral("these chats: ") + known.join(QStringLiteral(", "));
-        return QStringLiteral("these chats: ") + known.mid(0, 6).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-            + QString::number(known.size() - 6) + QStringLiteral(" more");
+    if (const std::optional<QString> words = ruleWords(watch.rule()))
+        return *words;
+    if (watch.roomIds().isEmpty())
+        return watch.rule() == ExtractionWatchRule::selected ? QStringLiteral("no chats") : QStringLiteral("every chat");
+    QStringList known;
+    for (const QString& id : watch.roomIds()) {
+        const std::optional<QString> name = names ? names(id) : std::nullopt;
+        if (!name)
+            return watch.rule() == ExtractionWatchRule::selected
+                ? QString::number(watch.roomIds().size()) + QStringLiteral(" picked chats")
+                : QStringLiteral("every chat but ") + QString::number(watch.roomIds().size()) + QStringLiteral(" chats");
+        known << *name;
     }
-    }
-    return {};
+    if (watch.rule() == ExtractionWatchRule::except)
+        return QStringLiteral("every chat but ") + known.join(QStringLiteral(", "));
+    if (known.size() <= 6)
+        return QStringLiteral("these chats: ") + known.join(QStringLiteral(", "));
+    return QStringLiteral("these chats: ") + known.mid(0, 6).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + QString::number(known.size() - 6) + QStringLiteral(" more");
 }
 
 QString varnelDescribeSetup(const VarnelSetup& setup, const std::vector<VarnelSetupPart>& parts)
