@@ -234,7 +234,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, 
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(services, sources, {});
+    const VarnelControllerPorts assistant = assistantPorts(services, sources, {}, {});
     VarnelDesignPorts ports;
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
