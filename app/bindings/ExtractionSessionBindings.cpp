@@ -23,6 +23,7 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/models/ContactStaging.h"
+#include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/runner/ExtractionCarryIn.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
@@ -368,14 +369,15 @@ Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
 }
 
 Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                      extraction::ExtractionCycleLaunchRequest request)
+                                                      extraction::ExtractionCycleLaunchRequest request,
+                                                      extraction::ExtractionLauncher::Assisted assisted = {})
 {
     Future<std::vector<QString>> reading = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
     const auto& workspaces = organisation::OrganisationService::instance();
     const QString name = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
-    Future<extraction::ExtractionCycleLaunch> launching =
-        launcher->forCycle(std::move(request), QSet<QString>(direct.begin(), direct.end()), name);
+    Future<extraction::ExtractionCycleLaunch> launching = launcher->forFill(
+        std::move(request), QSet<QString>(direct.begin(), direct.end()), name, std::move(assisted));
     co_return co_await launching;
 }
 
@@ -431,6 +433,21 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCy
 {
     return [launcher = std::move(launcher)](extraction::ExtractionCycleLaunchRequest request) {
         return extraction_session_bindings::cycleLaunch(launcher, std::move(request));
+    };
+}
+
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
+    std::weak_ptr<extraction::ExtractionLauncher> launcher)
+{
+    return [launcher = std::move(launcher)](extraction::ExtractionFillSessionRequest request) {
+        const std::shared_ptr<extraction::ExtractionLauncher> held = launcher.lock();
+        if (!held)
+            return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
+                extraction::ExtractionStartException(QStringLiteral("the program's session launcher is gone"))));
+        extraction::ExtractionLauncher::Assisted assisted{std::move(request.dorvikRoomId),
+                                                          std::move(request.collectionInstructions),
+                                                          std::move(request.runInstructions)};
+        return extraction_session_bindings::cycleLaunch(held, std::move(request.launch), std::move(assisted));
     };
 }
 

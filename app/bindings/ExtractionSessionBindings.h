@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/scheduler/ExtractionCycleSession.h"
 
 #include <functional>
@@ -39,5 +40,10 @@ extraction::ExtractionScopeStores programScopeStores();
 //! direct chats and the current workspace's name.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
     std::shared_ptr<extraction::ExtractionLauncher> launcher);
+
+//! The fills' launch port over \a launcher, with the fill's conversation and instructions;
+//! fails with ExtractionStartException once the launcher is gone.
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
+    std::weak_ptr<extraction::ExtractionLauncher> launcher);
 
 } // namespace pellum::app

@@ -92,10 +92,27 @@ Future<void> startOrFail(extraction::ExtractionFillRequest request)
 
 namespace fw = fill_wiring;
 
-Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest)
+namespace fill_wiring {
+
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)>& boundLaunch()
 {
-    return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
-        extraction::ExtractionStartException(QStringLiteral("no extraction session launcher is bound in this build"))));
+    static std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch;
+    return launch;
+}
+
+} // namespace fill_wiring
+
+void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)
+{
+    fw::boundLaunch() = std::move(launch);
+}
+
+Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request)
+{
+    if (!fw::boundLaunch())
+        return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
+            extraction::ExtractionStartException(QStringLiteral("no extraction session launcher is bound"))));
+    return fw::boundLaunch()(std::move(request));
 }
 
 extraction::ExtractionFillQueue& programFills()

@@ -7,6 +7,7 @@
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/runner/ReadChatsRun.h"
 
+#include <functional>
 #include <vector>
 
 namespace pellum::app {
@@ -15,9 +16,14 @@ namespace pellum::app {
 //! chat, coverage and extraction services. Waiting requests live in memory only.
 extraction::ExtractionFillQueue& programFills();
 
-//! Launches the session of a fill. Until the session launcher is bound here, a fill that
-//! has chats to read fails its start with ExtractionStartException.
+//! Launches the session of a fill through the launcher bound with `bindFillSessions`;
+//! with none bound, a fill that has chats to read fails its start with
+//! ExtractionStartException.
 Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
+
+//! Binds the fills' session launch (the program binds it once its session launcher
+//! exists; an empty function unbinds it).
+void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch);
 
 //! The member's saved autopilot settings, else fresh ones for the workspace and user;
 //! StateError without a workspace or a signed-in user.

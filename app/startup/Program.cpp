@@ -7,6 +7,7 @@
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/ExtractionSessionBindings.h"
+#include "app/startup/FillWiring.h"
 #include "services/contact/service/RunContactStaging.h"
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "app/bindings/NotificationBindings.h"
@@ -381,6 +382,8 @@ QWindow* Program::start()
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); });
+    // The assistant's fills launch their sessions through the same launcher.
+    bindFillSessions(programFillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions));
     });

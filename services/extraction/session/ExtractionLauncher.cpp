@@ -237,7 +237,16 @@ Future<ExtractionLaunch> ExtractionLauncher::start(Start start) const
 Future<ExtractionCycleLaunch> ExtractionLauncher::forCycle(ExtractionCycleLaunchRequest request,
                                                            QSet<QString> directRooms, QString organisationName) const
 {
+    return forFill(std::move(request), std::move(directRooms), std::move(organisationName), {});
+}
+
+Future<ExtractionCycleLaunch> ExtractionLauncher::forFill(ExtractionCycleLaunchRequest request, QSet<QString> directRooms,
+                                                          QString organisationName, Assisted assisted) const
+{
     Launch launch;
+    launch.dorvikRoomId = std::move(assisted.dorvikRoomId);
+    launch.collectionInstructions = std::move(assisted.collectionInstructions);
+    launch.runInstructions = std::move(assisted.runInstructions);
     launch.collections = std::move(request.collections);
     launch.collectionsByRoom = std::move(request.collectionsByRoom);
     launch.organisation = std::move(request.organisation);

@@ -154,6 +154,16 @@ public:
     //! seen through the cycle's interface.
     Future<ExtractionCycleLaunch> forCycle(ExtractionCycleLaunchRequest request, QSet<QString> directRooms,
                                            QString organisationName) const;
+    //! What a fill the assistant started adds to a cycle-shaped launch.
+    struct Assisted
+    {
+        std::optional<QString> dorvikRoomId;
+        std::map<QString, QString> collectionInstructions;
+        std::optional<QString> runInstructions;
+    };
+    //! A fill's launch: as `forCycle`, with the conversation and instructions of \a assisted.
+    Future<ExtractionCycleLaunch> forFill(ExtractionCycleLaunchRequest request, QSet<QString> directRooms,
+                                          QString organisationName, Assisted assisted) const;
     //! Claims, then closes a carried-on run that has nothing left (see
     //! ExtractionSessionStarter); a failed claim closes the run as given.
     Future<void> closeResumed(ExtractionRunPtr run, bool partial = false,
