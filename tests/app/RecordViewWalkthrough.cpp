@@ -38,6 +38,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -139,6 +140,25 @@ QQuickItem* findUnder(QQuickItem* under, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+//! Opens the popover button \a name under \a under, shoots it in both themes and closes it
+//! again; \a open tells whether its editor counts it as open.
+bool popoverShown(QQuickWindow* window, QQuickItem* under, const QString& name, const std::function<bool()>& open,
+                  const QString& shotName, const QDir& out)
+{
+    QQuickItem* button = findUnder(under, name);
+    if (!button)
+        return false;
+    QMetaObject::invokeMethod(button, "openPopover");
+    if (!spin(open, 10000))
+        return false;
+    spin([] { return false; }, 800);
+    idle(window);
+    if (!shotsBothThemes(window, out, shotName))
+        return false;
+    QMetaObject::invokeMethod(button->property("popover").value<QObject*>(), "dismiss");
+    return spin([&] { return !open(); }, 10000);
 }
 
 //! The first object in \a json (searched depth first) whose "field" is \a field.
@@ -276,32 +296,12 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-05-file-and-place")))
         return false;
 
-    QQuickItem* filePopover = findUnder(viewItem, QStringLiteral("filePopover"));
-    if (!filePopover)
-        return fail("the file editor draws no panel button");
-    QMetaObject::invokeMethod(filePopover, "openPopover");
-    if (!spin([&] { return files->popoverOpen(); }, 10000))
-        return fail("the file panel did not open");
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("record-view-06-file-panel")))
-        return false;
-    QMetaObject::invokeMethod(filePopover->property("popover").value<QObject*>(), "dismiss");
-    if (!spin([&] { return !files->popoverOpen(); }, 10000))
-        return fail("the file panel did not close");
-
-    QQuickItem* placePopover = findUnder(viewItem, QStringLiteral("locationPopover"));
-    if (!placePopover)
-        return fail("the location editor draws no picker button");
-    QMetaObject::invokeMethod(placePopover, "openPopover");
-    if (!spin([&] { return place->isOpen(); }, 10000))
-        return fail("the location picker did not open");
-    spin([] { return false; }, 800);
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("record-view-07-location-picker")))
-        return false;
-    QMetaObject::invokeMethod(placePopover->property("popover").value<QObject*>(), "dismiss");
-    if (!spin([&] { return !place->isOpen(); }, 10000))
-        return fail("the location picker did not close");
+    if (!popoverShown(window, viewItem, QStringLiteral("filePopover"), [&] { return files->popoverOpen(); },
+                      QStringLiteral("record-view-06-file-panel"), out))
+        return fail("the file editor's panel did not open and close");
+    if (!popoverShown(window, viewItem, QStringLiteral("locationPopover"), [&] { return place->isOpen(); },
+                      QStringLiteral("record-view-07-location-picker"), out))
+        return fail("the location picker did not open and close");
 
     // Copy puts the share text, with its long name, on the clipboard.
     QGuiApplication::clipboard()->clear();

@@ -23,6 +23,19 @@ namespace records_table_state_test {
 
 using namespace collection;
 
+//! A host over \a scope that is always online, whose syncs succeed and whose texts are
+//! their keys.
+CollectionFeatureHost::Ports onlineHostPorts(CollectionScopePorts scope)
+{
+    CollectionFeatureHost::Ports ports;
+    ports.scope = std::move(scope);
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    return ports;
+}
+
 TEST_F(ScopeTest, TheHeaderCheckboxJudgesTheWholePageAndKeepsOtherPagesSelections)
 {
     storeRecords(30);
@@ -106,13 +119,7 @@ TEST_F(ScopeTest, AFirstLoadThatFailsShowsTheErrorViewNotTheEmptyOne)
 
 TEST_F(ScopeTest, AScopeMakesItsStateOverTheHostsScopePortsOnceTheHostIsGiven)
 {
-    CollectionFeatureHost::Ports ports;
-    ports.scope = this->ports();
-    ports.syncs.collections = [] { return Future<bool>::ready(true); };
-    ports.isConnected = [] { return true; };
-    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
-    ports.text = [](QString key, QString) { return key; };
-    CollectionFeatureHost host(std::move(ports));
+    CollectionFeatureHost host(onlineHostPorts(this->ports()));
 
     CollectionScope scope(nullptr);
     QSignalSpy handed(&scope, &CollectionScope::hostChanged);
@@ -334,13 +341,7 @@ TEST_F(ScopeTest, ChipAndPlaceCellsDrawThroughReadOnlyEditorsKeptAcrossLoads)
     storeRecord(Record::make(std::move(make)));
     storeOne(QStringLiteral("r2"), 2, true, QStringLiteral("u1")); // no values at all
 
-    CollectionFeatureHost::Ports ports;
-    ports.scope = this->ports();
-    ports.syncs.collections = [] { return Future<bool>::ready(true); };
-    ports.isConnected = [] { return true; };
-    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
-    ports.text = [](QString key, QString) { return key; };
-    CollectionFeatureHost host(std::move(ports));
+    CollectionFeatureHost host(onlineHostPorts(this->ports()));
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2; }));
     RecordsTableState table(&host, nullptr);
