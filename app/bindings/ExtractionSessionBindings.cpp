@@ -444,9 +444,11 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFi
         if (!held)
             return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
                 extraction::ExtractionStartException(QStringLiteral("the program's session launcher is gone"))));
-        extraction::ExtractionLauncher::Assisted assisted{std::move(request.dorvikRoomId),
-                                                          std::move(request.collectionInstructions),
-                                                          std::move(request.runInstructions)};
+        extraction::ExtractionLauncher::Assisted assisted;
+        if (!request.dorvikRoomId.isEmpty())
+            assisted.dorvikRoomId = std::move(request.dorvikRoomId);
+        assisted.collectionInstructions = std::move(request.collectionInstructions);
+        assisted.runInstructions = std::move(request.runInstructions);
         return extraction_session_bindings::cycleLaunch(held, std::move(request.launch), std::move(assisted));
     };
 }

@@ -1,0 +1,58 @@
+// The fills' session launch as the program binds it: refused while nothing is bound, the
+// bound launch given the fill's conversation and instructions, refused again once unbound.
+#include "app/startup/FillWiring.h"
+#include "services/extraction/models/ExtractionStartException.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace pellum::test {
+namespace {
+
+using extraction::ExtractionCycleLaunch;
+using extraction::ExtractionFillSessionRequest;
+
+class FillSessionBindingTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { app::bindFillSessions({}); }
+};
+
+TEST_F(FillSessionBindingTest, WithoutABoundLauncherAFillsStartIsRefused)
+{
+    app::bindFillSessions({});
+    EXPECT_THROW(await(app::launchFillSession(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
+}
+
+TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstructionsUntilUnbound)
+{
+    std::optional<ExtractionFillSessionRequest> seen;
+    app::bindFillSessions([&seen](ExtractionFillSessionRequest request) {
+        seen = std::move(request);
+        ExtractionCycleLaunch launched;
+        launched.chunks.resize(2);
+        return Future<ExtractionCycleLaunch>::ready(std::move(launched));
+    });
+    ExtractionFillSessionRequest request;
+    request.dorvikRoomId = QStringLiteral("conversation-1");
+    request.collectionInstructions = {{QStringLiteral("Orders"), QStringLiteral("Only paid orders")}};
+    request.runInstructions = QStringLiteral("Since March");
+    request.launch.organisation = QStringLiteral("org-1");
+
+    const ExtractionCycleLaunch launched = await(app::launchFillSession(request));
+
+    EXPECT_EQ(launched.chunks.size(), 2u);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->dorvikRoomId, QStringLiteral("conversation-1"));
+    EXPECT_EQ(seen->collectionInstructions.at(QStringLiteral("Orders")), QStringLiteral("Only paid orders"));
+    EXPECT_EQ(seen->runInstructions, QStringLiteral("Since March"));
+    EXPECT_EQ(seen->launch.organisation, QStringLiteral("org-1"));
+
+    app::bindFillSessions({});
+    EXPECT_THROW(await(app::launchFillSession(request)), extraction::ExtractionStartException);
+}
+
+} // namespace
+} // namespace pellum::test
