@@ -29,11 +29,11 @@ TEST_F(FillSessionBindingTest, WithoutABoundLauncherAFillsStartIsRefused)
 TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstructionsUntilUnbound)
 {
     std::optional<ExtractionFillSessionRequest> seen;
-    app::bindFillSessions([&seen](ExtractionFillSessionRequest request) {
+    int calls = 0;
+    app::bindFillSessions([&seen, &calls](ExtractionFillSessionRequest request) {
         seen = std::move(request);
-        ExtractionCycleLaunch launched;
-        launched.chunks.resize(2);
-        return Future<ExtractionCycleLaunch>::ready(std::move(launched));
+        ++calls;
+        return Future<ExtractionCycleLaunch>::ready(ExtractionCycleLaunch{});
     });
     ExtractionFillSessionRequest request;
     request.dorvikRoomId = QStringLiteral("conversation-1");
@@ -43,7 +43,8 @@ TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstruct
 
     const ExtractionCycleLaunch launched = await(app::launchFillSession(request));
 
-    EXPECT_EQ(launched.chunks.size(), 2u);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(launched.session, nullptr);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->dorvikRoomId, QStringLiteral("conversation-1"));
     EXPECT_EQ(seen->collectionInstructions.at(QStringLiteral("Orders")), QStringLiteral("Only paid orders"));
@@ -52,6 +53,7 @@ TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstruct
 
     app::bindFillSessions({});
     EXPECT_THROW(await(app::launchFillSession(request)), extraction::ExtractionStartException);
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace
