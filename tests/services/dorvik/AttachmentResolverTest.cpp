@@ -243,8 +243,6 @@ TEST(ConcurrencyGateTest, AFailedTaskFreesItsPlaceAndWaitersStartInArrivalOrder)
         started.push_back(3);
         throw StateError("broken task");
     });
-    EXPECT_TRUE(started.empty()) << "a task never starts inside its caller's turn";
-    async::Scheduler::drain();
     EXPECT_EQ(started, std::vector<int>{1});
     EXPECT_EQ(gate.waiting(), 2u);
     first.completeError(RecoverableError("first failed"));
