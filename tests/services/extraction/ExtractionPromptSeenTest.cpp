@@ -77,33 +77,6 @@ WireJson roomFixture()
     return {{"creator", "alice"}, {"name", "Cakes with Bob"}, {"members", {"bob"}}, {"events", events}};
 }
 
-struct NoStaging final : extraction::ContactStaging
-{
-    std::vector<extraction::AiCommitContact> referencedBy(const std::vector<Record>&) const override { return {}; }
-};
-
-struct NoLookups final : dorvik::RecordLookups
-{
-    Future<std::vector<dorvik::RankedRecord>> findRanked(Collection, std::optional<utils::Instant>, std::optional<double>,
-                                                         std::optional<QString>) override
-    {
-        return Future<std::vector<dorvik::RankedRecord>>::ready({});
-    }
-    Future<std::vector<Record>> fetchRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>,
-                                             int, int) override
-    {
-        return Future<std::vector<Record>>::ready({});
-    }
-    Future<int> countRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
-    {
-        return Future<int>::ready(0);
-    }
-    Future<std::map<QString, int>> countPins(Collection, std::vector<collection::SchemaFieldPtr>) override
-    {
-        return Future<std::map<QString, int>>::ready({});
-    }
-};
-
 //! Reads one medium with the stand-in: a conversation of its own, named after the event,
 //! whose reply is the reading.
 Future<QString> readWithModel(std::shared_ptr<dorvik::OpenAiProvider> provider, chat::ChatEvent event)

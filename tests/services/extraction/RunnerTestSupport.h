@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/MediaPolicy.h"
+#include "services/dorvik/agents/RecordLookups.h"
+#include "services/extraction/models/ContactStaging.h"
 
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,5 +38,39 @@ chat::ChatEvent sized(const QString& id, std::int64_t ms, std::int64_t size,
 collection::Collection collectionOf(const QString& uid, collection::MediaPolicy media = {});
 //! The ids of \a events, in order.
 std::vector<QString> idsOf(std::span<const chat::ChatEvent> events);
+
+//! A runner's contact staging that references no contacts.
+struct NoStaging final : extraction::ContactStaging
+{
+    std::vector<extraction::AiCommitContact> referencedBy(const std::vector<collection::Record>&) const override
+    {
+        return {};
+    }
+};
+
+//! Record lookups over an empty store.
+struct NoLookups final : dorvik::RecordLookups
+{
+    async::Future<std::vector<dorvik::RankedRecord>> findRanked(collection::Collection, std::optional<utils::Instant>,
+                                                                std::optional<double>, std::optional<QString>) override
+    {
+        return async::Future<std::vector<dorvik::RankedRecord>>::ready({});
+    }
+    async::Future<std::vector<collection::Record>> fetchRecords(collection::Collection,
+                                                                std::vector<collection::FieldValuePtr>,
+                                                                std::optional<QString>, int, int) override
+    {
+        return async::Future<std::vector<collection::Record>>::ready({});
+    }
+    async::Future<int> countRecords(collection::Collection, std::vector<collection::FieldValuePtr>,
+                                    std::optional<QString>) override
+    {
+        return async::Future<int>::ready(0);
+    }
+    async::Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return async::Future<std::map<QString, int>>::ready({});
+    }
+};
 
 } // namespace pellum::test
