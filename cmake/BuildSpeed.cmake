@@ -9,9 +9,14 @@
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
 #                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
 #
-#   Tests' own code     the sources of the targets under tests/ at -O1 (PELLUM_TEST_OPT; a
-#                       third less compile time for them, the libraries they test keep the
-#                       build type's optimisation; empty for the build type's own)
+#   Optimisation        the project's own code at -O1 in the default build type
+#                       (PELLUM_OPT; RelWithDebInfo only, Release keeps its own): a quarter
+#                       less compile time than -O2, most of it in coroutine-heavy sources
+#   Tests' own code     the sources of the targets under tests/ at -O0 (PELLUM_TEST_OPT;
+#                       empty for the build type's own); the libraries they test keep the
+#                       build's optimisation
+#   Linker              lld when it is installed (PELLUM_LINKER): a third of the CPU time
+#                       of GNU ld for the large test and walkthrough binaries
 #
 # One more is there, off by default, for measuring again as the code grows:
 #   -DPELLUM_PCH=ON     precompiled headers of the heavy library headers
@@ -52,8 +57,37 @@ elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
 endif()
 
-set(PELLUM_TEST_OPT "-O1" CACHE STRING
+# The default build is the one the tests, the walkthroughs and scripts/run.sh use. -O1 keeps
+# them quick to run while costing a quarter less to compile than -O2; for figures that are
+# compared with other programs, configure with -DPELLUM_OPT=-O2 (or a Release build).
+set(PELLUM_OPT "-O1" CACHE STRING
+  "Optimisation of RelWithDebInfo builds (empty: CMake's own, -O2)")
+if(PELLUM_OPT)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O[0-9sg]( |$)" "\\1${PELLUM_OPT}\\2"
+      CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+  # GCC 12's maybe-uninitialized analysis follows std::optional members only at -O2 and up;
+  # below that it reports moves of engaged optionals it cannot see through.
+  if(PELLUM_OPT MATCHES "^-O[01g]$")
+    add_compile_options($<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-maybe-uninitialized>)
+  endif()
+endif()
+
+set(PELLUM_TEST_OPT "-O0" CACHE STRING
   "Optimisation of the test sources themselves (empty: the build type's)")
+
+# GNU ld spends most of a link of the large test binaries reading and writing sections;
+# lld does the same work in a third of the time.
+set(PELLUM_LINKER "lld" CACHE STRING "Linker for -fuse-ld= when it is installed (empty: the compiler's own)")
+if(PELLUM_LINKER)
+  find_program(PELLUM_LINKER_PROGRAM NAMES ld.${PELLUM_LINKER})
+  if(PELLUM_LINKER_PROGRAM)
+    add_link_options(-fuse-ld=${PELLUM_LINKER})
+  else()
+    message(STATUS "ld.${PELLUM_LINKER} not found: linking with the compiler's default linker")
+  endif()
+endif()
 
 # Off by default: measured on single sources, loading the 180 MB headers these groups make
 # cost as much as the parsing they save.
