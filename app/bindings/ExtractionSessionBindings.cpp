@@ -381,6 +381,15 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
     co_return co_await launching;
 }
 
+Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                        extraction::ExtractionLauncher::Planned planned)
+{
+    Future<extraction::ExtractionLaunch> launching = launcher->launchPlanned(std::move(planned));
+    extraction::ExtractionLaunch launched = co_await launching;
+    co_return extraction::ExtractionCycleLaunch{extraction::ExtractionLauncher::cycleSession(std::move(launched.session)),
+                                                std::move(launched.chunks), std::move(launched.skipped)};
+}
+
 } // namespace extraction_session_bindings
 
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
@@ -450,6 +459,43 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFi
         assisted.collectionInstructions = std::move(request.collectionInstructions);
         assisted.runInstructions = std::move(request.runInstructions);
         return extraction_session_bindings::cycleLaunch(held, std::move(request.launch), std::move(assisted));
+    };
+}
+
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher)
+{
+    using namespace extraction;
+    return [launcher = std::move(launcher)](ExtractionRefillSessionRequest request) -> Future<ExtractionCycleLaunch> {
+        const std::shared_ptr<ExtractionLauncher> held = launcher.lock();
+        if (!held)
+            return Future<ExtractionCycleLaunch>::failed(std::make_exception_ptr(
+                ExtractionStartException(QStringLiteral("the program's session launcher is gone"))));
+        ExtractionLauncher::Planned planned;
+        planned.chunks = std::move(request.chunks);
+        planned.collections = std::move(request.collections);
+        if (!request.dorvikRoomId.isEmpty())
+            planned.dorvikRoomId = std::move(request.dorvikRoomId);
+        planned.organisation = std::move(request.organisation);
+        const auto& workspaces = organisation::OrganisationService::instance();
+        planned.organisationName = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
+        planned.runInstructions = std::move(request.runInstructions);
+        planned.planSummary = std::move(request.planSummary);
+        planned.readItself = std::move(request.readItself);
+        if (request.refill) {
+            const auto target = std::make_shared<const ExtractionRefillTarget>(*request.refill);
+            const QStringList uids = target->fieldUids();
+            planned.refill = ExtractionRefill{target, QSet<QString>(uids.begin(), uids.end())};
+            planned.refillCandidates = [target](ExtractionChunk chunk) {
+                return ExtractionRefillPlanner::targetsIn(
+                    std::move(chunk), *target, [](QString collection, QStringList ids, QString room) {
+                        return collection::CollectionService::instance().recordsLinkedToEvents(
+                            std::move(collection), std::move(ids), std::move(room),
+                            collection::CollectionService::instance().mine());
+                    });
+            };
+        }
+        return extraction_session_bindings::plannedLaunch(held, std::move(planned));
     };
 }
 

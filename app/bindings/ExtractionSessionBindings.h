@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/extraction/fill/ExtractionRefillPlan.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/scheduler/ExtractionCycleSession.h"
 
@@ -45,5 +46,11 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCy
 //! fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
     std::weak_ptr<extraction::ExtractionLauncher> launcher);
+
+//! The refills' launch port over \a launcher: the planned chunks started as a new run whose
+//! chunks may change only the records the refill names (read through the collection
+//! service); fails with ExtractionStartException once the launcher is gone.
+std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher);
 
 } // namespace pellum::app

@@ -53,6 +53,52 @@ Future<void> syncRuns()
     co_await synced;
 }
 
+collection::ReviewScope reviewScope()
+{
+    return collection::CollectionService::instance().mine();
+}
+
+Future<std::vector<collection::Record>> needingRefill(QSet<QString> fields, QString collection,
+                                                      QHash<QString, QStringList> staleOptions)
+{
+    return collection::CollectionService::instance().recordsNeedingRefill(std::move(fields), std::move(collection),
+                                                                           reviewScope(), std::move(staleOptions));
+}
+
+collection::EntityQuery recordsOf(QString collection)
+{
+    collection::EntityQuery query;
+    query.scope = reviewScope();
+    query.entityTypeUids = QStringList{std::move(collection)};
+    return query;
+}
+
+extraction::ExtractionRefillPlanner refillPlanner()
+{
+    extraction::ExtractionRefillPlanner::Ports p;
+    p.organisation = currentWorkspaceUid;
+    p.visibleRooms = [](std::optional<bool> direct) {
+        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+    };
+    p.fetchAround = [](QString room, QSet<QString> ids) {
+        return chat::ChatService::instance().fetchAround(std::move(room), std::move(ids));
+    };
+    p.needingRefill = needingRefill;
+    p.countRecords = [](QString collection) {
+        return collection::CollectionService::instance().countEntities(recordsOf(std::move(collection)));
+    };
+    p.readRecords = [](QString collection, int count) {
+        collection::EntityQuery query = recordsOf(std::move(collection));
+        query.sort = collection::EntitySort::numberDesc;
+        query.limit = count;
+        return collection::CollectionService::instance().getEntities(std::move(query));
+    };
+    p.launchSession = [](extraction::ExtractionRefillSessionRequest request) {
+        return launchRefillSession(std::move(request));
+    };
+    return extraction::ExtractionRefillPlanner(std::move(p));
+}
+
 extraction::ExtractionFillPlanner planner()
 {
     extraction::ExtractionFillPlanner::Ports p;
@@ -78,6 +124,10 @@ extraction::ExtractionFillPlanner planner()
                                                                   std::move(organisation), std::move(kept));
     };
     p.launchSession = [](extraction::ExtractionFillSessionRequest request) { return launchFillSession(std::move(request)); };
+    p.refill = [](extraction::ExtractionFillRequest request) { return refillPlanner().launch(std::move(request)); };
+    p.refillFromRecords = [](extraction::ExtractionFillRequest request) {
+        return refillPlanner().launchFromRecords(std::move(request));
+    };
     p.now = wallClock();
     return extraction::ExtractionFillPlanner(std::move(p));
 }
@@ -94,25 +144,85 @@ namespace fw = fill_wiring;
 
 namespace fill_wiring {
 
-std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)>& boundLaunch()
+//! The session launch bound for one kind of request; empty until the program binds it.
+template<typename Request>
+std::function<Future<extraction::ExtractionCycleLaunch>(Request)>& bound()
 {
-    static std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch;
+    static std::function<Future<extraction::ExtractionCycleLaunch>(Request)> launch;
     return launch;
+}
+
+template<typename Request>
+Future<extraction::ExtractionCycleLaunch> launchBound(Request request, const char* refusal)
+{
+    if (!bound<Request>())
+        return Future<extraction::ExtractionCycleLaunch>::failed(
+            std::make_exception_ptr(extraction::ExtractionStartException(QString::fromLatin1(refusal))));
+    return bound<Request>()(std::move(request));
 }
 
 } // namespace fill_wiring
 
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)
 {
-    fw::boundLaunch() = std::move(launch);
+    fw::bound<extraction::ExtractionFillSessionRequest>() = std::move(launch);
 }
 
 Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request)
 {
-    if (!fw::boundLaunch())
-        return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
-            extraction::ExtractionStartException(QStringLiteral("no extraction session launcher is bound"))));
-    return fw::boundLaunch()(std::move(request));
+    return fw::launchBound(std::move(request), "no extraction session launcher is bound");
+}
+
+void bindRefillSessions(
+    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)> launch)
+{
+    fw::bound<extraction::ExtractionRefillSessionRequest>() = std::move(launch);
+}
+
+Future<extraction::ExtractionCycleLaunch> launchRefillSession(extraction::ExtractionRefillSessionRequest request)
+{
+    return fw::launchBound(std::move(request), "no refill session launcher is bound");
+}
+
+namespace fill_wiring {
+
+//! Offered fields of a collection that records still need: the target's fields and its
+//! option fields with stale values; none when nothing is left to fill.
+Future<std::optional<std::pair<QStringList, QStringList>>> fillable(QString collectionUid, QStringList blank,
+                                                                    QStringList optionsChanged)
+{
+    Future<std::optional<extraction::ExtractionRefillTarget>> building =
+        programRefillTarget(std::move(collectionUid), std::move(blank), std::move(optionsChanged));
+    const std::optional<extraction::ExtractionRefillTarget> target = co_await building;
+    if (!target || target->isEmpty())
+        co_return std::nullopt;
+    Future<int> counting = target->pending(needingRefill);
+    const int pending = co_await counting;
+    if (pending == 0)
+        co_return std::nullopt;
+    QStringList options;
+    for (const auto& [uid, values] : target->staleOptions())
+        options << uid;
+    co_return std::make_pair(target->fields(), options);
+}
+
+} // namespace fill_wiring
+
+Future<std::optional<extraction::ExtractionRefillTarget>> programRefillTarget(QString collectionUid, QStringList blank,
+                                                                              QStringList optionsChanged)
+{
+    std::optional<collection::Collection> loaded;
+    for (const collection::Collection& c : collection::CollectionService::instance().types())
+        if (c.uid() == collectionUid)
+            loaded = c;
+    if (!loaded)
+        co_return std::nullopt;
+    Future<extraction::ExtractionRefillTarget> building = extraction::ExtractionRefillTarget::forFields(
+        *loaded, std::move(blank), std::move(optionsChanged), [](QString collection, QString field) {
+            return collection::CollectionService::instance().heldOptionValues(std::move(collection), std::move(field),
+                                                                               fw::reviewScope());
+        });
+    co_return co_await building;
 }
 
 extraction::ExtractionFillQueue& programFills()
@@ -196,6 +306,9 @@ std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer()
         p.write = [](QString organisation, std::optional<QJsonObject> stored) {
             return collection::CollectionService::instance().writeFillOffer(organisation, std::move(stored));
         };
+        p.fillable = [](QString collectionUid, QStringList blank, QStringList optionsChanged) {
+            return fw::fillable(std::move(collectionUid), std::move(blank), std::move(optionsChanged));
+        };
         return std::make_shared<extraction::ExtractionFillOffer>(std::move(p));
     }();
     return offer;
@@ -235,14 +348,16 @@ Future<void> acceptFillOffer(std::shared_ptr<extraction::ExtractionFillOffer> of
         QStringList options;
         if (offered.options.contains(uid))
             options = offered.options.at(uid);
-        extraction::ExtractionFillRequest refill{.agent = agent};
-        refill.collections = {*c};
-        refill.kind = extraction::ExtractionFillKind::refill;
-        // Option fields are refilled where records still hold a removed option; the
-        // launch works out which.
-        refill.refillTarget = extraction::ExtractionRefillTarget(uid, blank);
-        Future<void> started = fw::startOrFail(std::move(refill));
-        co_await started;
+        Future<std::optional<extraction::ExtractionRefillTarget>> building = programRefillTarget(uid, blank, options);
+        std::optional<extraction::ExtractionRefillTarget> target = co_await building;
+        if (target && !target->isEmpty()) {
+            extraction::ExtractionFillRequest refill{.agent = agent};
+            refill.collections = {*c};
+            refill.kind = extraction::ExtractionFillKind::refill;
+            refill.refillTarget = std::move(target);
+            Future<void> started = fw::startOrFail(std::move(refill));
+            co_await started;
+        }
         QStringList taken = blank;
         taken << options;
         Future<void> removed = offer->takeFields(uid, taken);

@@ -3,11 +3,13 @@
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
+#include "services/extraction/fill/ExtractionRefillPlan.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/runner/ReadChatsRun.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pellum::app {
@@ -24,6 +26,19 @@ Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::Extracti
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch);
+
+//! Launches the session of a refill through the launcher bound with `bindRefillSessions`;
+//! with none bound, a refill with records to read fails its start with
+//! ExtractionStartException.
+Future<extraction::ExtractionCycleLaunch> launchRefillSession(extraction::ExtractionRefillSessionRequest request);
+void bindRefillSessions(
+    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)> launch);
+
+//! The refill target of \a blank fields and \a optionsChanged option fields of the loaded
+//! collection \a collectionUid, over the collection service's records in the member's
+//! review scope; none for a collection that is not loaded.
+Future<std::optional<extraction::ExtractionRefillTarget>> programRefillTarget(QString collectionUid, QStringList blank,
+                                                                              QStringList optionsChanged);
 
 //! The member's saved autopilot settings, else fresh ones for the workspace and user;
 //! StateError without a workspace or a signed-in user.

@@ -384,6 +384,7 @@ QWindow* Program::start()
                                         [root = &p.root] { return root->openContactStaging(); });
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
+    bindRefillSessions(programRefillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions));
     });

@@ -402,6 +402,24 @@ Future<QSet<QString>> CollectionService::holdingMisfitFiles(QString collection, 
                                                              repository().currentOrganisation(), std::move(scope));
 }
 
+Future<QSet<QString>> CollectionService::heldOptionValues(QString collection, QString field, ReviewScope scope)
+{
+    // A coroutine, so that a missing workspace fails the answer rather than the call.
+    Future<QSet<QString>> read = repository().local().records().heldOptionValues(
+        std::move(collection), std::move(field), repository().currentOrganisation(), std::move(scope));
+    co_return co_await read;
+}
+
+Future<std::vector<Record>> CollectionService::recordsNeedingRefill(QSet<QString> fields, QString collection,
+                                                                    ReviewScope scope,
+                                                                    QHash<QString, QStringList> staleOptions)
+{
+    Future<std::vector<Record>> read = repository().local().records().needingRefill(
+        std::move(fields), std::move(collection), repository().currentOrganisation(), std::move(scope),
+        std::move(staleOptions));
+    co_return co_await read;
+}
+
 Future<SchemaFieldPtr> CollectionService::createSchemaField(SchemaFieldPtr field)
 {
     return writeSchemaField(std::move(field), [](std::vector<SchemaFieldPtr> fields, const SchemaFieldPtr& added) {

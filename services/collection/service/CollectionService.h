@@ -132,6 +132,14 @@ public:
     //! settings) no longer fit it.
     Future<QSet<QString>> holdingMisfitFiles(QString collection, std::shared_ptr<const FileSchemaField> field,
                                              ReviewScope scope);
+    //! Every option value the records of \a collection in \a scope hold in \a field: single
+    //! values and the elements of stored lists.
+    Future<QSet<QString>> heldOptionValues(QString collection, QString field, ReviewScope scope);
+    //! The records of \a collection in \a scope drafted from chats that lack a value row for
+    //! one of \a fields or hold one of \a staleOptions' values in that field, latest
+    //! activity first.
+    Future<std::vector<Record>> recordsNeedingRefill(QSet<QString> fields, QString collection, ReviewScope scope,
+                                                     QHash<QString, QStringList> staleOptions);
     Future<SchemaFieldPtr> createSchemaField(SchemaFieldPtr field);
     Future<SchemaFieldPtr> updateSchemaField(SchemaFieldPtr field);
     //! Nothing happens when no such field is stored.

@@ -1,6 +1,8 @@
 #include "services/extraction/models/ExtractionRefillTarget.h"
 
+#include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/extraction/models/ExtractionUpdateFilter.h"
@@ -19,6 +21,35 @@ collection::FieldValuePtr valueOf(const collection::Record& record, const QStrin
         if (value->fieldUid() == fieldUid)
             return value;
     return nullptr;
+}
+
+collection::SchemaFieldPtr fieldOf(const collection::Collection& collection, const QString& uid)
+{
+    for (const collection::SchemaFieldPtr& field : collection.fields())
+        if (field->uid() == uid)
+            return field;
+    return nullptr;
+}
+
+bool fillable(const collection::Collection& collection, const QString& uid)
+{
+    const collection::SchemaFieldPtr field = fieldOf(collection, uid);
+    return field && ExtractionUpdateFilter::isUpdatable(field->type());
+}
+
+QString nameOf(const collection::Collection& collection, const QString& uid)
+{
+    const collection::SchemaFieldPtr field = fieldOf(collection, uid);
+    return field ? field->name() : uid;
+}
+
+QString quoted(const QSet<QString>& values)
+{
+    QStringList sorted(values.begin(), values.end());
+    sorted.sort();
+    for (QString& value : sorted)
+        value = QLatin1Char('"') + value + QLatin1Char('"');
+    return sorted.join(QStringLiteral(", "));
 }
 
 } // namespace refill_target
@@ -92,6 +123,99 @@ bool ExtractionRefillTarget::holdsStale(const collection::FieldValuePtr& value, 
         return std::any_of(many->uids().begin(), many->uids().end(),
                            [&stale](const QString& option) { return stale.contains(option); });
     return false;
+}
+
+Future<ExtractionRefillTarget> ExtractionRefillTarget::forFields(collection::Collection collection, QStringList blank,
+                                                                 QStringList optionsChanged, HeldOptionValues held)
+{
+    StaleOptions stale;
+    for (const collection::SchemaFieldPtr& field : collection.fields()) {
+        if (!blank.contains(field->uid()) && !optionsChanged.contains(field->uid()))
+            continue;
+        const auto* options = dynamic_cast<const collection::OptionsSchemaField*>(field.get());
+        if (!options)
+            continue;
+        QSet<QString> present;
+        for (const collection::FieldSelectOption& option : options->options())
+            present.insert(option.uid);
+        Future<QSet<QString>> reading = held(collection.uid(), field->uid());
+        QSet<QString> values = co_await reading;
+        values.subtract(present);
+        if (!values.isEmpty())
+            stale[field->uid()] = std::move(values);
+    }
+    co_return ExtractionRefillTarget(collection.uid(), std::move(blank), std::move(stale)).within(collection);
+}
+
+ExtractionRefillTarget ExtractionRefillTarget::within(const collection::Collection& collection) const
+{
+    QStringList fields;
+    for (const QString& uid : m_fields)
+        if (refill_target::fillable(collection, uid))
+            fields << uid;
+    StaleOptions stale;
+    for (const auto& [uid, values] : m_staleOptions)
+        if (!values.isEmpty() && refill_target::fillable(collection, uid))
+            stale[uid] = values;
+    return ExtractionRefillTarget(m_collection, std::move(fields), std::move(stale));
+}
+
+QHash<QString, QStringList> ExtractionRefillTarget::staleOptionLists() const
+{
+    QHash<QString, QStringList> out;
+    for (const auto& [uid, values] : m_staleOptions) {
+        QStringList sorted(values.begin(), values.end());
+        sorted.sort();
+        out.insert(uid, sorted);
+    }
+    return out;
+}
+
+Future<std::vector<collection::Record>> ExtractionRefillTarget::needingRecords(NeedingRefill candidates) const
+{
+    std::vector<collection::Record> needed;
+    if (isEmpty())
+        co_return needed;
+    // The query's candidates, narrowed by the target's own test.
+    Future<std::vector<collection::Record>> reading =
+        candidates(QSet<QString>(m_fields.begin(), m_fields.end()), m_collection, staleOptionLists());
+    for (collection::Record& record : co_await reading)
+        if (needs(record))
+            needed.push_back(std::move(record));
+    co_return needed;
+}
+
+Future<int> ExtractionRefillTarget::pending(NeedingRefill candidates) const
+{
+    Future<std::vector<collection::Record>> reading = needingRecords(std::move(candidates));
+    const std::vector<collection::Record> needed = co_await reading;
+    co_return static_cast<int>(needed.size());
+}
+
+QString ExtractionRefillTarget::instructions(const collection::Collection& collection) const
+{
+    QStringList lines;
+    lines << QStringLiteral("This run only fills in records of ") + collection.name()
+                 + QStringLiteral(" that already exist. Every record you may change is listed with the messages it "
+                                  "came from: never create a record, and neither update nor flag anything else in "
+                                  "these messages.");
+    if (!m_fields.isEmpty()) {
+        QStringList names;
+        for (const QString& uid : m_fields)
+            names << refill_target::nameOf(collection, uid);
+        lines << QStringLiteral("Set ") + names.join(QStringLiteral(", "))
+                     + QStringLiteral(" on a listed record where it is empty and the messages plainly give it.");
+    }
+    for (const auto& [uid, values] : m_staleOptions) {
+        lines << refill_target::nameOf(collection, uid) + QStringLiteral(" no longer has the option")
+                     + (values.size() > 1 ? QStringLiteral("s") : QString()) + QLatin1Char(' ')
+                     + refill_target::quoted(values)
+                     + QStringLiteral(": on a listed record holding one, set the current option the messages mean.");
+    }
+    lines << QStringLiteral("The `For every new record` line does not apply, since these records are not new: set a "
+                            "value only where their messages give it.");
+    lines << QStringLiteral("Leave a record alone when the messages do not say; change nothing else on it.");
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace pellum::extraction

@@ -224,8 +224,19 @@ Future<void> ExtractionFillQueue::runFill(ExtractionFillPtr fill, std::function<
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
         config::AppLogger::error("EXTRACTION: fill " + runUid.toStdString() + " failed", failure);
+        // The run must not stay open with chunks nobody will read: it ends here.
+        if (fill->session()->hasChunksLeft()) {
+            try {
+                Future<void> stopping = fill->session()->stop();
+                co_await async::guarded(this, stopping);
+            } catch (...) {
+                config::AppLogger::error("EXTRACTION: stopping fill " + runUid.toStdString() + " failed",
+                                         std::current_exception());
+            }
+        }
+    }
 
     try {
         Future<void> synced = m_ports.syncRuns();

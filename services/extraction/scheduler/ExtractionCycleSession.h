@@ -54,6 +54,11 @@ public:
     virtual bool yielded() const = 0;
     //! Runs the remaining chunks one by one; completes when the session is over.
     virtual Future<void> runToEnd(ExtractionCycleCallbacks callbacks) = 0;
+    //! Chunks remain that no step has gone through.
+    virtual bool hasChunksLeft() const = 0;
+    //! Ends the run early and lets its room leases go: `cancelled` before any step, else
+    //! `partial`. Nothing once the run was given up or stopped.
+    virtual Future<void> stop() = 0;
 };
 
 //! \brief What the background cycle launches a session with.

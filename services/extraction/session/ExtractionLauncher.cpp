@@ -28,6 +28,8 @@ public:
     ExtractionRunPtr run() const override { return m_session->run(); }
     int stepsTaken() const override { return static_cast<int>(m_session->stepIndex()); }
     bool yielded() const override { return m_session->yielded(); }
+    bool hasChunksLeft() const override { return m_session->nextChunk().has_value(); }
+    Future<void> stop() override { return m_session->stop(); }
 
     Future<void> runToEnd(ExtractionCycleCallbacks callbacks) override
     {

@@ -1,5 +1,5 @@
-// The fills' session launch as the program binds it: refused while nothing is bound, the
-// bound launch given the fill's conversation and instructions, refused again once unbound.
+// The fills' and refills' session launches as the program binds them: refused while nothing
+// is bound, the bound launch given the request as made, refused again once unbound.
 #include "app/startup/FillWiring.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -17,7 +17,11 @@ using extraction::ExtractionFillSessionRequest;
 class FillSessionBindingTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { app::bindFillSessions({}); }
+    void TearDown() override
+    {
+        app::bindFillSessions({});
+        app::bindRefillSessions({});
+    }
 };
 
 TEST_F(FillSessionBindingTest, WithoutABoundLauncherAFillsStartIsRefused)
@@ -54,6 +58,32 @@ TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstruct
     app::bindFillSessions({});
     EXPECT_THROW(await(app::launchFillSession(request)), extraction::ExtractionStartException);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(FillSessionBindingTest, ARefillsLaunchGoesToItsOwnBindingOnly)
+{
+    using extraction::ExtractionRefillSessionRequest;
+    EXPECT_THROW(await(app::launchRefillSession(ExtractionRefillSessionRequest{})), extraction::ExtractionStartException);
+
+    std::optional<ExtractionRefillSessionRequest> seen;
+    app::bindRefillSessions([&seen](ExtractionRefillSessionRequest request) {
+        seen = std::move(request);
+        return Future<ExtractionCycleLaunch>::ready(ExtractionCycleLaunch{});
+    });
+    ExtractionRefillSessionRequest request;
+    request.dorvikRoomId = QStringLiteral("conversation-1");
+    request.runInstructions = QStringLiteral("This run only fills in records of Orders that already exist.");
+    request.refill = extraction::ExtractionRefillTarget(QStringLiteral("orders"), {QStringLiteral("f-title")});
+    await(app::launchRefillSession(request));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->dorvikRoomId, QStringLiteral("conversation-1"));
+    ASSERT_TRUE(seen->refill.has_value());
+    EXPECT_EQ(seen->refill->fields(), QStringList{QStringLiteral("f-title")});
+    // A fill's launch is not bound by it.
+    EXPECT_THROW(await(app::launchFillSession(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
+
+    app::bindRefillSessions({});
+    EXPECT_THROW(await(app::launchRefillSession(request)), extraction::ExtractionStartException);
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 namespace pellum::test {
 namespace extraction_cycle_stand_in_test {
 
@@ -423,6 +425,46 @@ protected:
     int endSaves = 0;
 };
 
+//! The model's answer to one chunk of \a room: its report, nothing drafted.
+void reportOnly(model::ModelServer& server, const QString& room)
+{
+    model::ScriptedReply reporting;
+    reporting.id = "chatcmpl-report";
+    const nlohmann::json report{{"outcome", "done"},
+                                {"summaries", {{{"room", room.toStdString()}, {"summary", "orders"}, {"digest", "o"}}}}};
+    reporting.toolCalls = {{"call_report", "report", {report.dump()}, ""}};
+    server.enqueueReply(model::Format::openAi, reporting);
+}
+
+//! A new run (or \a resume carried on) over \a rooms from two hours ago.
+ExtractionLauncher::Launch launchOver(const QString& organisation, const Collection& collection,
+                                      std::vector<QString> rooms, ExtractionRunPtr resume)
+{
+    ExtractionLauncher::Launch launch;
+    launch.collections = {collection};
+    launch.organisation = organisation;
+    StartsByRoom starts;
+    for (const QString& room : rooms)
+        starts[room][collection.uid()] = utils::nowInstant() - std::chrono::hours(2);
+    launch.rooms = std::move(rooms);
+    launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
+    launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
+    launch.starts = std::move(starts);
+    launch.resume = std::move(resume);
+    launch.trigger = ExtractionTrigger::scheduled;
+    return launch;
+}
+
+//! The message ids a model request carried, by room prefix ("$r1-", ...).
+std::set<std::string> roomsAsked(const model::CapturedRequest& request)
+{
+    std::set<std::string> out;
+    for (const char* prefix : {"$r1-", "$r2-", "$r3-"})
+        if (request.rawBody.find(prefix) != std::string::npos)
+            out.insert(prefix);
+    return out;
+}
+
 TEST_F(ExtractionCycleStandInTest, ARunNowCycleStartsARunCommitsItsChunkAndTheBackendShowsItDone)
 {
     messages(QStringLiteral("!r1"), 3);
@@ -457,19 +499,7 @@ TEST_F(ExtractionCycleStandInTest, ARunDroppedByAProcessThatDiedIsTakenOverAfter
     messages(second, 200);
     answerChunk(first, {QStringLiteral("$r1-7")});
     answerChunk(second, {QStringLiteral("$r2-9")});
-    auto launchOf = [&](ExtractionRunPtr resume) {
-        ExtractionLauncher::Launch launch;
-        launch.collections = {m_collection};
-        launch.organisation = m_org;
-        launch.rooms = {first, second};
-        launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
-        launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
-        launch.starts = StartsByRoom{{first, {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}}},
-                                     {second, {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}}}};
-        launch.resume = std::move(resume);
-        launch.trigger = ExtractionTrigger::scheduled;
-        return launch;
-    };
+    auto launchOf = [&](ExtractionRunPtr resume) { return launchOver(m_org, m_collection, {first, second}, std::move(resume)); };
     QString uid;
     {
         ExtractionLaunch launched = await(launcher(first).launch(launchOf(nullptr)));
@@ -543,6 +573,95 @@ TEST_F(ExtractionCycleStandInTest, AClaimAfterARestartMakesTheBackendsRowTheBase
     EXPECT_EQ(backendText("SELECT steps_done FROM extraction_runs WHERE uid = 'run-claimed'"), "4");
     EXPECT_NE(backendText("SELECT last_continued_at FROM extraction_runs WHERE uid = 'run-claimed'"),
               "2024-05-01T11:00:00.000000+00:00");
+}
+
+TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAndACarryOnReadsOnlyWhatIsLeft)
+{
+    // Two long rooms, each read in two pieces (the second packed as the piece left over
+    // when the first is loaded), and a short one: five chunks.
+    const std::vector<QString> rooms = {QStringLiteral("!r1"), QStringLiteral("!r2"), QStringLiteral("!r3")};
+    messages(rooms[0], 550);
+    messages(rooms[1], 550);
+    messages(rooms[2], 200);
+    QString uid;
+    const auto stepAndRead = [&](ExtractionSession& session, const QString& room) {
+        reportOnly(*m_model, room);
+        EXPECT_TRUE(await(session.runNextStep({}, {})).has_value());
+        await(repo().sync());
+        const nlohmann::json progress = nlohmann::json::parse(
+            backendText("SELECT progress FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'"));
+        SCOPED_TRACE(progress.dump());
+        const std::size_t left = session.chunks().size() - session.stepIndex();
+        EXPECT_EQ(progress["total"]["steps_done"], session.stepIndex()) << "this session's steps";
+        EXPECT_EQ(progress["remaining"]["chunks"], left);
+        EXPECT_GT(progress["step"]["messages"].get<int>(), 0);
+        EXPECT_GT(progress["planned"]["messages"].get<int>(), 0);
+        EXPECT_EQ(progress["next"]["messages"].get<int>() > 0, left > 0);
+    };
+    {
+        ExtractionLaunch first = await(launcher(rooms[0]).launch(launchOver(m_org, m_collection, rooms, nullptr)));
+        ASSERT_TRUE(first.session);
+        uid = first.session->run()->uid();
+        stepAndRead(*first.session, rooms[0]);
+        stepAndRead(*first.session, rooms[0]);
+        // The process dies here: nothing more is saved or released.
+    }
+    {
+        const std::vector<model::CapturedRequest> asked = m_model->requests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(roomsAsked(asked[0]), std::set<std::string>{"$r1-"});
+        EXPECT_EQ(roomsAsked(asked[1]), std::set<std::string>{"$r1-"}) << "the first room's second piece";
+    }
+    restartRepository();
+    const std::vector<ExtractionRun> stored = await(repo().runsByUids({uid}));
+    ASSERT_EQ(stored.size(), 1u);
+
+    ExtractionLaunch carried =
+        await(launcher(rooms[1]).launch(launchOver(m_org, m_collection, rooms, std::make_shared<ExtractionRun>(stored[0]))));
+    ASSERT_TRUE(carried.session);
+    ASSERT_EQ(carried.chunks.size(), 2u) << "the first room was read before the drop";
+    await(save(carried.session->run()));
+    stepAndRead(*carried.session, rooms[1]);
+    stepAndRead(*carried.session, rooms[1]);
+    stepAndRead(*carried.session, rooms[2]);
+    EXPECT_FALSE(carried.session->nextChunk());
+    await(repo().sync());
+
+    const std::vector<model::CapturedRequest> requests = m_model->requests();
+    ASSERT_EQ(requests.size(), 5u) << "chunks 3 to 5 only, once each";
+    EXPECT_EQ(roomsAsked(requests[2]), std::set<std::string>{"$r2-"});
+    EXPECT_EQ(roomsAsked(requests[3]), std::set<std::string>{"$r2-"});
+    EXPECT_EQ(roomsAsked(requests[4]), std::set<std::string>{"$r3-"});
+    const std::string where = " FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'";
+    EXPECT_EQ(backendText("SELECT status" + where), "done");
+    EXPECT_EQ(backendText("SELECT steps_done" + where), "5") << "the run's count goes on across the drop";
+    EXPECT_EQ(endSaves, 1) << "the run ended once";
+    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_room_leases WHERE run = '" + uid.toStdString() + "'"), "0");
+}
+
+TEST_F(ExtractionCycleStandInTest, AHandOverBetweenChunksLeavesNoRoomLeaseOfTheRun)
+{
+    const QString room = QStringLiteral("!r1");
+    messages(room, 550);
+    ExtractionLaunch launched = await(launcher(room).launch(launchOver(m_org, m_collection, {room}, nullptr)));
+    ASSERT_TRUE(launched.session);
+    const std::string uid = launched.session->run()->uid().toStdString();
+    reportOnly(*m_model, room);
+    ASSERT_TRUE(await(launched.session->runNextStep({}, {})).has_value());
+    ASSERT_TRUE(launched.session->nextChunk()) << "the room's second piece is left";
+    await(repo().sync());
+    const std::string leases = "SELECT count(*) FROM extraction_room_leases WHERE run = '" + uid + "'";
+    ASSERT_EQ(backendText(leases), "1") << "the room is held for the next chunk";
+
+    ExtractionSession::Drive drive;
+    drive.handOverAtBoundary = [] { return true; };
+    await(launched.session->runToEnd(std::move(drive)));
+    await(repo().sync());
+    EXPECT_TRUE(launched.session->yielded());
+    EXPECT_EQ(backendText(leases), "0");
+    EXPECT_EQ(m_model->requests().size(), 1u) << "no step after the hand-over";
+    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + uid + "'"), "running")
+        << "another device carries it on";
 }
 
 } // namespace extraction_cycle_stand_in_test

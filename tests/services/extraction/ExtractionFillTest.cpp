@@ -47,6 +47,13 @@ public:
     ExtractionRunPtr run() const override { return m_run; }
     int stepsTaken() const override { return m_taken; }
     bool yielded() const override { return false; }
+    bool hasChunksLeft() const override { return !stopped && static_cast<std::size_t>(m_taken) < m_steps.size(); }
+    Future<void> stop() override
+    {
+        ++stops;
+        stopped = true;
+        return Future<void>::ready();
+    }
 
     Future<void> runToEnd(ExtractionCycleCallbacks callbacks) override
     {
@@ -80,6 +87,8 @@ public:
 
     int generationsStopped = 0;
     bool failAfterStep = false;
+    int stops = 0;
+    bool stopped = false;
 
 private:
     ExtractionRunPtr m_run;
@@ -303,6 +312,29 @@ TEST(ExtractionFillQueueTest, AFailingRunStillSyncsFinishesAndCallsItsEnd)
     EXPECT_EQ(world.syncs, 1);
     EXPECT_EQ(world.finished, std::vector<QString>{"a"});
     EXPECT_FALSE(world.queue->isBusy());
+}
+
+TEST(ExtractionFillQueueTest, AFailedRunIsStoppedOnlyWhileChunksAreLeft)
+{
+    struct Case
+    {
+        int steps;
+        int stops;
+    };
+    // One step of three failed: two chunks would be left open. The only step failed:
+    // nothing is left to end.
+    for (const Case c : {Case{3, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(c.steps);
+        QueueWorld world;
+        world.scripts["a"].steps = c.steps;
+        const ExtractionFillStart start = await(world.queue->begin(world.request("a")));
+        world.sessions["a"]->failAfterStep = true;
+        world.sessions["a"]->release();
+        ASSERT_TRUE(spinUntil([&] { return start.fill->finished(); }));
+        EXPECT_EQ(world.sessions["a"]->stops, c.stops);
+        EXPECT_EQ(world.syncs, 1);
+        EXPECT_EQ(world.finished, std::vector<QString>{"a"});
+    }
 }
 
 TEST(ExtractionFillQueueTest, StepsCountFoundPerCollectionAndUpdatedRecordsOnce)

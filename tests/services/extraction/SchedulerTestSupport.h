@@ -26,6 +26,15 @@ public:
     int stepsTaken() const override { return m_steps; }
     bool yielded() const override { return m_yielded; }
     Future<void> runToEnd(extraction::ExtractionCycleCallbacks callbacks) override;
+    bool hasChunksLeft() const override { return m_steps < m_chunks; }
+    Future<void> stop() override
+    {
+        ++stops;
+        return Future<void>::ready();
+    }
+
+    //! How often the session was told to stop.
+    int stops = 0;
 
     //! Called when a step's model generation is stopped.
     int generationsStopped = 0;

@@ -112,6 +112,7 @@ public:
 
 class VarnelQuestion;
 using VarnelQuestionPtr = std::shared_ptr<VarnelQuestion>;
+class VarnelScopeAsk;
 
 //! The tool call is finished with this result text.
 struct VarnelDone
@@ -179,6 +180,8 @@ public:
     std::vector<VarnelAsk> asks;
     //! Step chips: the current index and the labels.
     std::optional<std::pair<int, std::vector<QString>>> progress;
+    //! The from-when choice the scope card shows and changes; none on other cards.
+    std::shared_ptr<VarnelScopeAsk> scopeAsk;
 
     //! The index of the first primary option; -1 without one.
     int primaryIndex() const;
