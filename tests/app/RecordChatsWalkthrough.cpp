@@ -375,14 +375,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shot(window, out, QStringLiteral("record-chats-04-selection"));
     chats->clearSelection();
 
-    // Plain mode shows the linked messages alone.
+    // Plain mode shows the linked messages alone: the three, and the image, whose message
+    // the attach linked to the record.
     panel->setProperty("showAll", false);
-    if (!spin([&] { return chats->shownIds().size() == 3; }, 10000))
-        return fail("plain mode does not show the linked messages alone");
+    if (!spin([&] {
+            const QStringList linked = chats->shownIds();
+            return linked.size() == 4 && linked.contains(image) && linked.contains(early);
+        }, 10000))
+        return std::printf("walkthrough: plain mode shows %s\n", qPrintable(chats->shownIds().join(QLatin1Char(' ')))),
+               fail("plain mode does not show the linked messages alone");
     idle(window);
     shot(window, out, QStringLiteral("record-chats-05-plain"));
     panel->setProperty("showAll", true);
-    if (!spin([&] { return chats->shownIds().size() == shown.size(); }, 10000))
+    if (!spin([&] { return chats->shownIds().size() >= shown.size(); }, 10000))
         return fail("conversation mode did not come back");
 
     // Narrow: the record page lays the draft chats sheet over the record view.

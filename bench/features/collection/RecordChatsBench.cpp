@@ -23,6 +23,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,10 @@ void generate(const QString& file)
     check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, "INSERT INTO chat_rooms (room_id, name, type, last_activity, unread_count) "
                            "VALUES ('!day:x.org', 'Tile orders', 'group', 1709600000000, 0)",
+                       nullptr, nullptr, nullptr),
+          db);
+    check(sqlite3_exec(db, "INSERT INTO chat_room_members (room_id, user_id, name, last_updated) VALUES "
+                           "('!day:x.org', '@carol:x.org', 'Carol', 1), ('!day:x.org', '@dave:x.org', 'Dave', 1)",
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* s = nullptr;
@@ -154,8 +159,11 @@ void BM_OpenConversation5000(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         heap = double(mallinfo2().uordblks - before) / 1024.0;
-        if (list->shownIds().size() != 3 * 31 || list->conversationReads() != 1)
+        if (list->shownIds().size() != 3 * 31 || list->conversationReads() != 1) {
+            std::fprintf(stderr, "shown %d, day reads %d\n", int(list->shownIds().size()), list->conversationReads());
             state.SkipWithError("the conversation is not the three windows of one day read");
+            break;
+        }
         list->dispose();
         list.reset();
         state.ResumeTiming();
@@ -176,8 +184,10 @@ void BM_DayRange5000(benchmark::State& state)
         auto events = bench::waitOnLoop(store().events->getRange(kRoom, from, to));
         state.PauseTiming();
         heap = double(mallinfo2().uordblks - before) / 1024.0;
-        if (events.size() != std::size_t(kMessages))
+        if (events.size() != std::size_t(kMessages)) {
             state.SkipWithError("the day is not every message");
+            break;
+        }
         events.clear();
         state.ResumeTiming();
     }
