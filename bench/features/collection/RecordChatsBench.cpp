@@ -1,6 +1,7 @@
 // The record chats list opening a draft's conversation on a day of 5,000 messages of one
 // room, three of them linked: from the record given until its rows are built (the links
-// resolved, the day read once, the windows of 15 either side cut, the rows made), with the
+// resolved, the day read once, the window from 15 before the first linked message to 15
+// after the last cut, the rows made), with the
 // heap the list then holds; beside the bare read of that day from the store (`getRange`,
 // what the list's day read runs on) and the heap its events take. The ratio of the two
 // medians is printed after the runs.
@@ -159,7 +160,8 @@ void BM_OpenConversation5000(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         heap = double(mallinfo2().uordblks - before) / 1024.0;
-        if (list->shownIds().size() != 3 * 31 || list->conversationReads() != 1) {
+        // The window runs from 15 before the first linked message to 15 after the last.
+        if (list->shownIds().size() != kLinked[2] - kLinked[0] + 31 || list->conversationReads() != 1) {
             std::fprintf(stderr, "shown %d, day reads %d\n", int(list->shownIds().size()), list->conversationReads());
             state.SkipWithError("the conversation is not the three windows of one day read");
             break;
