@@ -6,6 +6,21 @@
 
 namespace pellum::bench {
 
+void TimesReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs)
+        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void TimesReporter::printRatio(const std::string& ours, const std::string& baseline, const char* label) const
+{
+    const auto own = m_times.find(ours);
+    const auto bare = m_times.find(baseline);
+    if (own != m_times.end() && bare != m_times.end() && bare->second > 0)
+        std::printf("ratio %s: %.2f\n", label, own->second / bare->second);
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {

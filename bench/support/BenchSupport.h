@@ -61,6 +61,19 @@ private:
     std::deque<Completer<int64_t>> m_waiting;
 };
 
+//! Prints the runs as usual and keeps each one's real time per iteration by its full name
+//! ("BM_X/iterations:3/real_time"), for a benchmark that sets its own baseline.
+class TimesReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    //! "ratio <label>: <ratio>" of the runs named \a ours and \a baseline, when both ran.
+    void printRatio(const std::string& ours, const std::string& baseline, const char* label) const;
+
+private:
+    std::map<std::string, double> m_times;
+};
+
 //! Prints the runs as usual and keeps each one's real time per iteration (and its
 //! "statements" counter when it has one), to print the ratio of every run to its
 //! bare-SQLite twin at the end.

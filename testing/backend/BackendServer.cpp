@@ -641,9 +641,18 @@ void BackendServer::answerRoutes(httplib::Server& server)
                       res.status = 204;
                   }));
     server.Get("/__test/requests", guarded(Area::test, [this](const auto& req, auto& res) {
+                   // A binary body (an uploaded file) is named by its size: the log is JSON text.
+                   const auto bodyOf = [](const std::string& body) -> json {
+                       try {
+                           (void)json(body).dump();
+                           return body;
+                       } catch (const json::type_error&) {
+                           return "<" + std::to_string(body.size()) + " bytes, not UTF-8>";
+                       }
+                   };
                    json log = json::array();
                    for (const auto& r : requests(req.get_param_value("path_prefix")))
-                       log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", r.body}});
+                       log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", bodyOf(r.body)}});
                    sendJson(res, 200, log);
                }));
     server.Post("/__test/stop_switch", guarded(Area::test, [this](const auto& req, auto& res) {

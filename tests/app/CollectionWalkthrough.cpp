@@ -23,6 +23,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "tests/app/FilterWalkthrough.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -463,6 +464,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
+    if (!walkFilters(window, program, out, uid))
+        return false;
     return panels(window, program, base, out, uid, organisation, *me, t);
 }
 

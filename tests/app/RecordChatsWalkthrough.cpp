@@ -1,14 +1,18 @@
 // A draft's chats through the real program and the backend and homeserver stand-ins: a
 // room's newest messages (an image, a PDF, a vCard and a notice among them) reach the
 // program by sync, 240 earlier ones of the same day are written as a back-fill would, a
-// seeded draft links three of the synced ones, and the collection
-// screen opens it beside its chats in conversation mode at the first linked message; the
-// find bar steps 1 to 3 of 3 and wraps; a selection of two messages is copied one a line;
-// plain mode shows the linked messages alone; light and dark, wide and narrow.
+// seeded draft links three of the synced ones, and the collection screen opens it beside
+// its chats in conversation mode at the first linked message; the find bar steps 1 to 3 of
+// 3 and wraps; the image is attached to the draft's file field from its menu, and the object
+// the backend stores, fetched with curl, is byte for byte (cmp) the homeserver's media; go to
+// message opens the chat at that message in a dialog; a selection over two sections is
+// copied one message a line (read back with xclip on an X display, else from the program's
+// clipboard); plain mode shows the linked messages alone; on the narrow shell the record
+// page lays the draft chats sheet over the record view and go to message opens a sheet;
+// light and dark, wide and narrow.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "features/chat/layouts/ChatWindowState.h"
 #include "features/collection/views/RecordChatsListState.h"
 #include "features/collection/views/RecordChatsNavigator.h"
 #include "services/chat/service/ChatService.h"
@@ -21,8 +25,11 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
@@ -30,6 +37,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/app/ProgramPlugins.h"
@@ -60,21 +68,7 @@ std::int64_t countOf(const std::string& sql, const QString& arg)
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
 }
 
-bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
-    bool ok = true;
-    for (const bool dark : {false, true}) {
-        theme->setDark(dark);
-        idle(window, 1200);
-        ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
-    }
-    theme->setDark(false);
-    idle(window);
-    return ok;
-}
-
-//! The newest stretch of the day, which the first sync brings (the stand-in's timeline
+//! The newest stretch of the room, which the first sync brings (the stand-in's timeline
 //! holds 20 events): Carol and Dave take turns, with an image at 5, a PDF at 14, a vCard
 //! at 16 and a notice at 18.
 QJsonArray newest(qint64 startMs)
@@ -108,8 +102,8 @@ QJsonArray newest(qint64 startMs)
     return events;
 }
 
-//! The earlier part of the same day, older than what the first sync brings, written to the
-//! store as a back-fill would: \a count messages 2 minutes apart from \a startMs.
+//! The day before, older than what the first sync brings, written to the store as a
+//! back-fill would: \a count messages 2 minutes apart from \a startMs.
 bool importEarlier(const QString& roomId, const QString& carol, const QString& dave, qint64 startMs, int count)
 {
     std::vector<std::vector<database::Value>> rows;
@@ -126,6 +120,142 @@ bool importEarlier(const QString& roomId, const QString& carol, const QString& d
     return done.isReady() && !done.hasError();
 }
 
+//! The first column of the first row \a sql gives for \a arg; empty when none.
+QString textOf(const std::string& sql, const QString& arg)
+{
+    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    spin([&] { return select.isReady(); });
+    return select.hasError() || select.result().empty() ? QString()
+                                                        : QString::fromStdString(select.result()[0].at(0).toText());
+}
+
+//! Runs \a program with \a args while the event loop turns (the program itself may be asked,
+//! as the clipboard's owner); its exit code, -1 when it did not end within \a limitMs.
+int runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr, int limitMs = 30000)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!spin([&] { return tool.state() == QProcess::NotRunning; }, limitMs)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+//! The clipboard as another program reads it: through xclip on an X display, else the
+//! program's own clipboard (the offscreen platform keeps it in the process).
+QString clipboardText(const char** how)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        *how = "xclip";
+        QByteArray read;
+        return runTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+                       &read) == 0
+                   ? QString::fromUtf8(read)
+                   : QString();
+    }
+    *how = "the program's clipboard";
+    return QGuiApplication::clipboard()->text();
+}
+
+//! The image message attached to the draft's file field from its menu: the record's value
+//! names the stored copy, the push carries it, and the object fetched with curl from the
+//! backend's storage is byte for byte the homeserver's media, fetched as Carol.
+bool attachImage(collection::RecordChatsListState* chats, const QString& base, const QString& hs, const QString& draft,
+                 const QString& fileField, const QString& image)
+{
+    const int row = int(chats->shownIds().indexOf(image));
+    QString entry;
+    for (const QVariant& item : chats->menuFor(row)) {
+        const QVariantMap m = item.toMap();
+        if (m.value(QStringLiteral("action")).toString() == QLatin1String("attach") &&
+            m.value(QStringLiteral("fieldUid")).toString() == fileField &&
+            m.value(QStringLiteral("disabledReason")).toString().isEmpty())
+            entry = fileField;
+    }
+    if (row < 0 || entry.isEmpty())
+        return fail("the image's menu offers no attach to the file field");
+    const int pushesBefore = int(recordPushes(base).size());
+    chats->choose(row, QStringLiteral("attach"), entry);
+    QJsonObject file;
+    if (!spin([&] {
+            const QJsonArray files = QJsonDocument::fromJson(
+                                         textOf("SELECT json FROM collection_record_field_values WHERE entity = ? AND field = '" +
+                                                    fileField.toStdString() + "'",
+                                                draft)
+                                             .toUtf8())
+                                         .object()
+                                         .value(QStringLiteral("files"))
+                                         .toArray();
+            file = files.isEmpty() ? QJsonObject() : files.last().toObject();
+            return !file.value(QStringLiteral("path")).toString().isEmpty();
+        }, 60000))
+        return fail("the attached image did not reach the record's file field");
+    const QString path = file.value(QStringLiteral("path")).toString();
+    const QString bucket = file.value(QStringLiteral("bucket")).toString();
+    std::printf("walkthrough: the image was attached as %s/%s\n", qPrintable(bucket), qPrintable(path));
+    if (!spin([&] {
+            const QStringList pushes = recordPushes(base).mid(pushesBefore);
+            return std::any_of(pushes.begin(), pushes.end(),
+                               [&](const QString& body) { return body.contains(fileField) && body.contains(path); });
+        }, 120000))
+        return fail("the record with the attached image was not pushed");
+
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("stored"));
+    const QString media = dir.filePath(QStringLiteral("media"));
+    if (!spin([&] {
+            return runTool(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), stored,
+                                                     base + QStringLiteral("/storage/v1/object/public/%1/%2").arg(bucket, path)}) == 0;
+        }, 120000))
+        return fail("curl could not fetch the stored image from the backend");
+    const QString mxc = textOf("SELECT media_url FROM chat_events WHERE id = ?", image);
+    const QJsonObject login = homeserver(hs, "POST", QStringLiteral("/_matrix/client/v3/login"),
+                                         {{QStringLiteral("type"), QStringLiteral("m.login.password")},
+                                          {QStringLiteral("identifier"), QJsonObject{{QStringLiteral("type"), QStringLiteral("m.id.user")},
+                                                                                    {QStringLiteral("user"), QStringLiteral("carol")}}},
+                                          {QStringLiteral("password"), QStringLiteral("carol-pw")}});
+    const QString token = login.value(QStringLiteral("access_token")).toString();
+    if (!mxc.startsWith(QLatin1String("mxc://")) || token.isEmpty())
+        return fail("no media address for the image, or Carol could not sign in");
+    if (runTool(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                                          QStringLiteral("-o"), media,
+                                          hs + QStringLiteral("/_matrix/client/v1/media/download/") + mxc.mid(6)}) != 0)
+        return fail("curl could not fetch the image from the homeserver");
+    if (QFileInfo(media).size() == 0 || runTool(QStringLiteral("cmp"), {stored, media}) != 0)
+        return fail("the stored image is not the homeserver's media");
+    std::printf("walkthrough: cmp: the %lld bytes in storage are the homeserver's media\n", QFileInfo(stored).size());
+    return true;
+}
+
+//! Go to message on \a eventId: the chat window opens on its room at that message, in the
+//! dialog (wide) or the sheet (narrow) named \a popup; then it is closed.
+bool goToMessage(QQuickWindow* window, collection::RecordChatsListState* chats, const QString& roomId,
+                 const QString& eventId, const QDir& out, const QString& shotName)
+{
+    chats->choose(int(chats->shownIds().indexOf(eventId)), QStringLiteral("goToMessage"));
+    QQuickItem* chatWindow = nullptr;
+    chatui::ChatWindowState* state = nullptr;
+    if (!spin([&] {
+            chatWindow = find(window, QStringLiteral("recordChatsChatWindow"));
+            state = chatWindow ? qobject_cast<chatui::ChatWindowState*>(chatWindow->property("state").value<QObject*>()) : nullptr;
+            return state && state->loaded() && state->roomId() == roomId && state->initialEventId() == eventId;
+        }, 30000))
+        return fail("go to message did not open the chat window on the message's room");
+    if (!spin([&] { return state->highlightedEventId() == eventId; }, 15000))
+        return std::printf("walkthrough: highlighted \"%s\"\n", qPrintable(state->highlightedEventId())),
+               fail("the chat did not open at the message");
+    std::printf("walkthrough: go to message opened the chat at the message\n");
+    if (!shotsBothThemes(window, out, shotName))
+        return false;
+    QMetaObject::invokeMethod(chatWindow, "back");
+    return spin([&] { return find(window, QStringLiteral("recordChatsChatWindow")) == nullptr; }, 10000) ||
+           fail("the chat window did not close");
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("chats.record@example.com"), QStringLiteral("cora chats"),
@@ -135,13 +265,17 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the chat service did not sign in to the homeserver and sync");
     const QString me = chat::ChatService::instance().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
-    const qint64 dayStart = QDateTime(QDate::currentDate().addDays(-1), QTime(8, 0)).toMSecsSinceEpoch();
-    const qint64 afternoon = dayStart + qint64(kMessages) * 120000;
+    // Carol with a password, so that the walkthrough can fetch her media as she would.
+    homeserver(hs, "POST", QStringLiteral("/_test/users"),
+               {{QStringLiteral("username"), QStringLiteral("carol")}, {QStringLiteral("password"), QStringLiteral("carol-pw")},
+                {QStringLiteral("displayname"), QStringLiteral("Carol")}});
+    const qint64 yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(14, 0)).toMSecsSinceEpoch();
+    const qint64 dayBefore = QDateTime(QDate::currentDate().addDays(-2), QTime(8, 0)).toMSecsSinceEpoch();
     const QJsonObject seeded = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
                                           {{QStringLiteral("creator"), QStringLiteral("carol")},
                                            {QStringLiteral("name"), QStringLiteral("Tile orders")},
                                            {QStringLiteral("members"), QJsonArray{localpart, QStringLiteral("dave")}},
-                                           {QStringLiteral("events"), newest(afternoon)}});
+                                           {QStringLiteral("events"), newest(yesterday)}});
     const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
     const QJsonObject ids = seeded.value(QStringLiteral("events")).toObject();
     const QString image = ids.value(QStringLiteral("img")).toString();
@@ -154,16 +288,18 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
               180000))
         return fail("the room of the homeserver stand-in did not sync");
     const QString server = me.section(QLatin1Char(':'), 1);
-    if (!importEarlier(roomId, QStringLiteral("@carol:") + server, QStringLiteral("@dave:") + server, dayStart, kMessages))
-        return fail("the earlier messages of the day could not be written");
-    std::printf("walkthrough: the room's newest messages reached the program by sync, %d more of the day before them\n",
+    if (!importEarlier(roomId, QStringLiteral("@carol:") + server, QStringLiteral("@dave:") + server, dayBefore, kMessages))
+        return fail("the earlier messages could not be written");
+    std::printf("walkthrough: the room's newest messages reached the program by sync, %d of the day before them\n",
                 kMessages);
 
+    // The draft links two messages of yesterday and one of the day before: two sections.
+    const QString early = QStringLiteral("$early%1").arg(kMessages / 2);
     const std::optional<QString> user = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
     const QJsonObject seed{{"organisation", organisation}, {"user", user.value_or(QString())}, {"name", QStringLiteral("Orders")},
                            {"records", 30}, {"drafts", 1}, {"files", false}, {"room", roomId},
-                           {"draft_chats", QJsonArray{text, image, pdf}}};
+                           {"draft_chats", QJsonArray{text, pdf, early}}};
     const QJsonObject collection = QJsonDocument::fromJson(postJson(base + QStringLiteral("/__test/seed_collection"), seed)).object();
     const QString uid = collection.value(QStringLiteral("collection")).toString();
     const QString draft = uid + QStringLiteral("-r%1").arg(collection.value(QStringLiteral("first_seq_no")).toInt() + 29);
@@ -189,47 +325,90 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the conversation was not revealed at the first linked message");
     const QStringList shown = chats->shownIds();
     std::printf("walkthrough: the conversation shows %d messages around 3 linked ones\n", int(shown.size()));
-    if (!shown.contains(text) || shown.size() > 15 + 10 + 15 + 2)
+    if (!shown.contains(text) || !shown.contains(image) || !shown.contains(early) || shown.size() > 20 + 15 + 1 + 15)
         return fail("the conversation is not the window around the linked messages");
     if (!shotsBothThemes(window, out, QStringLiteral("record-chats-01-conversation")))
         return false;
 
     // 1 of 3, 2 of 3, 3 of 3 and round to 1.
     QStringList steps;
-    for (int i = 0; i < 3; ++i) {
+    for (const int expected : {1, 2, 0}) {
         navigator->next();
-        spin([] { return false; }, 600);
+        spin([&] { return navigator->position() == expected; }, 5000);
         steps << QString::number(navigator->position() + 1);
     }
     if (steps != QStringList{"2", "3", "1"})
         return std::printf("walkthrough: steps %s\n", qPrintable(steps.join(","))), fail("the find bar did not wrap");
     std::printf("walkthrough: the find bar stepped 1, 2, 3 of 3 and wrapped to 1\n");
 
-    // A selection over two messages is copied, one line each.
-    const int first = int(shown.indexOf(text));
-    chats->select(first - 1, first);
-    chats->copySelection();
-    const QString copied = QGuiApplication::clipboard()->text();
-    if (!copied.contains(QLatin1String("Order 2291")) || copied.count(QLatin1Char('\n')) != 1)
-        return fail("the selection was not copied one message a line");
+    // The unlinked image of the conversation goes to the draft's file field.
+    if (!attachImage(chats, base, hs, draft, uid + QStringLiteral("-file"), image))
+        return false;
     idle(window);
-    shot(window, out, QStringLiteral("record-chats-02-selection"));
+    shot(window, out, QStringLiteral("record-chats-02-attached"));
+    if (!goToMessage(window, chats, roomId, text, out, QStringLiteral("record-chats-03-go-to-message")))
+        return false;
+
+    // A selection from the last message of yesterday's section to the first of the day
+    // before's is copied, one message a line.
+    int boundary = -1;
+    for (int row = 1; row < chats->rowCount() && boundary < 0; ++row)
+        if (chats->data(chats->index(row), collection::RecordChatsListState::SectionKeyRole) !=
+            chats->data(chats->index(row - 1), collection::RecordChatsListState::SectionKeyRole))
+            boundary = row;
+    if (boundary < 0)
+        return fail("the conversation has one section only");
+    chats->select(boundary - 1, boundary);
+    chats->copySelection();
+    const char* how = "";
+    QString copied;
+    spin([&] {
+        copied = clipboardText(&how);
+        return copied.contains(QLatin1String("Earlier message"));
+    }, 10000);
+    const QStringList lines = copied.split(QLatin1Char('\n'));
+    if (lines.size() != 2 || !lines.back().startsWith(QLatin1String("Earlier message")) || lines.front().startsWith(QLatin1String("Earlier")))
+        return std::printf("walkthrough: copied \"%s\"\n", qPrintable(copied)),
+               fail("the selection over two sections was not copied one message a line");
+    std::printf("walkthrough: a selection over two sections copied as two lines, read back from %s\n", how);
+    idle(window);
+    shot(window, out, QStringLiteral("record-chats-04-selection"));
     chats->clearSelection();
 
-    // Plain mode shows the linked messages alone.
+    // Plain mode shows the linked messages alone: the three, and the image, whose message
+    // the attach linked to the record.
     panel->setProperty("showAll", false);
-    if (!spin([&] { return chats->shownIds().size() == 3; }, 10000))
-        return fail("plain mode does not show the linked messages alone");
+    if (!spin([&] {
+            const QStringList linked = chats->shownIds();
+            return linked.size() == 4 && linked.contains(image) && linked.contains(early);
+        }, 10000))
+        return std::printf("walkthrough: plain mode shows %s\n", qPrintable(chats->shownIds().join(QLatin1Char(' ')))),
+               fail("plain mode does not show the linked messages alone");
     idle(window);
-    shot(window, out, QStringLiteral("record-chats-03-plain"));
+    shot(window, out, QStringLiteral("record-chats-05-plain"));
     panel->setProperty("showAll", true);
-    if (!spin([&] { return chats->shownIds().size() == shown.size(); }, 10000))
+    if (!spin([&] { return chats->shownIds().size() >= shown.size(); }, 10000))
         return fail("conversation mode did not come back");
 
-    // Narrow: the record page holds the chats instead.
+    // Narrow: the record page lays the draft chats sheet over the record view.
     window->resize(480, 860);
+    QQuickItem* sheet = nullptr;
+    QQuickItem* sheetList = nullptr;
+    if (!spin([&] {
+            sheet = find(window, QStringLiteral("draftChatsSheet"));
+            sheetList = sheet ? find(window, QStringLiteral("recordChatsList")) : nullptr;
+            QQuickItem* view = find(window, QStringLiteral("recordView"));
+            return sheetList && view && view->isVisible() && sheet->isAncestorOf(view) && sheet->isAncestorOf(sheetList);
+        }, 30000))
+        return fail("the narrow record page does not lay the chats sheet over the record view");
+    auto* sheetChats = qobject_cast<collection::RecordChatsListState*>(sheetList->property("listState").value<QObject*>());
+    if (!sheetChats || !spin([&] { return sheetChats->hasSections() && sheetChats->showAll(); }, 30000))
+        return fail("the sheet's chats did not open in conversation mode");
     idle(window, 1500);
-    shotsBothThemes(window, out, QStringLiteral("record-chats-04-narrow"));
+    if (!shotsBothThemes(window, out, QStringLiteral("record-chats-06-narrow-sheet")))
+        return false;
+    if (!goToMessage(window, sheetChats, roomId, text, out, QStringLiteral("record-chats-07-narrow-go-to-message")))
+        return false;
     window->resize(1440, 900);
     idle(window);
     return true;

@@ -3,8 +3,9 @@
 // (from setPage until the rows are assigned), the review split of 10,000 selected uids
 // (against the review-state lookup alone), one page of 2,000 drafts, and a ten-letter text
 // filter typed at 30 ms a key in the compact filter page (from the last key until its rows
-// are shown, against one count and page query with the final filter). The ratios are
-// printed after the runs.
+// are shown, against one count and page query with the final filter), over those 10,000
+// records and over 100,000 (the 10,000 copied nine times, each copy's names numbered apart).
+// The ratios are printed after the runs.
 
 #include "bench/services/collection/StoreBenchFixture.h"
 #include "features/collection/filters/FilterConfigPageState.h"
@@ -23,16 +24,49 @@ namespace sb = store_bench;
 constexpr int kPageRows = 100;
 constexpr int kDraftPage = 2000;
 
-//! The store written once, numbered newest last, and, when \a drafts, every record an
-//! unreviewed draft of u1.
-void ensureStore(bool drafts)
+int storedRecords()
 {
     auto& connection = sb::fixture().service->database().connection();
-    const database::Rows stored = sb::wait(connection.select("SELECT count(*) FROM collection_records"));
-    if (stored.front().at(0).toInt() != sb::kRecords) {
-        sb::fixture().clearRecords();
-        sb::writeAllThroughTheStore();
-        sb::wait(connection.execute("UPDATE collection_records SET seq_no = rowid, id = rowid"));
+    return sb::wait(connection.select("SELECT count(*) FROM collection_records")).front().at(0).toInt();
+}
+
+//! Copy \a copy of the records written through the store, with their values: uids, numbers
+//! and references carry the copy, and each name "Order n ..." becomes "Order <copy>-n ...",
+//! so that a name filter still finds one record.
+void copyRecords(int copy)
+{
+    auto& connection = sb::fixture().service->database().connection();
+    const database::Value nth(static_cast<std::int64_t>(copy));
+    const database::Value shift(static_cast<std::int64_t>(copy) * sb::kRecords);
+    sb::wait(connection.execute(
+        "INSERT INTO collection_records (id, uid, seq_no, reference, organisation, collection, created_at, created_by, "
+        "chats, reviewed, local_rev) SELECT id + ?2, uid || '-' || ?1, seq_no + ?2, reference || '-' || ?1, "
+        "organisation, collection, created_at + ?2, created_by, chats, reviewed, local_rev FROM collection_records "
+        "WHERE length(uid) = 9",
+        {nth, shift}));
+    sb::wait(connection.execute(
+        "INSERT INTO collection_record_field_values (entity, field, string, list, number, unit, currency, bool_value, "
+        "date, json, location, created_at, updated_at) SELECT entity || '-' || ?1, field, CASE WHEN string LIKE "
+        "'Order %' THEN 'Order ' || ?1 || '-' || substr(string, 7) ELSE string END, list, number, unit, currency, "
+        "bool_value, date, json, location, created_at, updated_at FROM collection_record_field_values "
+        "WHERE length(entity) = 9",
+        {nth}));
+}
+
+//! The store written once, numbered newest last, grown by copies to \a records (a multiple
+//! of the records written), and, when \a drafts, every record an unreviewed draft of u1.
+void ensureStore(bool drafts, int records = sb::kRecords)
+{
+    auto& connection = sb::fixture().service->database().connection();
+    if (storedRecords() != records) {
+        sb::wait(connection.execute("DELETE FROM collection_records WHERE length(uid) > 9"));
+        if (storedRecords() != sb::kRecords) {
+            sb::fixture().clearRecords();
+            sb::writeAllThroughTheStore();
+            sb::wait(connection.execute("UPDATE collection_records SET seq_no = rowid, id = rowid"));
+        }
+        for (int copy = 1; copy < records / sb::kRecords; ++copy)
+            copyRecords(copy);
     }
     sb::wait(connection.execute(drafts ? "UPDATE collection_records SET reviewed = 0, created_by = 'u1'"
                                        : "UPDATE collection_records SET reviewed = 1, created_by = 'u1'"));
@@ -175,7 +209,7 @@ void keyGap(int ms)
 
 void BM_CompactTextFilterTyped(benchmark::State& state)
 {
-    ensureStore(false);
+    ensureStore(false, int(state.range(0)));
     auto scope = openScope(false, 25);
     const QString typed = QString::fromLatin1(kTypedFilter);
     std::int64_t started = 0;
@@ -213,17 +247,24 @@ void BM_CompactTextFilterTyped(benchmark::State& state)
     }
     state.counters["loads_started_per_run"] = benchmark::Counter(double(started) / double(state.iterations()));
 }
-BENCHMARK(BM_CompactTextFilterTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CompactTextFilterTyped)->Arg(sb::kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_CompactTextFilterTyped_RawSqlite(benchmark::State& state)
 {
-    ensureStore(false);
+    ensureStore(false, int(state.range(0)));
     auto scope = openScope(false, 25);
     const auto filter = std::make_shared<TextFieldFilter>(filterCommon(sb::fixture().fields.front()), std::nullopt,
                                                           QString::fromLatin1(kTypedFilter));
     sb::replayBare(state, sb::statementsOf([&] { sb::wait(scope->upsertFilter(filter)); }), false);
 }
-BENCHMARK(BM_CompactTextFilterTyped_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CompactTextFilterTyped_RawSqlite)->Arg(sb::kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// The same over 100,000 records.
+BENCHMARK(BM_CompactTextFilterTyped)->Arg(10 * sb::kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CompactTextFilterTyped_RawSqlite)
+    ->Arg(10 * sb::kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 } // namespace collection_scope_bench
 

@@ -2,6 +2,7 @@
 // value: the editor's batch resolving each file into a private copy in pieces (the copy
 // the picker makes), beside a bare QFile::copy of the same files. Prints the ratio and
 // the growth of the peak resident memory over each run (no whole-file reads).
+#include "bench/support/BenchSupport.h"
 #include "features/collection/field_editors/FileWidgetState.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
@@ -21,7 +22,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <map>
 
 namespace pellum::bench {
 namespace file_pick_bench {
@@ -144,19 +144,6 @@ void BM_FilePick20_QFileCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FilePick20_QFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-//! Prints the runs and then the ratio of the editor's batch to the bare copies.
-class PickRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace file_pick_bench
 } // namespace pellum::bench
 
@@ -168,12 +155,10 @@ int main(int argc, char** argv)
     // The 500 MB file is written once, before the first timed run, so the page cache
     // serves both kinds of copy alike.
     batch();
-    PickRatioReporter reporter;
+    pellum::bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_FilePick20/iterations:3/real_time");
-    const auto bare = reporter.times.find("BM_FilePick20_QFileCopy/iterations:3/real_time");
-    if (ours != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-        std::printf("ratio file pick of 20 files / QFile::copy: %.2f\n", ours->second / bare->second);
+    reporter.printRatio("BM_FilePick20/iterations:3/real_time", "BM_FilePick20_QFileCopy/iterations:3/real_time",
+                        "file pick of 20 files / QFile::copy");
     benchmark::Shutdown();
     return 0;
 }

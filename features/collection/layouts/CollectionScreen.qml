@@ -592,6 +592,9 @@ Item {
             property string recordId: ""
             property bool isNew: false
             property bool shownAsPage: false
+            // Given by the draft chats sheet laid over the record view.
+            property real coveredHeight: 0
+            property var openChatsAction: null
             Repeater {
                 model: recordHost.recordId.length > 0 ? [recordHost.recordId] : []
                 delegate: RecordView {
@@ -611,7 +614,8 @@ Item {
                     hasChats: true
                     onCloseRequested: screen.closePanel(true)
                     onToggleFullWidth: screen.toggleExpand()
-                    onOpenChats: screen.openRecordChats()
+                    coveredHeight: recordHost.coveredHeight
+                    onOpenChats: recordHost.openChatsAction ? recordHost.openChatsAction() : screen.openRecordChats()
                     onContinueRequested: uid => screen.openRow(uid)
                 }
             }
@@ -648,15 +652,33 @@ Item {
         }
     }
 
-    // The narrow shell's record page: the chats when asked for, else the record view.
+    // The narrow shell's record page: for a record that opens with its chats, the draft
+    // chats sheet over the record view; else the chats when asked for, or the record view.
     Component {
         id: recordPageComponent
         Item {
             objectName: "collectionRecordPage"
             Loader {
                 anchors.fill: parent
-                sourceComponent: screen.chatsInstead || screen.dualPane ? root.recordChatsPanel : root.recordPanel
-                onLoaded: root.handInputs(item, true)
+                sourceComponent: screen.chatsSheetPage ? draftChatsPage
+                               : screen.chatsInstead || screen.dualPane ? root.recordChatsPanel : root.recordPanel
+                onLoaded: if (!screen.chatsSheetPage) root.handInputs(item, true)
+            }
+        }
+    }
+    Component {
+        id: draftChatsPage
+        Repeater {
+            // Keyed by the record: another record gets a fresh sheet.
+            model: screen.recordUid.length > 0 ? [screen.recordUid] : []
+            delegate: DraftChatsSheet {
+                required property string modelData
+                width: parent ? parent.width : 0
+                height: parent ? parent.height : 0
+                scope: root.openScope
+                recordId: modelData
+                contentComponent: root.recordPanel
+                onContentLoaded: item => root.handInputs(item, true)
             }
         }
     }

@@ -109,8 +109,18 @@ bool CollectionScreenState::chatsWanted() const
         return false;
     if (m_chatsFlag)
         return *m_chatsFlag;
+    return opensWithChats();
+}
+
+bool CollectionScreenState::opensWithChats() const
+{
     const CollectionScreenPorts* ports = m_host ? &m_host->screenPorts() : nullptr;
-    return ports && ports->opensWithChats && ports->opensWithChats(*m_record);
+    return m_record && ports && ports->opensWithChats && ports->opensWithChats(*m_record);
+}
+
+bool CollectionScreenState::chatsSheetPage() const
+{
+    return m_mobileShell && m_panel == Panel::Record && opensWithChats();
 }
 
 // --- route ---

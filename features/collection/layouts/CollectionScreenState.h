@@ -53,6 +53,7 @@ class CollectionScreenState : public QObject
     Q_PROPERTY(bool fullWidth READ fullWidth NOTIFY geometryChanged)
     Q_PROPERTY(bool dualPane READ dualPane NOTIFY geometryChanged)
     Q_PROPERTY(bool chatsInstead READ chatsInstead NOTIFY geometryChanged)
+    Q_PROPERTY(bool chatsSheetPage READ chatsSheetPage NOTIFY geometryChanged)
     Q_PROPERTY(bool resizable READ resizable NOTIFY geometryChanged)
     Q_PROPERTY(double minimumWidth READ minimumWidth NOTIFY geometryChanged)
     Q_PROPERTY(double maximumWidth READ maximumWidth NOTIFY geometryChanged)
@@ -103,6 +104,9 @@ public:
     bool fullWidth() const { return m_layout.full; }
     bool dualPane() const { return m_layout.dual; }
     bool chatsInstead() const { return m_layout.chatsInstead; }
+    //! The narrow shell's record page is the draft chats sheet laid over the record view:
+    //! the open record opens with its chats.
+    bool chatsSheetPage() const;
     bool resizable() const { return m_layout.resizable; }
     double minimumWidth() const { return m_layout.minimum; }
     double maximumWidth() const { return m_layout.maximum; }
@@ -165,6 +169,8 @@ signals:
     void pagesChanged();
 
 private:
+    //! The open record opens beside its chats (a draft with its source chats, say).
+    bool opensWithChats() const;
     void syncCollection();
     Future<void> runCollectionSync();
     //! The collection sync; a failure is logged and answers false.

@@ -13,6 +13,7 @@ QString toString(CollectionUsageCount count)
     case CollectionUsageCount::recordDeleted: return QStringLiteral("recordDeleted");
     case CollectionUsageCount::recordDeleteCancelled: return QStringLiteral("recordDeleteCancelled");
     case CollectionUsageCount::acceptAllCancelled: return QStringLiteral("acceptAllCancelled");
+    case CollectionUsageCount::sourceMessageOpened: return QStringLiteral("sourceMessageOpened");
     }
     return {};
 }

@@ -12,7 +12,9 @@ enum class CollectionUsageCount {
     layoutSwitched,
     recordDeleted,
     recordDeleteCancelled,
-    acceptAllCancelled
+    acceptAllCancelled,
+    //! A chat opened at a message from a record's chats.
+    sourceMessageOpened
 };
 
 //! The member's name: "pageChanged", "unreviewedFilterUsed", "layoutSwitched", ...

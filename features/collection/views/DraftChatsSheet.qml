@@ -22,6 +22,9 @@ Item {
     property bool showAll: false
     property string derivedFor: ""
 
+    //! The content behind the sheet was made; its host hands it the rest of its inputs.
+    signal contentLoaded(var item)
+
     onKeyboardInsetChanged: sheetState.keyboardInsetChanged(keyboardInset)
 
     DraftChatsSheetState {
@@ -41,6 +44,7 @@ Item {
                 item.coveredHeight = Qt.binding(function () { return root.coveredHeight })
             if (item.hasOwnProperty("openChatsAction"))
                 item.openChatsAction = function () { sheetState.openChats() }
+            root.contentLoaded(item)
         }
     }
 

@@ -50,6 +50,7 @@ Item {
                 anchors.fill: parent
                 active: dialog.visible
                 sourceComponent: ChatWindow {
+                    objectName: "recordChatsChatWindow"
                     roomId: root.roomId
                     initialEventId: root.eventId
                     asPage: true
@@ -71,6 +72,7 @@ Item {
         contentItem: Loader {
             active: sheet.visible
             sourceComponent: ChatWindow {
+                objectName: "recordChatsChatWindow"
                 roomId: root.roomId
                 initialEventId: root.eventId
                 asPage: true

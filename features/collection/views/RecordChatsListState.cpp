@@ -6,6 +6,7 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScope.h"
 #include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordChatAttach.h"
 #include "features/collection/views/RecordChatsNavigator.h"
 #include "features/collection/views/RecordChatsPorts.h"
@@ -656,6 +657,8 @@ void RecordChatsListState::openChat(const QString& roomId, const QString& eventI
     const RecordChatsPorts* p = ports();
     if (p && p->chatOpened)
         p->chatOpened();
+    if (const CollectionFeatureHost* h = host(); h && h->scopePorts().usage)
+        h->scopePorts().usage->countCollection(CollectionUsageCount::sourceMessageOpened);
     emit openChatRequested(roomId, eventId);
 }
 

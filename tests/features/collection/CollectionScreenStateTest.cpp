@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace pellum::test {
 namespace collection_screen_state_test {
@@ -443,6 +444,39 @@ TEST_F(ScreenTest, TheNarrowShellPushesTheOpenPanelAndTheWideOneTakesItBack)
     screen->setMobileShell(true);
     EXPECT_TRUE(screen->settingsSheetShown());
     EXPECT_EQ(screen->panel(), CollectionScreenState::Panel::Settings);
+}
+
+TEST_F(ScreenTest, TheNarrowRecordPageOfARecordThatOpensWithItsChatsIsTheDraftChatsSheet)
+{
+    records.insert_or_assign("draft", record("draft", "c1", true));
+    struct Case
+    {
+        const char* name;
+        const char* record;
+        bool narrow;
+        bool sheet;
+    };
+    const std::vector<Case> cases = {
+        {"a draft with chats on the narrow shell", "draft", true, true},
+        {"a reviewed record on the narrow shell", "r1", true, false},
+        {"a draft with chats on the wide shell", "draft", false, false},
+    };
+    for (const Case& c : cases) {
+        auto screen = open(QString::fromLatin1(c.record), false, c.narrow ? 480 : 1000);
+        screen->setMobileShell(c.narrow);
+        ASSERT_TRUE(eventually([&] { return screen->recordUid() == QLatin1String(c.record); })) << c.name;
+        EXPECT_EQ(screen->chatsSheetPage(), c.sheet) << c.name;
+    }
+    auto screen = open(QStringLiteral("draft"), false, 480);
+    screen->setMobileShell(true);
+    ASSERT_TRUE(eventually([&] { return screen->chatsSheetPage(); }));
+    QSignalSpy geometry(screen.get(), &CollectionScreenState::geometryChanged);
+    screen->setMobileShell(false);
+    EXPECT_FALSE(screen->chatsSheetPage()) << "widened, the record stands beside its chats";
+    EXPECT_GE(geometry.count(), 1) << "the page hears of it";
+    screen->setMobileShell(true);
+    screen->closePanel(true);
+    EXPECT_FALSE(screen->chatsSheetPage()) << "no record, no sheet";
 }
 
 TEST_F(ScreenTest, NothingRunsOnceTheScreenHasEnded)

@@ -1,6 +1,7 @@
 #include "core/async/Async.h"
 #include "core/async/Scheduler.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/DraftChatsSheetState.h"
 #include "features/collection/views/RecordChatsListState.h"
 #include "features/collection/views/RecordChatAttach.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -814,6 +816,8 @@ protected:
         ports.recordChats.copyText = [this](QString text) { copied << text; };
         ports.recordChats.showSuccess = [](QString) {};
         ports.recordChats.plural = [](QString, qint64 n) { return QString::number(n); };
+        ports.recordChats.chatOpened = [this] { ++chatsOpened; };
+        ports.scope.usage = usage;
         host = std::make_unique<CollectionFeatureHost>(std::move(ports));
     }
     void TearDown() override { async::Scheduler::drain(); }
@@ -863,6 +867,8 @@ protected:
     std::vector<SchemaFieldPtr> fields;
     std::shared_ptr<const FileSchemaField> m_imageField;
     QStringList copied;
+    int chatsOpened = 0;
+    std::shared_ptr<RecordingCollectionUsage> usage = std::make_shared<RecordingCollectionUsage>();
     RecordChatsNavigator navigator;
     std::unique_ptr<CollectionFeatureHost> host;
 };
@@ -965,6 +971,35 @@ TEST_F(RecordChatsListTest, TheMenuOffersAttachingUnlinkedMediaOnlyAndCopiesTheS
     list->choose(rowOf(*list, "a3"), "copy");
     EXPECT_EQ(copied, (QStringList{"text of a1", "text of b1\ntext of a1"}))
         << "an empty selection copies the message; a selection over two sections copies it, whichever row";
+}
+
+TEST_F(RecordChatsListTest, GoingToAMessageOrARoomHeaderOpensItsChatAndCountsTheSourceMessage)
+{
+    auto list = open(true);
+    QStringList opened;
+    QObject::connect(list.get(), &RecordChatsListState::openChatRequested,
+                     [&](const QString& room, const QString& event) { opened << room + "/" + event; });
+    const QString otherRoom =
+        list->data(list->index(rowOf(*list, "b1")), RecordChatsListState::SectionKeyRole).toString();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        QString chat;
+    };
+    const std::vector<Case> cases = {
+        {"an unlinked message's go to message", [&] { list->choose(rowOf(*list, "a3"), "goToMessage"); }, "!r1/a3"},
+        {"a room header's tap, at its first linked message", [&] { list->openSection(otherRoom); }, "!r2/b1"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        cases[i].open();
+        ASSERT_EQ(opened.size(), qsizetype(i + 1)) << cases[i].name;
+        EXPECT_EQ(opened.last(), cases[i].chat) << cases[i].name;
+        EXPECT_EQ(chatsOpened, int(i + 1)) << cases[i].name << ": the chat usage hears of it";
+        EXPECT_EQ(usage->lines().count("count sourceMessageOpened"), qsizetype(i + 1)) << cases[i].name;
+    }
+    list->choose(rowOf(*list, "a3"), "copy");
+    EXPECT_EQ(usage->lines().count("count sourceMessageOpened"), 2) << "copying opens no chat";
 }
 
 } // namespace record_chats_list_test

@@ -85,6 +85,21 @@ private:
     mutable json m_last;
 };
 
+TEST_F(BackendBoundsTest, TheRequestLogNamesABinaryBodyByItsSizeAndKeepsTheOthers)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\xff\xfe", 10);
+    send("POST", "/functions/v1/echo", png);
+    send("POST", "/functions/v1/echo", R"({"text":"plain"})");
+    auto c = http();
+    const httplib::Result log = c.Get("/__test/requests?path_prefix=/functions/v1/echo");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->status, 200) << "one binary body must not break the whole log";
+    const json entries = json::parse(log->body);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["body"], "<10 bytes, not UTF-8>");
+    EXPECT_EQ(entries[1]["body"], R"({"text":"plain"})");
+}
+
 TEST_F(BackendBoundsTest, ABodyAtTheLimitIsReadAndOneByteMoreIsTooLarge)
 {
     const std::string frame = R"({"chunks":[""]})";
