@@ -40,10 +40,13 @@ Column {
     readonly property bool hasError: errorText.length > 0
     readonly property bool singleLine: maxLines === 1
     readonly property string labelText: label + (isRequired ? " *" : "")
-    readonly property var currentBorder: InputStyle.border(type, hasError, isFocused, isHovered && enabled,
-                                                           highlightOnFocus, highlightOnHover,
-                                                           borderColor === undefined ? null : borderColor)
-    readonly property color currentFill: InputStyle.fill(type, enabled, fillColor === undefined ? null : fillColor)
+    // The style reads the theme's colours in C++, out of the bindings' sight: reading one
+    // of them here makes both follow a change of theme.
+    readonly property color themeTick: Theme.colors.surface
+    readonly property var currentBorder: themeTick, InputStyle.border(type, hasError, isFocused, isHovered && enabled,
+                                                                      highlightOnFocus, highlightOnHover,
+                                                                      borderColor === undefined ? null : borderColor)
+    readonly property color currentFill: themeTick, InputStyle.fill(type, enabled, fillColor === undefined ? null : fillColor)
     readonly property size contentPadding: InputStyle.padding(density, singleLine)
     property alias input: field
 
