@@ -22,6 +22,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev tzdata
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
+  # the record view walkthrough reads the backend stand-in's rows back with curl and jq
+  curl jq
   # typefaces of the design system
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
   # HTML parsing of link previews
