@@ -63,6 +63,8 @@ TestCase {
         const outlined = createTemporaryObject(inputComponent, this, { type: InputStyle.Outline })
         compare(filled.currentFill, Theme.colors.surfaceContainerLowest)
         const lightOutline = outlined.currentBorder.color
+        const animated = Theme.animated
+        Theme.animated = false
         Theme.dark = true
         try {
             tryCompare(filled, "currentFill", Theme.withAlpha(Theme.colors.surfaceContainerLow, 179))
@@ -70,6 +72,7 @@ TestCase {
             tryVerify(() => Qt.colorEqual(outlined.currentBorder.color, Theme.colors.outline))
         } finally {
             Theme.dark = false
+            Theme.animated = animated
         }
         tryCompare(filled, "currentFill", Theme.colors.surfaceContainerLowest)
     }
