@@ -22,9 +22,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev tzdata
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
-  # the record chats walkthrough fetches stored objects and media with curl, compares them
-  # with cmp and reads the clipboard back with xclip on an X display
-  curl diffutils xclip
+  # walkthroughs fetch stored objects and media and read the backend stand-in's rows back
+  # (curl, jq), compare files (cmp) and read the clipboard back on an X display (xclip)
+  curl jq diffutils xclip
   # typefaces of the design system
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
   # HTML parsing of link previews

@@ -13,10 +13,15 @@ themes::Theme* ThemeForeign::create(QQmlEngine*, QJSEngine* js)
         QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
         return s_instance;
     }
-    // No application instance (tests, tools): the engine owns a theme of its own.
-    auto* theme = new themes::Theme;
-    QJSEngine::setObjectOwnership(theme, QJSEngine::JavaScriptOwnership);
-    Q_UNUSED(js);
+    // No application instance (tests, tools): the engine owns a theme of its own, one for
+    // every singleton that asks, so the styles read the theme QML sets.
+    if (js)
+        if (auto* kept = js->property("pellumTheme").value<themes::Theme*>())
+            return kept;
+    auto* theme = new themes::Theme(js);
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    if (js)
+        js->setProperty("pellumTheme", QVariant::fromValue(theme));
     return theme;
 }
 

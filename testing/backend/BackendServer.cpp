@@ -666,6 +666,12 @@ void BackendServer::answerRoutes(httplib::Server& server)
     server.Post("/__test/seed_collection", guarded(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));
                 }));
+    server.Get("/__test/record", guarded(Area::test, [this](const auto& req, auto& res) {
+                   const std::string uid = req.get_param_value("uid");
+                   if (uid.empty())
+                       throw HttpError(400, "bad_request", "uid is required");
+                   sendJson(res, 200, backend::storedRecord(m_engines->db, uid));
+               }));
     // Stores the request body as the object at "bucket" and "path" (the query), as if uploaded.
     server.Post("/__test/object", guarded(Area::test, [this](const auto& req, auto& res) {
                     const std::string bucket = req.get_param_value("bucket");
@@ -687,6 +693,12 @@ nlohmann::json BackendServer::seedCollection(const nlohmann::json& request)
 {
     std::lock_guard lock(m_mutex);
     return backend::seedCollection(m_engines->db, request);
+}
+
+nlohmann::json BackendServer::storedRecord(const std::string& uid)
+{
+    std::lock_guard lock(m_mutex);
+    return backend::storedRecord(m_engines->db, uid);
 }
 
 void BackendServer::scriptAnswer(ScriptedAnswer answer)

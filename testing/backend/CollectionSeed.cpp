@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace pellum::backend {
 
@@ -25,14 +27,14 @@ json options()
                         {{"uid", "o-lost"}, {"label", "Lost"}, {"value", "Lost"}, {"color", "red"}}});
 }
 
-json fieldConfig(const std::string& kind)
+json fieldConfig(const std::string& kind, const std::string& dateType)
 {
     if (kind == "number" || kind == "price")
         return {{"hasUnit", false}};
     if (kind == "select" || kind == "status" || kind == "multi_select")
         return {{"options", options()}};
     if (kind == "date")
-        return {{"dateType", "date"}};
+        return {{"dateType", dateType}};
     if (kind == "file")
         return {{"fileType", "other"}, {"multiple", true}};
     return json();
@@ -89,8 +91,36 @@ json valueOf(const std::string& kind, const std::string& field, int n, const std
         v["string"] = user;
     } else if (kind == "multi_person") {
         v["list"] = json::array({user});
+    } else if (kind == "email") {
+        v["string"] = "order" + std::to_string(n) + "@example.com";
+        v["value"] = v["string"];
     }
     return v;
+}
+
+//! Makes each of \a members ({"uid", "full_name", "email"}) a user and a member of
+//! \a organisation.
+void addMembers(SQLite::Database& db, const json& members, const std::string& organisation, const std::string& now)
+{
+    SQLite::Statement user(db, R"(INSERT OR IGNORE INTO users (uid, full_name, email, created_at) VALUES (?, ?, ?, ?))");
+    SQLite::Statement member(db, R"(INSERT OR IGNORE INTO user_orgs ("user", organisation, role, created_at)
+                                    VALUES (?, ?, 'member', ?))");
+    for (const json& m : members) {
+        if (!m.is_object() || !m.contains("uid") || !m["uid"].is_string())
+            throw HttpError(400, "bad_request", "every member needs a uid");
+        const std::string uid = m["uid"].get<std::string>();
+        user.bind(1, uid);
+        user.bind(2, m.value("full_name", uid));
+        user.bind(3, m.value("email", uid + "@example.com"));
+        user.bind(4, now);
+        user.exec();
+        user.reset();
+        member.bind(1, uid);
+        member.bind(2, organisation);
+        member.bind(3, now);
+        member.exec();
+        member.reset();
+    }
 }
 
 //! The file value of a record with a cover, cycling by \a n through an image, a video
@@ -140,6 +170,18 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
                                                         [](const json& e) { return !e.is_string(); })))
         throw HttpError(400, "bad_request", "draft_chats must be a list of event ids");
     const bool files = request.value("files", true);
+    const std::string dateType = request.value("date_type", std::string("date"));
+    if (dateType != "date" && dateType != "datetime")
+        throw HttpError(400, "bad_request", "date_type must be date or datetime");
+    std::vector<std::string> kinds(kKinds.begin(), kKinds.end());
+    std::vector<std::string> names(std::begin(kNames), std::end(kNames));
+    if (request.value("email_field", false)) {
+        kinds.emplace_back("email");
+        names.emplace_back("E-mail");
+    }
+    json blank = request.value("blank", json::array());
+    if (!blank.is_array())
+        throw HttpError(400, "bad_request", "blank must be a list of field kinds");
     const bool chats = request.value("chats", true);
     const int covers = std::clamp(request.value("covers", 0), 0, count);
     json coverFiles = json::array();
@@ -162,15 +204,17 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         known.executeStep();
         if (known.getColumn(0).getInt64() == 0)
             throw HttpError(404, "not_found", "no such seeded collection");
-        for (const char* kind : kKinds)
+        for (const std::string& kind : kinds)
             fieldUids.push_back(uid + "-" + kind);
     } else {
         json fields = json::array();
-        for (std::size_t i = 0; i < kKinds.size(); ++i) {
-            const std::string field = uid + "-" + kKinds[i];
-            json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", kNames[i]},
-                      {"type", kKinds[i]}, {"description", nullptr}, {"created_at", now}};
-            if (json config = fieldConfig(kKinds[i]); !config.is_null())
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const std::string field = uid + "-" + kinds[i];
+            // The e-mail field is a text field that takes addresses only.
+            const bool email = kinds[i] == "email";
+            json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", names[i]},
+                      {"type", email ? "text" : kinds[i]}, {"description", nullptr}, {"created_at", now}};
+            if (json config = email ? json{{"format", "mail:"}} : fieldConfig(kinds[i], dateType); !config.is_null())
                 f["config"] = config;
             fields.push_back(f);
             fieldUids.push_back(field);
@@ -185,6 +229,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         c.bind(5, now);
         c.exec();
     }
+    if (request.contains("members"))
+        addMembers(db, request["members"], organisation, now);
     SQLite::Statement first(db, "SELECT coalesce(max(seq_no), 0) + 1 FROM collection_records WHERE collection = ?");
     first.bind(1, uid);
     first.executeStep();
@@ -218,10 +264,12 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         r.exec();
         r.reset();
         const bool covered = n >= count - covers;
-        for (std::size_t i = 0; i < kKinds.size(); ++i) {
-            json value = valueOf(kKinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            if ((n + 1) % 10 == 0 && std::find(blank.begin(), blank.end(), json(kinds[i])) != blank.end())
+                continue;
+            json value = valueOf(kinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
                                  files);
-            if (covered && std::string(kKinds[i]) == "file")
+            if (covered && kinds[i] == "file")
                 value = coverValue(fieldUids[i].get<std::string>(), n, organisation, uid, record, coverFiles);
             if (value.is_null())
                 continue;
@@ -236,6 +284,38 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     transaction.commit();
     return {{"collection", uid},           {"fields", fieldUids},          {"records", count},
             {"first_seq_no", firstSeq}, {"cover_files", coverFiles}};
+}
+
+nlohmann::json storedRecord(SQLite::Database& db, const std::string& uid)
+{
+    using json = nlohmann::json;
+    SQLite::Statement row(db, "SELECT * FROM collection_records WHERE uid = ?");
+    row.bind(1, uid);
+    if (!row.executeStep())
+        throw HttpError(404, "not_found", "no such record");
+    json out = json::object();
+    for (int i = 0; i < row.getColumnCount(); ++i) {
+        const SQLite::Column column = row.getColumn(i);
+        if (column.isNull())
+            out[row.getColumnName(i)] = nullptr;
+        else if (column.isInteger())
+            out[row.getColumnName(i)] = column.getInt64();
+        else if (column.isFloat())
+            out[row.getColumnName(i)] = column.getDouble();
+        else
+            out[row.getColumnName(i)] = column.getString();
+    }
+    if (out["chats"].is_string())
+        out["chats"] = json::parse(out["chats"].get<std::string>(), nullptr, false);
+    SQLite::Statement values(db, "SELECT field, value FROM collection_record_field_values WHERE entity = ? ORDER BY id");
+    values.bind(1, uid);
+    out["values"] = json::array();
+    while (values.executeStep()) {
+        const SQLite::Column value = values.getColumn(1);
+        out["values"].push_back({{"field", values.getColumn(0).getString()},
+                                 {"value", value.isNull() ? json() : json::parse(value.getString(), nullptr, false)}});
+    }
+    return out;
 }
 
 } // namespace pellum::backend

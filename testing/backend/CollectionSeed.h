@@ -17,8 +17,17 @@ namespace pellum::backend {
 //! default 0), "files" (every tenth record gets a file value, default true), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
 //! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
-//! place of the every-fifth link). Answers {"collection": uid, "fields": [uids in order],
+//! place of the every-fifth link), "date_type" (the date field's "date" or "datetime", default
+//! "date"), "email_field" (an extra text field "<uid>-email" that takes addresses only,
+//! default false), "blank" (kinds whose values are left out of every tenth record, the
+//! records with a file), "members" ({"uid", "full_name", "email"} made users and members of
+//! the organisation before the records). Answers {"collection": uid, "fields": [uids in order],
 //! "records": count, "first_seq_no": n}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
+
+//! The stored row of record \a uid with its field values, as the tests read it back (test
+//! control GET /__test/record?uid=): the row's columns, "chats" parsed, and "values" as
+//! {"field", "value"} in field order; a 404 for no such record.
+nlohmann::json storedRecord(SQLite::Database& db, const std::string& uid);
 
 } // namespace pellum::backend

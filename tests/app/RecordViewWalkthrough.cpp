@@ -1,16 +1,29 @@
 // One record of a seeded collection in the record view, through the real program and the
-// backend stand-in: the view in the side panel over the program's collection ports; a text
-// edit and a tick 100 ms apart pushed as one record push carrying both values; the handle
-// dragged to 95 % of the width snapping the panel to full width; light and dark, wide and
-// as a narrow page; then the record deleted, its push carrying the deletion time. A second
-// block opens a record with a file: the table's option, person and file cells as chips, the
-// record view's file and location editors and their panels, and send to chat.
+// backend stand-in, over two runs of the program on one machine.
+//
+// The first run: the view in the side panel over the program's collection ports; a text
+// edit and a tick 100 ms apart pushed as one record push carrying both values; an invalid
+// address kept in its box with its message; the handle dragged to 95 % of the width
+// snapping the panel to full width; light and dark, wide and as a narrow page. Before the
+// second run a few units and currencies are written into the program's database.
+//
+// The second run: the edited values are there after the restart; the record deleted
+// leaves the table and the backend's row gets its deletion time; a seeded draft shows the
+// banner and its accept marks it reviewed on the backend; then a record with a file: the
+// table's option, person and file cells as chips, the number, price, date, select,
+// status, multi-select and person editors with their pickers (wide as popovers, narrow as
+// bottom sheets) and the backend's row read back with curl and jq; the file and location
+// editors and their panels, copy and send to chat.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/collection/field_editors/CheckboxWidgetState.h"
+#include "features/collection/field_editors/DateWidgetState.h"
 #include "features/collection/field_editors/DraftChoiceState.h"
 #include "features/collection/field_editors/FileWidgetState.h"
 #include "features/collection/field_editors/LocationWidgetState.h"
+#include "features/collection/field_editors/NumberWidgetState.h"
+#include "features/collection/field_editors/SelectWidgetState.h"
+#include "features/collection/field_editors/TeamMembersWidgetState.h"
 #include "features/collection/field_editors/TextWidgetState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
@@ -20,28 +33,31 @@
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/database/DatabaseDirectory.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <chrono>
-#include <functional>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <thread>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -49,6 +65,10 @@ namespace {
 
 using namespace pellum;
 using namespace pellum::test::walkthrough;
+
+//! The workspace member the person editors pick, made by the seed.
+const char* const kMember = "member-mara";
+const char* const kEditedText = "Edited in the record view";
 
 QByteArray httpCall(const QString& url, const QJsonObject* body)
 {
@@ -60,6 +80,69 @@ QByteArray httpCall(const QString& url, const QJsonObject* body)
     const QByteArray answer = reply->readAll();
     reply->deleteLater();
     return answer;
+}
+
+//! Stores \a bytes on the stand-in as the uploaded object \a path of the workspaces' bucket.
+bool storeObject(const QString& base, const QString& path, const QByteArray& bytes)
+{
+    QNetworkAccessManager net;
+    QUrl url(base + QStringLiteral("/__test/object"));
+    url.setQuery(QStringLiteral("bucket=organisations&path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    QNetworkRequest request{url};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/pdf"));
+    QNetworkReply* reply = net.post(request, bytes);
+    spin([&] { return reply->isFinished(); }, 60000);
+    const bool stored = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return stored;
+}
+
+//! A one-page PDF with its cross-reference table.
+QByteArray onePagePdf()
+{
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << int(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = int(pdf.size());
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+//! The stand-in's stored row of record \a uid put through `jq -c` \a filter, fetched with
+//! `curl`; null when either failed.
+QJsonValue backendRecord(const QString& base, const QString& uid, const QString& filter)
+{
+    QProcess curl;
+    QProcess jq;
+    curl.setStandardOutputProcess(&jq);
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"),
+                                        base + QStringLiteral("/__test/record?uid=") + uid});
+    jq.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter});
+    const bool ran = curl.waitForFinished(30000) && jq.waitForFinished(30000);
+    if (!ran || curl.exitCode() != 0 || jq.exitCode() != 0) {
+        std::printf("walkthrough: curl or jq failed: %s %s\n", curl.readAllStandardError().constData(),
+                    jq.readAllStandardError().constData());
+        return QJsonValue();
+    }
+    // In a list, so a bare number or text parses too.
+    const QByteArray output = jq.readAllStandardOutput().trimmed();
+    return QJsonDocument::fromJson("[" + output + "]").array().at(0);
+}
+
+//! Where the first run leaves what the second needs, in the program's own data folder.
+QString runNotesPath()
+{
+    return database::DatabaseDirectory::resolve() + QStringLiteral("/record-view-walkthrough.json");
 }
 
 const char* const kPanelQml = R"(
@@ -179,10 +262,75 @@ QJsonObject valueOfField(const QJsonValue& json, const QString& field)
     return {};
 }
 
+//! The picker of editor state \a editor under \a under: the item named "...Picker" whose
+//! widget shows that state.
+QQuickItem* pickerOf(QQuickItem* under, QObject* editor)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->objectName().endsWith(QLatin1String("Picker")) && child->parentItem() &&
+            child->parentItem()->property("editor").value<QObject*>() == editor)
+            return child;
+        if (QQuickItem* found = pickerOf(child, editor))
+            return found;
+    }
+    return nullptr;
+}
+
+//! Scrolls the flickable that holds \a item until the item is near its top.
+void reveal(QQuickItem* item)
+{
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        auto* content = up->property("contentItem").value<QQuickItem*>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
+        up->setProperty("contentY", std::clamp<qreal>(y - 120, 0, most));
+        return;
+    }
+}
+
+//! Opens the picker of \a editor, runs \a whileOpen, shoots it in both themes as \a shotName
+//! and closes it with \a value (dismissed when invalid); false when it did not open or close.
+bool pickerShown(QQuickWindow* window, QQuickItem* under, QObject* editor, const QString& shotName, const QDir& out,
+                 const QVariant& value = {}, const std::function<void()>& whileOpen = {})
+{
+    QQuickItem* picker = pickerOf(under, editor);
+    if (!picker)
+        return std::printf("walkthrough: no picker for %s\n", qPrintable(shotName)), false;
+    reveal(picker);
+    idle(window);
+    QMetaObject::invokeMethod(picker, "open");
+    if (!spin([&] { return picker->property("isOpen").toBool(); }, 10000))
+        return std::printf("walkthrough: %s did not open\n", qPrintable(shotName)), false;
+    if (whileOpen)
+        whileOpen();
+    // The popover and the sheet slide in.
+    spin([] { return false; }, 800);
+    idle(window);
+    if (!shotsBothThemes(window, out, shotName))
+        return false;
+    if (value.isValid())
+        QMetaObject::invokeMethod(picker, "done", Q_ARG(QVariant, value));
+    else
+        QMetaObject::invokeMethod(picker, "dismiss");
+    return spin([&] { return !picker->property("isOpen").toBool(); }, 10000) ||
+           (std::printf("walkthrough: %s did not close\n", qPrintable(shotName)), false);
+}
+
+//! The first option of \a select other than the stored one.
+QString otherOption(const collection::SelectWidgetState& select)
+{
+    for (const collection::ChoiceChip& option : select.options())
+        if (option.uid != select.chip().uid)
+            return option.uid;
+    return {};
+}
+
 //! The number and multi-select editors of the record view: "1.5e3" is stored as 1500, and
 //! three options ticked and one unticked while the list is open save once, with two uids.
 bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString& collection,
-                       collection::RecordViewState* view, const QDir& out)
+                       collection::RecordViewState* view, const QDir& out, QJsonArray& expected)
 {
     const QString numberField = collection + QStringLiteral("-number");
     const QString tagsField = collection + QStringLiteral("-multi_select");
@@ -198,37 +346,42 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
         return std::printf("walkthrough: number shows %s\n", qPrintable(number->property("displayText").toString())),
                fail("\"1.5e3\" does not show as 1500");
 
-    QMetaObject::invokeMethod(tags, "opened");
     auto* draft = qobject_cast<collection::DraftChoiceState*>(tags);
     if (!draft)
         return fail("the multi-select editor keeps no draft");
     const std::vector<QString> stored = draft->draft();
-    for (const QString& uid : stored)
-        QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, uid));
     if (stored.empty())
         return fail("the seeded record has no options ticked");
-    // Unticking a stored option after ticking all three leaves a set unlike the stored one.
-    QJsonArray expected;
-    for (const char* option : {"o-open", "o-won", "o-lost"}) {
-        QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, QString::fromLatin1(option)));
-        if (stored.front() != QLatin1String(option))
-            expected.append(QString::fromLatin1(option));
-    }
-    QMetaObject::invokeMethod(tags, "toggle", Q_ARG(QString, stored.front()));
-    idle(window);
-    if (!shotsBothThemes(window, out, QStringLiteral("record-view-09-typed-editors")))
-        return false;
-    QMetaObject::invokeMethod(tags, "closed");
+    // In the open list: the stored options unticked, all three ticked, then the first stored
+    // one unticked again, which leaves a set unlike the stored one; one save on closing.
+    expected = QJsonArray();
+    const auto tick = [&] {
+        for (const QString& uid : stored)
+            draft->toggle(uid);
+        for (const char* option : {"o-open", "o-won", "o-lost"}) {
+            draft->toggle(QString::fromLatin1(option));
+            if (stored.front() != QLatin1String(option))
+                expected.append(QString::fromLatin1(option));
+        }
+        draft->toggle(stored.front());
+    };
+    if (!pickerShown(window, find(window, QStringLiteral("recordView")), tags,
+                     QStringLiteral("record-view-09-multi-select-picker"), out, {}, tick))
+        return fail("the multi-select picker did not open and close");
 
     QJsonObject numberValue;
     QJsonObject tagsValue;
+    int tagPushes = 0;
     if (!spin([&] {
+            tagPushes = 0;
             for (const QString& body : recordPushes(base).mid(pushesBefore)) {
                 const QJsonValue json = QJsonDocument::fromJson(body.toUtf8()).object();
                 if (QJsonObject n = valueOfField(json, numberField); !n.isEmpty())
                     numberValue = n;
-                if (QJsonObject t = valueOfField(json, tagsField); !t.isEmpty())
+                if (QJsonObject t = valueOfField(json, tagsField); !t.isEmpty()) {
                     tagsValue = t;
+                    ++tagPushes;
+                }
             }
             return !numberValue.isEmpty() && !tagsValue.isEmpty();
         }, 60000)) {
@@ -247,14 +400,140 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
     if (list != expected)
         return std::printf("walkthrough: %s\n", QJsonDocument(tagsValue).toJson(QJsonDocument::Compact).constData()),
                fail("the pushed options are not the two left ticked, in ticking order");
+    if (tagPushes != 1)
+        return std::printf("walkthrough: %d pushes carry the options\n", tagPushes), fail("the options were not pushed once");
     std::printf("walkthrough: \"1.5e3\" pushed as 1500; three ticks and one untick pushed two options\n");
     return true;
 }
 
+//! The date, select, status and person editors through their pickers, and a price on a
+//! record without one; then the backend's row, read with curl and jq, holds every value
+//! edited in the record view in its stored form. Narrow, each picker is a bottom sheet.
+bool pickersBlock(QQuickWindow* window, const QString& base, const QString& collection, const QString& recordUid,
+                  const QString& me, const QString& currency, const QJsonArray& tagsPushed, QObject* scene,
+                  collection::RecordViewState* view, const QDir& out)
+{
+    using namespace collection;
+    QQuickItem* viewItem = find(window, QStringLiteral("recordView"));
+    const QString f = collection + QLatin1Char('-');
+    auto* price = qobject_cast<NumberWidgetState*>(view->fieldEditor(f + QStringLiteral("price")));
+    auto* date = qobject_cast<DateWidgetState*>(view->fieldEditor(f + QStringLiteral("date")));
+    auto* stage = qobject_cast<SelectWidgetState*>(view->fieldEditor(f + QStringLiteral("select")));
+    auto* status = qobject_cast<SelectWidgetState*>(view->fieldEditor(f + QStringLiteral("status")));
+    auto* tags = qobject_cast<DraftChoiceState*>(view->fieldEditor(f + QStringLiteral("multi_select")));
+    auto* owner = qobject_cast<TeamMembersWidgetState*>(view->fieldEditor(f + QStringLiteral("person")));
+    auto* team = qobject_cast<TeamMembersWidgetState*>(view->fieldEditor(f + QStringLiteral("multi_person")));
+    if (!viewItem || !price || !date || !stage || !status || !tags || !owner || !team)
+        return fail("a price, date, select, status or person field has no editor of its kind");
+    if (!price->empty())
+        return fail("the record with a file has a price, which the seed leaves out");
+    if (!date->datetime())
+        return fail("the seeded date field is not a date-time field");
+    if (!spin([&] {
+            for (const ChoiceChip& option : owner->options())
+                if (option.uid == QLatin1String(kMember))
+                    return true;
+            return false;
+        }, 60000))
+        return fail("the seeded member is not among the person editor's members");
+
+    price->startEditing();
+    price->setEditText(QStringLiteral("250"));
+    price->finishEditing();
+
+    const auto pickTime = [date] {
+        date->selectDate(2025, 3, 5);
+        date->setHourText(QStringLiteral("2"));
+        date->setMinuteText(QStringLiteral("07"));
+        date->setAm(false);
+    };
+    if (!pickerShown(window, viewItem, date, QStringLiteral("record-view-10-date-picker"), out, true, pickTime))
+        return fail("the date picker did not open and save");
+    if (date->displayText() != QLatin1String("05/03/2025 2:07 PM"))
+        return std::printf("walkthrough: the date shows %s\n", qPrintable(date->displayText())),
+               fail("2:07 PM on 5 March 2025 does not show as \"05/03/2025 2:07 PM\"");
+
+    const QString stagePick = otherOption(*stage);
+    const QString statusPick = otherOption(*status);
+    if (!pickerShown(window, viewItem, stage, QStringLiteral("record-view-11-select-picker"), out, stagePick) ||
+        stage->chip().uid != stagePick)
+        return fail("the select picker did not pick another option");
+    if (!pickerShown(window, viewItem, status, QStringLiteral("record-view-12-status-picker"), out, statusPick) ||
+        status->chip().uid != statusPick)
+        return fail("the status picker did not pick another status");
+    if (!pickerShown(window, viewItem, owner, QStringLiteral("record-view-13-person-picker"), out,
+                     QString::fromLatin1(kMember)))
+        return fail("the person picker did not pick the member");
+    if (!pickerShown(window, viewItem, team, QStringLiteral("record-view-14-persons-picker"), out, {},
+                     [team] { team->toggle(QString::fromLatin1(kMember)); }))
+        return fail("the several-persons picker did not open and close");
+
+    // What the backend holds, in the form the program pushed.
+    const QDateTime picked(QDate(2025, 3, 5), QTime(14, 7));
+    const std::vector<std::pair<QString, std::function<bool(const QJsonObject&)>>> checks{
+        {QStringLiteral("number"), [](const QJsonObject& v) { return v.value(QStringLiteral("number")).toDouble() == 1500; }},
+        {QStringLiteral("price"),
+         [&](const QJsonObject& v) {
+             return v.value(QStringLiteral("number")).toDouble() == 250 &&
+                    v.value(QStringLiteral("currency")).toString() == currency;
+         }},
+        {QStringLiteral("date"),
+         [&](const QJsonObject& v) {
+             const QDateTime stored = QDateTime::fromString(v.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
+             return stored.isValid() && stored.toMSecsSinceEpoch() == picked.toMSecsSinceEpoch();
+         }},
+        {QStringLiteral("select"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == stagePick; }},
+        {QStringLiteral("status"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == statusPick; }},
+        {QStringLiteral("multi_select"), [&](const QJsonObject& v) { return v.value(QStringLiteral("list")).toArray() == tagsPushed; }},
+        {QStringLiteral("person"),
+         [](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == QLatin1String(kMember); }},
+        {QStringLiteral("multi_person"),
+         [&](const QJsonObject& v) {
+             return v.value(QStringLiteral("list")).toArray() == QJsonArray{me, QString::fromLatin1(kMember)};
+         }},
+    };
+    QJsonObject stored;
+    QString wrong;
+    const bool held = spin([&] {
+        stored = backendRecord(base, recordUid, QStringLiteral("[.values[] | {(.field): .value}] | add")).toObject();
+        wrong.clear();
+        for (const auto& [kind, holds] : checks)
+            if (!holds(stored.value(f + kind).toObject()))
+                wrong += kind + QLatin1Char(' ');
+        return wrong.isEmpty();
+    }, 60000);
+    if (!held)
+        return std::printf("walkthrough: the backend holds %s\n", QJsonDocument(stored).toJson(QJsonDocument::Compact).constData()),
+               std::printf("walkthrough: not as edited: %s\n", qPrintable(wrong)), fail("the backend's row does not hold the edits");
+    std::printf("walkthrough: the backend's row holds the number, the price in %s, 2:07 PM, the options and the member\n",
+                qPrintable(currency));
+
+    // Narrow: the record view is a page and every picker a bottom sheet.
+    scene->setProperty("compact", true);
+    window->resize(480, window->height());
+    idle(window);
+    const std::vector<std::pair<QObject*, QString>> sheets{{date, QStringLiteral("date")},      {stage, QStringLiteral("select")},
+                                                           {status, QStringLiteral("status")},  {tags, QStringLiteral("multi-select")},
+                                                           {owner, QStringLiteral("person")}, {team, QStringLiteral("persons")}};
+    for (const auto& [editor, name] : sheets) {
+        QQuickItem* picker = pickerOf(viewItem, editor);
+        if (!picker || !picker->property("asSheet").toBool())
+            return std::printf("walkthrough: the %s picker\n", qPrintable(name)), fail("a narrow window's picker is no bottom sheet");
+        if (!pickerShown(window, viewItem, editor, QStringLiteral("record-view-15-%1-sheet").arg(name), out))
+            return fail("a picker's bottom sheet did not open and close");
+    }
+    scene->setProperty("compact", false);
+    window->resize(1280, window->height());
+    idle(window);
+    std::printf("walkthrough: six pickers shown as popovers and as bottom sheets\n");
+    return true;
+}
+
 //! The table's option, person and file cells drawn as chips, then a record with a file in
-//! the record view: its file and location editors with their panels, and send to chat.
+//! the record view: its typed editors and pickers, its file and location editors with
+//! their panels, copy and send to chat.
 bool editorsBlock(QQuickWindow* window, const QString& base, const QString& collection, collection::CollectionScopeState* scope,
-                  collection::RecordsTableState* tableState, const QDir& out)
+                  collection::RecordsTableState* tableState, const QString& me, const QString& currency, const QDir& out)
 {
     const auto& model = *tableState->model();
     int chipCells = 0;
@@ -289,7 +568,9 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
         return fail("the record view's file field has no editable file editor with its file");
     if (!place || !place->editable() || !place->address().contains(QLatin1String("Amsterdam")))
         return fail("the record view's location field has no editable location editor with its address");
-    if (!typedEditorsBlock(window, base, collection, view, out))
+    QJsonArray tagsPushed;
+    if (!typedEditorsBlock(window, base, collection, view, out, tagsPushed) ||
+        !pickersBlock(window, base, collection, fileRecord, me, currency, tagsPushed, root.get(), view, out))
         return false;
     QQuickItem* viewItem = find(window, QStringLiteral("recordView"));
     idle(window);
@@ -303,13 +584,20 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
                       QStringLiteral("record-view-07-location-picker"), out))
         return fail("the location picker did not open and close");
 
-    // Copy puts the share text, with its long name, on the clipboard.
+    // Copy puts the share text, with its long name, on the clipboard. The program runs on
+    // the offscreen platform, whose clipboard lives in the process: read it there.
     QGuiApplication::clipboard()->clear();
     view->copy();
     if (view->shareText().trimmed().isEmpty() || QGuiApplication::clipboard()->text() != view->shareText())
         return fail("copy did not put the record's share text on the clipboard");
 
-    // Send to chat from the share menu: the sheet opens with the record's text and its file.
+    // Send to chat from the share menu: the sheet opens with the record's text and its file,
+    // stored on the backend as if uploaded.
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    if (!storeObject(base, organisation + QLatin1Char('/') + collection + QLatin1Char('/') + fileRecord +
+                               QStringLiteral("/invoice.pdf"),
+                     onePagePdf()))
+        return fail("the stand-in did not store the record's file");
     QQuickItem* shareMenu = findUnder(viewItem, QStringLiteral("recordShareMenu"));
     QQuickItem* sheet = findUnder(viewItem, QStringLiteral("recordShareToChat"));
     if (!shareMenu || !sheet || view->shareFiles().size() != 1 || !view->canSendToChat())
@@ -331,29 +619,69 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
     return true;
 }
 
-bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+//! The collection's route in the program: its table state and scope once the first page
+//! has loaded.
+bool openCollection(QQuickWindow* window, app::Program& program, const QString& uid,
+                    collection::CollectionScopeState*& scope, collection::RecordsTableState*& tableState)
+{
+    program.router().go(QStringLiteral("/home/collections/") + uid);
+    QQuickItem* table = nullptr;
+    if (!spin([&] { return (table = find(window, QStringLiteral("recordsTableView"))) != nullptr; }, 60000))
+        return fail("the collection's route shows no table");
+    scope = qobject_cast<collection::CollectionScopeState*>(table->property("scope").value<QObject*>());
+    tableState = qobject_cast<collection::RecordsTableState*>(table->property("tableState").value<QObject*>());
+    if (!scope || !tableState || !spin([&] { return scope->rows().size() == 25 && !scope->isLoading(); }, 400000))
+        return fail("the first page did not load");
+    return true;
+}
+
+//! Writes a few units and currencies into the program's database, the workspace's country
+//! among them; the code that country's prices take.
+QString writeReferenceData(const QString& country)
+{
+    // A currency no fallback gives, so the price shows it came from the table.
+    const QString currency = country == QLatin1String("GB") ? QStringLiteral("GBP") : QStringLiteral("XTS");
+    const QString sql = QStringLiteral(
+        "INSERT OR REPLACE INTO unit_types (\"key\", label, base_unit_id) VALUES ('weight', 'Weight', 'kg');"
+        "INSERT OR REPLACE INTO units (id, unit_type_key, label, symbol, conversion) VALUES "
+        "('kg', 'weight', 'Kilogram', 'kg', 1), ('g', 'weight', 'Gram', 'g', 0.001);"
+        "INSERT OR REPLACE INTO currencies (code, currency_code, currency_symbol, currency_name) VALUES "
+        "('US', 'USD', '$', 'US Dollar'), ('NL', 'EUR', '€', 'Euro'), ('%1', '%2', '%2', 'Walkthrough money');")
+                            .arg(country, currency);
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite"), sql});
+    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
+        std::printf("walkthrough: sqlite3: %s\n", sqlite.readAllStandardError().constData());
+        return {};
+    }
+    return currency;
+}
+
+//! The first run: edits in the side panel, the e-mail check, the drag to full width and the
+//! narrow page; it leaves the record and the reference data for the second run.
+bool editRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("recorder@example.com"), QStringLiteral("rita corder"),
                            QStringLiteral("rita_corder")))
         return false;
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
-    if (!me || organisation.isEmpty())
-        return fail("no signed-in user or workspace");
-    const QJsonObject seed{{"organisation", organisation}, {"user", *me}, {"name", QStringLiteral("Orders")},
-                           {"records", 300}, {"drafts", 2}};
+    const auto& workspace = organisation::OrganisationService::instance().currentOrganisation();
+    if (!me || workspace.uid.isEmpty() || workspace.country.trimmed().isEmpty())
+        return fail("no signed-in user, workspace or workspace country");
+    const QJsonObject member{{"uid", QString::fromLatin1(kMember)}, {"full_name", QStringLiteral("Mara Quill")},
+                             {"email", QStringLiteral("mara.quill@example.com")}};
+    const QJsonObject seed{{"organisation", workspace.uid}, {"user", *me}, {"name", QStringLiteral("Orders")},
+                           {"records", 300}, {"drafts", 2}, {"date_type", QStringLiteral("datetime")},
+                           {"email_field", true}, {"blank", QJsonArray{QStringLiteral("price")}},
+                           {"members", QJsonArray{member}}};
     const QJsonObject seeded = QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/seed_collection"), &seed)).object();
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     if (uid.isEmpty())
         return fail("the stand-in did not seed the collection");
-    program.router().go(QStringLiteral("/home/collections/") + uid);
-    QQuickItem* table = nullptr;
-    if (!spin([&] { return (table = find(window, QStringLiteral("recordsTableView"))) != nullptr; }))
-        return fail("the collection's route shows no table");
-    auto* scope = qobject_cast<collection::CollectionScopeState*>(table->property("scope").value<QObject*>());
-    auto* tableState = qobject_cast<collection::RecordsTableState*>(table->property("tableState").value<QObject*>());
-    if (!scope || !tableState || !spin([&] { return scope->rows().size() == 25 && !scope->isLoading(); }, 400000))
-        return fail("the first page did not load");
+    collection::CollectionScopeState* scope = nullptr;
+    collection::RecordsTableState* tableState = nullptr;
+    if (!openCollection(window, program, uid, scope, tableState))
+        return false;
     // The newest reviewed record: the drafts come first.
     QString recordUid;
     for (const auto& row : scope->rows())
@@ -367,24 +695,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-00-table")))
         return false;
 
-    QQmlComponent component(qmlEngine(window->contentItem()));
-    component.setData(kPanelQml, QUrl());
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("host"), QVariant::fromValue<QObject*>(tableState->host())},
-         {QStringLiteral("collectionId"), uid},
-         {QStringLiteral("recordUid"), recordUid}},
-        qmlContext(window->contentItem())));
-    if (!root)
-        return fail(qPrintable(component.errorString()));
-    qobject_cast<QQuickItem*>(root.get())->setParentItem(window->contentItem());
-    QQuickItem* viewItem = nullptr;
-    collection::RecordViewState* view = nullptr;
-    if (!spin([&] {
-            viewItem = find(window, QStringLiteral("recordView"));
-            view = viewItem ? qobject_cast<collection::RecordViewState*>(viewItem->property("viewState").value<QObject*>())
-                            : nullptr;
-            return view && view->loaded();
-        }, 60000))
+    std::unique_ptr<QObject> root = openPanel(window, tableState->host(), uid, recordUid);
+    collection::RecordViewState* view = root ? loadedView(window) : nullptr;
+    if (!view)
         return fail("the record view did not open the record");
     if (view->mode().showBanner || !view->mode().showShare)
         return fail("a reviewed record shows the draft banner or no share menu");
@@ -405,7 +718,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     text->startEditing();
     idle(window);
     shot(window, out, QStringLiteral("record-view-02-editing"));
-    text->textChanged(QStringLiteral("Edited in the record view"));
+    text->textChanged(QString::fromLatin1(kEditedText));
     text->stopEditing();
     spin([] { return false; }, 100);
     flag->tap();
@@ -415,9 +728,31 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     const QStringList pushes = recordPushes(base).mid(pushesBefore);
     if (pushes.size() != 1)
         return std::printf("walkthrough: %d pushes\n", int(pushes.size())), fail("the two edits were not one push");
-    if (!pushes[0].contains(QLatin1String("Edited in the record view")) || !pushes[0].contains(flagField))
+    if (!pushes[0].contains(QLatin1String(kEditedText)) || !pushes[0].contains(flagField))
         return fail("the push does not carry both values");
     std::printf("walkthrough: two edits 100 ms apart made one record push\n");
+
+    // An address the e-mail field refuses keeps the box open with the message, and saves
+    // nothing; the stored address back closes it.
+    collection::TextWidgetState* email = view->textEditor(uid + QStringLiteral("-email"));
+    if (!email)
+        return fail("the e-mail field has no text editor");
+    const QString storedAddress = email->displayText();
+    const int pushesBeforeEmail = int(recordPushes(base).size());
+    email->startEditing();
+    email->textChanged(QStringLiteral("rita at example"));
+    email->stopEditing();
+    if (!email->editing() || email->errorText() != QLatin1String("Invalid email address"))
+        return fail("an invalid address did not keep the box open with \"Invalid email address\"");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("record-view-02-invalid-email")))
+        return false;
+    email->textChanged(storedAddress);
+    email->stopEditing();
+    spin([] { return false; }, 1000);
+    if (email->editing() || int(recordPushes(base).size()) != pushesBeforeEmail)
+        return fail("the stored address did not close the box without a push");
+    std::printf("walkthrough: an invalid address kept the box open with its message\n");
 
     // The handle dragged to 95 % of the width snaps to full width.
     QQuickItem* panel = find(window, QStringLiteral("recordPanel"));
@@ -440,29 +775,102 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-04-narrow-page")))
         return false;
     window->resize(1280, window->height());
+    const bool ticked = flag->checked();
+    root.reset();
 
-    // Delete: the view closes and the push carries the deletion.
+    const QString currency = writeReferenceData(workspace.country.trimmed().toUpper());
+    if (currency.isEmpty())
+        return fail("the units and currencies were not written");
+    QFile notes(runNotesPath());
+    if (!notes.open(QIODevice::WriteOnly))
+        return fail("the notes for the second run were not written");
+    notes.write(QJsonDocument(QJsonObject{{"collection", uid}, {"record", recordUid}, {"ticked", ticked},
+                                          {"currency", currency}})
+                    .toJson());
+    return true;
+}
+
+//! The second run: the edits after the restart, delete, a draft accepted, then the record
+//! with a file and its editors.
+bool restartRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+{
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the restart did not lead to the chat home");
+    QFile notesFile(runNotesPath());
+    if (!notesFile.open(QIODevice::ReadOnly))
+        return fail("the first run left no notes");
+    const QJsonObject notes = QJsonDocument::fromJson(notesFile.readAll()).object();
+    const QString uid = notes.value(QStringLiteral("collection")).toString();
+    const QString recordUid = notes.value(QStringLiteral("record")).toString();
+    const std::optional<QString> me = collection::CollectionService::me();
+    if (!me)
+        return fail("nobody is signed in after the restart");
+    collection::CollectionScopeState* scope = nullptr;
+    collection::RecordsTableState* tableState = nullptr;
+    if (!openCollection(window, program, uid, scope, tableState))
+        return false;
+
+    std::unique_ptr<QObject> root = openPanel(window, tableState->host(), uid, recordUid);
+    collection::RecordViewState* view = root ? loadedView(window) : nullptr;
+    if (!view)
+        return fail("the edited record did not open after the restart");
+    collection::TextWidgetState* text = view->textEditor(uid + QStringLiteral("-text"));
+    collection::CheckboxWidgetState* flag = view->checkboxEditor(uid + QStringLiteral("-boolean"));
+    if (!text || !flag || text->displayText() != QLatin1String(kEditedText) ||
+        flag->checked() != notes.value(QStringLiteral("ticked")).toBool())
+        return fail("the edited text and tick are not there after the restart");
+    std::printf("walkthrough: the edits are there after the restart\n");
+
+    // Delete: the view closes, the row leaves the table and the backend's row is deleted.
     bool closed = false;
     QObject::connect(view, &collection::RecordViewState::closeRequested, [&closed] { closed = true; });
-    const int beforeDelete = int(recordPushes(base).size());
     view->answerDelete(true);
     if (!spin([&] { return closed; }, 30000))
         return fail("the deleted record's view did not close");
-    if (!spin([&] {
-            const QStringList after = recordPushes(base).mid(beforeDelete);
-            return !after.isEmpty() && after.last().contains(QLatin1String("deleted_on"))
-                   && !after.last().contains(QLatin1String("\"deleted_on\":null"));
-        }, 60000))
-        return fail("the deletion was not pushed");
-    std::printf("walkthrough: the deleted record was pushed with its deletion time\n");
     root.reset();
-    window->resize(1280, window->height());
-    return editorsBlock(window, base, uid, scope, tableState, out);
+    if (!spin([&] {
+            for (const auto& row : scope->rows())
+                if (row.record.uid() == recordUid)
+                    return false;
+            return !scope->isLoading();
+        }, 60000))
+        return fail("the deleted record's row stayed in the table");
+    if (!spin([&] { return backendRecord(base, recordUid, QStringLiteral(".deleted_on")).isString(); }, 60000))
+        return fail("the backend's row has no deletion time");
+    std::printf("walkthrough: the deleted record left the table and the backend's row has its deletion time\n");
+
+    // A seeded draft of the user shows the banner; accepting it marks it reviewed.
+    QString draftUid;
+    for (const auto& row : scope->rows())
+        if (!row.record.data().reviewed) {
+            draftUid = row.record.uid();
+            break;
+        }
+    if (draftUid.isEmpty())
+        return fail("no seeded draft on the first page");
+    root = openPanel(window, tableState->host(), uid, draftUid);
+    view = root ? loadedView(window) : nullptr;
+    if (!view || !view->mode().showBanner)
+        return fail("the seeded draft shows no banner");
+    QQuickItem* accept = findUnder(find(window, QStringLiteral("recordView")), QStringLiteral("draftAccept"));
+    if (!accept || !accept->isVisible())
+        return fail("the draft banner has no accept button");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("record-view-16-draft-banner")))
+        return false;
+    accept->property("pressHandler").value<QJSValue>().call();
+    if (!spin([&] { return backendRecord(base, draftUid, QStringLiteral(".reviewed")).toInt() == 1; }, 60000))
+        return fail("accepting the draft did not mark it reviewed on the backend");
+    std::printf("walkthrough: the draft's banner accept marked it reviewed on the backend\n");
+    root.reset();
+    idle(window);
+
+    return editorsBlock(window, base, uid, scope, tableState, *me, notes.value(QStringLiteral("currency")).toString(), out);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 580000}});
+    return chatWalkthroughMain(argc, argv, {{editRun, 480000}, {restartRun, 580000}});
 }

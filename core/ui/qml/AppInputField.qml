@@ -40,10 +40,15 @@ Column {
     readonly property bool hasError: errorText.length > 0
     readonly property bool singleLine: maxLines === 1
     readonly property string labelText: label + (isRequired ? " *" : "")
-    readonly property var currentBorder: InputStyle.border(type, hasError, isFocused, isHovered && enabled,
-                                                           highlightOnFocus, highlightOnHover,
-                                                           borderColor === undefined ? null : borderColor)
-    readonly property color currentFill: InputStyle.fill(type, enabled, fillColor === undefined ? null : fillColor)
+    // The style reads the theme's colours in C++, out of the bindings' sight: the theme's
+    // fade position, read in each binding, makes both follow a change of theme.
+    readonly property var currentBorder: Theme.transition >= 0
+        ? InputStyle.border(type, hasError, isFocused, isHovered && enabled, highlightOnFocus, highlightOnHover,
+                            borderColor === undefined ? null : borderColor)
+        : null
+    readonly property color currentFill: Theme.transition >= 0
+        ? InputStyle.fill(type, enabled, fillColor === undefined ? null : fillColor)
+        : "transparent"
     readonly property size contentPadding: InputStyle.padding(density, singleLine)
     property alias input: field
 

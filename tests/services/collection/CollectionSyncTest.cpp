@@ -6,6 +6,8 @@
 #include "services/collection/data/tables/CollectionSchemaFieldDataAccess.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
+#include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -503,6 +505,48 @@ TEST_F(CollectionSyncTest, ASeededCollectionOfEveryKindArrivesWholeOnThisDevice)
     // Thirteen values a record, and a file on every tenth.
     EXPECT_EQ(scalar("SELECT count(*) FROM collection_record_field_values WHERE entity LIKE 'seeded-r%'").toInt(),
               30 * 13 + 3);
+}
+
+//! The seed's options: a date-time field, an address field and kinds left blank on the
+//! records with a file; the stored row reads back with its values.
+TEST_F(CollectionSyncTest, SeedOptionsShapeTheFieldsValuesAndMembers)
+{
+    const nlohmann::json seeded = m_server->seedCollection(
+        {{"organisation", m_org.toStdString()}, {"user", m_userId}, {"uid", "shaped"}, {"records", 20},
+         {"date_type", "datetime"}, {"email_field", true}, {"blank", {"price"}}});
+    ASSERT_EQ(seeded["fields"].size(), 15u);
+    EXPECT_EQ(seeded["fields"].back(), "shaped-email");
+    ASSERT_TRUE(await(sync().syncCollections()));
+    reloadCache();
+    ASSERT_EQ(m_cache.size(), 1u);
+    const auto& fields = m_cache.front().fields();
+    ASSERT_EQ(fields.size(), 15u);
+    const auto* due = dynamic_cast<const DateSchemaField*>(fields[7].get());
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->dateType(), DateType::datetime);
+    const auto* email = dynamic_cast<const TextSchemaField*>(fields.back().get());
+    ASSERT_NE(email, nullptr);
+    ASSERT_TRUE(email->settings().validation.has_value());
+    EXPECT_TRUE(email->settings().validation->isEmail());
+
+    const nlohmann::json tenth = m_server->storedRecord("shaped-r10");
+    const nlohmann::json ninth = m_server->storedRecord("shaped-r9");
+    const auto valueOf = [](const nlohmann::json& record, const std::string& field) {
+        for (const auto& v : record["values"])
+            if (v["field"] == field)
+                return v["value"];
+        return nlohmann::json();
+    };
+    EXPECT_TRUE(valueOf(tenth, "shaped-price").is_null());
+    EXPECT_FALSE(valueOf(tenth, "shaped-file").is_null());
+    EXPECT_EQ(valueOf(ninth, "shaped-price")["currency"], "EUR");
+    EXPECT_EQ(valueOf(ninth, "shaped-email")["string"], "order9@example.com");
+    EXPECT_EQ(ninth["reviewed"], 1);
+    EXPECT_TRUE(ninth["deleted_on"].is_null());
+    EXPECT_THROW(m_server->storedRecord("shaped-r99"), std::exception);
+    EXPECT_THROW(m_server->seedCollection({{"organisation", m_org.toStdString()}, {"user", m_userId},
+                                           {"date_type", "hourly"}}),
+                 std::exception);
 }
 
 } // namespace collection_seed_test

@@ -58,6 +58,25 @@ TestCase {
         compare(disabled.currentFill, Theme.withAlpha(Theme.colors.surfaceContainerHighest, 128))
     }
 
+    function test_fill_and_border_follow_a_change_of_theme() {
+        const filled = createTemporaryObject(inputComponent, this, { type: InputStyle.Fill })
+        const outlined = createTemporaryObject(inputComponent, this, { type: InputStyle.Outline })
+        compare(filled.currentFill, Theme.colors.surfaceContainerLowest)
+        const lightOutline = outlined.currentBorder.color
+        const animated = Theme.animated
+        Theme.animated = false
+        Theme.dark = true
+        try {
+            tryCompare(filled, "currentFill", Theme.withAlpha(Theme.colors.surfaceContainerLow, 179))
+            verify(!Qt.colorEqual(Theme.colors.outline, lightOutline))
+            tryVerify(() => Qt.colorEqual(outlined.currentBorder.color, Theme.colors.outline))
+        } finally {
+            Theme.dark = false
+            Theme.animated = animated
+        }
+        tryCompare(filled, "currentFill", Theme.colors.surfaceContainerLowest)
+    }
+
     Component { id: signalSpy; SignalSpy {} }
     Component { id: dialogComponent; AppConfirmationDialog { title: "Delete?"; confirmButtonText: "Delete"; cancelButtonText: "Cancel" } }
 
