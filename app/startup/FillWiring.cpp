@@ -8,6 +8,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
@@ -135,6 +136,42 @@ extraction::ExtractionFillQueue& programFills()
         return new extraction::ExtractionFillQueue(std::move(p));
     }();
     return *fills;
+}
+
+namespace fill_wiring {
+
+std::function<Future<int>(extraction::ExtractionRefillTarget)>& boundRefillCount()
+{
+    static std::function<Future<int>(extraction::ExtractionRefillTarget)> count;
+    return count;
+}
+
+} // namespace fill_wiring
+
+void bindRefillCount(std::function<Future<int>(extraction::ExtractionRefillTarget)> count)
+{
+    fw::boundRefillCount() = std::move(count);
+}
+
+Future<int> refillPendingOf(extraction::ExtractionRefillTarget target)
+{
+    if (!fw::boundRefillCount() || target.isEmpty())
+        return Future<int>::ready(0);
+    return fw::boundRefillCount()(std::move(target));
+}
+
+Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId)
+{
+    dorvik::varnel::VarnelRefillPorts ports;
+    ports.begin = [](extraction::ExtractionFillRequest request) { return programFills().begin(std::move(request)); };
+    ports.takeFields = [](QString collectionUid, QStringList fieldUids) {
+        return programFillOffer()->takeFields(std::move(collectionUid), std::move(fieldUids));
+    };
+    const extraction::ExtractionAgent agent = programAgent();
+    Future<std::string> filling = dorvik::varnel::varnelFillRecords(
+        std::move(ports), collection::CollectionService::instance().types(), std::move(target), agent, std::move(conversationId));
+    std::string text = co_await filling;
+    co_return text;
 }
 
 extraction::ExtractionAgent programAgent()

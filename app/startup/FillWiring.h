@@ -3,11 +3,13 @@
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
+#include "services/extraction/models/ExtractionRefillTarget.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/runner/ReadChatsRun.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace pellum::app {
@@ -24,6 +26,17 @@ Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::Extracti
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch);
+
+//! How many records a refill of \a target would go through, by the count bound with
+//! `bindRefillCount`; 0 while none is bound, so no refill is offered.
+Future<int> refillPendingOf(extraction::ExtractionRefillTarget target);
+
+//! Binds the count of records a refill would go through (an empty function unbinds it).
+void bindRefillCount(std::function<Future<int>(extraction::ExtractionRefillTarget)> count);
+
+//! Starts a refill of \a target through the program's fill queue for the assistant
+//! conversation \a conversationId: the text for the model.
+Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId);
 
 //! The member's saved autopilot settings, else fresh ones for the workspace and user;
 //! StateError without a workspace or a signed-in user.
