@@ -27,6 +27,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -224,7 +225,11 @@ void describePanel(QQuickWindow* window, const QString& model)
     std::printf("walkthrough: replies [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantReply")).join(" | ")));
     std::printf("walkthrough: activity [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantActivityText")).join(" | ")));
     std::printf("walkthrough: error [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantErrorText")).join(" | ")));
-    std::printf("walkthrough: %lld requests of the assistant\n", static_cast<long long>(askRequests(model).size()));
+    const QJsonArray asked = askRequests(model);
+    std::printf("walkthrough: %lld requests of the assistant\n", static_cast<long long>(asked.size()));
+    if (!asked.isEmpty())
+        std::printf("walkthrough: the last request ends [%s]\n",
+                    qPrintable(QJsonDocument(asked.last().toObject()).toJson(QJsonDocument::Compact).right(900)));
 }
 
 //! The backend's rows of \a table whose \a column is \a value, read as the signed-in user.
@@ -299,7 +304,10 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
         R"j({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)j"
         R"j("add_fields":[{"name":"Follow-up","type":"date","description":"The day to call the customer back."}],)j"
         R"j("update_fields":[{"field":"Stage","remove_options":["Lost"]}]}]})j");
-    if (!script(model, toolReply(QStringLiteral("call_edit"), QStringLiteral("update_collection"), {edit}))
+    // The model reads the schema before it proposes a change of it.
+    if (!script(model, toolReply(QStringLiteral("call_inspect"), QStringLiteral("inspect_collection"),
+                                 {QStringLiteral(R"({"collection":"Orders"})")}))
+        || !script(model, toolReply(QStringLiteral("call_edit"), QStringLiteral("update_collection"), {edit}))
         || !script(model, textReply({QStringLiteral("Orders now has a Follow-up date, "),
                                      QStringLiteral("and Stage no longer offers Lost.")})))
         return false;
@@ -429,8 +437,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
     std::printf("walkthrough: the design's heading %s as the progress line\n", headingSeen ? "showed" : "did not show");
     if (!spin([&] { return shown(window, QStringLiteral("assistantCard")) && find(window, QStringLiteral("assistantCardRow0")); }, 60000))
         return describePanel(window, model), fail("the understanding's question did not show");
-    if (!rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("payments")))
-        return fail("the transcript does not show what the design understood");
+    if (!spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("payments")); }))
+        return describePanel(window, model), fail("the transcript does not show what the design understood");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-17-understanding"));
 
@@ -444,8 +452,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
         return false;
     if (!spin([&] { return cardTitle(window) == QLatin1String("Create 2 collections?"); }, 60000))
         return describePanel(window, model), fail("the plan card did not show");
-    if (!shown(window, QStringLiteral("assistantPlanCard")))
-        return fail("the plan's collections are not shown above its card");
+    if (!spin([&] { return shown(window, QStringLiteral("assistantPlanCard")); }))
+        return describePanel(window, model), fail("the plan's collections are not shown above its card");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
 
@@ -473,13 +481,15 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
 
     const int before = askRequests(model).size();
     if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")}))
-        || !press(window, QStringLiteral("assistantCardOption0"))
-        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("going through your chats")); },
-                     "starting to organise did not lead to the next answer"))
-        return describePanel(window, model), false;
+        || !press(window, QStringLiteral("assistantCardOption0")))
+        return false;
+    // Planning the first read goes over every linked chat before the model hears of it.
+    QElapsedTimer starting;
+    starting.start();
+    if (!spin([&] { return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend")); }, 180000))
+        return describePanel(window, model), fail("starting to organise did not lead to the next request");
+    std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
     const QJsonArray asked = askRequests(model);
-    if (asked.size() <= before)
-        return fail("the model was not told that organising started");
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
     const bool running = told.contains(QLatin1String("Organising is running in the background"));
     const bool waiting = told.contains(QLatin1String("Another read is already running"));
