@@ -83,6 +83,15 @@ extraction::ExtractionFillPlanner planner()
     return extraction::ExtractionFillPlanner(std::move(p));
 }
 
+//! Plans and launches one fill with a planner held by this coroutine's frame, so the planner outlives each wait.
+Future<extraction::ExtractionFillLaunch> planAndLaunch(extraction::ExtractionFillRequest request)
+{
+    const extraction::ExtractionFillPlanner held = planner();
+    Future<extraction::ExtractionFillLaunch> launching = held.planAndLaunch(std::move(request));
+    extraction::ExtractionFillLaunch launched = co_await launching;
+    co_return launched;
+}
+
 Future<void> startOrFail(extraction::ExtractionFillRequest request)
 {
     Future<extraction::ExtractionFillStart> starting = programFills().begin(std::move(request));
@@ -120,7 +129,7 @@ extraction::ExtractionFillQueue& programFills()
 {
     static extraction::ExtractionFillQueue* fills = [] {
         extraction::ExtractionFillQueue::Ports p;
-        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planner().planAndLaunch(std::move(request)); };
+        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planAndLaunch(std::move(request)); };
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
