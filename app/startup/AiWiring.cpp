@@ -27,6 +27,7 @@
 #include "services/location/service/MapLinkResolver.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/supabase/SupabaseService.h"
@@ -197,6 +198,10 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     ports.readChats = [](dorvik::Json arguments, QString conversationId) {
         return readChatsFor(std::move(arguments), std::move(conversationId));
     };
+    ports.collections.refillPending = [](const extraction::ExtractionRefillTarget& target) { return refillPendingOf(target); };
+    ports.collections.fillRecords = [](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
+        return fillRecordsFor(target, conversationId);
+    };
     ports.collections.addFillFields = [](const QString& collectionUid, const QStringList& blank,
                                          const QStringList& optionsChanged) {
         return programFillOffer()->addFields(collectionUid, blank, optionsChanged);
@@ -262,6 +267,23 @@ dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, 
         }
     };
     ports.research.rooms = [state] { return state->rooms; };
+    // What the chats hold, for the plan's warning about files nobody looked inside.
+    ports.research.fileCounts = [](QSet<QString> roomIds) -> Future<std::map<QString, dorvik::varnel::VarnelChatFiles>> {
+        Future<QHash<QString, chat::RoomFileCounts>> counting = chat::ChatService::instance().fetchFileCounts(std::move(roomIds));
+        const QHash<QString, chat::RoomFileCounts> counts = co_await counting;
+        std::map<QString, dorvik::varnel::VarnelChatFiles> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = {it.value().photos, it.value().documents, it.value().voiceNotes};
+        co_return out;
+    };
+    ports.research.messageCounts = [](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
+        Future<QHash<QString, std::int64_t>> counting = chat::ChatService::instance().fetchMessageCounts(std::move(roomIds));
+        const QHash<QString, std::int64_t> counts = co_await counting;
+        std::map<QString, qint64> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    };
     ports.research.readChat = [sources](const QString& roomId, int limit) -> Future<std::string> {
         auto& chats = chat::ChatService::instance();
         Future<chat::TimelinePage> reading = chats.fetchTimeline(roomId, limit, chat::TimelineOptions{});

@@ -1,5 +1,7 @@
 #include "app/startup/AssistantSetupWiring.h"
 
+#include "app/startup/FillWiring.h"
+
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/service/ExtractionService.h"
@@ -43,6 +45,11 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts()
     ports.saveAgent = [](extraction::ExtractionAgent agent) {
         return ExtractionService::instance().saveAgent(std::move(agent));
     };
+    // First reads go through the program's one fill queue; the collections left unread wait
+    // in the workspace's fill offer.
+    ports.beginFill = [](extraction::ExtractionFillRequest request) { return programFills().begin(std::move(request)); };
+    ports.offerLater = [](QStringList uids) { return programFillOffer()->addNew(std::move(uids)); };
+    ports.offerTaken = [](QStringList uids) { return programFillOffer()->takeNew(std::move(uids)); };
     return ports;
 }
 

@@ -8,6 +8,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
@@ -132,6 +133,15 @@ extraction::ExtractionFillPlanner planner()
     return extraction::ExtractionFillPlanner(std::move(p));
 }
 
+//! Plans and launches one fill with a planner held by this coroutine's frame, so the planner outlives each wait.
+Future<extraction::ExtractionFillLaunch> planAndLaunch(extraction::ExtractionFillRequest request)
+{
+    const extraction::ExtractionFillPlanner held = planner();
+    Future<extraction::ExtractionFillLaunch> launching = held.planAndLaunch(std::move(request));
+    extraction::ExtractionFillLaunch launched = co_await launching;
+    co_return launched;
+}
+
 Future<void> startOrFail(extraction::ExtractionFillRequest request)
 {
     Future<extraction::ExtractionFillStart> starting = programFills().begin(std::move(request));
@@ -229,7 +239,7 @@ extraction::ExtractionFillQueue& programFills()
 {
     static extraction::ExtractionFillQueue* fills = [] {
         extraction::ExtractionFillQueue::Ports p;
-        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planner().planAndLaunch(std::move(request)); };
+        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planAndLaunch(std::move(request)); };
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
@@ -245,6 +255,30 @@ extraction::ExtractionFillQueue& programFills()
         return new extraction::ExtractionFillQueue(std::move(p));
     }();
     return *fills;
+}
+
+
+Future<int> refillPendingOf(extraction::ExtractionRefillTarget target)
+{
+    if (target.isEmpty())
+        co_return 0;
+    // The target stays in this frame while its records are counted.
+    Future<int> counting = target.pending(fw::needingRefill);
+    co_return co_await counting;
+}
+
+Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId)
+{
+    dorvik::varnel::VarnelRefillPorts ports;
+    ports.begin = [](extraction::ExtractionFillRequest request) { return programFills().begin(std::move(request)); };
+    ports.takeFields = [](QString collectionUid, QStringList fieldUids) {
+        return programFillOffer()->takeFields(std::move(collectionUid), std::move(fieldUids));
+    };
+    const extraction::ExtractionAgent agent = programAgent();
+    Future<std::string> filling = dorvik::varnel::varnelFillRecords(
+        std::move(ports), collection::CollectionService::instance().types(), std::move(target), agent, std::move(conversationId));
+    std::string text = co_await filling;
+    co_return text;
 }
 
 extraction::ExtractionAgent programAgent()

@@ -4,12 +4,14 @@
 #include "services/collection/models/Collection.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/fill/ExtractionRefillPlan.h"
+#include "services/extraction/models/ExtractionRefillTarget.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/runner/ReadChatsRun.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellum::app {
@@ -39,6 +41,13 @@ void bindRefillSessions(
 //! review scope; none for a collection that is not loaded.
 Future<std::optional<extraction::ExtractionRefillTarget>> programRefillTarget(QString collectionUid, QStringList blank,
                                                                               QStringList optionsChanged);
+//! How many records a refill of \a target would go through: the collection service's
+//! records in the member's review scope that still need it; 0 for an empty target.
+Future<int> refillPendingOf(extraction::ExtractionRefillTarget target);
+
+//! Starts a refill of \a target through the program's fill queue for the assistant
+//! conversation \a conversationId: the text for the model.
+Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId);
 
 //! The member's saved autopilot settings, else fresh ones for the workspace and user;
 //! StateError without a workspace or a signed-in user.

@@ -336,6 +336,20 @@ QWindow* Program::start()
     assistantPorts.plural = [](const QString& key, qint64 count) {
         return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
     };
+    // The chat picker offers the visible chats in chat-list order.
+    assistantPorts.chats = []() -> Future<std::vector<chat::ChatRoom>> {
+        auto& chats = chat::ChatService::instance();
+        Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
+        const std::vector<QString> ids = co_await listing;
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
+        std::vector<chat::ChatRoom> out;
+        for (const QString& id : ids) {
+            if (const auto room = rooms.find(id); room != rooms.end())
+                out.push_back(room->second);
+        }
+        co_return out;
+    };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setExtractionStatus(programExtractionStatus());

@@ -39,6 +39,18 @@ QString TextFormat::toCapitalized(const QString& text)
     return text.left(1).toUpper() + text.mid(1);
 }
 
+QString TextFormat::leftUnits(const QString& text, qsizetype limit)
+{
+    if (limit <= 0)
+        return {};
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
+}
+
 QString TextFormat::toHumanString(const QDateTime& time, const QDateTime& now, bool showTime, const DayWords& words,
                                   const QLocale& locale)
 {

@@ -23,6 +23,10 @@ public:
     //! \a text with its first UTF-16 unit upper-cased.
     static QString toCapitalized(const QString& text);
 
+    //! The first \a limit UTF-16 units of \a text, one fewer where the cut would split a
+    //! surrogate pair, so the result is always valid text; all of it when it is shorter.
+    static QString leftUnits(const QString& text, qsizetype limit);
+
     //! "Today", "Yesterday", "Tomorrow", else "5 Mar" (with the year when it is not
     //! \a now's). Days are counted between calendar dates, never as 24-hour spans, so a
     //! daylight-saving change does not move a time to another day. With \a showTime the

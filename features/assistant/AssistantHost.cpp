@@ -7,6 +7,7 @@
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -174,6 +175,62 @@ AssistantRow editRow(const CollectionEdit& edit, bool expanded, const std::funct
         if (edit.untitled > 0)
             d << entry("warning", plural(key("varnel.collection.edit.untitled"), edit.untitled));
     }
+    return row;
+}
+
+QString stateOf(CollectionPlanStatus status)
+{
+    switch (status) {
+    case CollectionPlanStatus::proposed: return QStringLiteral("proposed");
+    case CollectionPlanStatus::changesRequested: return QStringLiteral("changesRequested");
+    case CollectionPlanStatus::rejected: return QStringLiteral("rejected");
+    case CollectionPlanStatus::creating: return QStringLiteral("applying");
+    case CollectionPlanStatus::created: return QStringLiteral("applied");
+    case CollectionPlanStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+//! The card of a proposed plan: how many collections, its state, and each planned
+//! collection with its rule and fields; the plan's changes of existing collections follow
+//! as edit cards of their own.
+AssistantRow planRow(const CollectionPlan& plan, const std::function<QString(const QString&)>& text,
+                     const std::function<QString(const QString&, qint64)>& plural)
+{
+    auto entry = [](const char* kind, const QString& value) {
+        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("text"), value}};
+    };
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    AssistantRow row(QStringLiteral("plan"),
+                     plural(key("varnel.collection.plan.proposed"), qint64(plan.collections.size())), plan.id);
+    row.expanded = true;
+    row.state = stateOf(plan.status);
+    switch (plan.status) {
+    case CollectionPlanStatus::creating: row.answer = text(key("varnel.collection.plan.creating")); break;
+    case CollectionPlanStatus::rejected: row.answer = text(key("varnel.collection.plan.discarded")); break;
+    case CollectionPlanStatus::changesRequested: row.answer = text(key("varnel.collection.plan.changes_requested")); break;
+    case CollectionPlanStatus::failed:
+        row.answer = text(key("varnel.collection.plan.failed")) + (plan.error ? QStringLiteral(": ") + *plan.error : QString());
+        break;
+    case CollectionPlanStatus::proposed:
+    case CollectionPlanStatus::created: break;
+    }
+    row.lines << plan.names().join(QStringLiteral(", "));
+    QVariantList& d = row.details;
+    for (const PlannedCollection& planned : plan.collections) {
+        d << entry("heading", planned.name + QStringLiteral(" · ")
+                                  + plural(key("varnel.collection.plan.fields_count"), qint64(planned.fields.size())));
+        d << entry("note", firstLine(planned.description));
+        const collection::SchemaFieldPtr primary = planned.primaryField();
+        for (const collection::SchemaFieldPtr& field : planned.fields) {
+            QString line = field->name() + QStringLiteral(" · ") + collection::storedValue(field->type());
+            if (primary && field->uid() == primary->uid())
+                line += QStringLiteral(" · ") + text(key("varnel.collection.plan.primary_field"));
+            d << entry("line", line);
+        }
+    }
+    for (const QString& gone : plan.removed)
+        d << entry("note", text(key("varnel.collection.plan.removed")).replace(QStringLiteral("{}"), gone));
     return row;
 }
 
@@ -392,7 +449,7 @@ void AssistantHost::pick(int index)
     if (!pending || m_cardSending || index < 0 || index >= static_cast<int>(pending->question->options.size()))
         return;
     if (pending->question->options[static_cast<std::size_t>(index)].picksChats)
-        return; // answered through the chat picker, which sends the picked chats
+        return openPicker(index, false); // the picker sends the picked chats
     m_cardSending = true;
     runDetached(c.answer(VarnelPicked{index}), "AssistantHost: answer failed:");
     rebuild();
@@ -441,7 +498,7 @@ void AssistantHost::tick(int index)
     if (index < 0 || index >= static_cast<int>(ask.options.size()))
         return;
     if (ask.options[static_cast<std::size_t>(index)].picksChats)
-        return; // the chat picker ticks it once chats are picked
+        return openPicker(index, true); // the picker ticks it once chats are picked
     auto& picked = draft.picked[current];
     if (ask.multiSelect) {
         if (!picked.erase(index))
@@ -517,6 +574,96 @@ void AssistantHost::submit()
     rebuild();
 }
 
+void AssistantHost::openPicker(int option, bool forAsk)
+{
+    if (m_picker)
+        return;
+    m_picker = Picker{option, forAsk, true, {}, {}};
+    rebuild();
+    if (!m_ports.chats) {
+        m_picker->loading = false;
+        rebuild();
+        return;
+    }
+    QPointer<AssistantHost> self(this);
+    Future<std::vector<chat::ChatRoom>> loading = m_ports.chats();
+    loading.onComplete([self, loading] {
+        if (!self || !self->m_picker)
+            return;
+        self->m_picker->loading = false;
+        if (loading.hasError())
+            qWarning().noquote() << "AssistantHost: the chat picker's chats could not be read:"
+                                 << QString::fromStdString(errorText(loading.error()));
+        else
+            self->m_picker->rooms = loading.result();
+        self->rebuild();
+    });
+}
+
+void AssistantHost::togglePicked(const QString& roomId)
+{
+    if (!m_picker)
+        return;
+    auto& picked = m_picker->picked;
+    if (const auto at = std::find(picked.begin(), picked.end(), roomId); at != picked.end())
+        picked.erase(at);
+    else if (std::any_of(m_picker->rooms.begin(), m_picker->rooms.end(),
+                         [&](const chat::ChatRoom& room) { return room.id() == roomId; }))
+        picked.push_back(roomId);
+    rebuild();
+}
+
+void AssistantHost::cancelPicker()
+{
+    m_picker.reset();
+    rebuild();
+}
+
+void AssistantHost::finishPicker()
+{
+    using namespace dorvik::varnel;
+    if (!m_picker || m_picker->picked.empty())
+        return;
+    const Picker picker = std::move(*m_picker);
+    m_picker.reset();
+    // The chats in the order they were ticked.
+    std::vector<chat::ChatRoom> rooms;
+    for (const QString& id : picker.picked) {
+        for (const chat::ChatRoom& room : picker.rooms) {
+            if (room.id() == id)
+                rooms.push_back(room);
+        }
+    }
+    auto& c = controller();
+    const auto& pending = c.conversationState().pendingQuestion;
+    if (!pending)
+        return rebuild();
+    VarnelQuestion& question = *pending->question;
+    if (!picker.forAsk) {
+        if (m_cardSending || picker.option >= static_cast<int>(question.options.size()))
+            return rebuild();
+        m_cardSending = true;
+        runDetached(c.answer(VarnelChatsPicked{std::move(rooms)}), "AssistantHost: answer failed:");
+        return rebuild();
+    }
+    VarnelQuestion* shown = questionShowingAnAsk();
+    if (!shown)
+        return rebuild();
+    auto& draft = shown->draft();
+    const std::size_t current = static_cast<std::size_t>(draft.current);
+    const auto& ask = shown->asks[current];
+    if (picker.option >= static_cast<int>(ask.options.size()))
+        return rebuild();
+    if (ask.multiSelect) {
+        draft.picked[current].insert(picker.option);
+    } else {
+        draft.picked[current] = {picker.option};
+        draft.own[current].clear();
+    }
+    draft.chats[current] = std::move(rooms);
+    rebuild();
+}
+
 void AssistantHost::rebuild()
 {
     using namespace dorvik;
@@ -548,6 +695,24 @@ void AssistantHost::rebuild()
     const VarnelHide hide = [&c](const DorvikLlmToolCall& call) { return c.isToolCallRunning(call); };
 
     std::vector<AssistantRow> rows;
+    // What a design showed: what it understood, or its plan with the changes of existing
+    // collections under it.
+    std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
+        if (const auto* list = std::any_cast<VarnelOutcomeList>(&outcome)) {
+            for (const std::any& item : *list)
+                outcomeRows(item);
+        } else if (const auto* said = std::any_cast<VarnelSaid>(&outcome)) {
+            rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(said->text));
+        } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
+            rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(understood->text));
+        } else if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&outcome); proposal && proposal->plan) {
+            if (proposal->message)
+                rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(*proposal->message));
+            rows.push_back(planRow(*proposal->plan, text, plural));
+            for (const CollectionEditPtr& edit : proposal->plan->edits)
+                rows.push_back(editRow(*edit, c.isEditExpanded(*edit, true), text, plural));
+        }
+    };
     auto exchangeRows = [&](const std::string& callId) {
         for (const VarnelExchange& exchange : c.exchangesOf(callId)) {
             if (!exchange.quiet) {
@@ -555,12 +720,7 @@ void AssistantHost::rebuild()
                 row.answer = exchange.answer;
                 rows.push_back(std::move(row));
             }
-            if (const auto* list = std::any_cast<VarnelOutcomeList>(&exchange.outcome)) {
-                for (const std::any& item : *list) {
-                    if (const auto* said = std::any_cast<VarnelSaid>(&item))
-                        rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(said->text));
-                }
-            }
+            outcomeRows(exchange.outcome);
         }
     };
     for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -618,6 +778,7 @@ void AssistantHost::rebuild()
                 if (step.kind == VarnelToolKind::present) {
                     for (const CollectionEditPtr& edit : editsOf(*step.calls.back()))
                         rows.push_back(editRow(*edit, c.isEditExpanded(*edit), text, plural));
+                    outcomeRows(step.calls.back()->result);
                     exchangeRows(step.calls.back()->id);
                 }
             }
@@ -744,6 +905,26 @@ void AssistantHost::rebuild()
         }
         card[QStringLiteral("options")] = options;
         m_card = card;
+    }
+    // The picker answers the waiting card; it closes with it.
+    if (!c.conversationState().pendingQuestion)
+        m_picker.reset();
+    m_pickerView.clear();
+    if (m_picker) {
+        QVariantList rooms;
+        for (const chat::ChatRoom& room : m_picker->rooms) {
+            const bool ticked = std::find(m_picker->picked.begin(), m_picker->picked.end(), room.id()) != m_picker->picked.end();
+            rooms << QVariantMap{{QStringLiteral("id"), room.id()},
+                                 {QStringLiteral("name"), room.displayName()},
+                                 {QStringLiteral("picked"), ticked}};
+        }
+        m_pickerView = {{QStringLiteral("open"), true},
+                        {QStringLiteral("loading"), m_picker->loading},
+                        {QStringLiteral("rooms"), rooms},
+                        {QStringLiteral("canFinish"), !m_picker->picked.empty()},
+                        {QStringLiteral("title"), text(QStringLiteral("varnel.chat_scope.picker_title"))},
+                        {QStringLiteral("confirm"), plural(QStringLiteral("varnel.chat_scope.picker_confirm"),
+                                                           qint64(std::max<std::size_t>(m_picker->picked.size(), 1)))}};
     }
     emit changed();
 }

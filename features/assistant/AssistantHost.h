@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/assistant/AssistantTranscriptModel.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
 #include <QtCore/QObject>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellum::dorvik::varnel {
 class VarnelController;
@@ -47,6 +49,7 @@ class AssistantHost : public QObject
     Q_PROPERTY(QStringList attached READ attached NOTIFY changed)
     Q_PROPERTY(QStringList contextChats READ contextChats NOTIFY changed)
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
+    Q_PROPERTY(QVariantMap picker READ picker NOTIFY changed)
 
 public:
     struct Ports
@@ -57,6 +60,8 @@ public:
         std::function<QString(const QString& key)> text;
         //! A plural text for \a count; the key without it.
         std::function<QString(const QString& key, qint64 count)> plural;
+        //! The chats the chat picker offers, in chat-list order. Unset: none.
+        std::function<Future<std::vector<chat::ChatRoom>>()> chats;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -74,6 +79,9 @@ public:
     QStringList attached() const { return m_attached; }
     QStringList contextChats() const { return m_contextChats; }
     bool consentPending() const { return bool(m_consent); }
+    //! The chat picker of an option that picks chats: {"open", "loading", "rooms": [{"id",
+    //! "name", "picked"}], "canFinish"}; not open without one.
+    QVariantMap picker() const { return m_pickerView; }
 
     //! The consent dialog's question, asked on the mounted view; none when no view shows.
     Future<std::optional<bool>> askConsent();
@@ -116,6 +124,11 @@ public:
     Q_INVOKABLE void askNext();
     Q_INVOKABLE void askBack();
     Q_INVOKABLE void submit();
+    //! The chat picker: ticks or unticks a chat, ends with the chats ticked (at least one),
+    //! or closes without any.
+    Q_INVOKABLE void togglePicked(const QString& roomId);
+    Q_INVOKABLE void finishPicker();
+    Q_INVOKABLE void cancelPicker();
 
 signals:
     void changed();
@@ -130,6 +143,19 @@ private:
     //! Shows the ask \a by places on (or back) of the current one on an ask card.
     void stepAsk(int by);
     void runDetached(Future<void> work, const char* what);
+    //! Opens the chat picker for option \a option of the choice or action card, or of the
+    //! current ask (\a forAsk).
+    void openPicker(int option, bool forAsk);
+
+    //! The open chat picker: whose option it answers, the chats offered and those ticked.
+    struct Picker
+    {
+        int option = -1;
+        bool forAsk = false;
+        bool loading = true;
+        std::vector<chat::ChatRoom> rooms;
+        std::vector<QString> picked;
+    };
 
     Ports m_ports;
     AssistantTranscriptModel* m_transcript = nullptr;
@@ -149,6 +175,8 @@ private:
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;
     bool m_cardSending = false;
+    std::optional<Picker> m_picker;
+    QVariantMap m_pickerView;
 };
 
 } // namespace pellum::assistant

@@ -19,7 +19,7 @@ struct AssistantRow
     {
     }
 
-    //! "user", "text", "error", "thought", "step", "exchange" or "edit".
+    //! "user", "text", "error", "thought", "step", "exchange", "edit" or "plan".
     QString kind;
     //! What the row says: the typed text, the reply (already safe rich text), the error,
     //! the thought or step label, the question of an exchange.

@@ -20,10 +20,14 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/supabase/SupabaseService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -33,6 +37,9 @@
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -112,10 +119,10 @@ bool press(QQuickWindow* window, const QString& name)
 }
 
 //! Queues \a reply (the stand-in's neutral reply) for the assistant's next request.
-bool script(const QString& model, const QJsonObject& reply, int pieceDelayMs = 0)
+bool script(const QString& model, const QJsonObject& reply, int pieceDelayMs = 0, const QString& span = kSpan)
 {
     QJsonObject body{{QStringLiteral("format"), QStringLiteral("openai")},
-                     {QStringLiteral("key"), kSpan},
+                     {QStringLiteral("key"), span},
                      {QStringLiteral("reply"), reply}};
     if (pieceDelayMs > 0)
         body.insert(QStringLiteral("piece_delay_ms"), pieceDelayMs);
@@ -140,14 +147,14 @@ QJsonObject toolReply(const QString& id, const QString& name, const QStringList&
 }
 
 //! The assistant's requests the model stand-in received so far.
-QJsonArray askRequests(const QString& model)
+QJsonArray askRequests(const QString& model, const QString& span = kSpan)
 {
     QJsonArray out;
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
     spin([reply] { return reply->isFinished(); });
     for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array()) {
-        if (entry.toObject().value(QStringLiteral("span_name")).toString() == kSpan)
+        if (entry.toObject().value(QStringLiteral("span_name")).toString() == span)
             out.append(entry);
     }
     reply->deleteLater();
@@ -218,7 +225,281 @@ void describePanel(QQuickWindow* window, const QString& model)
     std::printf("walkthrough: replies [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantReply")).join(" | ")));
     std::printf("walkthrough: activity [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantActivityText")).join(" | ")));
     std::printf("walkthrough: error [%s]\n", qPrintable(rowTexts(window, QStringLiteral("assistantErrorText")).join(" | ")));
-    std::printf("walkthrough: %lld requests of the assistant\n", static_cast<long long>(askRequests(model).size()));
+    const QJsonArray asked = askRequests(model);
+    std::printf("walkthrough: %lld requests of the assistant\n", static_cast<long long>(asked.size()));
+    if (!asked.isEmpty())
+        std::printf("walkthrough: the last request ends [%s]\n",
+                    qPrintable(QJsonDocument(asked.last().toObject()).toJson(QJsonDocument::Compact).right(900)));
+}
+
+//! The backend's rows of \a table whose \a column is \a value, read as the signed-in user.
+nlohmann::json backendRows(const char* table, const char* column, const QString& value)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    waitFor(supabase::SupabaseService::instance().publicSchema().from(table).select("*").eq(column, value.toStdString()).execute(),
+         &rows);
+    return rows;
+}
+
+QString cardTitle(QQuickWindow* window)
+{
+    QQuickItem* title = find(window, QStringLiteral("assistantCardTitle"));
+    return title && title->isVisible() ? title->property("text").toString() : QString();
+}
+
+//! The names of a stored collection's fields, from its backend row's config.
+QStringList fieldNames(const nlohmann::json& row)
+{
+    QStringList names;
+    if (row.contains("config") && row["config"].contains("fields"))
+        for (const nlohmann::json& field : row["config"]["fields"])
+            names << QString::fromStdString(field.value("name", std::string()));
+    return names;
+}
+
+//! The labels of the options of the stored field named \a name.
+QStringList optionLabels(const nlohmann::json& row, const QString& name)
+{
+    QStringList labels;
+    for (const nlohmann::json& field : row["config"]["fields"]) {
+        if (QString::fromStdString(field.value("name", std::string())) != name || !field.contains("config"))
+            continue;
+        for (const nlohmann::json& option : field["config"].value("options", nlohmann::json::array()))
+            labels << QString::fromStdString(option.value("label", std::string()));
+    }
+    return labels;
+}
+
+//! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
+//! changed through the confirm card: the backend's row gets the new field and loses the
+//! option, this device's copy matches and the model hears what was applied.
+bool collectionEditRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out, QString* ordersUid)
+{
+    const std::optional<QString> me = collection::CollectionService::me();
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    if (!me || organisation.isEmpty())
+        return fail("no signed-in user or workspace for the collections");
+    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
+                                          {{QStringLiteral("organisation"), organisation},
+                                           {QStringLiteral("user"), *me},
+                                           {QStringLiteral("uid"), QStringLiteral("orders-walk")},
+                                           {QStringLiteral("name"), QStringLiteral("Orders")},
+                                           {QStringLiteral("records"), 9},
+                                           {QStringLiteral("files"), false}});
+    const QString uid = seeded.value(QStringLiteral("collection")).toString();
+    if (uid.isEmpty())
+        return fail("the backend stand-in did not seed Orders");
+    *ordersUid = uid;
+    auto& service = collection::CollectionService::instance();
+    const auto held = [&] {
+        for (const collection::Collection& c : service.types())
+            if (c.uid() == uid)
+                return true;
+        return false;
+    };
+    if (!waitFor(service.refreshCollections()) || !spin(held, 30000))
+        return fail("Orders did not reach this device");
+
+    const QString edit = QString::fromUtf8(
+        R"j({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)j"
+        R"j("add_fields":[{"name":"Follow-up","type":"date","description":"The day to call the customer back."}],)j"
+        R"j("update_fields":[{"field":"Stage","remove_options":["Lost"]}]}]})j");
+    // The model reads the schema before it proposes a change of it.
+    if (!script(model, toolReply(QStringLiteral("call_inspect"), QStringLiteral("inspect_collection"),
+                                 {QStringLiteral(R"({"collection":"Orders"})")}))
+        || !script(model, toolReply(QStringLiteral("call_edit"), QStringLiteral("update_collection"), {edit}))
+        || !script(model, textReply({QStringLiteral("Orders now has a Follow-up date, "),
+                                     QStringLiteral("and Stage no longer offers Lost.")})))
+        return false;
+    if (!sendTyped(window, QStringLiteral("add a Follow-up date field and drop the Lost option of Stage")))
+        return false;
+    if (!spin([&] { return cardTitle(window).startsWith(QLatin1String("Apply changes to Orders")); }, 30000))
+        return describePanel(window, model), fail("the confirm card did not show");
+    std::printf("walkthrough: the confirm card reads \"%s\"\n", qPrintable(cardTitle(window)));
+    const nlohmann::json unchanged = backendRows("collections", "uid", uid);
+    if (unchanged.empty() || fieldNames(unchanged[0]).contains(QStringLiteral("Follow-up")))
+        return fail("Orders is not on the backend, or the change was written before it was applied");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-13-confirm"));
+    if (!press(window, QStringLiteral("assistantCardOption0"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("no longer offers Lost")); },
+                     "applying the change did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const nlohmann::json rows = backendRows("collections", "uid", uid);
+    if (rows.size() != 1 || !fieldNames(rows[0]).contains(QStringLiteral("Follow-up")))
+        return fail("the backend's collections row has no Follow-up field");
+    if (optionLabels(rows[0], QStringLiteral("Stage")).contains(QStringLiteral("Lost"))
+        || !optionLabels(rows[0], QStringLiteral("Stage")).contains(QStringLiteral("Won")))
+        return fail("the backend's Stage field still offers Lost, or lost its other options");
+    bool localMatches = false;
+    for (const collection::Collection& c : service.types()) {
+        if (c.uid() != uid)
+            continue;
+        for (const collection::SchemaFieldPtr& field : c.fields())
+            localMatches = localMatches || field->name() == QLatin1String("Follow-up");
+    }
+    if (!localMatches)
+        return fail("this device's copy of Orders has no Follow-up field");
+    const QString told = QJsonDocument(askRequests(model).last().toObject()).toJson();
+    if (!told.contains(QLatin1String("The user applied these changes to Orders")))
+        return fail("the model's next request does not hold the applied change");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-14-applied"));
+    std::printf("walkthrough: the change of Orders was applied on the backend and on this device\n");
+    return true;
+}
+
+//! Orders is kept up to date every 3 hours and reads voice notes, each through its change
+//! card: the backend's extraction_agents row and Orders' media policy hold the choices.
+bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersUid)
+{
+    if (!script(model, toolReply(QStringLiteral("call_keep"), QStringLiteral("set_keep_up_to_date"),
+                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","keep_up_to_date":true,"every_hours":3}]})")}))
+        || !script(model, textReply({QStringLiteral("Orders is checked for new orders every 3 hours.")})))
+        return false;
+    if (!sendTyped(window, QStringLiteral("keep Orders up to date every 3 hours")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Apply this change?"); }, 30000))
+        return describePanel(window, model), fail("the change card of keeping Orders up to date did not show");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-15-change"));
+    if (!press(window, QStringLiteral("assistantCardOption0"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every 3 hours")); },
+                     "applying the keep-up-to-date change did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const nlohmann::json agents = backendRows("extraction_agents", "organisation", organisation);
+    if (agents.size() != 1 || agents[0].value("cadence_minutes", 0) != 180)
+        return fail("the backend's extraction_agents row does not hold a 180-minute cadence");
+    bool watched = false;
+    for (const nlohmann::json& watch : agents[0].value("collections", nlohmann::json::array()))
+        watched = watched || (watch.value("collection", std::string()) == ordersUid.toStdString() && watch.value("active", false));
+    if (!watched)
+        return fail("the backend's extraction_agents row has no active Orders watch");
+
+    if (!script(model, toolReply(QStringLiteral("call_files"), QStringLiteral("set_file_reading"),
+                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})")}))
+        || !script(model, textReply({QStringLiteral("Orders reads voice notes now.")})))
+        return false;
+    if (!sendTyped(window, QStringLiteral("read the voice notes for Orders")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Apply this change?"); }, 30000))
+        return describePanel(window, model), fail("the change card of reading voice notes did not show");
+    if (!press(window, QStringLiteral("assistantCardOption0"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("voice notes now")); },
+                     "applying the file-reading change did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const nlohmann::json orders = backendRows("collections", "uid", ordersUid);
+    if (orders.size() != 1 || !orders[0]["config"].contains("media") || orders[0]["config"]["media"].value("audio", false) != true)
+        return fail("Orders' media policy on the backend does not read voice notes");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16-kept"));
+    std::printf("walkthrough: keeping Orders up to date and reading its voice notes were saved on the backend\n");
+    return true;
+}
+
+//! "organise my chats": the design's bold heading as the progress line, the understanding
+//! with one question, the plan card, Create (both collections on the backend), the set-up
+//! step card, Start (the first read handed to the fill queue).
+bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
+{
+    const QString design = QStringLiteral("ask_ai_design");
+    QJsonObject reading = toolReply(QStringLiteral("call_read"), QStringLiteral("read_chat"), {QStringLiteral(R"({"chat":"c1"})")});
+    reading.insert(QStringLiteral("reasoning"),
+                   QJsonArray{QStringLiteral("**Reading "), QStringLiteral("your order chats**\n"), QStringLiteral("They hold orders.")});
+    const QString understanding = QString::fromUtf8(
+        R"j({"message":"Your chats hold **orders** from customers and the **payments** for them.",)j"
+        R"j("questions":[{"header":"Payments","question":"Track payments as well?",)j"
+        R"j("options":[{"label":"Yes"},{"label":"No"}]}]})j");
+    const QString rule = QStringLiteral(R"(One order a customer places in a chat.\nAdd when: a customer asks for goods.\n)"
+                                        R"(Skip when: they only ask a price.\nWhen unsure: leave it out.\nExamples:\n)"
+                                        R"(Add: \"Send 3 rolls\"\nSkip: \"How much is linen?\")");
+    const auto planned = [&rule](const QString& name) {
+        return QStringLiteral(R"({"name":")") + name + QStringLiteral(R"(","extraction_rule":")") + rule
+               + QStringLiteral(R"(","fields":[{"name":"Customer","type":"text","description":"Who.","primary":true},)"
+                                R"({"name":"Amount","type":"price","prefix":"AED","description":"How much."}],"setup":{"chats":"all"}})");
+    };
+    const QString plan = QStringLiteral(R"({"collections":[)") + planned(QStringLiteral("Customer orders")) + QLatin1Char(',')
+                         + planned(QStringLiteral("Payments")) + QStringLiteral(R"(],"how_far_back":100})");
+    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {QStringLiteral(R"({"request":"organise my chats"})")}))
+        || !script(model, reading, 300, design)
+        || !script(model, toolReply(QStringLiteral("call_seen"), QStringLiteral("present_understanding"), {understanding}), 0, design))
+        return false;
+    if (!sendTyped(window, QStringLiteral("organise my chats")))
+        return false;
+    const auto headingShown = [&] {
+        for (const QString& line : rowTexts(window, QStringLiteral("assistantActivityText")))
+            if (line.contains(QLatin1String("Reading your order chats")))
+                return true;
+        return false;
+    };
+    const bool headingSeen = spin(headingShown, 20000);
+    std::printf("walkthrough: the design's heading %s as the progress line\n", headingSeen ? "showed" : "did not show");
+    if (!spin([&] { return shown(window, QStringLiteral("assistantCard")) && find(window, QStringLiteral("assistantCardRow0")); }, 60000))
+        return describePanel(window, model), fail("the understanding's question did not show");
+    if (!spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("payments")); }))
+        return describePanel(window, model), fail("the transcript does not show what the design understood");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-17-understanding"));
+
+    // The plan, sent twice: the helper is sent back once when the chats hold files nobody
+    // looked inside, and the second one is shown.
+    if (!script(model, toolReply(QStringLiteral("call_plan"), QStringLiteral("propose_plan"), {plan}), 0, design)
+        || !script(model, toolReply(QStringLiteral("call_plan2"), QStringLiteral("propose_plan"), {plan}), 0, design))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow0")), "activate");
+    if (!press(window, QStringLiteral("assistantCardNext")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Create 2 collections?"); }, 60000))
+        return describePanel(window, model), fail("the plan card did not show");
+    if (!spin([&] { return shown(window, QStringLiteral("assistantPlanCard")); }))
+        return describePanel(window, model), fail("the plan's collections are not shown above its card");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
+
+    auto& service = collection::CollectionService::instance();
+    const auto made = [&] {
+        int found = 0;
+        for (const collection::Collection& c : service.types())
+            found += c.name() == QLatin1String("Customer orders") || c.name() == QLatin1String("Payments");
+        return found == 2;
+    };
+    if (!press(window, QStringLiteral("assistantCardOption0")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Start organising?"); }, 60000))
+        return describePanel(window, model), fail("the set-up step card did not follow the creation");
+    if (!made())
+        return fail("the plan's collections are not on this device");
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    QStringList onBackend;
+    for (const nlohmann::json& row : backendRows("collections", "organisation", organisation))
+        onBackend << QString::fromStdString(row.value("name", std::string()));
+    if (!onBackend.contains(QStringLiteral("Customer orders")) || !onBackend.contains(QStringLiteral("Payments")))
+        return fail("the plan's collections are not on the backend");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-19-setup"));
+
+    const int before = askRequests(model).size();
+    if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")}))
+        || !press(window, QStringLiteral("assistantCardOption0")))
+        return false;
+    // Planning the first read goes over every linked chat before the model hears of it.
+    QElapsedTimer starting;
+    starting.start();
+    if (!spin([&] { return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend")); }, 180000))
+        return describePanel(window, model), fail("starting to organise did not lead to the next request");
+    std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
+    const QJsonArray asked = askRequests(model);
+    const QString told = QJsonDocument(asked.last().toObject()).toJson();
+    const bool running = told.contains(QLatin1String("Organising is running in the background"));
+    const bool waiting = told.contains(QLatin1String("Another read is already running"));
+    const bool nothing = told.contains(QLatin1String("nothing new to go through"));
+    std::printf("walkthrough: the first read %s\n", running ? "runs" : waiting ? "waits behind another" : nothing ? "found nothing new" : "?");
+    if (!running && !waiting && !nothing)
+        return fail("the model was not told what the first read did");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
+    return true;
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -446,6 +727,16 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shotsBothThemes(window, out, QStringLiteral("assistant-12-narrow"));
     window->resize(1280, 800);
     std::printf("walkthrough: the attached message showed in the bubble and the answer came\n");
+
+    // Changing a collection, setting up how it reads chats, and organising the chats.
+    QString ordersUid;
+    if (!collectionEditRun(window, base, model, out, &ordersUid) || !keepUpToDateRun(window, model, out, ordersUid)
+        || !organiseRun(window, model, out))
+        return false;
+    window->resize(560, 800);
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-21-narrow"));
+    window->resize(1280, 800);
     return true;
 }
 
@@ -453,5 +744,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 280000}});
+    return chatWalkthroughMain(argc, argv, {{walk, 400000}});
 }

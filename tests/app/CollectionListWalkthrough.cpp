@@ -161,17 +161,6 @@ bool supabaseJsFinds(const QString& base, const QString& name, const QStringList
     return run(QStringLiteral("node"), arguments);
 }
 
-template<typename T>
-bool wait(Future<T> future, T* into = nullptr)
-{
-    if (!spin([&] { return future.isReady(); }, 60000) || future.hasError())
-        return false;
-    if constexpr (!std::is_void_v<T>)
-        if (into)
-            *into = future.result();
-    return true;
-}
-
 //! Five collections with long names and descriptions, one text field each, and hundreds
 //! of records in most of them.
 bool seed()
@@ -205,16 +194,16 @@ bool seed()
         made.push_back(collection::Collection::make(std::move(make)));
     }
     std::vector<collection::Collection> created;
-    if (!wait(service.createCollections(made), &created) || created.size() != made.size())
+    if (!waitFor(service.createCollections(made), &created) || created.size() != made.size())
         return fail("the collections were not created");
     for (std::size_t i = 0; i < made.size(); ++i)
         for (int r = 0; r < shapes[i].records; ++r) {
             collection::Record::Make record;
             record.collection = made[i].uid();
-            if (!wait(service.writeRecord(collection::Record::make(std::move(record)))))
+            if (!waitFor(service.writeRecord(collection::Record::make(std::move(record)))))
                 return fail("a record was not written");
         }
-    return wait(service.recordsWritten());
+    return waitFor(service.recordsWritten());
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
@@ -223,7 +212,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     // A workspace made in this run reaches the chat home without the splash's data start;
     // the collection service starts on first use, as the list itself starts it.
-    if (!wait(collection::CollectionService::instance().initialize()))
+    if (!waitFor(collection::CollectionService::instance().initialize()))
         return fail("the collection service did not start");
     if (!seed())
         return false;

@@ -2,6 +2,7 @@
 
 // What the end-to-end walkthroughs share: driving a real window with keys, finding its
 // items, screenshots, and the local backend stand-in with its one-time codes.
+#include "core/async/Future.h"
 #include "services/supabase/SecretStore.h"
 
 #include <QtCore/QDir>
@@ -11,6 +12,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <type_traits>
 
 class QQuickItem;
 class QQuickWindow;
@@ -20,6 +22,19 @@ namespace pellum::test::walkthrough {
 
 //! Runs the event loop until \a done holds; false when \a limitMs passed first.
 bool spin(const std::function<bool()>& done, int limitMs = 15000);
+
+//! Spins until \a future is ready (at most 60 s) and keeps its result in \a into; false
+//! when it did not end in time or failed.
+template<typename T>
+bool waitFor(Future<T> future, T* into = nullptr)
+{
+    if (!spin([&] { return future.isReady(); }, 60000) || future.hasError())
+        return false;
+    if constexpr (!std::is_void_v<T>)
+        if (into)
+            *into = future.result();
+    return true;
+}
 //! Waits until \a window has drawn a frame begun after the call: what changed before it
 //! (a move, a resize, new rows) is laid out and on screen. False, and says so, when no
 //! frame came within \a limitMs.

@@ -110,7 +110,7 @@ Item {
                                  : kind === "text" ? replyText
                                  : kind === "error" ? inlineError
                                  : kind === "exchange" ? exchangeLine
-                                 : kind === "edit" ? editCard
+                                 : kind === "edit" || kind === "plan" ? editCard
                                  : kind === "rating" ? ratingRow
                                  : foldable
 
@@ -229,10 +229,12 @@ Item {
 
             // A proposed change of a collection: its title and state, a summary, and when
             // open every added, removed and updated field with what it does to the records.
+            // A proposed plan uses the same card, always open: each planned collection with
+            // its rule and fields.
             Component {
                 id: editCard
                 Rectangle {
-                    objectName: "assistantEditCard"
+                    objectName: rowLoader.kind === "plan" ? "assistantPlanCard" : "assistantEditCard"
                     color: Theme.colors.surfaceContainerLow
                     border.color: rowLoader.state === "failed" ? Theme.colors.error : Theme.colors.outlineVariant
                     radius: Theme.radiusS
@@ -261,6 +263,7 @@ Item {
                                 textStyle: Theme.typography.bodyMediumEmphasized
                             }
                             MouseArea {
+                                visible: rowLoader.kind === "edit"
                                 Layout.preferredHeight: 24
                                 Layout.preferredWidth: 24
                                 cursorShape: Qt.PointingHandCursor
@@ -566,6 +569,84 @@ Item {
                         root.host.stop()
                     else
                         root.send()
+                }
+            }
+        }
+    }
+
+    // The chat picker of an option that picks chats: the chats with ticks, then use them.
+    Rectangle {
+        objectName: "assistantChatPicker"
+        anchors.fill: parent
+        visible: !!root.host && !!root.host.picker.open
+        color: Qt.rgba(0, 0, 0, 0.32)
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 2 * Theme.spaceL, 420)
+            height: Math.min(parent.height - 2 * Theme.spaceL, 520)
+            radius: Theme.radiusS
+            color: Theme.colors.surface
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: Theme.spaceL
+                spacing: Theme.spaceM
+                AppText {
+                    Layout.fillWidth: true
+                    text: root.host && root.host.picker.open ? root.host.picker.title : ""
+                    textStyle: Theme.typography.titleMedium
+                }
+                Spinner {
+                    visible: !!root.host && !!root.host.picker.loading
+                    implicitWidth: 16
+                    implicitHeight: 16
+                }
+                ListView {
+                    objectName: "assistantChatPickerList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: root.host && root.host.picker.open ? root.host.picker.rooms : []
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: ItemDelegate {
+                        id: pickerRow
+                        required property var modelData
+                        required property int index
+                        objectName: "assistantChatPickerRow" + index
+                        width: ListView.view.width
+                        function activate() { root.host.togglePicked(modelData.id) }
+                        onClicked: activate()
+                        contentItem: RowLayout {
+                            spacing: Theme.spaceS
+                            AppCheckbox {
+                                value: pickerRow.modelData.picked
+                                sideColor: Theme.colors.onSurfaceVariant
+                                onChangeRequested: pickerRow.activate()
+                            }
+                            AppText {
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: pickerRow.modelData.name
+                            }
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    AppButton {
+                        objectName: "assistantChatPickerCancel"
+                        type: AppButton.Text
+                        text: root.host ? root.host.t("common.cancel") : ""
+                        pressHandler: function () { root.host.cancelPicker() }
+                    }
+                    AppButton {
+                        objectName: "assistantChatPickerUse"
+                        enabled: !!root.host && !!root.host.picker.canFinish
+                        text: root.host && root.host.picker.open ? root.host.picker.confirm : ""
+                        pressHandler: function () { root.host.finishPicker() }
+                    }
                 }
             }
         }

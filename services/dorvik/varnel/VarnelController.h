@@ -77,8 +77,10 @@ struct VarnelCollectionPorts
     std::function<Future<void>(std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> recordUids)> trimFiles;
     //! The records a refill of \a target would go through. Unset: none.
     std::function<Future<int>(const extraction::ExtractionRefillTarget& target)> refillPending;
-    //! Starts a refill of \a target and answers the text for the model. Unset: nothing is filled.
-    std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target)> fillRecords;
+    //! Starts a refill of \a target for the conversation \a conversationId and answers the
+    //! text for the model. Unset: nothing is filled.
+    std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target, const QString& conversationId)>
+        fillRecords;
     //! Adds new fields and fields whose options changed to the fill offer. Unset: nothing.
     std::function<Future<void>(const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
         addFillFields;
@@ -412,6 +414,9 @@ public:
     //! plan card's choices.
     Future<VarnelSetupPtr> designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard);
     VarnelSetupStepPtr firstStep(VarnelSetupPtr setup, std::optional<QString> reply = std::nullopt);
+    //! The set-up step card of every collection \a design created, with \a lead above it;
+    //! none while setting up is not offered.
+    Future<std::optional<VarnelNext>> setupAfterDesign(VarnelSetupDesignPtr design, QString lead);
     VarnelQuestionPtr stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead);
     Future<VarnelNext> answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply, VarnelSetupDesignPtr design,
                                        QString lead);

@@ -102,6 +102,10 @@ VarnelDesigner::VarnelDesigner(VarnelController& controller, VarnelDesignPorts p
         throw ArgumentError("The design helper needs completeConversation");
     if (!m_ports.loadAsset)
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
+    // The ports live in this helper, so the call never outlives it.
+    if (!m_ports.startSetup)
+        m_ports.startSetup = [this](VarnelDesignPtr design, CollectionPlanPtr, std::vector<collection::Collection>,
+                                    QString lead) { return setupOfDesign(std::move(design), std::move(lead)); };
 }
 
 VarnelDesigner::~VarnelDesigner() = default;

@@ -9,6 +9,7 @@
 #include "services/dorvik/varnel/VarnelResearch.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
@@ -81,6 +82,8 @@ public:
     std::map<QString, QString> intros;
     std::vector<CollectionPlanPtr> createdPlans;
     std::vector<collection::Collection> createdCollections;
+    //! The set-up of the created collections once one was shown; none before.
+    VarnelSetupPtr setup;
     //! What this turn showed: a VarnelUnderstanding or a VarnelPlanProposal.
     std::any shown;
     bool replying = false;
@@ -170,8 +173,8 @@ struct VarnelDesignPorts
     //! Creates collections in one call of the collection service.
     std::function<Future<std::vector<collection::Collection>>(std::vector<collection::Collection>)> createCollections;
     //! The set-up that takes over once a plan's collections exist: answers the first set-up
-    //! step's card with \a lead above it. Unset, or answering none: the model is told the
-    //! collections are ready.
+    //! step's card with \a lead above it. Answering none: the model is told the collections
+    //! are ready. Unset: the controller's set-up of the design's created collections.
     std::function<Future<std::optional<VarnelNext>>(VarnelDesignPtr design, CollectionPlanPtr plan,
                                                     std::vector<collection::Collection> created, QString lead)>
         startSetup;
@@ -254,6 +257,8 @@ private:
     Future<VarnelAfterWords> planWords(VarnelDesignPtr design, CollectionPlanPtr plan, VarnelQuestionPtr card,
                                        QString text);
     std::string sessionId() const;
+    //! The controller's set-up step card for the collections \a design created.
+    Future<std::optional<VarnelNext>> setupOfDesign(VarnelDesignPtr design, QString lead);
     std::optional<std::string> traceOf(const CollectionPlan& plan) const;
     void showProgress(std::optional<QString> text);
 

@@ -949,7 +949,8 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
         if (edit->status != CollectionEditStatus::applied || edit->refillCount <= 0)
             continue;
         if (fill && m_ports.collections.fillRecords) {
-            Future<std::string> filling = m_ports.collections.fillRecords(refillTargetOf(*edit));
+            const QString conversationId = m_conversation ? QString::fromStdString(m_conversation->id) : QString();
+            Future<std::string> filling = m_ports.collections.fillRecords(refillTargetOf(*edit), conversationId);
             fills.push_back(co_await guarded(this, filling));
         } else {
             fills.push_back(std::to_string(edit->refillCount) + " records of " + s(edit->rename.value_or(edit->collectionName))

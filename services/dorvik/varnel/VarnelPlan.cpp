@@ -187,6 +187,30 @@ Future<ToolAnswer> VarnelDesigner::proposePlanCall(VarnelDesignPtr design, Json 
     if (design->questions)
         throw ToolValidationException({"You asked them something in this turn. Wait for their answers before the plan."});
     auto [plan, presets] = buildPlan(arguments, *design);
+    // Once per design: kinds of file the chats hold that the plan leaves unread inside and
+    // nobody opened send the helper back to look.
+    if (!design->filesNudged) {
+        std::vector<std::string> warnings;
+        for (const PlannedCollection& planned : plan->collections) {
+            const Json& preset = presets[planned.uid];
+            const QString chats = varnelTextAt(preset, "chats").isEmpty() ? QStringLiteral("all") : varnelTextAt(preset, "chats");
+            const QStringList look = textList(preset, "look_inside");
+            const int howFarBack = preset.contains("how_far_back") && preset["how_far_back"].is_number()
+                ? varnelNearestCatchUp(preset["how_far_back"].get<int>())
+                : 100;
+            Future<std::optional<QString>> noting = design->research->unopenedFiles(
+                chats, howFarBack, textList(preset, "room_ids"), QSet<QString>(look.begin(), look.end()), planned.name);
+            if (const std::optional<QString> note = co_await async::guarded(this, noting))
+                warnings.push_back(dstd(*note));
+        }
+        if (!warnings.empty()) {
+            design->filesNudged = true;
+            warnings.emplace_back("Nothing was shown yet. Files can hold what these collections track. Open some with "
+                                  "`look_at` to see, then send the plan again, changed or not; or send it again as it is "
+                                  "when you know they do not. This is said once.");
+            throw ToolValidationException(std::move(warnings));
+        }
+    }
     plan->markChangesFrom(design->plan.get());
     if (const QString business = varnelTextAt(arguments, "business"); !business.isEmpty())
         design->business = business;

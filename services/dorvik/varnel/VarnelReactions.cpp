@@ -5,6 +5,7 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
+#include "core/utils/TextFormat.h"
 #include "core/errors/Errors.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -72,7 +73,7 @@ void VarnelController::rateAnswer(const std::string& traceId, const std::optiona
         if (!up)
             properties["reason"] = reason ? reason->toStdString() : std::string("none");
         if (feedback)
-            properties["feedback_text"] = feedback->left(500).toStdString();
+            properties["feedback_text"] = utils::TextFormat::leftUnits(*feedback, 500).toStdString();
         properties["$ai_session_id"] = m_conversation->id;
         properties["$ai_trace_id"] = traceId;
         m_ports.analytics->track("ai_response_rated", properties);

@@ -5,6 +5,8 @@
 #include "services/dorvik/varnel/models/VarnelFieldSpec.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace pellum::dorvik::varnel {
 
@@ -102,6 +104,8 @@ QStringList VarnelResearch::roomsFor(const QString& chats, const QStringList& pi
     for (const VarnelResearchRoom& room : readableRooms()) {
         if (chats == QLatin1String("all_except") && picked.contains(room.id))
             continue;
+        if ((chats == QLatin1String("one_to_one") && room.group) || (chats == QLatin1String("groups") && !room.group))
+            continue;
         out << room.id;
     }
     return out;
@@ -169,12 +173,62 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
         co_return ToolAnswer{kNoStepsLeft, {}};
     ++m_filesOpened;
     ++m_readingCalls;
+    if (m_ports.fileKind) {
+        if (const std::optional<QString> kind = m_ports.fileKind(found->second, varnelTextAt(args, "message")))
+            m_lookedAt[found->second].insert(*kind);
+    }
     std::string text;
     if (m_ports.lookAt) {
         Future<std::string> looking = m_ports.lookAt(found->second, varnelTextAt(args, "message"));
         text = co_await looking;
     }
     co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};
+}
+
+Future<std::optional<QString>> VarnelResearch::unopenedFiles(QString chats, int howFarBack, QStringList listed,
+                                                             QSet<QString> lookInside, QString label) const
+{
+    const QStringList rooms = roomsFor(chats, listed);
+    if (rooms.isEmpty() || !m_ports.fileCounts)
+        co_return std::nullopt;
+    const QSet<QString> ids(rooms.begin(), rooms.end());
+    QSet<QString> lookedAt;
+    for (const QString& room : rooms) {
+        if (const auto kinds = m_lookedAt.find(room); kinds != m_lookedAt.end())
+            lookedAt.unite(kinds->second);
+    }
+    Future<std::map<QString, VarnelChatFiles>> counting = m_ports.fileCounts(ids);
+    const std::map<QString, VarnelChatFiles> files = co_await counting;
+    std::map<QString, qint64> messages;
+    if (m_ports.messageCounts) {
+        Future<std::map<QString, qint64>> sizing = m_ports.messageCounts(ids);
+        messages = co_await sizing;
+    }
+    // Each chat adds its files in proportion to the share of its messages the first read
+    // goes through.
+    double photos = 0, documents = 0, voiceNotes = 0;
+    for (const auto& [room, counts] : files) {
+        const auto size = messages.find(room);
+        const double total = size == messages.end() || size->second <= 0 ? 1.0 : double(size->second);
+        const double share = std::min(1.0, double(howFarBack) / total);
+        photos += double(counts.photos) * share;
+        documents += double(counts.documents) * share;
+        voiceNotes += double(counts.voiceNotes) * share;
+    }
+    const std::tuple<const char*, double, const char*> kinds[] = {
+        {"voice_notes", voiceNotes, " voice notes"}, {"documents", documents, " documents"}, {"photos", photos, " photos"}};
+    QStringList parts;
+    for (const auto& [kind, estimate, words] : kinds) {
+        const QString name = QString::fromLatin1(kind);
+        const long long rounded = std::llround(estimate);
+        if (!lookInside.contains(name) && !lookedAt.contains(name) && rounded > 0)
+            parts << QString::number(rounded) + QString::fromLatin1(words);
+    }
+    if (parts.isEmpty())
+        co_return std::nullopt;
+    co_return label + QStringLiteral(": the chats it reads hold about ") + parts.join(QStringLiteral(", "))
+        + QStringLiteral(" within the first read, left unread inside, and you have opened none of ")
+        + (parts.size() == 1 ? QStringLiteral("that kind") : QStringLiteral("those kinds")) + QStringLiteral(" in those chats.");
 }
 
 std::vector<DorvikLlmTool> VarnelResearch::tools()

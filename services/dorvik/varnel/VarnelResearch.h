@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -25,6 +26,14 @@ struct VarnelResearchRoom
     bool group = false;
 };
 
+//! The files of one chat the first reads could look inside.
+struct VarnelChatFiles
+{
+    qint64 photos = 0;
+    qint64 documents = 0;
+    qint64 voiceNotes = 0;
+};
+
 //! \brief What the research reaches of the chat service.
 struct VarnelResearchPorts
 {
@@ -34,6 +43,13 @@ struct VarnelResearchPorts
     std::function<Future<std::string>(const QString& roomId, int limit)> readChat;
     //! What is inside one file of a chat's message, as text for the model.
     std::function<Future<std::string>(const QString& roomId, const QString& messageHandle)> lookAt;
+    //! The kind of the file of a chat's message: "photos", "voice_notes" or "documents";
+    //! none when unknown. Unset: no kind is known.
+    std::function<std::optional<QString>(const QString& roomId, const QString& messageHandle)> fileKind;
+    //! The files of each of the chats. Unset: no file warning is given.
+    std::function<Future<std::map<QString, VarnelChatFiles>>(QSet<QString> roomIds)> fileCounts;
+    //! The messages of each of the chats. Unset: every chat counts as one message.
+    std::function<Future<std::map<QString, qint64>>(QSet<QString> roomIds)> messageCounts;
     //! The progress line (the controller's).
     std::function<void(const QString& text)> progress;
     //! A text of the text table by key.
@@ -80,6 +96,11 @@ public:
     QStringList roomsFor(const QString& chats, const QStringList& picked) const;
     //! A room picked on a card becomes allowed when reading is restricted.
     void allow(const QString& roomId);
+    //! The note that the chats a set-up choice reads hold kinds of file, within the first
+    //! \a howFarBack messages of each, that neither \a lookInside reads nor this research
+    //! opened there; none when there are none.
+    Future<std::optional<QString>> unopenedFiles(QString chats, int howFarBack, QStringList listed,
+                                                 QSet<QString> lookInside, QString label) const;
 
     //! The page size of list_chats.
     static constexpr int kPage = 50;
@@ -98,6 +119,8 @@ private:
     int m_filesOpened = 0;
     std::set<QString> m_read;
     std::map<QString, int> m_readCounts;
+    //! The kinds of file opened per room.
+    std::map<QString, QSet<QString>> m_lookedAt;
     QStringList m_did;
     int m_chatsReadThisTurn = 0;
     int m_readingCalls = 0;

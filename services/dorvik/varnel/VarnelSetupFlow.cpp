@@ -9,7 +9,9 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/models/AutopilotEdits.h"
 
 #include <QtCore/QPointer>
@@ -241,6 +243,16 @@ Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design
     co_return setup;
 }
 
+Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetupDesignPtr design, QString lead)
+{
+    if (!m_ports.setup.saveAgent)
+        co_return std::nullopt;
+    Future<VarnelSetupPtr> making = designSetup(design, nullptr);
+    const VarnelSetupPtr setup = co_await guarded(this, making);
+    const VarnelSetupStepPtr step = firstStep(setup);
+    co_return VarnelNext(followUp(stepQuestion(step, design, std::move(lead)), step));
+}
+
 VarnelSetupStepPtr VarnelController::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
 {
     VarnelSetupStepPtr earlier = setup->step() ? setup->step()->latest() : nullptr;
@@ -376,20 +388,35 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
         co_return VarnelDone{"The user left this conversation before organising started.",
                              std::shared_ptr<VarnelShownAgain>(step)};
     }
-    std::string notes = "No read was started: this app cannot start first reads yet. The choices are saved.";
-    if (m_ports.setup.startReads) {
+    QString notes = QStringLiteral("No read was started: this app cannot start first reads yet. The choices are saved.");
+    std::vector<VarnelFirstReadStart> starts;
+    if (m_ports.setup.beginFill) {
+        const std::vector<collection::Collection> current =
+            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
         bool started = true;
         try {
-            Future<std::string> starting = m_ports.setup.startReads(reading);
-            notes = co_await guarded(this, starting);
+            showProgress(textOf("varnel.fill.starting"));
+            // One at a time: a read asked while an earlier one runs waits behind it.
+            for (VarnelFirstRead& read : varnelFirstReads(*reading, current, conversationId)) {
+                std::vector<collection::Collection> collections = read.request.collections;
+                Future<extraction::ExtractionFillStart> beginning = m_ports.setup.beginFill(std::move(read.request));
+                extraction::ExtractionFillStart start = co_await guarded(this, beginning);
+                starts.push_back({std::move(collections), std::move(read.source), std::move(start)});
+            }
         } catch (const async::OwnerGoneError&) {
             throw;
-        } catch (const std::exception& error) {
+        } catch (const extraction::ExtractionStartException& error) {
             qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
             started = false;
+        } catch (...) {
+            showProgress(std::nullopt);
+            throw;
         }
+        showProgress(std::nullopt);
         if (!started)
             co_return offline();
+        notes = varnelFirstReadNotes(starts);
     }
     step->close();
     if (m_ports.setup.offerTaken)
@@ -398,8 +425,8 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     QString text = prefix + varnelDescribeSetup(*reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
     if (!gone.empty())
         text += QStringLiteral("\nLeft out, deleted meanwhile: ") + namesOf(gone) + QLatin1Char('.');
-    if (!notes.empty())
-        text += QLatin1Char('\n') + QString::fromStdString(notes);
+    if (!notes.isEmpty())
+        text += QLatin1Char('\n') + notes;
     const QSet<QString> fresh = reading->fresh & kept;
     if (!fresh.isEmpty()) {
         VarnelSetupPtr keeping = reading->only(fresh);

@@ -6,6 +6,7 @@
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionAgent.h"
 #include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/runner/ExtractionFill.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -73,9 +74,10 @@ struct VarnelSetupPorts
     std::function<Future<void>(collection::Collection collection)> updateCollection;
     //! The extraction service's save of the autopilot settings.
     std::function<Future<extraction::ExtractionAgent>(extraction::ExtractionAgent agent)> saveAgent;
-    //! Starts the first reads of a saved setup through the fill queue; answers notes on the
-    //! running or queued reads. Raises when the app is offline.
-    std::function<Future<std::string>(VarnelSetupPtr setup)> startReads;
+    //! Hands one first read to the fill queue: started now, queued behind a running fill,
+    //! or nothing to read. Raises extraction::ExtractionStartException when the server
+    //! cannot be reached. Unset: Start saves the choices and reads nothing.
+    std::function<Future<extraction::ExtractionFillStart>(extraction::ExtractionFillRequest request)> beginFill;
     //! Whether the app can reach the server. Unset: always.
     std::function<bool()> online;
     //! Adds collections to the fill offer, or takes them out of it. Unset: nothing.

@@ -1,5 +1,6 @@
 #include "services/dorvik/varnel/VarnelTranscript.h"
 
+#include "core/utils/TextFormat.h"
 #include "services/dorvik/agents/RecordSearch.h"
 
 #include <QtCore/QRegularExpression>
@@ -34,7 +35,7 @@ QString varnelTruncate(const QString& text, int limit)
     const QString collapsed = text.simplified();
     if (collapsed.size() <= limit)
         return collapsed;
-    return collapsed.left(limit) + QChar(0x2026);
+    return utils::TextFormat::leftUnits(collapsed, limit) + QChar(0x2026);
 }
 
 std::optional<std::size_t> varnelCutIndex(const std::vector<MessagePtr>& messages)

@@ -2,6 +2,7 @@
 
 #include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/utils/TextFormat.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
@@ -25,13 +26,8 @@ OrganisationAiContextService& OrganisationAiContextService::instance()
 
 QString OrganisationAiContextService::cut(const QString& text, int limit)
 {
-    if (text.size() <= limit)
-        return text;
-    int end = limit;
     // Keeping a lone high surrogate would send invalid text.
-    if (end > 0 && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
-        --end;
-    return text.left(end);
+    return utils::TextFormat::leftUnits(text, limit);
 }
 
 Future<std::optional<QString>> OrganisationAiContextService::load(QString organisationUid)

@@ -51,6 +51,32 @@ TEST(StringColor, IsStableAndStaysPastelForLongTexts)
     EXPECT_NEAR(StringColor::relativeLuminance(QColor::fromRgba(0xFFB8BEF4)), 0.535, 0.002);
 }
 
+TEST(TextFormat, LeftUnitsNeverSplitsASurrogatePair)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    struct Case
+    {
+        QString text;
+        qsizetype limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abcdef"), 3, QStringLiteral("abc")},
+        {QStringLiteral("ab") + face, 3, QStringLiteral("ab")},
+        {QStringLiteral("ab") + face, 4, QStringLiteral("ab") + face},
+        {QStringLiteral("ab") + face + QStringLiteral("c"), 4, QStringLiteral("ab") + face},
+        {face, 1, QString()},
+        {QStringLiteral("abc"), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString cut = TextFormat::leftUnits(c.text, c.limit);
+        EXPECT_EQ(cut, c.expected) << c.text.toStdString() << " @" << c.limit;
+        EXPECT_EQ(cut.toUtf8(), c.expected.toUtf8());
+        EXPECT_FALSE(!cut.isEmpty() && cut.back().isHighSurrogate());
+    }
+}
+
 TEST(TextFormat, CapitalizesTheFirstUnitOnly)
 {
     EXPECT_EQ(TextFormat::toCapitalized(QString()), QString());

@@ -5,6 +5,7 @@
 #include "features/assistant/AssistantTranscriptModel.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -38,6 +39,7 @@ protected:
         ports.controller = [this]() -> VarnelController& { return *controller; };
         ports.text = [](const QString& key) { return key; };
         ports.plural = [](const QString& key, qint64 count) { return key + QLatin1Char('#') + QString::number(count); };
+        ports.chats = [this] { return Future<std::vector<chat::ChatRoom>>::ready(pickable); };
         host = std::make_unique<AssistantHost>(ports);
         host->refresh();
     }
@@ -60,7 +62,16 @@ protected:
     VarnelHarness h;
     std::unique_ptr<VarnelController> controller;
     std::unique_ptr<AssistantHost> host;
+    //! The chats the picker offers.
+    std::vector<chat::ChatRoom> pickable;
 };
+
+chat::ChatRoom roomNamed(const char* id, const char* name)
+{
+    chat::ChatRoom::Fields fields;
+    fields.name = QString::fromUtf8(name);
+    return chat::ChatRoom(QString::fromUtf8(id), fields);
+}
 
 TEST_F(AssistantHostTest, ATurnShowsTheBubbleThenTheReplyAndTheRunningState)
 {
@@ -227,6 +238,123 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     host->setPage(QString(), QStringLiteral("/home/ai"));
     settle();
     EXPECT_FALSE(controller->pageState().openPage) << "the assistant on its own page";
+}
+
+TEST_F(AssistantHostTest, APlanShowsItsCollectionsWithTheirFieldsAndItsState)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    PlannedCollection orders(QStringLiteral("p1"), QStringLiteral("Customer orders"),
+                             QStringLiteral("One order a customer places.\nAdd when: they ask for goods."), std::nullopt);
+    ParsedFieldSpec customer;
+    customer.name = QStringLiteral("Customer");
+    customer.type = collection::FieldType::text;
+    customer.primary = true;
+    customer.raw = Json::object();
+    orders.addField(customer);
+    ParsedFieldSpec amount;
+    amount.name = QStringLiteral("Amount");
+    amount.type = collection::FieldType::number;
+    amount.raw = Json::object();
+    orders.addField(amount);
+    plan->collections.push_back(orders);
+    plan->collections.push_back(PlannedCollection(QStringLiteral("p2"), QStringLiteral("Payments"), QStringLiteral("A payment."),
+                                                  std::nullopt));
+
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
+    auto call = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    call->status = DorvikLlmToolCallStatus::success;
+    call->result = std::any(VarnelPlanProposal{plan, QStringLiteral("Two collections from your order chats.")});
+    conversation->addMessage(DorvikLlmMessage::tool("org-1", "Waiting for the user to answer.",
+                                                    DorvikLlmTool("organise", "d", {}, {})));
+    host->refresh();
+
+    const AssistantRow* planRow = nullptr;
+    bool messageShown = false;
+    for (const AssistantRow& row : host->transcript()->rows()) {
+        if (row.kind == QLatin1String("plan"))
+            planRow = &row;
+        messageShown = messageShown || (row.kind == QLatin1String("text") && row.text.contains(QLatin1String("order chats")));
+    }
+    EXPECT_TRUE(messageShown) << "the plan's message shows above it";
+    ASSERT_NE(planRow, nullptr);
+    EXPECT_EQ(planRow->text, QStringLiteral("varnel.collection.plan.proposed#2"));
+    EXPECT_EQ(planRow->state, QStringLiteral("proposed"));
+    EXPECT_TRUE(planRow->expanded);
+    QStringList details;
+    for (const QVariant& entry : planRow->details)
+        details << entry.toMap().value(QStringLiteral("kind")).toString() + QLatin1Char(':')
+                       + entry.toMap().value(QStringLiteral("text")).toString();
+    EXPECT_EQ(details, (QStringList{"heading:Customer orders · varnel.collection.plan.fields_count#2",
+                                    "note:One order a customer places.",
+                                    "line:Customer · text · varnel.collection.plan.primary_field", "line:Amount · number",
+                                    "heading:Payments · varnel.collection.plan.fields_count#0", "note:A payment."}));
+
+    plan->status = CollectionPlanStatus::failed;
+    plan->error = QStringLiteral("the backend refused");
+    host->refresh();
+    for (const AssistantRow& row : host->transcript()->rows()) {
+        if (row.kind == QLatin1String("plan")) {
+            EXPECT_EQ(row.state, QStringLiteral("failed"));
+            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed: the backend refused"));
+        }
+    }
+}
+
+TEST_F(AssistantHostTest, AnOptionThatPicksChatsOpensThePickerAndItsChatsGoWithTheAnswer)
+{
+    pickable = {roomNamed("!a", "Suppliers"), roomNamed("!b", "Amira"), roomNamed("!c", "Shop")};
+    h.autoAnswer = "Noted.";
+    await(controller->sendMessage(QStringLiteral("help")));
+    modelAsks(Json{{"questions", Json::array({Json{{"question", "Which chats?"},
+                                                   {"options", Json::array({Json{{"label", "All of them"}},
+                                                                            Json{{"label", "Some"}, {"picks_chats", true}}})}}})}});
+    host->refresh();
+    const auto ticked = [&](int option) {
+        return host->card().value("options").toList().at(option).toMap().value("ticked").toBool();
+    };
+    EXPECT_FALSE(host->picker().value("open").toBool());
+
+    // Closed without a chat: nothing is ticked.
+    host->tick(1);
+    settle();
+    ASSERT_TRUE(host->picker().value("open").toBool());
+    EXPECT_EQ(host->picker().value("rooms").toList().size(), 3);
+    EXPECT_FALSE(host->picker().value("canFinish").toBool());
+    host->finishPicker();
+    EXPECT_TRUE(host->picker().value("open").toBool()) << "the picker ends only with a chat ticked";
+    host->cancelPicker();
+    EXPECT_FALSE(host->picker().value("open").toBool());
+    EXPECT_FALSE(ticked(1));
+
+    host->tick(1);
+    settle();
+    host->togglePicked(QStringLiteral("!c"));
+    host->togglePicked(QStringLiteral("!a"));
+    host->togglePicked(QStringLiteral("!c"));
+    host->togglePicked(QStringLiteral("!unknown"));
+    const QVariantList rooms = host->picker().value("rooms").toList();
+    EXPECT_TRUE(rooms.at(0).toMap().value("picked").toBool());
+    EXPECT_FALSE(rooms.at(2).toMap().value("picked").toBool());
+    EXPECT_EQ(host->picker().value("confirm").toString(), QStringLiteral("varnel.chat_scope.picker_confirm#1"));
+    host->finishPicker();
+    EXPECT_FALSE(host->picker().value("open").toBool());
+    EXPECT_TRUE(ticked(1)) << "picking chats ticks the option";
+    EXPECT_FALSE(ticked(0));
+
+    host->submit();
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2 && !controller->isRunning(); }));
+    settle();
+    std::string answered;
+    for (const MessagePtr& message : controller->conversation()->messages) {
+        if (message->role() == DorvikLlmMessageRole::tool && message->id() == "ask-1")
+            answered = message->content().value_or(std::string());
+    }
+    EXPECT_NE(answered.find("Suppliers"), std::string::npos) << answered;
+    EXPECT_EQ(answered.find("Shop"), std::string::npos) << answered;
 }
 
 TEST(AssistantRichText, ModelTextCannotBringItsOwnMarkup)

@@ -113,6 +113,7 @@ protected:
         ports.collections = collections.ports();
         ports.text = tableText;
         ports.plural = tablePlural;
+        adjust(ports);
         auto slot = std::make_shared<VarnelDesigner*>(nullptr);
         ports.moreTools = [slot](const std::shared_ptr<VarnelRepeatCounts>&) {
             return *slot ? std::vector<DorvikLlmTool>{(*slot)->organiseTool()} : std::vector<DorvikLlmTool>{};
@@ -122,6 +123,9 @@ protected:
         *slot = designer;
         await(controller->initialize());
     }
+
+    //! Changes the controller's ports before it is made.
+    virtual void adjust(VarnelControllerPorts&) {}
 
     VarnelDesignPorts designPorts()
     {
@@ -137,6 +141,21 @@ protected:
             return Future<std::string>::ready("m1 Omar: Send 3 rolls of blue linen to " + roomId.toStdString());
         };
         p.research.lookAt = [](const QString&, const QString&) { return Future<std::string>::ready("An invoice."); };
+        // Each chat: 1,000 messages with 40 photos and 4 voice notes, once a test sets filesInChats.
+        p.research.fileCounts = [this](QSet<QString> ids) {
+            std::map<QString, VarnelChatFiles> out;
+            for (const QString& id : ids) {
+                if (filesInChats)
+                    out[id] = VarnelChatFiles{40, 0, 4};
+            }
+            return Future<std::map<QString, VarnelChatFiles>>::ready(std::move(out));
+        };
+        p.research.messageCounts = [](QSet<QString> ids) {
+            std::map<QString, qint64> out;
+            for (const QString& id : ids)
+                out[id] = 1000;
+            return Future<std::map<QString, qint64>>::ready(std::move(out));
+        };
         p.linkedAccounts = [this] { return linked; };
         p.chatsPhone = [] { return std::optional<QString>(QStringLiteral("+971500000001")); };
         p.owner = [] {
@@ -201,6 +220,7 @@ protected:
     std::vector<collection::Collection> created;
     int creates = 0;
     bool createFails = false;
+    bool filesInChats = false;
 };
 
 TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
@@ -264,6 +284,98 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered[0]["decision"], "accepted");
     EXPECT_EQ(harness.analytics->named("collection_created").size(), 2u);
+}
+
+//! The design with the set-up flow behind it: an agent store and the fill queue's start.
+class DesignSetupTest : public DesignTest
+{
+protected:
+    void adjust(VarnelControllerPorts& ports) override
+    {
+        ports.collections.types = [this] {
+            std::vector<collection::Collection> all = collections.local;
+            all.insert(all.end(), created.begin(), created.end());
+            return all;
+        };
+        ports.setup.visibleRoomIds = [this](bool direct) {
+            std::vector<QString> ids;
+            for (const VarnelResearchRoom& room : rooms) {
+                if (room.group != direct)
+                    ids.push_back(room.id);
+            }
+            return Future<std::vector<QString>>::ready(std::move(ids));
+        };
+        ports.setup.agent = [this] { return agent; };
+        ports.setup.organisation = [] { return std::optional<QString>(QStringLiteral("org")); };
+        ports.setup.backendUser = [] { return std::optional<QString>(QStringLiteral("user")); };
+        ports.setup.roomNames = [](QSet<QString> ids) {
+            std::map<QString, QString> names;
+            for (const QString& id : ids)
+                names[id] = id;
+            return Future<std::map<QString, QString>>::ready(std::move(names));
+        };
+        ports.setup.updateCollection = [](collection::Collection) { return Future<void>::ready(); };
+        ports.setup.saveAgent = [this](extraction::ExtractionAgent saving) {
+            agent = saving;
+            return Future<extraction::ExtractionAgent>::ready(std::move(saving));
+        };
+        ports.setup.beginFill = [this](extraction::ExtractionFillRequest request) {
+            reads.push_back(request);
+            extraction::ExtractionFillStart start;
+            start.fill = std::make_shared<extraction::ExtractionFill>(request.conversationId, request.collections,
+                                                                      request.kind, nullptr, 0, std::nullopt);
+            return Future<extraction::ExtractionFillStart>::ready(std::move(start));
+        };
+    }
+
+    std::optional<extraction::ExtractionAgent> agent;
+    std::vector<extraction::ExtractionFillRequest> reads;
+};
+
+TEST_F(DesignSetupTest, CreatingThePlanHandsOverToTheSetupStepWhoseStartReadsTheNewCollections)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        useTool(c, "read_chat", Json{{"chat", "c1"}});
+        Json plan = twoCollectionPlan();
+        plan["setup_intro"] = Json{{"first_read", "  We go through your chats once.  "}, {"keep_updated", "Then we keep up."}};
+        plan["collections"][1]["setup"] =
+            Json{{"chats", "groups"}, {"look_inside", Json::array({"documents"})}, {"read_for", Json::array({"Amount"})}};
+        useTool(c, "propose_plan", plan);
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_TRUE(pending());
+    ASSERT_EQ(pending()->title, QStringLiteral("Create 2 collections?"));
+    const int turnsBefore = assistantCalls;
+
+    await(controller->answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    // The set-up card follows the creation at once, with no model turn in between.
+    EXPECT_EQ(assistantCalls, turnsBefore);
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, tableText("varnel.setup.start_question"));
+    const auto step = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    const VarnelSetupPtr setup = step->setup;
+    ASSERT_EQ(setup->collections.size(), 2u);
+    EXPECT_EQ(setup->fresh, (QSet<QString>{created[0].uid(), created[1].uid()}));
+    EXPECT_EQ(setup->intros.at(VarnelSetupPart::chats), QStringLiteral("We go through your chats once."));
+    EXPECT_EQ(setup->intros.at(VarnelSetupPart::keeping), QStringLiteral("Then we keep up."));
+    EXPECT_EQ(setup->watchOf(created[0].uid()).rule(), extraction::ExtractionWatchRule::all);
+    EXPECT_EQ(setup->watchOf(created[1].uid()).rule(), extraction::ExtractionWatchRule::groups);
+    EXPECT_TRUE(setup->media.at(created[1].uid()).pdf) << "the plan's preset reads documents";
+
+    await(controller->answer(VarnelPicked{0}));
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(reads[0].collections.size(), 2u);
+    EXPECT_EQ(reads[0].collections[0].uid(), created[0].uid());
+    EXPECT_EQ(reads[0].kind, extraction::ExtractionFillKind::fill);
+    EXPECT_EQ(reads[0].conversationId, QString::fromStdString(controller->conversation()->id));
+    ASSERT_TRUE(agent);
+    ASSERT_TRUE(agent->watchFor(created[1].uid())) << "the chats part was saved";
+    EXPECT_EQ(agent->watchFor(created[1].uid())->rule(), extraction::ExtractionWatchRule::groups);
+    const std::string result = lastToolResult();
+    EXPECT_EQ(result.rfind("The user created these collections, which now exist:\n- Customer orders", 0), 0u) << result;
+    EXPECT_NE(result.find("Organising is running in the background"), std::string::npos) << result;
+    EXPECT_EQ(pending(), nullptr);
 }
 
 TEST_F(DesignTest, WithoutLinkedChatsOrganiseDoesNotStart)
@@ -340,6 +452,68 @@ TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
               "Not opened: this design has opened 200 files, the most it may. Go on with what you read.");
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
     EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
+}
+
+TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFirstRead)
+{
+    filesInChats = true;
+    VarnelResearchPorts ports = designPorts().research;
+    ports.fileKind = [](const QString&, const QString&) { return std::optional<QString>(QStringLiteral("voice_notes")); };
+    VarnelResearch research(ports, {});
+    research.chatListPage();
+    const QString tail = QStringLiteral(" within the first read, left unread inside, and you have opened none of ");
+    struct Case
+    {
+        const char* chats;
+        int howFarBack;
+        QStringList listed;
+        QSet<QString> look;
+        std::optional<QString> note;
+    };
+    const std::vector<Case> cases{
+        {"all", 100, {}, {}, "Orders: the chats it reads hold about 10 voice notes, 100 photos" + tail + "those kinds in those chats."},
+        {"all", 50, {}, {}, "Orders: the chats it reads hold about 5 voice notes, 50 photos" + tail + "those kinds in those chats."},
+        {"all", 100, {}, {QStringLiteral("photos")}, "Orders: the chats it reads hold about 10 voice notes" + tail + "that kind in those chats."},
+        {"groups", 100, {}, {}, "Orders: the chats it reads hold about 2 voice notes, 20 photos" + tail + "those kinds in those chats."},
+        // 0.4 voice notes round to none.
+        {"picked", 100, {QStringLiteral("!room1")}, {}, "Orders: the chats it reads hold about 4 photos" + tail + "that kind in those chats."},
+        {"all", 100, {}, {QStringLiteral("photos"), QStringLiteral("voice_notes")}, std::nullopt},
+        {"picked", 100, {}, {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(await(research.unopenedFiles(QString::fromLatin1(c.chats), c.howFarBack, c.listed, c.look,
+                                               QStringLiteral("Orders"))),
+                  c.note)
+            << c.chats << " " << c.howFarBack;
+
+    // A voice note opened in one of the chats: that kind is looked at there.
+    research.startTurn(5);
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research.tools());
+    useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}});
+    EXPECT_EQ(await(research.unopenedFiles(QStringLiteral("all"), 100, {}, {}, QStringLiteral("Orders"))),
+              "Orders: the chats it reads hold about 100 photos" + tail + "that kind in those chats.");
+}
+
+TEST_F(DesignTest, APlanLeavingFilesUnreadIsSentBackOnceThenShown)
+{
+    filesInChats = true;
+    helper.push_back([](const ConversationPtr& c) {
+        const std::string refused = useTool(c, "propose_plan", twoCollectionPlan());
+        EXPECT_EQ(refused,
+                  "Customer orders: the chats it reads hold about 10 voice notes, 100 photos within the first read, left "
+                  "unread inside, and you have opened none of those kinds in those chats.\n"
+                  "Payments: the chats it reads hold about 10 voice notes, 100 photos within the first read, left unread "
+                  "inside, and you have opened none of those kinds in those chats.\n"
+                  "Nothing was shown yet. Files can hold what these collections track. Open some with `look_at` to see, "
+                  "then send the plan again, changed or not; or send it again as it is when you know they do not. This is "
+                  "said once.");
+        useTool(c, "propose_plan", twoCollectionPlan());
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->title, QStringLiteral("Create 2 collections?"));
+    EXPECT_EQ(harness.analytics->named("collection_plan_shown").size(), 1u);
 }
 
 TEST_F(DesignTest, PlanChecksGatherEveryProblem)

@@ -145,7 +145,7 @@ VarnelCollectionPorts FakeCollections::ports()
                                                                                 : QSet<QString>{});
     };
     p.refillPending = [this](const extraction::ExtractionRefillTarget&) { return Future<int>::ready(refill); };
-    p.fillRecords = [this](const extraction::ExtractionRefillTarget& target) {
+    p.fillRecords = [this](const extraction::ExtractionRefillTarget& target, const QString&) {
         filled.push_back(target.toJson().dump());
         return Future<std::string>::ready("Filling " + std::to_string(refill) + " records in the background.");
     };

@@ -3,6 +3,8 @@
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
+#include "services/extraction/models/ExtractionStartException.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -391,6 +393,84 @@ TEST_F(VarnelEditTest, TheNewestProposalStartsOpenAndAToggleWins)
     EXPECT_FALSE(m_controller->isEditExpanded(*older));
     m_controller->toggleEdit(*older);
     EXPECT_TRUE(m_controller->isEditExpanded(*older));
+}
+
+TEST(VarnelFillRecordsTest, ARefillGoesThroughTheFillQueueAndSaysWhatItStarted)
+{
+    const collection::Collection orders = ordersCollection();
+    const extraction::ExtractionRefillTarget target(orders.uid(), {QStringLiteral("f-weight")},
+                                                    {{QStringLiteral("f-colour"), {QStringLiteral("Blue")}}});
+    enum class Queue { runs, waits, nothing, unreachable };
+    struct Case
+    {
+        const char* name;
+        Queue queue;
+        int records;
+        int notOnDevice;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {"three records", Queue::runs, 3, 0,
+         "Filling Colour, Weight in the background on 3 Orders records, from the messages each came from. Their own "
+         "drafts change in place; records already accepted get a change to accept. The user sees how far it has got."},
+        {"one record, two elsewhere", Queue::runs, 1, 2,
+         "Filling Colour, Weight in the background on 1 Orders record, from the messages each came from. 2 came from "
+         "chats that are not on this device, so they are left as they are. Their own drafts change in place; records "
+         "already accepted get a change to accept. The user sees how far it has got."},
+        {"waits", Queue::waits, 0, 0,
+         "Another read is already running on this device. Filling Colour, Weight on Orders records waits behind it and "
+         "starts by itself when that one is done. Tell the user."},
+        {"nothing to fill", Queue::nothing, 0, 1,
+         "No Orders record needs Colour, Weight filled from its chats, so nothing was started. 1 came from chats that are "
+         "not on this device, so they are left as they are. Tell the user in a line."},
+        {"unreachable", Queue::unreachable, 0, 0,
+         "Filling could not start: the app could not reach the server. Nothing was changed. Tell the user, and that they "
+         "can ask again in a moment."},
+    };
+    for (const Case& c : cases) {
+        std::vector<extraction::ExtractionFillRequest> begun;
+        std::vector<std::pair<QString, QStringList>> taken;
+        VarnelRefillPorts ports;
+        ports.begin = [&](extraction::ExtractionFillRequest request) {
+            begun.push_back(request);
+            if (c.queue == Queue::unreachable)
+                return Future<extraction::ExtractionFillStart>::failed(
+                    std::make_exception_ptr(extraction::ExtractionStartException(QStringLiteral("offline"))));
+            extraction::ExtractionFillStart start;
+            start.records = c.records;
+            start.notOnDevice = c.notOnDevice;
+            if (c.queue == Queue::runs)
+                start.fill = std::make_shared<extraction::ExtractionFill>(request.conversationId, request.collections,
+                                                                          request.kind, nullptr, c.records, request.refillTarget);
+            else if (c.queue == Queue::waits)
+                start.queuedStart = Future<extraction::ExtractionFillStart>::ready(extraction::ExtractionFillStart{});
+            return Future<extraction::ExtractionFillStart>::ready(std::move(start));
+        };
+        ports.takeFields = [&](QString uid, QStringList fields) {
+            taken.emplace_back(uid, fields);
+            return Future<void>::ready();
+        };
+        const extraction::ExtractionAgent agent(QStringLiteral("org"), QStringLiteral("user"), {}, extraction::systemWallClock());
+        EXPECT_EQ(await(varnelFillRecords(ports, {orders}, target, agent, QStringLiteral("conv-1"), QStringLiteral("  "))),
+                  c.text)
+            << c.name;
+        ASSERT_EQ(begun.size(), 1u) << c.name;
+        EXPECT_EQ(begun[0].kind, extraction::ExtractionFillKind::refill);
+        EXPECT_EQ(begun[0].conversationId, QStringLiteral("conv-1"));
+        ASSERT_TRUE(begun[0].refillTarget) << c.name;
+        EXPECT_EQ(begun[0].refillTarget->fieldUids(), target.fieldUids());
+        EXPECT_FALSE(begun[0].runInstructions) << "blank instructions are none";
+        // The offered fields leave the offer only once the refill could start.
+        EXPECT_EQ(taken.size(), c.queue == Queue::unreachable ? 0u : 1u) << c.name;
+    }
+
+    VarnelRefillPorts never;
+    never.begin = [](extraction::ExtractionFillRequest) -> Future<extraction::ExtractionFillStart> {
+        ADD_FAILURE() << "a refill of a deleted collection started";
+        return Future<extraction::ExtractionFillStart>::ready({});
+    };
+    const extraction::ExtractionAgent agent(QStringLiteral("org"), QStringLiteral("user"), {}, extraction::systemWallClock());
+    EXPECT_EQ(await(varnelFillRecords(never, {}, target, agent, {})), "That collection no longer exists, so nothing was filled.");
 }
 
 } // namespace varnel_edit_test

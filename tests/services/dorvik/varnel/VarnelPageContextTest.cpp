@@ -290,6 +290,10 @@ TEST_F(VarnelPageContextTest, RatingsAreTrackedWithTheirChangeReasonAndCutFeedba
     EXPECT_EQ(rated[2]["$ai_trace_id"], "trace-1");
     EXPECT_EQ(controller->ratingOf("trace-1"), std::optional<QString>(QStringLiteral("down")));
     EXPECT_EQ(controller->lastAnswerTraceId(), std::optional<std::string>("trace-1"));
+    // A character of two UTF-16 units across the 500th unit is left out whole, never halved.
+    controller->rateAnswer("trace-1", QString(499, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80" "b"),
+                           std::nullopt, false);
+    EXPECT_EQ(h.analytics->named("ai_response_rated").back()["feedback_text"], std::string(499, 'a'));
 
     controller->startNewChat();
     const auto reset = h.analytics->named("ai_conversation_reset");

@@ -2,7 +2,9 @@
 // change cards and the save into media policies and the autopilot settings, over a
 // controller with fake neighbours.
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/extraction/models/ExtractionStartException.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
@@ -336,9 +338,13 @@ struct FakeSetupServices
             ++saves;
             return Future<ExtractionAgent>::ready(saving);
         };
-        p.startReads = [this](VarnelSetupPtr setup) {
-            reads.push_back(setup);
-            return Future<std::string>::ready(std::string("The first read started."));
+        p.beginFill = [this](extraction::ExtractionFillRequest request) {
+            if (offline || startFails)
+                return Future<extraction::ExtractionFillStart>::failed(
+                    std::make_exception_ptr(extraction::ExtractionStartException(QStringLiteral("offline"))));
+            const std::size_t index = reads.size();
+            reads.push_back(request);
+            return Future<extraction::ExtractionFillStart>::ready(startFor(request, index));
         };
         p.online = [this] { return !offline; };
         p.offerLater = [this](QStringList uids) {
@@ -349,13 +355,33 @@ struct FakeSetupServices
         return p;
     }
 
+    //! The queue's answer to the \a index-th read: by `answers` when it has one, else a fill
+    //! that runs.
+    extraction::ExtractionFillStart startFor(const extraction::ExtractionFillRequest& request, std::size_t index)
+    {
+        const Answer answer = index < answers.size() ? answers[index] : Answer::runs;
+        extraction::ExtractionFillStart start;
+        if (answer == Answer::runs)
+            start.fill = std::make_shared<extraction::ExtractionFill>(request.conversationId, request.collections,
+                                                                      request.kind, nullptr, 0, std::nullopt);
+        else if (answer == Answer::waits) {
+            start.queuedStart = Future<extraction::ExtractionFillStart>::ready(extraction::ExtractionFillStart{});
+            start.position = static_cast<int>(index) + 1;
+        }
+        return start;
+    }
+
+    enum class Answer { runs, waits, nothing };
     std::vector<collection::Collection> collections;
     std::optional<ExtractionAgent> agent;
     bool offline = false;
+    //! The fill queue cannot reach the server while the choices still save.
+    bool startFails = false;
+    std::vector<Answer> answers;
     //! While set, a save waits for the test.
     std::optional<Completer<ExtractionAgent>> held;
     int saves = 0;
-    std::vector<VarnelSetupPtr> reads;
+    std::vector<extraction::ExtractionFillRequest> reads;
     QStringList offered;
 };
 
@@ -537,7 +563,7 @@ TEST_F(VarnelSetupFlowTest, StartSavesReadingAndChatsThenKeepingOfTheFreshCollec
         await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(after).text,
               "- Orders: reads every chat, the last 100 messages of each the first time; looks inside no files.\n"
-              "The first read started.\n"
+              "Organising is running in the background, and the user sees how far it has got.\n"
               "- Orders: kept updated from new messages, records wait to be checked.\n"
               "New messages are checked every 12 hours while the app is open.");
     ASSERT_EQ(m_services.reads.size(), 1u);
@@ -717,7 +743,7 @@ TEST_F(VarnelSetupFlowTest, StartingWhenACollectionWasDeletedReadsTheOthers)
     const std::string text = std::get<VarnelDone>(after).text;
     EXPECT_NE(text.find("Left out, deleted meanwhile: Leads."), std::string::npos) << text;
     ASSERT_EQ(m_services.reads.size(), 1u);
-    EXPECT_EQ(m_services.reads[0]->collections.size(), 1u);
+    EXPECT_EQ(m_services.reads[0].collections.size(), 1u);
 
     m_services.collections.clear();
     VarnelSetupStepPtr step = m_controller->firstStep(setup);
@@ -813,6 +839,160 @@ TEST_F(VarnelSetupFlowTest, LeavingTheConversationWhileTheChoicesSaveStartsNoRea
     EXPECT_EQ(std::get<VarnelDone>(after).text, "The user left this conversation before organising started.");
     EXPECT_TRUE(m_services.reads.empty());
     EXPECT_EQ(m_services.offered, QStringList{"orders"});
+}
+
+
+// --- the first reads through the fill queue ---
+
+TEST(VarnelFirstReadsTest, OneReadOfTheOwnChatsThenOnePerCollectionSplitOutOfAnother)
+{
+    const collection::Collection orders = collectionOf("orders", "Orders", kNoFiles);
+    const collection::Collection leads = collectionOf("leads", "Leads", kNoFiles);
+    const collection::Collection payments = collectionOf("payments", "Payments", kNoFiles);
+    VarnelSetupPtr setup = setupOf({orders, payments, leads}, agentOf({watchOf("orders"), watchOf("payments"), watchOf("leads")}));
+    setup->origins.insert_or_assign(QStringLiteral("payments"), orders);
+    const collection::MediaPolicy voice{false, true, false};
+    setup->media["orders"] = voice;
+    // The workspace renamed Leads and Orders since the setup was made.
+    collection::Collection::Changes renamed;
+    renamed.name = QStringLiteral("Prospects");
+    collection::Collection::Changes ordersRenamed;
+    ordersRenamed.name = QStringLiteral("Sales");
+    const std::vector<collection::Collection> workspace{orders.copyWith(ordersRenamed), payments, leads.copyWith(renamed)};
+
+    const std::vector<VarnelFirstRead> reads = varnelFirstReads(*setup, workspace, QStringLiteral("conv-1"));
+    ASSERT_EQ(reads.size(), 2u);
+    const extraction::ExtractionFillRequest& own = reads[0].request;
+    ASSERT_EQ(own.collections.size(), 2u);
+    EXPECT_EQ(own.collections[0].name(), QStringLiteral("Sales"));
+    EXPECT_EQ(own.collections[0].media(), voice) << "the setup's media choice rides on the current version";
+    EXPECT_EQ(own.collections[1].name(), QStringLiteral("Prospects"));
+    EXPECT_EQ(own.kind, extraction::ExtractionFillKind::fill);
+    EXPECT_FALSE(own.again);
+    EXPECT_EQ(own.conversationId, QStringLiteral("conv-1"));
+    EXPECT_EQ(own.agent.collections().size(), 3u);
+    EXPECT_FALSE(own.collection.has_value());
+    EXPECT_FALSE(reads[0].source.has_value());
+
+    const extraction::ExtractionFillRequest& split = reads[1].request;
+    ASSERT_EQ(split.collections.size(), 1u);
+    EXPECT_EQ(split.collections[0].uid(), QStringLiteral("payments"));
+    ASSERT_TRUE(split.collection.has_value());
+    EXPECT_EQ(split.collection->name(), QStringLiteral("Sales")) << "the source's current version seeds the read";
+    ASSERT_TRUE(reads[1].source.has_value());
+    EXPECT_EQ(reads[1].source->name(), QStringLiteral("Orders"));
+
+    // Every collection split out of another: no read of their own chats.
+    VarnelSetupPtr onlySplit = setupOf({payments}, agentOf({watchOf("payments")}));
+    onlySplit->origins.insert_or_assign(QStringLiteral("payments"), orders);
+    EXPECT_EQ(varnelFirstReads(*onlySplit, workspace, {}).size(), 1u);
+}
+
+TEST(VarnelFirstReadsTest, TheNotesSayWhatRunsWhatWaitsAndWhatFoundNothing)
+{
+    using Answer = FakeSetupServices::Answer;
+    const collection::Collection orders = collectionOf("orders", "Orders");
+    const collection::Collection leads = collectionOf("leads", "Leads");
+    const collection::Collection payments = collectionOf("payments", "Payments");
+    struct Read
+    {
+        collection::Collection collection;
+        std::optional<collection::Collection> source;
+        Answer answer;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Read> reads;
+        const char* notes;
+        bool nothing;
+    };
+    const std::vector<Case> cases{
+        {"one runs", {{leads, {}, Answer::runs}}, "Organising is running in the background, and the user sees how far it has got.", false},
+        {"one waits",
+         {{leads, {}, Answer::waits}},
+         "Another read is already running on this device. This one waits behind it and starts by itself when that one is "
+         "done, and the user sees it waiting.",
+         false},
+        {"two wait",
+         {{leads, {}, Answer::waits}, {payments, orders, Answer::waits}},
+         "Another read is already running on this device. These wait behind it and start by themselves when that one is "
+         "done, and the user sees them waiting.",
+         false},
+        {"one runs, one waits",
+         {{leads, {}, Answer::runs}, {payments, orders, Answer::waits}},
+         "Organising is running in the background, and the user sees how far it has got. Reading for Payments starts by "
+         "itself when it is done, and the user sees it waiting.",
+         false},
+        {"one found nothing", {{leads, {}, Answer::nothing}}, "There was nothing new to go through in those chats, and the user sees that.", true},
+        {"a split one found nothing",
+         {{leads, {}, Answer::runs}, {payments, orders, Answer::nothing}},
+         "Organising is running in the background, and the user sees how far it has got.\nNo Orders record came from "
+         "messages on this device, so there was nothing to go through for Payments.",
+         false},
+        {"both found nothing",
+         {{leads, {}, Answer::nothing}, {payments, orders, Answer::nothing}},
+         "There was nothing new to go through in the chats of Leads.\nNo Orders record came from messages on this device, "
+         "so there was nothing to go through for Payments.",
+         true},
+    };
+    for (const Case& c : cases) {
+        FakeSetupServices queue;
+        std::vector<VarnelFirstReadStart> starts;
+        for (const Read& read : c.reads) {
+            queue.answers.push_back(read.answer);
+            extraction::ExtractionFillRequest request{.agent = agentOf({})};
+            request.collections = {read.collection};
+            starts.push_back({{read.collection}, read.source, queue.startFor(request, starts.size())});
+        }
+        EXPECT_EQ(varnelFirstReadNotes(starts), QString::fromUtf8(c.notes)) << c.name;
+        EXPECT_EQ(varnelNothingToFill(starts), c.nothing) << c.name;
+    }
+}
+
+TEST_F(VarnelSetupFlowTest, StartHandsEachFirstReadToTheFillQueueInOrder)
+{
+    m_services.collections.push_back(collectionOf("payments", "Payments", kNoFiles));
+    VarnelSetupPtr setup = await(m_controller->newSetup(m_services.collections, true));
+    setup->origins.insert_or_assign(QStringLiteral("payments"), m_services.collections[0]);
+    m_services.answers = {FakeSetupServices::Answer::runs, FakeSetupServices::Answer::waits};
+    QStringList progress;
+    QObject::connect(m_controller.get(), &VarnelController::changed, [&] {
+        if (const auto& line = m_controller->runState().progressText)
+            progress << *line;
+    });
+    const VarnelAfterWords after =
+        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+    const std::string text = std::get<VarnelDone>(after).text;
+    EXPECT_NE(text.find("Organising is running in the background, and the user sees how far it has got. Reading for "
+                        "Payments starts by itself when it is done, and the user sees it waiting."),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(m_services.reads.size(), 2u);
+    EXPECT_EQ(m_services.reads[0].collections.size(), 2u);
+    EXPECT_EQ(m_services.reads[0].conversationId, QString::fromStdString(m_controller->conversation()->id));
+    ASSERT_EQ(m_services.reads[1].collections.size(), 1u);
+    EXPECT_EQ(m_services.reads[1].collections[0].uid(), QStringLiteral("payments"));
+    ASSERT_TRUE(m_services.reads[1].collection);
+    EXPECT_EQ(m_services.reads[1].collection->uid(), QStringLiteral("orders"));
+    EXPECT_TRUE(progress.contains(tableText("varnel.fill.starting")));
+    EXPECT_FALSE(m_controller->runState().progressText.has_value());
+}
+
+TEST_F(VarnelSetupFlowTest, AStartTheQueueCannotMakeShowsTheStepAgainWithTheChoicesKept)
+{
+    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    m_services.startFails = true;
+    const VarnelAfterWords after = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    ASSERT_TRUE(std::holds_alternative<VarnelFollowUp>(after));
+    const auto again = std::any_cast<VarnelSetupStepPtr>(std::get<VarnelFollowUp>(after).question->step);
+    EXPECT_EQ(again->reply, tableText("varnel.setup.offline"));
+    EXPECT_FALSE(step->open);
+    EXPECT_TRUE(m_services.reads.empty());
+    EXPECT_EQ(m_services.saves, 1) << "what the save stored stays stored";
+    EXPECT_TRUE(m_services.agent->watchFor("orders"));
+    EXPECT_FALSE(m_controller->runState().progressText.has_value());
 }
 
 } // namespace varnel_setup_test

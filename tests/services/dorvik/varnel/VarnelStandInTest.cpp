@@ -333,7 +333,6 @@ protected:
             m_agent = extraction::ExtractionAgent::fromJson(Json::parse(row.dump()), extraction::systemWallClock());
             co_return *m_agent;
         };
-        p.startReads = [](VarnelSetupPtr) { return Future<std::string>::ready(std::string("The first read started.")); };
         return p;
     }
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/collection/models/Collection.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
+#include "services/extraction/models/ExtractionRefillTarget.h"
+#include "services/extraction/runner/ExtractionFill.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::dorvik::varnel {
+
+//! \brief One first read of a settled setup: the fill request and the collection whose
+//! records' messages it goes through (none for a read of the collections' own chats).
+struct VarnelFirstRead
+{
+    extraction::ExtractionFillRequest request;
+    std::optional<collection::Collection> source;
+};
+
+//! \brief What the fill queue answered for one first read.
+struct VarnelFirstReadStart
+{
+    std::vector<collection::Collection> collections;
+    std::optional<collection::Collection> source;
+    extraction::ExtractionFillStart start;
+};
+
+//! The first reads of \a setup, in the order they go to the fill queue: one for the
+//! collections without an origin collection (when there are any), then one per collection
+//! with one. Each collection is \a workspace's current version of it (the setup's copy
+//! when the workspace has none) carrying the media policy the setup chose for it.
+std::vector<VarnelFirstRead> varnelFirstReads(const VarnelSetup& setup,
+                                              const std::vector<collection::Collection>& workspace,
+                                              const QString& conversationId);
+
+//! The lines telling the model what the first reads did: running, waiting behind another
+//! read, or nothing to go through. "" when there is nothing to say.
+QString varnelFirstReadNotes(const std::vector<VarnelFirstReadStart>& starts);
+
+//! Every first read started nothing: neither a fill nor a place in the queue.
+bool varnelNothingToFill(const std::vector<VarnelFirstReadStart>& starts);
+
+//! \brief What a refill of records reaches: the fill queue and the stored fill offer.
+struct VarnelRefillPorts
+{
+    //! Hands the refill to the fill queue; raises extraction::ExtractionStartException when
+    //! the server cannot be reached.
+    std::function<Future<extraction::ExtractionFillStart>(extraction::ExtractionFillRequest request)> begin;
+    //! Takes fields out of the fill offer. Unset: nothing.
+    std::function<Future<void>(QString collectionUid, QStringList fieldUids)> takeFields;
+};
+
+//! Starts a refill of \a target through the fill queue with \a agent for the assistant
+//! conversation \a conversationId, and answers the text for the model: the collection is
+//! gone, the refill waits behind a running read, no record needs it, or how many records
+//! are being filled. An unreachable server answers that filling could not start; other
+//! failures propagate.
+Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<collection::Collection> workspace,
+                                      extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
+                                      QString conversationId, std::optional<QString> instructions = std::nullopt);
+
+} // namespace pellum::dorvik::varnel
