@@ -257,7 +257,6 @@ extraction::ExtractionFillQueue& programFills()
     return *fills;
 }
 
-
 Future<int> refillPendingOf(extraction::ExtractionRefillTarget target)
 {
     if (target.isEmpty())
