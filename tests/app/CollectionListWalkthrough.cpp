@@ -1,4 +1,4 @@
-// The collections section through the real program against the local backend stand-in:
+// The collections section through the real program against the local backend, chat and model stand-ins:
 // a new user's workspace gets several collections with hundreds of records and long
 // names; the list shows their cards and counts (light, dark, and 480 wide); the sidebar
 // opens the create form, whose every step is shot, and "Deliveries" is made by hand with
@@ -22,6 +22,7 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -34,7 +35,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -222,7 +222,7 @@ bool seed()
     return wait(service.recordsWritten());
 }
 
-bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, kEmail, QStringLiteral("dana reyes"), QStringLiteral("dana_reyes")))
         return false;
@@ -398,22 +398,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    const auto app = programApplication(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--phase")) {
-        const QString base = args[2];
-        const QDir out(args[4]);
-        return runProgram(base, args[3], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, base, out);
-        });
-    }
-    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
-    QDir().mkpath(out.path());
-    QTemporaryDir home;
-    if (!home.isValid())
-        return fail("no temporary folder"), 1;
-    StandInBackend backend;
-    if (!backend.isUp())
-        return fail("the backend stand-in did not start"), 1;
-    return runChild({QStringLiteral("--phase"), backend.url(), home.path(), out.path()}, home.path(), {}, 240000) ? 0 : 1;
+    // The chat and model stand-ins as well: the assistant the last step reaches starts over
+    // the signed-in chat service.
+    return chatWalkthroughMain(argc, argv, {{walk, 280000}});
 }
