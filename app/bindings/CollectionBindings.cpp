@@ -29,6 +29,7 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/models/AiRecordChange.h"
+#include "services/extraction/models/AutopilotEdits.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/files/models/AppFile.h"
@@ -184,8 +185,7 @@ collection::CollectionScopePorts scopePorts()
     return p;
 }
 
-//! The program's syncs behind the collection screens' refresh. The contact book keeps
-//! only what was stored and has no sync of its own, so no contact sync runs.
+//! The record view's reads, saves, review controls, messages, clipboard and links.
 collection::RecordViewPorts recordViewPorts()
 {
     using collection::Record;
@@ -241,6 +241,8 @@ collection::RecordViewPorts recordViewPorts()
     return p;
 }
 
+//! The program's syncs behind the collection screens' start and refresh. The contact book
+//! keeps only what was stored and has no sync of its own, so no contact sync runs.
 collection::CollectionSyncPorts syncPorts()
 {
     collection::CollectionSyncPorts p;
@@ -438,6 +440,46 @@ collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> pro
     return p;
 }
 
+//! The extraction service once the program's start has made and initialised it, else null.
+extraction::ExtractionService* startedExtraction()
+{
+    if (!extraction::ExtractionService::exists())
+        return nullptr;
+    extraction::ExtractionService& service = extraction::ExtractionService::instance();
+    return service.isInitialized() ? &service : nullptr;
+}
+
+//! The list's autopilot ports over the extraction service's settings of the member.
+void bindAutopilot(collection::CollectionListPorts& list)
+{
+    list.autopilotOn = [](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction();
+        return service && service->agent() && service->agent()->enabled() && service->agent()->reads(uid);
+    };
+    list.autopilotWatches = [](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction();
+        return service && service->agent() && service->agent()->watchFor(uid) != nullptr;
+    };
+    list.forgetAutopilotWatch = [](QString uid, QSet<QString> existing) -> Future<void> {
+        extraction::ExtractionService* service = startedExtraction();
+        if (!service || !service->agent())
+            co_return;
+        Future<extraction::ExtractionAgent> saved =
+            service->saveAgent(extraction::AutopilotEdits::forget(*service->agent(), uid, existing));
+        co_await saved;
+    };
+    list.watchAutopilot = [](std::function<void()> changed) -> std::function<void()> {
+        // Before the program's start has made the service there is nothing to watch yet;
+        // the list asks again on every change of the collections.
+        if (!extraction::ExtractionService::exists())
+            return [] {};
+        auto* watch = new QObject();
+        QObject::connect(&extraction::ExtractionService::instance(), &extraction::ExtractionService::agentChanged, watch,
+                         [changed] { changed(); });
+        return [watch = QPointer<QObject>(watch)] { delete watch.data(); };
+    };
+}
+
 } // namespace collection_bindings
 
 namespace collection_bindings {
@@ -542,7 +584,6 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         query.entityTypeUids = {uid};
         return cb::collections().countEntities(std::move(query));
     };
-    list.sync = [] { return cb::collections().sync(); };
     list.deleteCollection = [](QString uid) { return cb::collections().deleteCollection(uid); };
     list.isConnected = [] { return network::NetworkUtils::instance().isConnected(); };
     list.open = go;
@@ -550,6 +591,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     list.watchUnreviewedCounts = [](std::function<void()> changed) {
         const int id = review::ReviewService::unreviewedCounts().listen([changed](const QHash<QString, int>&) { changed(); });
         return std::function<void()>([id] { review::ReviewService::unreviewedCounts().unlisten(id); });
+    };
+    // The list's syncs are the host's (ports.syncs), as the table's and gallery's are.
+    cb::bindAutopilot(list);
+    list.openingCollection = [usage = ports.scope.usage](QString source) {
+        if (usage)
+            usage->openingCollection(source);
     };
     list.showWarning = [](QString t) { ui::Snackbars::instance()->showWarning(t); };
     list.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
@@ -569,6 +616,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     create.addFillOffer = [offer](QStringList uids) { return offer->addNew(std::move(uids)); };
     create.open = go;
+    create.sendAssistantPrompt = std::move(assistant.sendPrompt);
     create.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     create.text = key;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/Future.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -24,11 +26,13 @@ namespace pellum::app {
 class Router;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
-//! and `detachFromAssistant` ports); unset, it does not.
+//! and `detachFromAssistant` ports), and how the create form's assistant choice sends its
+//! prompt as the user's message to the assistant's conversation; unset, they do nothing.
 struct CollectionAssistantHooks
 {
     std::function<void(QString collectionUid, QObject* view)> attach;
     std::function<void(QString collectionUid, QObject* view)> detach;
+    std::function<Future<void>(QString prompt)> sendPrompt;
 };
 
 //! The host of every collection screen's ports, the one place the program builds them:
@@ -37,9 +41,9 @@ struct CollectionAssistantHooks
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host).
-//! The extraction runner and the autopilot are not in the program yet: their ports stay
-//! unset (an accepted fill offer reports that it could not start; the assistant choice
-//! only opens the assistant's page; a refresh runs no contact sync).
+//! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
+//! follow the extraction service's settings once it has started. The contact book has no
+//! sync, so a refresh runs none.
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,

@@ -367,6 +367,10 @@ QWindow* Program::start()
         if (host)
             host->detachCollectionView(uid, view);
     };
+    // The create form's assistant choice sends its prompt to the program's one assistant.
+    collectionAssistant.sendPrompt = [ai = &p.root.ai()](QString prompt) {
+        return ai->assistant().current().sendMessage(std::move(prompt));
+    };
     // The collection model names contact values by the contact book, which the spine's
     // environment cannot reach: the program adds it here, before any collection screen.
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();

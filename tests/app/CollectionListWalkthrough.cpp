@@ -1,13 +1,16 @@
-// The collections section through the real program against the local backend stand-in:
+// The collections section through the real program against the local backend, chat and model stand-ins:
 // a new user's workspace gets several collections with hundreds of records and long
 // names; the list shows their cards and counts (light, dark, and 480 wide); the sidebar
 // opens the create form, whose every step is shot, and "Deliveries" is made by hand with
 // a text and a number field while the stand-in refuses the first create, and
 // @supabase/supabase-js reads it from the backend with both fields in its config; the new
 // collection's card shows 0 records under the fill offer, rejecting hides the offer, and
-// deleting the card removes the collection here and on the backend.
+// deleting the card removes the collection here and on the backend; building the next one
+// with the assistant hands its prompt to the assistant's conversation.
 // Usage: collection_list_walkthrough [out-dir]
 #include "app/router/Router.h"
+#include "app/startup/AiWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
@@ -15,8 +18,11 @@
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/dorvik/models/DorvikLlmMessage.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -29,7 +35,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -206,7 +211,7 @@ bool seed()
     return waitFor(service.recordsWritten());
 }
 
-bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, kEmail, QStringLiteral("dana reyes"), QStringLiteral("dana_reyes")))
         return false;
@@ -340,29 +345,49 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     for (const auto& row : after.result())
         if (row.value("uid", std::string()) == uid.toStdString())
             return fail("the backend still holds the deleted collection");
-    return step(window, out, QStringLiteral("11-deleted"));
+    if (!step(window, out, QStringLiteral("11-deleted")))
+        return false;
+
+    // Building with the assistant: the form closes, the assistant's page opens and the
+    // prompt arrives in its conversation as the user's message.
+    if (!click(window, find(window, QStringLiteral("navNewCollection"))) || !appears(window, QStringLiteral("collectionNameInput")))
+        return fail("the create form did not open again");
+    if (!setText(window, QStringLiteral("collectionNameInput"), QStringLiteral("  Invoices to chase "))
+        || !press(window, QStringLiteral("collectionNameContinue")) || !appears(window, QStringLiteral("buildWithAi")))
+        return fail("the name did not lead to the build method");
+    if (!press(window, QStringLiteral("buildWithAi")))
+        return false;
+    if (!spin([&] {
+            return program.router().location() == QLatin1String("/home/ai")
+                   && find(window, QStringLiteral("collectionNameInput")) == nullptr;
+        }))
+        return fail("the assistant choice did not close the form and open the assistant");
+    if (spin([&] { QQuickItem* c = find(window, QStringLiteral("assistantConsent")); return c && c->isVisible(); }, 10000)) {
+        if (!step(window, out, QStringLiteral("12-assistant-consent")) || !press(window, QStringLiteral("assistantConsentConfirm")))
+            return false;
+    }
+    const std::string prompt = "Help me create a collection named \"Invoices to chase\"";
+    const auto promptSent = [&] {
+        const dorvik::varnel::VarnelController* assistant = program.root().ai().assistant().existing();
+        if (!assistant || !assistant->conversation())
+            return false;
+        for (const dorvik::MessagePtr& message : assistant->conversation()->messages)
+            if (message && message->role() == dorvik::DorvikLlmMessageRole::user
+                && message->content().value_or(std::string()).find(prompt) != std::string::npos)
+                return true;
+        return false;
+    };
+    if (!spin(promptSent, 30000))
+        return fail("the assistant's conversation did not get the prompt");
+    std::printf("walkthrough: the assistant got the prompt of the new collection\n");
+    return step(window, out, QStringLiteral("13-assistant-prompt"));
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const auto app = programApplication(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--phase")) {
-        const QString base = args[2];
-        const QDir out(args[4]);
-        return runProgram(base, args[3], [&](QQuickWindow* window, app::Program& program) {
-            return walk(window, program, base, out);
-        });
-    }
-    const QDir out(args.size() > 1 ? args[1] : QDir::currentPath());
-    QDir().mkpath(out.path());
-    QTemporaryDir home;
-    if (!home.isValid())
-        return fail("no temporary folder"), 1;
-    StandInBackend backend;
-    if (!backend.isUp())
-        return fail("the backend stand-in did not start"), 1;
-    return runChild({QStringLiteral("--phase"), backend.url(), home.path(), out.path()}, home.path(), {}, 240000) ? 0 : 1;
+    // The chat and model stand-ins as well: the assistant the last step reaches starts over
+    // the signed-in chat service.
+    return chatWalkthroughMain(argc, argv, {{walk, 280000}});
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Collection
@@ -17,6 +18,7 @@ Rectangle {
 
     readonly property int unreviewed: list.unreviewedVersion >= 0 ? list.unreviewedCount(card.uid) : 0
     readonly property int records: list.countsVersion >= 0 ? list.recordCount(card.uid) : 0
+    readonly property bool autopilotOn: list.autopilotVersion >= 0 ? list.autopilotOn(card.uid) : false
 
     objectName: "collectionCard_" + card.uid
     radius: Theme.radiusL
@@ -71,10 +73,14 @@ Rectangle {
                     maximumLineCount: 1
                 }
                 AppIcon {
-                    visible: root.list.autopilotOn(root.card.uid)
+                    objectName: "collectionCardAutopilot"
+                    visible: root.autopilotOn
                     name: "smart_toy"
                     size: 16
                     color: Theme.colors.primary
+                    HoverHandler { id: autopilotHover }
+                    ToolTip.visible: autopilotHover.hovered
+                    ToolTip.text: root.t("collections.autopilot.autopilot_on")
                 }
             }
             AppText {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/collection/state/CollectionSyncPorts.h"
 #include "services/collection/models/Collection.h"
 
 #include <QtCore/QHash>
@@ -19,8 +20,8 @@ namespace pellum::collection {
 //! fills it from the real services (app/bindings); tests give fakes.
 //!
 //! Required: collections, isInitialized, initialize, setListener, removeListener,
-//! countRecords, sync, deleteCollection, isConnected and open. Every other unset port
-//! does nothing (a read answers empty or false).
+//! countRecords, syncs.collections, deleteCollection, isConnected and open. Every other
+//! unset port does nothing (a read answers empty or false).
 struct CollectionListPorts
 {
     using Properties = std::map<std::string, std::string>;
@@ -34,19 +35,14 @@ struct CollectionListPorts
     std::function<void(const std::string& name)> removeListener;
     //! The number of reviewed records of one collection.
     std::function<Future<int>(QString collectionUid)> countRecords;
-    //! A synchronisation of the workspace's collections and records.
-    std::function<Future<bool>()> sync;
+    //! The syncs of the start and the pull to refresh, the same the open collection's
+    //! table and gallery run. A list made by QML takes its host's.
+    CollectionSyncPorts syncs;
     //! Deletes on the backend first and then here; a failure leaves both.
     std::function<Future<void>(QString collectionUid)> deleteCollection;
     std::function<bool()> isConnected;
     //! Replaces the location (the router's go).
     std::function<void(QString location)> open;
-
-    //! The extraction service's start state and its synchronisation.
-    std::function<bool()> extractionInitialized;
-    std::function<Future<bool>()> syncExtraction;
-    //! A contact synchronisation (joins one in progress); the list waits for it only on a pull.
-    std::function<Future<bool>()> syncContacts;
 
     //! The review service's unreviewed counts per collection uid, and a watch on them
     //! that answers the function that ends it.
@@ -57,8 +53,10 @@ struct CollectionListPorts
     //! settings without that watch (\a existing: the uids of every current collection).
     std::function<bool(QString collectionUid)> autopilotWatches;
     std::function<Future<void>(QString collectionUid, QSet<QString> existing)> forgetAutopilotWatch;
-    //! Whether the autopilot is on for the collection, for the card's icon.
+    //! Whether the autopilot is on for the collection, for the card's icon, and a watch on
+    //! the autopilot settings that answers the function that ends it.
     std::function<bool(QString collectionUid)> autopilotOn;
+    std::function<std::function<void()>(std::function<void()> changed)> watchAutopilot;
 
     //! Product analytics; the usage count of an opened collection by its source.
     std::function<void(const std::string& event, const Properties& properties)> track;

@@ -25,7 +25,7 @@ void checkPorts(const CollectionListPorts& p)
                  {{"collections", bool(p.collections)}, {"isInitialized", bool(p.isInitialized)},
                   {"initialize", bool(p.initialize)}, {"setListener", bool(p.setListener)},
                   {"removeListener", bool(p.removeListener)}, {"countRecords", bool(p.countRecords)},
-                  {"sync", bool(p.sync)}, {"deleteCollection", bool(p.deleteCollection)},
+                  {"syncs.collections", bool(p.syncs.collections)}, {"deleteCollection", bool(p.deleteCollection)},
                   {"isConnected", bool(p.isConnected)}, {"open", bool(p.open)}});
 }
 
@@ -47,6 +47,8 @@ CollectionListState::~CollectionListState()
     m_ports.removeListener(kListenerName);
     if (m_stopWatchingUnreviewed)
         m_stopWatchingUnreviewed();
+    if (m_stopWatchingAutopilot)
+        m_stopWatchingAutopilot();
 }
 
 void CollectionListState::setHost(CollectionFeatureHost* host)
@@ -55,6 +57,8 @@ void CollectionListState::setHost(CollectionFeatureHost* host)
         return;
     m_host = host;
     m_ports = host->listPorts();
+    // The list syncs as the open collection's table and gallery do.
+    m_ports.syncs = host->syncPorts();
     collection_list_state::checkPorts(m_ports);
     emit hostChanged();
     start();
@@ -76,6 +80,11 @@ void CollectionListState::start()
             emit self->unreviewedChanged();
             if (self->m_sortByUnreviewed)
                 emit self->cardsChanged();
+        });
+    if (m_ports.watchAutopilot)
+        m_stopWatchingAutopilot = m_ports.watchAutopilot([self] {
+            if (self)
+                self->autopilotChangedNow();
         });
     async::detach(init(), "collection list start");
     emit bodyChanged();
@@ -110,14 +119,14 @@ void CollectionListState::syncCollections()
         return;
     }
     async::detach(watchSync(), "collection list sync");
-    if (m_ports.extractionInitialized && m_ports.syncExtraction && m_ports.extractionInitialized())
-        async::detach(m_ports.syncExtraction(), "collection list extraction sync");
+    if (m_ports.syncs.runsExtraction())
+        async::detach(m_ports.syncs.extraction(), "collection list extraction sync");
 }
 
 Future<void> CollectionListState::watchSync()
 {
     try {
-        Future<bool> synced = m_ports.sync();
+        Future<bool> synced = m_ports.syncs.collections();
         co_await async::guarded(this, synced);
     } catch (...) {
         qCWarning(lcCollectionScreens) << "COLLECTION LIST: sync failed"
@@ -158,7 +167,15 @@ void CollectionListState::onDataChanged()
     m_failed = false;
     emit bodyChanged();
     emit cardsChanged();
+    // The autopilot's settings may name collections that only now arrived.
+    autopilotChangedNow();
     async::detach(fetchRecordCounts(), "collection list counts");
+}
+
+void CollectionListState::autopilotChangedNow()
+{
+    ++m_autopilotVersion;
+    emit autopilotChanged();
 }
 
 void CollectionListState::setFailed(bool failed)
@@ -370,16 +387,8 @@ Future<void> CollectionListState::refresh()
     m_refreshing = true;
     emit refreshingChanged();
     try {
-        std::vector<Future<bool>> both;
-        both.push_back(m_ports.sync());
-        if (m_ports.syncContacts)
-            both.push_back(m_ports.syncContacts());
-        Future<std::vector<bool>> synced = async::whenAll(std::move(both));
+        Future<void> synced = m_ports.syncs.refresh();
         co_await async::guarded(this, synced);
-        if (m_ports.extractionInitialized && m_ports.syncExtraction && m_ports.extractionInitialized()) {
-            Future<bool> extraction = m_ports.syncExtraction();
-            co_await async::guarded(this, extraction);
-        }
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {

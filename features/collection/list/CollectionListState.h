@@ -51,6 +51,7 @@ class CollectionListState : public QObject
     Q_PROPERTY(int count READ count NOTIFY cardsChanged)
     Q_PROPERTY(int countsVersion READ countsVersion NOTIFY countsChanged)
     Q_PROPERTY(int unreviewedVersion READ unreviewedVersion NOTIFY unreviewedChanged)
+    Q_PROPERTY(int autopilotVersion READ autopilotVersion NOTIFY autopilotChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 
 public:
@@ -77,6 +78,9 @@ public:
     int count() const { return int(cards().size()); }
     int countsVersion() const { return m_countsVersion; }
     int unreviewedVersion() const { return m_unreviewedVersion; }
+    //! Moves on whenever the autopilot settings (or the collections) change, so the cards'
+    //! autopilot icons are asked again.
+    int autopilotVersion() const { return m_autopilotVersion; }
     bool refreshing() const { return m_refreshing; }
     bool failed() const { return m_failed; }
 
@@ -89,6 +93,7 @@ public:
     Q_INVOKABLE int recordCount(const QString& uid) const;
     //! The collection's unreviewed count, 0 when missing.
     Q_INVOKABLE int unreviewedCount(const QString& uid) const;
+    //! Whether the autopilot is on and watches the collection: its card shows the icon.
     Q_INVOKABLE bool autopilotOn(const QString& uid) const;
 
     //! Card actions: open the collection, open it on its unreviewed records, open its settings.
@@ -117,6 +122,7 @@ signals:
     void cardsChanged();
     void countsChanged();
     void unreviewedChanged();
+    void autopilotChanged();
     void refreshingChanged();
     //! A delete failed; the card stays.
     void deleteFailed(const QString& uid);
@@ -127,6 +133,7 @@ private:
     void syncCollections();
     Future<void> watchSync();
     void onDataChanged();
+    void autopilotChangedNow();
     void setFailed(bool failed);
     QString detailsLocation(const QString& uid, const QString& query = {}) const;
     void openLocation(const QString& location);
@@ -142,7 +149,9 @@ private:
     QHash<QString, int> m_recordCounts;
     int m_countsVersion = 0;
     int m_unreviewedVersion = 0;
+    int m_autopilotVersion = 0;
     std::function<void()> m_stopWatchingUnreviewed;
+    std::function<void()> m_stopWatchingAutopilot;
 };
 
 } // namespace pellum::collection

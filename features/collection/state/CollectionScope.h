@@ -10,11 +10,15 @@
 
 namespace pellum::collection {
 
-
 //! \brief Opens one collection for the views under it: it makes one `CollectionScopeState`
 //! over the scope ports of its `host` (given once), opens it when QML has set its
 //! parameters, hands it on as `state` (null until the host is given), passes later
 //! parameter changes to it and tears it down when it goes.
+//!
+//! The views under it take that `state` as their `scope` property; a dialog, sheet or
+//! popover shown outside its subtree (the settings panel, the filter popovers, the draft
+//! chats sheet) is handed the same state the same way, so every view of one open
+//! collection reads and changes one state.
 class CollectionScope : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

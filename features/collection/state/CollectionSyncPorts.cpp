@@ -16,16 +16,21 @@ Future<void> CollectionSyncPorts::refresh() const
         together.push_back(ports.contacts());
     Future<std::vector<bool>> synced = async::whenAll(std::move(together));
     co_await synced;
-    if (ports.extraction && ports.extractionInitialized && ports.extractionInitialized()) {
+    if (ports.runsExtraction()) {
         Future<bool> extracted = ports.extraction();
         co_await extracted;
     }
 }
 
+bool CollectionSyncPorts::runsExtraction() const
+{
+    return extraction && extractionInitialized && extractionInitialized();
+}
+
 void CollectionSyncPorts::retry() const
 {
     async::detach(collections(), "collection screens: sync retry");
-    if (extraction && extractionInitialized && extractionInitialized())
+    if (runsExtraction())
         async::detach(extraction(), "collection screens: extraction sync retry");
 }
 

@@ -18,6 +18,10 @@ struct CollectionSyncPorts
     std::function<bool()> extractionInitialized;
     std::function<Future<bool>()> extraction;
 
+    //! Whether a refresh or a retry runs the extraction sync: it is set and the service
+    //! has been initialised.
+    bool runsExtraction() const;
+
     //! The pull to refresh: the collection and contact syncs together, then, when the
     //! extraction service is initialised, its sync. A failed sync fails the refresh.
     Future<void> refresh() const;

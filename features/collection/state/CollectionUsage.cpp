@@ -48,4 +48,10 @@ void RecordingCollectionUsage::collectionOpened(const QString& collectionUid)
     qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
 }
 
+void RecordingCollectionUsage::openingCollection(const QString& source)
+{
+    m_lines << QStringLiteral("openingCollection ") + source;
+    qCDebug(lcCollectionScreens).noquote() << "usage:" << m_lines.last();
+}
+
 } // namespace pellum::collection

@@ -36,10 +36,12 @@ public:
     virtual void collectionSearched(int totalCount) = 0;
     //! A collection screen showed \a collectionUid.
     virtual void collectionOpened(const QString& collectionUid) { (void)collectionUid; }
+    //! Where the next collection opening comes from ("list").
+    virtual void openingCollection(const QString& source) { (void)source; }
 };
 
 //! \brief Keeps every report as a line ("count pageChanged", "filterChanged f1 true",
-//! "collectionSearched 12", "collectionOpened c1"), in order; it stands for the usage service until that exists
+//! "collectionSearched 12", "collectionOpened c1", "openingCollection list"), in order; it stands for the usage service until that exists
 //! and lets tests read what was reported.
 class RecordingCollectionUsage : public CollectionUsage
 {
@@ -49,6 +51,7 @@ public:
     void filterChanged(const QString& fieldUid, bool added) override;
     void collectionSearched(int totalCount) override;
     void collectionOpened(const QString& collectionUid) override;
+    void openingCollection(const QString& source) override;
 
     const QStringList& lines() const { return m_lines; }
     void clear() { m_lines.clear(); }

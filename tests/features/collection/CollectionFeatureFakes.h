@@ -51,6 +51,9 @@ struct FakeListWorld
     QHash<QString, int> unreviewed;
     std::function<void()> unreviewedChanged;
     QStringList watched;
+    //! The collections the autopilot is on for, and the watch the list set on its settings.
+    QStringList autopilotOnFor;
+    std::function<void()> autopilotChanged;
     std::function<Future<void>(QString, QSet<QString>)> forget;
     std::vector<QString> opened;
     std::vector<TrackedEvent> events;
@@ -73,7 +76,7 @@ struct FakeListWorld
         p.setListener = [this](const std::string& name, std::function<void()> callback) { listeners[name] = callback; };
         p.removeListener = [this](const std::string& name) { listeners.erase(name); };
         p.countRecords = [this](QString uid) { return count(uid); };
-        p.sync = [this] {
+        p.syncs.collections = [this] {
             ++syncs;
             return sync();
         };
@@ -86,12 +89,12 @@ struct FakeListWorld
         };
         p.isConnected = [this] { return connected; };
         p.open = [this](QString location) { opened.push_back(location); };
-        p.extractionInitialized = [] { return true; };
-        p.syncExtraction = [this] {
+        p.syncs.extractionInitialized = [] { return true; };
+        p.syncs.extraction = [this] {
             ++extractionSyncs;
             return Future<bool>::ready(false);
         };
-        p.syncContacts = [this] {
+        p.syncs.contacts = [this] {
             ++contactSyncs;
             return Future<bool>::ready(true);
         };
@@ -104,6 +107,11 @@ struct FakeListWorld
         p.forgetAutopilotWatch = [this](QString uid, QSet<QString> existing) -> Future<void> {
             calls.push_back(QStringLiteral("forget ") + uid + QStringLiteral(" of ") + QString::number(existing.size()));
             return forget ? forget(uid, existing) : Future<void>::ready();
+        };
+        p.autopilotOn = [this](QString uid) { return autopilotOnFor.contains(uid); };
+        p.watchAutopilot = [this](std::function<void()> changed) {
+            autopilotChanged = changed;
+            return std::function<void()>([this] { autopilotChanged = nullptr; });
         };
         p.track = [this](const std::string& event, const CollectionListPorts::Properties& properties) {
             events.push_back({event, properties});

@@ -5,8 +5,15 @@
 #include "services/supabase/SupabaseErrors.h"
 #include "tests/features/collection/CollectionFeatureFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
 #include <gtest/gtest.h>
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <memory>
 
@@ -282,6 +289,112 @@ TEST(CollectionListState, TheListenerLivesAsLongAsTheScreenAndANotificationClear
     }
     EXPECT_TRUE(world.listeners.empty());
     EXPECT_FALSE(world.unreviewedChanged);
+}
+
+TEST(CollectionListState, TheAutopilotIconFollowsTheSettingsAndTheWatchEndsWithTheScreen)
+{
+    FakeListWorld world;
+    world.collections = {makeCollection("c-1", "Leads"), makeCollection("c-2", "Orders")};
+    world.autopilotOnFor = {QStringLiteral("c-2")};
+    {
+        CollectionListState state(world.ports());
+        settle();
+        EXPECT_FALSE(state.autopilotOn(QStringLiteral("c-1")));
+        EXPECT_TRUE(state.autopilotOn(QStringLiteral("c-2")));
+        ASSERT_TRUE(world.autopilotChanged);
+
+        // The settings change: the cards are told to ask again, and the answer follows.
+        int told = 0;
+        QObject::connect(&state, &CollectionListState::autopilotChanged, [&] { ++told; });
+        const int before = state.autopilotVersion();
+        world.autopilotOnFor = {QStringLiteral("c-1")};
+        world.autopilotChanged();
+        EXPECT_EQ(told, 1);
+        EXPECT_GT(state.autopilotVersion(), before);
+        EXPECT_TRUE(state.autopilotOn(QStringLiteral("c-1")));
+        EXPECT_FALSE(state.autopilotOn(QStringLiteral("c-2")));
+
+        // New collections from the service are asked again as well.
+        world.notify();
+        EXPECT_EQ(told, 2);
+    }
+    EXPECT_FALSE(world.autopilotChanged);
+}
+
+TEST(CollectionListState, TheCardShowsTheAutopilotIconOnlyWhileTheAutopilotWatchesItsCollection)
+{
+    ScopedTheme theme;
+    FakeListWorld world;
+    world.collections = {makeCollection("c-1", "Leads")};
+    CollectionListState state(world.ports());
+    settle();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testList"), &state);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Collection
+Window {
+    width: 480
+    height: 200
+    visible: true
+    CollectionListItem { width: 440; card: testList.cards[0]; list: testList }
+}
+)", QUrl(QStringLiteral("qrc:/list-card-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickItem* icon = findItem(content, QStringLiteral("collectionCardAutopilot"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->isVisible());
+
+    world.autopilotOnFor = {QStringLiteral("c-1")};
+    world.autopilotChanged();
+    EXPECT_TRUE(spinUntil([&] { return icon->isVisible(); })) << "the settings now watch the collection";
+    world.autopilotOnFor.clear();
+    world.autopilotChanged();
+    EXPECT_TRUE(spinUntil([&] { return !icon->isVisible(); })) << "and no longer";
+}
+
+TEST(CollectionListState, AListMadeWithAHostSyncsThroughTheHostsSyncs)
+{
+    FakeListWorld world;
+    world.collections = {makeCollection("c-1", "Leads")};
+    collection::CollectionFeatureHost::Ports ports;
+    ports.list = world.ports();
+    // The list's own sync ports are not the ones a host-made list runs.
+    ports.list.syncs = {};
+    ports.list.syncs.collections = [] { return Future<bool>::failed(std::make_exception_ptr(StateError("not this one"))); };
+    std::vector<QString> ran;
+    ports.syncs.collections = [&] {
+        ran.push_back(QStringLiteral("collections"));
+        return Future<bool>::ready(true);
+    };
+    ports.syncs.contacts = [&] {
+        ran.push_back(QStringLiteral("contacts"));
+        return Future<bool>::ready(true);
+    };
+    ports.syncs.extractionInitialized = [] { return true; };
+    ports.syncs.extraction = [&] {
+        ran.push_back(QStringLiteral("extraction"));
+        return Future<bool>::ready(false);
+    };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    collection::CollectionFeatureHost host(std::move(ports));
+
+    CollectionListState state;
+    state.setHost(&host);
+    settle();
+    // The start syncs the collections and the extraction data, and nothing failed.
+    EXPECT_EQ(ran, (std::vector<QString>{"collections", "extraction"}));
+    EXPECT_FALSE(state.failed());
+
+    ran.clear();
+    await(state.refresh());
+    EXPECT_EQ(ran, (std::vector<QString>{"collections", "contacts", "extraction"}));
 }
 
 TEST(CollectionListState, MissingRequiredPortsFailAtConstruction)
