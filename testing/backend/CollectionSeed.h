@@ -17,8 +17,11 @@ namespace pellum::backend {
 //! default 0), "files" (every tenth record gets a file value, default true), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
 //! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
-//! place of the every-fifth link). Answers {"collection": uid, "fields": [uids in order],
-//! "records": count, "first_seq_no": n}.
+//! place of the every-fifth link), "covers" (how many of the newest records get a file
+//! value naming stored objects, default 0) and "cover_kinds" (how many kinds those files
+//! cycle through, in the order image, video with a thumbnail, PDF; 1 to 3, default 3).
+//! Answers {"collection": uid, "fields": [uids in order], "records": count,
+//! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
 
 } // namespace pellum::backend

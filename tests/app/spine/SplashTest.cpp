@@ -76,6 +76,14 @@ struct Fixture
         return d;
     }
     bool started(const std::string& name) const { return std::find(log.begin(), log.end(), name) != log.end(); }
+    //! Who start-up finds: a signed-in user or none, and the profile and workspace.
+    void startAs(bool user, bool incomplete, bool workspace)
+    {
+        if (!user)
+            signedIn.reset();
+        profile.incomplete = incomplete;
+        profile.workspace = workspace;
+    }
 };
 
 struct StartCase
@@ -101,10 +109,7 @@ TEST(SplashTest, StartCases)
     };
     for (const auto& c : cases) {
         Fixture f;
-        if (!c.signedIn)
-            f.signedIn.reset();
-        f.profile.incomplete = c.incomplete;
-        f.profile.workspace = c.workspace;
+        f.startAs(c.signedIn, c.incomplete, c.workspace);
         SplashCubit cubit(f.deps());
         await(cubit.initialize());
         settle();
@@ -148,10 +153,7 @@ TEST(SplashTest, DataServicesHeldOnTheSignInAndSetUpPagesStartWhenTheFirstWorksp
     };
     for (const auto& c : cases) {
         Fixture f;
-        if (!c.signedIn)
-            f.signedIn.reset();
-        f.profile.incomplete = c.incomplete;
-        f.profile.workspace = c.workspace;
+        f.startAs(c.signedIn, c.incomplete, c.workspace);
         int checks = 0;
         f.verification = [&checks] {
             ++checks;
