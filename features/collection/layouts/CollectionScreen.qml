@@ -648,15 +648,35 @@ Item {
         }
     }
 
-    // The narrow shell's record page: the chats when asked for, else the record view.
+    // The narrow shell's record page: the chats when asked for, a record that opens with
+    // its chats under their sheet, else the record view.
     Component {
         id: recordPageComponent
         Item {
             objectName: "collectionRecordPage"
             Loader {
                 anchors.fill: parent
-                sourceComponent: screen.chatsInstead || screen.dualPane ? root.recordChatsPanel : root.recordPanel
+                sourceComponent: screen.chatsInstead || screen.dualPane ? root.recordChatsPanel
+                               : screen.chatsSheetShown ? chatsSheetPage : root.recordPanel
                 onLoaded: root.handInputs(item, true)
+            }
+        }
+    }
+    // Held in an item of its own: the sheet's chats take the open collection, not the
+    // scope state the page's inputs hand over.
+    Component {
+        id: chatsSheetPage
+        Item {
+            DraftChatsSheet {
+                anchors.fill: parent
+                scope: root.openScope
+                recordId: screen.recordUid
+                contentComponent: Component {
+                    Loader {
+                        sourceComponent: root.recordPanel
+                        onLoaded: root.handInputs(item, true)
+                    }
+                }
             }
         }
     }

@@ -65,6 +65,7 @@ class CollectionScreenState : public QObject
     //! The narrow shell pushes the record as a page and the settings as a sheet.
     Q_PROPERTY(bool recordPageShown READ recordPageShown NOTIFY pagesChanged)
     Q_PROPERTY(bool settingsSheetShown READ settingsSheetShown NOTIFY pagesChanged)
+    Q_PROPERTY(bool chatsSheetShown READ chatsSheetShown NOTIFY geometryChanged)
 
 public:
     enum class Panel { None, Record, Settings };
@@ -112,6 +113,9 @@ public:
     int toggleDuration() const { return m_toggleDuration; }
     bool recordPageShown() const { return m_mobileShell && m_panel == Panel::Record; }
     bool settingsSheetShown() const { return m_mobileShell && m_panel == Panel::Settings; }
+    //! The record page holds the record view under the sheet of its chats: a record that
+    //! opens with its chats (or had them asked for), while they are not shown instead.
+    bool chatsSheetShown() const { return recordPageShown() && !m_layout.chatsInstead && chatsWanted(); }
     //! Chats wanted for the open record: the chats flag when set, else whether the record
     //! opens beside its chats.
     bool chatsWanted() const;

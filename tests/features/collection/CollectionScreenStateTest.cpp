@@ -445,6 +445,38 @@ TEST_F(ScreenTest, TheNarrowShellPushesTheOpenPanelAndTheWideOneTakesItBack)
     EXPECT_EQ(screen->panel(), CollectionScreenState::Panel::Settings);
 }
 
+TEST_F(ScreenTest, OnTheNarrowShellADraftWithChatsShowsTheRecordUnderTheSheetOfItsChats)
+{
+    records.insert_or_assign("draft", record("draft", "c1", true));
+    struct Case
+    {
+        const char* name;
+        const char* record;
+        bool mobile;
+        bool askChats;
+        bool sheet;
+    };
+    const Case cases[] = {
+        {"a draft with chats on the narrow shell", "draft", true, false, true},
+        {"its chats asked for show instead", "draft", true, true, false},
+        {"the wide shell shows the panel", "draft", false, false, false},
+        {"a record without chats", "r1", true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto screen = open(QString::fromLatin1(c.record), false, 480);
+        ASSERT_TRUE(eventually([&] { return screen->recordUid() == QLatin1String(c.record); })) << c.name;
+        QSignalSpy geometry(screen.get(), &CollectionScreenState::geometryChanged);
+        screen->setMobileShell(c.mobile);
+        if (c.askChats)
+            screen->openRecordChats();
+        EXPECT_EQ(screen->chatsSheetShown(), c.sheet) << c.name;
+        EXPECT_EQ(screen->property("chatsSheetShown").toBool(), c.sheet) << c.name;
+        if (c.mobile) {
+            EXPECT_GE(geometry.count(), 1) << c.name;
+        }
+    }
+}
+
 TEST_F(ScreenTest, NothingRunsOnceTheScreenHasEnded)
 {
     holdLookups = true;
