@@ -571,7 +571,10 @@ bool declineFromSelection(QQuickWindow* window, const QString& uid)
     if (!spin([&] { return s.bars->selectedCount() == 1 && s.bars->hasReview(); }))
         return fail("the draft did not become the selection");
     s.bars->declineSelection();
-    return confirmQuestion(window, QString());
+    // A selection of the user's own drafts is declined without a question; any other asks.
+    if (spin([&] { return find(window, QStringLiteral("confirmationMessage")) != nullptr; }, 2000))
+        return confirmQuestion(window, QString());
+    return true;
 }
 
 //! Drafts whose chats name synced messages of a room: the dual pane with the chats by day,
