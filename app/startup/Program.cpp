@@ -237,6 +237,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
         Future<bool> verified = chat::ChatService::instance().encryption().isDeviceVerified();
         co_return co_await verified;
     };
+    // A first workspace made on the set-up pages starts the data services the start-up held back.
+    d.watchWorkspace = [](std::function<void()> hook) {
+        organisation::OrganisationService::instance().setCallback("startup data services", std::move(hook));
+    };
     return d;
 }
 

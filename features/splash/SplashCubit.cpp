@@ -5,6 +5,7 @@
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace pellum::splash {
 
@@ -98,6 +99,40 @@ void SplashCubit::checkDevice()
                   "device verification");
 }
 
+void SplashCubit::startDataServices()
+{
+    startAll(ServicePriority::data);
+    checkDevice();
+}
+
+void SplashCubit::startHeldDataServices()
+{
+    if (m_held == Held::none || !m_deps.user() || !m_deps.registry->allInitialized(ServicePriority::userRelated)
+        || m_deps.profile->userDataIncomplete() || !m_deps.profile->hasCurrentOrganisation())
+        return;
+    const bool signedInSince = m_held == Held::signIn;
+    m_held = Held::none;
+    qCInfo(lcStartup) << "Starting the data services for the workspace made current after start-up";
+    // A sign-in in this run has resolved the device's verification itself.
+    if (signedInSince)
+        startAll(ServicePriority::data);
+    else
+        startDataServices();
+    startAll(ServicePriority::optional);
+}
+
+void SplashCubit::holdDataServices(Held held)
+{
+    // The sign-in and set-up pages go straight home once the workspace exists: its data
+    // services start when it becomes current, not at the next start-up.
+    m_held = held;
+    if (m_deps.watchWorkspace)
+        m_deps.watchWorkspace([self = QPointer<SplashCubit>(this)] {
+            if (self)
+                self->startHeldDataServices();
+        });
+}
+
 Future<void> SplashCubit::onInitialize()
 {
     if (m_deps.tracking.startTrace)
@@ -113,6 +148,7 @@ Future<void> SplashCubit::onInitialize()
 
     startSpan("phase2_user", "User services initialization");
     if (!m_deps.user()) {
+        holdDataServices(Held::signIn);
         finishSpan("phase2_user");
         finishTransaction();
         emitState(State::complete, QStringLiteral("/login"));
@@ -133,6 +169,7 @@ Future<void> SplashCubit::onInitialize()
 
     startSpan("phase3_data", "Data services initialization");
     if (incomplete || !hasWorkspace) {
+        holdDataServices(Held::setUp);
         finishSpan("phase3_data");
         finishTransaction();
         emitState(State::complete, incomplete ? QStringLiteral("/set-up/create-user")
@@ -140,8 +177,7 @@ Future<void> SplashCubit::onInitialize()
         co_return;
     }
     emitState(State::startingSync);
-    startAll(ServicePriority::data);
-    checkDevice();
+    startDataServices();
     emitState(State::complete, QStringLiteral("/home/chat"));
     startAll(ServicePriority::optional);
     finishSpan("phase3_data");

@@ -46,6 +46,9 @@ public:
         std::function<Future<bool>()> deviceVerification;
         std::function<void(bool)> setDeviceVerified;
         std::chrono::milliseconds verificationLimit{15000};
+        //! Registers a hook called whenever a workspace becomes current (a later
+        //! registration replaces the earlier one); empty when nothing can be watched.
+        std::function<void(std::function<void()>)> watchWorkspace;
     };
 
     explicit SplashCubit(Dependencies dependencies, QObject* parent = nullptr);
@@ -59,6 +62,13 @@ public:
     std::exception_ptr error() const { return m_error; }
     //! Every state emitted so far, by name.
     const QStringList& history() const { return m_history; }
+    //! True while start-up ended on the sign-in or a set-up page and left the data
+    //! services unstarted.
+    bool dataServicesHeld() const { return m_held != Held::none; }
+    //! Starts the data services start-up held back, once a signed-in user's services have
+    //! started, the profile is complete and a workspace is current; does nothing otherwise
+    //! or when they were started already. The route stays where those pages took the user.
+    void startHeldDataServices();
 
 signals:
     void stateChanged();
@@ -71,6 +81,10 @@ private:
     void emitState(State state, QString route = {});
     void startAll(app::ServicePriority priority);
     void checkDevice();
+    void startDataServices();
+    enum class Held { none, signIn, setUp };
+    //! Leaves the data services to startHeldDataServices, called as workspaces become current.
+    void holdDataServices(Held held);
     void startSpan(const char* op, const char* description);
     void finishSpan(const char* op);
     void finishTransaction();
@@ -81,6 +95,7 @@ private:
     QString m_route, m_message, m_code;
     std::exception_ptr m_error;
     QStringList m_history;
+    Held m_held = Held::none;
 };
 
 } // namespace pellum::splash

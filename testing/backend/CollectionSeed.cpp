@@ -184,6 +184,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         throw HttpError(400, "bad_request", "blank must be a list of field kinds");
     const bool chats = request.value("chats", true);
     const int covers = std::clamp(request.value("covers", 0), 0, count);
+    // 1: every cover an image; 2: images and videos; 3: images, videos and PDFs in turn.
+    const int coverKinds = std::clamp(request.value("cover_kinds", 3), 1, 3);
     json coverFiles = json::array();
     const std::string room = request.value("room", std::string("!seed:pellum.test"));
     const std::string now = timetext::now();
@@ -270,7 +272,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
             json value = valueOf(kinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
                                  files);
             if (covered && kinds[i] == "file")
-                value = coverValue(fieldUids[i].get<std::string>(), n, organisation, uid, record, coverFiles);
+                value = coverValue(fieldUids[i].get<std::string>(), n % coverKinds, organisation, uid, record,
+                                   coverFiles);
             if (value.is_null())
                 continue;
             v.bind(1, record);

@@ -21,8 +21,11 @@ namespace pellum::backend {
 //! "date"), "email_field" (an extra text field "<uid>-email" that takes addresses only,
 //! default false), "blank" (kinds whose values are left out of every tenth record, the
 //! records with a file), "members" ({"uid", "full_name", "email"} made users and members of
-//! the organisation before the records). Answers {"collection": uid, "fields": [uids in order],
-//! "records": count, "first_seq_no": n}.
+//! the organisation before the records), "covers" (how many of the newest records get a file
+//! value naming stored objects, default 0) and "cover_kinds" (how many kinds those files
+//! cycle through, in the order image, video with a thumbnail, PDF; 1 to 3, default 3).
+//! Answers {"collection": uid, "fields": [uids in order], "records": count,
+//! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
 
 //! The stored row of record \a uid with its field values, as the tests read it back (test

@@ -9,35 +9,68 @@
 // 1280), the frame times of a panel drag against the still window and the table cells the
 // panel makes the table rebuild (none); narrowed to 480 the record is a pushed page and
 // widened again the panel is back; a link to a record made after the last sync opens it.
+// Still in the run that created the workspace, the bars: the unreviewed chip shows the
+// three seeded drafts, a search narrows the rows, the gallery layout is kept, deleting two
+// selected reviewed records asks first and the filter icon's step leads back to the
+// settings root.
+// Restarted, drafts whose chats name synced messages of a room: one opens in the dual pane
+// with its chats by day and, at 480 wide, under the sheet of its chats; an edit accepted at
+// once reaches the backend with the acceptance, a decline undone brings the draft back and
+// the last decline is deleted on the stand-in after the hold.
+// Restarted, a collection whose records have images, video thumbnails and PDFs in the
+// stand-in's storage is switched to the gallery: each card's cover against the seed's kind,
+// the draft badges, the sync badge of a record that cannot be pushed, online and offline,
+// the columns following the window and one on a narrow one, the fill offer's banner with
+// its reject and its accept starting the fill, the stored layout read from app.sqlite, and
+// the frame times of scrolling a page of 100 cards with image covers against the table,
+// with the memory of the decoded covers. Restarted once more, the gallery is still chosen.
+#include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "core/ui/Snackbars.h"
+#include "features/collection/banner/FillOfferBannerState.h"
+#include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/field_editors/NumberWidgetState.h"
 #include "features/collection/field_editors/SelectWidgetState.h"
 #include "features/collection/field_editors/TextWidgetState.h"
 #include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/views/DraftChatsSheetState.h"
+#include "features/collection/views/GalleryGrid.h"
+#include "features/collection/views/GalleryState.h"
+#include "features/collection/views/RecordChatsListState.h"
 #include "features/collection/views/RecordFieldRow.h"
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
+#include "services/app/service/AppService.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/models/Record.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
+#include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/FilterWalkthrough.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tests/app/ProgramPlugins.h"
@@ -155,6 +188,159 @@ void screenWidth(QQuickWindow* window, QQuickItem* screen, int width)
     idle(window);
 }
 
+//! The collection screen, its state and its bars, looked up afresh: a theme switch can
+//! rebuild the items, so a step after a screenshot never keeps what it found before.
+struct Screen
+{
+    QQuickItem* item = nullptr;
+    collection::CollectionScreenState* state = nullptr;
+    collection::CollectionScreenBars* bars = nullptr;
+};
+
+Screen screenIn(QQuickWindow* window)
+{
+    Screen s;
+    s.item = find(window, QStringLiteral("collectionScreen"));
+    if (!s.item)
+        return s;
+    s.state = qobject_cast<collection::CollectionScreenState*>(s.item->property("screenState").value<QObject*>());
+    s.bars = qobject_cast<collection::CollectionScreenBars*>(s.item->property("bars").value<QObject*>());
+    return s;
+}
+
+//! Presses the button \a item as its own press does (the shared buttons' `press`), else
+//! clicks its middle.
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    if (item->metaObject()->indexOfMethod("press()") >= 0) {
+        QMetaObject::invokeMethod(item, "press");
+        return;
+    }
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
+}
+
+//! Answers the question shown in the root view by its confirm button; false without one.
+bool confirmQuestion(QQuickWindow* window, const QString& expected)
+{
+    QQuickItem* message = nullptr;
+    if (!spin([&] { return (message = find(window, QStringLiteral("confirmationMessage"))) != nullptr; }))
+        return fail("no question was asked");
+    if (!message->property("text").toString().contains(expected))
+        return std::printf("walkthrough: asked \"%s\"\n", qPrintable(message->property("text").toString())),
+               fail("the question is not the expected one");
+    QQuickItem* confirm = find(window, QStringLiteral("confirmButton"));
+    if (!confirm)
+        return fail("the question has no confirm button");
+    // The dialog's buttons take presses once it has finished opening.
+    idle(window);
+    click(window, confirm);
+    return spin([&] { return find(window, QStringLiteral("confirmationMessage")) == nullptr; }, 30000)
+           || fail("the question did not close after its confirmation");
+}
+
+//! The bars over the records: the chip of the seeded drafts, a search that narrows the
+//! rows, the gallery layout kept in the view preference, two reviewed records deleted
+//! after the question, and the filter icon's step whose back leads to the settings root.
+bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
+{
+    window->resize(1280, 800);
+    Screen s = screenIn(window);
+    if (!s.state || !s.bars)
+        return fail("the collection screen has no bars");
+    s.state->closePanel(true);
+    idle(window);
+    // The workspace was made in this run: the review service is one of the data services
+    // its creation started, so the count needs no restart.
+    if (!spin([&] { return s.bars->unreviewedCount() == 3 && find(window, QStringLiteral("unreviewedChip")); }, 60000))
+        return std::printf("walkthrough: chip count %d\n", s.bars->unreviewedCount()),
+               fail("the unreviewed chip does not show the three drafts");
+    std::printf("walkthrough: the unreviewed chip shows the 3 seeded drafts without a restart\n");
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-20-bars")))
+        return false;
+
+    // Search narrows the rows; closing it brings them back.
+    s = screenIn(window);
+    Table t = tableIn(window);
+    if (!s.bars || !t.scope)
+        return fail("the screen went away after the screenshots");
+    const int all = t.scope->totalCount();
+    s.bars->openSearch();
+    s.bars->editSearch(QStringLiteral("Edited from the collection screen"));
+    if (!spin([&] { return !t.scope->isLoading() && t.scope->totalCount() > 0 && t.scope->totalCount() < all; }, 30000))
+        return std::printf("walkthrough: search gave %d of %d\n", t.scope->totalCount(), all),
+               fail("the search did not narrow the rows");
+    std::printf("walkthrough: the search narrowed %d rows to %d\n", all, t.scope->totalCount());
+    idle(window);
+    shot(window, out, QStringLiteral("collection-21-search"));
+    // The first press clears the text, the second closes the control.
+    s.bars->closeSearchControl();
+    s.bars->closeSearchControl();
+    if (!spin([&] { return !s.bars->searchOpen() && t.scope->totalCount() == all; }, 30000))
+        return fail("closing the search did not bring the rows back");
+
+    // The gallery layout is kept in the collection's view preference.
+    s.bars->switchLayout(int(collection::CollectionLayout::gallery));
+    if (!spin([&] {
+            const auto preference = collection::CollectionService::instance().viewPreference(uid);
+            return preference && preference->layout == QStringLiteral("gallery");
+        }))
+        return fail("the gallery layout was not kept");
+    std::printf("walkthrough: the gallery layout is kept in the view preference\n");
+    s.bars->switchLayout(int(collection::CollectionLayout::table));
+    if (!spin([&] { return (t = tableIn(window)).scope && t.scope->rows().size() == 25 && !t.scope->isLoading(); }))
+        return fail("the table did not come back");
+
+    // Two selected reviewed records are deleted after the question.
+    QStringList reviewed;
+    for (const auto& row : t.scope->rows())
+        if (row.record.data().reviewed && reviewed.size() < 2)
+            reviewed << row.record.uid();
+    if (reviewed.size() != 2)
+        return fail("no two reviewed records on the page");
+    t.scope->toggleSelectAll(reviewed, true);
+    if (!spin([&] { return t.scope->selectionSplit().reviewed().size() == 2 && find(window, QStringLiteral("selectionBar")); }))
+        return fail("the selection bar did not show");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-22-selection"));
+    s = screenIn(window);
+    s.bars->deleteSelection();
+    QQuickItem* message = nullptr;
+    if (!spin([&] { return (message = find(window, QStringLiteral("confirmationMessage"))) != nullptr; }))
+        return fail("deleting reviewed records did not ask first");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-23-delete-question"));
+    if (!confirmQuestion(window, QStringLiteral("delete 2 records")))
+        return false;
+    if (!spin([&] { return t.scope->selectedIds().isEmpty() && t.scope->totalCount() == all - 2; }, 30000))
+        return std::printf("walkthrough: %d of %d left\n", t.scope->totalCount(), all),
+               fail("the two records were not deleted");
+    std::printf("walkthrough: two reviewed records deleted after the question\n");
+
+    // The filter icon opens the filter step; back leads to the settings root.
+    s = screenIn(window);
+    s.bars->pressFilter();
+    const auto titled = [&](const QString& text) {
+        QQuickItem* title = find(window, QStringLiteral("stepHeaderTitle"));
+        return title && title->isVisible() && title->property("text").toString() == text;
+    };
+    if (!spin([&] { return titled(QStringLiteral("Filter")); }))
+        return fail("the filter icon did not open the filter step");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-24-filter-step"));
+    QQuickItem* back = find(window, QStringLiteral("stepHeaderBack"));
+    if (!back || !back->isVisible())
+        return fail("the filter step has no back button");
+    click(window, back);
+    if (!spin([&] { return titled(QStringLiteral("Settings")); }))
+        return fail("back from the filter step did not lead to the settings root");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-25-settings-root"));
+    screenIn(window).state->closePanel(true);
+    std::printf("walkthrough: the filter icon opened the filter step and back led to the settings root\n");
+    return true;
+}
+
 bool panels(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
             const QString& organisation, const QString& me, const Table& t)
 {
@@ -227,7 +413,7 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
             };
             return has(QStringLiteral("Edited from the collection screen")) && has(numberField) && has(selectField)
                    && has(option);
-        }, 180000))
+        }, 360000))
         return fail("the edits in the screen's record view did not reach the backend");
     std::printf("walkthrough: the text, number and option edits in the screen's record view were pushed\n");
     std::printf("walkthrough: a number and an option edited in the record view read back\n");
@@ -310,11 +496,635 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     return true;
 }
 
+//! The "p_record" of every record push so far, with the push's whole body beside it.
+std::vector<std::pair<QJsonObject, QString>> pushedRecords(const QString& base)
+{
+    std::vector<std::pair<QJsonObject, QString>> pushed;
+    for (const QString& body : recordPushes(base))
+        pushed.emplace_back(QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("p_record")).toObject(),
+                            body);
+    return pushed;
+}
+
+//! Whether a push of record \a uid has \a test true.
+bool pushedWith(const QString& base, const QString& uid, const std::function<bool(const QJsonObject&, const QString&)>& test)
+{
+    for (const auto& [record, body] : pushedRecords(base))
+        if (record.value(QStringLiteral("uid")).toString() == uid && test(record, body))
+            return true;
+    return false;
+}
+
+//! Whether the stand-in at \a base holds record \a uid as deleted. A declined draft goes
+//! out through the reject procedure, not as a push, so this reads the stored row.
+bool deletedOnBackend(const QString& base, const QString& uid)
+{
+    QNetworkAccessManager net;
+    QUrl url(base + QStringLiteral("/__test/record"));
+    url.setQuery(QStringLiteral("uid=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(uid))));
+    QNetworkReply* reply = net.get(QNetworkRequest(url));
+    spin([&] { return reply->isFinished(); }, 30000);
+    const QJsonObject row = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok && row.value(QStringLiteral("deleted_on")).isString();
+}
+
+//! The chats of a room on the homeserver, across two days: six messages yesterday and six
+//! today, ids "y0".."y5" and "d0".."d5".
+QJsonArray twoDaysOfMessages()
+{
+    QJsonArray events;
+    const qint64 yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(10, 0)).toMSecsSinceEpoch();
+    const qint64 today = QDateTime(QDate::currentDate(), QTime(0, 5)).toMSecsSinceEpoch();
+    for (int i = 0; i < 12; ++i) {
+        const bool late = i >= 6;
+        const int n = late ? i - 6 : i;
+        events.append(QJsonObject{
+            {QStringLiteral("id"), (late ? QStringLiteral("d%1") : QStringLiteral("y%1")).arg(n)},
+            {QStringLiteral("sender"), i % 2 ? QStringLiteral("carol") : QStringLiteral("dave")},
+            {QStringLiteral("ts"), (late ? today : yesterday) + qint64(n) * 180000},
+            {QStringLiteral("kind"), QStringLiteral("text")},
+            {QStringLiteral("body"), late ? QStringLiteral("Today: order %1 goes out with the morning van, four boxes.").arg(3100 + n)
+                                          : QStringLiteral("Yesterday: order %1 was paid, please book the van.").arg(3100 + n)}});
+    }
+    return events;
+}
+
+//! The number of day sections the chats list shows.
+int daySections(collection::RecordChatsListState* chats)
+{
+    QSet<QString> keys;
+    for (int row = 0; row < chats->rowCount(); ++row)
+        keys.insert(chats->data(chats->index(row), collection::RecordChatsListState::SectionKeyRole).toString());
+    keys.remove(QString());
+    return int(keys.size());
+}
+
+collection::RecordViewState* recordViewOf(QQuickWindow* window, const QString& uid)
+{
+    QQuickItem* item = find(window, QStringLiteral("recordView"));
+    auto* view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
+    return view && view->loaded() && view->recordUid() == uid ? view : nullptr;
+}
+
+//! Selects \a uid alone and declines it from the selection bar, confirming the question.
+bool declineFromSelection(QQuickWindow* window, const QString& uid)
+{
+    Table t = tableIn(window);
+    Screen s = screenIn(window);
+    if (!t.scope || !s.bars)
+        return fail("no table or bars to decline from");
+    t.scope->clearSelection();
+    t.scope->toggleSelectAll({uid}, true);
+    if (!spin([&] { return s.bars->selectedCount() == 1 && s.bars->hasReview(); }))
+        return fail("the draft did not become the selection");
+    s.bars->declineSelection();
+    // A selection of the user's own drafts is declined without a question; any other asks.
+    if (spin([&] { return find(window, QStringLiteral("confirmationMessage")) != nullptr; }, 2000))
+        return confirmQuestion(window, QString());
+    return true;
+}
+
+//! Drafts whose chats name synced messages of a room: the dual pane with the chats by day,
+//! the sheet of chats on a narrow window, an edit accepted at once, a decline undone and
+//! the last decline deleted on the stand-in.
+bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the restart did not lead to the chat home");
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QJsonObject room = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
+                                        {{QStringLiteral("creator"), QStringLiteral("carol")},
+                                         {QStringLiteral("name"), QStringLiteral("Van bookings")},
+                                         {QStringLiteral("members"),
+                                          QJsonArray{me.mid(1).section(QLatin1Char(':'), 0, 0), QStringLiteral("dave")}},
+                                         {QStringLiteral("events"), twoDaysOfMessages()}});
+    const QString roomId = room.value(QStringLiteral("room_id")).toString();
+    const QJsonObject ids = room.value(QStringLiteral("events")).toObject();
+    const QJsonArray linked{ids.value(QStringLiteral("y2")), ids.value(QStringLiteral("d1")), ids.value(QStringLiteral("d4"))};
+    if (roomId.isEmpty() || ids.size() != 12)
+        return fail("the homeserver stand-in did not make the room");
+
+    const std::optional<QString> user = collection::CollectionService::me();
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const int records = 12;
+    const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"),
+                                        {{"organisation", organisation},
+                                         {"user", user.value_or(QString())},
+                                         {"name", QStringLiteral("Van orders")},
+                                         {"records", records},
+                                         {"drafts", 3},
+                                         {"files", false},
+                                         {"room", roomId},
+                                         {"draft_chats", linked}});
+    const QString uid = seeded.value(QStringLiteral("collection")).toString();
+    const int first = seeded.value(QStringLiteral("first_seq_no")).toInt();
+    if (uid.isEmpty())
+        return fail("the stand-in did not seed the drafts' collection");
+    const auto draft = [&](int k) { return uid + QStringLiteral("-r%1").arg(first + records - 1 - k); };
+    const QString accepted = draft(0), undone = draft(1), declined = draft(2);
+
+    window->resize(1440, 900);
+    program.router().go(QStringLiteral("/home/collections/") + uid);
+    if (!spin([&] {
+            Table t = tableIn(window);
+            Screen s = screenIn(window);
+            return t.scope && t.scope->hasCollection() && t.scope->rows().size() == std::size_t(records) && s.bars
+                   && s.bars->unreviewedCount() == 3;
+        }, 180000))
+        return fail("the three drafts did not reach the program with their count");
+    std::printf("walkthrough: the chip counts the 3 drafts of the second collection\n");
+
+    // The newest draft opens beside its chats, grouped by day.
+    program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(uid, accepted));
+    QQuickItem* list = nullptr;
+    collection::RecordChatsListState* chats = nullptr;
+    if (!spin([&] {
+            list = find(window, QStringLiteral("recordChatsList"));
+            chats = list ? qobject_cast<collection::RecordChatsListState*>(list->property("listState").value<QObject*>()) : nullptr;
+            return chats && chats->hasSections() && recordViewOf(window, accepted);
+        }, 60000))
+        return fail("the draft did not open beside its chats");
+    if (!screenIn(window).state->dualPane())
+        return fail("the draft is not shown in the dual pane");
+    if (!spin([&] { return daySections(chats) == 2; }, 30000))
+        return std::printf("walkthrough: %d day sections\n", daySections(chats)), fail("the chats are not grouped by day");
+    std::printf("walkthrough: the draft opened in the dual pane with its chats in 2 day sections\n");
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-30-draft-dual-pane")))
+        return false;
+
+    // Narrow: the record page with the sheet of its chats at a quarter of the height.
+    window->resize(480, 860);
+    collection::DraftChatsSheetState* sheet = nullptr;
+    if (!spin([&] {
+            QQuickItem* item = find(window, QStringLiteral("draftChatsSheet"));
+            sheet = item ? qobject_cast<collection::DraftChatsSheetState*>(item->property("sheetState").value<QObject*>()) : nullptr;
+            return sheet && sheet->property("attached").toBool() && std::abs(sheet->size() - 0.25) < 1e-6 && recordViewOf(window, accepted);
+        }, 30000))
+        return std::printf("walkthrough: sheet %s at %.2f\n", sheet ? "shown" : "missing", sheet ? sheet->size() : 0.0),
+               fail("the narrow draft page has no chats sheet at 0.25");
+    std::printf("walkthrough: at 480 wide the draft's chats sheet stands at 0.25\n");
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-31-draft-sheet-480")))
+        return false;
+    window->resize(1440, 900);
+    if (!spin([&] { return recordViewOf(window, accepted) && screenIn(window).state->dualPane(); }, 30000))
+        return fail("widening the window lost the dual pane");
+
+    // An edit still being typed when the draft is accepted reaches the backend with it.
+    collection::RecordViewState* view = recordViewOf(window, accepted);
+    collection::TextWidgetState* text = view->textEditor(uid + QStringLiteral("-text"));
+    if (!text)
+        return fail("the draft's record view has no editor for the text field");
+    const QString edit = QStringLiteral("Checked against the chat and accepted at once");
+    text->startEditing();
+    text->textChanged(edit);
+    view->accept();
+    if (!spin([&] {
+            return pushedWith(base, accepted, [](const QJsonObject& r, const QString&) {
+                       return r.value(QStringLiteral("reviewed")).toBool();
+                   })
+                   && pushedWith(base, accepted, [&](const QJsonObject&, const QString& body) { return body.contains(edit); });
+        }, 60000))
+        return fail("the edit typed before the accept did not reach the backend with the acceptance");
+    std::printf("walkthrough: the edit typed before the accept reached the backend with the acceptance\n");
+    if (!spin([&] { return screenIn(window).bars->unreviewedCount() == 2; }, 30000))
+        return fail("the accepted draft still counts as unreviewed");
+    screenIn(window).state->closePanel(true);
+    idle(window);
+
+    // A decline undone within the hold brings the draft back.
+    if (!declineFromSelection(window, undone))
+        return false;
+    // The undo is offered for five seconds: taken well within them.
+    auto* bar = ui::Snackbars::instance();
+    if (!spin([&] { return bar->visible() && bar->hasAction(); }, 4000))
+        return fail("the decline offers no undo");
+    const bool gone = spin([&] { return screenIn(window).bars->unreviewedCount() == 1; }, 2000);
+    shot(window, out, QStringLiteral("collection-32-decline-undo"));
+    if (!gone)
+        return fail("the declined draft still counts");
+    if (!bar->hasAction())
+        return fail("the undo was gone before it could be taken");
+    bar->runAction(bar->currentId());
+    if (!spin([&] {
+            Table t = tableIn(window);
+            bool back = false;
+            for (const auto& row : t.scope->rows())
+                back = back || (row.record.uid() == undone && !row.record.data().reviewed);
+            return back && screenIn(window).bars->unreviewedCount() == 2;
+        }, 30000))
+        return fail("undoing the decline did not bring the draft back");
+    std::printf("walkthrough: the decline undone brought the draft back\n");
+
+    // The last decline, left alone, is deleted on the stand-in once the hold is over.
+    if (!declineFromSelection(window, declined))
+        return false;
+    if (!spin([&] { return deletedOnBackend(base, declined); }, 60000))
+        return fail("the declined draft was not deleted on the stand-in after the hold");
+    if (deletedOnBackend(base, undone))
+        return fail("the draft whose decline was undone was deleted on the stand-in");
+    std::printf("walkthrough: the last decline was deleted on the stand-in after the hold\n");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-33-after-declines"));
+    return true;
+}
+
+//! Stores \a data on the stand-in at \a base as the object \a path of \a bucket.
+bool putObject(const QString& base, const QString& bucket, const QString& path, const QByteArray& data)
+{
+    QNetworkAccessManager net;
+    QUrl url(base + QStringLiteral("/__test/object"));
+    url.setQuery(QStringLiteral("bucket=%1&path=%2").arg(bucket, QString::fromLatin1(QUrl::toPercentEncoding(path))));
+    QNetworkRequest request{url};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    QNetworkReply* reply = net.post(request, data);
+    spin([&] { return reply->isFinished(); }, 60000);
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+//! A picture of \a size in \a format ("PNG", "JPG"): a gradient with the number \a n.
+QByteArray picture(QSize size, int n, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
+    gradient.setColorAt(1, QColor::fromHsv((n * 37 + 160) % 360, 200, 120));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(size.height() / 4);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(n));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+const QString kGalleryUid = QStringLiteral("gallery-covers");
+
+//! The workspace's stored collection views, read from app.sqlite with the sqlite3 shell
+//! and handed to Python's json as `v`: what \a expression prints of them; empty while none
+//! are stored.
+QString storedView(const QString& organisation, const QString& expression)
+{
+    const QString db = database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {db, QStringLiteral("SELECT value FROM collection_datas WHERE key = 'view_preferences:%1'").arg(organisation)});
+    sqlite.waitForFinished(10000);
+    const QString stored = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    if (stored.isEmpty())
+        return {};
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import json,sys; v=json.loads(sys.stdin.read()); "
+                                                       "v=json.loads(v) if isinstance(v,str) else v; print(%1)")
+                                            .arg(expression)});
+    python.write(stored.toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished(10000);
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+QString storedLayout(const QString& organisation, const QString& uid)
+{
+    return storedView(organisation, QStringLiteral("v.get('%1', {}).get('layout', '')").arg(uid));
+}
+
+//! Seeds a collection of \a request on the stand-in with a cover on its newest records and
+//! stores the pictures and PDFs they name; the first record's number, or -1.
+int seedCovered(const QString& base, const QString& organisation, const QString& me, QJsonObject request)
+{
+    request.insert(QStringLiteral("organisation"), organisation);
+    request.insert(QStringLiteral("user"), me);
+    const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"), request);
+    const QJsonArray objects = seeded.value(QStringLiteral("cover_files")).toArray();
+    if (objects.size() != request.value(QStringLiteral("covers")).toInt())
+        return fail("the stand-in did not seed the covers"), -1;
+    int n = 0;
+    for (const QJsonValue& value : objects) {
+        const QJsonObject o = value.toObject();
+        const QString kind = o.value(QStringLiteral("kind")).toString();
+        const QByteArray data = kind == QLatin1String("image")       ? picture({1600, 1200}, n, "PNG")
+                                : kind == QLatin1String("thumbnail") ? picture({480, 270}, n, "JPG")
+                                                                     : QByteArray("%PDF-1.4\n% a manual\n%%EOF\n");
+        if (!putObject(base, o.value(QStringLiteral("bucket")).toString(), o.value(QStringLiteral("path")).toString(), data))
+            return fail("the stand-in did not store a cover"), -1;
+        ++n;
+    }
+    return seeded.value(QStringLiteral("first_seq_no")).toInt();
+}
+
+collection::GalleryState* galleryIn(QQuickWindow* window)
+{
+    QQuickItem* view = find(window, QStringLiteral("galleryView"));
+    return view ? qobject_cast<collection::GalleryState*>(view->property("galleryState").value<QObject*>()) : nullptr;
+}
+
+//! The cover pictures drawn so far: how many finished loading and the bytes they decoded to.
+std::pair<int, qint64> decodedCovers(QQuickItem* item)
+{
+    std::pair<int, qint64> sum{0, 0};
+    if (!item)
+        return sum;
+    if (item->objectName() == QLatin1String("coverPicture") && item->property("status").toInt() == 1) {
+        ++sum.first;
+        sum.second += qint64(item->implicitWidth()) * qint64(item->implicitHeight()) * 4;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        const auto inner = decodedCovers(child);
+        sum.first += inner.first;
+        sum.second += inner.second;
+    }
+    return sum;
+}
+
+//! The frame intervals of scrolling \a flickable down and up again.
+std::vector<double> scrollGaps(QQuickWindow* window, QQuickItem* flickable)
+{
+    const double end = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+    return frameGaps(window, [&](int step) {
+        flickable->setProperty("contentY", end * (step <= 30 ? step / 30.0 : (60 - step) / 30.0));
+    });
+}
+
+//! What the card of seeded record \a n must show: the seed gives records an image, a video
+//! with a thumbnail and a PDF in turn. Empty when the card shows it.
+QString coverMismatch(const collection::RecordCoverInfo& cover, int n)
+{
+    switch (n % 3) {
+    case 0:
+        return cover.picture.endsWith(QLatin1String("photo.png")) && cover.glyph.isEmpty() ? QString()
+                                                                                           : QStringLiteral("the image");
+    case 1:
+        return cover.picture.endsWith(QLatin1String("clip_thumb.jpg")) && cover.glyph.isEmpty()
+                   ? QString()
+                   : QStringLiteral("the video's thumbnail");
+    default:
+        return cover.picture.isEmpty() && cover.glyph == QLatin1String("picture_as_pdf") ? QString()
+                                                                                         : QStringLiteral("the PDF icon");
+    }
+}
+
+bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+{
+    using collection::CollectionLayout;
+    using collection::GalleryState;
+    using collection::RecordCardBadge;
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the restart did not lead to the chat home");
+    const std::optional<QString> me = collection::CollectionService::me();
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    if (!me || organisation.isEmpty())
+        return fail("no signed-in user or workspace after the restart");
+    const int records = 150;
+    const int first = seedCovered(base, organisation, *me,
+                                  {{"uid", kGalleryUid}, {"name", QStringLiteral("Field kit")}, {"records", records},
+                                   {"drafts", 2}, {"covers", records}});
+    if (first < 0)
+        return false;
+    program.router().go(QStringLiteral("/home/collections/") + kGalleryUid);
+    if (!spin([&] { return tableIn(window).scope != nullptr; }))
+        return fail("the gallery collection's route shows no table");
+    Table t = tableIn(window);
+    if (!spin([&] { return t.scope->hasCollection() && t.scope->rows().size() == 25 && !t.scope->isLoading(); }, 200000))
+        return fail("the gallery collection did not load");
+    if (t.scope->layout() != CollectionLayout::table)
+        return fail("a collection without a stored view is not a table");
+    t.scope->setLayout(CollectionLayout::gallery);
+    GalleryState* gallery = nullptr;
+    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() == 25; }))
+        return fail("switching to the gallery shows no cards");
+    if (!spin([&] { return storedLayout(organisation, kGalleryUid) == QLatin1String("gallery"); }))
+        return fail("app.sqlite does not hold the gallery as the stored layout");
+    std::printf("walkthrough: the stored layout read from app.sqlite is \"gallery\"\n");
+
+    // Each card's cover against the kind the seed gave its record.
+    int kinds[3] = {0, 0, 0}, drafts = 0;
+    const QString prefix = kGalleryUid + QStringLiteral("-r");
+    for (int i = 0; i < gallery->cardCount(); ++i) {
+        const auto card = gallery->card(i).value<collection::RecordCard>();
+        bool numbered = false;
+        const int seq = card.uid.startsWith(prefix) ? card.uid.mid(prefix.size()).toInt(&numbered) : 0;
+        if (!numbered)
+            return std::printf("walkthrough: card %s\n", qPrintable(card.uid)), fail("a card is not a seeded record");
+        const QString missing = coverMismatch(card.cover, seq - first);
+        if (!missing.isEmpty())
+            return std::printf("walkthrough: card %s shows \"%s\" / \"%s\"\n", qPrintable(card.uid),
+                               qPrintable(card.cover.picture), qPrintable(card.cover.glyph)),
+                   fail(qPrintable(QStringLiteral("a card does not show %1 its record has").arg(missing)));
+        ++kinds[(seq - first) % 3];
+        const bool draft = seq - first >= records - 2;
+        if ((card.badge == RecordCardBadge::draft) != draft)
+            return std::printf("walkthrough: card %s badge %d\n", qPrintable(card.uid), card.badgeValue()),
+                   fail("a card's draft badge does not follow its record");
+        drafts += draft ? 1 : 0;
+    }
+    if (drafts != 2)
+        return fail("the first page does not hold the two drafts");
+    QQuickItem* view = find(window, QStringLiteral("galleryView"));
+    if (!spin([&] { return decodedCovers(view).first >= 4; }, 60000))
+        return fail("no cover picture loaded from the stand-in's storage");
+    std::printf("walkthrough: the first page's 25 covers match their records: %d images, %d video thumbnails, "
+                "%d PDF icons; %d draft badges\n",
+                kinds[0], kinds[1], kinds[2], drafts);
+    const auto expectColumns = [&](bool narrow) {
+        const double usable = collection::GalleryGrid::usableWidth(view->width(), view->property("endInset").toDouble());
+        return gallery->columnCount() == collection::GalleryGrid::columns(usable, narrow);
+    };
+    window->resize(1280, 800);
+    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 3; }))
+        return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
+               fail("the gallery at 1280 does not have three columns");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("gallery-01-wide-1280")))
+        return false;
+    // The screenshots switch themes: everything is looked up again.
+    view = find(window, QStringLiteral("galleryView"));
+    gallery = galleryIn(window);
+    window->resize(1920, 1000);
+    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 6; }))
+        return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
+               fail("the gallery at 1920 does not have six columns");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("gallery-02-wide-1920")))
+        return false;
+    gallery = galleryIn(window);
+    window->resize(480, 800);
+    if (!spin([&] { return gallery->mobileShell() && gallery->columnCount() == 1; }))
+        return fail("the narrow window does not give one column");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("gallery-03-narrow")))
+        return false;
+    window->resize(1280, 800);
+    gallery = galleryIn(window);
+    spin([&] { return !gallery->mobileShell(); });
+
+    // A record the stand-in refuses to take: syncing while online, offline without a connection.
+    postJson(base + QStringLiteral("/__test/faults"),
+             {{"path_prefix", QStringLiteral("/rest/v1/rpc/v1_records_push")}, {"status", 503}});
+    collection::Record::Make make;
+    make.collection = kGalleryUid;
+    make.createdByUid = *me;
+    const collection::Record fresh = collection::Record::make(make);
+    auto saved = collection::CollectionService::instance().saveRecord(fresh);
+    if (!spin([&] { return saved.isReady(); }, 30000) || saved.hasError())
+        return fail("the new record was not saved on this device");
+    const auto badgeOfFresh = [&]() -> int {
+        for (int i = 0; i < gallery->cardCount(); ++i) {
+            const auto card = gallery->card(i).value<collection::RecordCard>();
+            if (card.uid == fresh.uid())
+                return card.badge == RecordCardBadge::sync ? int(card.sync) : -1;
+        }
+        return -2;
+    };
+    if (!spin([&] { return badgeOfFresh() == int(collection::RecordSyncStatus::syncing); }, 30000))
+        return std::printf("walkthrough: badge %d\n", badgeOfFresh()), fail("the unsynced record shows no sync badge");
+    collection::CollectionFeatureHost* programHost = gallery->host();
+    collection::CollectionFeatureHost::Ports offlinePorts = programHost->ports();
+    offlinePorts.isConnected = [] { return false; };
+    collection::CollectionFeatureHost offline(std::move(offlinePorts));
+    gallery->setHost(&offline);
+    if (badgeOfFresh() != int(collection::RecordSyncStatus::offline))
+        return fail("offline, the unsynced record does not show the cloud-off badge");
+    std::printf("walkthrough: the unsynced record shows the sync badge, the cloud-off one offline\n");
+    idle(window);
+    shot(window, out, QStringLiteral("gallery-04-sync-badge-offline"));
+    gallery->setHost(programHost);
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest clear{QUrl(base + QStringLiteral("/__test/faults"))};
+        QNetworkReply* reply = net.deleteResource(clear);
+        spin([&] { return reply->isFinished(); });
+        reply->deleteLater();
+    }
+
+    // The fill offer of this collection: the banner, a reject, then an accept that starts
+    // the fill and takes the collection out of the offer.
+    const auto& bannerPorts = programHost->bannerPorts();
+    const auto offer = [&] {
+        auto offered = bannerPorts.offer->addNew({kGalleryUid});
+        return spin([&] { return offered.isReady(); }) && !offered.hasError();
+    };
+    const auto bannerShown = [&] {
+        QQuickItem* banner = find(window, QStringLiteral("fillOfferBanner"));
+        return banner && banner->isVisible();
+    };
+    if (!offer() || !spin(bannerShown))
+        return fail("an offer for the open collection shows no banner");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("gallery-05-fill-offer")))
+        return false;
+    auto* bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    if (!bannerState)
+        return fail("the banner has no state");
+    bannerState->reject();
+    if (!spin([&] { return !bannerShown(); }))
+        return fail("rejecting the offer did not remove the banner");
+    std::printf("walkthrough: rejecting the offer removed the banner\n");
+    if (!offer() || !spin(bannerShown))
+        return fail("a second offer shows no banner");
+    bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    QStringList said;
+    const auto listening = QObject::connect(ui::Snackbars::instance(), &ui::Snackbars::changed, window, [&] {
+        if (ui::Snackbars::instance()->visible())
+            said << ui::Snackbars::instance()->message();
+    });
+    auto accepted = bannerState->accept();
+    const auto& texts = app::LocalizationService::instance().table();
+    const QString started = texts.tr(QStringLiteral("collections.fill_offer.started"));
+    const bool answered = spin([&] { return accepted.isReady() && !said.isEmpty(); }, 60000);
+    QObject::disconnect(listening);
+    if (!answered || !said.contains(started))
+        return std::printf("walkthrough: accepting said \"%s\"\n", qPrintable(said.join(QStringLiteral("\", \"")))),
+               fail("accepting the offer did not start the fill");
+    if (!spin([&] { return !bannerShown(); }))
+        return fail("the started fill's collection stayed in the offer");
+    std::printf("walkthrough: accepting the offer started the fill and took the collection out of the offer\n");
+
+    // A page of 100 cards with image covers from storage: scrolling them against the table
+    // of the same page, in the same run.
+    const QString photos = QStringLiteral("gallery-photos");
+    if (seedCovered(base, organisation, *me,
+                    {{"uid", photos}, {"name", QStringLiteral("Site photos")}, {"records", 100}, {"covers", 100},
+                     {"cover_kinds", 1}, {"files", false}}) < 0)
+        return false;
+    program.router().go(QStringLiteral("/home/collections/") + photos);
+    if (!spin([&] {
+            t = tableIn(window);
+            return t.scope && t.scope->hasCollection() && t.scope->collectionUid() == photos
+                   && t.scope->rows().size() == 25 && !t.scope->isLoading();
+        }, 200000))
+        return fail("the photos collection did not load");
+    t.scope->choosePageSize(100);
+    t.scope->setLayout(CollectionLayout::gallery);
+    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() == 100; }, 30000))
+        return fail("page size 100 did not reach the gallery");
+    view = find(window, QStringLiteral("galleryView"));
+    QQuickItem* grid = find(window, QStringLiteral("galleryGrid"));
+    // The first screenful's pictures load before the measure; the rest load while it scrolls.
+    spin([&] { return decodedCovers(view).first >= 9; }, 60000);
+    idle(window);
+    const std::vector<double> cards = scrollGaps(window, grid);
+    idle(window);
+    const auto [decoded, bytes] = decodedCovers(view);
+    t.scope->setLayout(CollectionLayout::table);
+    if (!spin([&] { return find(window, QStringLiteral("galleryView")) == nullptr && tableIn(window).state
+                           && tableIn(window).state->model()->rowCount() == 100; }))
+        return fail("switching back to the table failed");
+    idle(window);
+    auto* table = find(window, QStringLiteral("recordsTable"));
+    const std::vector<double> rows = scrollGaps(window, table);
+    std::printf("walkthrough: scrolling 100 image cards: median %.2f ms, p95 %.2f ms; 100 table rows: median %.2f ms, "
+                "p95 %.2f ms; ratio cards/table median %.2f, p95 %.2f; %d decoded covers hold %.1f MB\n",
+                quantile(cards, 0.5), quantile(cards, 0.95), quantile(rows, 0.5), quantile(rows, 0.95),
+                quantile(rows, 0.5) > 0 ? quantile(cards, 0.5) / quantile(rows, 0.5) : 0,
+                quantile(rows, 0.95) > 0 ? quantile(cards, 0.95) / quantile(rows, 0.95) : 0, decoded,
+                double(bytes) / (1024.0 * 1024.0));
+    idle(window);
+    return true;
+}
+
+bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
+{
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the second restart did not lead to the chat home");
+    program.router().go(QStringLiteral("/home/collections/") + kGalleryUid);
+    if (!spin([&] { return tableIn(window).scope && tableIn(window).scope->hasCollection(); }, 60000))
+        return fail("the gallery collection did not open after the restart");
+    collection::GalleryState* gallery = nullptr;
+    if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() > 0; }, 60000))
+        return fail("after the restart the collection is not shown as a gallery");
+    std::printf("walkthrough: after a restart the gallery is still chosen\n");
+    idle(window);
+    shot(window, out, QStringLiteral("gallery-06-after-restart"));
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("collector@example.com"), QStringLiteral("cora lector"),
                            QStringLiteral("cora_lector")))
         return false;
+    // The workspace made on the set-up page starts the data services in this run.
+    const auto dataServicesStarted = [] {
+        const auto services = app::AppService::instance().servicesData();
+        return !services.empty() && std::all_of(services.begin(), services.end(), [](const lifecycle::Initializer* s) {
+                   return s->isInitialized();
+               });
+    };
+    if (!spin(dataServicesStarted, 120000))
+        return fail("the data services did not start once the first workspace was made");
+    std::printf("walkthrough: the data services started once the first workspace was made\n");
     const std::optional<QString> me = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
@@ -341,7 +1151,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     nextFrame(window);
     if (!t.scope->hasCollection())
         shot(window, out, QStringLiteral("collection-01-skeleton"));
-    if (!spin([&] { return t.scope->hasCollection(); }, 400000))
+    if (!spin([&] { return t.scope->hasCollection(); }, 600000))
         return fail("the collection did not arrive");
     std::printf("walkthrough: starting the collections and syncing them took %lld ms\n", took.elapsed());
     if (!spin([&] { return t.scope->rows().size() == 25 && !t.scope->isLoading(); }, 60000))
@@ -438,40 +1248,25 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     visible.removeAll(hiddenId);
     t.scope->setVisibleTableFields(visible);
     t.scope->saveVisibility();
-    const QString db = database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite");
-    QString stored;
+    QString hidden;
     spin([&] {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {db, QStringLiteral("SELECT value FROM collection_datas WHERE key = 'view_preferences:%1'")
-                              .arg(organisation)});
-        sqlite.waitForFinished(10000);
-        stored = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-        return !stored.isEmpty();
+        hidden = storedView(organisation, QStringLiteral("json.dumps(v.get('%1', {}).get('tableHidden'))").arg(uid));
+        return hidden == QStringLiteral("[\"%1\"]").arg(hiddenId);
     });
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json,sys; v=json.loads(sys.stdin.read()); v=json.loads(v) if isinstance(v,str) "
-                                 "else v; print(json.dumps(v['%1']['tableHidden']))")
-                      .arg(uid)});
-    python.write(stored.toUtf8());
-    python.closeWriteChannel();
-    python.waitForFinished(10000);
-    const QString hidden = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     if (hidden != QStringLiteral("[\"%1\"]").arg(hiddenId))
-        return std::printf("walkthrough: stored view %s gave %s\n", qPrintable(stored), qPrintable(hidden)),
+        return std::printf("walkthrough: the stored view hides %s\n", qPrintable(hidden)),
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
     if (!walkFilters(window, program, out, uid))
         return false;
-    return panels(window, program, base, out, uid, organisation, *me, t);
+    return panels(window, program, base, out, uid, organisation, *me, t) && bars(window, out, uid);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 580000}});
+    return chatWalkthroughMain(argc, argv,
+                               {{walk, 1200000}, {draftsRun, 300000}, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
 }

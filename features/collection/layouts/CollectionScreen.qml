@@ -652,33 +652,35 @@ Item {
         }
     }
 
-    // The narrow shell's record page: for a record that opens with its chats, the draft
-    // chats sheet over the record view; else the chats when asked for, or the record view.
+    // The narrow shell's record page: the chats when asked for, a record that opens with
+    // its chats under their sheet, else the record view.
     Component {
         id: recordPageComponent
         Item {
             objectName: "collectionRecordPage"
             Loader {
                 anchors.fill: parent
-                sourceComponent: screen.chatsSheetPage ? draftChatsPage
-                               : screen.chatsInstead || screen.dualPane ? root.recordChatsPanel : root.recordPanel
-                onLoaded: if (!screen.chatsSheetPage) root.handInputs(item, true)
+                sourceComponent: screen.chatsInstead || screen.dualPane ? root.recordChatsPanel
+                               : screen.chatsSheetShown ? chatsSheetPage : root.recordPanel
+                onLoaded: root.handInputs(item, true)
             }
         }
     }
+    // Held in an item of its own: the sheet's chats take the open collection, not the
+    // scope state the page's inputs hand over.
     Component {
-        id: draftChatsPage
-        Repeater {
-            // Keyed by the record: another record gets a fresh sheet.
-            model: screen.recordUid.length > 0 ? [screen.recordUid] : []
-            delegate: DraftChatsSheet {
-                required property string modelData
-                width: parent ? parent.width : 0
-                height: parent ? parent.height : 0
+        id: chatsSheetPage
+        Item {
+            DraftChatsSheet {
+                anchors.fill: parent
                 scope: root.openScope
-                recordId: modelData
-                contentComponent: root.recordPanel
-                onContentLoaded: item => root.handInputs(item, true)
+                recordId: screen.recordUid
+                contentComponent: Component {
+                    Loader {
+                        sourceComponent: root.recordPanel
+                        onLoaded: root.handInputs(item, true)
+                    }
+                }
             }
         }
     }

@@ -118,11 +118,6 @@ bool CollectionScreenState::opensWithChats() const
     return m_record && ports && ports->opensWithChats && ports->opensWithChats(*m_record);
 }
 
-bool CollectionScreenState::chatsSheetPage() const
-{
-    return m_mobileShell && m_panel == Panel::Record && opensWithChats();
-}
-
 // --- route ---
 
 void CollectionScreenState::setRoute(const QString& collectionId, const QString& recordId, bool unreviewed,

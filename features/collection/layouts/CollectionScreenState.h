@@ -53,7 +53,6 @@ class CollectionScreenState : public QObject
     Q_PROPERTY(bool fullWidth READ fullWidth NOTIFY geometryChanged)
     Q_PROPERTY(bool dualPane READ dualPane NOTIFY geometryChanged)
     Q_PROPERTY(bool chatsInstead READ chatsInstead NOTIFY geometryChanged)
-    Q_PROPERTY(bool chatsSheetPage READ chatsSheetPage NOTIFY geometryChanged)
     Q_PROPERTY(bool resizable READ resizable NOTIFY geometryChanged)
     Q_PROPERTY(double minimumWidth READ minimumWidth NOTIFY geometryChanged)
     Q_PROPERTY(double maximumWidth READ maximumWidth NOTIFY geometryChanged)
@@ -66,6 +65,7 @@ class CollectionScreenState : public QObject
     //! The narrow shell pushes the record as a page and the settings as a sheet.
     Q_PROPERTY(bool recordPageShown READ recordPageShown NOTIFY pagesChanged)
     Q_PROPERTY(bool settingsSheetShown READ settingsSheetShown NOTIFY pagesChanged)
+    Q_PROPERTY(bool chatsSheetShown READ chatsSheetShown NOTIFY geometryChanged)
 
 public:
     enum class Panel { None, Record, Settings };
@@ -104,9 +104,6 @@ public:
     bool fullWidth() const { return m_layout.full; }
     bool dualPane() const { return m_layout.dual; }
     bool chatsInstead() const { return m_layout.chatsInstead; }
-    //! The narrow shell's record page is the draft chats sheet laid over the record view:
-    //! the open record opens with its chats.
-    bool chatsSheetPage() const;
     bool resizable() const { return m_layout.resizable; }
     double minimumWidth() const { return m_layout.minimum; }
     double maximumWidth() const { return m_layout.maximum; }
@@ -116,6 +113,9 @@ public:
     int toggleDuration() const { return m_toggleDuration; }
     bool recordPageShown() const { return m_mobileShell && m_panel == Panel::Record; }
     bool settingsSheetShown() const { return m_mobileShell && m_panel == Panel::Settings; }
+    //! The record page holds the record view under the sheet of its chats: a record that
+    //! opens with its chats (or had them asked for), while they are not shown instead.
+    bool chatsSheetShown() const { return recordPageShown() && !m_layout.chatsInstead && chatsWanted(); }
     //! Chats wanted for the open record: the chats flag when set, else whether the record
     //! opens beside its chats.
     bool chatsWanted() const;

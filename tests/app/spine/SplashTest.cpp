@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellum::test {
 
 using app::ServicePriority;
@@ -74,6 +76,14 @@ struct Fixture
         return d;
     }
     bool started(const std::string& name) const { return std::find(log.begin(), log.end(), name) != log.end(); }
+    //! Who start-up finds: a signed-in user or none, and the profile and workspace.
+    void startAs(bool user, bool incomplete, bool workspace)
+    {
+        if (!user)
+            signedIn.reset();
+        profile.incomplete = incomplete;
+        profile.workspace = workspace;
+    }
 };
 
 struct StartCase
@@ -99,10 +109,7 @@ TEST(SplashTest, StartCases)
     };
     for (const auto& c : cases) {
         Fixture f;
-        if (!c.signedIn)
-            f.signedIn.reset();
-        f.profile.incomplete = c.incomplete;
-        f.profile.workspace = c.workspace;
+        f.startAs(c.signedIn, c.incomplete, c.workspace);
         SplashCubit cubit(f.deps());
         await(cubit.initialize());
         settle();
@@ -113,6 +120,109 @@ TEST(SplashTest, StartCases)
         EXPECT_EQ(f.started("ChatService"), c.dataServices) << c.name;
         EXPECT_EQ(f.started("ChatUsageService"), c.dataServices) << c.name;
     }
+}
+
+namespace {
+
+int countOf(const std::vector<std::string>& log, const std::string& name)
+{
+    return int(std::count(log.begin(), log.end(), name));
+}
+
+} // namespace
+
+// Start-up that ended on the sign-in or a set-up page starts the data services once the
+// user's services have started, the profile is complete and a workspace became current,
+// without a second start-up; a user who had a workspace at start-up has nothing held and
+// is not started again.
+TEST(SplashTest, DataServicesHeldOnTheSignInAndSetUpPagesStartWhenTheFirstWorkspaceBecomesCurrent)
+{
+    struct HeldCase
+    {
+        const char* name;
+        bool signedIn, incomplete, workspace;
+        bool held;
+        //! Start-up checks the device; a sign-in in this run checks it itself.
+        int deviceChecks;
+    };
+    const HeldCase cases[] = {
+        {"no user", false, true, false, true, 0},
+        {"incomplete profile", true, true, false, true, 1},
+        {"no workspace", true, false, false, true, 1},
+        {"complete", true, false, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.startAs(c.signedIn, c.incomplete, c.workspace);
+        int checks = 0;
+        f.verification = [&checks] {
+            ++checks;
+            return Future<bool>::ready(true);
+        };
+        std::function<void()> watched;
+        int registrations = 0;
+        auto d = f.deps();
+        d.watchWorkspace = [&](std::function<void()> hook) {
+            ++registrations;
+            watched = std::move(hook);
+        };
+        SplashCubit cubit(d);
+        await(cubit.initialize());
+        settle();
+        EXPECT_EQ(cubit.dataServicesHeld(), c.held) << c.name;
+        EXPECT_EQ(registrations, c.held ? 1 : 0) << c.name;
+        EXPECT_EQ(f.started("ChatService"), !c.held) << c.name;
+        const QString routeBefore = cubit.route();
+        const QStringList statesBefore = cubit.history();
+        if (watched) {
+            // Each of these lacks one condition and starts nothing.
+            f.profile.workspace = true;
+            watched();
+            settle();
+            if (!c.signedIn) {
+                f.signedIn = app::AuthUser{"u1", "a@b.c"};
+                watched();
+                settle();
+                EXPECT_FALSE(f.started("ChatService")) << c.name << ": before the user's services started";
+                await(f.org.initialize());
+                await(f.user.initialize());
+            }
+            watched();
+            settle();
+            EXPECT_EQ(f.started("ChatService"), !c.incomplete) << c.name;
+            f.profile.incomplete = false;
+            watched();
+            settle();
+        }
+        cubit.startHeldDataServices();
+        settle();
+        EXPECT_EQ(countOf(f.log, "ChatService"), 1) << c.name;
+        EXPECT_EQ(countOf(f.log, "ChatUsageService"), 1) << c.name;
+        EXPECT_FALSE(cubit.dataServicesHeld()) << c.name;
+        EXPECT_EQ(checks, c.deviceChecks) << c.name;
+        // The pages took the user on: the finished start-up does not route again.
+        EXPECT_EQ(cubit.route(), routeBefore) << c.name;
+        EXPECT_EQ(cubit.history(), statesBefore) << c.name;
+    }
+}
+
+TEST(SplashTest, AWorkspaceMadeCurrentAfterItsStartUpIsGoneStartsNothing)
+{
+    Fixture f;
+    f.profile.workspace = false;
+    std::function<void()> watched;
+    auto d = f.deps();
+    d.watchWorkspace = [&](std::function<void()> hook) { watched = std::move(hook); };
+    {
+        SplashCubit cubit(d);
+        await(cubit.initialize());
+        settle();
+    }
+    ASSERT_TRUE(watched);
+    f.profile.workspace = true;
+    watched();
+    settle();
+    EXPECT_FALSE(f.started("ChatService"));
 }
 
 TEST(SplashTest, CoreFailureEndsInTheErrorState)

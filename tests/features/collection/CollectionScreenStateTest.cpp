@@ -446,37 +446,36 @@ TEST_F(ScreenTest, TheNarrowShellPushesTheOpenPanelAndTheWideOneTakesItBack)
     EXPECT_EQ(screen->panel(), CollectionScreenState::Panel::Settings);
 }
 
-TEST_F(ScreenTest, TheNarrowRecordPageOfARecordThatOpensWithItsChatsIsTheDraftChatsSheet)
+TEST_F(ScreenTest, OnTheNarrowShellADraftWithChatsShowsTheRecordUnderTheSheetOfItsChats)
 {
     records.insert_or_assign("draft", record("draft", "c1", true));
     struct Case
     {
         const char* name;
         const char* record;
-        bool narrow;
+        bool mobile;
+        bool askChats;
         bool sheet;
     };
-    const std::vector<Case> cases = {
-        {"a draft with chats on the narrow shell", "draft", true, true},
-        {"a reviewed record on the narrow shell", "r1", true, false},
-        {"a draft with chats on the wide shell", "draft", false, false},
+    const Case cases[] = {
+        {"a draft with chats on the narrow shell", "draft", true, false, true},
+        {"its chats asked for show instead", "draft", true, true, false},
+        {"the wide shell shows the panel", "draft", false, false, false},
+        {"a record without chats", "r1", true, false, false},
     };
     for (const Case& c : cases) {
-        auto screen = open(QString::fromLatin1(c.record), false, c.narrow ? 480 : 1000);
-        screen->setMobileShell(c.narrow);
+        auto screen = open(QString::fromLatin1(c.record), false, 480);
         ASSERT_TRUE(eventually([&] { return screen->recordUid() == QLatin1String(c.record); })) << c.name;
-        EXPECT_EQ(screen->chatsSheetPage(), c.sheet) << c.name;
+        QSignalSpy geometry(screen.get(), &CollectionScreenState::geometryChanged);
+        screen->setMobileShell(c.mobile);
+        if (c.askChats)
+            screen->openRecordChats();
+        EXPECT_EQ(screen->chatsSheetShown(), c.sheet) << c.name;
+        EXPECT_EQ(screen->property("chatsSheetShown").toBool(), c.sheet) << c.name;
+        if (c.mobile) {
+            EXPECT_GE(geometry.count(), 1) << c.name;
+        }
     }
-    auto screen = open(QStringLiteral("draft"), false, 480);
-    screen->setMobileShell(true);
-    ASSERT_TRUE(eventually([&] { return screen->chatsSheetPage(); }));
-    QSignalSpy geometry(screen.get(), &CollectionScreenState::geometryChanged);
-    screen->setMobileShell(false);
-    EXPECT_FALSE(screen->chatsSheetPage()) << "widened, the record stands beside its chats";
-    EXPECT_GE(geometry.count(), 1) << "the page hears of it";
-    screen->setMobileShell(true);
-    screen->closePanel(true);
-    EXPECT_FALSE(screen->chatsSheetPage()) << "no record, no sheet";
 }
 
 TEST_F(ScreenTest, NothingRunsOnceTheScreenHasEnded)

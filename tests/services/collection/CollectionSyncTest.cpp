@@ -14,6 +14,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace pellum::test {
 namespace {
 
@@ -547,6 +551,35 @@ TEST_F(CollectionSyncTest, SeedOptionsShapeTheFieldsValuesAndMembers)
     EXPECT_THROW(m_server->seedCollection({{"organisation", m_org.toStdString()}, {"user", m_userId},
                                            {"date_type", "hourly"}}),
                  std::exception);
+}
+
+//! The covers the seed names cycle through as many kinds as asked for, oldest record first.
+TEST_F(CollectionSyncTest, TheSeedsCoversCycleThroughTheKindsAskedFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int> kinds;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"every kind by default", std::nullopt, {"image", "thumbnail", "pdf", "image", "thumbnail", "pdf"}},
+        {"images only", 1, {"image", "image", "image", "image", "image", "image"}},
+        {"images and videos", 2, {"image", "thumbnail", "image", "thumbnail", "image", "thumbnail"}},
+        {"out of range is every kind", 7, {"image", "thumbnail", "pdf", "image", "thumbnail", "pdf"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        nlohmann::json request = {{"organisation", m_org.toStdString()}, {"user", m_userId},
+                                  {"uid", "covered-" + std::to_string(n++)}, {"records", 6}, {"covers", 6}};
+        if (c.kinds)
+            request["cover_kinds"] = *c.kinds;
+        const nlohmann::json seeded = m_server->seedCollection(request);
+        std::vector<std::string> kinds;
+        for (const auto& object : seeded["cover_files"])
+            kinds.push_back(object["kind"].get<std::string>());
+        EXPECT_EQ(kinds, c.expected) << c.name;
+    }
 }
 
 } // namespace collection_seed_test
