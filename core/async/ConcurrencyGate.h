@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "core/async/Guarded.h"
 #include "core/async/Scheduler.h"
 
 #include <cstddef>
@@ -17,23 +16,16 @@ namespace gate_detail {
 //! ends after its gate is gone still has somewhere to give its place back.
 struct Places
 {
-    struct Waiter
-    {
-        //! Runs in a posted step once the waiter holds a place.
-        std::function<void()> begin;
-        //! Fails the waiter's answer without beginning it; holds no place.
-        std::function<void()> refuse;
-    };
-
     explicit Places(std::size_t maximum) : limit(maximum == 0 ? 1 : maximum) {}
 
-    void take(Waiter waiter)
+    //! \a begin runs in a posted step once it holds a place.
+    void take(std::function<void()> begin)
     {
         if (taken < limit) {
             ++taken;
-            Scheduler::post(std::move(waiter.begin));
+            Scheduler::post(std::move(begin));
         } else {
-            waiters.push_back(std::move(waiter));
+            waiters.push_back(std::move(begin));
         }
     }
 
@@ -44,23 +36,21 @@ struct Places
             return;
         }
         // The oldest waiter takes over the place, so the count stays.
-        std::function<void()> next = std::move(waiters.front().begin);
+        std::function<void()> next = std::move(waiters.front());
         waiters.pop_front();
         Scheduler::post(std::move(next));
     }
 
+    //! Nothing begins from now on; the waiters are let go unanswered.
     void close()
     {
         closed = true;
-        std::deque<Waiter> refused = std::move(waiters);
         waiters.clear();
-        for (Waiter& waiter : refused)
-            waiter.refuse();
     }
 
     std::size_t limit;
     std::size_t taken = 0;
-    std::deque<Waiter> waiters;
+    std::deque<std::function<void()>> waiters;
     bool closed = false;
 };
 
@@ -76,9 +66,11 @@ struct Places
 //! place. A place is freed when its task ends, in success or failure (a task that throws
 //! before it answers included), and the caller gets the task's value or its error.
 //!
-//! Destroying the gate begins nothing more: a task still posted or waiting is refused
-//! with an OwnerGoneError and never called. Tasks already begun run on; their places
-//! live on until they end, so an owner may destroy its gate while its tasks run.
+//! Destroying the gate begins nothing more: a task still posted or waiting is never
+//! called, and its caller is never answered, as a guarded await is not resumed once its
+//! owner is gone (the gate's owner, whose work the tasks were, is going). Tasks already
+//! begun run on and answer their callers; their places live on until they end, so an
+//! owner may destroy its gate while its tasks run.
 class ConcurrencyGate
 {
 public:
@@ -93,7 +85,6 @@ public:
         Completer<T> completer;
         auto begin = [places = m_places, task = std::move(task), completer]() mutable {
             if (places->closed) {
-                completer.completeError(std::make_exception_ptr(OwnerGoneError()));
                 places->give();
                 return;
             }
@@ -110,8 +101,7 @@ public:
                 places->give();
             });
         };
-        auto refuse = [completer]() mutable { completer.completeError(std::make_exception_ptr(OwnerGoneError())); };
-        m_places->take({std::move(begin), std::move(refuse)});
+        m_places->take(std::move(begin));
         return completer.future();
     }
 

@@ -1,5 +1,4 @@
 #include "core/async/ConcurrencyGate.h"
-#include "core/async/Guarded.h"
 #include "core/async/Scheduler.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +10,6 @@
 using namespace pellum;
 
 namespace concurrency_gate_test {
-
-bool refusedAsOwnerGone(const Future<int>& answer)
-{
-    return answer.isReady() && answer.hasError() && async::isOwnerGone(answer.error());
-}
 
 TEST(ConcurrencyGateTest, ATaskBeginsInAPostedStepNeverInsideItsCallersTurn)
 {
@@ -51,7 +45,7 @@ struct GateOwner
     }
 };
 
-TEST(ConcurrencyGateTest, TasksStillPostedOrWaitingWhenTheGateGoesAreRefusedAndNeverBegin)
+TEST(ConcurrencyGateTest, TasksStillPostedOrWaitingWhenTheGateGoesNeverBeginAndTheirCallersAreNotResumed)
 {
     std::vector<std::string> begunByAnyone;
     Future<int> posted;
@@ -67,8 +61,9 @@ TEST(ConcurrencyGateTest, TasksStillPostedOrWaitingWhenTheGateGoesAreRefusedAndN
     }
     async::Scheduler::drain();
     EXPECT_TRUE(begunByAnyone.empty()) << "nothing began after its owner was gone";
-    EXPECT_TRUE(refusedAsOwnerGone(posted));
-    EXPECT_TRUE(refusedAsOwnerGone(waiting));
+    // The owner's coroutines waiting for them must not run on without it.
+    EXPECT_FALSE(posted.isReady());
+    EXPECT_FALSE(waiting.isReady());
 }
 
 TEST(ConcurrencyGateTest, ATaskBegunBeforeTheGateWentEndsAndItsCallerGetsItsValue)
@@ -88,14 +83,14 @@ TEST(ConcurrencyGateTest, ATaskBegunBeforeTheGateWentEndsAndItsCallerGetsItsValu
     ASSERT_EQ(begun, 1);
     gate.reset();
     async::Scheduler::drain();
-    EXPECT_TRUE(refusedAsOwnerGone(waiting)) << "the waiter is told at once, not when the place frees";
     EXPECT_FALSE(running.isReady());
     // The task gives its place back to places that outlived the gate.
     first.complete(7);
     async::Scheduler::drain();
     ASSERT_TRUE(running.isReady());
     EXPECT_EQ(running.result(), 7);
-    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(begun, 1) << "the freed place went to no waiter of the gone gate";
+    EXPECT_FALSE(waiting.isReady());
 }
 
 TEST(ConcurrencyGateTest, AFreedPlaceGoesToTheOldestWaiterInALaterStep)
@@ -125,7 +120,7 @@ TEST(ConcurrencyGateTest, AFreedPlaceGoesToTheOldestWaiterInALaterStep)
     EXPECT_EQ(b.result(), 2);
     ASSERT_TRUE(c.isReady());
     EXPECT_TRUE(c.hasError());
-    EXPECT_FALSE(async::isOwnerGone(c.error())) << "a throwing task reports its own error";
+    EXPECT_THROW(c.result(), std::runtime_error) << "a throwing task reports its own error";
     EXPECT_EQ(gate.running(), 0u);
     EXPECT_EQ(gate.waiting(), 0u);
 }
