@@ -76,6 +76,15 @@ utils::Instant lastChange(const collection::Record& record)
     return data.updatedAt.value_or(data.createdAt.value_or(utils::Instant{}));
 }
 
+//! One look-up by a field's filter; the first field that finds a record is named in
+//! \a matched.
+struct FieldLookUp
+{
+    collection::FieldValuePtr filter;
+    QString name;
+    std::optional<QString> RankedRecord::*matched;
+};
+
 int score(const RankedRecord& entry)
 {
     return entry.words + (entry.numberField ? 1 : 0) + (entry.dateField ? 1 : 0);
@@ -97,43 +106,37 @@ Future<std::vector<RankedRecord>> rankByFetches(RecordLookups& lookups, collecti
         for (collection::Record& record : co_await looking)
             ++found.add(std::move(record)).words;
     }
+    // Then one look-up per number or price field and per date field, each naming its field.
+    std::vector<FieldLookUp> byField;
     if (number) {
         for (const collection::SchemaFieldPtr& field : collection.fields()) {
-            collection::FieldValuePtr filter;
             const collection::FieldValue::Common common = collection::filterCommon(field);
             if (field->type() == FieldType::number)
-                filter = std::make_shared<collection::NumberFieldFilter>(common, std::nullopt, *number - 0.005,
-                                                                         *number + 0.005);
+                byField.push_back({std::make_shared<collection::NumberFieldFilter>(common, std::nullopt, *number - 0.005,
+                                                                                   *number + 0.005),
+                                   field->name(), &RankedRecord::numberField});
             else if (field->type() == FieldType::price)
-                filter = std::make_shared<collection::PriceFieldFilter>(common, std::nullopt, *number - 0.005,
-                                                                        *number + 0.005);
-            else
-                continue;
-            Future<std::vector<collection::Record>> looking =
-                lookups.fetchRecords(collection, {filter}, std::nullopt, 0, kPerLookUp);
-            for (collection::Record& record : co_await looking) {
-                RankedRecord& entry = found.add(std::move(record));
-                if (!entry.numberField)
-                    entry.numberField = field->name();
-            }
+                byField.push_back({std::make_shared<collection::PriceFieldFilter>(common, std::nullopt, *number - 0.005,
+                                                                                  *number + 0.005),
+                                   field->name(), &RankedRecord::numberField});
         }
     }
     if (date) {
         const auto day = std::chrono::floor<std::chrono::days>(*date);
         const utils::Instant from = day - std::chrono::days(1);
         const utils::Instant to = day + std::chrono::days(2) - std::chrono::seconds(1);
-        for (const collection::SchemaFieldPtr& field : collection.fields()) {
-            if (field->type() != FieldType::date)
-                continue;
-            collection::FieldValuePtr filter =
-                std::make_shared<collection::DateFieldFilter>(collection::filterCommon(field), from, to);
-            Future<std::vector<collection::Record>> looking =
-                lookups.fetchRecords(collection, {filter}, std::nullopt, 0, kPerLookUp);
-            for (collection::Record& record : co_await looking) {
-                RankedRecord& entry = found.add(std::move(record));
-                if (!entry.dateField)
-                    entry.dateField = field->name();
-            }
+        for (const collection::SchemaFieldPtr& field : collection.fields())
+            if (field->type() == FieldType::date)
+                byField.push_back({std::make_shared<collection::DateFieldFilter>(collection::filterCommon(field), from, to),
+                                   field->name(), &RankedRecord::dateField});
+    }
+    for (const FieldLookUp& each : byField) {
+        Future<std::vector<collection::Record>> looking =
+            lookups.fetchRecords(collection, {each.filter}, std::nullopt, 0, kPerLookUp);
+        for (collection::Record& record : co_await looking) {
+            RankedRecord& entry = found.add(std::move(record));
+            if (!(entry.*each.matched))
+                entry.*each.matched = each.name;
         }
     }
     std::vector<RankedRecord> ranked;

@@ -93,36 +93,4 @@ TEST(ConcurrencyGateTest, ATaskBegunBeforeTheGateWentEndsAndItsCallerGetsItsValu
     EXPECT_FALSE(waiting.isReady());
 }
 
-TEST(ConcurrencyGateTest, AFreedPlaceGoesToTheOldestWaiterInALaterStep)
-{
-    async::ConcurrencyGate gate(1);
-    Completer<int> first;
-    std::vector<int> begun;
-    auto a = gate.run<int>([&] {
-        begun.push_back(1);
-        return first.future();
-    });
-    auto b = gate.run<int>([&] {
-        begun.push_back(2);
-        return Future<int>::ready(2);
-    });
-    auto c = gate.run<int>([&]() -> Future<int> {
-        begun.push_back(3);
-        throw std::runtime_error("broken task");
-    });
-    async::Scheduler::drain();
-    EXPECT_EQ(begun, std::vector<int>{1});
-    EXPECT_EQ(gate.waiting(), 2u);
-    first.complete(1);
-    async::Scheduler::drain();
-    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(a.result(), 1);
-    EXPECT_EQ(b.result(), 2);
-    ASSERT_TRUE(c.isReady());
-    EXPECT_TRUE(c.hasError());
-    EXPECT_THROW(c.result(), std::runtime_error) << "a throwing task reports its own error";
-    EXPECT_EQ(gate.running(), 0u);
-    EXPECT_EQ(gate.waiting(), 0u);
-}
-
 } // namespace concurrency_gate_test

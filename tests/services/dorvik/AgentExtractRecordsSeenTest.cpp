@@ -47,13 +47,6 @@ using WireJson = nlohmann::json;
 
 const QString kAnn = QStringLiteral("@ann:pellum.test");
 
-//! The smallest valid PNG: one transparent pixel, and one more with a comment so the two
-//! photos differ.
-const std::string kPixel = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
-    "c\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xae" "B`\x82",
-    68);
-
 class AgentExtractRecordsSeenTest : public DraftLookupsStore
 {
 protected:
@@ -120,8 +113,8 @@ protected:
     void seedChat()
     {
         const std::string mira = "whatsapp_447700900123";
-        const std::string first = m_home->upload(kPixel, "image/png");
-        const std::string second = m_home->upload(kPixel + std::string(16, '\0'), "image/png");
+        const std::string first = m_home->upload(kOnePixelPng, "image/png");
+        const std::string second = m_home->upload(kOnePixelPng + std::string(16, '\0'), "image/png");
         auto photo = [&](const std::string& id, const std::string& uri, std::size_t size) {
             return WireJson{{"id", id}, {"kind", "event"}, {"sender", mira}, {"type", "m.room.message"},
                             {"content", {{"msgtype", "m.image"}, {"body", id + ".png"}, {"url", uri},
@@ -136,8 +129,8 @@ protected:
               {{{"kind", "event"}, {"sender", mira}, {"type", "m.room.member"},
                 {"state_key", "@" + mira + ":pellum.test"},
                 {"content", {{"membership", "join"}, {"displayname", "Mira Jones"}}}},
-               photo("cake1", first, kPixel.size()),
-               photo("cake2", second, kPixel.size() + 16),
+               photo("cake1", first, kOnePixelPng.size()),
+               photo("cake2", second, kOnePixelPng.size() + 16),
                {{"id", "order"},
                 {"sender", mira},
                 {"body", "Hi, I am Mira Jones. I would like this cake for €45.50, delivered on 12 June 2026. "
