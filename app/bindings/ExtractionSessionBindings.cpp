@@ -31,9 +31,13 @@
 #include "services/extraction/runner/MediaExpander.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/extraction/session/ExtractionLauncher.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/models/MatrixFile.h"
 #include "services/location/service/LocationService.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
+
+#include <QtCore/QFile>
 
 namespace pellum::app {
 
@@ -103,8 +107,9 @@ private:
 };
 
 //! The record lookups of drafting and the agent's record search over the collection
-//! service, among the signed-in user's reviewed records and own drafts. The ranking reads
-//! the words of a query one by one through the collection's text search.
+//! service, among the signed-in user's reviewed records and own drafts. The ranking is
+//! made of the same page look-ups (`dorvik::rankByFetches`); the lookups outlive the
+//! runner's calls.
 class CollectionRecordLookups final : public dorvik::RecordLookups
 {
 public:
@@ -112,32 +117,9 @@ public:
                                                          std::optional<utils::Instant> date, std::optional<double> number,
                                                          std::optional<QString> query) override
     {
-        (void)date;
-        (void)number;
-        std::vector<dorvik::RankedRecord> ranked;
-        if (!query || !collection::CollectionService::exists())
-            co_return ranked;
-        QStringList words = query->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        words.removeDuplicates();
-        std::map<QString, dorvik::RankedRecord> byUid;
-        for (const QString& word : words) {
-            collection::EntityQuery each = queryOf(collection, {}, word);
-            each.limit = 50;
-            Future<std::vector<collection::Record>> reading = collection::CollectionService::instance().getEntities(each);
-            for (collection::Record& record : co_await reading) {
-                dorvik::RankedRecord& entry = byUid.try_emplace(record.uid(), dorvik::RankedRecord{record, 0, 0, std::nullopt, std::nullopt}).first->second;
-                ++entry.words;
-                entry.wordsAsked = static_cast<int>(words.size());
-            }
-        }
-        for (auto& [uid, entry] : byUid)
-            ranked.push_back(std::move(entry));
-        std::stable_sort(ranked.begin(), ranked.end(), [](const dorvik::RankedRecord& a, const dorvik::RankedRecord& b) {
-            return a.words > b.words;
-        });
-        if (ranked.size() > 10)
-            ranked.erase(ranked.begin() + 10, ranked.end());
-        co_return ranked;
+        if (!collection::CollectionService::exists())
+            return Future<std::vector<dorvik::RankedRecord>>::ready({});
+        return dorvik::rankByFetches(*this, std::move(collection), date, number, std::move(query));
     }
     Future<std::vector<collection::Record>> fetchRecords(collection::Collection collection,
                                                          std::vector<collection::FieldValuePtr> filters,
@@ -247,10 +229,8 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
 {
     using collection::CollectionService;
     extraction::ExtractionKnownRecords::Lookups lookups;
-    // The collection service lists a room's records only by the messages they were made
-    // from: the per-room part of the block stays empty.
-    lookups.forPair = [](const QString&, const QString&, int, const collection::ReviewScope&) {
-        return Future<std::vector<collection::Record>>::ready({});
+    lookups.forPair = [](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
+        return CollectionService::instance().recordsLinkedToRoom(collection, limit, room, scope);
     };
     lookups.forEvents = [](const QString& room, const QString& collection, const std::set<QString>& ids,
                            const collection::ReviewScope& scope) {
@@ -280,22 +260,50 @@ std::shared_ptr<location::LocationService> unowned(location::LocationService& pl
     return std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
 }
 
-//! Reads of chat media for the runner. Chat media are not read for background runs on
-//! this device yet: each read fails, and the runner counts the file as not read.
+//! The bytes of \a event's medium, downloaded into the chat media cache through \a access
+//! when not there yet; a medium over the attachment limit is not read.
+Future<QByteArray> chatMediumBytes(files::ChatMediaAccess access, chat::ChatEvent event)
+{
+    auto medium = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(event));
+    Future<bool> downloading = medium->download(access, {}, dorvik::AttachmentResolver::kMaxBytes);
+    const bool downloaded = co_await downloading;
+    const std::shared_ptr<files::AppFile> local = medium->localFile();
+    if (!downloaded || !local)
+        throw StateError("the medium of message " + event.id().toStdString() + " could not be downloaded");
+    QFile file(local->path());
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError("the medium of message " + event.id().toStdString() + " could not be read");
+    co_return file.readAll();
+}
+
+//! Reads of chat media while the AI service is not set up: each read fails, and the
+//! runner counts the file as not read.
 Future<QString> mediaNotRead(const chat::ChatEvent&)
 {
-    return Future<QString>::failed(std::make_exception_ptr(StateError("chat media are not read for extraction here")));
+    return Future<QString>::failed(std::make_exception_ptr(StateError("the AI service is not set up")));
+}
+
+//! The runner's media reads: the AI service's describe, transcribe and read-document
+//! calls on the downloaded media, kept in its media-readings table.
+std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::ChatMediaAccess access)
+{
+    dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
+    if (!ai)
+        return std::make_shared<extraction::CachingMediaReader>(mediaNotRead, mediaNotRead, mediaNotRead);
+    return extraction::CachingMediaReader::overService(
+        ai->service(), [access](const chat::ChatEvent& event) { return chatMediumBytes(access, event); });
 }
 
 //! The runner's ports over the program's services.
-extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places)
+extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
+                                              const files::ChatMediaAccess& media)
 {
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
         return chat::ChatService::instance().fetchRange(std::move(room), std::move(from), std::move(to));
     };
-    p.media = std::make_shared<extraction::CachingMediaReader>(mediaNotRead, mediaNotRead, mediaNotRead);
+    p.media = mediaReader(media);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
         return chat::ContactCardReader::shared().readIn(events);
     };
@@ -325,10 +333,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.unlisted = std::make_shared<dorvik::UnlistedValues>();
     p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
         unowned(places), [](const QString&) { return std::optional<QString>(); });
-    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>([](chat::ChatEventPtr event) {
-        return Future<dorvik::FetchedFile>::failed(std::make_exception_ptr(
-            StateError("the file of message " + event->id().toStdString() + " is not fetched for extraction here")));
-    });
+    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(media);
     p.drafting.resolver.contacts.contacts = unowned(contacts);
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
         return chat::ContactCardReader::shared().cached(event);
@@ -394,7 +399,8 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
-                                                                       std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging)
+                                                                       std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
+                                                                       files::ChatMediaAccess media)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
@@ -411,9 +417,9 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
     p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice()); };
-    p.sessionPorts = [&contacts, &places](ExtractionRunPtr, QString) {
+    p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places));
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));
         ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
             return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));

@@ -15,6 +15,7 @@
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
+#include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
 #include "app/root/AppLifecycle.h"
@@ -403,7 +404,8 @@ QWindow* Program::start()
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
-                                        [root = &p.root] { return root->openContactStaging(); });
+                                        [root = &p.root] { return root->openContactStaging(); },
+                                        ChatMediaStore::access());
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));

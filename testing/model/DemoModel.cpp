@@ -261,7 +261,10 @@ struct FillSource
 {
     DemoFacts facts;
     std::string messageId;
+    //! The ids of the messages that carry the record's files.
     std::vector<std::string> files;
+    //! Every message the record comes from, in chat order: its own and its files'.
+    std::vector<std::string> messageIds;
     std::string text;
     std::string summary;
 };
@@ -360,7 +363,10 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
             return firstOf(source.facts.emails);
         if (hasWord(w, {"date", "day", "when", "deadline", "birthday", "due"})) {
             const std::string date = firstOf(source.facts.dates);
-            return str(schema, "format") == "date" || str(schema, "pattern").find("\\d{4}") != std::string::npos ? isoDate(date) : date;
+            // Gemini's schemas carry no pattern or format: their description names it.
+            const bool iso = str(schema, "format") == "date" || str(schema, "pattern").find("\\d{4}") != std::string::npos
+                             || str(schema, "description").find("YYYY-MM-DD") != std::string::npos;
+            return iso ? isoDate(date) : date;
         }
         if (hasWord(w, {"amount", "price", "cost", "total", "fee", "budget", "sum", "rent"}))
             return firstOf(source.facts.amounts);
@@ -442,7 +448,7 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
         if (hasWord(keyWords, {"file", "files", "attachment", "attachments", "image", "images", "photo", "photos", "media"}))
             return Json(source.files);
         if (hasWord(keyWords, {"message", "messages", "source", "sources"}) && !source.messageId.empty() && typeOf(items) == "string")
-            return Json::array({source.messageId});
+            return source.messageIds.empty() ? Json::array({source.messageId}) : Json(source.messageIds);
         if (typeOf(items) == "string") {
             Json one = fill(items, key, source, false);
             return one.is_string() && !one.get<std::string>().empty() ? Json::array({one}) : Json::array();
@@ -782,12 +788,21 @@ Decision decide(const Conversation& c, const std::string& idBase)
                 source.messageId = messages[i].id;
                 source.text = messages[i].content;
                 source.summary = summaryOf(source.facts);
-                // Files of the same sender's messages next to this one.
-                for (std::size_t j = i; j < messages.size() && messages[j].senderName == messages[i].senderName; ++j)
-                    if (j == i || readFacts(messages[j].content).any() == false)
-                        source.files.insert(source.files.end(), messages[j].files.begin(), messages[j].files.end());
+                // Files of this message and of the same sender's messages next to it, named
+                // by the messages that carry them; those messages are the record's too.
+                source.messageIds = {source.messageId};
+                if (!messages[i].files.empty())
+                    source.files.push_back(messages[i].id);
+                for (std::size_t j = i + 1; j < messages.size() && messages[j].senderName == messages[i].senderName; ++j)
+                    if (!messages[j].files.empty() && !readFacts(messages[j].content).any()) {
+                        source.files.push_back(messages[j].id);
+                        source.messageIds.push_back(messages[j].id);
+                    }
                 for (std::size_t j = i; j-- > 0 && messages[j].senderName == messages[i].senderName && !readFacts(messages[j].content).any();)
-                    source.files.insert(source.files.begin(), messages[j].files.begin(), messages[j].files.end());
+                    if (!messages[j].files.empty()) {
+                        source.files.insert(source.files.begin(), messages[j].id);
+                        source.messageIds.insert(source.messageIds.begin(), messages[j].id);
+                    }
                 records.push_back(fill(schemaAt(draft->schema, path).value("items", Json::object()), "record", source, true));
             }
             if (!records.empty()) {

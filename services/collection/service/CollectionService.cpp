@@ -682,6 +682,14 @@ Future<std::vector<Record>> CollectionService::recordsLinkedToEvents(QString col
     co_return co_await read;
 }
 
+Future<std::vector<Record>> CollectionService::recordsLinkedToRoom(QString collection, int limit, QString roomId,
+                                                                   ReviewScope scope)
+{
+    Future<std::vector<Record>> read = repository().local().records().linkedToRoom(
+        std::move(collection), limit, repository().currentOrganisation(), std::move(roomId), std::move(scope));
+    co_return co_await read;
+}
+
 Future<int> CollectionService::countEntities(EntityQuery query)
 {
     query.organisation = repository().currentOrganisation();

@@ -199,6 +199,9 @@ public:
     //! empty list.
     Future<std::vector<Record>> recordsLinkedToEvents(QString collection, QStringList eventIds, QString roomId,
                                                       ReviewScope scope);
+    //! The current workspace's live records of \a collection in \a scope with a chat link
+    //! into \a roomId: latest activity first, then by uid; at most \a limit.
+    Future<std::vector<Record>> recordsLinkedToRoom(QString collection, int limit, QString roomId, ReviewScope scope);
     //! The number of the current workspace's records the query selects (the query's
     //! workspace is set here; its scope defaults to reviewed records only).
     Future<int> countEntities(EntityQuery query);

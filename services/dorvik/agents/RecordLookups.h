@@ -63,6 +63,17 @@ public:
                                                      std::vector<collection::SchemaFieldPtr> locationFields) = 0;
 };
 
+//! `findRanked` made of \a lookups' own `fetchRecords`, one look-up after another (offset 0,
+//! at most 50 records each): one per distinct lower-cased word of \a query, then one per
+//! number or price field of \a collection in schema order (\a number within 0.005 either
+//! way), then one per date field (from midnight UTC of the day before \a date's calendar
+//! day through the last second of the day after). The first field in schema order that
+//! matched is the one named. Ties on the score go to the latest change (update time, else
+//! creation time). \a lookups must outlive the answer.
+Future<std::vector<RankedRecord>> rankByFetches(RecordLookups& lookups, collection::Collection collection,
+                                                std::optional<utils::Instant> date, std::optional<double> number,
+                                                std::optional<QString> query);
+
 //! Why \a query cannot be searched as text: a word of the form YYYY-MM or YYYY-MM-DD
 //! ("Dates are not searched as text: put a date in `date`."), or nothing that makes a
 //! search term ("`query` contains nothing searchable — use letters or digits."); none

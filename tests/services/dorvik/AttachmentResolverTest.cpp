@@ -179,6 +179,8 @@ TEST_F(AttachmentResolverTest, EachMessageIsFetchedOnceAFailureIncludedAndThreeR
     auto b = resolver.resolve(first, Json::parse(R"(["$photo3", "$photo1", "$lost"])"), messages, all);
     EXPECT_EQ(resolver.gate().running(), 3u);
     EXPECT_EQ(resolver.gate().waiting(), 2u);
+    // The fetches that took a place begin in posted steps of their own.
+    ::pellum::test::settle();
     EXPECT_EQ(fetches.pending.size(), 3u);
     EXPECT_TRUE(fetches.pending.count("$photo1") && fetches.pending.count("$photo2") && fetches.pending.count("$photo3"));
     fetches.pending.at("$photo2").complete(FetchedFile{fileNamed("p2.jpg", FileType::image, "image/jpeg")});
@@ -243,6 +245,8 @@ TEST(ConcurrencyGateTest, AFailedTaskFreesItsPlaceAndWaitersStartInArrivalOrder)
         started.push_back(3);
         throw StateError("broken task");
     });
+    EXPECT_TRUE(started.empty()) << "a task never starts inside its caller's turn";
+    async::Scheduler::drain();
     EXPECT_EQ(started, std::vector<int>{1});
     EXPECT_EQ(gate.waiting(), 2u);
     first.completeError(RecoverableError("first failed"));

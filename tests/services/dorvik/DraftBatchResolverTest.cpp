@@ -732,6 +732,8 @@ TEST_F(DraftBatchResolverTest, ParallelBatchesHoldAKeyOnceAndLoseNoOutcome)
                                                                             Json::parse(R"({"title":"Elm"})"), 2)},
                                    context());
     auto second = resolver->resolve({request(flats, ids, fields, 1)}, context());
+    // The download begins in a posted step of its own.
+    ::pellum::test::settle();
     // Both batches wait on the one shared download of the photo.
     EXPECT_FALSE(first.isReady());
     EXPECT_FALSE(second.isReady());

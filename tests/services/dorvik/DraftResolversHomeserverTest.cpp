@@ -41,12 +41,6 @@ using pellum::test::await;
 using pellum::test::spinUntil;
 using WireJson = nlohmann::json;
 
-//! The smallest valid PNG: one transparent pixel.
-const std::string kPixel = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
-    "c\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xae" "B`\x82",
-    68);
-
 //! The homeserver stand-in in process, two rooms of one conversation seeded on it, the
 //! user "ann" signed in, file roots in a temporary folder and the chat download wired to
 //! the stand-in.
@@ -106,7 +100,7 @@ protected:
     void seedConversation()
     {
         const std::string video = upload(std::string(4000, 'v'), "video/mp4");
-        const std::string biggerBytes = kPixel + std::string(3000, '\0');
+        const std::string biggerBytes = kOnePixelPng + std::string(3000, '\0');
         m_planSize = biggerBytes.size();
         const std::string bigger = upload(biggerBytes, "image/png");
         const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lena Vogel\r\nTEL:+49 151 23456704\r\n"

@@ -65,12 +65,14 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
 
     const Json& records = (*arguments)["records"]["listings"];
     ASSERT_EQ(records.size(), 1u) << "one message holds facts";
-    EXPECT_EQ(records[0]["message_ids"], Json::parse(R"(["$offer1:pellum.test"])"));
+    EXPECT_EQ(records[0]["message_ids"], Json::parse(R"(["$photo1:pellum.test", "$offer1:pellum.test"])"))
+        << "the photo's message is the record's too";
     const Json& fields = records[0]["fields"];
     EXPECT_EQ(fields["rent"], Json::parse(R"({"amount": 1200.0, "currency": "EUR"})"));
     EXPECT_EQ(fields["available_from"], "2026-04-01");
     EXPECT_EQ(fields["address"], Json::parse(R"({"lat": 52.5386, "lng": 13.4096})")) << "copied from the tag";
-    EXPECT_EQ(fields["photos"], Json::parse(R"(["mxc://pellum.test/photo1"])")) << "the sender's photo just before";
+    EXPECT_EQ(fields["photos"], Json::parse(R"(["$photo1:pellum.test"])"))
+        << "the sender's photo just before, named by its message";
     EXPECT_EQ(fields["landlord"], Json::parse(R"({"sender": "$offer1:pellum.test"})"));
     EXPECT_FALSE(fields.contains("agent")) << "team members are not offered";
     int parsed = 0;

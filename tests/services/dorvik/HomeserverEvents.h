@@ -14,6 +14,9 @@ class SignedInHomeserver;
 
 namespace pellum::dorvik::test {
 
+//! The smallest valid PNG: one transparent pixel.
+extern const std::string kOnePixelPng;
+
 //! The text under \a key, empty when there is none.
 std::string textAt(const nlohmann::json& object, const char* key);
 

@@ -8,10 +8,9 @@
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
 #include "tests/services/extraction/CommitTestSupport.h"
+#include "tests/services/extraction/PostgrestReadBack.h"
 #include "tests/services/supabase/CollectionBackendFixture.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryFile>
 
 #include <cstdio>
 
@@ -167,16 +166,7 @@ TEST_F(CommitStandInTest, TheAnswerNamesWhatTheTablesHold)
                      {"changes", {{{"uid", outcome.changes[0].toStdString()}, {"record_uid", uuid(1)}, {"name", "Ava"}}}},
                      {"gone", {uuid(4)}},
                      {"counts", plain(outcome.counts.toJson())}};
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write(QByteArray::fromStdString(expected.dump()));
-    file.flush();
-    QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start(QStringLiteral("node"), {QString::fromUtf8(reader), QString::fromStdString(m_server->url()),
-                                        QString::fromStdString(m_owner.session.accessToken), file.fileName()});
-    ASSERT_TRUE(node.waitForFinished(120000)) << "node did not finish";
-    EXPECT_EQ(node.exitCode(), 0) << node.readAll().toStdString();
+    expectNodeCheckPasses(QString::fromUtf8(reader), *m_server, m_owner.session.accessToken, expected);
 }
 
 } // namespace

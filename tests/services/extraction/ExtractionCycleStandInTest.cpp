@@ -24,6 +24,7 @@
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "testing/model/ModelServer.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
+#include "tests/services/extraction/PostgrestReadBack.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -156,8 +157,9 @@ protected:
                    database::Value(QStringLiteral("Order %1 from Anna Berg").arg(i)), database::Value(start + i * 1'000)});
     }
 
-    //! The model's answer to one chunk of \a room: one draft per message id, then its report.
-    void answerChunk(const QString& room, const std::vector<QString>& ids)
+    //! The model's answer to one chunk of \a room: one draft per message id, then its
+    //! report (\a report, else "done" with a summary of the room).
+    void answerChunk(const QString& room, const std::vector<QString>& ids, std::optional<nlohmann::json> report = {})
     {
         nlohmann::json fresh = nlohmann::json::array();
         for (const QString& id : ids)
@@ -169,9 +171,11 @@ protected:
         m_model->enqueueReply(model::Format::openAi, drafting);
         model::ScriptedReply reporting;
         reporting.id = "chatcmpl-report";
-        const nlohmann::json report{{"outcome", "done"},
-                                    {"summaries", {{{"room", room.toStdString()}, {"summary", "orders"}, {"digest", "o"}}}}};
-        reporting.toolCalls = {{"call_report", "report", {report.dump()}, ""}};
+        if (!report)
+            report = nlohmann::json{
+                {"outcome", "done"},
+                {"summaries", {{{"room", room.toStdString()}, {"summary", "orders"}, {"digest", "o"}}}}};
+        reporting.toolCalls = {{"call_report", "report", {report->dump()}, ""}};
         m_model->enqueueReply(model::Format::openAi, reporting);
     }
 
@@ -290,6 +294,24 @@ protected:
             return staging;
         };
         return ExtractionLauncher(std::move(p));
+    }
+
+    //! A scheduled run of collection c1 over \a rooms from two hours ago; carrying \a resume on.
+    ExtractionLauncher::Launch backgroundLaunch(const std::vector<QString>& rooms, ExtractionRunPtr resume = nullptr) const
+    {
+        ExtractionLauncher::Launch launch;
+        launch.collections = {m_collection};
+        launch.organisation = m_org;
+        launch.rooms = rooms;
+        launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
+        launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
+        StartsByRoom starts;
+        for (const QString& room : rooms)
+            starts[room] = {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}};
+        launch.starts = std::move(starts);
+        launch.resume = std::move(resume);
+        launch.trigger = ExtractionTrigger::scheduled;
+        return launch;
     }
 
     Future<void> save(ExtractionRunPtr run)
@@ -436,25 +458,6 @@ void reportOnly(model::ModelServer& server, const QString& room)
     server.enqueueReply(model::Format::openAi, reporting);
 }
 
-//! A new run (or \a resume carried on) over \a rooms from two hours ago.
-ExtractionLauncher::Launch launchOver(const QString& organisation, const Collection& collection,
-                                      std::vector<QString> rooms, ExtractionRunPtr resume)
-{
-    ExtractionLauncher::Launch launch;
-    launch.collections = {collection};
-    launch.organisation = organisation;
-    StartsByRoom starts;
-    for (const QString& room : rooms)
-        starts[room][collection.uid()] = utils::nowInstant() - std::chrono::hours(2);
-    launch.rooms = std::move(rooms);
-    launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
-    launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
-    launch.starts = std::move(starts);
-    launch.resume = std::move(resume);
-    launch.trigger = ExtractionTrigger::scheduled;
-    return launch;
-}
-
 //! The message ids a model request carried, by room prefix ("$r1-", ...).
 std::set<std::string> roomsAsked(const model::CapturedRequest& request)
 {
@@ -499,7 +502,7 @@ TEST_F(ExtractionCycleStandInTest, ARunDroppedByAProcessThatDiedIsTakenOverAfter
     messages(second, 200);
     answerChunk(first, {QStringLiteral("$r1-7")});
     answerChunk(second, {QStringLiteral("$r2-9")});
-    auto launchOf = [&](ExtractionRunPtr resume) { return launchOver(m_org, m_collection, {first, second}, std::move(resume)); };
+    auto launchOf = [&](ExtractionRunPtr resume) { return backgroundLaunch({first, second}, std::move(resume)); };
     QString uid;
     {
         ExtractionLaunch launched = await(launcher(first).launch(launchOf(nullptr)));
@@ -539,6 +542,95 @@ TEST_F(ExtractionCycleStandInTest, ARunDroppedByAProcessThatDiedIsTakenOverAfter
                               + "' AND room_id = '" + room.toStdString() + "'"),
                   "1");
     EXPECT_EQ(backendText("SELECT count(*) FROM collection_records WHERE run = '" + uid.toStdString() + "'"), "2");
+}
+
+TEST_F(ExtractionCycleStandInTest, ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest)
+{
+    const QString room = QStringLiteral("!r1");
+    messages(room, 10);
+    const nlohmann::json partial{{"outcome", "partial"},
+                                 {"stopped_after", "$r1-5"},
+                                 {"summaries", {{{"room", "!r1"}, {"summary", "the first five"}, {"digest", "o"}}}}};
+    answerChunk(room, {QStringLiteral("$r1-1"), QStringLiteral("$r1-3"), QStringLiteral("$r1-4")}, partial);
+
+    ExtractionLaunch launched = await(launcher(room).launch(backgroundLaunch({room})));
+    ASSERT_TRUE(launched.session);
+    ASSERT_EQ(launched.chunks.size(), 1u);
+    const std::optional<ExtractionRunResult> step = await(launched.session->runNextStep({}, {}));
+    ASSERT_TRUE(step.has_value());
+    EXPECT_FALSE(step->error.has_value()) << step->error.value_or(QString()).toStdString();
+    EXPECT_EQ(step->drafted.size(), 3u);
+    ASSERT_EQ(step->leftover.size(), 1u) << "what the model did not reach is left for a later chunk";
+    EXPECT_EQ(step->leftover[0]->roomId(), room);
+    EXPECT_EQ(step->leftover[0]->messageCount(), 5);
+    EXPECT_TRUE(step->leftover[0]->needsReading());
+    await(repo().sync());
+
+    const std::string uid = launched.session->run()->uid().toStdString();
+    const std::string ofRun = " WHERE run = '" + uid + "'";
+    EXPECT_EQ(backendText("SELECT count(*) FROM collection_records" + ofRun), "3");
+    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_coverage" + ofRun), "1");
+    EXPECT_EQ(backendText("SELECT to_event_id FROM extraction_coverage" + ofRun), "$r1-5");
+    EXPECT_EQ(backendText("SELECT status FROM extraction_coverage" + ofRun), "done");
+
+    const std::vector<model::CapturedRequest> asked = m_model->requests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].header("x-autopilot"), "true") << "background work is marked as such";
+    EXPECT_EQ(asked[0].body.value("reasoning_effort", ""), "low");
+
+    // The same tables, read by a client written elsewhere.
+    nlohmann::json records = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        records.push_back({{"run", uid}, {"collection", "c1"}, {"reviewed", false}});
+    expectReadByPostgrestJs(
+        *m_server, m_backend->session()->accessToken,
+        nlohmann::json::array(
+            {{{"table", "collection_records"}, {"eq", {{"run", uid}}}, {"rows", records}},
+             {{"table", "extraction_coverage"},
+              {"eq", {{"run", uid}}},
+              {"rows", {{{"room_id", "!r1"}, {"from_event_id", "$r1-1"}, {"to_event_id", "$r1-5"}, {"status", "done"}}}}}}));
+}
+
+TEST_F(ExtractionCycleStandInTest, AnotherDevicesRunIsTakenOverHereAndTheBackendShowsItsProgressAddedUp)
+{
+    // Another desktop planned 1,000 messages and had 400 left; 500 are left to read here.
+    messages(QStringLiteral("!r1"), 500);
+    ExtractionRunMake make;
+    make.organisation = m_org;
+    make.uid = QStringLiteral("run-elsewhere");
+    make.device = QStringLiteral("OTHER-DEVICE");
+    make.triggerSource = ExtractionTrigger::scheduled;
+    make.status = ExtractionRunStatus::running;
+    make.startedAt = utils::nowInstant() - std::chrono::hours(1);
+    make.chunksPlanned = 5;
+    make.chunksDone = 3;
+    make.progress = Json{{"planned", {{"messages", 1000}}}, {"remaining", {{"messages", 400}, {"chunks", 2}}}};
+    await(repo().startRun(std::make_shared<ExtractionRun>(std::move(make), systemWallClock())));
+    restartRepository();
+    const std::vector<ExtractionRun> stored = await(repo().runsByUids({QStringLiteral("run-elsewhere")}));
+    ASSERT_EQ(stored.size(), 1u);
+
+    ExtractionLaunch carried = await(launcher(QStringLiteral("!r1"))
+                                         .launch(backgroundLaunch({QStringLiteral("!r1")},
+                                                                  std::make_shared<ExtractionRun>(stored.front()))));
+    ASSERT_TRUE(carried.session);
+    EXPECT_EQ(claims, 1) << "the backend's row is claimed before it is carried on";
+    std::int64_t here = 0;
+    for (const ExtractionChunk& chunk : carried.chunks)
+        here += chunk.messageCount();
+    EXPECT_EQ(here, 500);
+    await(save(carried.session->run()));
+    await(repo().sync());
+    ExtractionSession::forget(QStringLiteral("run-elsewhere"));
+
+    const std::string where = " FROM extraction_runs WHERE uid = 'run-elsewhere'";
+    const Json progress = Json::parse(backendText("SELECT progress" + where));
+    EXPECT_EQ(progress["planned"]["messages"], 1100);
+    EXPECT_EQ(progress["remaining"]["messages"], 500);
+    EXPECT_EQ(progress["remaining"]["chunks"], static_cast<int>(carried.chunks.size()));
+    EXPECT_EQ(backendText("SELECT chunks_planned" + where), std::to_string(3 + carried.chunks.size()));
+    EXPECT_NE(backendText("SELECT last_continued_at" + where), "NULL");
+    EXPECT_EQ(backendText("SELECT status" + where), "running");
 }
 
 TEST_F(ExtractionCycleStandInTest, AClaimAfterARestartMakesTheBackendsRowTheBaseOfThisDevicesNextSave)
@@ -599,7 +691,7 @@ TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAn
         EXPECT_EQ(progress["next"]["messages"].get<int>() > 0, left > 0);
     };
     {
-        ExtractionLaunch first = await(launcher(rooms[0]).launch(launchOver(m_org, m_collection, rooms, nullptr)));
+        ExtractionLaunch first = await(launcher(rooms[0]).launch(backgroundLaunch(rooms, nullptr)));
         ASSERT_TRUE(first.session);
         uid = first.session->run()->uid();
         stepAndRead(*first.session, rooms[0]);
@@ -617,7 +709,7 @@ TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAn
     ASSERT_EQ(stored.size(), 1u);
 
     ExtractionLaunch carried =
-        await(launcher(rooms[1]).launch(launchOver(m_org, m_collection, rooms, std::make_shared<ExtractionRun>(stored[0]))));
+        await(launcher(rooms[1]).launch(backgroundLaunch(rooms, std::make_shared<ExtractionRun>(stored[0]))));
     ASSERT_TRUE(carried.session);
     ASSERT_EQ(carried.chunks.size(), 2u) << "the first room was read before the drop";
     await(save(carried.session->run()));
@@ -643,7 +735,7 @@ TEST_F(ExtractionCycleStandInTest, AHandOverBetweenChunksLeavesNoRoomLeaseOfTheR
 {
     const QString room = QStringLiteral("!r1");
     messages(room, 550);
-    ExtractionLaunch launched = await(launcher(room).launch(launchOver(m_org, m_collection, {room}, nullptr)));
+    ExtractionLaunch launched = await(launcher(room).launch(backgroundLaunch({room}, nullptr)));
     ASSERT_TRUE(launched.session);
     const std::string uid = launched.session->run()->uid().toStdString();
     reportOnly(*m_model, room);

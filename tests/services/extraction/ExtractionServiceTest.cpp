@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellum::test {
 namespace extraction_service_test {
 
@@ -354,6 +356,47 @@ TEST_F(ExtractionServiceTest, AnAutomaticAcceptSetsTheFlagAndNoReviewer)
     EXPECT_TRUE(saved.autoAccepted());
     EXPECT_FALSE(saved.reviewedBy().has_value());
     EXPECT_FALSE(saved.reviewedAt().has_value());
+}
+
+TEST_F(ExtractionServiceTest, OneListenerOnChangedFollowsTheChangesTheRunsTheAgentAndTheSaving)
+{
+    n.stored = {n.change("c1", "r1", "new")};
+    n.runs = {n.run("run-1", ExtractionRunStatus::done)};
+    ExtractionAgent::Make agent;
+    agent.enabled = true;
+    n.agentHeld = ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("u1"), agent, [] { return kNow; });
+    // What a screen listening to `changed` alone would show each time it is told.
+    struct Seen
+    {
+        std::size_t changes;
+        int runs;
+        bool agent;
+        bool saving;
+        bool savedChange;
+    };
+    std::vector<Seen> seen;
+    QObject listening;
+    ExtractionService& s = service();
+    QObject::connect(&s, &ExtractionService::changed, &listening, [&s, &seen] {
+        const std::optional<AiRecordChange> c1 = s.change(QStringLiteral("c1"));
+        seen.push_back({s.changes().size(), static_cast<int>(s.runs().size()), s.agent().has_value(),
+                        s.saving().contains(QStringLiteral("c1")),
+                        c1 && c1->status() == AiRecordChangeStatus::saved});
+    });
+    n.stored.push_back(n.change("c2", "r2", "later"));
+    await(s.reload());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().changes, 2u) << "told after the changes were read again";
+    EXPECT_EQ(seen.back().runs, 1);
+    EXPECT_TRUE(seen.back().agent);
+
+    seen.clear();
+    await(s.acceptAll({"c1"}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Seen& one) { return one.saving; }))
+        << "told while the accept is being written";
+    EXPECT_FALSE(seen.back().saving);
+    EXPECT_TRUE(seen.back().savedChange) << "told once the accepted change is in place";
 }
 
 TEST_F(ExtractionServiceTest, AFailingTransactionOverThreeIsRetriedOneByOne)

@@ -183,6 +183,9 @@ TEST(ConcurrencyGateOrder, TenTasksWithAThrowKeepTheLimitAndTheirOrder)
                 throw std::runtime_error("task 2 broke");
             return pending[i].future();
         }));
+    EXPECT_TRUE(started.empty()) << "a task starts in a posted step, never inside its caller's turn";
+    EXPECT_EQ(gate.running(), 6u) << "six places are taken at once";
+    EXPECT_EQ(gate.waiting(), 4u);
     async::Scheduler::drain();
     // The throwing task freed its slot at once: six run, the seventh started in its place.
     EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
@@ -191,8 +194,10 @@ TEST(ConcurrencyGateOrder, TenTasksWithAThrowKeepTheLimitAndTheirOrder)
     ASSERT_TRUE(results[2].isReady());
     EXPECT_TRUE(results[2].hasError());
     pending[5].complete(5);
+    EXPECT_EQ(started.back(), 6) << "the freed place is handed over in a later step";
     async::Scheduler::drain();
     EXPECT_EQ(started.back(), 7);
+    EXPECT_EQ(gate.running(), 6u) << "a handed-over place never lets a seventh run";
     for (int i : {0, 1, 3, 4, 6, 7})
         pending[i].complete(i);
     async::Scheduler::drain();

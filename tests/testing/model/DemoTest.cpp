@@ -64,7 +64,7 @@ std::vector<DemoCase> demoCases()
          R"({"model":"m","max_tokens":32000,"messages":[{"role":"user","content":)" + Json(kChat).dump()
              + R"(}],"tools":[)" + kDraftTool + R"(],"thinking":{"type":"adaptive","display":"summarized"},"stream":true})",
          {R"(\"contact\":{\"sender\":\"$e2\"})", R"(\"rent\":\"€1,200\")", R"(\"available_date\":\"2026-04-01\")",
-          R"(\"address\":\"Kastanienallee 12, Berlin\")", R"(\"photos\":[\"mxc://x/photo1\"])", R"(\"message_ids\":[\"$e2\"])",
+          R"(\"address\":\"Kastanienallee 12, Berlin\")", R"(\"photos\":[\"$e1\"])", R"(\"message_ids\":[\"$e1\",\"$e2\"])",
           R"(\"final\":true)", "signature_delta", R"("stop_reason":"tool_use")"}},
         {"gemini_report_after_results", "/v1beta/models/gemini-x:streamGenerateContent",
          R"({"contents":[{"role":"user","parts":[{"text":"go"}]},{"role":"model","parts":[{"functionCall":{"name":"draft_records","args":{}}}]},{"role":"user","parts":[{"functionResponse":{"name":"draft_records","response":{"content":"Drafted 1"}}}]}],"systemInstruction":{"parts":[{"text":""}]},"tools":[{"function_declarations":[{"name":"report","description":"Report","parameters":{"type":"OBJECT","properties":{"summary":{"type":"STRING"}},"required":["summary"]}}]}]})",
@@ -88,6 +88,10 @@ std::vector<DemoCase> demoCases()
              + R"(}],"tools":[{"type":"function","function":{"name":"draft_records","description":"Draft records","parameters":{"type":"object","properties":{"flats":{"type":"array","items":{"type":"object","properties":{"rent":{"type":"object","properties":{"amount":{"type":"number"},"currency":{"type":"string","pattern":"^[A-Z]{3}$"}},"required":["amount","currency"]},"rooms":{"type":"object","properties":{"value":{"type":"number"}}},"site":{"type":"object","properties":{"lat":{"type":"number"},"lng":{"type":"number"}},"required":["lat","lng"]},"landlord":{"type":"object","properties":{"sender":{"type":"string"},"name":{"type":"string"}}}},"required":["rent"]}}}},"strict":false}}],"stream":true})",
          {R"(\"rent\":{\"amount\":1200.0,\"currency\":\"EUR\"})", R"(\"site\":{\"lat\":52.5,\"lng\":13.4})",
           R"(\"landlord\":{\"sender\":\"$e2\"})"}},
+        {"gemini_draft_date_named_by_description", "/v1beta/models/gemini-x:streamGenerateContent",
+         R"({"contents":[{"role":"user","parts":[{"text":)" + Json(kChat).dump()
+             + R"json(}]}],"systemInstruction":{"parts":[{"text":""}]},"tools":[{"function_declarations":[{"name":"draft_records","description":"Draft records","parameters":{"type":"OBJECT","properties":{"flats":{"type":"ARRAY","items":{"type":"OBJECT","properties":{"available_date":{"type":"STRING","description":"Free from (format: YYYY-MM-DD)"},"message_ids":{"type":"ARRAY","items":{"type":"STRING"}}}}}}}}]}]})json",
+         {R"("available_date":"2026-04-01")", R"("message_ids":["$e1","$e2"])"}},
         {"gemini_plain_text", "/v1beta/models/gemini-x:streamGenerateContent?alt=sse",
          R"({"contents":[{"role":"user","parts":[{"text":"Lunch with Ana Silva on 2026-05-02, ana@example.com"}]}],"systemInstruction":{"parts":[{"text":""}]}})",
          {"\"demo \"", "\"Ana \"", "\"ana@example.com; \"", "\"2026-05-02.\""}},

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "testing/backend/BackendServer.h"
+
+#include <QtCore/QString>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace pellum::test {
+
+//! Reads the backend stand-in's tables with @supabase/postgrest-js (tests/backend/rows_check.mjs,
+//! named by PELLUM_ROWS_CHECK) signed in with \a accessToken, and fails the test unless
+//! every check holds: `{"table", "eq": {column: value}, "rows": [{column: value}]}`.
+//! Without PELLUM_ROWS_CHECK (outside ctest's check entry) it says so and checks nothing.
+void expectReadByPostgrestJs(const backend::BackendServer& server, const std::string& accessToken,
+                             const nlohmann::json& checks);
+
+//! Runs the node script \a script with the backend's address, \a accessToken and a file
+//! holding \a input, and fails the test unless it ends with 0 within two minutes.
+void expectNodeCheckPasses(const QString& script, const backend::BackendServer& server, const std::string& accessToken,
+                           const nlohmann::json& input);
+
+} // namespace pellum::test

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs the stand-in tests whose tables are then read with @supabase/postgrest-js
+# (installing the locked packages when they are missing).
+# Usage: rows_check.sh <extraction_tests>
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bash "$here/../../backend/install_packages.sh"
+PELLUM_ROWS_CHECK="$here/../../backend/rows_check.mjs" exec "$1" \
+  --gtest_filter='ExtractionCycleStandInTest.ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest'
