@@ -17,7 +17,8 @@ namespace pellum::backend {
 //! default 0), "files" (every tenth record gets a file value, default true), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
 //! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
-//! place of the every-fifth link). Answers {"collection": uid, "fields": [uids in order],
+//! place of the every-fifth link), "unsafe_files" (how many of the newest reviewed records
+//! get a document whose path climbs out of its folder with "..", default 0). Answers {"collection": uid, "fields": [uids in order],
 //! "records": count, "first_seq_no": n}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
 
