@@ -47,6 +47,9 @@ packages=(
   libqpdf-dev poppler-utils
   # QR codes of the network login, and the reader the walkthroughs check them with
   libqrencode-dev zbar-tools
+  # the field editors walkthrough reads stored objects back with curl, compares them with
+  # cmp (diffutils) and names their kind with file
+  curl diffutils file
   # the composer walkthrough's voice note is made with sox (its Ogg writer is in the base formats)
   sox libsox-fmt-base
   # the keystore's Secret Service client, which the keychain library loads at run time, and
