@@ -644,7 +644,10 @@ void BackendServer::answerRoutes(httplib::Server& server)
                    json log = json::array();
                    for (const auto& r : requests(req.get_param_value("path_prefix")))
                        log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", r.body}});
-                   sendJson(res, 200, log);
+                   // Uploads are logged too, and their bodies are bytes, not text: those
+                   // bytes that are no UTF-8 are answered as U+FFFD, not as a failed log.
+                   res.status = 200;
+                   res.set_content(log.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
                }));
     server.Post("/__test/stop_switch", guarded(Area::test, [this](const auto& req, auto& res) {
                     m_engines->extraction.stopEndsRenewal = parseBody(req).value("ends_renewal", true);
