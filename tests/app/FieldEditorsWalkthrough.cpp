@@ -441,9 +441,18 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
             return !stored.isEmpty();
         }, 60000))
         return fail("the three files were not pushed");
+    // The value keeps its own order: each stored file is matched to the one picked by name.
+    QJsonObject removedPdf;
     for (int i = 0; i < 3; ++i) {
-        const QJsonObject file = stored.at(i).toObject();
         const QString name = QFileInfo(picked[std::size_t(i)].path).fileName();
+        QJsonObject file;
+        for (const QJsonValue& entry : stored)
+            if (entry.toObject().value(QStringLiteral("name")).toString() == name)
+                file = entry.toObject();
+        if (file.isEmpty())
+            return std::printf("walkthrough: %s\n", qPrintable(name)), fail("a picked file is not in the pushed value");
+        if (i == 2)
+            removedPdf = file;
         const QString copy = scratch.filePath(QStringLiteral("fetched-") + name);
         const QString status = fetched(publicAddress(base, file), copy);
         if (status != QLatin1String("200"))
@@ -460,14 +469,20 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
 
     // A document opens in the default application, from its local copy.
     opened.urls.clear();
-    files->openFile(2);
+    const auto indexOf = [&](const QString& label) {
+        for (int i = 0; i < files->count(); ++i)
+            if (collection::FileWidgetState::cleanLabel(files->files()[std::size_t(i)]) == label)
+                return i;
+        return -1;
+    };
+    files->openFile(indexOf(QStringLiteral("delivery-note")));
     if (!spin([&] { return !opened.urls.isEmpty(); }, 5000) || !opened.urls.front().isLocalFile()
         || tool(QStringLiteral("cmp"), {picked[2].path, opened.urls.front().toLocalFile()}).exitCode != 0)
         return fail("the PDF was not handed to the opener as its local copy");
 
     // The first picture in the viewer, zoomed with the wheel.
     QQuickItem* widget = popover->parentItem();
-    QMetaObject::invokeMethod(widget, "openAt", Q_ARG(QVariant, 0));
+    QMetaObject::invokeMethod(widget, "openAt", Q_ARG(QVariant, indexOf(QStringLiteral("crates"))));
     QQuickItem* image = nullptr;
     if (!spin([&] {
             image = findVisible(window, QStringLiteral("mediaPicture"));
@@ -496,7 +511,7 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
 
     // The removed PDF's object goes with the next push.
     const int beforeRemoval = int(recordPushes(base).size());
-    QMetaObject::invokeMethod(widget, "askRemove", Q_ARG(QVariant, 2));
+    QMetaObject::invokeMethod(widget, "askRemove", Q_ARG(QVariant, indexOf(QStringLiteral("delivery-note"))));
     QObject* confirm = widget->findChild<QObject*>(QStringLiteral("fileRemoveConfirm"));
     if (!confirm || !spin([&] { return confirm->property("opened").toBool(); }, 10000))
         return fail("removing a file asked for no confirmation");
@@ -511,7 +526,7 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
             return false;
         }, 60000))
         return fail("the removal was not pushed");
-    const QString gone = publicAddress(base, stored.at(2).toObject());
+    const QString gone = publicAddress(base, removedPdf);
     if (!spin([&] { return fetched(gone, QStringLiteral("/dev/null")) == QLatin1String("404"); }, 30000))
         return fail("the removed file's object still answers");
     std::printf("walkthrough: the removed PDF's object answers 404\n");
@@ -526,7 +541,7 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
         return false;
     if (!spin([&] { return !files->picking() && files->count() == 3; }, 30000))
         return fail("the clip did not join the files");
-    const int clipIndex = 2;
+    const int clipIndex = indexOf(QStringLiteral("unloading"));
     if (!files->opensInViewer(clipIndex))
         return fail("the clip does not open in the viewer");
     QMetaObject::invokeMethod(widget, "openAt", Q_ARG(QVariant, clipIndex));
