@@ -23,8 +23,9 @@ packages=(
   # headless display for tests that draw, and screenshots
   xvfb xauth x11-apps
   # walkthroughs fetch stored objects and media and read the backend stand-in's rows back
-  # (curl, jq), compare files (cmp) and read the clipboard back on an X display (xclip)
-  curl jq diffutils xclip
+  # (curl, jq), compare files (cmp), name a file's kind (file) and read the clipboard back
+  # on an X display (xclip)
+  curl jq diffutils file xclip
   # typefaces of the design system
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
   # HTML parsing of link previews

@@ -151,6 +151,18 @@ json coverValue(const std::string& field, int n, const std::string& organisation
     return {{"field", field}, {"json", {{"files", json::array({file})}}}};
 }
 
+//! A document value whose path climbs out of the record's folder with "..", as a value
+//! written by another client might: the program must not open it.
+json unsafeFileValue(const std::string& field, const std::string& organisation, const std::string& collection,
+                     const std::string& record)
+{
+    const std::string path = organisation + "/" + collection + "/" + record + "/../../../../escape.pdf";
+    return {{"field", field},
+            {"json", {{"files", json::array({{{"bucket", "organisations"}, {"fileType", "document"},
+                                               {"mimeType", "application/pdf"}, {"name", "escape.pdf"},
+                                               {"path", path}}})}}}};
+}
+
 } // namespace collection_seed_local
 
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request)
@@ -186,6 +198,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     const int covers = std::clamp(request.value("covers", 0), 0, count);
     // 1: every cover an image; 2: images and videos; 3: images, videos and PDFs in turn.
     const int coverKinds = std::clamp(request.value("cover_kinds", 3), 1, 3);
+    const int unsafeFiles = std::clamp(request.value("unsafe_files", 0), 0, std::max(0, count - drafts));
     json coverFiles = json::array();
     const std::string room = request.value("room", std::string("!seed:pellum.test"));
     const std::string now = timetext::now();
@@ -274,6 +287,9 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
             if (covered && kinds[i] == "file")
                 value = coverValue(fieldUids[i].get<std::string>(), n % coverKinds, organisation, uid, record,
                                    coverFiles);
+            const bool unsafe = n < count - drafts && n >= count - drafts - unsafeFiles;
+            if (unsafe && kinds[i] == "file")
+                value = unsafeFileValue(fieldUids[i].get<std::string>(), organisation, uid, record);
             if (value.is_null())
                 continue;
             v.bind(1, record);

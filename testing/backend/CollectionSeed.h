@@ -23,7 +23,9 @@ namespace pellum::backend {
 //! records with a file), "members" ({"uid", "full_name", "email"} made users and members of
 //! the organisation before the records), "covers" (how many of the newest records get a file
 //! value naming stored objects, default 0) and "cover_kinds" (how many kinds those files
-//! cycle through, in the order image, video with a thumbnail, PDF; 1 to 3, default 3).
+//! cycle through, in the order image, video with a thumbnail, PDF; 1 to 3, default 3),
+//! "unsafe_files" (how many of the newest reviewed records get a document whose path climbs
+//! out of its folder with "..", default 0).
 //! Answers {"collection": uid, "fields": [uids in order], "records": count,
 //! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);

@@ -17,26 +17,22 @@
 #include "services/supabase/SupabaseClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "testing/backend/BackendServer.h"
+#include "tests/app/FileDialogSupport.h"
 #include "tests/app/WalkthroughSupport.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
-#include <algorithm>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
@@ -58,44 +54,6 @@ bool wait(const Future<T>& future, int limitMs = 15000)
     return spin([&] { return future.isReady(); }, limitMs);
 }
 
-QByteArray pngOf(int width, int height, Qt::GlobalColor colour, const QString& label)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(height / 8);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, label);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QFileDialog* openDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget))
-            if (dialog->objectName() == QLatin1String(app::QtFileDialogs::kOpenName) && dialog->isVisible())
-                return dialog;
-    return nullptr;
-}
-
-//! Whether \a dialog lists \a name in its folder's rows, selected.
-bool listsSelected(QFileDialog* dialog, const QString& name)
-{
-    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (!view || !view->model() || !view->selectionModel())
-        return false;
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    return std::any_of(selected.begin(), selected.end(),
-                       [&](const QModelIndex& index) { return index.data().toString() == name; });
-}
-
 //! Picks \a path in the real open dialog offered for \a types, writing the dialog as
 //! \a shotName; the chosen references.
 std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<files::FileType>& types,
@@ -103,12 +61,9 @@ std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<
 {
     Future<std::vector<files::PickedFileRef>> picking = files::FileService::instance().pickFileRefs(types);
     QFileDialog* dialog = nullptr;
-    if (!spin([&] { return (dialog = openDialog()) != nullptr; }))
+    if (!spin([&] { return (dialog = openFileDialog()) != nullptr; }))
         return fail("the open dialog did not show"), std::nullopt;
-    dialog->setDirectory(QFileInfo(path).absolutePath());
-    dialog->selectFile(QFileInfo(path).fileName());
-    // The folder is read in the background; the file shows selected once it is listed.
-    if (!spin([&] { return listsSelected(dialog, QFileInfo(path).fileName()); }))
+    if (!selectInDialog(dialog, QFileInfo(path).absolutePath(), {QFileInfo(path).fileName()}))
         return fail("the open dialog did not list the file selected"), std::nullopt;
     std::printf("offered: %s\n", qPrintable(dialog->nameFilters().join(QStringLiteral(" | "))));
     const QString shotPath = out.filePath(shotName + QStringLiteral(".png"));
@@ -128,7 +83,7 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
     QQuickItem* message = find(window, "pickResult");
     const QString photo = QDir(scratch).filePath(QStringLiteral("photo.pdf"));
     QFile file(photo);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(640, 427, Qt::darkCyan, QStringLiteral("a PNG named photo.pdf"))) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(labelledPng(640, 427, Qt::darkCyan, QStringLiteral("a PNG named photo.pdf"))) < 0)
         return fail("could not write photo.pdf");
     file.close();
 
@@ -182,7 +137,7 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
 
     // A picture in the stand-in's storage, downloaded by the image file view.
     const QString objectPath = userId + QStringLiteral("/stored.png");
-    server.putObject("users", objectPath.toStdString(), pngOf(300, 200, Qt::darkMagenta, QStringLiteral("stored.png")).toStdString());
+    server.putObject("users", objectPath.toStdString(), labelledPng(300, 200, Qt::darkMagenta, QStringLiteral("stored.png")).toStdString());
     files::RemoteFile stored;
     stored.name = QStringLiteral("stored.png");
     stored.bucket = QStringLiteral("users");

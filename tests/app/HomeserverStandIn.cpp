@@ -108,7 +108,8 @@ bool ChatStandIns::runChild(const QStringList& args, int limitMs) const
                                  home.path(), homeserverSetting, limitMs);
 }
 
-int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs)
+int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs,
+                        const std::function<bool(const QString& home)>& prepare)
 {
     const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
@@ -126,6 +127,8 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
     }
     const ChatStandIns standIns(args);
     if (!standIns.isUp())
+        return 1;
+    if (prepare && !prepare(standIns.home.path()))
         return 1;
     for (std::size_t i = 0; i < runs.size(); ++i)
         if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs))

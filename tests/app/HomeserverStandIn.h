@@ -83,6 +83,9 @@ struct ChatWalkRun
 //! The main function of a walkthrough over the chat stand-ins. Run by the test, it starts
 //! the stand-ins and runs itself once per run, in order, until one fails; run as such a
 //! child, it starts the program and takes that run's walk. 0 when every run passed.
-int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs);
+//! \a prepare, when given, runs once before the first run with the machine's home folder
+//! (to write what the program finds on the machine when it starts); false stops there.
+int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs,
+                        const std::function<bool(const QString& home)>& prepare = {});
 
 } // namespace pellum::test::walkthrough

@@ -6,6 +6,7 @@
 #include "tests/support/CrashReport.h"
 #include "tests/support/QuickItems.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -15,6 +16,8 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
@@ -234,6 +237,53 @@ QStringList recordPushes(const QString& base)
         if (entry.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("v1_records_push")))
             bodies << entry.toObject().value(QStringLiteral("body")).toString();
     return bodies;
+}
+
+QJsonObject fieldValueIn(const QJsonValue& json, const QString& field)
+{
+    if (json.isObject()) {
+        const QJsonObject object = json.toObject();
+        if (object.value(QStringLiteral("field")).toString() == field)
+            return object;
+        for (const QJsonValue& inner : object)
+            if (QJsonObject found = fieldValueIn(inner, field); !found.isEmpty())
+                return found;
+    } else if (json.isArray()) {
+        for (const QJsonValue& inner : json.toArray())
+            if (QJsonObject found = fieldValueIn(inner, field); !found.isEmpty())
+                return found;
+    }
+    return {};
+}
+
+QJsonObject postToStandIn(const QString& url, const QJsonObject& body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
+    spin([reply] { return reply->isFinished(); }, 120000);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+
+QByteArray labelledPng(int width, int height, Qt::GlobalColor colour, const QString& label)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(height / 8);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, label);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 bool signInWithCode(QQuickWindow* window, const QString& base, const QString& email,

@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -62,6 +63,13 @@ void reportCrashes();
 QString codeFor(const QString& base, const QString& email);
 //! The bodies of the record pushes the backend stand-in at \a base received so far.
 QStringList recordPushes(const QString& base);
+//! The first object in \a json (searched depth first) whose "field" is \a field: a field
+//! value in a record push; empty when there is none.
+QJsonObject fieldValueIn(const QJsonValue& json, const QString& field);
+//! POSTs \a body to a stand-in's \a url; its decoded answer, or an empty object.
+QJsonObject postToStandIn(const QString& url, const QJsonObject& body);
+//! A PNG of \a width x \a height in \a colour with \a label written across it.
+QByteArray labelledPng(int width, int height, Qt::GlobalColor colour, const QString& label);
 
 //! Types \a email on the e-mail screen, runs \a beforeSending (a screenshot, say), asks
 //! for a code and types the one the stand-in at \a base sent.

@@ -308,6 +308,7 @@ Item {
 
     AppConfirmationDialog {
         id: confirm
+        objectName: "fileRemoveConfirm"
         parent: Overlay.overlay
         title: root.t("common.delete_file.title")
         message: root.t("common.delete_file.message")

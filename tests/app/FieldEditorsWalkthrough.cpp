@@ -1,0 +1,1043 @@
+// The file, location and contact fields of a record, through the real program and the
+// backend stand-in. Files: two pictures and a PDF picked in the real open dialog show as
+// pending cards, then chips; once pushed, each stored object fetched with curl is
+// byte-identical to its original (cmp) and of its kind (file); a removed file's object
+// answers 404 after the next push; a picture zooms in the viewer; a clip made with
+// ffmpeg's test source plays; a seeded document whose path climbs out with ".." does not
+// open. Places: "Ber" lists the stand-in's places after 300 ms, the pick centres the map
+// (its tiles from a loopback server) and closing pushes one location. Contacts: 40
+// phone-book and bridge contacts written into the machine's contact tables before the
+// program starts; the phone book lists each person once; ticking one stores a workspace
+// contact (read back with the sqlite3 shell) and shows its chip; a phone-like search
+// opens the create form with that number; a rename in the hover card redraws every open
+// field; the record's push carries the contact's uid. Light and dark, wide and narrow.
+#include "app/router/Router.h"
+#include "app/startup/Program.h"
+#include "core/ui/VideoPlayer.h"
+#include "features/collection/field_editors/ContactEditorState.h"
+#include "features/collection/field_editors/ContactPickerState.h"
+#include "features/collection/field_editors/ContactText.h"
+#include "features/collection/field_editors/ContactWidgetState.h"
+#include "features/collection/field_editors/FileWidgetState.h"
+#include "features/collection/field_editors/LocationPickerState.h"
+#include "features/collection/field_editors/LocationWidgetState.h"
+#include "features/collection/field_editors/MediaViewerState.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/views/RecordViewState.h"
+#include "services/collection/models/field_value/FileValue.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/database/AppDatabase.h"
+#include "services/database/Connection.h"
+#include "services/files/paths/FilePaths.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "tests/app/FileDialogSupport.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+#include <QtGui/QWheelEvent>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtQml/QJSValue>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "tests/app/ProgramPlugins.h"
+
+namespace {
+
+using namespace pellum;
+using namespace pellum::test::walkthrough;
+
+// ---------------------------------------------------------------------------------------
+// Outside programs and small servers
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+};
+
+//! Runs \a program with \a args to its end (a minute at most).
+ToolRun tool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    ToolRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        std::printf("walkthrough: %s did not end\n", qPrintable(program));
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return run;
+}
+
+//! The colour of every map tile the loopback server hands out.
+const QColor kTileColour(Qt::darkGreen);
+
+//! \brief A map tile server on a loopback port: every GET gets one generated 256 x 256
+//! tile of one colour.
+class TileServer : public QObject
+{
+public:
+    TileServer()
+    {
+        m_tile = labelledPng(256, 256, Qt::darkGreen, {});
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_pending[socket] += socket->readAll();
+                    if (!m_pending[socket].contains("\r\n\r\n"))
+                        return;
+                    m_pending.remove(socket);
+                    ++m_served;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(m_tile.size()) + "\r\n\r\n" + m_tile);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString urlTemplate() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(m_server.serverPort());
+    }
+    int served() const { return m_served; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_tile;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+    int m_served = 0;
+};
+
+//! \brief Stands for the desktop's opener: what the program hands to the system to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        for (const char* scheme : {"file", "http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "opened");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char* scheme : {"file", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void opened(const QUrl& url) { urls << url; }
+};
+
+// ---------------------------------------------------------------------------------------
+// Finding things in the program
+
+//! The first item named \a name under \a under.
+QQuickItem* findUnder(QQuickItem* under, const QString& name, bool visibleOnly = false)
+{
+    if (!under)
+        return nullptr;
+    for (QQuickItem* child : under->childItems()) {
+        if (child->objectName() == name && (!visibleOnly || child->isVisible()))
+            return child;
+        if (QQuickItem* found = findUnder(child, name, visibleOnly))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* findVisible(QQuickWindow* window, const QString& name)
+{
+    return findUnder(window->contentItem(), name, true);
+}
+
+QQuickItem* fieldRow(QQuickWindow* window, const QString& field)
+{
+    return findVisible(window, QStringLiteral("recordFieldRow_") + field);
+}
+
+//! The loaded view state of the record view on the screen, or null after a minute.
+collection::RecordViewState* loadedView(QQuickWindow* window, const QString& recordUid)
+{
+    collection::RecordViewState* view = nullptr;
+    spin([&] {
+        QQuickItem* item = findVisible(window, QStringLiteral("recordView"));
+        view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
+        return view && view->loaded() && item->property("recordUid").toString() == recordUid;
+    }, 60000);
+    return view && view->loaded() ? view : nullptr;
+}
+
+//! The values of \a field in the record pushes after the first \a since, in order.
+QList<QJsonObject> pushedValues(const QString& base, int since, const QString& field)
+{
+    QList<QJsonObject> values;
+    for (const QString& body : recordPushes(base).mid(since))
+        if (QJsonObject v = fieldValueIn(QJsonDocument::fromJson(body.toUtf8()).object(), field); !v.isEmpty())
+            values << v.value(QStringLiteral("value")).toObject();
+    return values;
+}
+
+//! Scrolls the record view's body so that \a row shows near its top.
+void scrollTo(QQuickWindow* window, QQuickItem* row)
+{
+    QQuickItem* body = findVisible(window, QStringLiteral("recordViewBody"));
+    if (!body || !row)
+        return;
+    const qreal top = row->mapToItem(body->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    const qreal most = std::max<qreal>(0, body->property("contentHeight").toReal() - body->height());
+    body->setProperty("contentY", std::clamp<qreal>(top - 16, 0, most));
+}
+
+//! Lets the window draw a settled frame for a screenshot.
+void settle(QQuickWindow* window)
+{
+    spin([] { return false; }, 600);
+    idle(window);
+}
+
+// ---------------------------------------------------------------------------------------
+// The seeded collection
+
+struct Seeded
+{
+    QString collection;
+    QString fileField;
+    QString locationField;
+    QString contactField;
+    QString contactsField;
+};
+
+bool seedAndOpen(QQuickWindow* window, app::Program& program, const QString& base, Seeded& seeded,
+                 collection::CollectionScopeState*& scope)
+{
+    const std::optional<QString> me = collection::CollectionService::me();
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    if (!me || organisation.isEmpty())
+        return fail("no signed-in user or workspace");
+    const QJsonObject seed{{"organisation", organisation}, {"user", *me},  {"name", QStringLiteral("Deliveries")},
+                           {"records", 240},             {"drafts", 0}, {"unsafe_files", 1}};
+    const QJsonObject answer = postToStandIn(base + QStringLiteral("/__test/seed_collection"), seed);
+    seeded.collection = answer.value(QStringLiteral("collection")).toString();
+    if (seeded.collection.isEmpty())
+        return fail("the stand-in did not seed the collection");
+    seeded.fileField = seeded.collection + QStringLiteral("-file");
+    seeded.locationField = seeded.collection + QStringLiteral("-location");
+    seeded.contactField = seeded.collection + QStringLiteral("-contact");
+    seeded.contactsField = seeded.collection + QStringLiteral("-multi_contact");
+    program.router().go(QStringLiteral("/home/collections/") + seeded.collection);
+    QQuickItem* table = nullptr;
+    if (!spin([&] { return (table = find(window, QStringLiteral("recordsTableView"))) != nullptr; }))
+        return fail("the collection's route shows no table");
+    scope = qobject_cast<collection::CollectionScopeState*>(table->property("scope").value<QObject*>());
+    if (!scope || !spin([&] { return scope->rows().size() == 25 && !scope->isLoading(); }, 300000))
+        return fail("the first page did not load");
+    return true;
+}
+
+//! The first record on the page whose file value matches \a wanted.
+QString recordWhere(collection::CollectionScopeState* scope, const QString& fileField,
+                    const std::function<bool(const collection::FileValue*)>& wanted)
+{
+    for (const auto& row : scope->rows()) {
+        const collection::FileValue* files = nullptr;
+        for (const auto& value : row.record.values())
+            if (value->fieldUid() == fileField)
+                files = dynamic_cast<const collection::FileValue*>(value.get());
+        if (wanted(files))
+            return row.record.uid();
+    }
+    return {};
+}
+
+bool openRecord(QQuickWindow* window, app::Program& program, const Seeded& seeded, const QString& record,
+                collection::RecordViewState*& view)
+{
+    program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(seeded.collection, record));
+    view = loadedView(window, record);
+    return view ? true : fail("the record view did not open the record");
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+struct PickedFile
+{
+    QString path;
+    QString kind; // what `file` says it starts with
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writePdf(const QString& path)
+{
+    QPdfWriter pdf(path);
+    pdf.setTitle(QStringLiteral("Delivery note"));
+    QPainter painter(&pdf);
+    painter.drawText(QPointF(200, 400), QStringLiteral("Delivery note 4711: 12 boxes to Pariser Platz, Berlin"));
+    return painter.end();
+}
+
+//! Picks \a paths (all in one folder) in the real open dialog the file editor opens, and
+//! writes the dialog as \a shotName.
+bool pickInDialog(collection::FileWidgetState* files, const QStringList& paths, const QDir& out, const QString& shotName)
+{
+    files->pickFiles();
+    QFileDialog* dialog = nullptr;
+    if (!spin([&] { return (dialog = openFileDialog()) != nullptr; }))
+        return fail("the open dialog did not show");
+    if (dialog->fileMode() != QFileDialog::ExistingFiles)
+        return fail("the open dialog does not take several files");
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    if (!selectInDialog(dialog, QFileInfo(paths.front()).absolutePath(), names))
+        return fail("the open dialog did not list the files selected");
+    const QString shotPath = out.filePath(shotName + QStringLiteral(".png"));
+    if (!dialog->grab().save(shotPath))
+        return fail("could not write the dialog's screenshot");
+    std::printf("%s\n", qPrintable(shotPath));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+}
+
+//! The storage address anyone may read \a file at on the stand-in.
+QString publicAddress(const QString& base, const QJsonObject& file)
+{
+    return QStringLiteral("%1/storage/v1/object/public/%2/%3")
+        .arg(base, file.value(QStringLiteral("bucket")).toString(), file.value(QStringLiteral("path")).toString());
+}
+
+//! curl's HTTP status for \a address, the body written to \a to.
+QString fetched(const QString& address, const QString& to)
+{
+    return tool(QStringLiteral("curl"), {"-s", "-o", to, "-w", "%{http_code}", address}).out;
+}
+
+bool seededUnsafeFileDoesNotOpen(QQuickWindow* window, app::Program& program, const Seeded& seeded,
+                                 collection::CollectionScopeState* scope, OpenedUrls& opened)
+{
+    const QString record = recordWhere(scope, seeded.fileField, [](const collection::FileValue* v) {
+        return v && !v->files().empty() && v->files().front().path.contains(QLatin1String(".."));
+    });
+    if (record.isEmpty())
+        return fail("no seeded record with a file whose path holds \"..\"");
+    collection::RecordViewState* view = nullptr;
+    if (!openRecord(window, program, seeded, record, view))
+        return false;
+    auto* files = qobject_cast<collection::FileWidgetState*>(view->fieldEditor(seeded.fileField));
+    if (!files || files->count() != 1)
+        return fail("the record's file field does not show its seeded file");
+    // Where the path would lead if it were followed: a document that must stay unopened.
+    const QString escaped = QDir::cleanPath(
+        files::FilePaths::instance().storage().bucket(QStringLiteral("organisations")).directory() + QLatin1Char('/')
+        + files->files().front().path);
+    QDir().mkpath(QFileInfo(escaped).absolutePath());
+    writeFile(escaped, QByteArrayLiteral("%PDF-1.4 not to be opened"));
+    opened.urls.clear();
+    files->openFile(0);
+    spin([&] { return !opened.urls.isEmpty(); }, 1500);
+    if (!opened.urls.isEmpty())
+        return std::printf("walkthrough: opened %s\n", qPrintable(opened.urls.front().toString())),
+               fail("a file whose path holds \"..\" was handed to the opener");
+    std::printf("walkthrough: the seeded file \"%s\" did not open\n", qPrintable(files->files().front().path));
+    return true;
+}
+
+bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base, const Seeded& seeded,
+                const QString& record, const QDir& scratch, const QDir& out, OpenedUrls& opened)
+{
+    collection::RecordViewState* view = nullptr;
+    if (!openRecord(window, program, seeded, record, view))
+        return false;
+    auto* files = qobject_cast<collection::FileWidgetState*>(view->fieldEditor(seeded.fileField));
+    if (!files || !files->editable() || files->count() != 0)
+        return fail("the record's file field has no empty editable editor");
+
+    const std::vector<PickedFile> picked{
+        {scratch.filePath(QStringLiteral("crates.png")), QStringLiteral("PNG image data, 1200 x 800")},
+        {scratch.filePath(QStringLiteral("van.png")), QStringLiteral("PNG image data, 640 x 960")},
+        {scratch.filePath(QStringLiteral("delivery-note.pdf")), QStringLiteral("PDF document")},
+    };
+    if (!writeFile(picked[0].path, labelledPng(1200, 800, Qt::darkCyan, QStringLiteral("crates.png")))
+        || !writeFile(picked[1].path, labelledPng(640, 960, Qt::darkMagenta, QStringLiteral("van.png")))
+        || !writePdf(picked[2].path))
+        return fail("could not write the files to pick");
+
+    QQuickItem* viewItem = findVisible(window, QStringLiteral("recordView"));
+    QQuickItem* popover = findUnder(viewItem, QStringLiteral("filePopover"));
+    if (!popover)
+        return fail("the file field has no panel button");
+    scrollTo(window, fieldRow(window, seeded.fileField));
+    QMetaObject::invokeMethod(popover, "openPopover");
+    if (!spin([&] { return files->popoverOpen(); }, 10000))
+        return fail("the file panel did not open");
+
+    // Pending cards while the copies are made, then one chip per file.
+    int mostPending = 0;
+    bool pendingShot = false;
+    const QMetaObject::Connection watching = QObject::connect(files, &collection::FileWidgetState::batchChanged, window, [&] {
+        mostPending = std::max(mostPending, files->pendingCount());
+    });
+    const int pushesBefore = int(recordPushes(base).size());
+    QStringList paths;
+    for (const PickedFile& f : picked)
+        paths << f.path;
+    if (!pickInDialog(files, paths, out, QStringLiteral("field-editors-01-open-dialog")))
+        return false;
+    if (files->pendingCount() > 0)
+        pendingShot = shot(window, out, QStringLiteral("field-editors-02-pending-cards"));
+    if (!spin([&] { return !files->picking() && files->count() == 3; }, 30000))
+        return std::printf("walkthrough: %d files\n", files->count()), fail("the three picked files did not become chips");
+    QObject::disconnect(watching);
+    if (mostPending < 1)
+        return fail("no pending card showed while the files were copied");
+    std::printf("walkthrough: up to %d pending cards%s, then %d files\n", mostPending, pendingShot ? " (photographed)" : "",
+                files->count());
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-03-file-panel")))
+        return false;
+
+    // The push uploads them: each stored object is the file picked, byte for byte.
+    QJsonArray stored;
+    if (!spin([&] {
+            for (const QJsonObject& value : pushedValues(base, pushesBefore, seeded.fileField)) {
+                const QJsonArray list = value.value(QStringLiteral("json")).toObject().value(QStringLiteral("files")).toArray();
+                if (list.size() == 3)
+                    stored = list;
+            }
+            return !stored.isEmpty();
+        }, 60000))
+        return fail("the three files were not pushed");
+    // The value keeps its own order: each stored file is matched to the one picked by name.
+    QJsonObject removedPdf;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QFileInfo(picked[std::size_t(i)].path).fileName();
+        QJsonObject file;
+        for (const QJsonValue& entry : stored)
+            if (entry.toObject().value(QStringLiteral("name")).toString() == name)
+                file = entry.toObject();
+        if (file.isEmpty())
+            return std::printf("walkthrough: %s\n", qPrintable(name)), fail("a picked file is not in the pushed value");
+        if (i == 2)
+            removedPdf = file;
+        const QString copy = scratch.filePath(QStringLiteral("fetched-") + name);
+        const QString status = fetched(publicAddress(base, file), copy);
+        if (status != QLatin1String("200"))
+            return std::printf("walkthrough: %s answered %s\n", qPrintable(name), qPrintable(status)),
+                   fail("a pushed file's object is not in storage");
+        if (tool(QStringLiteral("cmp"), {picked[std::size_t(i)].path, copy}).exitCode != 0)
+            return std::printf("walkthrough: %s\n", qPrintable(name)), fail("a stored object differs from the file picked");
+        const QString kind = tool(QStringLiteral("file"), {"-b", copy}).out;
+        if (!kind.startsWith(picked[std::size_t(i)].kind))
+            return std::printf("walkthrough: file says %s\n", qPrintable(kind)), fail("a stored object is not of its kind");
+        std::printf("walkthrough: %s stored as %s, identical, %s\n", qPrintable(name),
+                    qPrintable(file.value(QStringLiteral("path")).toString()), qPrintable(kind));
+    }
+
+    // A document opens in the default application, from its local copy.
+    opened.urls.clear();
+    const auto indexOf = [&](const QString& label) {
+        for (int i = 0; i < files->count(); ++i)
+            if (collection::FileWidgetState::cleanLabel(files->files()[std::size_t(i)]) == label)
+                return i;
+        return -1;
+    };
+    files->openFile(indexOf(QStringLiteral("delivery-note")));
+    if (!spin([&] { return !opened.urls.isEmpty(); }, 5000) || !opened.urls.front().isLocalFile()
+        || tool(QStringLiteral("cmp"), {picked[2].path, opened.urls.front().toLocalFile()}).exitCode != 0)
+        return fail("the PDF was not handed to the opener as its local copy");
+
+    // The first picture in the viewer, zoomed with the wheel.
+    QQuickItem* widget = popover->parentItem();
+    QMetaObject::invokeMethod(widget, "openAt", Q_ARG(QVariant, indexOf(QStringLiteral("crates"))));
+    QQuickItem* image = nullptr;
+    if (!spin([&] {
+            image = findVisible(window, QStringLiteral("mediaPicture"));
+            return image && image->property("status").toInt() == 1; // Image.Ready
+        }, 15000))
+        return fail("the picture did not show in the viewer");
+    const QPointF centre = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
+    for (int step = 0; step < 3; ++step) {
+        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+    }
+    const double zoom = image->property("zoom").toDouble();
+    if (!(zoom > 1.9 && zoom <= 4.0))
+        return std::printf("walkthrough: zoom %.2f\n", zoom), fail("the wheel did not zoom the picture");
+    std::printf("walkthrough: the picture zoomed to %.2f\n", zoom);
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-04-picture-zoomed")))
+        return false;
+    QObject* viewerPopup = widget->findChild<QObject*>(QStringLiteral("mediaViewerPopup"));
+    if (!viewerPopup)
+        return fail("the file editor has no viewer");
+    QMetaObject::invokeMethod(viewerPopup, "close");
+    if (!spin([&] { return !viewerPopup->property("visible").toBool(); }, 10000))
+        return fail("the viewer did not close");
+
+    // The removed PDF's object goes with the next push.
+    const int beforeRemoval = int(recordPushes(base).size());
+    QMetaObject::invokeMethod(widget, "askRemove", Q_ARG(QVariant, indexOf(QStringLiteral("delivery-note"))));
+    QObject* confirm = widget->findChild<QObject*>(QStringLiteral("fileRemoveConfirm"));
+    if (!confirm || !spin([&] { return confirm->property("opened").toBool(); }, 10000))
+        return fail("removing a file asked for no confirmation");
+    settle(window);
+    if (!shot(window, out, QStringLiteral("field-editors-05-remove-confirmation")))
+        return false;
+    QMetaObject::invokeMethod(confirm, "confirm");
+    if (!spin([&] {
+            for (const QJsonObject& value : pushedValues(base, beforeRemoval, seeded.fileField))
+                if (value.value(QStringLiteral("json")).toObject().value(QStringLiteral("files")).toArray().size() == 2)
+                    return true;
+            return false;
+        }, 60000))
+        return fail("the removal was not pushed");
+    const QString gone = publicAddress(base, removedPdf);
+    if (!spin([&] { return fetched(gone, QStringLiteral("/dev/null")) == QLatin1String("404"); }, 30000))
+        return fail("the removed file's object still answers");
+    std::printf("walkthrough: the removed PDF's object answers 404\n");
+
+    // A clip made with ffmpeg's test source, picked and played.
+    const QString clip = scratch.filePath(QStringLiteral("unloading.mp4"));
+    if (tool(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                                        "-pix_fmt", "yuv420p", clip})
+            .exitCode != 0)
+        return fail("ffmpeg did not make the clip");
+    if (!pickInDialog(files, {clip}, out, QStringLiteral("field-editors-06-open-dialog-clip")))
+        return false;
+    if (!spin([&] { return !files->picking() && files->count() == 3; }, 30000))
+        return fail("the clip did not join the files");
+    const int clipIndex = indexOf(QStringLiteral("unloading"));
+    if (!files->opensInViewer(clipIndex))
+        return fail("the clip does not open in the viewer");
+    QMetaObject::invokeMethod(widget, "openAt", Q_ARG(QVariant, clipIndex));
+    collection::MediaViewerState* viewer = nullptr;
+    if (!spin([&] {
+            viewer = qobject_cast<collection::MediaViewerState*>(viewerPopup->property("viewer").value<QObject*>());
+            return viewer && viewer->isVideo() && !viewer->loading();
+        }, 30000))
+        return fail("the clip's viewer did not prepare");
+    auto* player = qobject_cast<ui::VideoPlayer*>(viewer->playerObject());
+    if (!player)
+        return fail("the clip has no player");
+    if (!viewer->playing())
+        viewer->togglePlayback();
+    qint64 position = 0;
+    const QMetaObject::Connection playing =
+        QObject::connect(player, &ui::VideoPlayer::positionChanged, window, [&](qint64 ms) { position = ms; });
+    const bool played = spin([&] { return viewer->playing() && position > 500; }, 20000);
+    QObject::disconnect(playing);
+    if (!played)
+        return std::printf("walkthrough: playing %d at %lld ms\n", int(viewer->playing()), static_cast<long long>(position)),
+               fail("the clip did not play");
+    std::printf("walkthrough: the clip plays (%lld ms in)\n", static_cast<long long>(position));
+    settle(window);
+    if (!shot(window, out, QStringLiteral("field-editors-06-clip-playing")))
+        return false;
+    QMetaObject::invokeMethod(viewerPopup, "close");
+    spin([&] { return !viewerPopup->property("visible").toBool(); }, 10000);
+    QMetaObject::invokeMethod(popover->property("popover").value<QObject*>(), "dismiss");
+    return spin([&] { return !files->popoverOpen(); }, 10000) ? true : fail("the file panel did not close");
+}
+
+// ---------------------------------------------------------------------------------------
+// Places
+
+bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded, collection::RecordViewState* view,
+                 const TileServer& tiles, const QDir& out)
+{
+    auto* place = qobject_cast<collection::LocationWidgetState*>(view->fieldEditor(seeded.locationField));
+    if (!place || !place->editable())
+        return fail("the record's location field has no editable editor");
+    QQuickItem* popover = findUnder(findVisible(window, QStringLiteral("recordView")), QStringLiteral("locationPopover"));
+    if (!popover)
+        return fail("the location field has no picker button");
+    scrollTo(window, fieldRow(window, seeded.locationField));
+    QMetaObject::invokeMethod(popover, "openPopover");
+    QQuickItem* search = nullptr;
+    if (!spin([&] { return place->isOpen() && (search = findVisible(window, QStringLiteral("locationSearch"))) != nullptr; },
+              10000))
+        return fail("the location picker did not open");
+    QQuickItem* content = search;
+    while (content && !content->property("picker").isValid())
+        content = content->parentItem();
+    auto* picker = content ? qobject_cast<collection::LocationPickerState*>(content->property("picker").value<QObject*>())
+                           : nullptr;
+    if (!picker)
+        return fail("the location picker has no state");
+    const int pushesBefore = int(recordPushes(base).size());
+
+    search->forceActiveFocus();
+    if (!spin([&] { return search->hasActiveFocus(); }, 5000))
+        return fail("the place search took no focus");
+    QElapsedTimer typed;
+    typed.start();
+    typeText(window, QStringLiteral("Ber"));
+    if (picker->searchText() != QLatin1String("Ber"))
+        return std::printf("walkthrough: search holds \"%s\"\n", qPrintable(picker->searchText())),
+               fail("typing did not reach the place search");
+    if (!spin([&] { return !picker->suggestions().empty(); }, 15000))
+        return fail("typing \"Ber\" listed no places");
+    const qint64 after = typed.elapsed();
+    if (after < 300)
+        return std::printf("walkthrough: %lld ms\n", static_cast<long long>(after)), fail("the search did not wait 300 ms");
+    int gate = -1;
+    const std::vector<location::Prediction> suggestions = picker->suggestions();
+    for (int i = 0; i < int(suggestions.size()); ++i) {
+        const QString title = suggestions[std::size_t(i)].mainText;
+        std::printf("walkthrough: suggested %s\n", qPrintable(title));
+        if (title == QLatin1String("Brandenburger Tor"))
+            gate = i;
+    }
+    if (gate < 0)
+        return fail("the fixture's Brandenburger Tor was not suggested");
+    std::printf("walkthrough: \"Ber\" listed %d places after %lld ms\n", int(suggestions.size()),
+                static_cast<long long>(after));
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-07-place-search")))
+        return false;
+
+    picker->chooseSuggestion(gate);
+    QQuickItem* mapItem = findVisible(window, QStringLiteral("locationMap"));
+    QObject* map = mapItem ? mapItem->property("map").value<QObject*>() : nullptr;
+    if (!map)
+        return fail("the picker shows no map");
+    if (!spin([&] {
+            return picker->hasPoint() && std::abs(map->property("centerLat").toDouble() - 52.516275) < 1e-6
+                   && std::abs(map->property("centerLng").toDouble() - 13.377704) < 1e-6;
+        }, 15000))
+        return fail("the pick did not centre the map on the place");
+    // The map draws the loopback server's tiles.
+    const auto tilePixel = [&] {
+        const QImage frame = window->grabWindow();
+        const QPointF corner = mapItem->mapToScene(QPointF(12, 12));
+        return QColor(frame.pixel(int(corner.x() * frame.devicePixelRatio()), int(corner.y() * frame.devicePixelRatio())));
+    };
+    if (!spin([&] { return tiles.served() > 0 && tilePixel() == kTileColour; }, 20000))
+        return std::printf("walkthrough: %d tiles served\n", tiles.served()), fail("the map did not draw the served tiles");
+    std::printf("walkthrough: the map is centred on the pick, %d tiles from the loopback server\n", tiles.served());
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-08-place-picked")))
+        return false;
+
+    QMetaObject::invokeMethod(popover->property("popover").value<QObject*>(), "dismiss");
+    if (!spin([&] { return !place->isOpen(); }, 10000))
+        return fail("the location picker did not close");
+    if (!spin([&] { return !pushedValues(base, pushesBefore, seeded.locationField).isEmpty(); }, 60000))
+        return fail("closing the picker pushed no location");
+    spin([] { return false; }, 1500);
+    const QList<QJsonObject> pushed = pushedValues(base, pushesBefore, seeded.locationField);
+    if (pushed.size() != 1 || recordPushes(base).size() != pushesBefore + 1)
+        return std::printf("walkthrough: %d location pushes\n", int(pushed.size())), fail("closing did not push one location");
+    const QJsonObject value = pushed.front();
+    if (std::abs(value.value(QStringLiteral("latitude")).toDouble() - 52.516275) > 1e-9
+        || std::abs(value.value(QStringLiteral("longitude")).toDouble() - 13.377704) > 1e-9
+        || !value.value(QStringLiteral("address")).toString().contains(QLatin1String("Pariser Platz")))
+        return std::printf("walkthrough: %s\n", QJsonDocument(value).toJson(QJsonDocument::Compact).constData()),
+               fail("the pushed location is not the place picked");
+    std::printf("walkthrough: one location pushed: %s\n", QJsonDocument(value).toJson(QJsonDocument::Compact).constData());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Contacts
+
+//! One contact of the machine's phone book or bridge, as written before the program starts.
+struct MachineContact
+{
+    QString name;
+    QString number;
+    bool bridge = false;
+};
+
+//! 24 phone-book contacts and 16 bridge contacts, six of them with a phone-book number
+//! (written another way, so only their digits are equal).
+std::vector<MachineContact> machineContacts()
+{
+    const QStringList first{"Anna", "Bernd", "Clara", "Dieter", "Elif", "Finn", "Greta", "Hakan", "Ines", "Jonas",
+                            "Katja", "Lars", "Mira", "Nils", "Olga", "Paul", "Rosa", "Sven", "Tanja", "Uwe"};
+    const QStringList last{"Albers", "Brandt", "Claasen", "Dorn", "Ebert", "Fuchs", "Graf", "Hahn"};
+    std::vector<MachineContact> contacts;
+    for (int i = 0; i < 24; ++i)
+        contacts.push_back({first[i % 20] + QLatin1Char(' ') + last[i % 8],
+                            QStringLiteral("+49 30 5550 %1").arg(1000 + i * 37), false});
+    for (int i = 0; i < 16; ++i) {
+        if (i < 6) {
+            const MachineContact& same = contacts[std::size_t(i * 4)];
+            QString bare = same.number;
+            bare.remove(QLatin1Char(' '));
+            contacts.push_back({same.name.section(QLatin1Char(' '), 0, 0), bare, true});
+        } else {
+            contacts.push_back({first[(i * 3) % 20] + QStringLiteral(" Bridge") + QString::number(i),
+                                QStringLiteral("+4917612%1").arg(300000 + i * 11), true});
+        }
+    }
+    return contacts;
+}
+
+template<typename T>
+bool settled(const Future<T>& future)
+{
+    return spin([&] { return future.isReady(); }, 60000) && !future.hasError();
+}
+
+//! Writes the machine's phone book and bridge contacts into the program's database under
+//! \a home, before the program's first start.
+bool writeMachineContacts(const QString& home)
+{
+    const QString folder = home + QStringLiteral("/data/Pellum/Pellum");
+    QDir().mkpath(folder);
+    database::Connection db(database::AppDatabase::options(folder));
+    int id = 0;
+    for (const MachineContact& c : machineContacts()) {
+        ++id;
+        const auto table = c.bridge ? std::pair("matrix_contacts", "matrix_contact_identifiers")
+                                    : std::pair("phonebook_contacts", "phonebook_contact_identifiers");
+        const std::string row = c.bridge
+                                    ? "INSERT INTO matrix_contacts (id, uid, bridge_id, mxid, name, content_hash) "
+                                      "VALUES (?, ?, 'wa', ?, ?, '')"
+                                    : "INSERT INTO phonebook_contacts (id, uid, device_id, name, content_hash) "
+                                      "VALUES (?, ?, ?, ?, '')";
+        QString digits = c.number;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const QString third = c.bridge ? QStringLiteral("@whatsapp_%1:pellum.test").arg(digits)
+                                       : QStringLiteral("device-%1").arg(id);
+        if (!settled(db.execute(row, {database::Value(int64_t(id)), database::Value(QStringLiteral("m-%1").arg(id)),
+                                      database::Value(third), database::Value(c.name)}))
+            || !settled(db.execute(std::string("INSERT INTO ") + table.second
+                                       + " (contact_id, scheme, value) VALUES (?, 'tel', ?)",
+                                   {database::Value(int64_t(id)), database::Value(c.number)})))
+            return fail("could not write the machine's contacts");
+    }
+    std::printf("walkthrough: %d phone-book and bridge contacts written before the start\n", id);
+    return true;
+}
+
+//! The picker state of the open picker of the contact field row \a row.
+collection::ContactPickerState* openContactPicker(QQuickWindow* window, QQuickItem* row)
+{
+    QQuickItem* button = findUnder(row, QStringLiteral("contactPicker"));
+    if (!button)
+        return nullptr;
+    QMetaObject::invokeMethod(button, "open");
+    QQuickItem* list = nullptr;
+    if (!spin([&] { return (list = findVisible(window, QStringLiteral("contactPickerList"))) != nullptr; }, 10000))
+        return nullptr;
+    for (QQuickItem* item = list; item; item = item->parentItem())
+        if (item->property("pickerState").isValid())
+            return qvariant_cast<collection::ContactPickerState*>(item->property("pickerState"));
+    return nullptr;
+}
+
+void closeContactPicker(QQuickItem* row)
+{
+    QMetaObject::invokeMethod(findUnder(row, QStringLiteral("contactPicker")), "dismiss");
+}
+
+//! The workspace contacts stored with \a digits, read with the sqlite3 shell: "uid|org|needs_sync".
+QStringList storedWithNumber(const QString& database, const QString& digits)
+{
+    const ToolRun run = tool(QStringLiteral("sqlite3"),
+                             {"-readonly", database,
+                              "SELECT c.uid || '|' || c.org_uid || '|' || c.needs_sync || '|' || i.value FROM supabase_contacts c "
+                              "JOIN supabase_contact_identifiers i ON i.contact_id = c.id WHERE i.scheme = 'tel'"});
+    QStringList found;
+    for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (collection::contact_text::digits(line.section(QLatin1Char('|'), 3)) == digits)
+            found << line.section(QLatin1Char('|'), 0, 2);
+    return found;
+}
+
+bool contactsBlock(QQuickWindow* window, const QString& base, const Seeded& seeded, collection::RecordViewState* view,
+                   const QDir& out)
+{
+    auto* single = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactField));
+    auto* several = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactsField));
+    QQuickItem* singleRow = fieldRow(window, seeded.contactField);
+    QQuickItem* severalRow = fieldRow(window, seeded.contactsField);
+    if (!single || !several || !singleRow || !severalRow)
+        return fail("the record's contact fields have no editors");
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    scrollTo(window, singleRow);
+
+    // The phone book lists each person once: 24 phone-book contacts and 16 bridge ones, of
+    // which 6 share a phone-book number.
+    collection::ContactPickerState* picker = openContactPicker(window, singleRow);
+    if (!picker)
+        return fail("the contact picker did not open");
+    if (!picker->canPromote())
+        return fail("the picker offers no phone book with a workspace");
+    picker->enterPhonebook();
+    if (!spin([&] { return !picker->loadingPhonebook() && !picker->visibleContacts().empty(); }, 20000))
+        return fail("the phone book listed nobody");
+    std::set<QString> digitsSeen;
+    for (const collection::PickedContact& p : picker->visibleContacts())
+        for (const auto& id : p.contact.identifiers)
+            if (!digitsSeen.insert(collection::contact_text::digits(id.value)).second)
+                return std::printf("walkthrough: %s twice\n", qPrintable(id.value)), fail("the phone book lists a person twice");
+    if (picker->visibleContacts().size() != 34)
+        return std::printf("walkthrough: %d listed\n", int(picker->visibleContacts().size())),
+               fail("the phone book does not list the 34 people");
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-09-phone-book")))
+        return false;
+
+    // Ticking one makes it a workspace contact, stored with its number, shown as the chip.
+    const MachineContact chosen = machineContacts()[8];
+    picker->setQuery(chosen.name);
+    if (picker->visibleContacts().size() != 1)
+        return fail("searching the phone book by name did not find the one person");
+    const int pushesBefore = int(recordPushes(base).size());
+    picker->tap(0);
+    const QString database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.sqlite");
+    const QString digits = collection::contact_text::digits(chosen.number);
+    QStringList stored;
+    if (!spin([&] { return (stored = storedWithNumber(database, digits)).size() == 1; }, 20000))
+        return std::printf("walkthrough: %d stored\n", int(stored.size())), fail("the tick stored no workspace contact");
+    const QString uid = stored.front().section(QLatin1Char('|'), 0, 0);
+    if (stored.front() != uid + QLatin1Char('|') + organisation + QStringLiteral("|1"))
+        return std::printf("walkthrough: %s\n", qPrintable(stored.front())),
+               fail("the contact is not stored under the workspace, marked for sync");
+    if (!spin([&] { return single->chipUids() == QStringList{uid} && single->nameOf(uid) == chosen.name; }, 10000))
+        return fail("the chosen contact shows no chip");
+    std::printf("walkthrough: %s stored as workspace contact %s with %s\n", qPrintable(chosen.name), qPrintable(uid),
+                qPrintable(chosen.number));
+    QList<QJsonObject> pushed;
+    if (!spin([&] {
+            pushed = pushedValues(base, pushesBefore, seeded.contactField);
+            return !pushed.isEmpty() && pushed.last().value(QStringLiteral("string")).toString() == uid;
+        }, 60000))
+        return fail("the record's push does not carry the contact's uid");
+    std::printf("walkthrough: the record's push carries %s\n", qPrintable(uid));
+
+    // A phone-like search in the several-contacts field offers the create form with the number.
+    picker = openContactPicker(window, severalRow);
+    if (!picker)
+        return fail("the several-contacts picker did not open");
+    picker->setQuery(QStringLiteral("+49 (30) 123-45"));
+    picker->openCreateForm();
+    QQuickItem* form = nullptr;
+    if (!spin([&] { return (form = findVisible(window, QStringLiteral("contactCreateForm"))) != nullptr; }, 10000))
+        return fail("the create form did not open");
+    const auto* create = qvariant_cast<collection::ContactEditorState*>(form->property("form"));
+    if (!create || !create->name().isEmpty()
+        || collection::contact_text::digits(create->phones().value(0)) != QLatin1String("493012345"))
+        return fail("the create form does not hold the searched number");
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-10-create-form")))
+        return false;
+    picker->closeCreateForm();
+    // The same person ticked here too, so two open fields show the contact.
+    picker->setQuery(chosen.name);
+    if (picker->visibleContacts().empty() || picker->visibleContacts().front().contact.uid != uid)
+        return fail("the workspace list does not offer the stored contact");
+    const int beforeSeveral = int(recordPushes(base).size());
+    picker->tap(0);
+    closeContactPicker(severalRow);
+    if (!spin([&] {
+            const QList<QJsonObject> values = pushedValues(base, beforeSeveral, seeded.contactsField);
+            return !values.isEmpty() && values.last().value(QStringLiteral("list")).toArray().contains(uid);
+        }, 60000))
+        return fail("closing the several-contacts picker did not push the ticked contact");
+
+    // Hovering the chip shows the details card; a rename there redraws both fields.
+    QQuickItem* chip = findUnder(singleRow, QStringLiteral("contactChipHover"));
+    QObject* hover = chip ? qvariant_cast<QObject*>(chip->property("hoverState")) : nullptr;
+    if (!hover)
+        return fail("the contact chip has no hover card");
+    QMetaObject::invokeMethod(hover, "show");
+    if (!spin([&] { return findVisible(window, QStringLiteral("contactCardIdentity")) != nullptr; }, 10000))
+        return fail("hovering the chip showed no details card");
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-11-contact-card")))
+        return false;
+    QQuickItem* edit = findVisible(window, QStringLiteral("contactCardEdit"));
+    if (!edit)
+        return fail("the details card has no edit button");
+    edit->property("pressHandler").value<QJSValue>().call();
+    QQuickItem* editor = nullptr;
+    if (!spin([&] { return (editor = findVisible(window, QStringLiteral("contactCardEditor"))) != nullptr; }, 10000))
+        return fail("the details card did not turn into its form");
+    auto* rename = qvariant_cast<collection::ContactEditorState*>(editor->property("form"));
+    if (!rename)
+        return fail("the details card's form has no state");
+    const QString renamed = chosen.name + QStringLiteral(" (site manager)");
+    rename->setName(renamed);
+    rename->save();
+    // Each field draws a chip with the new name.
+    std::function<bool(QQuickItem*)> drawn = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems())
+            if ((child->objectName() == QLatin1String("contactChipName") && child->property("text").toString() == renamed)
+                || drawn(child))
+                return true;
+        return false;
+    };
+    if (!spin([&] { return drawn(singleRow) && drawn(severalRow); }, 15000))
+        return fail("the rename did not redraw both contact fields");
+    std::printf("walkthrough: the rename redrew both open fields\n");
+    settle(window);
+    return shotsBothThemes(window, out, QStringLiteral("field-editors-12-renamed"));
+}
+
+//! A click in the middle of \a item, as the mouse gives it.
+void clickOn(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+//! On a narrow window a tap on the file and location fields opens their sheets.
+bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString& record, const QDir& out)
+{
+    collection::RecordViewState* view = loadedView(window, record);
+    if (!view)
+        return fail("the narrow window shows no record");
+    auto* files = qobject_cast<collection::FileWidgetState*>(view->fieldEditor(seeded.fileField));
+    auto* place = qobject_cast<collection::LocationWidgetState*>(view->fieldEditor(seeded.locationField));
+    QQuickItem* fileRow = fieldRow(window, seeded.fileField);
+    QQuickItem* placeRow = fieldRow(window, seeded.locationField);
+    QQuickItem* fileButton = findUnder(fileRow, QStringLiteral("filePopover"));
+    QQuickItem* placeButton = findUnder(placeRow, QStringLiteral("locationPopover"));
+    if (!files || !place || !fileButton || !placeButton)
+        return fail("the narrow record has no file or location editor");
+    struct Sheet
+    {
+        QQuickItem* row;
+        QQuickItem* widget;
+        std::function<bool()> open;
+        QString shotName;
+    };
+    for (const Sheet& sheet : {Sheet{fileRow, fileButton->parentItem(), [files] { return files->popoverOpen(); },
+                                     QStringLiteral("field-editors-15-narrow-file-sheet")},
+                               Sheet{placeRow, placeButton->parentItem(), [place] { return place->isOpen(); },
+                                     QStringLiteral("field-editors-16-narrow-location-sheet")}}) {
+        scrollTo(window, sheet.row);
+        settle(window);
+        clickOn(window, sheet.widget);
+        if (!spin(sheet.open, 10000))
+            return fail("a tap on the narrow field opened no sheet");
+        settle(window);
+        if (!shotsBothThemes(window, out, sheet.shotName))
+            return false;
+        QTest::keyClick(window, Qt::Key_Escape);
+        if (!spin([&] { return !sheet.open(); }, 10000))
+            return fail("the sheet did not close");
+    }
+    return true;
+}
+
+//! On a narrow window the contact picker is a sheet with a details page.
+bool narrowContactsBlock(QQuickWindow* window, const Seeded& seeded, const QDir& out)
+{
+    QQuickItem* row = fieldRow(window, seeded.contactsField);
+    collection::ContactPickerState* picker = row ? openContactPicker(window, row) : nullptr;
+    if (!picker || !picker->sheet())
+        return fail("the narrow window's contact picker is not a sheet");
+    if (picker->visibleContacts().empty())
+        return fail("the sheet lists no contacts");
+    picker->openDetails(0);
+    if (!spin([&] { return picker->detailsOpen(); }, 10000))
+        return fail("the sheet did not show the details page");
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-14-narrow-contact-details")))
+        return false;
+    picker->detailsBack();
+    closeContactPicker(row);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+{
+    OpenedUrls opened;
+    TileServer tiles;
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("map/standardTiles"), tiles.urlTemplate());
+        settings.setValue(QStringLiteral("map/terrainTiles"), tiles.urlTemplate());
+    }
+    QTemporaryDir scratchDir;
+    const QDir scratch(scratchDir.path());
+    if (!newUserToChatHome(window, program, base, QStringLiteral("fields@example.com"), QStringLiteral("frieda feld"),
+                           QStringLiteral("frieda_feld")))
+        return false;
+    Seeded seeded;
+    collection::CollectionScopeState* scope = nullptr;
+    if (!seedAndOpen(window, program, base, seeded, scope))
+        return false;
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-00-table")))
+        return false;
+    if (!seededUnsafeFileDoesNotOpen(window, program, seeded, scope, opened))
+        return false;
+    const QString record = recordWhere(scope, seeded.fileField, [](const collection::FileValue* v) {
+        return !v || v->files().empty();
+    });
+    if (record.isEmpty())
+        return fail("no record without files on the first page");
+    if (!filesBlock(window, program, base, seeded, record, scratch, out, opened))
+        return false;
+    collection::RecordViewState* view = loadedView(window, record);
+    if (!view)
+        return fail("the record view went away");
+    if (!placesBlock(window, base, seeded, view, tiles, out))
+        return false;
+    if (!contactsBlock(window, base, seeded, view, out))
+        return false;
+
+    // Narrow: the record as a page, its pickers as sheets.
+    window->resize(560, window->height());
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-13-narrow-record")))
+        return false;
+    if (!narrowSheetsBlock(window, seeded, record, out) || !narrowContactsBlock(window, seeded, out))
+        return false;
+    window->resize(1280, window->height());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Qt's own dialog, the same on every desktop, so the walkthrough can drive it.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    return chatWalkthroughMain(argc, argv, {{walk, 580000}}, writeMachineContacts);
+}
+
+#include "FieldEditorsWalkthrough.moc"
