@@ -244,24 +244,6 @@ bool popoverShown(QQuickWindow* window, QQuickItem* under, const QString& name, 
     return spin([&] { return !open(); }, 10000);
 }
 
-//! The first object in \a json (searched depth first) whose "field" is \a field.
-QJsonObject valueOfField(const QJsonValue& json, const QString& field)
-{
-    if (json.isObject()) {
-        const QJsonObject object = json.toObject();
-        if (object.value(QStringLiteral("field")).toString() == field)
-            return object;
-        for (const QJsonValue& inner : object)
-            if (QJsonObject found = valueOfField(inner, field); !found.isEmpty())
-                return found;
-    } else if (json.isArray()) {
-        for (const QJsonValue& inner : json.toArray())
-            if (QJsonObject found = valueOfField(inner, field); !found.isEmpty())
-                return found;
-    }
-    return {};
-}
-
 //! The picker of editor state \a editor under \a under: the item named "...Picker" whose
 //! widget shows that state.
 QQuickItem* pickerOf(QQuickItem* under, QObject* editor)
@@ -376,9 +358,9 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
             tagPushes = 0;
             for (const QString& body : recordPushes(base).mid(pushesBefore)) {
                 const QJsonValue json = QJsonDocument::fromJson(body.toUtf8()).object();
-                if (QJsonObject n = valueOfField(json, numberField); !n.isEmpty())
+                if (QJsonObject n = fieldValueIn(json, numberField); !n.isEmpty())
                     numberValue = n;
-                if (QJsonObject t = valueOfField(json, tagsField); !t.isEmpty()) {
+                if (QJsonObject t = fieldValueIn(json, tagsField); !t.isEmpty()) {
                     tagsValue = t;
                     ++tagPushes;
                 }
