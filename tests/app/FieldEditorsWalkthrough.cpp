@@ -684,6 +684,9 @@ bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded
     search->forceActiveFocus();
     if (!spin([&] { return search->hasActiveFocus(); }, 5000))
         return fail("the place search took no focus");
+    // The field starts with the record's address: it is selected and typed over.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
     QElapsedTimer typed;
     typed.start();
     typeText(window, QStringLiteral("Ber"));
@@ -1019,16 +1022,18 @@ bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString
         QQuickItem* row;
         QQuickItem* widget;
         std::function<bool()> open;
+        QString sheetName;
         QString shotName;
     };
     for (const Sheet& sheet : {Sheet{fileRow, fileButton->parentItem(), [files] { return files->popoverOpen(); },
-                                     QStringLiteral("field-editors-15-narrow-file-sheet")},
+                                     QStringLiteral("fileSheet"), QStringLiteral("field-editors-15-narrow-file-sheet")},
                                Sheet{placeRow, placeButton->parentItem(), [place] { return place->isOpen(); },
-                                     QStringLiteral("field-editors-16-narrow-location-sheet")}}) {
+                                     QStringLiteral("locationSheet"), QStringLiteral("field-editors-16-narrow-location-sheet")}}) {
         scrollTo(window, sheet.row);
         settle(window);
         clickOn(window, sheet.widget);
-        if (!spin(sheet.open, 10000))
+        QObject* bottomSheet = sheet.widget->findChild<QObject*>(sheet.sheetName);
+        if (!spin([&] { return sheet.open() && bottomSheet && bottomSheet->property("opened").toBool(); }, 10000))
             return fail("a tap on the narrow field opened no sheet");
         settle(window);
         if (!shotsBothThemes(window, out, sheet.shotName))

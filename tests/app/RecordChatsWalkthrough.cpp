@@ -451,6 +451,13 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     std::printf("walkthrough: the conversation shows %d messages around 3 linked ones\n", int(shown.size()));
     if (!shown.contains(text) || !shown.contains(image) || !shown.contains(early) || shown.size() > 20 + 15 + 1 + 15)
         return fail("the conversation is not the window around the linked messages");
+    // The screen lays a skeleton over everything while a refresh resolves the collection
+    // again; the pictures wait for the panel to show.
+    spin([&] {
+        QQuickItem* main = find(window, QStringLiteral("collectionMain"));
+        return main && main->isVisible() && panel->isVisible();
+    }, 30000);
+    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("record-chats-01-conversation")))
         return false;
     auto* listView = list->property("view").value<QQuickItem*>();

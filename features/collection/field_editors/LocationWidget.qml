@@ -65,6 +65,8 @@ Item {
     AppPopoverButton {
         id: popover
         objectName: "locationPopover"
+        // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
+        enabled: !Responsive.isMobile
         width: root.width
         height: root.height
         fixedWidth: Math.max(280, Math.min(360, root.width))
@@ -84,6 +86,7 @@ Item {
 
     AppModalBottomSheet {
         id: sheet
+        objectName: "locationSheet"
         onClosed: root.state.closed()
         Loader {
             width: parent ? parent.width : 0
