@@ -1038,7 +1038,7 @@ bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString
         settle(window);
         if (!shotsBothThemes(window, out, sheet.shotName))
             return false;
-        QTest::keyClick(window, Qt::Key_Escape);
+        QMetaObject::invokeMethod(bottomSheet, "close");
         if (!spin([&] { return !sheet.open(); }, 10000))
             return fail("the sheet did not close");
     }

@@ -88,12 +88,12 @@ Item {
         id: sheet
         objectName: "locationSheet"
         onClosed: root.state.closed()
+        // The loader sizes its picker to itself: the margins are the loader's.
         Loader {
-            width: parent ? parent.width : 0
+            x: 16
+            width: parent ? parent.width - 32 : 0
             active: sheet.visible
             sourceComponent: LocationPickerContent {
-                width: parent ? parent.width - 32 : 0
-                x: 16
                 picker: root.state.makePicker(280)
                 t: root.t
                 showMap: true
