@@ -1,7 +1,9 @@
 // The file, location and contact fields of a record, through the real program and the
 // backend stand-in. Files: two pictures and a PDF picked in the real open dialog show as
 // pending cards, then chips; once pushed, each stored object fetched with curl is
-// byte-identical to its original (cmp) and of its kind (file); a removed file's object
+// byte for byte what the upload sent (cmp against the local copy) and of its kind (file):
+// the JPEG and the PDF as picked, the PNG photograph as the uploader's smaller JPEG of the
+// same picture; a removed file's object
 // answers 404 after the next push; a picture zooms in the viewer; a clip made with
 // ffmpeg's test source plays; a seeded document whose path climbs out with ".." does not
 // open. Places: "Ber" lists the stand-in's places after 300 ms, the pick centres the map
@@ -35,6 +37,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -292,8 +295,52 @@ bool openRecord(QQuickWindow* window, app::Program& program, const Seeded& seede
 struct PickedFile
 {
     QString path;
-    QString kind; // what `file` says it starts with
+    QString kind; // what `file` says the stored object starts with
+    // The uploader re-encodes it as a smaller JPEG of the same size before sending it (a
+    // PNG always, other pictures only from 200 KiB on); every other file goes as picked.
+    bool reencoded = false;
 };
+
+//! A photograph-like picture: smooth colour ramps under fine grain, which PNG packs
+//! badly and JPEG well.
+QByteArray grainyPicture(int width, int height, const char* format, int quality = -1)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 28) - 8;
+            line[x] = qRgb(std::clamp(x * 255 / width + grain, 0, 255), std::clamp(y * 255 / height + grain, 0, 255),
+                           std::clamp(160 + grain, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+//! The mean difference per colour channel between two pictures of one size, 255 when
+//! either is missing or their sizes differ.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                   + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return double(sum) / (3.0 * double(x.width()) * double(x.height()));
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -386,14 +433,16 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
     if (!files || !files->editable() || files->count() != 0)
         return fail("the record's file field has no empty editable editor");
 
+    // A PNG photograph, which the upload sends as a smaller JPEG; a JPEG under 200 KiB and a
+    // PDF, which it sends as they are.
     const std::vector<PickedFile> picked{
-        {scratch.filePath(QStringLiteral("crates.png")), QStringLiteral("PNG image data, 1200 x 800")},
-        {scratch.filePath(QStringLiteral("van.png")), QStringLiteral("PNG image data, 640 x 960")},
-        {scratch.filePath(QStringLiteral("delivery-note.pdf")), QStringLiteral("PDF document")},
+        {scratch.filePath(QStringLiteral("crates.png")), QStringLiteral("JPEG image data"), true},
+        {scratch.filePath(QStringLiteral("van.jpg")), QStringLiteral("JPEG image data"), false},
+        {scratch.filePath(QStringLiteral("delivery-note.pdf")), QStringLiteral("PDF document"), false},
     };
-    if (!writeFile(picked[0].path, labelledPng(1200, 800, Qt::darkCyan, QStringLiteral("crates.png")))
-        || !writeFile(picked[1].path, labelledPng(640, 960, Qt::darkMagenta, QStringLiteral("van.png")))
-        || !writePdf(picked[2].path))
+    const QByteArray van = grainyPicture(480, 720, "JPG", 50);
+    if (!writeFile(picked[0].path, grainyPicture(1200, 800, "PNG")) || van.size() >= 200 * 1024
+        || !writeFile(picked[1].path, van) || !writePdf(picked[2].path))
         return fail("could not write the files to pick");
 
     QQuickItem* viewItem = findVisible(window, QStringLiteral("recordView"));
@@ -458,13 +507,33 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
         if (status != QLatin1String("200"))
             return std::printf("walkthrough: %s answered %s\n", qPrintable(name), qPrintable(status)),
                    fail("a pushed file's object is not in storage");
-        if (tool(QStringLiteral("cmp"), {picked[std::size_t(i)].path, copy}).exitCode != 0)
-            return std::printf("walkthrough: %s\n", qPrintable(name)), fail("a stored object differs from the file picked");
+        const PickedFile& original = picked[std::size_t(i)];
         const QString kind = tool(QStringLiteral("file"), {"-b", copy}).out;
-        if (!kind.startsWith(picked[std::size_t(i)].kind))
+        if (!kind.startsWith(original.kind))
             return std::printf("walkthrough: file says %s\n", qPrintable(kind)), fail("a stored object is not of its kind");
-        std::printf("walkthrough: %s stored as %s, identical, %s\n", qPrintable(name),
-                    qPrintable(file.value(QStringLiteral("path")).toString()), qPrintable(kind));
+        // What the upload sent stays on this device as the stored file's local copy.
+        const QString local = files::FilePaths::instance().storage().bucket(file.value(QStringLiteral("bucket")).toString()).directory()
+                              + QLatin1Char('/') + file.value(QStringLiteral("path")).toString();
+        if (tool(QStringLiteral("cmp"), {local, copy}).exitCode != 0)
+            return std::printf("walkthrough: %s against %s\n", qPrintable(name), qPrintable(local)),
+                   fail("the stored object is not what the upload sent");
+        const bool identical = tool(QStringLiteral("cmp"), {original.path, copy}).exitCode == 0;
+        if (!original.reencoded && !identical)
+            return std::printf("walkthrough: %s\n", qPrintable(name)), fail("a stored object differs from the file picked");
+        if (original.reencoded) {
+            const double difference = meanDifference(QImage(original.path), QImage(copy));
+            if (identical || QFileInfo(copy).size() >= QFileInfo(original.path).size() || difference > 8)
+                return std::printf("walkthrough: %s: %lld of %lld bytes, %.2f apart\n", qPrintable(name), QFileInfo(copy).size(),
+                                   QFileInfo(original.path).size(), difference),
+                       fail("the PNG photograph was not sent as a smaller JPEG of the same picture");
+            std::printf("walkthrough: %s stored as %s: the upload's JPEG (%lld of %lld bytes, the same size, %.2f a channel "
+                        "apart), %s\n",
+                        qPrintable(name), qPrintable(file.value(QStringLiteral("path")).toString()), QFileInfo(copy).size(),
+                        QFileInfo(original.path).size(), difference, qPrintable(kind));
+        } else {
+            std::printf("walkthrough: %s stored as %s, identical, %s\n", qPrintable(name),
+                        qPrintable(file.value(QStringLiteral("path")).toString()), qPrintable(kind));
+        }
     }
 
     // A document opens in the default application, from its local copy.
@@ -537,10 +606,21 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
                                         "-pix_fmt", "yuv420p", clip})
             .exitCode != 0)
         return fail("ffmpeg did not make the clip");
+    const int beforeClip = int(recordPushes(base).size());
     if (!pickInDialog(files, {clip}, out, QStringLiteral("field-editors-06-open-dialog-clip")))
         return false;
     if (!spin([&] { return !files->picking() && files->count() == 3; }, 30000))
         return fail("the clip did not join the files");
+    // The player opens only files in the program's storage or at the storage's address:
+    // the clip plays once the record's save has put it there and the push has sent it.
+    if (!spin([&] {
+            for (const QJsonObject& value : pushedValues(base, beforeClip, seeded.fileField))
+                for (const QJsonValue& entry : value.value(QStringLiteral("json")).toObject().value(QStringLiteral("files")).toArray())
+                    if (entry.toObject().value(QStringLiteral("name")).toString() == QLatin1String("unloading.mp4"))
+                        return true;
+            return false;
+        }, 120000))
+        return fail("the clip was not pushed");
     const int clipIndex = indexOf(QStringLiteral("unloading"));
     if (!files->opensInViewer(clipIndex))
         return fail("the clip does not open in the viewer");
@@ -604,6 +684,9 @@ bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded
     search->forceActiveFocus();
     if (!spin([&] { return search->hasActiveFocus(); }, 5000))
         return fail("the place search took no focus");
+    // The field starts with the record's address: it is selected and typed over.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
     QElapsedTimer typed;
     typed.start();
     typeText(window, QStringLiteral("Ber"));
@@ -939,21 +1022,23 @@ bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString
         QQuickItem* row;
         QQuickItem* widget;
         std::function<bool()> open;
+        QString sheetName;
         QString shotName;
     };
     for (const Sheet& sheet : {Sheet{fileRow, fileButton->parentItem(), [files] { return files->popoverOpen(); },
-                                     QStringLiteral("field-editors-15-narrow-file-sheet")},
+                                     QStringLiteral("fileSheet"), QStringLiteral("field-editors-15-narrow-file-sheet")},
                                Sheet{placeRow, placeButton->parentItem(), [place] { return place->isOpen(); },
-                                     QStringLiteral("field-editors-16-narrow-location-sheet")}}) {
+                                     QStringLiteral("locationSheet"), QStringLiteral("field-editors-16-narrow-location-sheet")}}) {
         scrollTo(window, sheet.row);
         settle(window);
         clickOn(window, sheet.widget);
-        if (!spin(sheet.open, 10000))
+        QObject* bottomSheet = sheet.widget->findChild<QObject*>(sheet.sheetName);
+        if (!spin([&] { return sheet.open() && bottomSheet && bottomSheet->property("opened").toBool(); }, 10000))
             return fail("a tap on the narrow field opened no sheet");
         settle(window);
         if (!shotsBothThemes(window, out, sheet.shotName))
             return false;
-        QTest::keyClick(window, Qt::Key_Escape);
+        QMetaObject::invokeMethod(bottomSheet, "close");
         if (!spin([&] { return !sheet.open(); }, 10000))
             return fail("the sheet did not close");
     }

@@ -7,7 +7,8 @@
 // the backend stores, fetched with curl, is byte for byte (cmp) the homeserver's media; go to
 // message opens the chat at that message in a dialog; a selection over two sections is
 // copied one message a line (read back with xclip on an X display, else from the program's
-// clipboard); plain mode shows the linked messages alone; on the narrow shell the record
+// clipboard), and a mouse drag inside one message copies just the characters dragged
+// over; the context around the linked messages is drawn; plain mode shows the linked messages alone; on the narrow shell the record
 // page lays the draft chats sheet over the record view and go to message opens a sheet;
 // light and dark, wide and narrow.
 #include "app/router/Router.h"
@@ -23,19 +24,24 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/QuickItems.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +52,7 @@ namespace {
 
 using namespace pellum;
 using namespace pellum::test::walkthrough;
+using pellum::test::findItem;
 
 constexpr int kMessages = 240;
 
@@ -231,6 +238,123 @@ bool attachImage(collection::RecordChatsListState* chats, const QString& base, c
     return true;
 }
 
+//! The list's delegate of row \a row once it is laid out in view, else null.
+QQuickItem* rowItem(QQuickItem* listView, int row)
+{
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+    return item;
+}
+
+void centreRow(QQuickItem* listView, int row)
+{
+    QQmlExpression centre(qmlContext(listView), listView,
+                          QStringLiteral("positionViewAtIndex(%1, ListView.Center)").arg(row));
+    centre.evaluate();
+}
+
+//! The share of \a item's pixels in \a frame that differ from \a background.
+double drawnShare(const QImage& frame, QQuickItem* item, QRgb background)
+{
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal dpr = frame.devicePixelRatio();
+    const QRect pixels = QRect(QPoint(int(box.left() * dpr), int(box.top() * dpr)),
+                               QPoint(int(box.right() * dpr) - 1, int(box.bottom() * dpr) - 1))
+                             .intersected(frame.rect());
+    if (pixels.isEmpty())
+        return 0;
+    qint64 differing = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            differing += frame.pixel(x, y) != background ? 1 : 0;
+    return double(differing) / double(qint64(pixels.width()) * pixels.height());
+}
+
+//! The context around the linked messages is drawn, faded, like the rest of the chat: a
+//! receded row's bubble shows its text on the screen.
+bool contextRowsDrawn(QQuickWindow* window, QQuickItem* listView, collection::RecordChatsListState* chats)
+{
+    int receded = -1;
+    for (int row = 0; row < chats->rowCount() && receded < 0; ++row)
+        if (chats->data(chats->index(row), collection::RecordChatsListState::RecededRole).toBool()
+            && chats->data(chats->index(row), collection::RecordChatsListState::KindRole).toString() == QLatin1String("message"))
+            receded = row;
+    if (receded < 0)
+        return fail("the conversation has no context rows");
+    centreRow(listView, receded);
+    QQuickItem* row = nullptr;
+    QQuickItem* bubble = nullptr;
+    if (!spin([&] {
+            QQuickItem* item = rowItem(listView, receded);
+            row = item ? findItem(item, QStringLiteral("recordChatMessageRow")) : nullptr;
+            bubble = row ? row->property("bubble").value<QQuickItem*>() : nullptr;
+            return bubble && bubble->width() > 0;
+        }, 10000))
+        return fail("a context row did not lay out");
+    idle(window);
+    const QImage frame = window->grabWindow();
+    // The row's own edge is the chat's background, outside the bubble.
+    const QPointF edge = row->mapToScene(QPointF(2, row->height() / 2));
+    const QRgb background = frame.pixel(int(edge.x() * frame.devicePixelRatio()), int(edge.y() * frame.devicePixelRatio()));
+    const double share = drawnShare(frame, bubble, background);
+    std::printf("walkthrough: a context row's bubble draws %.1f %% of its pixels apart from the background\n", share * 100);
+    return share > 0.05 || fail("a context row around the linked messages is not drawn");
+}
+
+//! A mouse drag inside the text of \a eventId's message from its 6th to its 14th
+//! character selects just those, and Ctrl+C copies them.
+bool selectInsideOneMessage(QQuickWindow* window, QQuickItem* listView, collection::RecordChatsListState* chats,
+                            const QString& eventId, const QDir& out)
+{
+    const int row = int(chats->shownIds().indexOf(eventId));
+    chats->select(row, row);
+    const QString whole = chats->selectedText();
+    chats->clearSelection();
+    if (row < 0 || whole.size() < 20)
+        return fail("the message to select in has no text");
+    centreRow(listView, row);
+    QQuickItem* edit = nullptr;
+    if (!spin([&] {
+            QQuickItem* item = rowItem(listView, row);
+            edit = item ? findItem(item, QStringLiteral("recordChatSelectableText")) : nullptr;
+            return edit && edit->width() > 0 && edit->property("length").toInt() >= 20;
+        }, 10000))
+        return fail("the message's text has no character positions");
+    idle(window);
+    const auto pointOf = [&](int character) {
+        QRectF at;
+        QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, character));
+        return edit->mapToScene(QPointF(at.x() + 0.5, at.y() + at.height() / 2)).toPoint();
+    };
+    const QPoint from = pointOf(6);
+    const QPoint to = pointOf(14);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, from + (to - from) * step / 8);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    const QString expected = whole.mid(6, 8);
+    if (!spin([&] { return edit->property("selectedText").toString() == expected; }, 5000))
+        return std::printf("walkthrough: the text shows \"%s\" selected\n",
+                           qPrintable(edit->property("selectedText").toString())),
+               fail("the drag did not select the characters dragged over");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    const char* how = "";
+    QString copied;
+    spin([&] { return (copied = clipboardText(&how)) == expected; }, 10000);
+    if (copied != expected)
+        return std::printf("walkthrough: copied \"%s\", not \"%s\"\n", qPrintable(copied), qPrintable(expected)),
+               fail("Ctrl+C did not copy the part of the message selected");
+    std::printf("walkthrough: a drag inside one message selected and copied \"%s\" (read back from %s)\n",
+                qPrintable(copied), how);
+    idle(window);
+    shot(window, out, QStringLiteral("record-chats-04-selection-in-a-message"));
+    chats->clearSelection();
+    return spin([&] { return edit->property("selectedText").toString().isEmpty(); }, 5000)
+           || fail("clearing the selection left the text selected");
+}
+
 //! Go to message on \a eventId: the chat window opens on its room at that message, in the
 //! dialog (wide) or the sheet (narrow) named \a popup; then it is closed.
 bool goToMessage(QQuickWindow* window, collection::RecordChatsListState* chats, const QString& roomId,
@@ -327,7 +451,17 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     std::printf("walkthrough: the conversation shows %d messages around 3 linked ones\n", int(shown.size()));
     if (!shown.contains(text) || !shown.contains(image) || !shown.contains(early) || shown.size() > 20 + 15 + 1 + 15)
         return fail("the conversation is not the window around the linked messages");
+    // The screen lays a skeleton over everything while a refresh resolves the collection
+    // again; the pictures wait for the panel to show.
+    spin([&] {
+        QQuickItem* main = find(window, QStringLiteral("collectionMain"));
+        return main && main->isVisible() && panel->isVisible();
+    }, 30000);
+    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("record-chats-01-conversation")))
+        return false;
+    auto* listView = list->property("view").value<QQuickItem*>();
+    if (!listView || !contextRowsDrawn(window, listView, chats))
         return false;
 
     // 1 of 3, 2 of 3, 3 of 3 and round to 1.
@@ -374,6 +508,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shot(window, out, QStringLiteral("record-chats-04-selection"));
     chats->clearSelection();
+    if (!selectInsideOneMessage(window, listView, chats, text, out))
+        return false;
 
     // Plain mode shows the linked messages alone: the three, and the image, whose message
     // the attach linked to the record.

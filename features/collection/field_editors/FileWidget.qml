@@ -151,6 +151,8 @@ Item {
     AppPopoverButton {
         id: popover
         objectName: "filePopover"
+        // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
+        enabled: !Responsive.isMobile
         width: root.width
         height: root.height
         fixedWidth: 320
@@ -161,6 +163,7 @@ Item {
 
     AppModalBottomSheet {
         id: sheet
+        objectName: "fileSheet"
         maximumHeight: (parent ? parent.height : 600) * 0.75
         onClosed: root.state.popoverClosed()
         Loader {

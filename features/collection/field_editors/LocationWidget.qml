@@ -65,6 +65,8 @@ Item {
     AppPopoverButton {
         id: popover
         objectName: "locationPopover"
+        // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
+        enabled: !Responsive.isMobile
         width: root.width
         height: root.height
         fixedWidth: Math.max(280, Math.min(360, root.width))
@@ -84,13 +86,14 @@ Item {
 
     AppModalBottomSheet {
         id: sheet
+        objectName: "locationSheet"
         onClosed: root.state.closed()
+        // The loader sizes its picker to itself: the margins are the loader's.
         Loader {
-            width: parent ? parent.width : 0
+            x: 16
+            width: parent ? parent.width - 32 : 0
             active: sheet.visible
             sourceComponent: LocationPickerContent {
-                width: parent ? parent.width - 32 : 0
-                x: 16
                 picker: root.state.makePicker(280)
                 t: root.t
                 showMap: true

@@ -24,8 +24,107 @@ Item {
     property var navigator: null
     property var texts: null
     property real screenWidth: 1000
+    // The part of the message's text the list's selection covers: [start, end], end -1 for
+    // up to the end of the text; empty when none.
+    property var selectionRange: []
+    // Told the selected part's text as laid out here: (start, end, text).
+    property var reportSelectedPart: null
 
     signal menuRequested(point globalPosition)
+
+    // Part of one message can be selected. The chat's message views draw their text with
+    // Text, which has no character positions; here the body text is drawn instead by a
+    // read-only TextEdit in its place, with the same rich text, font, colour and width.
+    // Looked for again whenever the view's content lays out anew.
+    readonly property Item bodyText: {
+        builder.implicitHeight
+        builder.bubble
+        return findNamed(builder, "messageBodyText")
+    }
+    property Item shownBodyText: null
+    property Item selectableText: null
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findNamed(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function takeBodyText() {
+        const found = bodyText
+        if (found === shownBodyText)
+            return
+        if (selectableText)
+            selectableText.destroy()
+        selectableText = null
+        shownBodyText = found
+        if (!found)
+            return
+        selectableText = selectableComponent.createObject(found.parent, { source: found })
+        found.opacity = 0
+        applySelection()
+    }
+    function applySelection() {
+        const edit = selectableText
+        if (!edit)
+            return
+        const range = selectionRange || []
+        if (range.length !== 2) {
+            edit.deselect()
+            return
+        }
+        const start = Math.max(0, Math.min(range[0], edit.length))
+        const end = range[1] < 0 ? edit.length : Math.max(start, Math.min(range[1], edit.length))
+        edit.select(start, end)
+        if (reportSelectedPart)
+            reportSelectedPart(range[0], range[1], edit.selectedText)
+    }
+    //! The character of the message's text at \a point (row coordinates): clamped to the
+    //! text's start above it and its end below it; -1 for a message without text.
+    function characterAt(point) {
+        const edit = selectableText
+        if (!edit)
+            return -1
+        const p = root.mapToItem(edit, point.x, point.y)
+        if (p.y < 0)
+            return 0
+        if (p.y >= edit.height)
+            return edit.length
+        return edit.positionAt(Math.max(0, Math.min(p.x, edit.width)), p.y)
+    }
+    onSelectionRangeChanged: applySelection()
+    onBodyTextChanged: takeBodyText()
+    Component {
+        id: selectableComponent
+        TextEdit {
+            required property Item source
+            objectName: "recordChatSelectableText"
+            x: source.x
+            y: source.y
+            width: source.width
+            height: source.height
+            textFormat: TextEdit.RichText
+            text: source.text
+            font: source.font
+            color: source.color
+            wrapMode: TextEdit.Wrap
+            verticalAlignment: TextEdit.AlignTop
+            readOnly: true
+            // The list's drag selects; clicks and links reach the text beneath.
+            enabled: false
+            selectByMouse: false
+            activeFocusOnPress: false
+            persistentSelection: true
+            selectionColor: ChatStyleTokens.withAlpha(Theme.colors.primary, 0.3)
+            selectedTextColor: color
+            onTextChanged: root.applySelection()
+        }
+    }
 
     readonly property bool own: message.isOwn
     readonly property real topPad: (sectionFirst ? 12 : 0) + spaceAbove
@@ -35,7 +134,11 @@ Item {
 
     implicitHeight: topPad + builder.implicitHeight + bottomPad
 
-    Component.onCompleted: if (viewKey.length > 0 && navigator) navigator.registerRow(viewKey, root)
+    Component.onCompleted: {
+        takeBodyText()
+        if (viewKey.length > 0 && navigator)
+            navigator.registerRow(viewKey, root)
+    }
     Component.onDestruction: if (viewKey.length > 0 && navigator) navigator.unregisterRow(viewKey, root)
     onViewKeyChanged: if (viewKey.length > 0 && navigator) navigator.registerRow(viewKey, root)
 
@@ -46,7 +149,8 @@ Item {
     Rectangle {
         objectName: "recordChatRowSelection"
         anchors.fill: parent
-        visible: root.selected
+        // A message whose text is selectable shows its selection in the text.
+        visible: root.selected && !root.selectableText
         color: ChatStyleTokens.withAlpha(Theme.colors.primary, 0.12)
     }
 
@@ -67,7 +171,9 @@ Item {
             message: root.message
             screenWidth: root.screenWidth
             opacity: root.receded ? 0.7 : 1
-            layer.enabled: root.receded
+            // The software scene graph runs no shaders and would draw the layer as nothing:
+            // there the context rows are only faded.
+            layer.enabled: root.receded && GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: ShaderEffect {
                 property real saturation: 0.45
                 fragmentShader: "qrc:/qt/qml/Pellum/Features/Collection/views/shaders/recede.frag.qsb"

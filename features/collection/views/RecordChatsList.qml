@@ -6,9 +6,10 @@ import Pellum.Features.Collection
 
 // The scrolling list of a record's chats: a section per room and day under its pinned
 // header (a card for a link that cannot be shown), the messages in the chat's look, and
-// the filler after the last section. A drag over the messages selects them as a whole
-// (Ctrl+C or the menu's copy takes the selection, one message a line); a right click, a
-// long press or the gutter's button opens a message's menu.
+// the filler after the last section. A drag over the messages selects their text, from a
+// character of the first to one of the last (Ctrl+C or the menu's copy takes the
+// selection, one message a line); a right click, a long press or the gutter's button
+// opens a message's menu.
 Item {
     id: root
     objectName: "recordChatsList"
@@ -91,6 +92,7 @@ Item {
             required property bool receded
             required property bool busy
             required property bool selected
+            required property var selectionRange
             required property bool sectionFirst
             required property bool sectionLast
             required property int spaceAbove
@@ -99,6 +101,12 @@ Item {
             required property string cardTime
             width: list.width
             height: loader.item ? loader.item.implicitHeight : 0
+            // The character of the row's text at \a point (delegate coordinates); -1 when
+            // the row has no text positions.
+            function characterAt(point) {
+                const row = loader.item
+                return row && row.characterAt ? row.characterAt(d.mapToItem(row, point.x, point.y)) : -1
+            }
             Loader {
                 id: loader
                 width: d.width
@@ -118,6 +126,8 @@ Item {
                         receded: d.receded
                         busy: d.busy
                         selected: d.selected
+                        selectionRange: d.selectionRange
+                        reportSelectedPart: (start, end, text) => listState.setSelectedPart(d.index, start, end, text)
                         sectionFirst: d.sectionFirst
                         sectionLast: d.sectionLast
                         spaceAbove: d.spaceAbove
@@ -154,11 +164,18 @@ Item {
         acceptedDevices: PointerDevice.Mouse
         acceptedButtons: Qt.LeftButton
         property int anchorRow: -1
+        property int anchorPos: -1
         function rowAt(p) { return list.indexAt(p.x + list.contentX, p.y + list.contentY) }
+        // The character under \a p (list coordinates) in row \a row; -1 without one.
+        function characterAt(row, p) {
+            const item = row >= 0 ? list.itemAtIndex(row) : null
+            return item && item.characterAt ? item.characterAt(list.mapToItem(item, p.x, p.y)) : -1
+        }
         onActiveChanged: {
             if (active) {
                 anchorRow = rowAt(centroid.pressPosition)
-                listState.select(anchorRow, anchorRow)
+                anchorPos = characterAt(anchorRow, centroid.pressPosition)
+                listState.selectText(anchorRow, anchorPos, anchorRow, anchorPos)
             }
         }
         onCentroidChanged: {
@@ -166,7 +183,7 @@ Item {
                 return
             const at = rowAt(centroid.position)
             if (at >= 0)
-                listState.select(anchorRow, at)
+                listState.selectText(anchorRow, anchorPos, at, characterAt(at, centroid.position))
         }
     }
     TapHandler {

@@ -415,6 +415,8 @@ void RecordChatsListState::rebuild()
         m_rows = std::move(rows);
         m_sectionInfo = std::move(info);
         m_selectionAnchor = m_selectionFocus = -1;
+        m_anchorPos = m_focusPos = -1;
+        m_selectedParts.clear();
         endResetModel();
         emit selectionChanged();
     }
@@ -489,6 +491,7 @@ QVariant RecordChatsListState::data(const QModelIndex& index, int role) const
     case SelectedRole:
         return m_selectionAnchor >= 0 && at >= std::min(m_selectionAnchor, m_selectionFocus) &&
                at <= std::max(m_selectionAnchor, m_selectionFocus);
+    case SelectionRangeRole: return selectionRange(at);
     case CardTitleRole: return row->cardTitle;
     case CardTimeRole: return row->cardTime;
     default: return {};
@@ -511,6 +514,7 @@ QHash<int, QByteArray> RecordChatsListState::roleNames() const
             {ViewKeyRole, "viewKey"},
             {BusyRole, "busy"},
             {SelectedRole, "selected"},
+            {SelectionRangeRole, "selectionRange"},
             {CardTitleRole, "cardTitle"},
             {CardTimeRole, "cardTime"}};
 }
@@ -664,17 +668,59 @@ void RecordChatsListState::openChat(const QString& roomId, const QString& eventI
 
 void RecordChatsListState::select(int anchor, int focus)
 {
+    selectText(anchor, -1, focus, -1);
+}
+
+void RecordChatsListState::selectText(int anchor, int anchorPos, int focus, int focusPos)
+{
     anchor = std::clamp(anchor, -1, int(m_rows.size()) - 1);
     focus = std::clamp(focus, -1, int(m_rows.size()) - 1);
     if (anchor < 0 || focus < 0)
         anchor = focus = -1;
-    if (anchor == m_selectionAnchor && focus == m_selectionFocus)
+    anchorPos = anchor < 0 ? -1 : std::max(anchorPos, -1);
+    focusPos = focus < 0 ? -1 : std::max(focusPos, -1);
+    if (anchor == m_selectionAnchor && focus == m_selectionFocus && anchorPos == m_anchorPos && focusPos == m_focusPos)
         return;
     m_selectionAnchor = anchor;
     m_selectionFocus = focus;
+    m_anchorPos = anchorPos;
+    m_focusPos = focusPos;
     if (!m_rows.empty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole, SelectionRangeRole});
     emit selectionChanged();
+}
+
+QVariantList RecordChatsListState::selectionRange(int row) const
+{
+    if (m_selectionAnchor < 0 || !rowAt(row))
+        return {};
+    // The selection read top to bottom: from its first row's position to its last row's.
+    const bool forward = m_selectionAnchor < m_selectionFocus ||
+                         (m_selectionAnchor == m_selectionFocus && m_anchorPos <= m_focusPos);
+    const int first = forward ? m_selectionAnchor : m_selectionFocus;
+    const int last = forward ? m_selectionFocus : m_selectionAnchor;
+    const int firstPos = forward ? m_anchorPos : m_focusPos;
+    const int lastPos = forward ? m_focusPos : m_anchorPos;
+    if (row < first || row > last)
+        return {};
+    if (first == last)
+        return firstPos >= 0 && lastPos >= 0 ? QVariantList{firstPos, lastPos} : QVariantList{0, -1};
+    if (row == first)
+        return {std::max(firstPos, 0), -1};
+    if (row == last)
+        return {0, lastPos};
+    return {0, -1};
+}
+
+void RecordChatsListState::setSelectedPart(int row, int start, int end, const QString& text)
+{
+    if (!rowAt(row))
+        return;
+    // The view's plain text ends paragraphs and lines with separators of its own.
+    QString plain = text;
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    plain.replace(QChar::Nbsp, QLatin1Char(' '));
+    m_selectedParts.insert(row, SelectedPart{start, end, plain});
 }
 
 void RecordChatsListState::clearSelection()
@@ -703,7 +749,19 @@ QString RecordChatsListState::selectedText() const
             rowTexts.clear();
         }
         current = row.sectionKey;
-        rowTexts << (row.event ? row.event->clipboardText() : QString());
+        const QString whole = row.event ? row.event->clipboardText() : QString();
+        const QVariantList range = selectionRange(i);
+        const int start = range.value(0).toInt();
+        const int end = range.value(1).toInt();
+        if (start == 0 && end < 0) {
+            rowTexts << whole;
+        } else if (const auto part = m_selectedParts.constFind(i);
+                   part != m_selectedParts.constEnd() && part->start == start && part->end == end) {
+            rowTexts << part->text;
+        } else {
+            // No view reported this part: the message's own text at the same positions.
+            rowTexts << whole.mid(start, end < 0 ? -1 : std::max(0, end - start));
+        }
     }
     sections << RecordChatSections::sectionText(rowTexts);
     return RecordChatSections::joinSections(sections);

@@ -78,6 +78,7 @@ public:
         ViewKeyRole,
         BusyRole,
         SelectedRole,
+        SelectionRangeRole,
         CardTitleRole,
         CardTimeRole,
     };
@@ -118,6 +119,16 @@ public:
     Q_INVOKABLE void openSection(const QString& sectionKey);
     //! The text selection over whole messages, from row \a anchor to row \a focus.
     Q_INVOKABLE void select(int anchor, int focus);
+    //! The text selection from character \a anchorPos of row \a anchor to character
+    //! \a focusPos of row \a focus, the rows between them whole; a position of -1 takes its
+    //! row whole (a message without text positions, such as a picture).
+    Q_INVOKABLE void selectText(int anchor, int anchorPos, int focus, int focusPos);
+    //! The part of row \a row's text the selection covers: [start, end] in the characters
+    //! of its text, end -1 for up to its end; empty when the row is not selected.
+    Q_INVOKABLE QVariantList selectionRange(int row) const;
+    //! The text of row \a row's part [start, end] as its view lays the text out; copying
+    //! takes it over the message's plain text while that part is selected.
+    Q_INVOKABLE void setSelectedPart(int row, int start, int end, const QString& text);
     Q_INVOKABLE void clearSelection();
     //! The selected messages' texts: one line per message, sections in order.
     Q_INVOKABLE QString selectedText() const;
@@ -203,6 +214,15 @@ private:
     QSet<QString> m_busy;
     int m_selectionAnchor = -1;
     int m_selectionFocus = -1;
+    int m_anchorPos = -1;
+    int m_focusPos = -1;
+    struct SelectedPart
+    {
+        int start = 0;
+        int end = -1;
+        QString text;
+    };
+    QHash<int, SelectedPart> m_selectedParts;
     std::shared_ptr<Completer<bool>> m_confirm;
 };
 

@@ -973,6 +973,61 @@ TEST_F(RecordChatsListTest, TheMenuOffersAttachingUnlinkedMediaOnlyAndCopiesTheS
         << "an empty selection copies the message; a selection over two sections copies it, whichever row";
 }
 
+TEST_F(RecordChatsListTest, ASelectionRunsFromACharacterOfItsFirstRowToOneOfItsLast)
+{
+    fields = {m_imageField};
+    auto list = open(true);
+    // Rows: b1 (the newer section), then a1, a2, img, a3; each text reads "text of <id>".
+    struct Case
+    {
+        const char* name;
+        const char* anchor;
+        int anchorPos;
+        const char* focus;
+        int focusPos;
+        QString copiedText;
+        std::vector<std::pair<const char*, QVariantList>> ranges;
+    };
+    const std::vector<Case> cases = {
+        {"a word inside one message", "a1", 5, "a1", 7, "of", {{"a1", {5, 7}}, {"a2", {}}, {"b1", {}}}},
+        {"the same word dragged backwards", "a1", 7, "a1", 5, "of", {{"a1", {5, 7}}}},
+        {"from inside one message into the next, dragged upwards", "a2", 8, "a1", 4, " of a1\ntext of ",
+         {{"a1", {4, -1}}, {"a2", {0, 8}}, {"img", {}}}},
+        {"across two sections", "b1", 8, "a1", 4, "b1\ntext", {{"b1", {8, -1}}, {"a1", {0, 4}}}},
+        {"a picture has no positions and is taken whole", "img", -1, "a3", 4, QString(),
+         {{"img", {0, -1}}, {"a3", {0, 4}}, {"a2", {}}}},
+        {"whole messages", "a1", -1, "a2", -1, "text of a1\ntext of a2", {{"a1", {0, -1}}, {"a2", {0, -1}}}},
+        {"a click selects nothing", "a1", 3, "a1", 3, QString(), {{"a1", {3, 3}}}},
+    };
+    for (const Case& c : cases) {
+        list->selectText(rowOf(*list, c.anchor), c.anchorPos, rowOf(*list, c.focus), c.focusPos);
+        for (const auto& [id, range] : c.ranges)
+            EXPECT_EQ(list->selectionRange(rowOf(*list, id)), range) << c.name << ": " << id;
+        for (const auto& [id, range] : c.ranges)
+            EXPECT_EQ(list->data(list->index(rowOf(*list, id)), RecordChatsListState::SelectionRangeRole).toList(), range)
+                << c.name << ": the row's role";
+        if (!c.copiedText.isNull()) {
+            EXPECT_EQ(list->selectedText(), c.copiedText) << c.name;
+        }
+    }
+
+    // The view's own text of a part is taken while that part is selected, with its
+    // separators made plain; a part reported for another range is not.
+    list->selectText(rowOf(*list, "a2"), 5, rowOf(*list, "a3"), 4);
+    list->setSelectedPart(rowOf(*list, "a2"), 5, -1, QStringLiteral("of") + QChar(QChar::ParagraphSeparator) + QStringLiteral("a2"));
+    list->setSelectedPart(rowOf(*list, "a3"), 0, 9, QStringLiteral("stale"));
+    EXPECT_EQ(list->selectedText().section(QLatin1Char('\n'), 0, 1), "of\na2");
+    EXPECT_TRUE(list->selectedText().endsWith("\ntext")) << qPrintable(list->selectedText());
+
+    copied.clear();
+    list->selectText(rowOf(*list, "a1"), 3, rowOf(*list, "a1"), 3);
+    list->copySelection();
+    EXPECT_TRUE(copied.isEmpty()) << "an empty selection copies nothing";
+    list->clearSelection();
+    EXPECT_EQ(list->selectionRange(rowOf(*list, "a1")), QVariantList());
+    EXPECT_EQ(list->selectedText(), QString());
+}
+
 TEST_F(RecordChatsListTest, GoingToAMessageOrARoomHeaderOpensItsChatAndCountsTheSourceMessage)
 {
     auto list = open(true);

@@ -367,6 +367,39 @@ TEST_F(RecordPushTest, FilesAreStagedAndLocalCopiesDeletedOnlyBelowTheirBucketFo
     EXPECT_FALSE(QFile::exists(bucket + "/" + removed.path)) << "a removed file's own copy goes";
 }
 
+TEST_F(RecordPushTest, ALaterSaveOfTheSameFilesKeepsThemAndSavesTheRemoval)
+{
+    // The editor keeps the value it handed over, whose files still name the copies it
+    // picked; the first save moved those into place.
+    files::RemoteFile kept = fileOf("r1", "kept.txt");
+    kept.localFile = m_roots.filePath("tmp") + "/picked-kept.txt";
+    writeFile(*kept.localFile);
+    files::RemoteFile dropped = fileOf("r1", "dropped.txt");
+    dropped.localFile = m_roots.filePath("tmp") + "/picked-dropped.txt";
+    writeFile(*dropped.localFile);
+    Record::Make first = newRecord("r1", {{"p1-a", "one"}}).data();
+    first.values.push_back(filesValue("r1", {kept, dropped}, {}));
+    await(sync().saveRecord(Record::make(std::move(first))));
+    const QString bucket = m_files.path();
+    ASSERT_TRUE(QFile::exists(bucket + "/" + kept.path));
+    ASSERT_FALSE(QFile::exists(*kept.localFile));
+
+    Record::Make second = stored("r1").data();
+    second.values.erase(std::remove_if(second.values.begin(), second.values.end(),
+                                       [](const FieldValuePtr& v) { return v->fieldUid() == "p1-files"; }),
+                        second.values.end());
+    second.values.push_back(filesValue("r1", {kept}, {dropped}));
+    const Future<Record> saving = sync().saveRecord(Record::make(std::move(second)), QSet<QString>{"p1-files"});
+    ASSERT_TRUE(spinUntil([&] { return saving.isReady(); }));
+    ASSERT_FALSE(saving.hasError()) << "the save after the first failed on the picked copy it had moved";
+    EXPECT_TRUE(QFile::exists(bucket + "/" + kept.path)) << "the kept file stays in place";
+    EXPECT_FALSE(QFile::exists(bucket + "/" + dropped.path)) << "the removed file's own copy goes";
+    const json local = json::parse(
+        scalar("SELECT json FROM collection_record_field_values WHERE entity = 'r1' AND field = 'p1-files'").toText());
+    ASSERT_EQ(local["files"].size(), 1u);
+    EXPECT_EQ(local["files"][0]["name"], "kept.txt");
+}
+
 TEST_F(RecordPushTest, APushDeletesOnlyObjectsOfTheRecordItPushes)
 {
     files::RemoteFile own = fileOf("r1", "own.txt", true);

@@ -207,6 +207,10 @@ Future<void> CollectionRepository::stageFiles(std::vector<FieldValuePtr> values)
                 crpush::checkedLocalPath(file, *m_collaborators.files);
             if (!target)
                 continue;
+            // An earlier save of the same value moved the picked copy to its place already;
+            // the value the editor holds still names the copy it picked.
+            if (*file.localFile != *target && !QFileInfo::exists(*file.localFile) && QFileInfo::exists(*target))
+                continue;
             Future<void> placed = file.stageLocal(*target);
             co_await placed;
         }
