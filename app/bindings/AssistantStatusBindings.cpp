@@ -51,6 +51,8 @@ extraction::ExtractionCoverageDataAccess& coverage()
 class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
 {
 public:
+    explicit ProgramExtractionStatus(std::function<chat::ChatService&()> chats) : m_chats(std::move(chats)) {}
+
     std::vector<VarnelStatusCollection> collections() override
     {
         std::vector<VarnelStatusCollection> out;
@@ -116,7 +118,7 @@ public:
 
     Future<std::optional<QString>> roomName(const QString& roomId) override
     {
-        Future<std::optional<chat::ChatRoom>> fetching = chat::ChatService::instance().fetchRoom(roomId);
+        Future<std::optional<chat::ChatRoom>> fetching = m_chats().fetchRoom(roomId);
         const std::optional<chat::ChatRoom> room = co_await fetching;
         if (!room || room->displayName().trimmed().isEmpty())
             co_return std::nullopt;
@@ -125,7 +127,7 @@ public:
 
     Future<std::set<QString>> visibleRoomIds() override
     {
-        Future<std::vector<QString>> fetching = chat::ChatService::instance().fetchVisibleRoomIds();
+        Future<std::vector<QString>> fetching = m_chats().fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await fetching;
         co_return std::set<QString>(ids.begin(), ids.end());
     }
@@ -173,13 +175,17 @@ public:
     std::optional<QString> currentUserUid() override { return collection::CollectionService::me(); }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
+
+private:
+    std::function<chat::ChatService&()> m_chats;
 };
 
 } // namespace
 
-std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus()
+std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(
+    std::function<chat::ChatService&()> chats)
 {
-    return std::make_shared<ProgramExtractionStatus>();
+    return std::make_shared<ProgramExtractionStatus>(std::move(chats));
 }
 
 } // namespace pellum::app

@@ -23,14 +23,16 @@ namespace pellum::app {
 class ChatServiceNotifierChat : public notifications::NotifierChat
 {
 public:
-    //! Where the service and its repository are found; empty: the process-wide ones.
+    //! Where the service and its repository are found; the service is required, an empty
+    //! repository means the process-wide one.
     struct Sources
     {
         std::function<chat::ChatService&()> service;
         std::function<chat::ChatRepository&()> repository;
     };
 
-    explicit ChatServiceNotifierChat(Sources sources = {});
+    //! ArgumentError when the service is unset.
+    explicit ChatServiceNotifierChat(Sources sources);
     ~ChatServiceNotifierChat() override;
 
     Future<void> initialize() override;

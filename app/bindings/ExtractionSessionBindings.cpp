@@ -43,6 +43,20 @@ namespace pellum::app {
 
 namespace extraction_session_bindings {
 
+std::function<chat::ChatService&()>& boundChats()
+{
+    static std::function<chat::ChatService&()> chats;
+    return chats;
+}
+
+//! The program's chat service; StateError until the program binds it.
+chat::ChatService& chats()
+{
+    if (!boundChats())
+        throw StateError("no chat service is bound");
+    return boundChats()();
+}
+
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
@@ -186,7 +200,7 @@ extraction::ExtractionScopeStores programScopeStores()
     namespace esb = extraction_session_bindings;
     return {[] { return esb::readyCoverage(); },
             extraction::ExtractionScopeStores::chatEvents(
-                []() -> chat::ChatService& { return chat::ChatService::instance(); },
+                []() -> chat::ChatService& { return esb::chats(); },
                 []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
 }
 
@@ -244,7 +258,7 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
     };
     lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
         return Future<std::set<QString>>::ready(extraction::ExtractionKnownRecords::contactsIn(
-            events, chat::ChatService::instance().userId(), contacts, &chat::ContactCardReader::shared()));
+            events, chats().userId(), contacts, &chat::ContactCardReader::shared()));
     };
     lookups.events = [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); };
     return lookups;
@@ -301,16 +315,16 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
-        return chat::ChatService::instance().fetchRange(std::move(room), std::move(from), std::move(to));
+        return chats().fetchRange(std::move(room), std::move(from), std::move(to));
     };
     p.media = mediaReader(media);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
         return chat::ContactCardReader::shared().readIn(events);
     };
-    p.rooms = [](QSet<QString> rooms) { return chat::ChatService::instance().fetchRoomsByIds(std::move(rooms)); };
+    p.rooms = [](QSet<QString> rooms) { return chats().fetchRoomsByIds(std::move(rooms)); };
     p.renderSources.cards = &chat::ContactCardReader::shared();
     p.renderSources.contacts = &contacts;
-    p.chatUserId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    p.chatUserId = [] { return chats().userId().value_or(QString()); };
     p.me = [] { return CollectionService::me(); };
     p.knownRecords = [lookups = knownRecordLookups(contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
                                                              std::vector<collection::Collection> workspace) {
@@ -348,7 +362,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
         return out;
     };
     p.drafting.resolver.phraseSearch = [](QString phrase, QString excludedRoom) {
-        return chat::ChatService::instance().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+        return chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
     p.complete = [](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
@@ -377,7 +391,7 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
                                                       extraction::ExtractionCycleLaunchRequest request,
                                                       extraction::ExtractionLauncher::Assisted assisted = {})
 {
-    Future<std::vector<QString>> reading = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
+    Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
     const auto& workspaces = organisation::OrganisationService::instance();
     const QString name = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
@@ -396,6 +410,11 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 }
 
 } // namespace extraction_session_bindings
+
+void bindSessionChats(std::function<chat::ChatService&()> chats)
+{
+    extraction_session_bindings::boundChats() = std::move(chats);
+}
 
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,

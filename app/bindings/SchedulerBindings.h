@@ -2,6 +2,9 @@
 
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
 namespace pellum::notifications {
 class NotificationService;
 }
@@ -16,8 +19,10 @@ namespace pellum::app {
 //! table and router for the notice, and \a notifications to show it.
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
-//! carried-on run with nothing left; the live sessions are its.
+//! carried-on run with nothing left; the live sessions are its. \a chats reaches the
+//! current chat service.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
-                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher);
+                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                             std::function<chat::ChatService&()> chats);
 
 } // namespace pellum::app

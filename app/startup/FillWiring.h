@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
+
 namespace pellum::app {
 
 //! The program's fills: one queue for the process, made on first use over the program's
@@ -24,6 +28,10 @@ extraction::ExtractionFillQueue& programFills();
 //! with none bound, a fill that has chats to read fails its start with
 //! ExtractionStartException.
 Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
+
+//! Binds the chat service the fills read (the program binds its own; until then a read of
+//! the chats fails with StateError).
+void bindFillChats(std::function<chat::ChatService&()> chats);
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

@@ -45,7 +45,7 @@ StandInHomeserver::~StandInHomeserver()
 
 bool chatConnected()
 {
-    auto& chat = chat::ChatService::instance();
+    auto& chat = programChat();
     return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
 }
 

@@ -217,7 +217,7 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
     if (group.isEmpty())
         return fail("no bridged group with members arrived");
     program.router().go(QStringLiteral("/home/chat/") + group);
-    auto& service = chat::ChatService::instance();
+    auto& service = programChat();
     Future<std::optional<chat::ChatRoom>> room = service.fetchRoom(group);
     if (!spin([&] { return room.isReady(); }) || room.hasError() || !room.result())
         return fail("the group could not be read");

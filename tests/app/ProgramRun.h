@@ -13,8 +13,12 @@
 class QQuickWindow;
 
 namespace pellum::app {
+class ChatWiring;
 class Program;
 } // namespace pellum::app
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
 
 namespace pellum::test::walkthrough {
 
@@ -27,6 +31,11 @@ std::unique_ptr<QApplication> programApplication(int& argc, char* argv[]);
 //! passed, 1 otherwise.
 int runProgram(const QString& base, const QString& home,
                const std::function<bool(QQuickWindow* window, app::Program& program)>& steps);
+
+//! The chat engine of the program `runProgram` runs; StateError outside a run.
+app::ChatWiring& programChats();
+//! Its current chat service (a sign-out replaces it).
+chat::ChatService& programChat();
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with

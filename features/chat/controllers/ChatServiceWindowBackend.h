@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include <functional>
+
 namespace pellum::chat {
 class ChatService;
 } // namespace pellum::chat
@@ -48,8 +50,9 @@ public:
     Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) override;
     Future<void> retrySend(chat::ChatEvent event) override;
 
-    //! The chat screens' environment over the chat service and its repository.
-    static ChatFeatureEnvironment environment();
+    //! The chat screens' environment over the chat service \a chats reaches and its
+    //! repository.
+    static ChatFeatureEnvironment environment(std::function<chat::ChatService&()> chats);
 
 private:
     chat::ChatService& m_service;
