@@ -1,11 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-
-namespace pellum::chat {
-class ChatService;
-} // namespace pellum::chat
 
 namespace pellum::dorvik::varnel {
 class VarnelExtractionStatusSource;
@@ -13,11 +8,13 @@ class VarnelExtractionStatusSource;
 
 namespace pellum::app {
 
+class ChatWiring;
+
 //! The assistant's `extraction_status` reports over the program's services: the
 //! extraction service and its coverage table, the background scheduler's status, the
 //! review service, the chat store and the collection service. Each call reads them anew,
-//! so the source may be made before they are; \a chats reaches the current chat service.
-std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(
-    std::function<chat::ChatService&()> chats);
+//! so the source may be made before they are; \a chats is the program's chat engine, which
+//! outlives the source.
+std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(ChatWiring& chats);
 
 } // namespace pellum::app

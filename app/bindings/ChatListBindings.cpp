@@ -25,8 +25,8 @@ void installChatListPorts(Router& router, ChatWiring& chats)
 
     QPointer<Router> to(&router);
     chat::ChatListPorts ports;
-    ports.ensureLocalReady = [] { return chat::ChatRepository::instance().ensureLocalReady(); };
-    ports.isLocalReady = [] { return chat::ChatRepository::instance().isLocalReady(); };
+    ports.ensureLocalReady = [&chats] { return chats.repository().ensureLocalReady(); };
+    ports.isLocalReady = [&chats] { return chats.repository().isLocalReady(); };
     ports.setRoomsUpdated = [sync](const std::string& key, std::function<void(const QStringList&)> callback) {
         if (callback)
             sync().setRoomsUpdatedCallback(key, std::move(callback));

@@ -24,7 +24,8 @@ QSet<QString> toSet(const QStringList& ids)
 
 ChatServiceNotifierChat::ChatServiceNotifierChat(Sources sources) : m_sources(std::move(sources))
 {
-    requirePorts("ChatServiceNotifierChat", {{"service", bool(m_sources.service)}});
+    requirePorts("ChatServiceNotifierChat",
+                 {{"service", bool(m_sources.service)}, {"repository", bool(m_sources.repository)}});
 }
 
 ChatServiceNotifierChat::~ChatServiceNotifierChat()
@@ -40,7 +41,7 @@ chat::ChatService& ChatServiceNotifierChat::service() const
 
 chat::ChatRepository& ChatServiceNotifierChat::repository() const
 {
-    return m_sources.repository ? m_sources.repository() : chat::ChatRepository::instance();
+    return m_sources.repository();
 }
 
 Future<void> ChatServiceNotifierChat::initialize()

@@ -23,8 +23,7 @@ namespace pellum::app {
 class ChatServiceNotifierChat : public notifications::NotifierChat
 {
 public:
-    //! Where the service and its repository are found; the service is required, an empty
-    //! repository means the process-wide one.
+    //! Where the service and its repository are found; both are required.
     struct Sources
     {
         std::function<chat::ChatService&()> service;

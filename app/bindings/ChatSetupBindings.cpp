@@ -88,16 +88,16 @@ void installChatSetupPorts(ChatWiring& chats)
 {
     installEncryptionPorts(chats);
     chat::ChatSetupHost::Dependencies deps;
-    deps.bridges = []() -> chat::Bridges* {
-        auto& repository = chat::ChatRepository::instance();
+    deps.bridges = [&chats]() -> chat::Bridges* {
+        auto& repository = chats.repository();
         return repository.hasBridges() ? &repository.bridges() : nullptr;
     };
     deps.initialize = [&chats] { return chats.service().initialize(); };
     deps.prepareForNetwork = [&chats](chat::Network& network) {
         return chats.service().encryption().prepareForNetwork(network);
     };
-    deps.beginImport = [](const chat::ChatBridge& account) {
-        async::detach(chat::ChatImports::instance().begin(account), "CHAT CONFIG: history import");
+    deps.beginImport = [&chats](const chat::ChatBridge& account) {
+        async::detach(chats.imports().begin(account), "CHAT CONFIG: history import");
     };
     deps.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);

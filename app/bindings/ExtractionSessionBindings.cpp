@@ -2,6 +2,9 @@
 // over the program's services.
 #include "app/bindings/ExtractionSessionBindings.h"
 
+#include "app/startup/ChatWiring.h"
+#include "app/startup/FillWiring.h"
+
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/async/Sources.h"
@@ -43,18 +46,14 @@ namespace pellum::app {
 
 namespace extraction_session_bindings {
 
-std::function<chat::ChatService&()>& boundChats()
+ChatWiring& wiring()
 {
-    static std::function<chat::ChatService&()> chats;
-    return chats;
+    return extractionChats();
 }
 
-//! The program's chat service; StateError until the program binds it.
 chat::ChatService& chats()
 {
-    if (!boundChats())
-        throw StateError("no chat service is bound");
-    return boundChats()();
+    return wiring().service();
 }
 
 using extraction::ExtractionRepository;
@@ -201,7 +200,7 @@ extraction::ExtractionScopeStores programScopeStores()
     return {[] { return esb::readyCoverage(); },
             extraction::ExtractionScopeStores::chatEvents(
                 []() -> chat::ChatService& { return esb::chats(); },
-                []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+                []() -> chat::ChatRepository& { return esb::wiring().repository(); })};
 }
 
 namespace extraction_session_bindings {
@@ -258,7 +257,7 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
     };
     lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
         return Future<std::set<QString>>::ready(extraction::ExtractionKnownRecords::contactsIn(
-            events, chats().userId(), contacts, &chat::ContactCardReader::shared()));
+            events, chats().userId(), contacts, &wiring().cards()));
     };
     lookups.events = [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); };
     return lookups;
@@ -319,10 +318,10 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     };
     p.media = mediaReader(media);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
-        return chat::ContactCardReader::shared().readIn(events);
+        return wiring().cards().readIn(events);
     };
     p.rooms = [](QSet<QString> rooms) { return chats().fetchRoomsByIds(std::move(rooms)); };
-    p.renderSources.cards = &chat::ContactCardReader::shared();
+    p.renderSources.cards = &wiring().cards();
     p.renderSources.contacts = &contacts;
     p.chatUserId = [] { return chats().userId().value_or(QString()); };
     p.me = [] { return CollectionService::me(); };
@@ -350,7 +349,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(media);
     p.drafting.resolver.contacts.contacts = unowned(contacts);
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
-        return chat::ContactCardReader::shared().cached(event);
+        return wiring().cards().cached(event);
     };
     p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(CollectionService::instance());
     p.drafting.resolver.records = lookups;
@@ -411,11 +410,6 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 
 } // namespace extraction_session_bindings
 
-void bindSessionChats(std::function<chat::ChatService&()> chats)
-{
-    extraction_session_bindings::boundChats() = std::move(chats);
-}
-
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
@@ -435,7 +429,7 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice()); };
+    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
     p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));

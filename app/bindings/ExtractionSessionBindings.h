@@ -8,9 +8,6 @@
 #include <functional>
 #include <memory>
 
-namespace pellum::chat {
-class ChatService;
-} // namespace pellum::chat
 namespace pellum::contact {
 class ContactService;
 class RunContactStaging;
@@ -24,10 +21,6 @@ struct ExtractionScopeStores;
 }
 
 namespace pellum::app {
-
-//! Binds the chat service the sessions read (the program binds its own; until then a read
-//! of the chats fails with StateError).
-void bindSessionChats(std::function<chat::ChatService&()> chats);
 
 //! \brief The program's launcher of extraction sessions, shared by the background cycle
 //! and the assistant's fills: leases, claims and saves through the extraction repository

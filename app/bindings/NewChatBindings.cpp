@@ -41,9 +41,8 @@ Future<chat::PickerBridgeAnswer> answerOf(Future<chat::bridge_api::BridgeUser> a
     co_return chat::PickerBridgeAnswer{user.mxid, user.dmRoomMxid};
 }
 
-std::vector<chat::PickerNetwork> pickerNetworks()
+std::vector<chat::PickerNetwork> pickerNetworks(chat::ChatRepository& repository)
 {
-    auto& repository = chat::ChatRepository::instance();
     if (!repository.hasBridges())
         return {};
     std::vector<chat::PickerNetwork> networks;
@@ -71,7 +70,7 @@ void installNewChatPorts(Router& router, ChatWiring& chats)
     ports.workspaceContacts = [](QString uid) {
         return readContactBook([uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
     };
-    ports.networks = pickerNetworks;
+    ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
     ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };
     ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);

@@ -396,7 +396,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);
     repository.loadLiveApiKey = [key = m->liveKey.get()] { return key->load(); };
     repository.userId = [&chats] { return chats.service().userId().value_or(QString()); };
-    repository.roomSources.cards = &chat::ContactCardReader::shared();
+    repository.roomSources.cards = &chats.cards();
     repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     repository.roomSources.contacts = &contacts;
 
@@ -406,7 +406,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
     dorvik::DorvikServices::setProgram(m->services.get());
     dorvik::DorvikRoomMessage::Sources roomSources;
-    roomSources.cards = &chat::ContactCardReader::shared();
+    roomSources.cards = &chats.cards();
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(

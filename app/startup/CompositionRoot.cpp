@@ -308,10 +308,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {
                  auto& service = chats->service();
-                 service.setImports(&chat::ChatImports::instance());
+                 service.setImports(&chats->imports());
                  return &service;
              })
-        .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
+        .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.

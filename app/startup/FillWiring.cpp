@@ -1,5 +1,7 @@
 #include "app/startup/FillWiring.h"
 
+#include "app/startup/ChatWiring.h"
+
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -22,18 +24,15 @@ namespace pellum::app {
 
 namespace fill_wiring {
 
-std::function<chat::ChatService&()>& boundChats()
+ChatWiring*& boundChats()
 {
-    static std::function<chat::ChatService&()> chats;
+    static ChatWiring* chats = nullptr;
     return chats;
 }
 
-//! The program's chat service; StateError until the program binds it.
 chat::ChatService& chats()
 {
-    if (!boundChats())
-        throw StateError("no chat service is bound");
-    return boundChats()();
+    return extractionChats().service();
 }
 
 using extraction::ExtractionRepository;
@@ -129,7 +128,7 @@ extraction::ExtractionFillPlanner planner()
         extraction::ExtractionScopeStores stores{
             [] { return readyCoverage(); },
             extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chats(); },
-                                                          []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+                                                          []() -> chat::ChatRepository& { return extractionChats().repository(); })};
         extraction::ExtractionStartStore kept =
             store ? std::move(*store)
                   : extraction::ExtractionStartStore::agentStore(
@@ -187,9 +186,16 @@ Future<extraction::ExtractionCycleLaunch> launchBound(Request request, const cha
 
 } // namespace fill_wiring
 
-void bindFillChats(std::function<chat::ChatService&()> chats)
+void bindExtractionChats(ChatWiring* chats)
 {
-    fw::boundChats() = std::move(chats);
+    fw::boundChats() = chats;
+}
+
+ChatWiring& extractionChats()
+{
+    if (!fw::boundChats())
+        throw StateError("no chat service is bound");
+    return *fw::boundChats();
 }
 
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)

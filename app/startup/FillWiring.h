@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace pellum::chat {
-class ChatService;
-} // namespace pellum::chat
-
 namespace pellum::app {
+
+class ChatWiring;
 
 //! The program's fills: one queue for the process, made on first use over the program's
 //! chat, coverage and extraction services. Waiting requests live in memory only.
@@ -29,9 +27,11 @@ extraction::ExtractionFillQueue& programFills();
 //! ExtractionStartException.
 Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
 
-//! Binds the chat service the fills read (the program binds its own; until then a read of
-//! the chats fails with StateError).
-void bindFillChats(std::function<chat::ChatService&()> chats);
+//! Binds the chat engine the fills and the extraction sessions read (the program binds its
+//! own, which outlives them).
+void bindExtractionChats(ChatWiring* chats);
+//! The bound chat engine; StateError until the program binds it.
+ChatWiring& extractionChats();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

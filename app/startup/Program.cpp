@@ -95,12 +95,12 @@ AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
         extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
     };
     // Only a chat service that has started has a sync to pause or resume.
-    hooks.pauseSync = [&chats]() -> Future<void> {
-        auto& chat = chats.service();
+    hooks.pauseSync = [wiring = &chats]() -> Future<void> {
+        auto& chat = wiring->service();
         return chat.isInitialized() ? chat.sync().pauseSync() : Future<void>::ready();
     };
-    hooks.resumeSync = [&chats]() -> Future<void> {
-        auto& chat = chats.service();
+    hooks.resumeSync = [wiring = &chats]() -> Future<void> {
+        auto& chat = wiring->service();
         return chat.isInitialized() ? chat.sync().resumeSync() : Future<void>::ready();
     };
     return hooks;
@@ -120,7 +120,7 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
     auto& chat = chats.service();
     // The registry hands the tracker over only when it starts its data services, which a
     // sign-in in this run comes before.
-    chat.setImports(&chat::ChatImports::instance());
+    chat.setImports(&chats.imports());
     Future<void> started = chat.initialize();
     co_await started;
     Future<void> ready = chat.e2eeReady();
@@ -145,7 +145,7 @@ void installSignInBackend(ChatWiring& chats)
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
-    environment.deviceVerified = [&chats] { return startChatAndAskDeviceVerified(chats); };
+    environment.deviceVerified = [wiring = &chats] { return startChatAndAskDeviceVerified(*wiring); };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
@@ -278,9 +278,11 @@ struct Program::Parts
 Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)
     : m_parts(std::make_unique<Parts>(engine, std::move(overrides)))
 {
-    installSignInBackend(m_parts->root.chat());
+    ChatWiring& chats = m_parts->root.chat();
+    const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
+    const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
+    installSignInBackend(chats);
     installOnboardingBackend();
-    const auto chatService = [chats = &m_parts->root.chat()]() -> chat::ChatService& { return chats->service(); };
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -288,7 +290,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             current->aiSurfaceClosed();
     };
     ShellEnvironment::install(std::move(shellEnvironment));
-    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService);
+    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         ai->assistant().current().attachEvents(events);
@@ -306,7 +308,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program(chatService));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    installFilePlatform();
+    chats.setCardMedia(&installFilePlatform(chatRepository));
     chatui::installMessageMediaBackend(chatService);
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
@@ -328,7 +330,8 @@ QWindow* Program::start()
 {
     Parts& p = *m_parts;
     ChatWiring& chats = p.root.chat();
-    const auto chatService = [&chats]() -> chat::ChatService& { return chats.service(); };
+    const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
+    const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     wait(bridge::NativeCore::instance().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
@@ -363,7 +366,7 @@ QWindow* Program::start()
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
-    p.root.ai().setExtractionStatus(programExtractionStatus(chatService));
+    p.root.ai().setExtractionStatus(programExtractionStatus(chats));
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.
@@ -401,7 +404,7 @@ QWindow* Program::start()
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
-    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, {}}));
+    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     installChatListPorts(p.router, chats);
     installChatSetupPorts(chats);
     installNewChatPorts(p.router, chats);
@@ -411,14 +414,13 @@ QWindow* Program::start()
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access());
-    bindSessionChats(chatService);
-    bindFillChats(chatService);
+                                        ChatMediaStore::access(chatRepository));
+    bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, chatService] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, chatService));
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
+        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

@@ -552,7 +552,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The assistant made from here on reads extraction through the slow reports.
     program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(
-        app::programExtractionStatus([]() -> chat::ChatService& { return programChat(); })));
+        app::programExtractionStatus(programChats())));
     program.root().ai().assistant().reset();
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.

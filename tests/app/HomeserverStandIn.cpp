@@ -51,7 +51,7 @@ bool chatConnected()
 
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJsonObject& settings)
 {
-    const auto& repository = chat::ChatRepository::instance();
+    const auto& repository = programChatRepository();
     const QString token = repository.accessToken().value_or(QString());
     const QString user = repository.userId().value_or(QString());
     if (!settings.isEmpty())

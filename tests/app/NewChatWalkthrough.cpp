@@ -297,7 +297,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                                 {QStringLiteral("messages"), static_cast<qint64>(shape.messagesPerChat)}};
     if (!linkSimulatedPhone(hs, phoneBody, {{QStringLiteral("read_delay_ms"), 300}}))
         return false;
-    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+    chat::Bridges& bridges = programChatRepository().bridges();
     if (!spin([&] {
             Future<void> synced = bridges.syncBridge(bridges.whatsAppNetwork());
             spin([&] { return synced.isReady(); }, 10000);

@@ -50,6 +50,11 @@ chat::ChatService& programChat()
     return programChats().service();
 }
 
+chat::ChatRepository& programChatRepository()
+{
+    return programChats().repository();
+}
+
 int runProgram(const QString& base, const QString& home,
                const std::function<bool(QQuickWindow* window, app::Program& program)>& steps)
 {

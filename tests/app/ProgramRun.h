@@ -17,6 +17,7 @@ class ChatWiring;
 class Program;
 } // namespace pellum::app
 namespace pellum::chat {
+class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
 
@@ -34,8 +35,9 @@ int runProgram(const QString& base, const QString& home,
 
 //! The chat engine of the program `runProgram` runs; StateError outside a run.
 app::ChatWiring& programChats();
-//! Its current chat service (a sign-out replaces it).
+//! Its current chat service and chat repository (a sign-out replaces them).
 chat::ChatService& programChat();
+chat::ChatRepository& programChatRepository();
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with

@@ -139,7 +139,8 @@ Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
     return Future<void>::ready();
 }
 
-ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat::ChatService&()> chats)
+ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat::ChatService&()> chats,
+                                                             std::function<chat::ChatRepository&()> repository)
 {
     ChatFeatureEnvironment env;
     env.windowBackend = [chats] { return std::make_shared<ChatServiceWindowBackend>(chats()); };
@@ -158,9 +159,9 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat:
                 out.push_back(it->second);
         co_return out;
     };
-    env.accountCount = []() -> Future<int> {
+    env.accountCount = [repository]() -> Future<int> {
         Future<std::vector<chat::ChatBridgeRow>> reading =
-            chat::ChatRepository::instance().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
+            repository().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
         const std::vector<chat::ChatBridgeRow> rows = co_await reading;
         co_return int(rows.size());
     };

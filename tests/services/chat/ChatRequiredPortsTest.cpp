@@ -60,8 +60,13 @@ TEST(ChatRequiredPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
          "ChatService: required ports unset: core"},
         {"chat service without either", [] { ChatService s(serviceWith(false, false)); },
          "ChatService: required ports unset: repository, core"},
-        {"notifier port without the service", [] { app::ChatServiceNotifierChat port({}); },
+        {"notifier port without the service",
+         [] { app::ChatServiceNotifierChat port({{}, noRepository}); },
          "ChatServiceNotifierChat: required ports unset: service"},
+        {"notifier port without the repository", [] { app::ChatServiceNotifierChat port({noService, {}}); },
+         "ChatServiceNotifierChat: required ports unset: repository"},
+        {"chat repository without its local store", [] { ChatRepository r({}); },
+         "ChatRepository: required ports unset: local"},
     };
     for (const Case& c : cases) {
         try {
@@ -73,7 +78,7 @@ TEST(ChatRequiredPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
     }
     // With every required port given, construction succeeds.
     EXPECT_NO_THROW(ChatService s(serviceWith(true, true)));
-    EXPECT_NO_THROW(app::ChatServiceNotifierChat port({noService, {}}));
+    EXPECT_NO_THROW(app::ChatServiceNotifierChat port({noService, noRepository}));
 }
 
 //! The reset a sign-out's wipe ends with hands the instance to its holder's retirement.
