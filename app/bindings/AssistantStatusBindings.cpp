@@ -1,5 +1,7 @@
 #include "app/bindings/AssistantStatusBindings.h"
 
+#include "app/startup/ChatWiring.h"
+
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"
@@ -31,11 +33,6 @@ using extraction::ExtractionService;
 using extraction::firstMillisFrom;
 using extraction::lastMillisUntil;
 
-chat::ChatEventDataAccess& chatEvents()
-{
-    return chat::ChatRepository::instance().local().events();
-}
-
 //! The program's extraction service, built with the program's ports when the status tool is
 //! the first to ask for it.
 ExtractionService& service()
@@ -51,6 +48,8 @@ extraction::ExtractionCoverageDataAccess& coverage()
 class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
 {
 public:
+    explicit ProgramExtractionStatus(ChatWiring& chats) : m_chats(chats) {}
+
     std::vector<VarnelStatusCollection> collections() override
     {
         std::vector<VarnelStatusCollection> out;
@@ -116,7 +115,7 @@ public:
 
     Future<std::optional<QString>> roomName(const QString& roomId) override
     {
-        Future<std::optional<chat::ChatRoom>> fetching = chat::ChatService::instance().fetchRoom(roomId);
+        Future<std::optional<chat::ChatRoom>> fetching = m_chats.service().fetchRoom(roomId);
         const std::optional<chat::ChatRoom> room = co_await fetching;
         if (!room || room->displayName().trimmed().isEmpty())
             co_return std::nullopt;
@@ -125,7 +124,7 @@ public:
 
     Future<std::set<QString>> visibleRoomIds() override
     {
-        Future<std::vector<QString>> fetching = chat::ChatService::instance().fetchVisibleRoomIds();
+        Future<std::vector<QString>> fetching = m_chats.service().fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await fetching;
         co_return std::set<QString>(ids.begin(), ids.end());
     }
@@ -173,13 +172,18 @@ public:
     std::optional<QString> currentUserUid() override { return collection::CollectionService::me(); }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
+
+private:
+    chat::ChatEventDataAccess& chatEvents() { return m_chats.repository().local().events(); }
+
+    ChatWiring& m_chats;
 };
 
 } // namespace
 
-std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus()
+std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(ChatWiring& chats)
 {
-    return std::make_shared<ProgramExtractionStatus>();
+    return std::make_shared<ProgramExtractionStatus>(chats);
 }
 
 } // namespace pellum::app

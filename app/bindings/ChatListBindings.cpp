@@ -2,6 +2,7 @@
 
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
+#include "app/startup/ChatWiring.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
@@ -16,39 +17,27 @@
 
 namespace pellum::app {
 
-namespace {
-
-chat::ChatSync& sync()
+void installChatListPorts(Router& router, ChatWiring& chats)
 {
-    return chat::ChatService::instance().sync();
-}
-
-chat::ChatQueries& queries()
-{
-    return chat::ChatService::instance().queries();
-}
-
-} // namespace
-
-void installChatListPorts(Router& router)
-{
+    const auto sync = [&chats]() -> chat::ChatSync& { return chats.service().sync(); };
+    const auto queries = [&chats]() -> chat::ChatQueries& { return chats.service().queries(); };
     chat::ChatTexts::install([](const QString& key) { return LocalizationService::instance().table().tr(key); });
 
     QPointer<Router> to(&router);
     chat::ChatListPorts ports;
-    ports.ensureLocalReady = [] { return chat::ChatRepository::instance().ensureLocalReady(); };
-    ports.isLocalReady = [] { return chat::ChatRepository::instance().isLocalReady(); };
-    ports.setRoomsUpdated = [](const std::string& key, std::function<void(const QStringList&)> callback) {
+    ports.ensureLocalReady = [&chats] { return chats.repository().ensureLocalReady(); };
+    ports.isLocalReady = [&chats] { return chats.repository().isLocalReady(); };
+    ports.setRoomsUpdated = [sync](const std::string& key, std::function<void(const QStringList&)> callback) {
         if (callback)
             sync().setRoomsUpdatedCallback(key, std::move(callback));
         else
             (void)sync().disposeRoomsUpdatedCallback(key);
     };
-    ports.fetchVisibleRoomIds = [] { return queries().fetchVisibleRoomIds(); };
-    ports.fetchRoomsByIds = [](QSet<QString> ids) { return queries().fetchRoomsByIds(std::move(ids)); };
-    ports.initializeChat = [] { return chat::ChatService::instance().initialize(); };
-    ports.firstRoomsReceived = [] { return sync().firstRoomsReceived().value(); };
-    ports.watchCardInputs = [](std::function<void()> callback) {
+    ports.fetchVisibleRoomIds = [queries] { return queries().fetchVisibleRoomIds(); };
+    ports.fetchRoomsByIds = [queries](QSet<QString> ids) { return queries().fetchRoomsByIds(std::move(ids)); };
+    ports.initializeChat = [&chats] { return chats.service().initialize(); };
+    ports.firstRoomsReceived = [sync] { return sync().firstRoomsReceived().value(); };
+    ports.watchCardInputs = [sync](std::function<void()> callback) {
         static QMetaObject::Connection watching;
         QObject::disconnect(watching);
         if (callback)

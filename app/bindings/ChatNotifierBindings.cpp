@@ -1,5 +1,7 @@
 #include "app/bindings/ChatNotifierBindings.h"
 
+#include "core/errors/RequiredPorts.h"
+
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
@@ -20,7 +22,11 @@ QSet<QString> toSet(const QStringList& ids)
 
 } // namespace
 
-ChatServiceNotifierChat::ChatServiceNotifierChat(Sources sources) : m_sources(std::move(sources)) {}
+ChatServiceNotifierChat::ChatServiceNotifierChat(Sources sources) : m_sources(std::move(sources))
+{
+    requirePorts("ChatServiceNotifierChat",
+                 {{"service", bool(m_sources.service)}, {"repository", bool(m_sources.repository)}});
+}
 
 ChatServiceNotifierChat::~ChatServiceNotifierChat()
 {
@@ -30,12 +36,12 @@ ChatServiceNotifierChat::~ChatServiceNotifierChat()
 
 chat::ChatService& ChatServiceNotifierChat::service() const
 {
-    return m_sources.service ? m_sources.service() : chat::ChatService::instance();
+    return m_sources.service();
 }
 
 chat::ChatRepository& ChatServiceNotifierChat::repository() const
 {
-    return m_sources.repository ? m_sources.repository() : chat::ChatRepository::instance();
+    return m_sources.repository();
 }
 
 Future<void> ChatServiceNotifierChat::initialize()

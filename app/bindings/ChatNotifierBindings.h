@@ -23,14 +23,15 @@ namespace pellum::app {
 class ChatServiceNotifierChat : public notifications::NotifierChat
 {
 public:
-    //! Where the service and its repository are found; empty: the process-wide ones.
+    //! Where the service and its repository are found; both are required.
     struct Sources
     {
         std::function<chat::ChatService&()> service;
         std::function<chat::ChatRepository&()> repository;
     };
 
-    explicit ChatServiceNotifierChat(Sources sources = {});
+    //! ArgumentError when the service is unset.
+    explicit ChatServiceNotifierChat(Sources sources);
     ~ChatServiceNotifierChat() override;
 
     Future<void> initialize() override;

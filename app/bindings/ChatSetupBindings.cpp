@@ -1,5 +1,7 @@
 #include "app/bindings/ChatSetupBindings.h"
 
+#include "app/startup/ChatWiring.h"
+
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -56,11 +58,11 @@ public:
     }
 };
 
-void installEncryptionPorts()
+void installEncryptionPorts(ChatWiring& chats)
 {
     chat::ChatEncryptionPorts ports;
     ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
-        []() -> chat::ChatService& { return chat::ChatService::instance(); },
+        [&chats]() -> chat::ChatService& { return chats.service(); },
         [](bool verified) { AppService::instance().setDeviceVerified(verified); });
     ports.clipboard = std::make_shared<SystemClipboard>();
     ports.saveDialog = std::make_shared<SaveDialogWriter>();
@@ -82,20 +84,20 @@ void installEncryptionPorts()
 
 } // namespace
 
-void installChatSetupPorts()
+void installChatSetupPorts(ChatWiring& chats)
 {
-    installEncryptionPorts();
+    installEncryptionPorts(chats);
     chat::ChatSetupHost::Dependencies deps;
-    deps.bridges = []() -> chat::Bridges* {
-        auto& repository = chat::ChatRepository::instance();
+    deps.bridges = [&chats]() -> chat::Bridges* {
+        auto& repository = chats.repository();
         return repository.hasBridges() ? &repository.bridges() : nullptr;
     };
-    deps.initialize = [] { return chat::ChatService::instance().initialize(); };
-    deps.prepareForNetwork = [](chat::Network& network) {
-        return chat::ChatService::instance().encryption().prepareForNetwork(network);
+    deps.initialize = [&chats] { return chats.service().initialize(); };
+    deps.prepareForNetwork = [&chats](chat::Network& network) {
+        return chats.service().encryption().prepareForNetwork(network);
     };
-    deps.beginImport = [](const chat::ChatBridge& account) {
-        async::detach(chat::ChatImports::instance().begin(account), "CHAT CONFIG: history import");
+    deps.beginImport = [&chats](const chat::ChatBridge& account) {
+        async::detach(chats.imports().begin(account), "CHAT CONFIG: history import");
     };
     deps.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);

@@ -311,15 +311,16 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 
 //! The record chats panel over the chat service, the chat media cache, the file actions
 //! and the workspace's members; the record reads and saves are the record view's.
-collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view)
+collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
+                                              std::function<chat::ChatService&()> chats)
 {
     collection::RecordChatsPorts p;
-    p.reads.fetchRoom = [](QString roomId) { return chat::ChatService::instance().fetchRoom(std::move(roomId)); };
-    p.reads.fetchEventById = [](QString roomId, QString eventId) {
-        return chat::ChatService::instance().fetchEventById(std::move(roomId), std::move(eventId));
+    p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
+    p.reads.fetchEventById = [chats](QString roomId, QString eventId) {
+        return chats().fetchEventById(std::move(roomId), std::move(eventId));
     };
-    p.reads.fetchRange = [](QString roomId, QDateTime from, QDateTime to) {
-        return chat::ChatService::instance().fetchRange(std::move(roomId), std::move(from), std::move(to));
+    p.reads.fetchRange = [chats](QString roomId, QDateTime from, QDateTime to) {
+        return chats().fetchRange(std::move(roomId), std::move(from), std::move(to));
     };
     p.attach.visible = view.visible;
     p.attach.save = view.save;
@@ -529,6 +530,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
+                                                                              std::function<chat::ChatService&()> chats,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -558,7 +560,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.syncs = cb::syncPorts();
     ports.recordView = cb::recordViewPorts();
     ports.screen = cb::screenPorts(to);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView);
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats));
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

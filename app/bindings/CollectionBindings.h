@@ -9,6 +9,9 @@
 
 class QObject;
 
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
 namespace pellum::collection {
 class CollectionFeatureHost;
 class ContactsLookup;
@@ -40,13 +43,15 @@ struct CollectionAssistantHooks
 //! connectivity watcher, the text table, the message bars, \a router and the places
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
-//! The contact fields read and write the contact book \a contacts (which outlives the host).
+//! The contact fields read and write the contact book \a contacts (which outlives the host);
+//! the record chats read the current chat service through \a chats.
 //! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none.
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
+                                                                              std::function<chat::ChatService&()> chats,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's

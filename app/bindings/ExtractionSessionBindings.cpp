@@ -2,6 +2,9 @@
 // over the program's services.
 #include "app/bindings/ExtractionSessionBindings.h"
 
+#include "app/startup/ChatWiring.h"
+#include "app/startup/FillWiring.h"
+
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/async/Sources.h"
@@ -42,6 +45,16 @@
 namespace pellum::app {
 
 namespace extraction_session_bindings {
+
+ChatWiring& wiring()
+{
+    return extractionChats();
+}
+
+chat::ChatService& chats()
+{
+    return wiring().service();
+}
 
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
@@ -186,8 +199,8 @@ extraction::ExtractionScopeStores programScopeStores()
     namespace esb = extraction_session_bindings;
     return {[] { return esb::readyCoverage(); },
             extraction::ExtractionScopeStores::chatEvents(
-                []() -> chat::ChatService& { return chat::ChatService::instance(); },
-                []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+                []() -> chat::ChatService& { return esb::chats(); },
+                []() -> chat::ChatRepository& { return esb::wiring().repository(); })};
 }
 
 namespace extraction_session_bindings {
@@ -244,7 +257,7 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
     };
     lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
         return Future<std::set<QString>>::ready(extraction::ExtractionKnownRecords::contactsIn(
-            events, chat::ChatService::instance().userId(), contacts, &chat::ContactCardReader::shared()));
+            events, chats().userId(), contacts, &wiring().cards()));
     };
     lookups.events = [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); };
     return lookups;
@@ -301,16 +314,16 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
-        return chat::ChatService::instance().fetchRange(std::move(room), std::move(from), std::move(to));
+        return chats().fetchRange(std::move(room), std::move(from), std::move(to));
     };
     p.media = mediaReader(media);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
-        return chat::ContactCardReader::shared().readIn(events);
+        return wiring().cards().readIn(events);
     };
-    p.rooms = [](QSet<QString> rooms) { return chat::ChatService::instance().fetchRoomsByIds(std::move(rooms)); };
-    p.renderSources.cards = &chat::ContactCardReader::shared();
+    p.rooms = [](QSet<QString> rooms) { return chats().fetchRoomsByIds(std::move(rooms)); };
+    p.renderSources.cards = &wiring().cards();
     p.renderSources.contacts = &contacts;
-    p.chatUserId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    p.chatUserId = [] { return chats().userId().value_or(QString()); };
     p.me = [] { return CollectionService::me(); };
     p.knownRecords = [lookups = knownRecordLookups(contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
                                                              std::vector<collection::Collection> workspace) {
@@ -336,7 +349,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(media);
     p.drafting.resolver.contacts.contacts = unowned(contacts);
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
-        return chat::ContactCardReader::shared().cached(event);
+        return wiring().cards().cached(event);
     };
     p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(CollectionService::instance());
     p.drafting.resolver.records = lookups;
@@ -348,7 +361,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
         return out;
     };
     p.drafting.resolver.phraseSearch = [](QString phrase, QString excludedRoom) {
-        return chat::ChatService::instance().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+        return chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
     p.complete = [](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
@@ -377,7 +390,7 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
                                                       extraction::ExtractionCycleLaunchRequest request,
                                                       extraction::ExtractionLauncher::Assisted assisted = {})
 {
-    Future<std::vector<QString>> reading = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
+    Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
     const auto& workspaces = organisation::OrganisationService::instance();
     const QString name = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
@@ -416,7 +429,7 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice()); };
+    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
     p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));

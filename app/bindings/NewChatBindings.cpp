@@ -1,6 +1,7 @@
 #include "app/bindings/NewChatBindings.h"
 
 #include "app/router/Router.h"
+#include "app/startup/ChatWiring.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/chat/message_info/MessageInfoController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
@@ -40,9 +41,8 @@ Future<chat::PickerBridgeAnswer> answerOf(Future<chat::bridge_api::BridgeUser> a
     co_return chat::PickerBridgeAnswer{user.mxid, user.dmRoomMxid};
 }
 
-std::vector<chat::PickerNetwork> pickerNetworks()
+std::vector<chat::PickerNetwork> pickerNetworks(chat::ChatRepository& repository)
 {
-    auto& repository = chat::ChatRepository::instance();
     if (!repository.hasBridges())
         return {};
     std::vector<chat::PickerNetwork> networks;
@@ -57,7 +57,7 @@ std::vector<chat::PickerNetwork> pickerNetworks()
 
 } // namespace
 
-void installNewChatPorts(Router& router)
+void installNewChatPorts(Router& router, ChatWiring& chats)
 {
     QPointer<Router> to(&router);
     chat::ContactPickerPorts ports;
@@ -70,8 +70,8 @@ void installNewChatPorts(Router& router)
     ports.workspaceContacts = [](QString uid) {
         return readContactBook([uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
     };
-    ports.networks = pickerNetworks;
-    ports.fetchRoomsByIds = [](QSet<QString> ids) { return chat::ChatService::instance().queries().fetchRoomsByIds(std::move(ids)); };
+    ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
+    ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };
     ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);
     };
@@ -85,16 +85,16 @@ void installNewChatPorts(Router& router)
     chat::ContactPickerModal::setDefaultPorts(std::move(ports));
 
     chat::MessageInfoPorts info;
-    info.messageTime = [](QString roomId, QString eventId) -> Future<std::optional<QDateTime>> {
+    info.messageTime = [&chats](QString roomId, QString eventId) -> Future<std::optional<QDateTime>> {
         Future<std::optional<chat::ChatEvent>> reading =
-            chat::ChatService::instance().queries().fetchEventById(std::move(roomId), std::move(eventId));
+            chats.service().queries().fetchEventById(std::move(roomId), std::move(eventId));
         const std::optional<chat::ChatEvent> event = co_await reading;
         if (!event)
             co_return std::nullopt;
         co_return event->serverTs();
     };
-    info.seenByPage = [](QString roomId, int offset) {
-        return chat::ChatService::instance().queries().getSeenByPage(std::move(roomId), offset);
+    info.seenByPage = [&chats](QString roomId, int offset) {
+        return chats.service().queries().getSeenByPage(std::move(roomId), offset);
     };
     chat::MessageInfoController::setDefaultPorts(std::move(info));
 }

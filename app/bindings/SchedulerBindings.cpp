@@ -1,5 +1,7 @@
 #include "app/bindings/SchedulerBindings.h"
 
+#include "app/startup/ChatWiring.h"
+
 #include "app/bindings/ExtractionSessionBindings.h"
 #include "app/localization/LocalizationService.h"
 #include "app/startup/ExtractionWiring.h"
@@ -66,7 +68,8 @@ Future<void> acceptAutomatically(QStringList uids)
 } // namespace scheduler_bindings
 
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
-                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher)
+                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                             ChatWiring& chats)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -80,19 +83,21 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         const auto& net = network::NetworkUtils::instance();
         return !net.isInitialized() || net.isConnected();
     };
-    p.chatsConnected = [] { return chat::ChatService::instance().status() == chat::ChatServiceStatus::connected; };
-    p.chatsConnectedAt = []() -> std::optional<utils::Instant> {
-        const std::optional<QDateTime> at = chat::ChatService::instance().connectedAt();
+    p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };
+    p.chatsConnectedAt = [&chats]() -> std::optional<utils::Instant> {
+        const std::optional<QDateTime> at = chats.service().connectedAt();
         if (!at || !at->isValid())
             return std::nullopt;
         return utils::Instant(std::chrono::milliseconds(at->toMSecsSinceEpoch()));
     };
-    p.device = [] { return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice()); };
-    p.visibleRooms = [](std::optional<bool> direct) {
-        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+    p.device = [&chats] {
+        return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice(chats.repository()));
+    };
+    p.visibleRooms = [&chats](std::optional<bool> direct) {
+        return chats.service().fetchVisibleRoomIds(direct, false);
     };
     p.initializeServices = [] { return sb::initializeServices(); };
-    p.initializeForCycle = [] { return chat::ChatService::instance().initialize(); };
+    p.initializeForCycle = [&chats] { return chats.service().initialize(); };
     p.initializeExtraction = [] { return sb::service().initialize(); };
     p.syncExtraction = [] { return sb::service().sync(); };
     p.syncCollections = []() -> Future<void> {

@@ -11,13 +11,17 @@ class ExtractionLauncher;
 
 namespace pellum::app {
 
+class ChatWiring;
+
 //! The background scheduler's ports over the program's services: the workspace and
 //! account, the chat service, the extraction service and repository, the review, the text
 //! table and router for the notice, and \a notifications to show it.
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
-//! carried-on run with nothing left; the live sessions are its.
+//! carried-on run with nothing left; the live sessions are its. \a chats is the program's
+//! chat engine, which outlives the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
-                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher);
+                                                             std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                             ChatWiring& chats);
 
 } // namespace pellum::app

@@ -120,7 +120,7 @@ Future<void> OrganisationShellPort::syncInvites()
     co_await pulled;
 }
 
-ShellEnvironment realShellEnvironment()
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
 {
     auto accounts = std::make_shared<OrganisationShellPort>();
     ShellEnvironment shell;
@@ -144,13 +144,15 @@ ShellEnvironment realShellEnvironment()
     };
     // On Linux the window channel's hide request minimises the program's windows.
     shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
-    shell.hooks.chatUserId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
+    if (!chats)
+        return shell;
+    shell.hooks.chatUserId = [chats] { return chats().userId().value_or(QString()); };
     shell.hooks.openDeviceApproval = [](const QString& flowId, const QString& userId) {
         return chat::ChatEncryptionHost::instance().openApproval(flowId, userId);
     };
-    shell.hooks.watchDeviceRequests = [](QObject* context, ShellHooks::DeviceRequest requested,
-                                         ShellHooks::DeviceRequest cancelled) {
-        chat::ChatEncryption& encryption = chat::ChatService::instance().encryption();
+    shell.hooks.watchDeviceRequests = [chats](QObject* context, ShellHooks::DeviceRequest requested,
+                                              ShellHooks::DeviceRequest cancelled) {
+        chat::ChatEncryption& encryption = chats().encryption();
         QObject::connect(&encryption.verificationEvents(), &chat::ChatVerificationRelay::received, context,
                          [requested, cancelled](const bridge::crypto::VerificationEvent& event, const QString& userId,
                                                 const QString& flowId) {
@@ -161,7 +163,7 @@ ShellEnvironment realShellEnvironment()
                          });
         // The core's stream opens once chat is signed in: every encryption start tries again.
         QObject::connect(&encryption.e2eeInitialized(), &chat::E2eeInitializedNotifier::valueChanged, context,
-                         [] { chat::ChatService::instance().encryption().ensureVerificationStream(); });
+                         [chats] { chats().encryption().ensureVerificationStream(); });
     };
     return shell;
 }

@@ -5,6 +5,12 @@
 #include <QtCore/QList>
 #include <QtCore/QUrl>
 
+#include <functional>
+
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
+
 namespace pellum::app {
 
 //! \brief The shell's workspace and invitation ports over the workspace service.
@@ -33,8 +39,9 @@ public:
 
 //! The shell's ports and hooks over the services this build has: workspaces and
 //! invitations, the signed-in user's name and profile refresh, and hiding the window.
-//! Chat, assistant, search and analytics hooks stay empty until those services exist.
-ShellEnvironment realShellEnvironment();
+//! Chat, assistant, search and analytics hooks stay empty until those services exist; the
+//! chat hooks reach the current chat service through \a chats, and stay empty without it.
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,
 //! when given, the homeserver's. Invalid or empty addresses are left out.

@@ -42,12 +42,12 @@ Future<std::optional<QString>> ChatMediaStore::resolveChatMedia(const chat::Chat
     return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
 }
 
-files::ChatMediaAccess ChatMediaStore::access()
+files::ChatMediaAccess ChatMediaStore::access(std::function<chat::ChatRepository&()> chats)
 {
     files::ChatMediaAccess access;
-    access.homeserver = [] { return chat::ChatRepository::instance().api().homeserverUri(); };
-    access.bearerToken = [] { return chat::ChatRepository::instance().api().bearerToken(); };
-    access.http = [] { return &chat::ChatRepository::instance().api().httpClient(); };
+    access.homeserver = [chats] { return chats().api().homeserverUri(); };
+    access.bearerToken = [chats] { return chats().api().bearerToken(); };
+    access.http = [chats] { return &chats().api().httpClient(); };
     access.decryptFile = [](QString encrypted, QString output, QString fileJson) {
         return bridge::NativeCore::instance().api().decryptFile(encrypted.toStdString(), output.toStdString(),
                                                                fileJson.toStdString());

@@ -4,6 +4,12 @@
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/files/service/ChatMediaAccess.h"
 
+#include <functional>
+
+namespace pellum::chat {
+class ChatRepository;
+} // namespace pellum::chat
+
 namespace pellum::app {
 
 //! \brief The file service's chat media cache as the media views and the contact-card
@@ -20,8 +26,9 @@ public:
     PathFuture resolveChatMedia(const ui::ChatMediaFile& file) override;
     Future<std::optional<QString>> resolveChatMedia(const chat::ChatEvent& event) override;
 
-    //! The chat client's homeserver, token and HTTP client and the core's decryption.
-    static files::ChatMediaAccess access();
+    //! The homeserver, token and HTTP client of the chat client \a chats reaches, and the
+    //! core's decryption.
+    static files::ChatMediaAccess access(std::function<chat::ChatRepository&()> chats);
 };
 
 } // namespace pellum::app

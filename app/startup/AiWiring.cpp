@@ -1,4 +1,5 @@
 #include "app/startup/AiWiring.h"
+#include "app/startup/ChatWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
 
@@ -116,7 +117,7 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
-dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
+dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
@@ -134,7 +135,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
-    ports.fetchRoom = [](const QString& roomId) { return chat::ChatService::instance().fetchRoom(roomId); };
+    ports.fetchRoom = [chats](const QString& roomId) { return chats->service().fetchRoom(roomId); };
     ports.collectionName = [](const QString& collectionId) -> std::optional<QString> {
         if (!collection::CollectionService::exists())
             return std::nullopt;
@@ -161,8 +162,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
     };
     // Attached chat messages in the prompt form every model reads chats in, one model
     // message each.
-    ports.renderAttached = [sources](std::vector<chat::ChatEventPtr> events) {
-        const QString userId = chat::ChatService::instance().userId().value_or(QString());
+    ports.renderAttached = [chats, sources](std::vector<chat::ChatEventPtr> events) {
+        const QString userId = chats->service().userId().value_or(QString());
         std::vector<dorvik::MessagePtr> messages;
         for (const dorvik::DorvikRoomMessage& rendered : dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources)) {
             for (const chat::ChatEventPtr& event : events) {
@@ -192,7 +193,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* ser
         return LocalizationService::instance().table().plural(key, count);
     };
     ports.collections = collectionPorts();
-    ports.setup = assistantSetupPorts();
+    ports.setup = assistantSetupPorts(*chats);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
     ports.readChats = [](dorvik::Json arguments, QString conversationId) {
@@ -235,17 +236,18 @@ struct DesignState
 };
 
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, dorvik::DorvikRoomMessage::Sources sources)
+dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::DorvikServices* services,
+                                              dorvik::DorvikRoomMessage::Sources sources)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(services, sources, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, services, sources, {}, {});
     VarnelDesignPorts ports;
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
-    ports.prepare = [state]() -> Future<void> {
-        auto& chats = chat::ChatService::instance();
+    ports.prepare = [wiring, state]() -> Future<void> {
+        auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
@@ -268,24 +270,24 @@ dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, 
     };
     ports.research.rooms = [state] { return state->rooms; };
     // What the chats hold, for the plan's warning about files nobody looked inside.
-    ports.research.fileCounts = [](QSet<QString> roomIds) -> Future<std::map<QString, dorvik::varnel::VarnelChatFiles>> {
-        Future<QHash<QString, chat::RoomFileCounts>> counting = chat::ChatService::instance().fetchFileCounts(std::move(roomIds));
+    ports.research.fileCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, dorvik::varnel::VarnelChatFiles>> {
+        Future<QHash<QString, chat::RoomFileCounts>> counting = wiring->service().fetchFileCounts(std::move(roomIds));
         const QHash<QString, chat::RoomFileCounts> counts = co_await counting;
         std::map<QString, dorvik::varnel::VarnelChatFiles> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
             out[it.key()] = {it.value().photos, it.value().documents, it.value().voiceNotes};
         co_return out;
     };
-    ports.research.messageCounts = [](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
-        Future<QHash<QString, std::int64_t>> counting = chat::ChatService::instance().fetchMessageCounts(std::move(roomIds));
+    ports.research.messageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
+        Future<QHash<QString, std::int64_t>> counting = wiring->service().fetchMessageCounts(std::move(roomIds));
         const QHash<QString, std::int64_t> counts = co_await counting;
         std::map<QString, qint64> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.research.readChat = [sources](const QString& roomId, int limit) -> Future<std::string> {
-        auto& chats = chat::ChatService::instance();
+    ports.research.readChat = [wiring, sources](const QString& roomId, int limit) -> Future<std::string> {
+        auto& chats = wiring->service();
         Future<chat::TimelinePage> reading = chats.fetchTimeline(roomId, limit, chat::TimelineOptions{});
         const chat::TimelinePage page = co_await reading;
         std::vector<chat::ChatEventPtr> events;
@@ -360,7 +362,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, 
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   contact::ContactService& contacts)
+                   contact::ContactService& contacts, ChatWiring& chats)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -393,25 +395,27 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.sessionToken = ai_wiring::sessionToken;
     repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);
     repository.loadLiveApiKey = [key = m->liveKey.get()] { return key->load(); };
-    repository.userId = [] { return chat::ChatService::instance().userId().value_or(QString()); };
-    repository.roomSources.cards = &chat::ContactCardReader::shared();
+    repository.userId = [&chats] { return chats.service().userId().value_or(QString()); };
+    repository.roomSources.cards = &chats.cards();
     repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     repository.roomSources.contacts = &contacts;
 
     dorvik::DorvikServicePorts service;
-    service.initializeChat = [] { return chat::ChatService::instance().initialize(); };
+    service.initializeChat = [&chats] { return chats.service().initialize(); };
     service.routing = m->routing.get();
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
     dorvik::DorvikServices::setProgram(m->services.get());
     dorvik::DorvikRoomMessage::Sources roomSources;
-    roomSources.cards = &chat::ContactCardReader::shared();
+    roomSources.cards = &chats.cards();
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
-            return ai_wiring::assistantPorts(services, roomSources, consent, *status);
+        [chats = &chats, services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
+            return ai_wiring::assistantPorts(chats, services, roomSources, consent, *status);
         },
-        [services = m->services.get(), roomSources] { return ai_wiring::designPorts(services, roomSources); });
+        [chats = &chats, services = m->services.get(), roomSources] {
+            return ai_wiring::designPorts(chats, services, roomSources);
+        });
 }
 
 AiWiring::~AiWiring() = default;

@@ -23,6 +23,8 @@ class ContactService;
 
 namespace pellum::app {
 
+class ChatWiring;
+
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
 //! Lives as long as the composition root, and is the holder the composer's AI row reaches
@@ -31,8 +33,10 @@ class AiWiring
 {
 public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address;
-    //! \a contacts names the people of chats rendered for the models and must outlive this.
-    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, contact::ContactService& contacts);
+    //! \a contacts names the people of chats rendered for the models and \a chats reaches the
+    //! chat engine; both must outlive this.
+    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, contact::ContactService& contacts,
+             ChatWiring& chats);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

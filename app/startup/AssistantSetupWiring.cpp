@@ -1,5 +1,6 @@
 #include "app/startup/AssistantSetupWiring.h"
 
+#include "app/startup/ChatWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "services/chat/service/ChatService.h"
@@ -10,11 +11,11 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts()
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
-    ports.visibleRoomIds = [](bool direct) { return chat::ChatService::instance().fetchVisibleRoomIds(direct); };
+    ports.visibleRoomIds = [&chats](bool direct) { return chats.service().fetchVisibleRoomIds(direct); };
     ports.agent = []() -> std::optional<extraction::ExtractionAgent> {
         return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
     };
@@ -30,8 +31,8 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts()
         const std::optional<std::string> id = backend.currentUserId();
         return id ? std::optional<QString>(QString::fromStdString(*id)) : std::nullopt;
     };
-    ports.roomNames = [](QSet<QString> roomIds) -> Future<std::map<QString, QString>> {
-        Future<std::map<QString, chat::ChatRoom>> fetching = chat::ChatService::instance().fetchRoomsByIds(std::move(roomIds));
+    ports.roomNames = [&chats](QSet<QString> roomIds) -> Future<std::map<QString, QString>> {
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().fetchRoomsByIds(std::move(roomIds));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
         std::map<QString, QString> names;
         for (const auto& [id, room] : rooms)

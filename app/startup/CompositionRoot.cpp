@@ -1,6 +1,7 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/bindings/CollectionBindings.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/ChatWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "services/contact/service/RunContactStaging.h"
@@ -13,14 +14,8 @@
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
 #include "features/onboarding/OnboardingState.h"
-#include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/LocalChatRepository.h"
-#include "services/chat/data/tables/QueuedChatWriteTurn.h"
 #include "services/chat/import/ChatImports.h"
-#include "services/chat/service/ChatAnalytics.h"
-#include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -47,7 +42,6 @@
 #include "services/supabase/SupabaseService.h"
 #include "services/users/service/UserService.h"
 
-#include <QtCore/QSysInfo>
 #include <QtGui/QDesktopServices>
 
 #ifndef PELLUM_VERSION
@@ -236,85 +230,6 @@ bool RegistryGuardState::signedIn() const
     return AppService::instance().isAuthenticated();
 }
 
-namespace {
-
-//! The chat service's neighbours in the program.
-void trackChat(const std::string& event, const std::map<std::string, std::string>& properties)
-{
-    chat::ChatAnalytics::current().track(event, properties);
-}
-
-void setChatDefaults(std::shared_ptr<supabase::SecretStore> sessionStore)
-{
-    std::shared_ptr<supabase::SecretStore> store = std::move(sessionStore);
-    if (!store)
-        store = std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum Chat"));
-    chat::LocalChatRepository::Dependencies local;
-    local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
-    local.app = [] { return database::DatabaseService::instance().appConnection()(); };
-    local.matrix = [] { return database::DatabaseService::instance().matrixConnection()(); };
-    local.turn = std::make_shared<chat::QueuedChatWriteTurn>();
-    local.secrets = std::make_shared<chat::ChatKeystoreSecrets>(store);
-    local.workspaceUid = [] {
-        const auto& workspaces = organisation::OrganisationService::instance();
-        return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
-    };
-    local.onWorkspaceChange = [](const std::string& name, std::function<void()> callback) {
-        organisation::OrganisationService::instance().setCallback(name, std::move(callback));
-    };
-    chat::LocalChatRepository::setDefaultDependencies(std::move(local));
-
-    chat::ChatRepository::Dependencies repository;
-    repository.backendToken = []() -> std::optional<QString> {
-        auto& backend = supabase::SupabaseService::instance();
-        if (!backend.isInitialized())
-            return std::nullopt;
-        const auto session = backend.session();
-        return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
-    };
-    repository.deviceName = [] { return QSysInfo::machineHostName(); };
-    repository.profileName = []() -> std::optional<QString> {
-        const auto& users = users::UserService::instance();
-        return users.hasUserData() ? users.userData().fullName : std::nullopt;
-    };
-    repository.track = trackChat;
-    chat::ChatRepository::setDefaultDependencies(std::move(repository));
-
-    chat::ChatService::Dependencies service;
-    service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
-    service.network = &network::NetworkUtils::instance();
-    service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
-    service.startsEncryption = true;
-    service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
-    service.reloadBridges = [] { return chat::ChatRepository::instance().reloadBridges(); };
-    service.track = trackChat;
-    chat::ChatService::setDefaultDependencies(std::move(service));
-
-    chat::ChatImports::Dependencies imports;
-    imports.countChats = [](QString accountId) {
-        return chat::ChatRepository::instance().local().rooms().countForBridgeAccount(std::move(accountId));
-    };
-    imports.readStored = [] { return settings::LocalAppRepository::instance().chatImports(); };
-    imports.writeStored = [](std::optional<QString> json) {
-        settings::LocalAppRepository::instance().setChatImports(std::move(json));
-    };
-    imports.setRoomsCallback = [](const std::string& key, std::function<void(const QStringList&)> callback) {
-        chat::ChatService::instance().sync().setRoomsUpdatedCallback(key, std::move(callback));
-    };
-    imports.disposeRoomsCallback = [](const std::string& key) {
-        chat::ChatService::instance().sync().disposeRoomsUpdatedCallback(key);
-    };
-    imports.bridges = []() -> chat::Bridges* {
-        auto& repository = chat::ChatRepository::instance();
-        return repository.hasBridges() ? &repository.bridges() : nullptr;
-    };
-    imports.network = &network::NetworkUtils::instance();
-    imports.track = trackChat;
-    chat::ChatImports::setDefaultDependencies(std::move(imports));
-}
-
-} // namespace
-
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
       m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
@@ -339,19 +254,19 @@ CompositionRoot::CompositionRoot(Overrides overrides)
             supabase::FallbackSecretStore::defaultFile());
         backend.secretStore = m_secrets;
     }
-    setChatDefaults(backend.secretStore);
+    m_chat = std::make_shared<ChatWiring>(backend.secretStore);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
-    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts());
+    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts(), *m_chat);
     supabase::SupabaseService::setDefaultDependencies(std::move(backend));
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
     app.settings = m_settings.get();
-    app.neighbours.stopChatForLogout = []() -> Future<void> {
-        if (!chat::ChatService::instance().isInitialized())
+    app.neighbours.stopChatForLogout = [chats = m_chat.get()]() -> Future<void> {
+        if (!chats->service().isInitialized())
             return Future<void>::ready();
-        return chat::ChatService::instance().sync().stopForLogout();
+        return chats->service().sync().stopForLogout();
     };
     app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
@@ -391,12 +306,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
         .add(P::data, "ChatService",
-             [] {
-                 auto& service = chat::ChatService::instance();
-                 service.setImports(&chat::ChatImports::instance());
+             [chats = m_chat.get()] {
+                 auto& service = chats->service();
+                 service.setImports(&chats->imports());
                  return &service;
              })
-        .add(P::data, "ContactCardReader", [] { return &chat::ContactCardReader::shared(); })
+        .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
         .add(P::data, "FileService", [] { return &files::FileService::instance(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
@@ -411,7 +326,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     });
 }
 
-CompositionRoot::~CompositionRoot() = default;
+// The chat engine's services may still have work queued when the program ends, as the
+// services of the other areas do; they stay until the process ends.
+CompositionRoot::~CompositionRoot()
+{
+    lifecycle::keepUntilExit(std::move(m_chat));
+}
 
 contact::ContactService& CompositionRoot::contacts()
 {

@@ -35,6 +35,7 @@ class LocationService;
 namespace pellum::app {
 
 class AiWiring;
+class ChatWiring;
 class ContactsAndPlaces;
 
 //! \brief What the update service needs of the window: bound by the program once its
@@ -75,6 +76,8 @@ public:
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
+    //! The chat engine and what it is built over.
+    ChatWiring& chat() { return *m_chat; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::shared_ptr<ChatWiring> m_chat;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
 };

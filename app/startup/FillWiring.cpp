@@ -1,5 +1,7 @@
 #include "app/startup/FillWiring.h"
 
+#include "app/startup/ChatWiring.h"
+
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -21,6 +23,17 @@
 namespace pellum::app {
 
 namespace fill_wiring {
+
+ChatWiring*& boundChats()
+{
+    static ChatWiring* chats = nullptr;
+    return chats;
+}
+
+chat::ChatService& chats()
+{
+    return extractionChats().service();
+}
 
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
@@ -79,10 +92,10 @@ extraction::ExtractionRefillPlanner refillPlanner()
     extraction::ExtractionRefillPlanner::Ports p;
     p.organisation = currentWorkspaceUid;
     p.visibleRooms = [](std::optional<bool> direct) {
-        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+        return chats().fetchVisibleRoomIds(direct, false);
     };
     p.fetchAround = [](QString room, QSet<QString> ids) {
-        return chat::ChatService::instance().fetchAround(std::move(room), std::move(ids));
+        return chats().fetchAround(std::move(room), std::move(ids));
     };
     p.needingRefill = needingRefill;
     p.countRecords = [](QString collection) {
@@ -105,7 +118,7 @@ extraction::ExtractionFillPlanner planner()
     extraction::ExtractionFillPlanner::Ports p;
     p.organisation = currentWorkspaceUid;
     p.visibleRooms = [](std::optional<bool> direct) {
-        return chat::ChatService::instance().fetchVisibleRoomIds(direct, false);
+        return chats().fetchVisibleRoomIds(direct, false);
     };
     p.lastRead = [](std::vector<QString> collections, QString organisation, std::optional<std::vector<QString>> rooms) {
         return lastRead(std::move(collections), std::move(organisation), std::move(rooms));
@@ -114,8 +127,8 @@ extraction::ExtractionFillPlanner planner()
                          std::optional<extraction::ExtractionStartStore> store) {
         extraction::ExtractionScopeStores stores{
             [] { return readyCoverage(); },
-            extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chat::ChatService::instance(); },
-                                                          []() -> chat::ChatRepository& { return chat::ChatRepository::instance(); })};
+            extraction::ExtractionScopeStores::chatEvents([]() -> chat::ChatService& { return chats(); },
+                                                          []() -> chat::ChatRepository& { return extractionChats().repository(); })};
         extraction::ExtractionStartStore kept =
             store ? std::move(*store)
                   : extraction::ExtractionStartStore::agentStore(
@@ -172,6 +185,18 @@ Future<extraction::ExtractionCycleLaunch> launchBound(Request request, const cha
 }
 
 } // namespace fill_wiring
+
+void bindExtractionChats(ChatWiring* chats)
+{
+    fw::boundChats() = chats;
+}
+
+ChatWiring& extractionChats()
+{
+    if (!fw::boundChats())
+        throw StateError("no chat service is bound");
+    return *fw::boundChats();
+}
 
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)
 {
@@ -295,15 +320,15 @@ extraction::ReadChatsRun::Ports programReadChatsPorts()
 {
     extraction::ReadChatsRun::Ports p;
     p.visibleChats = []() -> Future<extraction::ReadChatsVisible> {
-        Future<std::vector<QString>> directRead = chat::ChatService::instance().fetchVisibleRoomIds(true, false);
+        Future<std::vector<QString>> directRead = fw::chats().fetchVisibleRoomIds(true, false);
         std::vector<QString> direct = co_await directRead;
-        Future<std::vector<QString>> groupRead = chat::ChatService::instance().fetchVisibleRoomIds(false, false);
+        Future<std::vector<QString>> groupRead = fw::chats().fetchVisibleRoomIds(false, false);
         std::vector<QString> groups = co_await groupRead;
         co_return extraction::ReadChatsVisible{std::move(direct), std::move(groups)};
     };
     p.roomNames = [](QStringList ids) -> Future<std::map<QString, QString>> {
         Future<std::map<QString, chat::ChatRoom>> reading =
-            chat::ChatService::instance().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+            fw::chats().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await reading;
         std::map<QString, QString> names;
         for (const auto& [id, room] : rooms)

@@ -16,6 +16,8 @@
 
 namespace pellum::app {
 
+class ChatWiring;
+
 //! The program's fills: one queue for the process, made on first use over the program's
 //! chat, coverage and extraction services. Waiting requests live in memory only.
 extraction::ExtractionFillQueue& programFills();
@@ -24,6 +26,12 @@ extraction::ExtractionFillQueue& programFills();
 //! with none bound, a fill that has chats to read fails its start with
 //! ExtractionStartException.
 Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
+
+//! Binds the chat engine the fills and the extraction sessions read (the program binds its
+//! own, which outlives them).
+void bindExtractionChats(ChatWiring* chats);
+//! The bound chat engine; StateError until the program binds it.
+ChatWiring& extractionChats();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

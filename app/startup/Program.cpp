@@ -15,6 +15,7 @@
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/ChatWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
@@ -34,6 +35,7 @@
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "features/chat/share/ShareToChatState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
@@ -83,7 +85,7 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks()
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
 {
     AppLifecycle::Hooks hooks;
     hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
@@ -93,12 +95,12 @@ AppLifecycle::Hooks lifecycleHooks()
         extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
     };
     // Only a chat service that has started has a sync to pause or resume.
-    hooks.pauseSync = []() -> Future<void> {
-        auto& chat = chat::ChatService::instance();
+    hooks.pauseSync = [wiring = &chats]() -> Future<void> {
+        auto& chat = wiring->service();
         return chat.isInitialized() ? chat.sync().pauseSync() : Future<void>::ready();
     };
-    hooks.resumeSync = []() -> Future<void> {
-        auto& chat = chat::ChatService::instance();
+    hooks.resumeSync = [wiring = &chats]() -> Future<void> {
+        auto& chat = wiring->service();
         return chat.isInitialized() ? chat.sync().resumeSync() : Future<void>::ready();
     };
     return hooks;
@@ -113,12 +115,12 @@ std::shared_ptr<supabase::AuthClient> startedAuthClient()
 
 //! After a verified code: the chat service starts (homeserver sign-in and sync) and its
 //! encryption start is waited for; then the core tells whether this device is verified.
-Future<bool> startChatAndAskDeviceVerified()
+Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 {
-    auto& chat = chat::ChatService::instance();
+    auto& chat = chats.service();
     // The registry hands the tracker over only when it starts its data services, which a
     // sign-in in this run comes before.
-    chat.setImports(&chat::ChatImports::instance());
+    chat.setImports(&chats.imports());
     Future<void> started = chat.initialize();
     co_await started;
     Future<void> ready = chat.e2eeReady();
@@ -133,7 +135,7 @@ Future<bool> startChatAndAskDeviceVerified()
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend()
+void installSignInBackend(ChatWiring& chats)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
@@ -143,7 +145,7 @@ void installSignInBackend()
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
-    environment.deviceVerified = [] { return startChatAndAskDeviceVerified(); };
+    environment.deviceVerified = [wiring = &chats] { return startChatAndAskDeviceVerified(*wiring); };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
@@ -232,10 +234,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.profile = &root.profileState();
     d.tracking = SentryService::instance().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
-    d.deviceVerification = []() -> Future<bool> {
-        Future<void> ready = chat::ChatService::instance().encryption().e2eeReady();
+    d.deviceVerification = [chats = &root.chat()]() -> Future<bool> {
+        Future<void> ready = chats->service().encryption().e2eeReady();
         co_await ready;
-        Future<bool> verified = chat::ChatService::instance().encryption().isDeviceVerified();
+        Future<bool> verified = chats->service().encryption().isDeviceVerified();
         co_return co_await verified;
     };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
@@ -251,7 +253,7 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks()), rootView(router, splashDependencies(root), lifecycle),
+          lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
           texts(LocalizationService::instance())
     {
     }
@@ -276,16 +278,19 @@ struct Program::Parts
 Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)
     : m_parts(std::make_unique<Parts>(engine, std::move(overrides)))
 {
-    installSignInBackend();
+    ChatWiring& chats = m_parts->root.chat();
+    const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
+    const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
+    installSignInBackend(chats);
     installOnboardingBackend();
-    ShellEnvironment shellEnvironment = realShellEnvironment();
+    ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->aiSurfaceClosed();
     };
     ShellEnvironment::install(std::move(shellEnvironment));
-    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment();
+    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         ai->assistant().current().attachEvents(events);
@@ -300,11 +305,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             current->clearAllEvents();
     };
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
-    chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program());
+    chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program(chatService));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    installFilePlatform();
-    chatui::installMessageMediaBackend();
+    chats.setCardMedia(&installFilePlatform(chatRepository));
+    chatui::installMessageMediaBackend(chatService);
+    chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();
@@ -323,6 +329,9 @@ Program::~Program() = default;
 QWindow* Program::start()
 {
     Parts& p = *m_parts;
+    ChatWiring& chats = p.root.chat();
+    const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
+    const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     wait(bridge::NativeCore::instance().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
@@ -342,8 +351,8 @@ QWindow* Program::start()
         return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
     };
     // The chat picker offers the visible chats in chat-list order.
-    assistantPorts.chats = []() -> Future<std::vector<chat::ChatRoom>> {
-        auto& chats = chat::ChatService::instance();
+    assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
+        auto& chats = wiring->service();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
@@ -357,7 +366,7 @@ QWindow* Program::start()
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
-    p.root.ai().setExtractionStatus(programExtractionStatus());
+    p.root.ai().setExtractionStatus(programExtractionStatus(chats));
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.
@@ -381,7 +390,7 @@ QWindow* Program::start()
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
     withContacts.contacts = contactsLookup(p.root.contacts());
     collection::CollectionEnvironment::set(std::move(withContacts));
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(),
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService,
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
@@ -395,22 +404,23 @@ QWindow* Program::start()
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
-    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>());
-    installChatListPorts(p.router);
-    installChatSetupPorts();
-    installNewChatPorts(p.router);
+    p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
+    installChatListPorts(p.router, chats);
+    installChatSetupPorts(chats);
+    installNewChatPorts(p.router, chats);
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access());
+                                        ChatMediaStore::access(chatRepository));
+    bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions));
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
+        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

@@ -512,7 +512,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
 
     // A group whose name tries to pass for the app's own tags, with a few long messages.
@@ -551,7 +551,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("a linked account did not bring the chat layout");
 
     // The assistant made from here on reads extraction through the slow reports.
-    program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(app::programExtractionStatus()));
+    program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(
+        app::programExtractionStatus(programChats())));
     program.root().ai().assistant().reset();
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.

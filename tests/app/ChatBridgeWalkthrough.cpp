@@ -15,6 +15,7 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "app/startup/ChatWiring.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
@@ -85,7 +86,7 @@ QString storedState(const QString& accountId)
 
 std::optional<chat::ChatImport> importOf(const QString& accountId)
 {
-    const auto& imports = chat::ChatImports::instance().imports();
+    const auto& imports = programChats().imports().imports();
     const auto it = std::find_if(imports.begin(), imports.end(),
                                  [&](const chat::ChatImport& i) { return i.key == accountId; });
     return it == imports.end() ? std::nullopt : std::optional(*it);
@@ -150,7 +151,7 @@ bool linkAndImport(chat::Bridges& bridges, chat::ChatBridge& account)
         return fail("chat_bridges does not hold the account as CONNECTED");
     std::printf("walkthrough: account %s (%s) CONNECTED in chat_bridges\n", qPrintable(account.id),
                 qPrintable(account.phone.value_or(QString())));
-    if (!await(chat::ChatImports::instance().begin(account), "beginning the import"))
+    if (!await(programChats().imports().begin(account), "beginning the import"))
         return false;
     const auto chats = static_cast<std::int64_t>(phoneShape().chats);
     const char* ofAccount = "SELECT COUNT(*) FROM chat_rooms WHERE bridge_account_id = ?";
@@ -330,8 +331,8 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
         return fail("the second run did not lead to the chat home");
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString user = chat::ChatRepository::instance().userId().value_or(QString());
-    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+    const QString user = programChatRepository().userId().value_or(QString());
+    chat::Bridges& bridges = programChatRepository().bridges();
 
     chat::ChatNetworkFlow* flow = openFlow();
     if (!flow)
@@ -423,7 +424,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                 {QStringLiteral("chats"), static_cast<qint64>(shape.chats)},
                 {QStringLiteral("messages"), static_cast<qint64>(shape.messagesPerChat)}});
 
-    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+    chat::Bridges& bridges = programChatRepository().bridges();
     chat::BridgeApi& api = bridges.whatsAppNetwork().api();
     chat::ChatBridge account;
     if (!loginByQr(hs, api) || !linkAndImport(bridges, account) || !directChat(api) || !importCounted(account))

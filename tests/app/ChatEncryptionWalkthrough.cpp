@@ -115,7 +115,7 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     flow->answerConfirm(true);
     if (!flowClosed())
         return fail("confirming did not close the flow");
-    if (chat::ChatService::instance().recoveryKeyNeedsConfirmation())
+    if (programChat().recoveryKeyNeedsConfirmation())
         return fail("the key still waits for its confirmation");
     if (!spin([&] { return setup.networks() && setup.networks()->loaded(); }, 20000))
         return fail("the confirmed key did not lead to the network list");
@@ -145,7 +145,7 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
         return fail("the restart did not lead to the chat home");
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    auto& service = chat::ChatService::instance();
+    auto& service = programChat();
     if (!spin([&] { return service.e2eeInitialized().value() && service.localKeysReady(); }, 30000))
         return fail("encryption did not come up after the restart");
     if (service.recoveryKeyNeedsConfirmation())
@@ -209,7 +209,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     flow->restore();
     if (!flowClosed())
         return fail("the saved key did not restore encryption");
-    if (!spin([] { return chat::ChatService::instance().localKeysReady(); }, 20000))
+    if (!spin([] { return programChat().localKeysReady(); }, 20000))
         return fail("the keys are not ready after the restore");
     QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
     if (!spin([&] { return !banner || !banner->isVisible(); }, 20000))

@@ -59,7 +59,7 @@ bool signInAndReceive(QQuickWindow* window, app::Program& program, const QString
 
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString userId = chat::ChatService::instance().userId().value_or(QString());
+    const QString userId = programChat().userId().value_or(QString());
     std::printf("walkthrough: chat synced as %s\n", qPrintable(userId));
     const QString localpart = userId.mid(1).section(QLatin1Char(':'), 0, 0);
     // Another account makes a room with the program's user in it and writes there.
@@ -125,7 +125,7 @@ bool otherUserSignsIn(QQuickWindow* window, app::Program& program, const QString
     if (rowsWith("chat_rooms", "name", QStringLiteral("Walkthrough")) != 0)
         return fail("the first user's rooms are still in the data folder");
     // A key store of the first user would end this sign-in a moment after the sync started.
-    const QString userId = chat::ChatService::instance().userId().value_or(QString());
+    const QString userId = programChat().userId().value_or(QString());
     if (spin([&] { return program.router().location() != QStringLiteral("/home/chat"); }, 5000))
         return fail("the other user's sign-in left the chat home");
     if (!chatConnected())

@@ -577,7 +577,7 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
         return fail("the restart did not lead to the chat home");
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QJsonObject room = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
                                         {{QStringLiteral("creator"), QStringLiteral("carol")},
                                          {QStringLiteral("name"), QStringLiteral("Van bookings")},

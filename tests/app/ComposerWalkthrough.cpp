@@ -156,7 +156,7 @@ void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
 bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)
 {
     const auto stored = [&] {
-        auto page = chat::ChatService::instance().fetchTimeline(roomId, 50, chat::TimelineOptions{});
+        auto page = programChat().fetchTimeline(roomId, 50, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
     };
@@ -469,7 +469,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
                                         "Kai", "Lena", "Milo", "Nora", "Otto", "Pia", "Quin", "Rhea", "Sami", "Tove",
                                         "Uma", "Vito", "Wren", "Xena", "Yuri", "Zoe", "Abel", "Bea", "Cyd", "Dora",
                                         "Emil", "Fay", "Gus", "Hedy", "Ivo", "Jade", "Kit", "Lars", "Maud"};
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
     QJsonArray members{localpart};
     for (int i = 0; i < 39; ++i) {
@@ -496,7 +496,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return false;
     // The members must be stored here before the list can offer them.
     if (!spin([&] {
-            auto page = chat::ChatService::instance().searchMembers(QString(), roomId, 30);
+            auto page = programChat().searchMembers(QString(), roomId, 30);
             spin([&] { return page.isReady(); });
             return page.isReady() && !page.hasError() && page.result().members.size() >= 10;
         }, 60000))
@@ -660,7 +660,7 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
     if (secondRoomId.isEmpty())
         return fail("the second room could not be seeded");
     if (!spin([&] {
-            auto found = chat::ChatService::instance().fetchRoom(secondRoomId);
+            auto found = programChat().fetchRoom(secondRoomId);
             spin([&] { return found.isReady(); });
             return found.isReady() && !found.hasError() && found.result().has_value();
         }, 60000))
@@ -816,7 +816,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!sox.waitForFinished(30000) || !QFile::exists(noteFile))
         return fail("sox could not make the voice note");
     auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
-    auto env = chatui::ChatComposerHost::Environment::program();
+    auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); });
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));
@@ -843,7 +843,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
 
     homeserver(hs, "POST", QStringLiteral("/_test/users"),
@@ -933,7 +933,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // Edit it: Escape cancels, then the edit is saved.
     const QString ownId = sent.value(QStringLiteral("event_id")).toString();
     if (!spin([&] {
-            auto found = chat::ChatService::instance().fetchEventById(roomId, ownId);
+            auto found = programChat().fetchEventById(roomId, ownId);
             spin([&] { return found.isReady(); });
             return found.isReady() && !found.hasError() && found.result().has_value();
         }, 30000))

@@ -192,7 +192,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(scratch);
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
-    app::installFilePlatform();
+    app::installFilePlatform({});
 
     backend::BackendOptions options;
     options.port = 0;

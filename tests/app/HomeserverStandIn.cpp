@@ -45,13 +45,13 @@ StandInHomeserver::~StandInHomeserver()
 
 bool chatConnected()
 {
-    auto& chat = chat::ChatService::instance();
+    auto& chat = programChat();
     return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
 }
 
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJsonObject& settings)
 {
-    const auto& repository = chat::ChatRepository::instance();
+    const auto& repository = programChatRepository();
     const QString token = repository.accessToken().value_or(QString());
     const QString user = repository.userId().value_or(QString());
     if (!settings.isEmpty())

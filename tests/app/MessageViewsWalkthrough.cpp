@@ -436,13 +436,13 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
         image.fill(QColor(0x3d, 0x7a, 0xb8));
         image.save(picture);
     }
-    auto fetched = chat::ChatService::instance().fetchRoom(roomId);
+    auto fetched = programChat().fetchRoom(roomId);
     spin([&] { return fetched.isReady(); });
     auto file = files::AppFile::fromFile(picture);
     spin([&] { return file.isReady(); });
     if (fetched.hasError() || !fetched.result() || file.hasError())
         return fail("the image to send could not be prepared");
-    async::detach(chat::ChatService::instance().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
+    async::detach(programChat().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
     if (!spin([&] {
             restAtBottom(window);
             return !visibleNamed(window, QStringLiteral("uploadSpinner")).isEmpty()
@@ -764,7 +764,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     const QString targetId = target.value(QStringLiteral("room_id")).toString();
     if (targetId.isEmpty())
         return fail("the second room could not be seeded");
-    auto& service = chat::ChatService::instance();
+    auto& service = programChat();
     const auto arrivedTexts = [&] {
         QStringList texts;
         auto page = service.fetchTimeline(targetId, 50, chat::TimelineOptions{});
@@ -884,7 +884,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
 
     for (const auto* name : {"carol", "dave"})
@@ -923,7 +923,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // The room is opened once its events are stored here: a room opened before its first
     // sync shows the newest page and fetches older ones only as the list is scrolled.
     const auto storedEvents = [&] {
-        auto page = chat::ChatService::instance().fetchTimeline(roomId, 100, chat::TimelineOptions{});
+        auto page = programChat().fetchTimeline(roomId, 100, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
     };

@@ -217,7 +217,7 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
     if (group.isEmpty())
         return fail("no bridged group with members arrived");
     program.router().go(QStringLiteral("/home/chat/") + group);
-    auto& service = chat::ChatService::instance();
+    auto& service = programChat();
     Future<std::optional<chat::ChatRoom>> room = service.fetchRoom(group);
     if (!spin([&] { return room.isReady(); }) || room.hasError() || !room.result())
         return fail("the group could not be read");
@@ -297,7 +297,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                                 {QStringLiteral("messages"), static_cast<qint64>(shape.messagesPerChat)}};
     if (!linkSimulatedPhone(hs, phoneBody, {{QStringLiteral("read_delay_ms"), 300}}))
         return false;
-    chat::Bridges& bridges = chat::ChatRepository::instance().bridges();
+    chat::Bridges& bridges = programChatRepository().bridges();
     if (!spin([&] {
             Future<void> synced = bridges.syncBridge(bridges.whatsAppNetwork());
             spin([&] { return synced.isReady(); }, 10000);

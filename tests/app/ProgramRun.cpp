@@ -1,7 +1,9 @@
 #include "tests/app/ProgramRun.h"
 
 #include "app/router/Router.h"
+#include "app/startup/ChatWiring.h"
 #include "app/startup/Program.h"
+#include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
@@ -26,6 +28,33 @@ std::unique_ptr<QApplication> programApplication(int& argc, char* argv[])
     return app;
 }
 
+namespace {
+
+app::Program*& running()
+{
+    static app::Program* s_program = nullptr;
+    return s_program;
+}
+
+} // namespace
+
+app::ChatWiring& programChats()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().chat();
+}
+
+chat::ChatService& programChat()
+{
+    return programChats().service();
+}
+
+chat::ChatRepository& programChatRepository()
+{
+    return programChats().repository();
+}
+
 int runProgram(const QString& base, const QString& home,
                const std::function<bool(QQuickWindow* window, app::Program& program)>& steps)
 {
@@ -39,6 +68,11 @@ int runProgram(const QString& base, const QString& home,
     overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
     overrides.backendUrl = base.toStdString();
     app::Program program(engine, std::move(overrides));
+    running() = &program;
+    struct Ended
+    {
+        ~Ended() { running() = nullptr; }
+    } ended;
     QQuickWindow* window = nullptr;
     try {
         window = qobject_cast<QQuickWindow*>(program.start());

@@ -13,8 +13,13 @@
 class QQuickWindow;
 
 namespace pellum::app {
+class ChatWiring;
 class Program;
 } // namespace pellum::app
+namespace pellum::chat {
+class ChatRepository;
+class ChatService;
+} // namespace pellum::chat
 
 namespace pellum::test::walkthrough {
 
@@ -27,6 +32,12 @@ std::unique_ptr<QApplication> programApplication(int& argc, char* argv[]);
 //! passed, 1 otherwise.
 int runProgram(const QString& base, const QString& home,
                const std::function<bool(QQuickWindow* window, app::Program& program)>& steps);
+
+//! The chat engine of the program `runProgram` runs; StateError outside a run.
+app::ChatWiring& programChats();
+//! Its current chat service and chat repository (a sign-out replaces them).
+chat::ChatService& programChat();
+chat::ChatRepository& programChatRepository();
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with

@@ -387,7 +387,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    const QString me = chat::ChatService::instance().userId().value_or(QString());
+    const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
     // Carol with a password, so that the walkthrough can fetch her media as she would.
     homeserver(hs, "POST", QStringLiteral("/_test/users"),

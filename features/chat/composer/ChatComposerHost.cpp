@@ -43,10 +43,10 @@ void ChatComposerHost::Environment::install(Environment environment)
     composerHostEnvironment() = std::move(environment);
 }
 
-ChatComposerHost::Environment ChatComposerHost::Environment::program()
+ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats)
 {
     Environment env;
-    env.service = [] { return &chat::ChatService::instance(); };
+    env.service = [chats] { return &chats(); };
     env.ports = [] {
         ChatComposerController::Ports ports;
         // One adapter per controller over the program's one recorder.

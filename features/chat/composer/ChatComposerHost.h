@@ -45,8 +45,9 @@ public:
 
         static Environment& current();
         static void install(Environment environment);
-        //! The program's: its chat service, shared recorder and player, and file picker.
-        static Environment program();
+        //! The program's: the chat service \a chats reaches, the shared recorder and player,
+        //! and the file picker.
+        static Environment program(std::function<chat::ChatService&()> chats);
     };
 
     explicit ChatComposerHost(QObject* parent = nullptr);

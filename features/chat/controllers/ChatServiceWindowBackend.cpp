@@ -139,14 +139,15 @@ Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
     return Future<void>::ready();
 }
 
-ChatFeatureEnvironment ChatServiceWindowBackend::environment()
+ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat::ChatService&()> chats,
+                                                             std::function<chat::ChatRepository&()> repository)
 {
     ChatFeatureEnvironment env;
-    env.windowBackend = [] { return std::make_shared<ChatServiceWindowBackend>(chat::ChatService::instance()); };
-    env.fetchRoom = [](QString roomId) { return chat::ChatService::instance().queries().fetchRoom(std::move(roomId)); };
-    env.startChat = [] { return chat::ChatService::instance().initialize(); };
-    env.visibleRooms = []() -> Future<std::vector<chat::ChatRoom>> {
-        chat::ChatQueries& queries = chat::ChatService::instance().queries();
+    env.windowBackend = [chats] { return std::make_shared<ChatServiceWindowBackend>(chats()); };
+    env.fetchRoom = [chats](QString roomId) { return chats().queries().fetchRoom(std::move(roomId)); };
+    env.startChat = [chats] { return chats().initialize(); };
+    env.visibleRooms = [chats]() -> Future<std::vector<chat::ChatRoom>> {
+        chat::ChatQueries& queries = chats().queries();
         Future<std::vector<QString>> listing = queries.fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
         QSet<QString> wanted(ids.begin(), ids.end());
@@ -158,16 +159,16 @@ ChatFeatureEnvironment ChatServiceWindowBackend::environment()
                 out.push_back(it->second);
         co_return out;
     };
-    env.accountCount = []() -> Future<int> {
+    env.accountCount = [repository]() -> Future<int> {
         Future<std::vector<chat::ChatBridgeRow>> reading =
-            chat::ChatRepository::instance().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
+            repository().local().bridges().getByNetwork(QStringLiteral("whatsapp"));
         const std::vector<chat::ChatBridgeRow> rows = co_await reading;
         co_return int(rows.size());
     };
     // Called once the chat service has started, so its bridge accounts exist.
-    env.watchAccounts = [](QObject* context, std::function<void()> changed) {
+    env.watchAccounts = [chats](QObject* context, std::function<void()> changed) {
         try {
-            QObject::connect(&chat::ChatService::instance().bridges(), &chat::Bridges::changed, context,
+            QObject::connect(&chats().bridges(), &chat::Bridges::changed, context,
                              std::move(changed));
         } catch (...) {
             qCCritical(lcChatScreens).noquote()

@@ -5,7 +5,10 @@
 
 #include <map>
 
+#include <functional>
+
 namespace pellum::chat {
+class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
 
@@ -48,8 +51,10 @@ public:
     Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) override;
     Future<void> retrySend(chat::ChatEvent event) override;
 
-    //! The chat screens' environment over the chat service and its repository.
-    static ChatFeatureEnvironment environment();
+    //! The chat screens' environment over the chat service \a chats reaches and the chat
+    //! repository \a repository reaches.
+    static ChatFeatureEnvironment environment(std::function<chat::ChatService&()> chats,
+                                              std::function<chat::ChatRepository&()> repository);
 
 private:
     chat::ChatService& m_service;

@@ -8,7 +8,7 @@
 
 namespace pellum::chatui {
 
-void installMessageMediaBackend()
+void installMessageMediaBackend(std::function<chat::ChatService&()> chats)
 {
     MessageMediaAccess access;
     // A malformed attachment fails its future instead of throwing into the view.
@@ -26,8 +26,8 @@ void installMessageMediaBackend()
             return MessageMediaAccess::PathFuture::failed(std::current_exception());
         }
     };
-    access.updateEvent = [](const chat::ChatEvent& original, const chat::ChatEvent& changed) {
-        return chat::ChatService::instance().sender().updateEvent(original, changed);
+    access.updateEvent = [chats](const chat::ChatEvent& original, const chat::ChatEvent& changed) {
+        return chats().sender().updateEvent(original, changed);
     };
     MessageMediaAccess::install(std::move(access));
 }

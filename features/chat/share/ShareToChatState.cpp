@@ -30,7 +30,7 @@ QVariant sharePlainVariant(const QVariant& value)
 
 ShareToChatPorts& installedSharePorts()
 {
-    static ShareToChatPorts ports = ShareToChatPorts::program();
+    static ShareToChatPorts ports = ShareToChatPorts::program({});
     return ports;
 }
 
@@ -42,12 +42,12 @@ const char* shareKindName(files::FileType type)
 
 } // namespace
 
-ShareToChatPorts ShareToChatPorts::program()
+ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats)
 {
     ShareToChatPorts ports;
-    // Asked afresh at each call: a sign-out drops the chat service.
-    const auto queries = []() -> chat::ChatQueries& { return chat::ChatService::instance().queries(); };
-    const auto sender = []() -> chat::ChatSender& { return chat::ChatService::instance().sender(); };
+    // Asked afresh at each call: a sign-out replaces the chat service.
+    const auto queries = [chats]() -> chat::ChatQueries& { return chats().queries(); };
+    const auto sender = [chats]() -> chat::ChatSender& { return chats().sender(); };
     ports.rooms.searchRoomIds = [queries](const QString& query) { return queries().searchRoomIds(query); };
     ports.rooms.fetchRoomsByIds = [queries](const QSet<QString>& ids) { return queries().fetchRoomsByIds(ids); };
     ports.download = [](files::RemoteFile file) -> Future<std::optional<QString>> {

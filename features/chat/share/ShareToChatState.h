@@ -18,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellum::chat {
+class ChatService;
+} // namespace pellum::chat
+
 namespace pellum::files {
 class AppFile;
 } // namespace pellum::files
@@ -52,8 +56,9 @@ struct ShareToChatPorts
     std::function<void(const QString& path)> deleteFile;
     std::shared_ptr<ShareToChatReports> reports;
 
-    //! The program's, over the chat service and backend storage.
-    static ShareToChatPorts program();
+    //! The program's, over the chat service \a chats reaches and backend storage; without
+    //! \a chats, the rooms and sends throw.
+    static ShareToChatPorts program(std::function<chat::ChatService&()> chats);
     static ShareToChatPorts& current();
     static void install(ShareToChatPorts ports);
 };

@@ -2,7 +2,6 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
@@ -16,14 +15,6 @@
 namespace pellum::chat {
 
 namespace {
-
-using Holder = lifecycle::RetiringSingleton<ContactCardReader>;
-
-ContactCardReader::Dependencies& defaults()
-{
-    static ContactCardReader::Dependencies s_defaults;
-    return s_defaults;
-}
 
 QStringList trimmedNonEmpty(const QStringList& values)
 {
@@ -49,16 +40,6 @@ Future<ContactCards> noneOnceGone(Future<ContactCards> read)
 
 } // namespace
 
-ContactCardReader& ContactCardReader::shared()
-{
-    return Holder::get([] { return new ContactCardReader(defaults()); });
-}
-
-void ContactCardReader::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
-}
-
 ContactCardReader::ContactCardReader(Dependencies dependencies)
     : lifecycle::Wipe("ContactCardReader"), m_deps(std::move(dependencies))
 {
@@ -68,7 +49,8 @@ ContactCardReader::~ContactCardReader() = default;
 
 void ContactCardReader::reset()
 {
-    Holder::retire(this);
+    if (m_deps.retire)
+        m_deps.retire(this);
 }
 
 Future<void> ContactCardReader::onInitialize()

@@ -42,10 +42,10 @@ public:
     {
         //! Unset: no attachment can be fetched, so every read gives none.
         std::function<ChatMediaSource*()> media;
+        //! The holder's retirement of this instance, which `reset` calls; unset, the reset
+        //! keeps the instance.
+        std::function<void(const ContactCardReader*)> retire;
     };
-
-    static ContactCardReader& shared();
-    static void setDefaultDependencies(Dependencies dependencies);
 
     explicit ContactCardReader(Dependencies dependencies);
     ~ContactCardReader() override;

@@ -23,12 +23,6 @@ namespace {
 const std::string kCallbackKey = "chat_imports";
 constexpr std::int64_t kCheckDelayMs = 1000;
 
-ChatImports::Dependencies& defaults()
-{
-    static ChatImports::Dependencies s_defaults;
-    return s_defaults;
-}
-
 //! A stored time: the same instant whatever the local zone, held in local time.
 std::optional<QDateTime> parseTime(const QJsonValue& value)
 {
@@ -115,17 +109,6 @@ QDateTime ChatImport::nextCheck(bool quietCounts) const
         return cap;
     const QDateTime quietEnd = quietFrom.addSecs(quietWindowSeconds());
     return quietEnd < cap ? quietEnd : cap;
-}
-
-ChatImports& ChatImports::instance()
-{
-    static ChatImports* s_instance = new ChatImports(defaults());
-    return *s_instance;
-}
-
-void ChatImports::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
 }
 
 ChatImports::ChatImports(Dependencies dependencies) : m_deps(std::move(dependencies)) {}

@@ -91,9 +91,6 @@ public:
         std::function<QDateTime()> now;
     };
 
-    static ChatImports& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
-
     explicit ChatImports(Dependencies dependencies);
     ~ChatImports() override;
 

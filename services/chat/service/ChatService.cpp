@@ -3,7 +3,7 @@
 #include "bridge/NativeCoreApi.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -16,41 +16,12 @@
 
 namespace pellum::chat {
 
-namespace {
-
-using ChatServiceHolder = lifecycle::RetiringSingleton<ChatService>;
-
-ChatService::Dependencies& defaultChatDependencies()
-{
-    static ChatService::Dependencies s_defaults;
-    return s_defaults;
-}
-
-std::function<ChatRepository&()> repositoryOf(const ChatService::Dependencies& dependencies)
-{
-    if (dependencies.repository)
-        return dependencies.repository;
-    return []() -> ChatRepository& { return ChatRepository::instance(); };
-}
-
-} // namespace
-
-ChatService& ChatService::instance()
-{
-    return ChatServiceHolder::get([] { return new ChatService(defaultChatDependencies()); });
-}
-
-void ChatService::setDefaultDependencies(Dependencies dependencies)
-{
-    defaultChatDependencies() = std::move(dependencies);
-}
-
 ChatService::ChatService(Dependencies dependencies)
     : lifecycle::Wipe("ChatService"), m_view(std::make_unique<ChatViewState>(dependencies.core)),
       activeRoomId(m_view->activeRoomId), onActiveRoomEvent(m_view->onActiveRoomEvent),
       m_deps(std::move(dependencies))
 {
-    m_deps.repository = repositoryOf(m_deps);
+    requirePorts("ChatService", {{"repository", bool(m_deps.repository)}, {"core", bool(m_deps.core)}});
     m_queries = std::make_unique<ChatQueries>(m_deps.repository);
 
     ChatEncryption::Dependencies encryption;
@@ -116,7 +87,8 @@ ChatService::~ChatService()
 
 void ChatService::reset()
 {
-    ChatServiceHolder::retire(this);
+    if (m_deps.retire)
+        m_deps.retire(this);
 }
 
 std::optional<QString> ChatService::userId() const
@@ -193,7 +165,7 @@ Future<void> ChatService::onWipe()
     m_sync->endWipe();
     m_encryption->clearError();
     m_sync->firstRoomsReceived().setValue(false);
-    ChatServiceHolder::retire(this);
+    reset();
 }
 
 } // namespace pellum::chat

@@ -93,7 +93,8 @@ public:
     using UploadProgress = ChatUploadProgress;
     using SendTextOptions = ChatSendTextOptions;
 
-    //! What the service needs of its neighbours. Unset ports do nothing.
+    //! What the service needs of its neighbours. `repository` and `core` are required;
+    //! the other ports do nothing when unset.
     struct Dependencies
     {
         std::function<ChatRepository&()> repository;
@@ -117,11 +118,12 @@ public:
         std::function<Future<void>()> reloadBridges;
         //! Records whether this device counts as verified (the app's setting).
         std::function<void(bool verified)> setDeviceVerified;
+        //! The holder's retirement of this instance, which `reset` calls; unset, the reset
+        //! keeps the instance.
+        std::function<void(const ChatService*)> retire;
     };
 
-    static ChatService& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
-
+    //! ArgumentError when a required port is unset.
     explicit ChatService(Dependencies dependencies);
     ~ChatService() override;
 
@@ -136,7 +138,7 @@ public:
     std::optional<QString> deviceId() const;
     bool isAuthenticated() const;
 
-    //! Drops the process-wide instance.
+    //! Retires this instance from its holder.
     void reset() override;
 
     // The bridge accounts seen from the service (ChatServiceBridges.cpp).

@@ -18,15 +18,11 @@ public:
     explicit MxcUtils(QString contentUri) : m_contentUri(std::move(contentUri)) {}
 
     const QString& contentUri() const { return m_contentUri; }
-    //! The prepared download; none when the URI is outside the content-URI grammar.
-    std::optional<MediaDownload> uri() const;
-    //! The same through \a api.
+    //! The prepared download through \a api; none when the URI is outside the content-URI
+    //! grammar.
     std::optional<MediaDownload> uri(const MatrixApi& api) const;
 
 private:
-    //! The chat client of the chat service (which is made on first use).
-    static MatrixApi& api();
-
     QString m_contentUri;
 };
 

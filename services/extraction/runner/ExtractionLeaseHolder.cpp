@@ -46,10 +46,10 @@ std::unique_ptr<ExtractionLeaseHolder> ExtractionLeaseHolder::forRun(QString run
     return std::make_unique<ExtractionLeaseHolder>(std::move(run), std::move(device), repositoryLeases());
 }
 
-std::optional<QString> ExtractionLeaseHolder::thisDevice()
+std::optional<QString> ExtractionLeaseHolder::thisDevice(const chat::ChatRepository& chats)
 {
     try {
-        return chat::ChatRepository::instance().deviceId();
+        return chats.deviceId();
     } catch (...) {
         return std::nullopt;
     }

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace pellum::chat {
+class ChatRepository;
+} // namespace pellum::chat
+
 namespace pellum::extraction {
 
 //! \brief The room leases of one run on this device: claims them on the backend, renews
@@ -45,8 +49,8 @@ public:
     //! A holder of \a run's leases for this device (\a device: its chat device id, none
     //! when it cannot be read), over the repository.
     static std::unique_ptr<ExtractionLeaseHolder> forRun(QString run, std::optional<QString> device);
-    //! This device's id as the chat repository stored it; none when it cannot be read.
-    static std::optional<QString> thisDevice();
+    //! This device's id as \a chats stored it; none when it cannot be read.
+    static std::optional<QString> thisDevice(const chat::ChatRepository& chats);
 
     ExtractionLeaseHolder(QString run, std::optional<QString> device, Leases leases, QObject* parent = nullptr);
     ~ExtractionLeaseHolder() override;

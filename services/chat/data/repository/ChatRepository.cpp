@@ -1,7 +1,7 @@
 #include "services/chat/data/repository/ChatRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/data/repository/Bridges.h"
@@ -12,14 +12,6 @@
 namespace pellum::chat {
 
 namespace {
-
-using Holder = lifecycle::RetiringSingleton<ChatRepository>;
-
-ChatRepository::Dependencies& defaults()
-{
-    static ChatRepository::Dependencies s_defaults;
-    return s_defaults;
-}
 
 constexpr int kMaxFailures = 3;
 
@@ -89,21 +81,10 @@ std::optional<std::chrono::milliseconds> retryWait(const std::exception_ptr& err
 
 } // namespace detail
 
-ChatRepository& ChatRepository::instance()
-{
-    return Holder::get([] { return new ChatRepository(defaults()); });
-}
-
-void ChatRepository::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
-}
-
 ChatRepository::ChatRepository(Dependencies dependencies)
     : lifecycle::Wipe("ChatRepository"), m_deps(std::move(dependencies))
 {
-    if (!m_deps.local)
-        m_deps.local = []() -> LocalChatRepository& { return LocalChatRepository::instance(); };
+    requirePorts("ChatRepository", {{"local", bool(m_deps.local)}});
     if (m_deps.homeserver.isEmpty())
         m_deps.homeserver = configuredHomeserverUrl();
 }
@@ -112,7 +93,8 @@ ChatRepository::~ChatRepository() = default;
 
 void ChatRepository::reset()
 {
-    Holder::retire(this);
+    if (m_deps.retire)
+        m_deps.retire(this);
 }
 
 MatrixApi& ChatRepository::api()
@@ -325,7 +307,7 @@ Future<void> ChatRepository::onWipe()
     co_await initialized;
     Future<void> wiped = wipeLocalStore();
     co_await wiped;
-    Holder::retire(this);
+    reset();
 }
 
 Future<void> ChatRepository::wipeLocalStore()

@@ -48,11 +48,12 @@ public:
         std::function<std::optional<QString>()> profileName;
         //! Product analytics: an event and its properties.
         std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        //! The holder's retirement of this instance, which `reset` calls; unset, the reset
+        //! keeps the instance.
+        std::function<void(const ChatRepository*)> retire;
     };
 
-    static ChatRepository& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
-
+    //! ArgumentError when `local` is unset.
     explicit ChatRepository(Dependencies dependencies);
     ~ChatRepository() override;
 

@@ -2,7 +2,6 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "services/chat/data/repository/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatGapInfoDataAccess.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
@@ -26,14 +25,6 @@ constexpr const char* kDeviceId = "device_id";
 constexpr const char* kCurve25519 = "curve25519";
 constexpr const char* kEd25519 = "ed25519";
 constexpr const char* kNeedsConfirmation = "recovery_key_needs_confirmation";
-
-using Holder = lifecycle::RetiringSingleton<LocalChatRepository>;
-
-LocalChatRepository::Dependencies& defaults()
-{
-    static LocalChatRepository::Dependencies s_defaults;
-    return s_defaults;
-}
 
 //! Runs \a write once \a previous has ended, whatever its outcome.
 Future<void> after(Future<void> previous, std::function<Future<void>()> write)
@@ -63,16 +54,6 @@ struct LocalChatRepository::Stores
     std::unique_ptr<ChatRoomStore> roomStore;
 };
 
-LocalChatRepository& LocalChatRepository::instance()
-{
-    return Holder::get([] { return new LocalChatRepository(defaults()); });
-}
-
-void LocalChatRepository::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
-}
-
 LocalChatRepository::LocalChatRepository(Dependencies dependencies)
     : lifecycle::Wipe("LocalChatRepository"), m_deps(std::move(dependencies))
 {
@@ -82,7 +63,8 @@ LocalChatRepository::~LocalChatRepository() = default;
 
 void LocalChatRepository::reset()
 {
-    Holder::retire(this);
+    if (m_deps.retire)
+        m_deps.retire(this);
 }
 
 Future<void> LocalChatRepository::onInitialize()
@@ -222,7 +204,7 @@ Future<void> LocalChatRepository::onWipe()
     m_ed25519.reset();
     m_recoveryKey.reset();
     m_recoveryKeyNeedsConfirmation.reset();
-    Holder::retire(this);
+    reset();
 }
 
 ChatBridgeStore& LocalChatRepository::bridges() const { return *stores().bridges; }

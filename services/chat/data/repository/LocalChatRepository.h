@@ -51,10 +51,10 @@ public:
         std::function<QString()> workspaceUid;
         //! Registers a named callback run whenever the current workspace changes.
         std::function<void(const std::string& name, std::function<void()> callback)> onWorkspaceChange;
+        //! The holder's retirement of this instance, which `reset` calls; unset, the reset
+        //! keeps the instance.
+        std::function<void(const LocalChatRepository*)> retire;
     };
-
-    static LocalChatRepository& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
 
     explicit LocalChatRepository(Dependencies dependencies);
     ~LocalChatRepository() override;

@@ -1,0 +1,158 @@
+#include "app/startup/ChatWiring.h"
+
+#include "bridge/NativeCore.h"
+#include "bridge/NativeCoreApi.h"
+#include "core/async/Async.h"
+#include "core/network/NetworkUtils.h"
+#include "services/app/service/AppService.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/data/tables/QueuedChatWriteTurn.h"
+#include "services/chat/contact_cards/ContactCardReader.h"
+#include "services/chat/import/ChatImports.h"
+#include "services/chat/service/ChatAnalytics.h"
+#include "services/chat/service/ChatKeystoreSecrets.h"
+#include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/settings/LocalAppRepository.h"
+#include "services/supabase/KeychainSecretStore.h"
+#include "services/supabase/SupabaseService.h"
+#include "services/users/service/UserService.h"
+
+#include <QtCore/QSysInfo>
+
+namespace pellum::app {
+
+namespace {
+
+void trackChat(const std::string& event, const std::map<std::string, std::string>& properties)
+{
+    chat::ChatAnalytics::current().track(event, properties);
+}
+
+//! Where the chat's secrets are kept: \a store, else the system keystore.
+std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretStore> store)
+{
+    return store ? store : std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum Chat"));
+}
+
+} // namespace
+
+ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore)
+    : m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
+               turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
+          chat::LocalChatRepository::Dependencies local;
+          local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
+          local.app = [] { return database::DatabaseService::instance().appConnection()(); };
+          local.matrix = [] { return database::DatabaseService::instance().matrixConnection()(); };
+          local.turn = turn;
+          local.secrets = secrets;
+          local.workspaceUid = [] {
+              const auto& workspaces = organisation::OrganisationService::instance();
+              return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
+          };
+          local.onWorkspaceChange = [](const std::string& name, std::function<void()> callback) {
+              organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+          };
+          local.retire = m_local.retirement();
+          return std::make_unique<chat::LocalChatRepository>(std::move(local));
+      }),
+      m_repository([this] {
+          chat::ChatRepository::Dependencies repository;
+          repository.local = m_local.accessor();
+          repository.backendToken = []() -> std::optional<QString> {
+              auto& backend = supabase::SupabaseService::instance();
+              if (!backend.isInitialized())
+                  return std::nullopt;
+              const auto session = backend.session();
+              return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
+          };
+          repository.deviceName = [] { return QSysInfo::machineHostName(); };
+          repository.profileName = []() -> std::optional<QString> {
+              const auto& users = users::UserService::instance();
+              return users.hasUserData() ? users.userData().fullName : std::nullopt;
+          };
+          repository.track = trackChat;
+          repository.retire = m_repository.retirement();
+          return std::make_unique<chat::ChatRepository>(std::move(repository));
+      }),
+      m_service([this] {
+          chat::ChatService::Dependencies service;
+          service.repository = m_repository.accessor();
+          service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
+          service.network = &network::NetworkUtils::instance();
+          service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
+          service.startsEncryption = true;
+          service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
+          service.reloadBridges = [this] { return repository().reloadBridges(); };
+          service.track = trackChat;
+          service.retire = m_service.retirement();
+          return std::make_unique<chat::ChatService>(std::move(service));
+      }),
+      m_cards([this] {
+          chat::ContactCardReader::Dependencies cards;
+          cards.media = [this] { return m_cardMedia; };
+          cards.retire = m_cards.retirement();
+          return std::make_unique<chat::ContactCardReader>(std::move(cards));
+      })
+{
+}
+
+ChatWiring::~ChatWiring() = default;
+
+chat::ChatService& ChatWiring::service()
+{
+    return m_service.get();
+}
+
+bool ChatWiring::hasService() const
+{
+    return m_service.exists();
+}
+
+chat::ChatRepository& ChatWiring::repository()
+{
+    return m_repository.get();
+}
+
+chat::LocalChatRepository& ChatWiring::local()
+{
+    return m_local.get();
+}
+
+chat::ChatImports& ChatWiring::imports()
+{
+    if (m_imports)
+        return *m_imports;
+    chat::ChatImports::Dependencies imports;
+    imports.countChats = [this](QString accountId) {
+        return repository().local().rooms().countForBridgeAccount(std::move(accountId));
+    };
+    imports.readStored = [] { return settings::LocalAppRepository::instance().chatImports(); };
+    imports.writeStored = [](std::optional<QString> json) {
+        settings::LocalAppRepository::instance().setChatImports(std::move(json));
+    };
+    imports.setRoomsCallback = [this](const std::string& key, std::function<void(const QStringList&)> callback) {
+        service().sync().setRoomsUpdatedCallback(key, std::move(callback));
+    };
+    imports.disposeRoomsCallback = [this](const std::string& key) { service().sync().disposeRoomsUpdatedCallback(key); };
+    imports.bridges = [this]() -> chat::Bridges* {
+        auto& chats = repository();
+        return chats.hasBridges() ? &chats.bridges() : nullptr;
+    };
+    imports.network = &network::NetworkUtils::instance();
+    imports.track = trackChat;
+    m_imports = new chat::ChatImports(std::move(imports));
+    return *m_imports;
+}
+
+chat::ContactCardReader& ChatWiring::cards()
+{
+    return m_cards.get();
+}
+
+} // namespace pellum::app

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/lifecycle/RetiringSlot.h"
+
+#include <memory>
+
+namespace pellum::supabase {
+class SecretStore;
+} // namespace pellum::supabase
+
+namespace pellum::chat {
+class ChatImports;
+class ChatMediaSource;
+class ChatRepository;
+class ChatService;
+class ContactCardReader;
+class LocalChatRepository;
+} // namespace pellum::chat
+
+namespace pellum::app {
+
+//! \brief The program's chat engine, what it is built over (the chat repository and its
+//! local store) and what works beside it (the history imports, the contact-card reader),
+//! filled from the real neighbours. A sign-out's wipe retires the engine, the stores and the
+//! reader, and the next use builds a fresh one; the retired ones stay alive until the process
+//! ends, and so does the one history-import tracker. Lives as long as the process.
+class ChatWiring
+{
+public:
+    //! \a sessionStore keeps the chat's secrets; null means the system keystore.
+    explicit ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore);
+    ~ChatWiring();
+    ChatWiring(const ChatWiring&) = delete;
+    ChatWiring& operator=(const ChatWiring&) = delete;
+
+    //! The current chat service, built on first use.
+    chat::ChatService& service();
+    //! Whether a chat service is built and not retired.
+    bool hasService() const;
+    //! The current chat repository, built on first use.
+    chat::ChatRepository& repository();
+    //! The current local chat store, built on first use.
+    chat::LocalChatRepository& local();
+    //! The history-import tracker, built on first use.
+    chat::ChatImports& imports();
+    //! The current contact-card reader, built on first use.
+    chat::ContactCardReader& cards();
+    //! Where the card reader downloads attachments (the program's chat media cache, which
+    //! outlives this); until set, a read gives no cards.
+    void setCardMedia(chat::ChatMediaSource* media) { m_cardMedia = media; }
+
+private:
+    // In the order they are built over each other.
+    lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;
+    lifecycle::RetiringSlot<chat::ChatRepository> m_repository;
+    lifecycle::RetiringSlot<chat::ChatService> m_service;
+    lifecycle::RetiringSlot<chat::ContactCardReader> m_cards;
+    chat::ChatMediaSource* m_cardMedia = nullptr;
+    // Never destroyed: its stop reaches the chat service, which may be gone at exit.
+    chat::ChatImports* m_imports = nullptr;
+};
+
+} // namespace pellum::app
