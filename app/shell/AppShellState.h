@@ -44,6 +44,7 @@ class AppShellState : public QObject
     Q_PROPERTY(bool aiVisible READ aiVisible NOTIFY changed)
     Q_PROPERTY(bool aiOpen READ aiOpen NOTIFY changed)
     Q_PROPERTY(bool shouldShowAiSidebar READ shouldShowAiSidebar NOTIFY changed)
+    Q_PROPERTY(bool aiDocked READ aiDocked NOTIFY changed)
     Q_PROPERTY(QString assistantContext READ assistantContext NOTIFY changed)
     Q_PROPERTY(int unreadChatsTotal READ unreadChatsTotal NOTIFY changed)
     Q_PROPERTY(int unreviewedTotal READ unreviewedTotal NOTIFY changed)
@@ -89,6 +90,9 @@ public:
     bool aiVisible() const { return aiVisibleSwitch(); }
     bool aiOpen() const;
     bool shouldShowAiSidebar() const;
+    //! The assistant shows in the docked panel: it should show and no page shows it as a
+    //! sheet of its own.
+    bool aiDocked() const { return shouldShowAiSidebar() && m_aiSheets.isEmpty(); }
     //! The assistant's page context of the location: "chat", "collectionList",
     //! "collection", or empty where the page gives none.
     QString assistantContext() const;
@@ -120,6 +124,10 @@ public:
     Q_INVOKABLE void onAiResizeUpdate(double dx);
     Q_INVOKABLE void onAiResizeEnd();
     Q_INVOKABLE void toggleAi(const QString& from = {});
+    //! A page's assistant sheet \a portal started (\a shown) or stopped showing the assistant
+    //! over the page; while one shows it, the docked panel stays away. A portal destroyed
+    //! counts as stopped.
+    Q_INVOKABLE void setAiSheetShown(QObject* portal, bool shown);
 
     // Navigation.
     //! Goes to the branch's last location (its root the first time).
@@ -166,6 +174,8 @@ private:
     bool m_wasAssistantRunning = false;
     bool m_lastAiOpen = false;
     std::optional<QString> m_pendingAiOpenSource;
+    //! The sheet portals showing the assistant now.
+    QSet<QObject*> m_aiSheets;
     bool m_appActive = true;
 };
 
