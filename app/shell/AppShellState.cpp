@@ -329,11 +329,11 @@ void AppShellState::toggleAi(const QString& from)
     setAiVisibleSwitch(!s_aiVisible);
 }
 
-void AppShellState::setAiSheetShown(QObject* portal, bool shown)
+void AppShellState::setAiSheetPortal(QObject* portal, bool active)
 {
-    if (!portal || m_aiSheets.contains(portal) == shown)
+    if (!portal || m_aiSheets.contains(portal) == active)
         return;
-    if (shown) {
+    if (active) {
         m_aiSheets.insert(portal);
         connect(portal, &QObject::destroyed, this, [this, portal] {
             if (m_aiSheets.remove(portal))

@@ -90,7 +90,7 @@ public:
     bool aiVisible() const { return aiVisibleSwitch(); }
     bool aiOpen() const;
     bool shouldShowAiSidebar() const;
-    //! The assistant shows in the docked panel: it should show and no page shows it as a
+    //! The assistant shows in the docked panel: it should show and no page shows it in a
     //! sheet of its own.
     bool aiDocked() const { return shouldShowAiSidebar() && m_aiSheets.isEmpty(); }
     //! The assistant's page context of the location: "chat", "collectionList",
@@ -124,10 +124,11 @@ public:
     Q_INVOKABLE void onAiResizeUpdate(double dx);
     Q_INVOKABLE void onAiResizeEnd();
     Q_INVOKABLE void toggleAi(const QString& from = {});
-    //! A page's assistant sheet \a portal started (\a shown) or stopped showing the assistant
-    //! over the page; while one shows it, the docked panel stays away. A portal destroyed
-    //! counts as stopped.
-    Q_INVOKABLE void setAiSheetShown(QObject* portal, bool shown);
+    //! A page's assistant sheet \a portal became \a active (the narrow shell shows its own
+    //! page: the assistant, when shown, is its sheet) or stopped being so. While one is
+    //! active the docked panel stays away, so it never slides in before the sheet. A
+    //! portal destroyed counts as inactive.
+    Q_INVOKABLE void setAiSheetPortal(QObject* portal, bool active);
 
     // Navigation.
     //! Goes to the branch's last location (its root the first time).
@@ -174,7 +175,7 @@ private:
     bool m_wasAssistantRunning = false;
     bool m_lastAiOpen = false;
     std::optional<QString> m_pendingAiOpenSource;
-    //! The sheet portals showing the assistant now.
+    //! The active sheet portals.
     QSet<QObject*> m_aiSheets;
     bool m_appActive = true;
 };

@@ -22,6 +22,7 @@ class AssistantSheetPortalState : public QObject
     Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY changed)
     Q_PROPERTY(bool assistantVisible READ assistantVisible WRITE setAssistantVisible NOTIFY changed)
     Q_PROPERTY(bool owns READ owns NOTIFY changed)
+    Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool sheetShown READ sheetShown NOTIFY changed)
 
 public:
@@ -40,7 +41,9 @@ public:
 
     //! The assistant page of the last location under "/home/" is this page's own.
     bool owns() const { return m_owns; }
-    bool sheetShown() const { return m_narrow && m_assistantVisible && m_owns; }
+    //! On the narrow shell with its own page: the assistant, when shown, is this sheet.
+    bool active() const { return m_narrow && m_owns; }
+    bool sheetShown() const { return active() && m_assistantVisible; }
 
 signals:
     void changed();

@@ -6,12 +6,12 @@ import Pellum.Features.Assistant
 // assistant is shown and the app's location is this page's own (`collectionId` with
 // exactly `recordId`, or the collections page without a collection id), the chat lies over
 // the content as a sheet the user drags; dragging it away or its close button hides the
-// assistant. While the sheet shows, the shell keeps its docked panel away. The content is
-// always the page's own.
+// assistant. While the page could show the sheet, the shell keeps its docked panel away.
+// The content is always the page's own.
 Item {
     id: root
 
-    //! The app shell's state (location, aiVisible, toggleAi, setAiSheetShown).
+    //! The app shell's state (location, aiVisible, toggleAi, setAiSheetPortal).
     property var shell: null
     //! The assistant view's host.
     property var host: null
@@ -35,8 +35,11 @@ Item {
             root.shell.toggleAi()
     }
 
-    onSheetShownChanged: if (root.shell) root.shell.setAiSheetShown(root, root.sheetShown)
-    onShellChanged: if (root.shell) root.shell.setAiSheetShown(root, root.sheetShown)
+    // Told before the assistant is shown, so the shell's docked panel never slides in first.
+    readonly property bool active: portal.active
+    onActiveChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+    onShellChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+    Component.onCompleted: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
 
     Item {
         id: contentHolder

@@ -204,17 +204,22 @@ TEST_F(ShellFixture, TheAssistantLeavesItsDockWhilePagesShowItAsASheet)
     ASSERT_TRUE(shell->aiDocked());
     QObject page;
     auto record = std::make_unique<QObject>();
-    shell->setAiSheetShown(&page, true);
-    shell->setAiSheetShown(record.get(), true);
+    shell->setAiSheetPortal(&page, true);
+    shell->setAiSheetPortal(record.get(), true);
     EXPECT_FALSE(shell->aiDocked());
     EXPECT_TRUE(shell->shouldShowAiSidebar()) << "the assistant still shows, in the sheet";
-    shell->setAiSheetShown(&page, false);
-    shell->setAiSheetShown(&page, false);
+    shell->setAiSheetPortal(&page, false);
+    shell->setAiSheetPortal(&page, false);
     EXPECT_FALSE(shell->aiDocked()) << "the record page's sheet still shows it";
     record.reset();
     EXPECT_TRUE(shell->aiDocked()) << "a portal that went away shows no sheet";
-    shell->setAiSheetShown(nullptr, true);
+    shell->setAiSheetPortal(nullptr, true);
     EXPECT_TRUE(shell->aiDocked());
+    shell->toggleAi();
+    EXPECT_FALSE(shell->aiDocked());
+    // An active portal keeps the dock away before the assistant is shown at all.
+    QObject waiting;
+    shell->setAiSheetPortal(&waiting, true);
     shell->toggleAi();
     EXPECT_FALSE(shell->aiDocked());
 }

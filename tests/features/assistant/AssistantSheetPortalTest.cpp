@@ -1,6 +1,6 @@
 // The assistant's sheet over a page: which locations a page owns, the sheet shown only on
-// the narrow shell while the assistant is shown, the shell told so its dock stays away,
-// and a dismissed sheet hiding the assistant.
+// the narrow shell while the assistant is shown, the shell told (before the assistant
+// shows) so its dock stays away, and a dismissed sheet hiding the assistant.
 #include "features/assistant/AssistantSheetPortalState.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -68,6 +68,7 @@ TEST(AssistantSheetPortalState, TheSheetShowsOnTheNarrowShellWhileTheAssistantIs
         for (const bool visible : {false, true}) {
             portal.setNarrow(narrow);
             portal.setAssistantVisible(visible);
+            EXPECT_EQ(portal.active(), narrow) << narrow << visible;
             EXPECT_EQ(portal.sheetShown(), narrow && visible) << narrow << visible;
         }
     // A location outside the home pages keeps what was owned; another home page does not.
@@ -96,9 +97,9 @@ public:
         ++toggles;
         emit changed();
     }
-    Q_INVOKABLE void setAiSheetShown(QObject* portal, bool shown)
+    Q_INVOKABLE void setAiSheetPortal(QObject* portal, bool active)
     {
-        if (shown)
+        if (active)
             sheets.insert(portal);
         else
             sheets.erase(portal);
@@ -152,17 +153,18 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
 
     ASSERT_NE(findItem(content, QStringLiteral("pageContent")), nullptr) << "the page's own content";
     EXPECT_EQ(findItem(content, QStringLiteral("assistantSheet")), nullptr) << "the assistant is hidden";
+    EXPECT_EQ(shell.sheets, std::set<QObject*>{portal}) << "the dock is kept away before the assistant shows";
 
     shell.toggleAi();
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) != nullptr; }));
     EXPECT_NE(findItem(content, QStringLiteral("assistantSheetView")), nullptr);
-    EXPECT_EQ(shell.sheets, std::set<QObject*>{portal}) << "the shell keeps its dock away";
+    EXPECT_EQ(shell.sheets, std::set<QObject*>{portal});
 
     // Another record's location: the page no longer owns it, the sheet goes.
     shell.location = QStringLiteral("/home/collections/c1?recordId=r9");
     emit shell.changed();
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) == nullptr; }));
-    EXPECT_TRUE(shell.sheets.empty());
+    EXPECT_TRUE(shell.sheets.empty()) << "not its page: the dock may show";
     shell.location = QStringLiteral("/home/collections/c1");
     emit shell.changed();
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) != nullptr; }));
@@ -173,7 +175,9 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) == nullptr; }));
     EXPECT_FALSE(shell.aiVisible);
     EXPECT_EQ(shell.toggles, 2);
-    EXPECT_TRUE(shell.sheets.empty());
+    EXPECT_EQ(shell.sheets, std::set<QObject*>{portal}) << "still its page on the narrow shell";
+    portal->setProperty("narrow", false);
+    EXPECT_TRUE(shell.sheets.empty()) << "the wide shell docks the assistant";
     settle();
 }
 
