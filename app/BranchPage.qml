@@ -7,7 +7,8 @@ import Pellum.App.Shell
 // One shell branch's page: the chat home for the chat branch, the collection list on
 // "/home/collections", the collection screen for a collection's route (with the pages the
 // narrow shell pushes for it), the stand-in page for the branches not built yet, and the
-// assistant on its own page.
+// assistant on its own page. On the narrow shell the collection pages show the assistant
+// as a sheet of their own.
 Loader {
     id: root
 
@@ -16,6 +17,7 @@ Loader {
     property var shell: null
     //! The shell's layer for pushed pages and sheets.
     property Item pageLayer: null
+    readonly property var assistantHost: typeof appAssistant !== "undefined" ? appAssistant : null
     readonly property bool collectionOpen: branchIndex === 2 && router && router.route === "collectionDetails"
     readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
 
@@ -35,15 +37,23 @@ Loader {
     }
     Component {
         id: collections
-        CollectionListScreen {
-            host: typeof appCollections !== "undefined" ? appCollections : null
-            sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
-            assistantShown: !!root.shell && root.shell.shouldShowAiSidebar
+        AssistantSheetPortal {
+            shell: root.shell
+            host: root.assistantHost
+            CollectionListScreen {
+                anchors.fill: parent
+                host: typeof appCollections !== "undefined" ? appCollections : null
+                sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
+                assistantShown: !!root.shell && root.shell.shouldShowAiSidebar
+            }
         }
     }
     Component {
         id: collectionTable
-        Item {
+        AssistantSheetPortal {
+            shell: root.shell
+            host: root.assistantHost
+            collectionId: collectionScreen.collectionId
             CollectionScreen {
                 id: collectionScreen
                 anchors.fill: parent
@@ -65,15 +75,29 @@ Loader {
             ShellPagePortal {
                 pageLayer: root.pageLayer
                 active: collectionScreen.screenState.recordPageShown && root.visible
-                page: collectionScreen.recordPage
+                page: recordPageWithAssistant
                 onClosed: collectionScreen.screenState.closePanel(true)
+            }
+            // The record page, with the assistant's sheet over it for that record.
+            Component {
+                id: recordPageWithAssistant
+                AssistantSheetPortal {
+                    shell: root.shell
+                    host: root.assistantHost
+                    collectionId: collectionScreen.collectionId
+                    recordId: collectionScreen.screenState.recordUid
+                    Loader {
+                        anchors.fill: parent
+                        sourceComponent: collectionScreen.recordPage
+                    }
+                }
             }
         }
     }
     Component {
         id: assistantPage
         AssistantView {
-            host: typeof appAssistant !== "undefined" ? appAssistant : null
+            host: root.assistantHost
             shell: root.shell
         }
     }

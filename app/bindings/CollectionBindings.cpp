@@ -241,12 +241,12 @@ collection::RecordViewPorts recordViewPorts()
     return p;
 }
 
-//! The program's syncs behind the collection screens' start and refresh. The contact book
-//! keeps only what was stored and has no sync of its own, so no contact sync runs.
-collection::CollectionSyncPorts syncPorts()
+//! The program's syncs behind the collection screens' start and refresh.
+collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
 {
     collection::CollectionSyncPorts p;
     p.collections = [] { return collections().sync(); };
+    p.contacts = [&contacts] { return contacts.syncContacts(); };
     p.extractionInitialized = [] {
         return extraction::ExtractionService::exists() && extraction::ExtractionService::instance().isInitialized();
     };
@@ -557,7 +557,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
-    ports.syncs = cb::syncPorts();
+    ports.syncs = cb::syncPorts(contacts);
     ports.recordView = cb::recordViewPorts();
     ports.screen = cb::screenPorts(to);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats));

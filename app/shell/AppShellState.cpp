@@ -329,6 +329,23 @@ void AppShellState::toggleAi(const QString& from)
     setAiVisibleSwitch(!s_aiVisible);
 }
 
+void AppShellState::setAiSheetPortal(QObject* portal, bool active)
+{
+    if (!portal || m_aiSheets.contains(portal) == active)
+        return;
+    if (active) {
+        m_aiSheets.insert(portal);
+        connect(portal, &QObject::destroyed, this, [this, portal] {
+            if (m_aiSheets.remove(portal))
+                emit changed();
+        });
+    } else {
+        m_aiSheets.remove(portal);
+        disconnect(portal, &QObject::destroyed, this, nullptr);
+    }
+    emit changed();
+}
+
 void AppShellState::switchBranch(int branch, bool resetOnReselect)
 {
     if (!m_router || branch < 0 || branch >= kBranchCount)

@@ -44,6 +44,7 @@ class AppShellState : public QObject
     Q_PROPERTY(bool aiVisible READ aiVisible NOTIFY changed)
     Q_PROPERTY(bool aiOpen READ aiOpen NOTIFY changed)
     Q_PROPERTY(bool shouldShowAiSidebar READ shouldShowAiSidebar NOTIFY changed)
+    Q_PROPERTY(bool aiDocked READ aiDocked NOTIFY changed)
     Q_PROPERTY(QString assistantContext READ assistantContext NOTIFY changed)
     Q_PROPERTY(int unreadChatsTotal READ unreadChatsTotal NOTIFY changed)
     Q_PROPERTY(int unreviewedTotal READ unreviewedTotal NOTIFY changed)
@@ -89,6 +90,9 @@ public:
     bool aiVisible() const { return aiVisibleSwitch(); }
     bool aiOpen() const;
     bool shouldShowAiSidebar() const;
+    //! The assistant shows in the docked panel: it should show and no page shows it in a
+    //! sheet of its own.
+    bool aiDocked() const { return shouldShowAiSidebar() && m_aiSheets.isEmpty(); }
     //! The assistant's page context of the location: "chat", "collectionList",
     //! "collection", or empty where the page gives none.
     QString assistantContext() const;
@@ -120,6 +124,11 @@ public:
     Q_INVOKABLE void onAiResizeUpdate(double dx);
     Q_INVOKABLE void onAiResizeEnd();
     Q_INVOKABLE void toggleAi(const QString& from = {});
+    //! A page's assistant sheet \a portal became \a active (the narrow shell shows its own
+    //! page: the assistant, when shown, is its sheet) or stopped being so. While one is
+    //! active the docked panel stays away, so it never slides in before the sheet. A
+    //! portal destroyed counts as inactive.
+    Q_INVOKABLE void setAiSheetPortal(QObject* portal, bool active);
 
     // Navigation.
     //! Goes to the branch's last location (its root the first time).
@@ -166,6 +175,8 @@ private:
     bool m_wasAssistantRunning = false;
     bool m_lastAiOpen = false;
     std::optional<QString> m_pendingAiOpenSource;
+    //! The active sheet portals.
+    QSet<QObject*> m_aiSheets;
     bool m_appActive = true;
 };
 

@@ -50,6 +50,12 @@ ContactsAndPlaces::ContactsAndPlaces()
     ports.userId = contacts_and_places::signedInUser;
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
+    ports.coreSync = [](QString workspaceUid, QString region) {
+        return bridge::NativeCore::instance().api().syncContacts(workspaceUid.toStdString(), region.toStdString());
+    };
+    ports.region = [] {
+        return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));
+    };
     // A workspace other than the loaded one makes the next read reload, so a switch needs no
     // callback on the workspace service (whose instance a sign-out replaces).
     m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));

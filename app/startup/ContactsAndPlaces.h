@@ -15,9 +15,9 @@ class LocationService;
 
 namespace pellum::app {
 
-//! \brief The program's contact book over the local contact tables and its places service
-//! over the backend's place procedures, until the contacts subsystem brings its own
-//! service and sync. Lives as long as the composition root.
+//! \brief The program's contact book over the local contact tables, synced by the native
+//! core, and its places service over the backend's place procedures. Lives as long as the
+//! composition root.
 class ContactsAndPlaces
 {
 public:

@@ -9,8 +9,6 @@
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 
-#include <QtCore/QUrl>
-#include <QtCore/QUrlQuery>
 
 #include <algorithm>
 
@@ -400,19 +398,8 @@ void AssistantHost::viewMounted(bool mounted)
 void AssistantHost::setPage(const QString& context, const QString& location)
 {
     using dorvik::varnel::VarnelPage;
-    const QUrl url(location);
-    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QUrlQuery query(url);
-    std::optional<VarnelPage> page;
-    if (context == QLatin1String("chat") && parts.size() >= 3) {
-        page = VarnelPage::chat(QUrl::fromPercentEncoding(parts[2].toUtf8()));
-    } else if (context == QLatin1String("collectionList")) {
-        page = VarnelPage::collections();
-    } else if (context == QLatin1String("collection") && parts.size() >= 3) {
-        const QString record = query.queryItemValue(QStringLiteral("record"), QUrl::FullyDecoded);
-        page = VarnelPage::collection(QUrl::fromPercentEncoding(parts[2].toUtf8()),
-                                      record.isEmpty() ? std::nullopt : std::optional<QString>(record));
-    }
+    // Without a context the assistant is on its own page, beside none.
+    const std::optional<VarnelPage> page = context.isEmpty() ? std::nullopt : VarnelPage::at(location);
     auto& c = controller();
     if (page) {
         m_page = page;

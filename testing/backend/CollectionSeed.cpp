@@ -191,6 +191,23 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         kinds.emplace_back("email");
         names.emplace_back("E-mail");
     }
+    // Number fields with units, which no record fills: {"key", "unit_type", "default_unit"}.
+    std::vector<json> unitConfigs(kinds.size());
+    for (const json& unitField : request.value("unit_fields", json::array())) {
+        if (!unitField.is_object() || !unitField.value("key", json()).is_string() ||
+            !unitField.value("unit_type", json()).is_string() ||
+            (unitField.contains("default_unit") && !unitField["default_unit"].is_string()))
+            throw HttpError(400, "bad_request", "unit_fields must be objects with a key, a unit_type and a default_unit");
+        const std::string key = unitField["key"].get<std::string>();
+        if (key.empty() || std::find(kinds.begin(), kinds.end(), key) != kinds.end())
+            throw HttpError(400, "bad_request", "a unit field's key must be new and not empty");
+        json config = {{"hasUnit", true}, {"unitType", unitField["unit_type"]}};
+        if (unitField.contains("default_unit"))
+            config["defaultUnit"] = {{"id", unitField["default_unit"]}};
+        kinds.push_back(key);
+        names.push_back(unitField.value("name", key));
+        unitConfigs.push_back(config);
+    }
     json blank = request.value("blank", json::array());
     if (!blank.is_array())
         throw HttpError(400, "bad_request", "blank must be a list of field kinds");
@@ -227,9 +244,13 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
             const std::string field = uid + "-" + kinds[i];
             // The e-mail field is a text field that takes addresses only.
             const bool email = kinds[i] == "email";
+            const bool unit = !unitConfigs[i].is_null();
             json f = {{"uid", field}, {"collection", uid}, {"index", int(i)}, {"name", names[i]},
-                      {"type", email ? "text" : kinds[i]}, {"description", nullptr}, {"created_at", now}};
-            if (json config = email ? json{{"format", "mail:"}} : fieldConfig(kinds[i], dateType); !config.is_null())
+                      {"type", email ? "text" : unit ? "number" : kinds[i]}, {"description", nullptr}, {"created_at", now}};
+            if (json config = email  ? json{{"format", "mail:"}}
+                              : unit ? unitConfigs[i]
+                                     : fieldConfig(kinds[i], dateType);
+                !config.is_null())
                 f["config"] = config;
             fields.push_back(f);
             fieldUids.push_back(field);
@@ -280,7 +301,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         r.reset();
         const bool covered = n >= count - covers;
         for (std::size_t i = 0; i < kinds.size(); ++i) {
-            if ((n + 1) % 10 == 0 && std::find(blank.begin(), blank.end(), json(kinds[i])) != blank.end())
+            if (!unitConfigs[i].is_null() ||
+                ((n + 1) % 10 == 0 && std::find(blank.begin(), blank.end(), json(kinds[i])) != blank.end()))
                 continue;
             json value = valueOf(kinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
                                  files);

@@ -25,7 +25,9 @@ namespace pellum::backend {
 //! value naming stored objects, default 0) and "cover_kinds" (how many kinds those files
 //! cycle through, in the order image, video with a thumbnail, PDF; 1 to 3, default 3),
 //! "unsafe_files" (how many of the newest reviewed records get a document whose path climbs
-//! out of its folder with "..", default 0).
+//! out of its folder with "..", default 0), "unit_fields" (number fields with units after the
+//! others, "<uid>-<key>", which no record fills: {"key", "unit_type", optional "default_unit"
+//! (a unit id) and "name" (default the key)}).
 //! Answers {"collection": uid, "fields": [uids in order], "records": count,
 //! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);

@@ -11,6 +11,8 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include <memory>
+
 namespace pellum::test::walkthrough {
 
 QJsonObject homeserver(const QString& base, const QByteArray& method, const QString& path, const QJsonObject& body,
@@ -99,9 +101,9 @@ bool ChatStandIns::isUp() const
     return true;
 }
 
-bool ChatStandIns::runChild(const QStringList& args, int limitMs) const
+bool ChatStandIns::runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra) const
 {
-    QProcessEnvironment homeserverSetting;
+    QProcessEnvironment homeserverSetting = extra;
     homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), homeserver.url());
     homeserverSetting.insert(QStringLiteral("PELLUM_WALKTHROUGH_MODEL_URL"), model.url());
     return walkthrough::runChild(args + QStringList{backend.url(), homeserver.url(), home.path(), out.path()},
@@ -130,9 +132,17 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
         return 1;
     if (prepare && !prepare(standIns.home.path()))
         return 1;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs))
+    std::unique_ptr<OwnXDisplay> display;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].onOwnXDisplay && !display) {
+            display = std::make_unique<OwnXDisplay>();
+            if (!display->isUp())
+                return 1;
+        }
+        const QProcessEnvironment extra = runs[i].onOwnXDisplay ? display->environment() : QProcessEnvironment();
+        if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs, extra))
             return 1;
+    }
     return 0;
 }
 

@@ -61,7 +61,8 @@ public:
     //! A child run of the program with \a args, then the backend's and the homeserver's
     //! addresses, the home and the screenshot folder, told the homeserver's address (and the
     //! model stand-in's, in PELLUM_WALKTHROUGH_MODEL_URL).
-    bool runChild(const QStringList& args, int limitMs) const;
+    //! \a extra is added to the child's environment.
+    bool runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra = {}) const;
 
     const QDir out;
     const QTemporaryDir home;
@@ -78,6 +79,9 @@ struct ChatWalkRun
                        const QDir& out)>
         walk;
     int limitMs;
+    //! Runs on an X server of the walkthrough's own (OwnXDisplay) instead of the platform
+    //! the walkthrough was started with.
+    bool onOwnXDisplay = false;
 };
 
 //! The main function of a walkthrough over the chat stand-ins. Run by the test, it starts

@@ -33,8 +33,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQml/QQmlContext>
@@ -134,38 +132,6 @@ QString textOf(const std::string& sql, const QString& arg)
     spin([&] { return select.isReady(); });
     return select.hasError() || select.result().empty() ? QString()
                                                         : QString::fromStdString(select.result()[0].at(0).toText());
-}
-
-//! Runs \a program with \a args while the event loop turns (the program itself may be asked,
-//! as the clipboard's owner); its exit code, -1 when it did not end within \a limitMs.
-int runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr, int limitMs = 30000)
-{
-    QProcess tool;
-    tool.start(program, args);
-    if (!spin([&] { return tool.state() == QProcess::NotRunning; }, limitMs)) {
-        tool.kill();
-        tool.waitForFinished(5000);
-        return -1;
-    }
-    if (output)
-        *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-}
-
-//! The clipboard as another program reads it: through xclip on an X display, else the
-//! program's own clipboard (the offscreen platform keeps it in the process).
-QString clipboardText(const char** how)
-{
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        *how = "xclip";
-        QByteArray read;
-        return runTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
-                       &read) == 0
-                   ? QString::fromUtf8(read)
-                   : QString();
-    }
-    *how = "the program's clipboard";
-    return QGuiApplication::clipboard()->text();
 }
 
 //! The image message attached to the draft's file field from its menu: the record's value

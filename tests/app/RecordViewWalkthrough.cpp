@@ -7,15 +7,21 @@
 // snapping the panel to full width; light and dark, wide and as a narrow page. Before the
 // second run a few units and currencies are written into the program's database.
 //
-// The second run: the edited values are there after the restart; the record deleted
+// The second run: the edited values are there after the restart; a pull to refresh runs
+// the native core's contact sync of the workspace; the record deleted
 // leaves the table and the backend's row gets its deletion time; a seeded draft shows the
 // banner and its accept marks it reviewed on the backend; then a record with a file: the
 // table's option, person and file cells as chips, the number, price, date, select,
 // status, multi-select and person editors with their pickers (wide as popovers, narrow as
-// bottom sheets) and the backend's row read back with curl and jq; the file and location
-// editors and their panels, copy and send to chat.
+// bottom sheets), numbers taking a field's default unit and its type's first unit, and the
+// backend's row read back with curl and jq; the file and location
+// editors and their panels and send to chat.
+//
+// The third run, on an X server the walkthrough starts itself: copy, read back from the
+// clipboard by xclip.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "core/utils/CountryDetector.h"
 #include "features/collection/field_editors/CheckboxWidgetState.h"
 #include "features/collection/field_editors/DateWidgetState.h"
 #include "features/collection/field_editors/DraftChoiceState.h"
@@ -38,12 +44,12 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/bridge/StandInControl.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
-#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -58,6 +64,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -388,9 +397,10 @@ bool typedEditorsBlock(QQuickWindow* window, const QString& base, const QString&
     return true;
 }
 
-//! The date, select, status and person editors through their pickers, and a price on a
-//! record without one; then the backend's row, read with curl and jq, holds every value
-//! edited in the record view in its stored form. Narrow, each picker is a bottom sheet.
+//! The date, select, status and person editors through their pickers, a price on a record
+//! without one and numbers in two fields with units; then the backend's row, read with curl
+//! and jq, holds every value edited in the record view in its stored form. Narrow, each
+//! picker is a bottom sheet.
 bool pickersBlock(QQuickWindow* window, const QString& base, const QString& collection, const QString& recordUid,
                   const QString& me, const QString& currency, const QJsonArray& tagsPushed, QObject* scene,
                   collection::RecordViewState* view, const QDir& out)
@@ -422,6 +432,18 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
     price->startEditing();
     price->setEditText(QStringLiteral("250"));
     price->finishEditing();
+
+    // Numbers in the two empty fields with units: one takes its default unit, the other,
+    // without one, the first unit of its type in the units table.
+    auto* weight = qobject_cast<NumberWidgetState*>(view->fieldEditor(f + QStringLiteral("weight")));
+    auto* netWeight = qobject_cast<NumberWidgetState*>(view->fieldEditor(f + QStringLiteral("net_weight")));
+    if (!weight || !netWeight || !weight->empty() || !netWeight->empty())
+        return fail("the fields with units have no empty number editors");
+    for (const auto& [editor, typed] : {std::pair{weight, "12"}, std::pair{netWeight, "3"}}) {
+        editor->startEditing();
+        editor->setEditText(QString::fromLatin1(typed));
+        editor->finishEditing();
+    }
 
     const auto pickTime = [date] {
         date->selectDate(2025, 3, 5);
@@ -464,6 +486,14 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
              const QDateTime stored = QDateTime::fromString(v.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
              return stored.isValid() && stored.toMSecsSinceEpoch() == picked.toMSecsSinceEpoch();
          }},
+        {QStringLiteral("weight"),
+         [](const QJsonObject& v) {
+             return v.value(QStringLiteral("number")).toDouble() == 12 && v.value(QStringLiteral("unit")).toString() == QLatin1String("g");
+         }},
+        {QStringLiteral("net_weight"),
+         [](const QJsonObject& v) {
+             return v.value(QStringLiteral("number")).toDouble() == 3 && v.value(QStringLiteral("unit")).toString() == QLatin1String("kg");
+         }},
         {QStringLiteral("select"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == stagePick; }},
         {QStringLiteral("status"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == statusPick; }},
         {QStringLiteral("multi_select"), [&](const QJsonObject& v) { return v.value(QStringLiteral("list")).toArray() == tagsPushed; }},
@@ -487,7 +517,8 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
     if (!held)
         return std::printf("walkthrough: the backend holds %s\n", QJsonDocument(stored).toJson(QJsonDocument::Compact).constData()),
                std::printf("walkthrough: not as edited: %s\n", qPrintable(wrong)), fail("the backend's row does not hold the edits");
-    std::printf("walkthrough: the backend's row holds the number, the price in %s, 2:07 PM, the options and the member\n",
+    std::printf("walkthrough: the backend's row holds the number, the price in %s, the default unit g and the first "
+                "unit kg, 2:07 PM, the options and the member\n",
                 qPrintable(currency));
 
     // Narrow: the record view is a page and every picker a bottom sheet.
@@ -511,9 +542,22 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
     return true;
 }
 
+//! The first reviewed record on the scope's page that holds a file; empty when none does.
+QString reviewedRecordWithFile(const collection::CollectionScopeState& scope)
+{
+    for (const auto& row : scope.rows()) {
+        if (!row.record.data().reviewed)
+            continue;
+        for (const auto& value : row.record.values())
+            if (const auto* files = dynamic_cast<const collection::FileValue*>(value.get()); files && !files->files().empty())
+                return row.record.uid();
+    }
+    return {};
+}
+
 //! The table's option, person and file cells drawn as chips, then a record with a file in
 //! the record view: its typed editors and pickers, its file and location editors with
-//! their panels, copy and send to chat.
+//! their panels and send to chat.
 bool editorsBlock(QQuickWindow* window, const QString& base, const QString& collection, collection::CollectionScopeState* scope,
                   collection::RecordsTableState* tableState, const QString& me, const QString& currency, const QDir& out)
 {
@@ -526,16 +570,7 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
         return std::printf("walkthrough: %d chip cells\n", chipCells), fail("the table draws too few cells as chips");
     std::printf("walkthrough: %d table cells drawn through read-only editors\n", chipCells);
 
-    QString fileRecord;
-    for (const auto& row : scope->rows()) {
-        if (!row.record.data().reviewed)
-            continue;
-        for (const auto& value : row.record.values())
-            if (const auto* files = dynamic_cast<const collection::FileValue*>(value.get()); files && !files->files().empty())
-                fileRecord = row.record.uid();
-        if (!fileRecord.isEmpty())
-            break;
-    }
+    const QString fileRecord = reviewedRecordWithFile(*scope);
     if (fileRecord.isEmpty())
         return fail("no reviewed record with a file on the first page");
     std::unique_ptr<QObject> root = openPanel(window, tableState->host(), collection, fileRecord);
@@ -565,13 +600,6 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
     if (!popoverShown(window, viewItem, QStringLiteral("locationPopover"), [&] { return place->isOpen(); },
                       QStringLiteral("record-view-07-location-picker"), out))
         return fail("the location picker did not open and close");
-
-    // Copy puts the share text, with its long name, on the clipboard. The program runs on
-    // the offscreen platform, whose clipboard lives in the process: read it there.
-    QGuiApplication::clipboard()->clear();
-    view->copy();
-    if (view->shareText().trimmed().isEmpty() || QGuiApplication::clipboard()->text() != view->shareText())
-        return fail("copy did not put the record's share text on the clipboard");
 
     // Send to chat from the share menu: the sheet opens with the record's text and its file,
     // stored on the backend as if uploaded.
@@ -617,6 +645,34 @@ bool openCollection(QQuickWindow* window, app::Program& program, const QString& 
     return true;
 }
 
+//! A pull to refresh of the table runs the contact sync beside the collection sync: the
+//! native core is asked to sync the current workspace's contacts in the user's region.
+bool refreshSyncsContacts(collection::RecordsTableState* tableState)
+{
+    const std::string workspace = organisation::OrganisationService::instance().currentOrganisation().uid.toStdString();
+    const std::string region = utils::CountryDetector::getCurrentCountryCode().toStdString();
+    const auto contactSyncs = [&] {
+        int n = 0;
+        for (const test::StandInControl::LoggedCall& call : test::StandInControl::get().calls())
+            n += call.name == "syncContacts" && call.args == std::vector<std::string>{workspace, region};
+        return n;
+    };
+    const int before = contactSyncs();
+    bool refreshed = false;
+    const auto done = QObject::connect(tableState, &collection::RecordsTableState::refreshed, [&refreshed] { refreshed = true; });
+    tableState->refresh();
+    spin([&] { return refreshed; }, 120000);
+    QObject::disconnect(done);
+    if (!refreshed)
+        return fail("the pull to refresh did not end");
+    const int after = contactSyncs();
+    if (region.size() != 2 || after <= before)
+        return std::printf("walkthrough: %d contact syncs in %s before the refresh, %d after\n", before, region.c_str(), after),
+               fail("the pull to refresh did not run the contact sync of the workspace");
+    std::printf("walkthrough: the pull to refresh ran the contact sync of the workspace in %s\n", region.c_str());
+    return true;
+}
+
 //! Writes a few units and currencies into the program's database, the workspace's country
 //! among them; the code that country's prices take.
 QString writeReferenceData(const QString& country)
@@ -655,7 +711,11 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     const QJsonObject seed{{"organisation", workspace.uid}, {"user", *me}, {"name", QStringLiteral("Orders")},
                            {"records", 300}, {"drafts", 2}, {"date_type", QStringLiteral("datetime")},
                            {"email_field", true}, {"blank", QJsonArray{QStringLiteral("price")}},
-                           {"members", QJsonArray{member}}};
+                           {"members", QJsonArray{member}},
+                           {"unit_fields",
+                            QJsonArray{QJsonObject{{"key", "weight"}, {"unit_type", "weight"}, {"default_unit", "g"},
+                                                   {"name", "Weight"}},
+                                       QJsonObject{{"key", "net_weight"}, {"unit_type", "weight"}, {"name", "Net weight"}}}}};
     const QJsonObject seeded = QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/seed_collection"), &seed)).object();
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     if (uid.isEmpty())
@@ -791,6 +851,8 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
     collection::RecordsTableState* tableState = nullptr;
     if (!openCollection(window, program, uid, scope, tableState))
         return false;
+    if (!refreshSyncsContacts(tableState))
+        return false;
 
     std::unique_ptr<QObject> root = openPanel(window, tableState->host(), uid, recordUid);
     collection::RecordViewState* view = root ? loadedView(window) : nullptr;
@@ -850,9 +912,52 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
     return editorsBlock(window, base, uid, scope, tableState, *me, notes.value(QStringLiteral("currency")).toString(), out);
 }
 
+//! The third run, on an X server of the walkthrough's own: copy puts the share text of the
+//! record with a file on the clipboard, and xclip, another X client, reads it there.
+bool copyRun(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return fail("the copy run is not on an X display");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the restart did not lead to the chat home");
+    QFile notesFile(runNotesPath());
+    if (!notesFile.open(QIODevice::ReadOnly))
+        return fail("the first run left no notes");
+    const QString uid = QJsonDocument::fromJson(notesFile.readAll()).object().value(QStringLiteral("collection")).toString();
+    collection::CollectionScopeState* scope = nullptr;
+    collection::RecordsTableState* tableState = nullptr;
+    if (!openCollection(window, program, uid, scope, tableState))
+        return false;
+    const QString fileRecord = reviewedRecordWithFile(*scope);
+    if (fileRecord.isEmpty())
+        return fail("no reviewed record with a file on the first page");
+    std::unique_ptr<QObject> root = openPanel(window, tableState->host(), uid, fileRecord);
+    collection::RecordViewState* view = root ? loadedView(window) : nullptr;
+    if (!view)
+        return fail("the record with a file did not open");
+    const QString shareText = view->shareText();
+    if (shareText.trimmed().isEmpty())
+        return fail("the record has no share text");
+    view->copy();
+    const char* how = "";
+    QString copied;
+    spin([&] {
+        copied = clipboardText(&how);
+        return copied == shareText;
+    }, 10000);
+    if (copied != shareText || std::string_view(how) != "xclip")
+        return std::printf("walkthrough: %s read \"%s\"\n", how, qPrintable(copied)),
+               fail("xclip did not read the record's share text from the clipboard");
+    idle(window);
+    shot(window, out, QStringLiteral("record-view-17-copied-on-x"));
+    std::printf("walkthrough: xclip read the copied share text (%d characters) from the X clipboard\n",
+                int(shareText.size()));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{editRun, 480000}, {restartRun, 580000}});
+    return chatWalkthroughMain(argc, argv, {{editRun, 480000}, {restartRun, 580000}, {copyRun, 240000, true}});
 }

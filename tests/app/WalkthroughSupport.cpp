@@ -16,6 +16,8 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtNetwork/QNetworkAccessManager>
@@ -164,6 +166,73 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 void reportCrashes()
 {
     installCrashReport([] { return g_lastShot[0] ? static_cast<const char*>(g_lastShot) : "the walkthrough"; });
+}
+
+int runTool(const QString& program, const QStringList& args, QByteArray* output, int limitMs)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!spin([&] { return tool.state() == QProcess::NotRunning; }, limitMs)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+QString clipboardText(const char** how)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        *how = "xclip";
+        QByteArray read;
+        return runTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+                       &read) == 0
+                   ? QString::fromUtf8(read)
+                   : QString();
+    }
+    *how = "the program's clipboard";
+    return QGuiApplication::clipboard()->text();
+}
+
+OwnXDisplay::OwnXDisplay()
+{
+    // -displayfd 1: the server takes the first free display number and prints it once it
+    // accepts clients, so walkthroughs running side by side never share one.
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1920x1200x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+    QByteArray printed;
+    spin([&] {
+        printed += m_server.readAllStandardOutput();
+        return printed.contains('\n') || m_server.state() == QProcess::NotRunning;
+    }, 30000);
+    bool number = false;
+    const int display = printed.trimmed().toInt(&number);
+    if (number && m_server.state() == QProcess::Running)
+        m_display = QLatin1Char(':') + QString::number(display);
+    else
+        fail("Xvfb did not start");
+}
+
+OwnXDisplay::~OwnXDisplay()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(5000)) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+QProcessEnvironment OwnXDisplay::environment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
 }
 
 QString startStandIn(QProcess& process, const QString& program, const QStringList& arguments)

@@ -9,6 +9,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -93,6 +94,35 @@ private:
     void save(const QJsonObject& all) const;
 
     QString m_path;
+};
+
+//! Runs \a program with \a args while the event loop turns (the program itself may be asked,
+//! as the clipboard's owner); its exit code, -1 when it did not end within \a limitMs.
+int runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr, int limitMs = 30000);
+//! The clipboard as another program reads it: through xclip on an X display, else the
+//! program's own clipboard (the offscreen platform keeps it in the process). \a how names
+//! which of the two was read.
+QString clipboardText(const char** how);
+
+//! \brief An X server of the walkthrough's own (Xvfb on a display number it picks itself),
+//! for runs that need what only a real display gives, such as a clipboard another program
+//! reads. Ends with the object.
+class OwnXDisplay
+{
+public:
+    OwnXDisplay();
+    ~OwnXDisplay();
+    OwnXDisplay(const OwnXDisplay&) = delete;
+    OwnXDisplay& operator=(const OwnXDisplay&) = delete;
+
+    //! Whether the server started and accepts clients.
+    bool isUp() const { return !m_display.isEmpty(); }
+    //! What a program run on it is given: DISPLAY and the xcb platform.
+    QProcessEnvironment environment() const;
+
+private:
+    QProcess m_server;
+    QString m_display;
 };
 
 //! Starts the stand-in \a program with \a arguments on a free port that it picks itself;

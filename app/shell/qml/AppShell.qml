@@ -93,7 +93,7 @@ Item {
         objectName: "shellContent"
         anchors.fill: parent
         anchors.leftMargin: shellState.contentSidebarInset
-        anchors.rightMargin: shellState.shouldShowAiSidebar ? shellState.aiPanelWidth : 0
+        anchors.rightMargin: shellState.aiDocked ? shellState.aiPanelWidth : 0
         Behavior on anchors.leftMargin {
             NumberAnimation { duration: shellState.isResizing ? 0 : 200; easing.type: Easing.InOutQuad }
         }

@@ -13,7 +13,7 @@ Item {
     property AppShellState shell: null
     property Component content: null
 
-    readonly property bool shown: shell.shouldShowAiSidebar
+    readonly property bool shown: shell.aiDocked
     readonly property int duration: shell.isResizing ? 0 : 200
 
     LayoutMirroring.enabled: false

@@ -1,6 +1,7 @@
 #include "services/contact/data/LocalContactService.h"
 
 #include "core/async/Async.h"
+#include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/CountriesUtil.h"
@@ -187,6 +188,39 @@ Future<void> LocalContactService::upsertSupabaseContact(SupabaseContact contact)
     co_await written;
     Future<void> reloading = reload();
     co_await reloading;
+}
+
+Future<bool> LocalContactService::syncContacts()
+{
+    if (m_syncing && !m_syncing->isReady())
+        return *m_syncing;
+    m_syncing = runSync();
+    return *m_syncing;
+}
+
+Future<bool> LocalContactService::runSync()
+{
+    const QString workspace = m_ports.workspaceUid ? m_ports.workspaceUid() : QString();
+    if (workspace.isEmpty() || !m_ports.coreSync)
+        co_return false;
+    bool changed = false;
+    try {
+        const auto [region, source] = m_ports.region ? m_ports.region() : std::pair<QString, QString>();
+        qCInfo(lcContacts).noquote() << "Contact sync started org=" + workspace + " region=" + region
+                                            + " source=" + source;
+        Future<bool> synced = m_ports.coreSync(workspace, region);
+        changed = co_await synced;
+        if (changed) {
+            Future<void> reloading = reload();
+            co_await reloading;
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        qCWarning(lcContacts).noquote() << "ContactService: contact sync failed" << errorText(error).c_str();
+        ErrorReporting::captureException(error);
+        co_return false;
+    }
+    co_return changed;
 }
 
 Future<std::vector<PhonebookContact>> LocalContactService::phonebookContacts()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellum::database {
@@ -31,6 +32,13 @@ struct LocalContactPorts
     std::function<std::optional<SupabaseContact>(const QString&)> stagedContact;
     //! Milliseconds since the epoch; the system clock when left empty.
     std::function<std::int64_t()> nowMillis;
+    //! The native core's contact sync of the workspace \a workspaceUid, phone numbers read
+    //! in \a region; answers whether the local contact tables changed. Left empty, no
+    //! sync runs and syncContacts() answers false.
+    std::function<Future<bool>(QString workspaceUid, QString region)> coreSync;
+    //! The region (a two-letter country code) phone numbers without a country code are
+    //! read in, with the name of the source that decided it.
+    std::function<std::pair<QString, QString>()> region;
 };
 
 //! \brief The contact book over the local contact tables of app.sqlite: the workspace
@@ -53,6 +61,10 @@ public:
     Future<void> upsertSupabaseContact(SupabaseContact contact) override;
     Future<std::vector<PhonebookContact>> phonebookContacts() override;
     Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override;
+    //! Without a current workspace answers false and calls nothing; otherwise runs the
+    //! core's sync and, when it changed anything, reloads the workspace contacts (which
+    //! calls the update callbacks).
+    Future<bool> syncContacts() override;
 
     //! Reads the current workspace's contacts afresh, then calls the update callbacks.
     //! A failed read keeps what was loaded, and fails.
@@ -63,12 +75,15 @@ public:
 private:
     void reloadWhenStale() const;
     Future<void> doReload();
+    Future<bool> runSync();
 
     LocalContactPorts m_ports;
     std::vector<SupabaseContact> m_contacts;
     //! The workspace m_contacts belong to; empty while none was loaded.
     QString m_loadedFor;
     mutable bool m_reloading = false;
+    //! The last sync started; shared by every caller while it runs.
+    std::optional<Future<bool>> m_syncing;
 };
 
 } // namespace pellum::contact

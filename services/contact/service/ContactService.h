@@ -48,6 +48,10 @@ public:
     //! ("ContactService: phone book lookup failed") and answers empty too, so callers never
     //! see it fail.
     virtual async::Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) = 0;
+    //! Brings the local contact tables in step with the phone book and the backend, and
+    //! answers whether anything changed. One sync at a time: a call while one runs gets
+    //! that sync's answer. Never fails: a failed sync is logged and answers false.
+    virtual Future<bool> syncContacts() = 0;
 
     //! The first loaded contact holding an identifier that matches \a identifier by
     //! sameIdentifier(); none when no contact does.
@@ -92,6 +96,8 @@ public:
     Future<void> upsertSupabaseContact(SupabaseContact contact) override;
     Future<std::vector<PhonebookContact>> phonebookContacts() override;
     async::Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override;
+    //! Nothing to sync without a store: false.
+    Future<bool> syncContacts() override { return Future<bool>::ready(false); }
 };
 
 } // namespace pellum::contact

@@ -34,6 +34,11 @@ struct VarnelPage
         return {Kind::collection, {}, std::move(collectionId), std::move(recordId)};
     }
 
+    //! The page of an app location: "/home/chat/<room>" a chat, "/home/collections" the
+    //! collections, "/home/collections/<id>" that collection with the record of its
+    //! "recordId" query; none for any other location. Path parts are percent-decoded.
+    static std::optional<VarnelPage> at(const QString& location);
+
     bool operator==(const VarnelPage& other) const;
     bool operator!=(const VarnelPage& other) const { return !(*this == other); }
 };

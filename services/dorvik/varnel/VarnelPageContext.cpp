@@ -11,6 +11,8 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 
 namespace pellum::dorvik::varnel {
 namespace varnel_page_context_local {
@@ -47,6 +49,25 @@ std::string viewLine(const VarnelCollectionView& view)
 }
 
 } // namespace varnel_page_context_local
+
+std::optional<VarnelPage> VarnelPage::at(const QString& location)
+{
+    const QUrl url(location);
+    const QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts[0] != QLatin1String("home"))
+        return std::nullopt;
+    const auto decoded = [](const QString& part) { return QUrl::fromPercentEncoding(part.toUtf8()); };
+    if (parts[1] == QLatin1String("chat") && parts.size() == 3)
+        return chat(decoded(parts[2]));
+    if (parts[1] != QLatin1String("collections"))
+        return std::nullopt;
+    if (parts.size() == 2)
+        return collections();
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QString record = QUrlQuery(url).queryItemValue(QStringLiteral("recordId"), QUrl::FullyDecoded);
+    return collection(decoded(parts[2]), record.isEmpty() ? std::nullopt : std::optional<QString>(record));
+}
 
 bool VarnelPage::operator==(const VarnelPage& other) const
 {

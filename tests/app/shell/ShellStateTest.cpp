@@ -9,6 +9,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace pellum::test {
 
 using app::AppShellState;
@@ -193,6 +195,33 @@ TEST_F(ShellFixture, AssistantPanelShowsOnlyWherePagesGiveItAContext)
         EXPECT_EQ(shell->shouldShowAiSidebar(), *context != 0) << location;
     }
     EXPECT_TRUE(shell->aiVisible()); // the switch stays on across pages
+}
+
+TEST_F(ShellFixture, TheAssistantLeavesItsDockWhilePagesShowItAsASheet)
+{
+    nav.router.go(QStringLiteral("/home/collections/c-1"));
+    shell->toggleAi(QStringLiteral("shortcut"));
+    ASSERT_TRUE(shell->aiDocked());
+    QObject page;
+    auto record = std::make_unique<QObject>();
+    shell->setAiSheetPortal(&page, true);
+    shell->setAiSheetPortal(record.get(), true);
+    EXPECT_FALSE(shell->aiDocked());
+    EXPECT_TRUE(shell->shouldShowAiSidebar()) << "the assistant still shows, in the sheet";
+    shell->setAiSheetPortal(&page, false);
+    shell->setAiSheetPortal(&page, false);
+    EXPECT_FALSE(shell->aiDocked()) << "the record page's sheet still shows it";
+    record.reset();
+    EXPECT_TRUE(shell->aiDocked()) << "a portal that went away shows no sheet";
+    shell->setAiSheetPortal(nullptr, true);
+    EXPECT_TRUE(shell->aiDocked());
+    shell->toggleAi();
+    EXPECT_FALSE(shell->aiDocked());
+    // An active portal keeps the dock away before the assistant is shown at all.
+    QObject waiting;
+    shell->setAiSheetPortal(&waiting, true);
+    shell->toggleAi();
+    EXPECT_FALSE(shell->aiDocked());
 }
 
 TEST_F(ShellFixture, BranchesReturnToTheirLastLocation)

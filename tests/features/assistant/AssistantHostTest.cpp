@@ -232,7 +232,7 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     settle();
     ASSERT_TRUE(controller->pageState().openPage);
     EXPECT_EQ(controller->pageState().openPage->roomId, QStringLiteral("!room:pellum.test"));
-    host->setPage(QStringLiteral("collection"), QStringLiteral("/home/collections/listings?record=r1"));
+    host->setPage(QStringLiteral("collection"), QStringLiteral("/home/collections/listings?recordId=r1"));
     settle();
     EXPECT_EQ(*controller->pageState().openPage, VarnelPage::collection(QStringLiteral("listings"), QStringLiteral("r1")));
     host->setPage(QString(), QStringLiteral("/home/ai"));

@@ -7,6 +7,7 @@
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
+#include "services/collection/models/schema_fields/QuantitySchemaField.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -551,6 +552,57 @@ TEST_F(CollectionSyncTest, SeedOptionsShapeTheFieldsValuesAndMembers)
     EXPECT_THROW(m_server->seedCollection({{"organisation", m_org.toStdString()}, {"user", m_userId},
                                            {"date_type", "hourly"}}),
                  std::exception);
+}
+
+//! Unit fields come after the others as number fields with their unit type and default
+//! unit, and no record fills them; a malformed one is refused.
+TEST_F(CollectionSyncTest, SeedUnitFieldsAreEmptyNumberFieldsWithTheirUnits)
+{
+    const nlohmann::json seeded = m_server->seedCollection(
+        {{"organisation", m_org.toStdString()}, {"user", m_userId}, {"uid", "units"}, {"records", 5},
+         {"unit_fields", {{{"key", "weight"}, {"unit_type", "weight"}, {"default_unit", "g"}, {"name", "Weight"}},
+                          {{"key", "length"}, {"unit_type", "length"}}}}});
+    ASSERT_EQ(seeded["fields"].size(), 16u);
+    EXPECT_EQ(seeded["fields"][14], "units-weight");
+    EXPECT_EQ(seeded["fields"][15], "units-length");
+    m_units->known = {{QStringLiteral("g"), QStringLiteral("weight"), QStringLiteral("Gram"), QStringLiteral("g")},
+                      {QStringLiteral("m"), QStringLiteral("length"), QStringLiteral("Metre"), QStringLiteral("m")}};
+    ASSERT_TRUE(await(sync().syncCollections()));
+    reloadCache();
+    ASSERT_EQ(m_cache.size(), 1u);
+    const auto& fields = m_cache.front().fields();
+    ASSERT_EQ(fields.size(), 16u);
+    const auto* weight = dynamic_cast<const QuantitySchemaField*>(fields[14].get());
+    const auto* length = dynamic_cast<const QuantitySchemaField*>(fields[15].get());
+    ASSERT_NE(weight, nullptr);
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(weight->type(), FieldType::number);
+    EXPECT_EQ(weight->name(), QStringLiteral("Weight"));
+    EXPECT_TRUE(weight->settings().hasUnit);
+    EXPECT_EQ(weight->settings().unitTypeKey, QStringLiteral("weight"));
+    ASSERT_TRUE(weight->settings().defaultUnit);
+    EXPECT_EQ(weight->settings().defaultUnit->at("id"), "g");
+    EXPECT_EQ(length->name(), QStringLiteral("length"));
+    EXPECT_TRUE(length->settings().hasUnit);
+    EXPECT_EQ(length->settings().unitTypeKey, QStringLiteral("length"));
+    EXPECT_FALSE(length->settings().defaultUnit);
+    for (int n = 1; n <= 5; ++n)
+        for (const auto& v : m_server->storedRecord("units-r" + std::to_string(n))["values"]) {
+            EXPECT_NE(v["field"], "units-weight");
+            EXPECT_NE(v["field"], "units-length");
+        }
+
+    const nlohmann::json refused[] = {
+        {{"key", "weight"}},
+        {{"key", ""}, {"unit_type", "weight"}},
+        {{"key", "number"}, {"unit_type", "weight"}},
+        {{"key", "weight"}, {"unit_type", "weight"}, {"default_unit", 3}},
+    };
+    for (const nlohmann::json& unitField : refused)
+        EXPECT_THROW(m_server->seedCollection({{"organisation", m_org.toStdString()}, {"user", m_userId},
+                                               {"unit_fields", {unitField}}}),
+                     std::exception)
+            << unitField.dump();
 }
 
 //! The covers the seed names cycle through as many kinds as asked for, oldest record first.

@@ -47,6 +47,13 @@ public:
         return async::Future<std::vector<contact::PhonebookContact>>::ready(std::move(found));
     }
 
+    //! Counts the call and answers `syncAnswer`.
+    async::Future<bool> syncContacts() override
+    {
+        ++syncs;
+        return async::Future<bool>::ready(syncAnswer);
+    }
+
     //! A workspace contact with one primary "tel" identifier.
     void addPhone(const QString& uid, const QString& name, const QString& phone)
     {
@@ -58,6 +65,8 @@ public:
     std::vector<std::pair<QString, QString>> lookups;
     bool hasWorkspace = true;
     std::exception_ptr storeFailure;
+    int syncs = 0;
+    bool syncAnswer = false;
 };
 
 } // namespace pellum::test

@@ -57,6 +57,11 @@ protected:
             return std::nullopt;
         };
         p.nowMillis = [] { return std::int64_t(1700000000000); };
+        p.coreSync = [this](QString workspaceUid, QString region) {
+            coreSyncs.emplace_back(workspaceUid, region);
+            return coreAnswer.future();
+        };
+        p.region = [] { return std::pair(QStringLiteral("DE"), QStringLiteral("preferred")); };
         return p;
     }
 
@@ -81,6 +86,9 @@ protected:
     std::shared_ptr<database::Connection> app;
     QString workspace = QStringLiteral("org-1");
     std::unique_ptr<LocalContactService> contacts;
+    //! The native core's syncs asked for (workspace, region), all answered by coreAnswer.
+    std::vector<std::pair<QString, QString>> coreSyncs;
+    Completer<bool> coreAnswer;
 };
 
 TEST_F(LocalContactServiceTest, WorkspaceContactsLoadByNameForTheCurrentWorkspaceOnly)
@@ -228,6 +236,58 @@ TEST_F(LocalContactServiceTest, AnUnreadablePhoneBookFailsTheListingButNotTheLoo
     LogCapture log;
     EXPECT_TRUE(await(contacts->phonebookEntriesFor(kTel, QStringLiteral("1"))).empty());
     EXPECT_TRUE(log.containsPrefix(QStringLiteral("ContactService: phone book lookup failed")));
+}
+
+TEST_F(LocalContactServiceTest, CallsWhileASyncRunsShareItAndAChangeReloadsTheBook)
+{
+    seedWorkspaceContacts();
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("chat_service", [&] { ++updates; });
+    LogCapture log;
+
+    Future<bool> first = contacts->syncContacts();
+    Future<bool> second = contacts->syncContacts();
+    ASSERT_TRUE(spinUntil([&] { return !coreSyncs.empty(); }));
+    EXPECT_FALSE(first.isReady());
+    EXPECT_EQ(coreSyncs, (std::vector<std::pair<QString, QString>>{{QStringLiteral("org-1"), QStringLiteral("DE")}}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Contact sync started org=org-1 region=DE source=preferred")));
+
+    coreAnswer.complete(true);
+    EXPECT_TRUE(await(first));
+    EXPECT_TRUE(await(second));
+    EXPECT_EQ(coreSyncs.size(), 1u) << "the second call joined the running sync";
+    EXPECT_EQ(contacts->contacts().size(), 2u) << "a sync that changed the tables reloads the book";
+    EXPECT_EQ(updates, 1);
+
+    // Once it ended, the next call runs a sync of its own.
+    coreAnswer = Completer<bool>();
+    Future<bool> third = contacts->syncContacts();
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 2; }));
+    coreAnswer.complete(false);
+    EXPECT_FALSE(await(third));
+    EXPECT_EQ(updates, 1) << "nothing changed, nothing reloaded";
+}
+
+TEST_F(LocalContactServiceTest, WithoutAWorkspaceASyncAnswersFalseAndCallsNothing)
+{
+    workspace.clear();
+    EXPECT_FALSE(await(contacts->syncContacts()));
+    EXPECT_FALSE(await(contacts->syncContacts()));
+    EXPECT_TRUE(coreSyncs.empty());
+}
+
+TEST_F(LocalContactServiceTest, AFailedSyncIsLoggedAnswersFalseAndTheNextCallTriesAgain)
+{
+    LogCapture log;
+    Future<bool> failing = contacts->syncContacts();
+    coreAnswer.completeError(StateError("the core is not initialised"));
+    EXPECT_FALSE(await(failing));
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("ContactService: contact sync failed")));
+
+    coreAnswer = Completer<bool>();
+    coreAnswer.complete(true);
+    EXPECT_TRUE(await(contacts->syncContacts()));
+    EXPECT_EQ(coreSyncs.size(), 2u);
 }
 
 } // namespace

@@ -446,5 +446,31 @@ TEST_F(VarnelPageContextTest, AttachedMessagesKeepOnePlaceAndRemovalNotifies)
     EXPECT_EQ(controller->aiSurfaceClosed(), 1);
 }
 
+TEST(VarnelPageAt, ALocationNamesItsPage)
+{
+    struct Case
+    {
+        const char* location;
+        std::optional<VarnelPage> page;
+    };
+    const Case cases[] = {
+        {"/home/chat/%21room%3Apellum.test", VarnelPage::chat(QStringLiteral("!room:pellum.test"))},
+        {"/home/collections", VarnelPage::collections()},
+        {"/home/collections/", VarnelPage::collections()},
+        {"/home/collections?sortByUnreviewed=true", VarnelPage::collections()},
+        {"/home/collections/c1", VarnelPage::collection(QStringLiteral("c1"))},
+        {"/home/collections/c1?recordId=r%201&unreviewed=true", VarnelPage::collection(QStringLiteral("c1"), QStringLiteral("r 1"))},
+        {"/home/collections/c1?recordId=", VarnelPage::collection(QStringLiteral("c1"))},
+        {"/home/collections/c1?record=r1", VarnelPage::collection(QStringLiteral("c1"))},
+        {"/home/collections/c1/settings", std::nullopt},
+        {"/home/chat", std::nullopt},
+        {"/home/ai", std::nullopt},
+        {"/sign-in", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VarnelPage::at(QString::fromLatin1(c.location)), c.page) << c.location;
+}
+
 } // namespace varnel_page_context_test
 } // namespace pellum::dorvik::varnel::test

@@ -1,0 +1,72 @@
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+
+// A page with the assistant's chat as a sheet over it: on the narrow shell, while the
+// assistant is shown and the app's location is this page's own (`collectionId` with
+// exactly `recordId`, or the collections page without a collection id), the chat lies over
+// the content as a sheet the user drags; dragging it away or its close button hides the
+// assistant. While the page could show the sheet, the shell keeps its docked panel away.
+// The content is always the page's own.
+Item {
+    id: root
+
+    //! The app shell's state (location, aiVisible, toggleAi, setAiSheetPortal).
+    property var shell: null
+    //! The assistant view's host.
+    property var host: null
+    property string collectionId: ""
+    property string recordId: ""
+    property bool narrow: Responsive.isMobile
+    default property alias content: contentHolder.data
+    readonly property bool sheetShown: portal.sheetShown
+
+    AssistantSheetPortalState {
+        id: portal
+        location: root.shell ? root.shell.location : ""
+        collectionId: root.collectionId
+        recordId: root.recordId
+        narrow: root.narrow
+        assistantVisible: !!root.shell && root.shell.aiVisible
+    }
+
+    function hideAssistant() {
+        if (root.shell && root.shell.aiVisible)
+            root.shell.toggleAi()
+    }
+
+    // Told before the assistant is shown, so the shell's docked panel never slides in first.
+    readonly property bool active: portal.active
+    onActiveChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+    onShellChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+    Component.onCompleted: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+
+    Item {
+        id: contentHolder
+        anchors.fill: parent
+    }
+
+    Loader {
+        id: sheetLoader
+        anchors.fill: parent
+        z: 1
+        active: root.sheetShown
+        sourceComponent: AppDraggableSheet {
+            id: sheet
+            objectName: "assistantSheet"
+            initialSize: 0.6
+            minSize: 0.2
+            maxSize: 0.92
+            snap: true
+            snapSizes: [0.6]
+            onDismissRequested: root.hideAssistant()
+            AssistantView {
+                objectName: "assistantSheetView"
+                anchors.fill: parent
+                host: root.host
+                shell: root.shell
+                closeHandler: function () { root.hideAssistant() }
+            }
+        }
+    }
+}
