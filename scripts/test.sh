@@ -5,6 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PELLUM_BUILD_DIR:-$root/build}"
+# No test needs the benchmarks: a tree this command configures leaves them out (a tree
+# already configured keeps its own choice; -DPELLUM_BUILD_BENCH=ON builds them).
+export PELLUM_CMAKE_ARGS="-DPELLUM_BUILD_BENCH=OFF ${PELLUM_CMAKE_ARGS:-}"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
