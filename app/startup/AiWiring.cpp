@@ -2,6 +2,10 @@
 
 #include "app/startup/AssistantSetupWiring.h"
 
+#include "app/bindings/ExtractionSessionBindings.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
+#include "services/extraction/runner/ExtractionFillWatch.h"
+
 #include "app/localization/LocalizationService.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
@@ -23,6 +27,7 @@
 #include "services/dorvik/data/DorvikRoutingRepository.h"
 #include "services/dorvik/data/LiveApiKey.h"
 #include "services/dorvik/data/LocalDorvikRepository.h"
+#include "services/dorvik/inference/rest/core/AiAnalyticsLog.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/location/service/MapLinkResolver.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
@@ -49,6 +54,8 @@ struct AiWiring::Parts
     //! The reports behind extraction_status, shared with every controller the holder makes.
     std::shared_ptr<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>> extractionStatus =
         std::make_shared<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>>();
+    //! Where the assistant's product events go.
+    std::shared_ptr<dorvik::AiAnalyticsLog> analytics = std::make_shared<dorvik::AiAnalyticsLog>();
 };
 
 namespace ai_wiring {
@@ -119,10 +126,18 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
 dorvik::varnel::VarnelControllerPorts assistantPorts(dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
-                                                     std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
+                                                     std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
+    ports.analytics = std::move(analytics);
+    ports.watchFinishedFills = [](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
+        return extraction::watchFinishedFills(programFills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
+            onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
+        });
+    };
+    ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
     // What the assistant knows of the collections' extraction is read again after runs change.
     ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
         if (!extraction::ExtractionService::exists())
@@ -235,12 +250,14 @@ struct DesignState
 };
 
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, dorvik::DorvikRoomMessage::Sources sources)
+dorvik::varnel::VarnelDesignPorts designPorts(dorvik::DorvikServices* services, dorvik::DorvikRoomMessage::Sources sources,
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(services, sources, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(services, sources, {}, {}, {});
     VarnelDesignPorts ports;
+    ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
@@ -408,10 +425,13 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
-            return ai_wiring::assistantPorts(services, roomSources, consent, *status);
+        [services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus,
+         analytics = m->analytics] {
+            return ai_wiring::assistantPorts(services, roomSources, consent, *status, analytics);
         },
-        [services = m->services.get(), roomSources] { return ai_wiring::designPorts(services, roomSources); });
+        [services = m->services.get(), roomSources, analytics = m->analytics] {
+            return ai_wiring::designPorts(services, roomSources, analytics);
+        });
 }
 
 AiWiring::~AiWiring() = default;
@@ -429,6 +449,11 @@ dorvik::varnel::VarnelControllers& AiWiring::assistant()
 void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
 {
     *m->extractionStatus = std::move(status);
+}
+
+void AiWiring::setAssistantSurface(const QString& surface)
+{
+    m->analytics->setSurface(surface.toStdString());
 }
 
 void AiWiring::setConsentDialog(std::function<Future<std::optional<bool>>()> ask)

@@ -417,6 +417,9 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
         if (!started)
             co_return offline();
         notes = varnelFirstReadNotes(starts);
+        for (const VarnelFirstReadStart& one : starts)
+            if (one.start.queued())
+                noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
     }
     step->close();
     if (m_ports.setup.offerTaken)
