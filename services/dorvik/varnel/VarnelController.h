@@ -443,6 +443,8 @@ public:
     DorvikLlmTool setFileReadingTool();
     //! The check_setup tool of one design conversation.
     static DorvikLlmTool checkSetupTool(VarnelSetupDesignPtr design);
+    //! The check_setup tool over the research \a research answers (null: none now).
+    static DorvikLlmTool checkSetupTool(std::function<const VarnelSetupResearch*()> research);
 
     // Page and room context (VarnelPageContext.cpp).
     Future<void> setOpenPage(std::optional<VarnelPage> page);
