@@ -130,7 +130,7 @@ QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QSt
             ++readByYou;
     }
     auto chatsText = [](qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats")); };
-    QString out = name + QStringLiteral(" with chats "") + chats + QStringLiteral("" reads ") + chatsText(reads.size())
+    QString out = name + QStringLiteral(" with chats \"") + chats + QStringLiteral("\" reads ") + chatsText(reads.size())
         + QStringLiteral(" now (") + QString::number(groupCount) + QStringLiteral(" groups, ")
         + QString::number(reads.size() - groupCount) + QStringLiteral(" one-to-one)")
         + (chats == QLatin1String("picked") ? QStringLiteral("; chats that start later are not read.")
