@@ -343,7 +343,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     auto lookups = std::make_shared<CollectionRecordLookups>();
     p.recordLookups = lookups;
     p.drafting.me = [] { return CollectionService::me(); };
-    p.drafting.unlisted = std::make_shared<dorvik::UnlistedValues>();
+    p.drafting.unlisted = programUnlistedValues();
     p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
         unowned(places), [](const QString&) { return std::optional<QString>(); });
     p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(media);
@@ -409,6 +409,12 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 }
 
 } // namespace extraction_session_bindings
+
+std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues()
+{
+    static const std::shared_ptr<dorvik::UnlistedValues> values = std::make_shared<dorvik::UnlistedValues>();
+    return values;
+}
 
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+namespace pellum::dorvik {
+class UnlistedValues;
+}
 namespace pellum::contact {
 class ContactService;
 class RunContactStaging;
@@ -43,6 +46,11 @@ extraction::ExtractionScopeStores programScopeStores();
 //! direct chats and the current workspace's name.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
     std::shared_ptr<extraction::ExtractionLauncher> launcher);
+
+//! The option values the program's drafts stated outside their fields' options, for the
+//! process: filled by every session's drafting, taken by the assistant when it reports a
+//! finished fill, and dropped for a collection when a fill of it starts.
+std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues();
 
 //! The fills' launch port over \a launcher, with the fill's conversation and instructions;
 //! fails with ExtractionStartException once the launcher is gone.

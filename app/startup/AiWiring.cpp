@@ -3,6 +3,10 @@
 
 #include "app/startup/AssistantSetupWiring.h"
 
+#include "app/bindings/ExtractionSessionBindings.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
+#include "services/extraction/runner/ExtractionFillWatch.h"
+
 #include "app/localization/LocalizationService.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
@@ -24,6 +28,7 @@
 #include "services/dorvik/data/DorvikRoutingRepository.h"
 #include "services/dorvik/data/LiveApiKey.h"
 #include "services/dorvik/data/LocalDorvikRepository.h"
+#include "services/dorvik/inference/rest/core/AiAnalyticsLog.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/location/service/MapLinkResolver.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
@@ -50,6 +55,8 @@ struct AiWiring::Parts
     //! The reports behind extraction_status, shared with every controller the holder makes.
     std::shared_ptr<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>> extractionStatus =
         std::make_shared<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>>();
+    //! Where the assistant's product events go.
+    std::shared_ptr<dorvik::AiAnalyticsLog> analytics = std::make_shared<dorvik::AiAnalyticsLog>();
 };
 
 namespace ai_wiring {
@@ -120,10 +127,18 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
 dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
-                                                     std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
+                                                     std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
+    ports.analytics = std::move(analytics);
+    ports.watchFinishedFills = [](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
+        return extraction::watchFinishedFills(programFills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
+            onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
+        });
+    };
+    ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
     // What the assistant knows of the collections' extraction is read again after runs change.
     ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
         if (!extraction::ExtractionService::exists())
@@ -237,12 +252,14 @@ struct DesignState
 
 //! What the design helper reaches in the program.
 dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::DorvikServices* services,
-                                              dorvik::DorvikRoomMessage::Sources sources)
+                                              dorvik::DorvikRoomMessage::Sources sources,
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, services, sources, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, services, sources, {}, {}, {});
     VarnelDesignPorts ports;
+    ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
@@ -410,11 +427,12 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [chats = &chats, services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus] {
-            return ai_wiring::assistantPorts(chats, services, roomSources, consent, *status);
+        [chats = &chats, services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus,
+         analytics = m->analytics] {
+            return ai_wiring::assistantPorts(chats, services, roomSources, consent, *status, analytics);
         },
-        [chats = &chats, services = m->services.get(), roomSources] {
-            return ai_wiring::designPorts(chats, services, roomSources);
+        [chats = &chats, services = m->services.get(), roomSources, analytics = m->analytics] {
+            return ai_wiring::designPorts(chats, services, roomSources, analytics);
         });
 }
 
@@ -433,6 +451,11 @@ dorvik::varnel::VarnelControllers& AiWiring::assistant()
 void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
 {
     *m->extractionStatus = std::move(status);
+}
+
+void AiWiring::setAssistantSurface(const QString& surface)
+{
+    m->analytics->setSurface(surface.toStdString());
 }
 
 void AiWiring::setConsentDialog(std::function<Future<std::optional<bool>>()> ask)

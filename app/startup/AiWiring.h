@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+class QString;
+
 namespace pellum::supabase {
 class SecretStore;
 }
@@ -50,6 +52,8 @@ public:
     //! The reports of extraction_status for the controllers made from now on; unset, the
     //! assistant does not offer the tool.
     void setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status);
+    //! Where the assistant is shown ("tab", "sheet" or "sidebar"), sent with its product events.
+    void setAssistantSurface(const QString& surface);
 
 private:
     struct Parts;

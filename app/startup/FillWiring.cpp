@@ -1,7 +1,7 @@
 #include "app/startup/FillWiring.h"
 
+#include "app/bindings/ExtractionSessionBindings.h"
 #include "app/startup/ChatWiring.h"
-
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -264,7 +264,13 @@ extraction::ExtractionFillQueue& programFills()
 {
     static extraction::ExtractionFillQueue* fills = [] {
         extraction::ExtractionFillQueue::Ports p;
-        p.launcher = [](extraction::ExtractionFillRequest request) { return fw::planAndLaunch(std::move(request)); };
+        p.launcher = [](extraction::ExtractionFillRequest request) {
+            // What earlier drafts of these collections stated outside the options is not
+            // told once a new read of them starts.
+            for (const collection::Collection& c : request.collections)
+                programUnlistedValues()->take(c.uid());
+            return fw::planAndLaunch(std::move(request));
+        };
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),

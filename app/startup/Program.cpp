@@ -289,6 +289,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->aiSurfaceClosed();
     };
+    // Where the shell shows the assistant goes with the assistant's product events.
+    shellEnvironment.hooks.track = [ai = &m_parts->root.ai()](const QString& event, const QVariantMap& properties) {
+        if (event == QLatin1String("ai_chat_opened"))
+            ai->setAssistantSurface(properties.value(QStringLiteral("surface")).toString());
+    };
     ShellEnvironment::install(std::move(shellEnvironment));
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.

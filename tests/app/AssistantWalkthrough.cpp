@@ -411,16 +411,20 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
         R"j({"message":"Your chats hold **orders** from customers and the **payments** for them.",)j"
         R"j("questions":[{"header":"Payments","question":"Track payments as well?",)j"
         R"j("options":[{"label":"Yes"},{"label":"No"}]}]})j");
-    const QString rule = QStringLiteral(R"(One order a customer places in a chat.\nAdd when: a customer asks for goods.\n)"
-                                        R"(Skip when: they only ask a price.\nWhen unsure: leave it out.\nExamples:\n)"
-                                        R"(Add: \"Send 3 rolls\"\nSkip: \"How much is linen?\")");
-    const auto planned = [&rule](const QString& name) {
+    // Each collection its own rule: the plan card shows each one's description.
+    const QString orderRule = QStringLiteral(R"(One order a customer places in a chat.\nAdd when: a customer asks for goods.\n)"
+                                             R"(Skip when: they only ask a price.\nWhen unsure: leave it out.\nExamples:\n)"
+                                             R"(Add: \"Send 3 rolls\"\nSkip: \"How much is linen?\")");
+    const QString paymentRule = QStringLiteral(R"(One payment a customer makes for an order.\nAdd when: a customer says they paid.\n)"
+                                               R"(Skip when: they only ask what they owe.\nWhen unsure: leave it out.\nExamples:\n)"
+                                               R"(Add: \"Paid 300 by transfer\"\nSkip: \"How much do I owe?\")");
+    const auto planned = [](const QString& name, const QString& rule) {
         return QStringLiteral(R"({"name":")") + name + QStringLiteral(R"(","extraction_rule":")") + rule
                + QStringLiteral(R"(","fields":[{"name":"Customer","type":"text","description":"Who.","primary":true},)"
                                 R"({"name":"Amount","type":"price","prefix":"AED","description":"How much."}],"setup":{"chats":"all"}})");
     };
-    const QString plan = QStringLiteral(R"({"collections":[)") + planned(QStringLiteral("Customer orders")) + QLatin1Char(',')
-                         + planned(QStringLiteral("Payments")) + QStringLiteral(R"(],"how_far_back":100})");
+    const QString plan = QStringLiteral(R"({"collections":[)") + planned(QStringLiteral("Customer orders"), orderRule) + QLatin1Char(',')
+                         + planned(QStringLiteral("Payments"), paymentRule) + QStringLiteral(R"(],"how_far_back":100})");
     if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {QStringLiteral(R"({"request":"organise my chats"})")}))
         || !script(model, reading, 300, design)
         || !script(model, toolReply(QStringLiteral("call_seen"), QStringLiteral("present_understanding"), {understanding}), 0, design))

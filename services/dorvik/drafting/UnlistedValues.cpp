@@ -28,4 +28,14 @@ std::vector<UnlistedValues::Value> UnlistedValues::valuesOf(const QString& colle
     return found == m_values.end() ? std::vector<Value>{} : found->second;
 }
 
+std::vector<std::pair<QString, std::vector<UnlistedValues::Value>>> UnlistedValues::take(const QString& collectionUid)
+{
+    std::vector<std::pair<QString, std::vector<Value>>> taken;
+    for (auto it = m_values.lower_bound({collectionUid, QString()}); it != m_values.end() && it->first.first == collectionUid;) {
+        taken.emplace_back(it->first.second, std::move(it->second));
+        it = m_values.erase(it);
+    }
+    return taken;
+}
+
 } // namespace pellum::dorvik

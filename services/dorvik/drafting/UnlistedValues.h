@@ -28,6 +28,9 @@ public:
              std::optional<QString> recordUid = std::nullopt);
     //! The values filed under the collection and field, in the order first filed.
     std::vector<Value> valuesOf(const QString& collectionUid, const QString& fieldName) const;
+    //! The values filed under \a collectionUid, by field name (fields in name order), and
+    //! forgets them; empty when none were.
+    std::vector<std::pair<QString, std::vector<Value>>> take(const QString& collectionUid);
 
 private:
     std::map<std::pair<QString, QString>, std::vector<Value>> m_values;

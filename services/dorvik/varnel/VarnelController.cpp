@@ -128,6 +128,12 @@ Future<void> VarnelController::onInitialize()
                 self->m_kept.factsLoadedAt.reset();
         });
     }
+    if (m_ports.watchFinishedFills && !m_stopWatchingFills) {
+        m_stopWatchingFills = m_ports.watchFinishedFills([self](const VarnelFinishedFill& fill) {
+            if (self)
+                self->fillFinished(fill);
+        });
+    }
     if (m_ports.watchCollections && !m_stopWatchingCollections) {
         // The open record is re-resolved by the page context; until a page is open there
         // is nothing to re-resolve, and the screens re-read on the notification.
@@ -163,6 +169,8 @@ void VarnelController::reset()
         std::exchange(m_stopWatchingRuns, {})();
     if (m_stopWatchingCollections)
         std::exchange(m_stopWatchingCollections, {})();
+    if (m_stopWatchingFills)
+        std::exchange(m_stopWatchingFills, {})();
 }
 
 void VarnelController::notify()

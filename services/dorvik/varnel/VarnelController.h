@@ -7,6 +7,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -149,6 +150,12 @@ struct VarnelControllerPorts
     std::function<Future<std::string>()> draftingRules;
     //! Reads a prompt asset by its path. Unset: PromptAssets::load.
     std::function<Future<std::string>(const std::string& path)> loadAsset;
+    //! Calls \a onFinished with each fill of this device once it has ended, and answers
+    //! how to stop. Unset: finished fills are not told to the model.
+    std::function<std::function<void()>(std::function<void(const VarnelFinishedFill&)> onFinished)> watchFinishedFills;
+    //! Takes the option values drafts stated outside their fields' options for a collection
+    //! out of the collector. Unset: none are told.
+    std::function<VarnelUnlistedFields(const QString& collectionUid)> takeUnlisted;
     //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
     //! Unset: nothing is loaded.
     std::function<Future<void>()> loadBusinessNote;
@@ -302,6 +309,8 @@ public:
         std::optional<QString> pageNoticeText;
         std::optional<QString> workspaceNoticeText;
         std::set<QString> composerRoomIds;
+        //! Finished fills of this conversation whose outcome waits to be told to the model.
+        std::vector<VarnelFinishedFill> fillsToReport;
         bool fillNoted = false;
         std::set<QString> unlistedNoted;
         std::optional<QString> importWaitNote;
@@ -434,6 +443,8 @@ public:
     DorvikLlmTool setFileReadingTool();
     //! The check_setup tool of one design conversation.
     static DorvikLlmTool checkSetupTool(VarnelSetupDesignPtr design);
+    //! The check_setup tool over the research \a research answers (null: none now).
+    static DorvikLlmTool checkSetupTool(std::function<const VarnelSetupResearch*()> research);
 
     // Page and room context (VarnelPageContext.cpp).
     Future<void> setOpenPage(std::optional<VarnelPage> page);
@@ -510,6 +521,19 @@ private:
     //! The consent check before chat content reaches the provider: asks when \a mayAsk.
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
+    //! A fill ended: one of this conversation's waits to be told.
+    void fillFinished(const VarnelFinishedFill& fill);
+    //! Checks for waiting fill reports once the current task is done.
+    void scheduleFillReport();
+    //! Tells the model of the finished fills in a run of its own, when nothing else runs or
+    //! waits for the user.
+    Future<void> reportFills();
+    //! Adds the note of each waiting fill to the conversation.
+    void addFillNotes();
+    //! Once the read of \a collections that waits in the queue starts (or cannot), tells
+    //! \a conversation so, while it is still this controller's.
+    void noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
+                        Future<extraction::ExtractionFillStart> queued);
     Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
@@ -553,6 +577,7 @@ private:
     ConversationPtr m_conversation;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;
+    std::function<void()> m_stopWatchingFills;
     std::function<void()> m_stopWatchingCollections;
     //! The generation of the pending throttled notification; none when no timer waits.
     std::optional<unsigned> m_notifyTimer;

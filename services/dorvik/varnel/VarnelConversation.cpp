@@ -112,6 +112,7 @@ Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
         }
     }
     run->done.complete();
+    scheduleFillReport();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -388,8 +388,13 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
     using utils::JsonParameterType;
     using utils::JsonSchema;
     std::vector<DorvikLlmTool> tools = design->research->tools();
-    tools.push_back(m_controller.inspectCollectionTool());
     std::weak_ptr<VarnelDesign> weak = design;
+    tools.push_back(VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()>(
+        [weak]() -> const VarnelSetupResearch* {
+            const VarnelDesignPtr held = weak.lock();
+            return held ? held->research.get() : nullptr;
+        })));
+    tools.push_back(m_controller.inspectCollectionTool());
     QPointer<VarnelDesigner> self(this);
     auto text = [](std::string description, bool required = false) {
         return JsonSchema(JsonParameterType::String,

@@ -74,7 +74,7 @@ public:
 
     VarnelSetupPtr setup() const override { return m_design->setup; }
     void setSetup(VarnelSetupPtr setup) override { m_design->setup = std::move(setup); }
-    const VarnelSetupResearch* research() const override { return nullptr; }
+    const VarnelSetupResearch* research() const override { return m_design->research.get(); }
 
     Future<VarnelNext> backToPlan(QString text, VarnelQuestionPtr card, VarnelMoveOperation showAgain) override
     {

@@ -2,15 +2,19 @@
 
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
 #include <QtCore/QString>
 
+#include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellum::dorvik::varnel {
@@ -64,5 +68,38 @@ struct VarnelRefillPorts
 Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<collection::Collection> workspace,
                                       extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
                                       QString conversationId, std::optional<QString> instructions = std::nullopt);
+
+//! \brief A fill of this device that has ended, as the assistant tells it to the model.
+struct VarnelFinishedFill
+{
+    //! The assistant conversation that asked for it.
+    QString conversationId;
+    std::vector<collection::Collection> collections;
+    extraction::ExtractionFillKind kind = extraction::ExtractionFillKind::read;
+    //! New records drafted, by collection uid.
+    std::map<QString, int> found;
+    //! Existing records amended or given a change to review.
+    int updated = 0;
+    //! The user stopped it before it was through.
+    bool stopped = false;
+    //! Its run failed before it was through.
+    bool failed = false;
+
+    static VarnelFinishedFill of(const extraction::ExtractionFill& fill);
+};
+
+//! The option values drafts stated outside their fields' options, by field name.
+using VarnelUnlistedFields = std::vector<std::pair<QString, std::vector<UnlistedValues::Value>>>;
+
+//! The note that tells the model what a finished \a fill did (without its tag), and the
+//! values outside the options that came up in each of its collections (\a unlisted, by
+//! collection uid; collections without any are left out).
+std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted);
+
+//! The note that tells the model that a read which waited behind another one has now
+//! started (\a start has a fill), found nothing to go through, or could not start
+//! (\a failure set). Without its tag.
+std::string varnelQueuedReadNote(const std::vector<collection::Collection>& collections,
+                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure);
 
 } // namespace pellum::dorvik::varnel

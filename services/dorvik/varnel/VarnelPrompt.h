@@ -59,6 +59,17 @@ public:
     static std::shared_ptr<VarnelSystemEventMessage> event(const std::string& text);
 };
 
+//! \brief The note of a finished fill: "<fill_finished>" + the note + "</fill_finished>".
+class VarnelFillFinishedMessage : public VarnelSystemEventMessage
+{
+public:
+    using VarnelSystemEventMessage::VarnelSystemEventMessage;
+    static std::shared_ptr<VarnelFillFinishedMessage> make(const std::string& note)
+    {
+        return std::make_shared<VarnelFillFinishedMessage>("<fill_finished>" + note + "</fill_finished>");
+    }
+};
+
 //! \brief The message that stands for the folded part of a conversation:
 //! "<conversation_summary>\n" + the summary + "\n</conversation_summary>".
 class VarnelSummaryMessage : public DorvikLlmMessage

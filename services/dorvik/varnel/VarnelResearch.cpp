@@ -1,4 +1,5 @@
 #include "services/dorvik/varnel/VarnelResearch.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign_p.h"
 
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
@@ -108,6 +109,56 @@ QStringList VarnelResearch::roomsFor(const QString& chats, const QStringList& pi
             continue;
         out << room.id;
     }
+    return out;
+}
+
+QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
+                                    const QString& name, const QStringList& readFor, const QStringList& seenIn) const
+{
+    const QStringList reads = roomsFor(chats, rooms);
+    const QSet<QString> reading(reads.begin(), reads.end());
+    std::map<QString, bool> groups;
+    for (const VarnelResearchRoom& room : readableRooms())
+        groups[room.id] = room.group;
+    int groupCount = 0;
+    int readByYou = 0;
+    for (const QString& room : reads) {
+        const auto found = groups.find(room);
+        if (found != groups.end() && found->second)
+            ++groupCount;
+        if (m_read.count(room) > 0)
+            ++readByYou;
+    }
+    auto chatsText = [](qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats")); };
+    QString out = name + QStringLiteral(" with chats \"") + chats + QStringLiteral("\" reads ") + chatsText(reads.size())
+        + QStringLiteral(" now (") + QString::number(groupCount) + QStringLiteral(" groups, ")
+        + QString::number(reads.size() - groupCount) + QStringLiteral(" one-to-one)")
+        + (chats == QLatin1String("picked") ? QStringLiteral("; chats that start later are not read.")
+                                            : QStringLiteral("; chats of that kind that start later are read too."));
+    out += QStringLiteral(" You have read ") + QString::number(readByYou) + QStringLiteral(" of them.");
+    QStringList missed;
+    for (const QString& room : seenIn) {
+        if (!reading.contains(room)) {
+            const auto handle = m_handles.find(room);
+            missed << (handle != m_handles.end() ? handle->second : room);
+        }
+    }
+    if (seenIn.isEmpty())
+        out += QStringLiteral(" No chat was named where this kind was seen.");
+    else if (missed.isEmpty())
+        out += QStringLiteral(" Every chat you saw this kind in is among them.");
+    else
+        out += QStringLiteral(" Not among them, though you saw this kind there: ") + missed.join(QStringLiteral(", ")) + QLatin1Char('.');
+    out += QStringLiteral(" The first read goes through the last ") + QString::number(catchUp)
+        + QStringLiteral(" messages of each chat");
+    QStringList kinds;
+    for (const char* kind : {"photos", "voice_notes", "documents"})
+        if (look.contains(QString::fromLatin1(kind)))
+            kinds << QString::fromLatin1(kind).replace(QLatin1Char('_'), QLatin1Char(' '));
+    out += kinds.isEmpty() ? QStringLiteral(", without looking inside files.")
+                           : QStringLiteral(", looking inside ") + kinds.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!readFor.isEmpty())
+        out += QStringLiteral(" It reads for: ") + readFor.join(QStringLiteral(", ")) + QLatin1Char('.');
     return out;
 }
 

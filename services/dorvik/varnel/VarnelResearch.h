@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
+#include "services/dorvik/varnel/VarnelSetupPorts.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -62,7 +63,7 @@ struct VarnelResearchPorts
 //!
 //! Outlives restarts of the helper's conversation. A thin reading set: list_chats,
 //! read_chat, look_at and notes.
-class VarnelResearch
+class VarnelResearch final : public VarnelSetupResearch
 {
 public:
     //! \a allowed: the chats the user pointed at; empty for every chat.
@@ -91,7 +92,12 @@ public:
     //! The short handle of a chat ("c1"), made on first use.
     QString handleOf(const QString& roomId);
     //! The room ids of \a handles and the handles not known.
-    std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const;
+    std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const override;
+    //! What a proposed set-up would read, as check_setup reports it: the chats it reads now
+    //! and whether new ones join later, how many of them this research read, whether the
+    //! chats the kind was seen in are among them, and how far back the first read goes.
+    QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
+                        const QString& name, const QStringList& readFor, const QStringList& seenIn) const override;
     //! The rooms a set-up choice reads: "all", "picked" or "all_except" with its chats.
     QStringList roomsFor(const QString& chats, const QStringList& picked) const;
     //! A room picked on a card becomes allowed when reading is restricted.

@@ -417,6 +417,9 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
         if (!started)
             co_return offline();
         notes = varnelFirstReadNotes(starts);
+        for (const VarnelFirstReadStart& one : starts)
+            if (one.start.queued())
+                noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
     }
     step->close();
     if (m_ports.setup.offerTaken)
@@ -917,6 +920,12 @@ DorvikLlmTool VarnelController::setFileReadingTool()
 
 DorvikLlmTool VarnelController::checkSetupTool(VarnelSetupDesignPtr design)
 {
+    return checkSetupTool(std::function<const VarnelSetupResearch*()>(
+        [design]() -> const VarnelSetupResearch* { return design ? design->research() : nullptr; }));
+}
+
+DorvikLlmTool VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()> research)
+{
     using utils::JsonParameterType;
     using utils::JsonSchema;
     auto text = [](std::string description, bool required = false) {
@@ -954,10 +963,10 @@ DorvikLlmTool VarnelController::checkSetupTool(VarnelSetupDesignPtr design)
         "you and your readers have read, whether the chats you saw this kind in are among them, for \"picked\" how many "
         "chats had messages in the last month and how many of those it reads, and how many files reading inside would "
         "open in the first read. Facts only; what to do with them is your call.",
-        [design](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                 const ConversationPtr&) -> Future<ToolAnswer> {
+        [researchOf = std::move(research)](const std::string&, const std::optional<Json>& arguments,
+                                           const ToolPreviewCallback&, const ConversationPtr&) -> Future<ToolAnswer> {
             const Json args = arguments.value_or(Json::object());
-            const VarnelSetupResearch* research = design ? design->research() : nullptr;
+            const VarnelSetupResearch* research = researchOf();
             if (!research)
                 return Future<ToolAnswer>::ready(ToolAnswer{"The chats cannot be checked in this conversation.", {}});
             const QString chats = textOfKey(args, "chats").value_or(QStringLiteral("all"));

@@ -4,6 +4,7 @@
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
+#include "services/extraction/runner/ExtractionFillWatch.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -204,6 +205,53 @@ TEST(ExtractionFillQueueTest, NotBusyBeforeAnyFillAndAfterOneHasFinished)
     EXPECT_EQ(world.queue->runningSteps(), 0);
     // The finished fill stays current until another starts.
     EXPECT_EQ(world.queue->current().value(), start.fill);
+}
+
+TEST(ExtractionFillQueueTest, AWatchIsToldOfEachFillOnceWhenItHasEndedAndNothingAfterItStops)
+{
+    QueueWorld world;
+    const ExtractionFillStart before = await(world.queue->begin(world.request("old")));
+    world.sessions["old"]->releaseAll();
+    ASSERT_TRUE(spinUntil([&] { return before.fill->finished(); }));
+
+    std::vector<QString> told;
+    std::function<void()> stop = watchFinishedFills(*world.queue, [&told](const ExtractionFillPtr& fill) {
+        EXPECT_TRUE(fill->finished());
+        told.push_back(fill->conversationId());
+    });
+    EXPECT_TRUE(told.empty()) << "a fill that ended before the watch is not told";
+
+    const ExtractionFillStart first = await(world.queue->begin(world.request("a")));
+    const ExtractionFillStart second = await(world.queue->begin(world.request("b")));
+    ASSERT_TRUE(second.queued());
+    world.sessions["a"]->release();
+    EXPECT_TRUE(told.empty()) << "one step done, the fill still runs";
+    world.sessions["a"]->releaseAll();
+    const ExtractionFillStart secondStarted = await(*second.queuedStart);
+    EXPECT_EQ(told, (std::vector<QString>{"a"}));
+    world.sessions["b"]->releaseAll();
+    ASSERT_TRUE(spinUntil([&] { return secondStarted.fill->finished(); }));
+    EXPECT_EQ(told, (std::vector<QString>{"a", "b"}));
+
+    stop();
+    stop();
+    const ExtractionFillStart third = await(world.queue->begin(world.request("c")));
+    world.sessions["c"]->releaseAll();
+    ASSERT_TRUE(spinUntil([&] { return third.fill->finished(); }));
+    EXPECT_EQ(told, (std::vector<QString>{"a", "b"}));
+}
+
+TEST(ExtractionFillQueueTest, AWatchBegunWhileAFillRunsIsToldWhenThatFillEnds)
+{
+    QueueWorld world;
+    const ExtractionFillStart running = await(world.queue->begin(world.request("a")));
+    std::vector<QString> told;
+    std::function<void()> stop =
+        watchFinishedFills(*world.queue, [&told](const ExtractionFillPtr& fill) { told.push_back(fill->conversationId()); });
+    world.sessions["a"]->releaseAll();
+    ASSERT_TRUE(spinUntil([&] { return running.fill->finished(); }));
+    EXPECT_EQ(told, (std::vector<QString>{"a"}));
+    stop();
 }
 
 TEST(ExtractionFillQueueTest, RequestsWaitWithPositionsAndStartInOrder)

@@ -227,6 +227,17 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
 {
     helper.push_back([](const ConversationPtr& c) {
         useTool(c, "read_chat", Json{{"chat", "c1"}});
+        // The helper checks a set-up against what it read before it proposes.
+        const std::string check =
+            useTool(c, "check_setup", Json{{"collection", "Orders"}, {"seen_in", {"c1"}}, {"chats", "groups"}});
+        EXPECT_EQ(check.rfind("Orders with chats \"groups\" reads 5 chats now (5 groups, 0 one-to-one); chats of that kind "
+                              "that start later are read too.",
+                              0),
+                  0u)
+            << check;
+        EXPECT_NE(check.find("The first read goes through the last 100 messages of each chat, without looking inside files."),
+                  std::string::npos)
+            << check;
         const Json understanding{
             {"message", "You sell fabric to tailors; your chats hold orders and payments."},
             {"business", "Fabric seller to tailoring shops."},
@@ -432,6 +443,44 @@ TEST_F(DesignTest, AHelperThatShowsNothingIsNudgedOnce)
     EXPECT_EQ(pending()->title, tableText(QStringLiteral("varnel.design.confirm")));
     const auto& outcome = controller->conversationState().pendingQuestion;
     ASSERT_TRUE(outcome);
+}
+
+TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
+{
+    VarnelResearch research(designPorts().research, {});
+    research.chatListPage();
+    research.startTurn(5);
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research.tools());
+    conversation->addTools({VarnelController::checkSetupTool(
+        std::function<const VarnelSetupResearch*()>([&research]() -> const VarnelSetupResearch* { return &research; }))});
+    const QString c1 = research.handleOf(QStringLiteral("!room1"));
+    const QString c2 = research.handleOf(QStringLiteral("!room2"));
+    const QString group = research.handleOf(QStringLiteral("!room5"));
+    useTool(conversation, "read_chat", Json{{"chat", c1.toStdString()}});
+    struct Case
+    {
+        Json arguments;
+        std::string report;
+    };
+    const std::vector<Case> cases{
+        {Json{{"collection", "Orders"}, {"seen_in", {c1.toStdString(), group.toStdString()}}, {"chats", "picked"},
+              {"picked_chats", {c1.toStdString(), c2.toStdString()}}, {"look_inside", {"voice_notes", "photos"}},
+              {"read_for", {"Amount"}}, {"how_far_back", 700}},
+         "Orders with chats \"picked\" reads 2 chats now (0 groups, 2 one-to-one); chats that start later are not read. "
+         "You have read 1 of them. Not among them, though you saw this kind there: " + group.toStdString()
+             + ". The first read goes through the last 500 messages of each chat, looking inside photos, voice notes. "
+               "It reads for: Amount."},
+        {Json{{"collection", " "}, {"seen_in", Json::array()}, {"chats", "all_except"}, {"excluded_chats", {c1.toStdString()}}},
+         "This collection with chats \"all_except\" reads 24 chats now (5 groups, 19 one-to-one); chats of that kind that "
+         "start later are read too. You have read 0 of them. No chat was named where this kind was seen. The first read "
+         "goes through the last 100 messages of each chat, without looking inside files."},
+        {Json{{"collection", "Orders"}, {"seen_in", {"c404"}}, {"chats", "picked"}, {"picked_chats", {"zz"}}},
+         "`picked_chats` holds zz, which are not chat handles you were given.\n`seen_in` holds c404, which are not chat "
+         "handles you were given."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(useTool(conversation, "check_setup", c.arguments), c.report) << c.arguments.dump();
 }
 
 TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)

@@ -1,0 +1,211 @@
+// Telling the model what the fills it asked for did: the note of a finished fill (with the
+// option values that came up outside a field's options), the report run that carries it,
+// and the note of a read that waited behind another one.
+#include "services/dorvik/varnel/VarnelController.h"
+
+#include "core/async/Async.h"
+#include "core/async/Guarded.h"
+#include "core/errors/Errors.h"
+#include "services/extraction/models/ExtractionRun.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+
+namespace pellum::dorvik::varnel {
+
+namespace varnel_fill_reports {
+
+std::string escaped(const QString& text)
+{
+    return varnelEscapeText(text.toStdString());
+}
+
+std::string namesOf(const std::vector<collection::Collection>& collections)
+{
+    QStringList names;
+    for (const collection::Collection& c : collections)
+        names << c.name();
+    return escaped(names.join(QStringLiteral(", ")));
+}
+
+std::string counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+//! "Colour: \"Teal\" (3 records), \"Navy\"; Size: \"XXL\"".
+std::string unlistedLine(const VarnelUnlistedFields& fields)
+{
+    std::string out;
+    for (const auto& [field, values] : fields) {
+        if (values.empty())
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += escaped(field) + ": ";
+        bool first = true;
+        for (const UnlistedValues::Value& value : values) {
+            out += (first ? "" : ", ") + std::string("\"") + escaped(value.text) + "\"";
+            const int records = static_cast<int>(value.records.size());
+            if (records > 1)
+                out += " (" + counted(records, "record", "records") + ")";
+            first = false;
+        }
+    }
+    return out;
+}
+
+} // namespace varnel_fill_reports
+
+namespace vfrep = varnel_fill_reports;
+
+VarnelFinishedFill VarnelFinishedFill::of(const extraction::ExtractionFill& fill)
+{
+    VarnelFinishedFill out;
+    out.conversationId = fill.conversationId();
+    out.collections = fill.collections();
+    out.kind = fill.kind();
+    out.found = fill.found();
+    out.updated = static_cast<int>(fill.updated().size());
+    out.stopped = fill.stopping();
+    const extraction::ExtractionRunPtr run = fill.run();
+    out.failed = run && run->status() == extraction::ExtractionRunStatus::failed;
+    return out;
+}
+
+std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted)
+{
+    const bool refill = fill.kind == extraction::ExtractionFillKind::refill;
+    std::string text = (refill ? "Filling fields of existing records in " : "The read into ") + vfrep::namesOf(fill.collections)
+        + (fill.stopped ? " was stopped by the user" : fill.failed ? " ended early: it failed" : " has finished");
+    int drafted = 0;
+    for (const auto& [uid, count] : fill.found)
+        drafted += count;
+    std::vector<std::string> parts;
+    if (!refill && drafted > 0) {
+        std::string part = vfrep::counted(drafted, "new record", "new records") + " drafted";
+        if (fill.collections.size() > 1) {
+            std::vector<std::string> each;
+            for (const collection::Collection& c : fill.collections) {
+                const auto found = fill.found.find(c.uid());
+                each.push_back(vfrep::escaped(c.name()) + " " + std::to_string(found == fill.found.end() ? 0 : found->second));
+            }
+            std::string list;
+            for (const std::string& one : each)
+                list += (list.empty() ? "" : ", ") + one;
+            part += " (" + list + ")";
+        }
+        parts.push_back(part);
+    }
+    if (fill.updated > 0)
+        parts.push_back(vfrep::counted(fill.updated, "existing record", "existing records") + " updated");
+    if (parts.empty()) {
+        text += refill ? ": no record was changed." : ": nothing new was found.";
+    } else {
+        text += ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            text += (i == 0 ? "" : ", ") + parts[i];
+        text += ". They wait for the user's review in their collections.";
+    }
+    for (const collection::Collection& c : fill.collections) {
+        const auto found = unlisted.find(c.uid());
+        if (found == unlisted.end())
+            continue;
+        const std::string line = vfrep::unlistedLine(found->second);
+        if (line.empty())
+            continue;
+        text += "\nValues that none of the options means came up in " + vfrep::escaped(c.name()) + ": " + line
+            + ". Ask whether to add them as options; update_collection with then_update_drafts true adds them and "
+              "updates the drafts that stated them.";
+    }
+    return text;
+}
+
+std::string varnelQueuedReadNote(const std::vector<collection::Collection>& collections,
+                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure)
+{
+    const std::string head = "The read into " + vfrep::namesOf(collections) + " that waited behind another read ";
+    if (failure)
+        return head + "could not start: " + errorText(failure) + ". Nothing of it was read. Tell the user.";
+    if (start && start->fill)
+        return head + "has started now. A note tells you when it is done.";
+    return head + "had nothing to go through once its turn came: no run was started.";
+}
+
+void VarnelController::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
+                                      Future<extraction::ExtractionFillStart> queued)
+{
+    QPointer<VarnelController> self(this);
+    queued.onComplete([self, conversation, collections = std::move(collections), queued] {
+        if (!self || !conversation || self->m_conversation != conversation)
+            return;
+        const std::exception_ptr failure = queued.error();
+        std::optional<extraction::ExtractionFillStart> start;
+        if (!failure)
+            start = queued.result();
+        conversation->addMessage(
+            VarnelSystemEventMessage::event(varnelQueuedReadNote(collections, start ? &*start : nullptr, failure)));
+    });
+}
+
+void VarnelController::fillFinished(const VarnelFinishedFill& fill)
+{
+    if (!m_conversation || fill.conversationId.isEmpty()
+        || fill.conversationId != QString::fromStdString(m_conversation->id))
+        return;
+    m_conv.fillsToReport.push_back(fill);
+    scheduleFillReport();
+}
+
+void VarnelController::scheduleFillReport()
+{
+    if (m_conv.fillsToReport.empty())
+        return;
+    // After the task that ended a run or a fill: that run is gone by then.
+    QTimer::singleShot(0, this, [this] { async::detach(reportFills(), "VARNEL: reporting finished fills"); });
+}
+
+void VarnelController::addFillNotes()
+{
+    if (!m_conversation)
+        return;
+    for (const VarnelFinishedFill& fill : std::exchange(m_conv.fillsToReport, {})) {
+        std::map<QString, VarnelUnlistedFields> unlisted;
+        if (m_ports.takeUnlisted) {
+            for (const collection::Collection& c : fill.collections) {
+                VarnelUnlistedFields fields = m_ports.takeUnlisted(c.uid());
+                if (fields.empty())
+                    continue;
+                m_conv.unlistedNoted.insert(c.uid());
+                unlisted.emplace(c.uid(), std::move(fields));
+            }
+        }
+        m_conversation->addMessage(VarnelFillFinishedMessage::make(varnelFillFinishedNote(fill, unlisted)));
+        m_conv.fillNoted = true;
+    }
+}
+
+Future<void> VarnelController::reportFills()
+{
+    auto ready = [this] {
+        return !m_run.run && !m_conv.pendingQuestion && m_run.status == VarnelStatus::active && !m_reset && m_conversation
+            && !m_conv.fillsToReport.empty();
+    };
+    if (!ready())
+        co_return;
+    // Nothing of the user's chats goes out without the consent; the notes wait meanwhile.
+    Future<bool> asking = consentGiven(false);
+    const bool consent = co_await guarded(this, asking);
+    if (!consent || !ready())
+        co_return;
+    addFillNotes();
+    if (!m_conv.fillNoted)
+        co_return;
+    Body body = [this](VarnelRunPtr run) { return runCompletion(std::move(run), "fill_finished"); };
+    Future<void> turn = exclusively(std::move(body), false);
+    co_await guarded(this, turn);
+    m_conv.unlistedNoted.clear();
+}
+
+} // namespace pellum::dorvik::varnel
