@@ -4,7 +4,8 @@
 // search without matches; a pull to refresh while offline; a hidden column as the
 // program stores it; light and dark, wide and narrow, with the checkbox column of the
 // narrow shell only after a long press. Prints the time of a page change and the frame
-// times of scrolling a 100-row page. Then the collection screen's side panel: a row opened
+// times of scrolling a 100-row page. Then the filters of those records (FilterWalkthrough.cpp).
+// Then the collection screen's side panel: a row opened
 // at a screen width of 1000 (450 wide, the record in the location), 2000 (900, dual pane
 // 1280), the frame times of a panel drag against the still window and the table cells the
 // panel makes the table rebuild (none); narrowed to 480 the record is a pushed page and
@@ -15,7 +16,8 @@
 // settings root.
 // Restarted, drafts whose chats name synced messages of a room: one opens in the dual pane
 // with its chats by day and, at 480 wide, under the sheet of its chats; an edit accepted at
-// once reaches the backend with the acceptance and a decline undone brings the draft back.
+// once reaches the backend with the acceptance, a decline undone brings the draft back and
+// the last decline is deleted on the stand-in after the hold.
 // Restarted, a collection whose records have images, video thumbnails and PDFs in the
 // stand-in's storage is switched to the gallery: each card's cover against the seed's kind,
 // the draft badges, the sync badge of a record that cannot be pushed, online and offline,
@@ -49,6 +51,7 @@
 #include "services/database/DatabaseDirectory.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "tests/app/FilterWalkthrough.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -81,6 +84,21 @@ using collection::CollectionScopeState;
 using collection::RecordsTableState;
 
 constexpr int kRecords = 10000;
+
+//! Whether the part \a name runs: the parts PELLUM_COLLECTION_WALK_PARTS names (any of
+//! "table,filters,panels,bars,drafts,gallery"), to look at a few of them alone; without it
+//! the table, panels, bars and drafts. The sign-up of the first run always runs, and the
+//! 10,000 records are seeded for any of the first four.
+bool partRuns(const char* name)
+{
+    QString wanted = qEnvironmentVariable("PELLUM_COLLECTION_WALK_PARTS").trimmed();
+    if (wanted.isEmpty())
+        wanted = QStringLiteral("table,panels,bars,drafts");
+    for (const QString& part : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (part.trimmed() == QLatin1String(name))
+            return true;
+    return false;
+}
 
 QJsonObject postJson(const QString& url, const QJsonObject& body)
 {
@@ -513,6 +531,21 @@ bool pushedWith(const QString& base, const QString& uid, const std::function<boo
     return false;
 }
 
+//! Whether the stand-in at \a base holds record \a uid as deleted. A declined draft goes
+//! out through the reject procedure, not as a push, so this reads the stored row.
+bool deletedOnBackend(const QString& base, const QString& uid)
+{
+    QNetworkAccessManager net;
+    QUrl url(base + QStringLiteral("/__test/record"));
+    url.setQuery(QStringLiteral("uid=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(uid))));
+    QNetworkReply* reply = net.get(QNetworkRequest(url));
+    spin([&] { return reply->isFinished(); }, 30000);
+    const QJsonObject row = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok && row.value(QStringLiteral("deleted_on")).isString();
+}
+
 //! The chats of a room on the homeserver, across two days: six messages yesterday and six
 //! today, ids "y0".."y5" and "d0".."d5".
 QJsonArray twoDaysOfMessages()
@@ -570,9 +603,12 @@ bool declineFromSelection(QQuickWindow* window, const QString& uid)
 }
 
 //! Drafts whose chats name synced messages of a room: the dual pane with the chats by day,
-//! the sheet of chats on a narrow window, an edit accepted at once and a decline undone.
+//! the sheet of chats on a narrow window, an edit accepted at once, a decline undone and
+//! the last decline deleted on the stand-in.
 bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
+    if (!partRuns("drafts"))
+        return true;
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the restart did not lead to the chat home");
     if (!spin(chatConnected, 60000))
@@ -607,7 +643,7 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
     if (uid.isEmpty())
         return fail("the stand-in did not seed the drafts' collection");
     const auto draft = [&](int k) { return uid + QStringLiteral("-r%1").arg(first + records - 1 - k); };
-    const QString accepted = draft(0), undone = draft(1);
+    const QString accepted = draft(0), undone = draft(1), declined = draft(2);
 
     window->resize(1440, 900);
     program.router().go(QStringLiteral("/home/collections/") + uid);
@@ -701,6 +737,14 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
         return fail("undoing the decline did not bring the draft back");
     std::printf("walkthrough: the decline undone brought the draft back\n");
 
+    // The last decline, left alone, is deleted on the stand-in once the hold is over.
+    if (!declineFromSelection(window, declined))
+        return false;
+    if (!spin([&] { return deletedOnBackend(base, declined); }, 60000))
+        return fail("the declined draft was not deleted on the stand-in after the hold");
+    if (deletedOnBackend(base, undone))
+        return fail("the draft whose decline was undone was deleted on the stand-in");
+    std::printf("walkthrough: the last decline was deleted on the stand-in after the hold\n");
     idle(window);
     shot(window, out, QStringLiteral("collection-33-after-declines"));
     return true;
@@ -849,11 +893,10 @@ QString coverMismatch(const collection::RecordCoverInfo& cover, int n)
     }
 }
 
-// The gallery runs below have not passed in the program yet (the first attempts ended in the
-// drafts run before them), so main() does not run them until they do.
-[[maybe_unused]] bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&,
-                                 const QDir& out)
+bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
+    if (!partRuns("gallery"))
+        return true;
     using collection::CollectionLayout;
     using collection::GalleryState;
     using collection::RecordCardBadge;
@@ -1071,9 +1114,10 @@ QString coverMismatch(const collection::RecordCoverInfo& cover, int n)
     return true;
 }
 
-[[maybe_unused]] bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&,
-                                          const QDir& out)
+bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
 {
+    if (!partRuns("gallery"))
+        return true;
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the second restart did not lead to the chat home");
     program.router().go(QStringLiteral("/home/collections/") + kGalleryUid);
@@ -1087,6 +1131,8 @@ QString coverMismatch(const collection::RecordCoverInfo& cover, int n)
     shot(window, out, QStringLiteral("gallery-06-after-restart"));
     return true;
 }
+
+bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
@@ -1103,6 +1149,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin(dataServicesStarted, 120000))
         return fail("the data services did not start once the first workspace was made");
     std::printf("walkthrough: the data services started once the first workspace was made\n");
+    if (!partRuns("table") && !partRuns("filters") && !partRuns("panels") && !partRuns("bars"))
+        return true;
     const std::optional<QString> me = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
@@ -1142,8 +1190,21 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-02-wide")))
         return false;
+    if (partRuns("table") && !tableRun(window, t, out, uid, organisation))
+        return false;
+    if (partRuns("filters") && !walkFilters(window, program, out, uid))
+        return false;
+    if (partRuns("panels") && !panels(window, program, base, out, uid, organisation, *me, t))
+        return false;
+    return !partRuns("bars") || bars(window, out, uid);
+}
 
-    took.restart();
+//! The table of the 10,000 records: paging, page size, the header checkbox, an empty
+//! search, an offline refresh, the narrow shell and a hidden column as stored.
+bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation)
+{
+    QElapsedTimer took;
+    took.start();
     t.scope->goToPage(2);
     if (!spin([&] { return t.scope->page() == 2 && firstNumber(t) == QString::number(kRecords - 50); }))
         return fail("page 3 did not show");
@@ -1236,7 +1297,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                fail("the stored view does not hide exactly that column");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
-    return panels(window, program, base, out, uid, organisation, *me, t) && bars(window, out, uid);
+    return true;
 }
 
 } // namespace
@@ -1244,5 +1305,5 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 int main(int argc, char* argv[])
 {
     return chatWalkthroughMain(argc, argv,
-                               {{walk, 1200000}, {draftsRun, 300000}});
+                               {{walk, 1200000}, {draftsRun, 300000}, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
 }

@@ -592,12 +592,21 @@ Future<QSet<QString>> CollectionService::acceptRecords(QStringList uids)
 
 Future<QSet<QString>> CollectionService::declineRecords(QStringList uids)
 {
-    return repository().declineRecords(std::move(uids));
+    Future<QSet<QString>> declining = repository().declineRecords(std::move(uids));
+    const QSet<QString> changed = co_await declining;
+    if (!changed.isEmpty()) {
+        Future<void> called = callListeners();
+        co_await called;
+        // Nothing else may sync before the undo window closes: the declines would wait
+        // on the device until some later change.
+        syncAfterHold();
+    }
+    co_return changed;
 }
 
 Future<QSet<QString>> CollectionService::undoDecline(QStringList uids)
 {
-    return repository().undoDecline(std::move(uids));
+    return toldIfAny(repository().undoDecline(std::move(uids)));
 }
 
 Future<CollectionRepository::ReviewOutcomes> CollectionService::flushReviewDecisions(QStringList acceptUids)
@@ -717,10 +726,10 @@ void CollectionService::syncAfterHold()
 {
     const quint64 id = ++m_nextTimer;
     m_holdTimers.insert(id);
-    async::Clock::schedule(CollectionRepository::kDeclineHold, [this, id]() {
+    async::Clock::schedule(kSyncAfterDecline, [this, id]() {
         if (!m_holdTimers.remove(id))
             return;
-        startSync();
+        async::detach(sync(), "CollectionService: sync after a decline failed");
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "core/async/Future.h"
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Listener.h"
@@ -69,6 +70,10 @@ public:
     static constexpr const char* kNoOrganisation = "No organisation is currently selected";
     static constexpr const char* kNoOrganisationAtStart =
         "Current Organisation must be selected to initialize EntityService.";
+
+    //! How long after a decline its sync starts: past the repository's hold, so the
+    //! decline goes with it unless it was undone.
+    static constexpr async::Clock::Duration kSyncAfterDecline{7000};
 
     static CollectionService& instance(Ports ports = {});
     static bool exists();
@@ -208,7 +213,7 @@ public:
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);
-    //! Starts a sync once the decline hold has passed, unless reset comes first.
+    //! Starts a sync kSyncAfterDecline from now, unless reset comes first.
     void syncAfterHold();
     //! The uids whose decline waits to be sent.
     QSet<QString> declining() const;

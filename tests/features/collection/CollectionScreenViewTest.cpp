@@ -2,6 +2,8 @@
 // opened beside the table at the default width with the record in the location, the
 // panel dragged wider through its handle, closed by its close control, and the
 // settings from the route's query.
+#include "features/collection/filters/FilterConfigPageState.h"
+#include "features/collection/filters/FilterStepState.h"
 #include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/settings/CollectionSettingsController.h"
@@ -261,6 +263,18 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     auto* controller =
         qobject_cast<CollectionSettingsController*>(settingsView->property("controller").value<QObject*>());
     ASSERT_NE(controller, nullptr);
+    // Nothing is filtered yet, so the step puts a new filter's configuration in its place.
+    FilterConfigPageState* newFilter = nullptr;
+    EXPECT_TRUE(eventually([&] {
+        QQuickItem* page = findVisibleItem(content, QStringLiteral("settingsPage_filterConfig"));
+        auto* step = page ? page->findChild<FilterStepState*>() : nullptr;
+        newFilter = step ? step->configPage() : nullptr;
+        return newFilter && controller->count() == 2;
+    })) << "steps: " << controller->count() << ", current " << controller->currentName().toStdString();
+    if (newFilter) {
+        EXPECT_FALSE(newFilter->isExisting());
+        EXPECT_FALSE(newFilter->compact());
+    }
     // Back leads to the settings root, whose header has no back button.
     controller->navigateBack();
     EXPECT_TRUE(eventually([&] {

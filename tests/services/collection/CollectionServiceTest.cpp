@@ -119,6 +119,16 @@ protected:
         return out;
     }
 
+    //! A draft of \a collection pushed to the backend from another device.
+    void pushDraftElsewhere(const std::string& uid, const std::string& collection)
+    {
+        const json draft = {{"uid", uid}, {"organisation", m_org.toStdString()}, {"collection", collection},
+                            {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
+                            {"reviewed", false}, {"run", nullptr}, {"conversation", nullptr}};
+        await(m_other->schema("public").rpc("v1_records_push",
+                                            {{"p_record", draft}, {"p_values", json::array()}, {"p_expect_exists", false}}));
+    }
+
     int m_heard = 0;
     ServiceRegistrations m_registered;
 };
@@ -381,7 +391,7 @@ TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
     service().reset();
     EXPECT_FALSE(CollectionRepository::exists());
     EXPECT_FALSE(LocalCollectionRepository::exists());
-    clock.advance(CollectionRepository::kDeclineHold);
+    clock.advance(CollectionService::kSyncAfterDecline);
     EXPECT_FALSE(CollectionRepository::exists()) << "a forgotten hold timer starts no sync";
     EXPECT_FALSE(service().hasListener("test")) << "a fresh service";
     EXPECT_FALSE(service().isInitialized());
@@ -391,11 +401,7 @@ TEST_F(CollectionServiceTest, DeletingADraftDeclinesItAndSendsItOnceTheHoldHasPa
 {
     async::FakeClock clock;
     createRemotely(textCollection("c1", {"a"}));
-    const json draft = {{"uid", "d1"}, {"organisation", m_org.toStdString()}, {"collection", "c1"},
-                        {"deleted_on", nullptr}, {"reference", nullptr}, {"chats", json::array()},
-                        {"reviewed", false}, {"run", nullptr}, {"conversation", nullptr}};
-    await(m_other->schema("public").rpc("v1_records_push",
-                                        {{"p_record", draft}, {"p_values", json::array()}, {"p_expect_exists", false}}));
+    pushDraftElsewhere("d1", "c1");
     await(service().sync());
     const auto stored = await(service().getAnyByUid("d1"));
     ASSERT_TRUE(stored.has_value());
@@ -405,10 +411,47 @@ TEST_F(CollectionServiceTest, DeletingADraftDeclinesItAndSendsItOnceTheHoldHasPa
     EXPECT_EQ(service().declining(), QSet<QString>{"d1"});
     ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
     EXPECT_TRUE(m_server->requests("/rest/v1/rpc/v1_records_reject").empty()) << "the immediate sync holds it";
-    clock.advance(CollectionRepository::kDeclineHold);
+    clock.advance(CollectionService::kSyncAfterDecline);
     ASSERT_TRUE(spinUntil([&] { return !m_server->requests("/rest/v1/rpc/v1_records_reject").empty(); }))
         << "the held sync sends it";
     ASSERT_TRUE(spinUntil([&] { return !m_server->scalar("SELECT 1 FROM collection_records WHERE uid = 'd1' AND deleted_on IS NULL"); }));
+}
+
+TEST_F(CollectionServiceTest, DecliningDraftsTellsTheListenersAndTheHeldSyncSendsOnlyTheDeclinesNotUndone)
+{
+    async::FakeClock clock;
+    createRemotely(textCollection("c1", {"a"}));
+    for (const char* uid : {"d1", "d2"})
+        pushDraftElsewhere(uid, "c1");
+    await(service().sync());
+    ASSERT_TRUE(await(service().getAnyByUid("d2")).has_value());
+    const auto deletedOnBackend = [&](const char* uid) {
+        return m_server->scalar("SELECT 1 FROM collection_records WHERE uid = '" + std::string(uid)
+                                + "' AND deleted_on IS NOT NULL").has_value();
+    };
+
+    const int heard = m_heard;
+    const std::size_t timers = clock.pendingTimers();
+    EXPECT_EQ(await(service().declineRecords({"d1", "d2"})), (QSet<QString>{"d1", "d2"}));
+    EXPECT_EQ(m_heard, heard + 1);
+    EXPECT_EQ(await(service().declineRecords({"d1"})), QSet<QString>{}) << "already declined";
+    EXPECT_EQ(m_heard, heard + 1) << "nothing changed, nobody told";
+    EXPECT_EQ(clock.pendingTimers(), timers + 1) << "one held sync for the one decline that took";
+    EXPECT_EQ(await(service().undoDecline({"d2"})), QSet<QString>{"d2"});
+    EXPECT_EQ(m_heard, heard + 2);
+    EXPECT_EQ(service().declining(), QSet<QString>{"d1"});
+
+    clock.advance(CollectionService::kSyncAfterDecline - std::chrono::milliseconds(1));
+    settle();
+    EXPECT_TRUE(m_server->requests("/rest/v1/rpc/v1_records_reject").empty()) << "still inside the undo window";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(spinUntil([&] { return deletedOnBackend("d1"); })) << "the held sync sends the decline by itself";
+    ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+    EXPECT_FALSE(deletedOnBackend("d2")) << "the undone decline never went";
+    const auto rejects = m_server->requests("/rest/v1/rpc/v1_records_reject");
+    ASSERT_EQ(rejects.size(), 1u);
+    EXPECT_EQ(json::parse(rejects.front().body).at("p_uids"), json::array({"d1"}));
+    EXPECT_TRUE(service().declining().isEmpty());
 }
 
 TEST_F(CollectionServiceTest, WhatAnOfflineFlushLeavesIsCountedAsUnsent)
