@@ -8,16 +8,13 @@
 // (the stand-in serving the answers counts in both). A second pull with no remote change
 // follows the first on the same store; its "reported_change" is 0 when every list it
 // fetched was empty.
+#include "bench/services/extraction/BenchBackend.h"
 #include "bench/support/BenchSupport.h"
 #include "core/utils/IsoTime.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
-#include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/supabase/HttpClient.h"
-#include "services/supabase/NativeCoreAuthSink.h"
 #include "services/supabase/SupabaseService.h"
-#include "services/user/AccountsEnvironment.h"
 #include "testing/backend/BackendServer.h"
 #include "tests/services/extraction/ExtractionBulkRows.h"
 
@@ -38,96 +35,28 @@ using namespace pellum;
 
 namespace extraction_pull_bench {
 
-using bench::ImmediateCore;
 using bench::waitOnLoop;
 
 constexpr pellum::test::ExtractionBulkCounts kCounts{500, 1000, 5000};
 constexpr int kRows = kCounts.runs + kCounts.changes + kCounts.coverage;
 
-struct QuietCore : supabase::NativeCoreAuthSink
-{
-    void initSupabase(const std::string&, const std::string&) override {}
-    void refreshSupabaseToken(const std::optional<std::string>&) override {}
-};
-
 //! The stand-in with the workspace's rows, and this device signed in to it.
-struct Backend
+bench::BenchBackend& backendOnce()
 {
-    QTemporaryDir dir;
-    std::unique_ptr<backend::BackendServer> server;
-    std::unique_ptr<supabase::SupabaseService> client;
-    QString organisation;
-    std::string user;
-
-    Backend()
-    {
-        auto options = backend::BackendOptions::inProcess(dir.path().toStdString());
-        server = std::make_unique<backend::BackendServer>(options);
-        server->start();
-        client = std::make_unique<supabase::SupabaseService>(supabase::SupabaseService::Dependencies{
-            server->url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<QuietCore>()});
-        waitOnLoop(client->initialize());
-        waitOnLoop(client->client().auth().signInWithOtp("bench@example.com"));
-        waitOnLoop(client->client().auth().verifyOtp("bench@example.com", server->codeFor("bench@example.com").value_or("")));
-        const nlohmann::json workspace = waitOnLoop(
-            client->publicSchema().from("organisations").insert({{"name", "Bench"}, {"country", "DE"}}).single().execute());
-        organisation = QString::fromStdString(workspace["uid"].get<std::string>());
-        user = client->currentUserId().value_or("");
-        test::seedExtractionBulk([this](const std::string& sql) { server->seed(sql); }, organisation.toStdString(), user,
-                                 kCounts);
-    }
-};
-
-Backend& backendOnce()
-{
-    static Backend made;
+    static bench::BenchBackend made;
+    static const bool seeded = [] {
+        test::seedExtractionBulk([](const std::string& sql) { made.server->seed(sql); }, made.organisation.toStdString(),
+                                 made.user, kCounts);
+        return true;
+    }();
+    (void)seeded;
     return made;
 }
 
-//! A fresh app.sqlite with the workspace and collection "c1", and the repository over it.
-struct Store
+//! A fresh app.sqlite with the repository over it and the stand-in.
+struct Store : bench::BenchExtractionStore
 {
-    QTemporaryDir dir;
-    ImmediateCore core;
-    std::unique_ptr<database::DatabaseService> service;
-
-    Store()
-    {
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        waitOnLoop(service->initialize());
-        const QString org = backendOnce().organisation;
-        waitOnLoop(service->database().connection().execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, ?, 'Bench', 'DE', 'u1')",
-            {database::Value(org)}));
-        waitOnLoop(service->database().connection().execute(
-            "INSERT INTO collections (uid, organisation, prefix, name, description) VALUES ('c1', ?, 'OR', 'Leads', '')",
-            {database::Value(org)}));
-        user::AccountsEnvironment e;
-        e.database = [this]() -> database::DatabaseService& { return *service; };
-        e.backend = []() -> supabase::SupabaseService& { return *backendOnce().client; };
-        user::AccountsEnvironment::set(std::move(e));
-        if (extraction::ExtractionRepository::exists())
-            extraction::ExtractionRepository::instance().reset();
-        if (extraction::LocalExtractionRepository::exists())
-            extraction::LocalExtractionRepository::instance().reset();
-        extraction::ExtractionRepository::Collaborators collaborators;
-        collaborators.currentOrganisation = [] { return std::optional<QString>(backendOnce().organisation); };
-        collaborators.signedInMember = [] { return std::optional<QString>(QString::fromStdString(backendOnce().user)); };
-        collaborators.actingUser = collaborators.signedInMember;
-        waitOnLoop(extraction::ExtractionRepository::instance(std::move(collaborators)).initialize());
-    }
-
-    ~Store()
-    {
-        if (extraction::ExtractionRepository::exists())
-            extraction::ExtractionRepository::instance().reset();
-        if (extraction::LocalExtractionRepository::exists())
-            extraction::LocalExtractionRepository::instance().reset();
-        waitOnLoop(service->shutdown());
-        database::WriteQueue::setCore(nullptr);
-    }
+    Store() : bench::BenchExtractionStore(backendOnce()) {}
 };
 
 //! The resident set's high-water mark in kB ("VmHWM"), after \a reset set it to the
@@ -234,7 +163,7 @@ BENCHMARK(BM_ExtractionFirstPull)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 static void BM_ExtractionFirstPull_RawSqlite(benchmark::State& state)
 {
-    epb::Backend& backend = epb::backendOnce();
+    bench::BenchBackend& backend = epb::backendOnce();
     const std::string org = backend.organisation.toStdString();
     const std::vector<std::pair<std::string, std::string>> requests = {
         {"extraction_runs", "select=*&organisation=eq." + org},

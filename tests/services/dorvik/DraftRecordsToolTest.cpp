@@ -286,14 +286,32 @@ TEST_F(DraftRecordsToolTest, ARepeatInALaterCallIsTurnedAwayAndGivesItsShareBack
                                                         {"fields", {{"title", "Elm"}, {"street", "Elm"}}}}})}}}});
     EXPECT_EQ(other.drafted().size(), 1u) << text3;
 
-    // Without message ids (a loose tool) nothing is a repeat.
-    DraftRecordsTool::Inputs loose = inputs();
-    loose.strictSources = false;
-    const DorvikLlmTool assistant = DraftRecordsTool::asTool(loose);
-    const Json typed = {{"records", {{"flats", Json::array({Json{{"message_ids", Json::array()},
-                                                                 {"fields", {{"title", "Typed"}}}}})}}}};
-    EXPECT_EQ(call(assistant, typed).second.drafted().size(), 1u);
-    EXPECT_EQ(call(assistant, typed).second.drafted().size(), 1u);
+    // Without message ids (a loose tool) or without a title in text (a numbered collection)
+    // nothing is a repeat.
+    struct Unkeyed
+    {
+        const char* name;
+        bool strictSources;
+        Collection collection;
+        Json record;
+    };
+    const std::vector<Unkeyed> unkeyed{
+        {"no message ids", false, flats, {{"message_ids", Json::array()}, {"fields", {{"title", "Typed"}}}}},
+        {"a title that is no text", true, collectionOf("counts", "Counts", {{"number", "Rooms"}, {"text", "Note"}}, 0),
+         {{"message_ids", {id(3)}}, {"fields", {{"rooms", {{"value", 3}}}, {"note", "Oak"}}}}},
+    };
+    for (const Unkeyed& c : unkeyed) {
+        SCOPED_TRACE(c.name);
+        collections = {c.collection};
+        DraftRecordsTool::Inputs open = inputs();
+        open.strictSources = c.strictSources;
+        const DorvikLlmTool twice = DraftRecordsTool::asTool(open);
+        const Json sent = {{"records", {{c.collection.uid().toStdString(), Json::array({c.record})}}}};
+        const auto [firstText, firstCall] = call(twice, sent);
+        EXPECT_EQ(firstCall.drafted().size(), 1u) << firstText;
+        const auto [secondText, secondCall] = call(twice, sent);
+        EXPECT_EQ(secondCall.drafted().size(), 1u) << secondText;
+    }
 }
 
 TEST_F(DraftRecordsToolTest, RefillKeepsTheListedFieldsAndSaysWhichItLeft)

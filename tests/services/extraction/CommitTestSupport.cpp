@@ -14,7 +14,8 @@ utils::Instant atSecond(std::int64_t seconds)
     return utils::Instant(std::chrono::seconds(seconds));
 }
 
-CommitCollection::CommitCollection()
+CommitCollection::CommitCollection(QString collectionUid, QString organisation)
+    : m_organisation(std::move(organisation))
 {
     FieldKeyCache keys;
     std::vector<SchemaFieldPtr> fields;
@@ -25,7 +26,7 @@ CommitCollection::CommitCollection()
     for (const auto& [uid, type] : kinds) {
         Json json = Json::object();
         json["uid"] = uid;
-        json["collection"] = "leads";
+        json["collection"] = collectionUid.toStdString();
         json["index"] = index;
         json["name"] = std::string("Field ") + uid;
         json["type"] = type;
@@ -34,8 +35,8 @@ CommitCollection::CommitCollection()
         ++index;
     }
     Collection::Make make;
-    make.uid = QStringLiteral("leads");
-    make.organisation = QStringLiteral("org-1");
+    make.uid = collectionUid;
+    make.organisation = m_organisation;
     make.name = QStringLiteral("Leads");
     make.prefix = QStringLiteral("LD");
     make.fields = std::move(fields);
@@ -101,10 +102,10 @@ Record CommitCollection::record(const QString& uid, std::vector<FieldValuePtr> v
                                 bool reviewed, std::optional<std::int64_t> seqNo) const
 {
     Record::Make make;
-    make.collection = QStringLiteral("leads");
+    make.collection = m_collection->uid();
     make.values = std::move(values);
     make.uid = uid;
-    make.organisationId = QStringLiteral("org-1");
+    make.organisationId = m_organisation;
     make.createdAt = atSecond(1700000000);
     make.updatedAt = atSecond(1700000500);
     make.chats = std::move(chats);

@@ -24,12 +24,12 @@ namespace pellum::test {
 //! A whole second since the epoch.
 utils::Instant atSecond(std::int64_t seconds);
 
-//! Collection "leads" of workspace "org-1": "f-name" and "f-city" (text), "f-owner"
+//! Collection \a uid of workspace \a organisation: "f-name" and "f-city" (text), "f-owner"
 //! (person), "f-contact" (contact), "f-people" (multi-contact), "f-files" (file).
 class CommitCollection
 {
 public:
-    CommitCollection();
+    explicit CommitCollection(QString uid = QStringLiteral("leads"), QString organisation = QStringLiteral("org-1"));
     const collection::Collection& collection() const { return *m_collection; }
     collection::SchemaFieldPtr field(const char* uid) const;
 
@@ -46,6 +46,7 @@ public:
                               std::optional<std::int64_t> seqNo = 7) const;
 
 private:
+    QString m_organisation;
     std::optional<collection::Collection> m_collection;
 };
 

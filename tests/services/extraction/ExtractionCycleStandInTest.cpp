@@ -72,41 +72,6 @@ struct NoRecordLookups final : dorvik::RecordLookups
     }
 };
 
-//! The drafting tool as the model calls it here: `{"new": [{"uid", "ids"}]}` drafts a
-//! record of \a collection per item, made from those messages of \a room.
-DorvikLlmTool draftTool(dorvik::DraftRecordsTool::Inputs inputs, Collection collection, QString organisation,
-                        QString room)
-{
-    auto budget = inputs.budget;
-    return DorvikLlmTool(
-        "draft_records", "Draft records.",
-        [budget, collection, organisation, room](const std::string&, const std::optional<dorvik::Json>& arguments,
-                                                 const dorvik::ToolPreviewCallback&, const ConversationPtr&) {
-            dorvik::DraftRecordsResult result;
-            int index = 0;
-            if (arguments) {
-                for (const dorvik::Json& item : arguments->value("new", dorvik::Json::array())) {
-                    Record::Make make;
-                    make.collection = collection.uid();
-                    make.uid = QString::fromStdString(item["uid"].get<std::string>());
-                    make.organisationId = organisation;
-                    make.reviewed = false;
-                    for (const dorvik::Json& id : item.value("ids", dorvik::Json::array()))
-                        make.chats.push_back(collection::RecordChat{room, QString::fromStdString(id.get<std::string>()),
-                                                                    QStringLiteral("@ann:x.org"), {}, std::nullopt});
-                    dorvik::DraftRequest request{++index, collection, std::nullopt, {}, dorvik::Json::object(),
-                                                 std::nullopt, {}, 0};
-                    dorvik::DraftOutcome outcome(request);
-                    outcome.record = std::make_shared<const Record>(Record::make(std::move(make)));
-                    result.outcomes.push_back(std::move(outcome));
-                }
-            }
-            if (budget)
-                budget->spend(static_cast<int>(result.outcomes.size()));
-            return Future<dorvik::ToolAnswer>::ready(dorvik::ToolAnswer{"Drafted.", result});
-        });
-}
-
 class ExtractionCycleStandInTest : public LeaseCallsTest
 {
 protected:
@@ -213,7 +178,7 @@ protected:
         made.workspaceCollections = [this] { return std::vector<Collection>{m_collection}; };
         made.recordLookups = std::make_shared<NoRecordLookups>();
         made.draftTool = [this, room](dorvik::DraftRecordsTool::Inputs inputs) {
-            return draftTool(std::move(inputs), m_collection, m_org, room);
+            return newRecordsTool(std::move(inputs), m_collection, m_org, room);
         };
         made.complete = [this](ConversationPtr conversation, std::function<void()>) {
             auto provider = std::make_shared<dorvik::OpenAiProvider>(

@@ -4,6 +4,8 @@
 #include "tests/services/extraction/LeaseCallsFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <chrono>
+
 namespace pellum::test {
 namespace {
 
@@ -19,17 +21,29 @@ TEST_F(LeaseCallsTest, TheSavedLeaseOutlivesAKillAndTheDeadRunsRoomLeasesLapseAf
     backendRun("run-dead");
     backendRun("run-next");
     QTemporaryDir dir;
+    // The child's leases were taken after this and before it marked its hold; the clock
+    // is moved from these two instants, so slow child runs do not eat into the margins.
+    const auto beforeHold = std::chrono::steady_clock::now();
     runDesktop(dir.path(), "hold", true);
+    const auto afterHold = std::chrono::steady_clock::now();
+    const auto sinceCeil = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - from);
+    };
+    const auto sinceFloor = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - from);
+    };
     EXPECT_EQ(runDesktop(dir.path(), "start", false).toStdString(),
               ExtractionAgentLease({m_org, "tok-dead", QStringLiteral("run-dead")}).toJsonString().toStdString());
 
     EXPECT_EQ(await(repo().claimRoomLeases(std::nullopt, {"!a", "!b", "!c"}, "run-next", 240)), Rooms{"!c"});
     EXPECT_EQ(await(repo().claimAgent(std::nullopt, false, m_org, "desktop", 240, "tok-next")).reason,
               ExtractionAgentClaimReason::leased);
-    m_server->setClockOffset(std::chrono::seconds(239));
+    // At most 239 s after the leases were taken.
+    m_server->setClockOffset(std::chrono::seconds(239) - sinceCeil(beforeHold));
     EXPECT_EQ(await(repo().claimRoomLeases(std::nullopt, {"!a", "!b"}, "run-next", 240)), Rooms{})
         << "the dead run's leases hold for their four minutes";
-    m_server->setClockOffset(std::chrono::seconds(241));
+    // More than 240 s after they were taken.
+    m_server->setClockOffset(std::chrono::seconds(241) - sinceFloor(afterHold));
     EXPECT_EQ(await(repo().claimRoomLeases(std::nullopt, {"!a", "!b"}, "run-next", 240)), (Rooms{"!a", "!b"}));
     EXPECT_EQ(await(repo().claimAgent(std::nullopt, false, m_org, "desktop", 240, "tok-next")).reason,
               ExtractionAgentClaimReason::claimed);

@@ -1,6 +1,8 @@
 #include "tests/services/extraction/RunnerTestSupport.h"
 
 #include "services/chat/models/ChatMediaInfo.h"
+#include "services/collection/models/Record.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
 
 namespace pellum::test {
 
@@ -57,6 +59,37 @@ std::vector<QString> idsOf(std::span<const chat::ChatEvent> events)
     for (const auto& e : events)
         ids.push_back(e.id());
     return ids;
+}
+
+dorvik::DorvikLlmTool newRecordsTool(dorvik::DraftRecordsTool::Inputs inputs, collection::Collection collection,
+                                     QString organisation, QString room)
+{
+    using collection::Record;
+    auto budget = inputs.budget;
+    return dorvik::DorvikLlmTool(
+        "draft_records", "Draft records.",
+        [budget, collection, organisation, room](const std::string&, const std::optional<dorvik::Json>& arguments,
+                                                 const dorvik::ToolPreviewCallback&, const dorvik::ConversationPtr&) {
+            dorvik::DraftRecordsResult result;
+            int index = 0;
+            for (const dorvik::Json& item : arguments ? arguments->value("new", dorvik::Json::array()) : dorvik::Json::array()) {
+                Record::Make make;
+                make.collection = collection.uid();
+                make.uid = QString::fromStdString(item["uid"].get<std::string>());
+                make.organisationId = organisation;
+                make.reviewed = false;
+                for (const dorvik::Json& id : item.value("ids", dorvik::Json::array()))
+                    make.chats.push_back(collection::RecordChat{room, QString::fromStdString(id.get<std::string>()),
+                                                                QStringLiteral("@ann:x.org"), {}, std::nullopt});
+                dorvik::DraftOutcome outcome(
+                    dorvik::DraftRequest{++index, collection, std::nullopt, {}, dorvik::Json::object(), std::nullopt, {}, 0});
+                outcome.record = std::make_shared<const Record>(Record::make(std::move(make)));
+                result.outcomes.push_back(std::move(outcome));
+            }
+            if (budget)
+                budget->spend(static_cast<int>(result.outcomes.size()));
+            return Future<dorvik::ToolAnswer>::ready(dorvik::ToolAnswer{"Drafted.", result});
+        });
 }
 
 } // namespace pellum::test

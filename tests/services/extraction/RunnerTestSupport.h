@@ -5,6 +5,7 @@
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/MediaPolicy.h"
 #include "services/dorvik/agents/RecordLookups.h"
+#include "services/dorvik/drafting/DraftRecordsTool.h"
 #include "services/extraction/models/ContactStaging.h"
 
 #include <QtCore/QString>
@@ -38,6 +39,12 @@ chat::ChatEvent sized(const QString& id, std::int64_t ms, std::int64_t size,
 collection::Collection collectionOf(const QString& uid, collection::MediaPolicy media = {});
 //! The ids of \a events, in order.
 std::vector<QString> idsOf(std::span<const chat::ChatEvent> events);
+
+//! The drafting tool as a scripted model calls it: `{"new": [{"uid", "ids"}]}` drafts an
+//! unreviewed record of \a collection in \a organisation per item, made from those messages
+//! of \a room, and spends the budget on them.
+dorvik::DorvikLlmTool newRecordsTool(dorvik::DraftRecordsTool::Inputs inputs, collection::Collection collection,
+                                     QString organisation, QString room);
 
 //! A runner's contact staging that references no contacts.
 struct NoStaging final : extraction::ContactStaging

@@ -6,4 +6,4 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bash "$here/../../backend/install_packages.sh"
 PELLUM_ROWS_CHECK="$here/../../backend/rows_check.mjs" exec "$1" \
-  --gtest_filter='ExtractionCycleStandInTest.ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest'
+  --gtest_filter='ExtractionCycleStandInTest.ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest:ExtractionAcceptStandInTest.*'

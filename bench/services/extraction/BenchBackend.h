@@ -1,0 +1,46 @@
+#pragma once
+
+// What the extraction benchmarks against the backend stand-in share: the stand-in in this
+// process with this device signed in to a workspace of its own, and a fresh app.sqlite
+// with the extraction repository over it.
+#include "bench/support/BenchSupport.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/supabase/SupabaseService.h"
+#include "testing/backend/BackendServer.h"
+
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace pellum::bench {
+
+//! The stand-in on a loopback port, "bench@example.com" signed in as the owner of a new
+//! workspace "Bench".
+struct BenchBackend
+{
+    BenchBackend();
+
+    QTemporaryDir dir;
+    std::unique_ptr<backend::BackendServer> server;
+    std::unique_ptr<supabase::SupabaseService> client;
+    QString organisation;
+    std::string user;
+};
+
+//! A fresh app.sqlite with the workspace and collection "c1", the accounts environment on
+//! it and \a backend, and the extraction repository over both; all gone with it.
+struct BenchExtractionStore
+{
+    explicit BenchExtractionStore(BenchBackend& backend);
+    ~BenchExtractionStore();
+    BenchExtractionStore(const BenchExtractionStore&) = delete;
+    BenchExtractionStore& operator=(const BenchExtractionStore&) = delete;
+
+    QTemporaryDir dir;
+    ImmediateCore core;
+    std::unique_ptr<database::DatabaseService> service;
+};
+
+} // namespace pellum::bench
