@@ -753,7 +753,7 @@ Future<VarnelNext> VarnelDesigner::designWords(VarnelDesignPtr design, QString t
 
 VarnelDone VarnelDesigner::designFailed(std::exception_ptr error, const VarnelDesignPtr& design)
 {
-    qCCritical(lcVarnelDesign) << "VARNEL: design helper failed" << designErrorText(error);
+    qCCritical(lcVarnelDesign) << "VARNEL: design helper failed" << QString::fromStdString(errorText(error));
     const VarnelRunPtr run = m_controller.runState().run;
     if (run && run->stopped) {
         m_designRun.reset();
