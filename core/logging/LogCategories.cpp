@@ -47,5 +47,11 @@ Q_LOGGING_CATEGORY(lcAppService, "services.app", PELLUM_DEVELOPMENT_LEVEL(QtDebu
 Q_LOGGING_CATEGORY(lcBridgeContact, "bridge.contact", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcNetwork, "core.network", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcBindings, "app.bindings", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcFiles, "services.files", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcUser, "services.user", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcOrganisation, "services.organisation", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcSupabase, "services.supabase", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcPermissions, "services.permissions", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcAppUpdate, "services.app_update", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 
 #undef PELLUM_DEVELOPMENT_LEVEL

@@ -49,3 +49,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcAppService) // services.app
 Q_DECLARE_LOGGING_CATEGORY(lcBridgeContact) // bridge.contact
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork) // core.network
 Q_DECLARE_LOGGING_CATEGORY(lcBindings) // app.bindings
+Q_DECLARE_LOGGING_CATEGORY(lcFiles) // services.files
+Q_DECLARE_LOGGING_CATEGORY(lcUser) // services.user (the user, the users and the account deletion)
+Q_DECLARE_LOGGING_CATEGORY(lcOrganisation) // services.organisation
+Q_DECLARE_LOGGING_CATEGORY(lcSupabase) // services.supabase
+Q_DECLARE_LOGGING_CATEGORY(lcPermissions) // services.permissions
+Q_DECLARE_LOGGING_CATEGORY(lcAppUpdate) // services.app_update

@@ -1,7 +1,8 @@
 #include "services/app_update/AppUpdateService.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::app_update {
 namespace {
@@ -37,7 +38,7 @@ Future<void> AppUpdateService::check()
         Future<void> run = async::withTimeout(work, kCheckLimit, "APP UPDATE: check timed out");
         co_await run;
     } catch (const std::exception&) {
-        config::AppLogger::log("APP UPDATE: check failed, continuing");
+        qCInfo(lcAppUpdate).noquote() << logging::text("check failed, continuing");
         m_abandoned = true;
         m_status = AppUpdateStatus::upToDate;
     }
@@ -60,7 +61,7 @@ Future<void> AppUpdateService::runCheck()
     m_latest = policy->latest;
     m_downloadUrl = policy->url;
     m_status = policy->statusFor(installed);
-    config::AppLogger::log(("APP UPDATE: installed " + installed + ", latest " + policy->latest + ", min " + policy->min
+    qCInfo(lcAppUpdate).noquote() << logging::text(("installed " + installed + ", latest " + policy->latest + ", min " + policy->min
                             + " -> AppUpdateStatus." + statusName(m_status))
                                .toStdString());
     if (m_status == AppUpdateStatus::required && m_ports.track)
@@ -95,7 +96,7 @@ QUrl AppUpdateService::downloadUrl() const
         const QUrl given(*m_downloadUrl);
         if (isSafeDownload(given))
             return given;
-        config::AppLogger::log(("APP UPDATE: ignoring download address that is not https: " + *m_downloadUrl).toStdString());
+        qCInfo(lcAppUpdate).noquote() << logging::text(("ignoring download address that is not https: " + *m_downloadUrl).toStdString());
     }
     return QUrl(m_ports.builtInUrl);
 }
@@ -106,7 +107,7 @@ Future<void> AppUpdateService::openUpdate()
     if (m_ports.track)
         m_ports.track(QStringLiteral("update_gate_acted"), eventProperties({{QStringLiteral("action"), QStringLiteral("update")}}));
     if (!isSafeDownload(address) || !m_ports.openUrl || !m_ports.openUrl(address))
-        config::AppLogger::log(("APP UPDATE: could not open " + address.toString()).toStdString());
+        qCInfo(lcAppUpdate).noquote() << logging::text(("could not open " + address.toString()).toStdString());
     co_return;
 }
 

@@ -1,9 +1,10 @@
 #include "services/notifications/MessageNotifier.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/notifications/NotificationService.h"
 
 #include <QtCore/QSet>
@@ -13,7 +14,6 @@ namespace pellum::notifications {
 namespace {
 
 using Holder = lifecycle::RetiringSingleton<MessageNotifier>;
-using config::AppLogger;
 
 //! Runs one queued job; its failure is logged and the queue goes on.
 Future<void> guarded(std::function<Future<void>()> job)
@@ -22,7 +22,7 @@ Future<void> guarded(std::function<Future<void>()> job)
         Future<void> running = job();
         co_await running;
     } catch (...) {
-        AppLogger::error("MESSAGE NOTIFIER: Handling update failed", std::current_exception());
+        qCCritical(lcNotifications).noquote() << logging::text("Handling update failed", std::current_exception());
     }
 }
 
@@ -85,7 +85,7 @@ Future<void> MessageNotifier::onInitialize()
         Future<void> starting = m.chat.initialize();
         co_await starting;
     } catch (...) {
-        AppLogger::error("MESSAGE NOTIFIER: Chat did not start", std::current_exception());
+        qCCritical(lcNotifications).noquote() << logging::text("Chat did not start", std::current_exception());
         co_return;
     }
     // Chat may sign in later (an offline start, a failed homeserver sign-in) or again
@@ -115,7 +115,7 @@ Future<void> MessageNotifier::askForPermission()
         Future<void> request = m.permission.requestAccessOnce(kListenerName);
         co_await request;
     } catch (...) {
-        AppLogger::error("MESSAGE NOTIFIER: Asking for notification permission failed", std::current_exception());
+        qCCritical(lcNotifications).noquote() << logging::text("Asking for notification permission failed", std::current_exception());
     }
 }
 

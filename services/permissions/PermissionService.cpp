@@ -1,7 +1,8 @@
 #include "services/permissions/PermissionService.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/permissions/MicrophonePermissionException.h"
 
 namespace pellum::permissions {
@@ -24,7 +25,7 @@ Future<std::optional<PermissionStatus>> askGuarded(BasePermissionRepository& rep
     } catch (...) {
         failure = std::current_exception();
     }
-    config::AppLogger::error(std::string("PermissionService: ") + name + " permission request failed", failure);
+    qCCritical(lcPermissions).noquote() << logging::text(std::string(name) + " permission request failed", failure);
     ErrorReporting::captureException(failure);
     co_return std::nullopt;
 }

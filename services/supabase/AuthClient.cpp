@@ -3,7 +3,8 @@
 #include "core/json/BoundedJson.h"
 
 #include "core/async/Scheduler.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/supabase/AuthErrors_p.h"
 
 #include <QtCore/QTimer>
@@ -105,7 +106,7 @@ Future<void> AuthClient::initialize()
         }
     }
     if (unreadable) {
-        config::AppLogger::warning("AUTH: stored session unreadable, dropped");
+        qCWarning(lcSupabase).noquote() << logging::text("stored session unreadable, dropped");
         co_await m_store->remove(m_storageKey);
     }
     if (m_session && needsRefresh()) {
@@ -113,7 +114,7 @@ Future<void> AuthClient::initialize()
             co_await refreshSession();
         } catch (const std::exception& e) {
             // Offline at start keeps the session; a refused token has already ended it.
-            config::AppLogger::warning(std::string("AUTH: refresh at start failed: ") + e.what());
+            qCWarning(lcSupabase).noquote() << logging::text(std::string("refresh at start failed: ") + e.what());
         }
     }
     scheduleRefresh();
@@ -223,7 +224,7 @@ Future<void> AuthClient::signOut()
     co_await dropSession();
     const HttpResponse response = co_await m_context->http->send(std::move(request));
     if (!response.ok() && response.status != 401 && response.status != 403 && response.status != 404)
-        config::AppLogger::warning("AUTH: backend sign-out not confirmed (" + std::to_string(response.status) + ")");
+        qCWarning(lcSupabase).noquote() << logging::text("backend sign-out not confirmed (" + std::to_string(response.status) + ")");
 }
 
 int AuthClient::onAuthStateChange(Listener listener)
@@ -247,7 +248,7 @@ Future<void> AuthClient::adoptSession(Session session, AuthChangeEvent event)
     try {
         co_await m_store->write(m_storageKey, m_session->toJson().dump());
     } catch (const std::exception& e) {
-        config::AppLogger::warning(std::string("AUTH: session not stored: ") + e.what());
+        qCWarning(lcSupabase).noquote() << logging::text(std::string("session not stored: ") + e.what());
     }
 }
 
@@ -260,7 +261,7 @@ Future<void> AuthClient::dropSession()
     try {
         co_await m_store->remove(m_storageKey);
     } catch (const std::exception& e) {
-        config::AppLogger::warning(std::string("AUTH: stored session not removed: ") + e.what());
+        qCWarning(lcSupabase).noquote() << logging::text(std::string("stored session not removed: ") + e.what());
     }
 }
 

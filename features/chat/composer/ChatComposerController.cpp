@@ -355,46 +355,6 @@ void ChatComposerController::countUsage(ComposerUsageCount member, int by)
 
 // The QML forms.
 
-namespace {
-
-QVariantMap eventMap(const chat::ChatEventPtr& event)
-{
-    if (!event)
-        return {};
-    return {{QStringLiteral("eventId"), event->id()},
-            {QStringLiteral("sender"), event->senderName().value_or(event->senderId())},
-            {QStringLiteral("text"), event->plainText()},
-            {QStringLiteral("contentType"), chat::toString(event->contentType())}};
-}
-
-} // namespace
-
-QVariantMap ChatComposerController::replyToMap() const
-{
-    return eventMap(m_replyTo);
-}
-
-QVariantMap ChatComposerController::editingMap() const
-{
-    return eventMap(m_editing);
-}
-
-QVariantMap ChatComposerController::linkPreviewMap() const
-{
-    if (!m_linkPreview)
-        return {};
-    const auto& p = *m_linkPreview;
-    const QString domain = net::UrlUtils::getDomain(p.url).value_or(net::UrlUtils::sanitizeForDisplay(p.url));
-    QVariantMap map{{QStringLiteral("url"), p.url},
-                    {QStringLiteral("title"), p.title.value_or(QString()).trimmed()},
-                    {QStringLiteral("domain"), domain}};
-    if (p.imageBytes && !p.imageBytes->isEmpty())
-        map.insert(QStringLiteral("image"), QStringLiteral("data:%1;base64,%2")
-                                                 .arg(p.imageMimeType.value_or(QStringLiteral("image/jpeg")),
-                                                      QString::fromLatin1(p.imageBytes->toBase64())));
-    return map;
-}
-
 QVariantList ChatComposerController::attachmentsList() const
 {
     static const char* const states[] = {"picking", "downloading", "downloadFailed", "checking", "ready", "rejected"};
@@ -418,27 +378,6 @@ QVariantList ChatComposerController::attachmentsList() const
         list.push_back(map);
     }
     return list;
-}
-
-QVariantMap ChatComposerController::recordedVoiceMap() const
-{
-    if (!m_recordedVoice)
-        return {};
-    QVariantList waveform;
-    for (int level : m_recordedVoice->waveform)
-        waveform.push_back(level);
-    return {{QStringLiteral("id"), m_recordedVoice->id},
-            {QStringLiteral("path"), m_recordedVoice->path},
-            {QStringLiteral("durationMs"), qint64(m_recordedVoice->duration.count())},
-            {QStringLiteral("waveform"), waveform}};
-}
-
-QVariantMap ChatComposerController::uploadProgressMap() const
-{
-    QVariantMap map;
-    for (auto it = m_uploadProgress.begin(); it != m_uploadProgress.end(); ++it)
-        map.insert(it.key(), it.value());
-    return map;
 }
 
 bool ChatComposerController::waveformLive() const

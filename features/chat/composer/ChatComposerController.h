@@ -5,6 +5,7 @@
 #include "features/chat/composer/ComposerAttachment.h"
 #include "features/chat/composer/ComposerTextRules.h"
 #include "features/chat/composer/ComposerUsage.h"
+#include "features/chat/composer/ComposerValues.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/files/models/RecordedVoiceNote.h"
@@ -14,7 +15,6 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -50,18 +50,18 @@ class ChatComposerController : public QObject
     Q_PROPERTY(bool hasMentionQuery READ hasMentionQuery NOTIFY mentionQueryChanged)
     Q_PROPERTY(QString mentionQuery READ mentionQueryText NOTIFY mentionQueryChanged)
     Q_PROPERTY(bool mentionListShown READ mentionListShown NOTIFY mentionNavChanged)
-    Q_PROPERTY(QVariantMap replyTo READ replyToMap NOTIFY replyToChanged)
-    Q_PROPERTY(QVariantMap editing READ editingMap NOTIFY editingChanged)
-    Q_PROPERTY(QVariantMap linkPreview READ linkPreviewMap NOTIFY linkPreviewChanged)
+    Q_PROPERTY(pellum::chatui::ComposerEventRef replyTo READ replyToValue NOTIFY replyToChanged)
+    Q_PROPERTY(pellum::chatui::ComposerEventRef editing READ editingValue NOTIFY editingChanged)
+    Q_PROPERTY(pellum::chatui::ComposerLinkCard linkPreview READ linkPreviewValue NOTIFY linkPreviewChanged)
     Q_PROPERTY(QVariantList attachments READ attachmentsList NOTIFY attachmentsChanged)
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
     Q_PROPERTY(bool voiceActive READ voiceActive NOTIFY voiceChanged)
-    Q_PROPERTY(QVariantMap recordedVoice READ recordedVoiceMap NOTIFY voiceChanged)
+    Q_PROPERTY(pellum::chatui::ComposerVoiceNote recordedVoice READ recordedVoiceValue NOTIFY voiceChanged)
     Q_PROPERTY(bool hasRecorder READ hasRecorder NOTIFY voiceChanged)
     Q_PROPERTY(bool waveformLive READ waveformLive NOTIFY recordingChanged)
     Q_PROPERTY(int recordingLevel READ recordingLevel NOTIFY recordingChanged)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
-    Q_PROPERTY(QVariantMap uploadProgress READ uploadProgressMap NOTIFY uploadProgressChanged)
+    Q_PROPERTY(pellum::chatui::ComposerUploadProgress uploadProgress READ uploadProgressValue NOTIFY uploadProgressChanged)
 
 public:
     //! What the controller needs beyond the chat service. Required: fetchPreview, usage,
@@ -138,12 +138,12 @@ public:
     static QStringList convertedCopies();
 
     // QML forms of the state.
-    QVariantMap replyToMap() const;
-    QVariantMap editingMap() const;
-    QVariantMap linkPreviewMap() const;
+    ComposerEventRef replyToValue() const { return ComposerEventRef::of(m_replyTo); }
+    ComposerEventRef editingValue() const { return ComposerEventRef::of(m_editing); }
+    ComposerLinkCard linkPreviewValue() const { return ComposerLinkCard::of(m_linkPreview); }
     QVariantList attachmentsList() const;
-    QVariantMap recordedVoiceMap() const;
-    QVariantMap uploadProgressMap() const;
+    ComposerVoiceNote recordedVoiceValue() const { return ComposerVoiceNote::of(m_recordedVoice); }
+    ComposerUploadProgress uploadProgressValue() const { return {m_uploadProgress}; }
     bool waveformLive() const;
     int recordingLevel() const;
     int recordingSeconds() const;

@@ -25,12 +25,6 @@ ChatComposerHost::Environment& composerHostEnvironment()
     return environment;
 }
 
-const char* toneName(ComposerButtonTone tone)
-{
-    static const char* const names[] = {"surface", "chatPrimary", "themePrimary", "tertiary"};
-    return names[int(tone)];
-}
-
 } // namespace
 
 ChatComposerHost::Environment& ChatComposerHost::Environment::current()
@@ -154,21 +148,13 @@ void ChatComposerHost::refreshRoom()
     });
 }
 
-QVariantMap ChatComposerHost::actionButton() const
+ComposerActionButton ChatComposerHost::actionButton() const
 {
     if (!m_controller)
         return {};
-    const auto b = ComposerRules::actionButton(m_controller->editing() != nullptr, m_controller->downloading(),
-                                               m_controller->canSend(), m_controller->canSendNow());
-    return {{QStringLiteral("identity"), b.identity},
-            {QStringLiteral("icon"), b.icon},
-            {QStringLiteral("tooltipKey"), b.tooltipKey},
-            {QStringLiteral("tone"), QString::fromLatin1(toneName(b.tone))},
-            {QStringLiteral("action"), b.action == ComposerRules::ButtonAction::send         ? QStringLiteral("send")
-                                       : b.action == ComposerRules::ButtonAction::startVoice ? QStringLiteral("voice")
-                                                                                             : QString()},
-            {QStringLiteral("enabled"), b.enabled},
-            {QStringLiteral("busy"), b.busy}};
+    return ComposerActionButton::of(ComposerRules::actionButton(m_controller->editing() != nullptr,
+                                                                m_controller->downloading(), m_controller->canSend(),
+                                                                m_controller->canSendNow()));
 }
 
 bool ChatComposerHost::handleKey(int key, int modifiers)

@@ -28,7 +28,7 @@ class ChatComposerHost : public QObject
     Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY roomIdChanged)
     Q_PROPERTY(pellum::chatui::ChatComposerController* controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(bool writable READ writable NOTIFY roomChanged)
-    Q_PROPERTY(QVariantMap actionButton READ actionButton NOTIFY actionButtonChanged)
+    Q_PROPERTY(pellum::chatui::ComposerActionButton actionButton READ actionButton NOTIFY actionButtonChanged)
     //! The chat window around the composer (a ComposerContextSource) for the rewrite row.
     Q_PROPERTY(QObject* contextSource READ contextSource WRITE setContextSource NOTIFY contextSourceChanged)
 
@@ -57,7 +57,7 @@ public:
     void setRoomId(const QString& roomId);
     ChatComposerController* controller() const { return m_controller; }
     bool writable() const { return m_writable; }
-    QVariantMap actionButton() const;
+    ComposerActionButton actionButton() const;
     QObject* contextSource() const { return m_contextSource; }
     void setContextSource(QObject* source)
     {

@@ -10,8 +10,8 @@ RowLayout {
 
     required property ChatComposerHost host
     readonly property ChatComposerController controller: host.controller
-    readonly property bool editing: controller !== null && controller.editing.eventId !== undefined
-    readonly property var action: host.actionButton
+    readonly property bool editing: controller !== null && controller.editing.eventId !== ""
+    readonly property composerActionButton action: host.actionButton
     readonly property alias field: field
     // The chosen rewrite action, or "": while one is chosen the rewrite row stands here.
     property string aiAction: ""
@@ -78,16 +78,16 @@ RowLayout {
         objectName: "composerActionSlot"
         Layout.alignment: Qt.AlignBottom
         visible: !root.aiShown
-        identity: root.action.identity !== undefined ? root.action.identity : ""
+        identity: root.action.identity
         button: Component {
             ComposerFilledButton {
                 objectName: "composerAction_" + identity
-                identity: root.action.identity !== undefined ? root.action.identity : ""
-                icon: root.action.icon !== undefined ? root.action.icon : "send"
-                tooltip: root.action.tooltipKey !== undefined ? ChatTexts.t(root.action.tooltipKey) : ""
-                tone: root.action.tone !== undefined ? root.action.tone : "surface"
-                busy: root.action.busy === true
-                pressAction: root.action.enabled !== true ? null
+                identity: root.action.identity
+                icon: root.action.icon !== "" ? root.action.icon : "send"
+                tooltip: root.action.tooltipKey !== "" ? ChatTexts.t(root.action.tooltipKey) : ""
+                tone: root.action.tone !== "" ? root.action.tone : "surface"
+                busy: root.action.busy
+                pressAction: !root.action.enabled ? null
                     : root.action.action === "send" ? function () { root.send() }
                     : function () { root.controller.startVoiceNow() }
             }

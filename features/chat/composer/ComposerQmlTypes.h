@@ -41,4 +41,40 @@ struct ComposerAiRewriteForeign
     QML_NAMED_ELEMENT(ComposerAiRewrite)
 };
 
+// The composer's values, as QML reads them from the controller and the host.
+struct ComposerEventRefForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerEventRef)
+    QML_VALUE_TYPE(composerEventRef)
+};
+
+struct ComposerLinkCardForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerLinkCard)
+    QML_VALUE_TYPE(composerLinkCard)
+};
+
+struct ComposerVoiceNoteForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerVoiceNote)
+    QML_VALUE_TYPE(composerVoiceNote)
+};
+
+struct ComposerUploadProgressForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerUploadProgress)
+    QML_VALUE_TYPE(composerUploadProgress)
+};
+
+struct ComposerActionButtonForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chatui::ComposerActionButton)
+    QML_VALUE_TYPE(composerActionButton)
+};
+
 } // namespace pellum::chatui

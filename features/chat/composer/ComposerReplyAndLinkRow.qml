@@ -9,12 +9,13 @@ Flickable {
     id: root
 
     required property ChatComposerController controller
-    readonly property var editingEvent: controller ? controller.editing : ({})
-    readonly property var replyEvent: controller ? controller.replyTo : ({})
-    readonly property var preview: controller ? controller.linkPreview : ({})
-    readonly property bool hasEdit: editingEvent.eventId !== undefined
-    readonly property bool hasReply: replyEvent.eventId !== undefined
-    readonly property bool hasLink: preview.url !== undefined && !hasEdit
+    // composerEventRef and composerLinkCard values; null without a controller.
+    readonly property var editingEvent: controller ? controller.editing : null
+    readonly property var replyEvent: controller ? controller.replyTo : null
+    readonly property var preview: controller ? controller.linkPreview : null
+    readonly property bool hasEdit: editingEvent !== null && editingEvent.eventId !== ""
+    readonly property bool hasReply: replyEvent !== null && replyEvent.eventId !== ""
+    readonly property bool hasLink: preview !== null && preview.url !== "" && !hasEdit
     signal jumpRequested(string eventId)
 
     objectName: "composerReplyAndLinkRow"
@@ -127,7 +128,7 @@ Flickable {
                     AppText {
                         visible: text.length > 0
                         width: parent.width
-                        text: root.preview.title !== undefined ? root.preview.title : ""
+                        text: root.preview !== null ? root.preview.title : ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         textStyle: Theme.typography.bodySmall
@@ -135,7 +136,7 @@ Flickable {
                     }
                     AppText {
                         width: parent.width
-                        text: root.preview.domain !== undefined ? root.preview.domain : ""
+                        text: root.preview !== null ? root.preview.domain : ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         textStyle: Theme.typography.labelSmall
@@ -151,7 +152,7 @@ Flickable {
                         id: linkImage
                         anchors.fill: parent
                         fillMode: Image.PreserveAspectCrop
-                        source: root.hasLink && root.preview.image !== undefined ? root.preview.image : ""
+                        source: root.hasLink ? root.preview.image : ""
                     }
                     AppIcon {
                         visible: linkImage.status !== Image.Ready
@@ -173,7 +174,7 @@ Flickable {
 
     Component {
         id: textReply
-        TextMessageForReply { text: root.replyEvent.text !== undefined ? root.replyEvent.text : "" }
+        TextMessageForReply { text: root.hasReply ? root.replyEvent.text : "" }
     }
     Component {
         id: encryptedReply

@@ -9,7 +9,7 @@ RowLayout {
     id: root
 
     required property ChatComposerController controller
-    readonly property bool reviewing: controller.recordedVoice.id !== undefined
+    readonly property bool reviewing: controller.recordedVoice.id !== ""
 
     spacing: ComposerMetrics.margin
 

@@ -1,5 +1,7 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 
+#include "core/errors/Errors.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -117,10 +119,8 @@ QString failureText(const std::exception_ptr& error)
             std::rethrow_exception(error);
     } catch (const ProviderException& e) {
         return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return QString::fromStdString(errorText(error));
     }
     return QStringLiteral("no error");
 }

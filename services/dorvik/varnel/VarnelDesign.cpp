@@ -2,6 +2,7 @@
 // restart of a conversation grown large, the helper's own tools and the cards of what it
 // shows, and the organise tool that starts it all.
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "core/errors/Errors.h"
 #include "services/dorvik/varnel/VarnelDesign_p.h"
 
 #include "core/async/Async.h"
@@ -24,17 +25,6 @@ namespace pellum::dorvik::varnel {
 
 Q_LOGGING_CATEGORY(lcVarnelDesign, "pellum.varnel.design")
 
-
-static QString designErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 static QString quotedWords(const QStringList& words)
 {
@@ -768,7 +758,7 @@ Future<VarnelNext> VarnelDesigner::designWords(VarnelDesignPtr design, QString t
 
 VarnelDone VarnelDesigner::designFailed(std::exception_ptr error, const VarnelDesignPtr& design)
 {
-    qCCritical(lcVarnelDesign) << "VARNEL: design helper failed" << designErrorText(error);
+    qCCritical(lcVarnelDesign) << "VARNEL: design helper failed" << QString::fromStdString(errorText(error));
     const VarnelRunPtr run = m_controller.runState().run;
     if (run && run->stopped) {
         m_designRun.reset();
@@ -782,7 +772,7 @@ VarnelDone VarnelDesigner::designFailed(std::exception_ptr error, const VarnelDe
     } catch (const VarnelStepTimeout& timeout) {
         return VarnelDone{std::string(timeout.what()) + " " + dstd(designLeft(design)) + resume, {}};
     } catch (...) {
-        return VarnelDone{"Organising stopped because a step failed (" + dstd(designErrorText(error)) + "). "
+        return VarnelDone{"Organising stopped because a step failed (" + errorText(error) + "). "
                               + dstd(designLeft(design)) + " Tell the user plainly and offer to try again." + resume,
                           {}};
     }

@@ -2,6 +2,7 @@
 // creating its collections, the analytics of it, the brief a design starts from and the
 // workspace's business note.
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "core/errors/Errors.h"
 #include "services/dorvik/varnel/VarnelDesign_p.h"
 
 #include "core/async/Async.h"
@@ -326,13 +327,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
         p["method"] = "ai_plan";
         p["error_type"] = AiAnalytics::errorClass(error);
         track("collection_create_failed", p);
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            plan->error = QString::fromUtf8(e.what());
-        } catch (...) {
-            plan->error = QStringLiteral("unknown error");
-        }
+        plan->error = QString::fromStdString(errorText(error));
         plan->status = CollectionPlanStatus::failed;
         showProgress(std::nullopt);
         co_return std::nullopt;

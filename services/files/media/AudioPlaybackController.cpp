@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/FileService.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 AudioPlaybackController::AudioPlaybackController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
@@ -93,7 +92,7 @@ Future<void> AudioPlaybackController::play(QString id, QString source, bool isLo
     }
     if (!failure)
         co_return;
-    AppLogger::error("Audio playback failed", failure);
+    qCCritical(lcFiles).noquote() << logging::text("Audio playback failed", failure);
     // A failure of a request that a newer one replaced must not end the newer one.
     if (generation == m_playGeneration) {
         publish(PlaybackState::error);

@@ -1,8 +1,9 @@
 #include "services/files/media/AudioRecordingController.h"
 
 #include "core/async/Clock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/permissions/PermissionService.h"
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 namespace {
 
@@ -89,12 +88,12 @@ Future<void> AudioRecordingController::init()
     std::exception_ptr failure;
     try {
         if (!co_await granted)
-            AppLogger::warning("Microphone permission not granted");
+            qCWarning(lcFiles).noquote() << logging::text("Microphone permission not granted");
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        AppLogger::error("AudioRecordingController init failed", failure);
+        qCCritical(lcFiles).noquote() << logging::text("AudioRecordingController init failed", failure);
 }
 
 Future<void> AudioRecordingController::startRecording()
@@ -134,7 +133,7 @@ Future<void> AudioRecordingController::startRecording()
     }
     m_starting = false;
     if (code != 0) {
-        AppLogger::error("Native recorder failed to start");
+        qCCritical(lcFiles).noquote() << logging::text("Native recorder failed to start");
         publish(RecordingState{});
         throw RecoverableError("Recording failed to start");
     }
@@ -240,7 +239,7 @@ Future<void> AudioRecordingController::cancelRecording()
         failure = std::current_exception();
     }
     if (failure)
-        AppLogger::error("cancelRecording failed", failure);
+        qCCritical(lcFiles).noquote() << logging::text("cancelRecording failed", failure);
     publish(RecordingState{});
 }
 

@@ -1,6 +1,7 @@
 #include "services/files/media/MediaStreamProxy.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtNetwork/QHostAddress>
@@ -12,8 +13,6 @@
 #include <QtNetwork/QTcpSocket>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 namespace {
 
@@ -129,7 +128,7 @@ private:
             old->abort();
             old->deleteLater();
             if (redirects >= kMaxRedirects || !isWebAddress(next)) {
-                AppLogger::log("MEDIA STREAM: a redirect was refused");
+                qCInfo(lcFiles).noquote() << logging::text("a redirect was refused");
                 answer(502);
                 return;
             }
@@ -173,7 +172,7 @@ private:
             return;
         if (!m_relaying) {
             // No answer at all from the media server.
-            AppLogger::log("MEDIA STREAM: the media server could not be reached");
+            qCInfo(lcFiles).noquote() << logging::text("the media server could not be reached");
             answer(502);
             return;
         }
@@ -234,7 +233,7 @@ bool MediaStreamProxy::listen()
         return true;
     m_server = std::make_unique<QTcpServer>();
     if (!m_server->listen(QHostAddress::LocalHost, 0)) {
-        AppLogger::log("MEDIA STREAM: no loopback port could be opened");
+        qCInfo(lcFiles).noquote() << logging::text("no loopback port could be opened");
         m_server.reset();
         return false;
     }

@@ -1,7 +1,8 @@
 #include "services/files/models/MatrixFile.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
@@ -23,8 +24,6 @@
 #include <cmath>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 namespace {
 
@@ -397,7 +396,7 @@ Future<bool> MatrixFile::download(const ChatMediaAccess& access, Progress onProg
     try {
         ready = co_await filling;
     } catch (...) {
-        AppLogger::error("MATRIX FILE: Download of " + label().toStdString() + " failed", std::current_exception());
+        qCCritical(lcFiles).noquote() << logging::text("Download of " + label().toStdString() + " failed", std::current_exception());
         QFile::remove(transfer.cachePath);
         ready = false;
     }
@@ -473,7 +472,7 @@ Future<bool> MatrixFile::fetch(const ChatMediaAccess& access, Transfer transfer,
         bool lengthStated = false;
         const qint64 stated = response.header("Content-Length").toLongLong(&lengthStated);
         m_refusedSize = lengthStated && stated > sink->received ? stated : sink->received;
-        AppLogger::warning("MATRIX FILE: Download of " + label().toStdString() + " stopped past "
+        qCWarning(lcFiles).noquote() << logging::text("Download of " + label().toStdString() + " stopped past "
                            + std::to_string(*maxBytes) + " bytes");
         co_return false;
     }
@@ -481,7 +480,7 @@ Future<bool> MatrixFile::fetch(const ChatMediaAccess& access, Transfer transfer,
         throw RecoverableError("MATRIX FILE: " + response.networkError.toStdString());
     if (response.status != 200) {
         sink->discard();
-        AppLogger::warning("MATRIX FILE: Download of " + label().toStdString() + " failed with HTTP "
+        qCWarning(lcFiles).noquote() << logging::text("Download of " + label().toStdString() + " failed with HTTP "
                            + std::to_string(response.status));
         co_return false;
     }

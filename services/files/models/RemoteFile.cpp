@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -351,7 +352,7 @@ Future<bool> RemoteFile::download()
         localFile = local;
         co_return true;
     } catch (...) {
-        config::AppLogger::debug("RemoteFile: Failed to download \"" + name.toStdString() + "\": "
+        qCDebug(lcFiles).noquote() << logging::text("Failed to download \"" + name.toStdString() + "\": "
                                  + errorText(std::current_exception()) + "\n");
         co_return false;
     }
@@ -369,7 +370,7 @@ Future<bool> RemoteFile::deleteRemote() const
         co_await removed;
         co_return true;
     } catch (...) {
-        config::AppLogger::debug("RemoteFile: Failed to delete \"" + name.toStdString() + "\" from remote: "
+        qCDebug(lcFiles).noquote() << logging::text("Failed to delete \"" + name.toStdString() + "\" from remote: "
                                  + errorText(std::current_exception()) + "\n");
         co_return false;
     }

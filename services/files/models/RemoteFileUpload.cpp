@@ -1,8 +1,9 @@
 // The upload of a storage file through the persistent queue.
 #include "services/files/models/RemoteFile.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/models/AppFile.h"
 
@@ -73,7 +74,7 @@ Future<bool> RemoteFile::upload()
         error = std::current_exception();
     }
     if (error) {
-        config::AppLogger::debug("RemoteFile: Failed to upload \"" + name.toStdString() + "\": " + errorText(error) + "\n");
+        qCDebug(lcFiles).noquote() << logging::text("Failed to upload \"" + name.toStdString() + "\": " + errorText(error) + "\n");
         uploadFailure = FileRepository::describeUploadFailure(error);
     }
     isUploading = false;

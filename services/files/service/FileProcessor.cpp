@@ -1,6 +1,7 @@
 #include "services/files/service/FileProcessor.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/paths/FilePaths.h"
 
@@ -11,8 +12,6 @@
 #include <QtCore/QTemporaryDir>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 namespace {
 
@@ -76,7 +75,7 @@ FileProcessor& FileProcessor::instance()
 
 Future<void> FileProcessor::onInitialize()
 {
-    AppLogger::log("FileProcessor: Initialized");
+    qCInfo(lcFiles).noquote() << logging::text("Initialized");
     co_return;
 }
 
@@ -113,7 +112,7 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
     const QString extension = newExtension(kind);
     const QString output = withoutExtension(row.localPath) + QStringLiteral(".tmp") + extension;
     const std::string label = "\"" + row.fileName.toStdString() + "\"";
-    AppLogger::log("FileProcessor: Processing " + label + "...");
+    qCInfo(lcFiles).noquote() << logging::text("Processing " + label + "...");
     QElapsedTimer stopwatch;
     stopwatch.start();
     if (kind == MediaKind::video) {
@@ -125,7 +124,7 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
             thumbFailure = std::current_exception();
         }
         if (thumbFailure)
-            AppLogger::error("FileProcessor: Thumbnail extraction failed", thumbFailure);
+            qCCritical(lcFiles).noquote() << logging::text("Thumbnail extraction failed", thumbFailure);
     }
     Future<int> compressing = compress(kind, row.localPath, output);
     int code = -1;
@@ -136,27 +135,27 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
         failure = std::current_exception();
     }
     if (failure) {
-        AppLogger::error("FileProcessor: Compression failed", failure);
+        qCCritical(lcFiles).noquote() << logging::text("Compression failed", failure);
         co_return row;
     }
     const qint64 elapsed = stopwatch.elapsed();
     if (code != 0 || !QFileInfo(output).isFile()) {
-        AppLogger::error("FileProcessor: Native processing failed");
+        qCCritical(lcFiles).noquote() << logging::text("Native processing failed");
         co_return row;
     }
     const qint64 outputSize = QFileInfo(output).size();
     if (outputSize == 0) {
         // Left for the uploader's staging clean-up.
-        AppLogger::error("FileProcessor: Native processing produced an empty file");
+        qCCritical(lcFiles).noquote() << logging::text("Native processing produced an empty file");
         co_return row;
     }
     if (outputSize >= inputSize) {
-        AppLogger::log("FileProcessor: Processed file is larger than original. Discarding.");
+        qCInfo(lcFiles).noquote() << logging::text("Processed file is larger than original. Discarding.");
         QFile::remove(output);
         co_return row;
     }
     const double saving = 100.0 - double(outputSize) / double(inputSize) * 100.0;
-    AppLogger::log("FileProcessor: Processed " + label + " in " + std::to_string(elapsed) + "ms (-"
+    qCInfo(lcFiles).noquote() << logging::text("Processed " + label + " in " + std::to_string(elapsed) + "ms (-"
                    + QString::number(saving, 'f', 1).toStdString() + "%)");
     row.fileName = QFileInfo(withoutExtension(row.fileName)).fileName() + extension;
     row.localPath = output;
@@ -175,7 +174,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
         // In the private root, never the shared system folder.
         folder = std::make_unique<QTemporaryDir>(paths.temporaryRoot() + QStringLiteral("/varnel_resize-XXXXXX"));
     } catch (...) {
-        AppLogger::error("FileProcessor: Image resize failed", std::current_exception());
+        qCCritical(lcFiles).noquote() << logging::text("Image resize failed", std::current_exception());
         folder.reset();
     }
     if (!folder || !folder->isValid())
@@ -184,7 +183,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
     const QString output = folder->filePath(QStringLiteral("output.jpg"));
     QFile in(input);
     if (!in.open(QIODevice::WriteOnly) || in.write(bytes) != bytes.size()) {
-        AppLogger::error("FileProcessor: Image resize failed", "cannot write " + input.toStdString());
+        qCCritical(lcFiles).noquote() << logging::text("Image resize failed", "cannot write " + input.toStdString());
         co_return std::nullopt;
     }
     in.close();
@@ -204,7 +203,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
         failure = std::current_exception();
     }
     if (failure)
-        AppLogger::error("FileProcessor: Image resize failed", failure);
+        qCCritical(lcFiles).noquote() << logging::text("Image resize failed", failure);
     folder->remove();
     co_return answer;
 }

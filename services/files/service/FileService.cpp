@@ -1,9 +1,10 @@
 #include "services/files/service/FileService.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/network/NetworkUtils.h"
 #include "services/files/data/repository/UploadQueueDriver.h"
 #include "services/files/service/ChatMediaDownloads.h"
@@ -96,7 +97,7 @@ Future<void> FileService::onInitialize()
                                           m_dependencies.network, [this](bool connected) {
                                               if (!connected)
                                                   return;
-                                              config::AppLogger::info("FILE SERVICE: Connection restored, draining upload queue");
+                                              qCInfo(lcFiles).noquote() << logging::text("Connection restored, draining upload queue");
                                               drain();
                                           });
     }

@@ -1,14 +1,14 @@
 #include "services/organisation/service/LogoFiles.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
-#include "services/supabase/StorageClient.h"
-#include "services/supabase/SupabaseClient.h"
-#include "services/supabase/SupabaseService.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
+#include "services/files/data/repository/RemoteFileRepository.h"
+#include "services/files/paths/PathLocation.h"
+#include "services/files/service/FileCopy.h"
 #include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUuid>
@@ -58,10 +58,8 @@ ImageFile LogoFiles::convertToPng(const ImageFile& image) const
 
 QString LogoFiles::localPath(const QString& bucket, const QString& pathInBucket) const
 {
-    QString path = QDir(m_storageRoot).filePath(QStringLiteral("storage/") + bucket);
-    for (const QString& segment : pathInBucket.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        path = QDir(path).filePath(segment);
-    return path;
+    const QString root = m_storageRoot;
+    return files::StoragePaths([root] { return root; }).bucket(bucket).file(pathInBucket);
 }
 
 bool LogoFiles::move(const QString& from, const QString& to)
@@ -69,12 +67,11 @@ bool LogoFiles::move(const QString& from, const QString& to)
     if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
         return true;
     QDir().mkpath(QFileInfo(to).absolutePath());
-    if (QFile::rename(from, to))
-        return true;
-    // Across file systems a rename fails: copy, then drop the source.
-    if (!QFile::copy(from, to))
+    try {
+        files::moveFile(from, to);
+    } catch (const RecoverableError&) {
         return false;
-    QFile::remove(from);
+    }
     return true;
 }
 
@@ -83,22 +80,13 @@ Future<bool> LogoFiles::upload(files::RemoteFile& file) const
     if (file.uploaded)
         co_return true;
     const QString source = file.localFile.value_or(localPath(file.bucket, file.path));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        config::AppLogger::log("LogoFiles: cannot read " + source.toStdString() + " for upload");
-        co_return false;
-    }
-    const QByteArray bytes = in.readAll();
     try {
-        supabase::SupabaseService& backend = user::AccountsEnvironment::current().backend();
-        Future<void> started = backend.initialize();
-        co_await started;
-        const supabase::StorageBucket bucket = backend.client().storage().from(file.bucket.toStdString());
-        Future<std::string> stored =
-            bucket.upload(file.path.toStdString(), bytes, file.mimeType.value_or(QStringLiteral("image/png")).toStdString(), true);
+        Future<QString> stored = files::RemoteFileRepository::uploadThrough(
+            user::AccountsEnvironment::current().backend(), file.bucket, source, file.path,
+            file.mimeType.value_or(QStringLiteral("image/png")));
         co_await stored;
     } catch (...) {
-        config::AppLogger::error("LogoFiles: upload of " + file.path.toStdString() + " failed", std::current_exception());
+        qCCritical(lcFiles).noquote() << logging::text("upload of " + file.path.toStdString() + " failed", std::current_exception());
         co_return false;
     }
     file.uploaded = true;

@@ -37,8 +37,8 @@ public:
     ImageFile convertToPng(const ImageFile& image) const;
     //! Where the bucket file \a pathInBucket is kept on this device.
     QString localPath(const QString& bucket, const QString& pathInBucket) const;
-    //! Renames \a from to \a to (creating its folder), copying when renaming fails.
-    //! Nothing happens when both are the same. False when the file could not be moved.
+    //! Moves \a from to \a to (creating its folder; see files::moveFile). Nothing
+    //! happens when both are the same. False when the file could not be moved.
     static bool move(const QString& from, const QString& to);
     //! Stores the file's local copy in its bucket; true when stored (then marked
     //! uploaded), false on any failure, which is logged. Never fails.

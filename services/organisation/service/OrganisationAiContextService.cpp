@@ -1,7 +1,8 @@
 #include "services/organisation/service/OrganisationAiContextService.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/TextFormat.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
@@ -54,7 +55,7 @@ Future<std::optional<QString>> OrganisationAiContextService::load(QString organi
         failure = std::current_exception();
     }
     if (failure) {
-        config::AppLogger::warning("ORGANISATION AI CONTEXT: reading " + organisationUid.toStdString() + " failed: "
+        qCWarning(lcOrganisation).noquote() << logging::text("reading " + organisationUid.toStdString() + " failed: "
                                    + errorText(failure));
         const auto it = m_cache.find(organisationUid);
         co_return it == m_cache.end() ? std::nullopt : it->second;

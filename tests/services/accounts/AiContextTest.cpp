@@ -120,10 +120,7 @@ TEST_F(AiContextTest, FailedLoadAnswersNoneAndIsNotCached)
     m_server->setOffline(true);
     EXPECT_EQ(await(notes().load(kOrg)), std::nullopt);
     m_server->setOffline(false);
-    bool warned = false;
-    for (const QString& line : log.lines())
-        warned = warned || line.contains(QStringLiteral("ORGANISATION AI CONTEXT: reading org-a failed: "));
-    EXPECT_TRUE(warned);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.organisation"), QStringLiteral("reading org-a failed: ")), 1);
     EXPECT_EQ(await(notes().load(kOrg)), QStringLiteral("Sells tea"));
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 QStringList repairWarnings(const pellum::test::LogCapture& logs)
 {
-    return logs.lines().filter("DORVIK: repaired request history");
+    return logs.lines().filter("repaired request history (");
 }
 
 MessagePtr reasoningOnly()

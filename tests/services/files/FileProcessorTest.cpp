@@ -78,7 +78,7 @@ TEST_F(FileProcessorTest, ASmallerResultReplacesTheFileUnderItsNewName)
     EXPECT_EQ(output.mimeType, QStringLiteral("image/png"));
     const QStringList lines = log.lines();
     const auto processed = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
-        return l.contains(QStringLiteral("FileProcessor: Processed \"Holiday.PNG\" in "));
+        return l.startsWith(QStringLiteral("Processed \"Holiday.PNG\" in "));
     });
     ASSERT_NE(processed, lines.end());
     EXPECT_TRUE(processed->endsWith(QStringLiteral("ms (-60.0%)"))) << processed->toStdString();

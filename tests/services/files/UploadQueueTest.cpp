@@ -315,7 +315,7 @@ TEST_F(UploadQueueTest, RowsLeftMidUploadArePendingAgainAtStart)
     EXPECT_TRUE(await(FileRepository::instance().sync()));
     EXPECT_EQ(stored(file.path)->status, UploadStatus::synced);
     EXPECT_FALSE(await(FileRepository::instance().sync()));
-    EXPECT_EQ(log.count(QStringLiteral("FileRepository: Processing 1 uploads")), 1);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.files"), QStringLiteral("Processing 1 uploads")), 1);
 }
 
 TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)

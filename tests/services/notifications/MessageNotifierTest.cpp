@@ -245,7 +245,7 @@ TEST_F(MessageNotifierTest, FailedJobIsLoggedAndTheQueueGoesOn)
     ASSERT_EQ(center.shown.size(), 1u);
     EXPECT_EQ(center.shown[0].thread, "!b:x");
     EXPECT_FALSE(notifier->trackedRooms().count("!a:x"));
-    EXPECT_FALSE(log.lines().filter("MESSAGE NOTIFIER: Handling update failed").isEmpty());
+    EXPECT_GE(log.countIn(QStringLiteral("services.notifications"), QStringLiteral("Handling update failed")), 1);
 }
 
 TEST_F(MessageNotifierTest, RoomsUpdatedTable)
@@ -340,7 +340,7 @@ TEST_F(MessageNotifierTest, ChatThatDoesNotStartLeavesTheNotifierIdle)
     EXPECT_TRUE(notifier->isInitialized());
     EXPECT_TRUE(chat.signedInCallbacks.empty());
     EXPECT_TRUE(chat.incoming.empty());
-    EXPECT_FALSE(log.lines().filter("MESSAGE NOTIFIER: Chat did not start").isEmpty());
+    EXPECT_GE(log.countIn(QStringLiteral("services.notifications"), QStringLiteral("Chat did not start")), 1);
 }
 
 TEST_F(MessageNotifierTest, WipeUnregistersAndClearsEveryRoom)

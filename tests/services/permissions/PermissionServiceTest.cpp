@@ -1,10 +1,10 @@
 #include "bridge/host/testing/FakeHost.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/errors/Errors.h"
 #include "services/permissions/MicrophonePermissionException.h"
 #include "services/permissions/PermissionAnalytics.h"
 #include "services/permissions/PermissionService.h"
 #include "tests/support/AsyncTestUtils.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -177,8 +177,11 @@ TEST_F(PermissionServiceTest, AFailedAskOnceClearsThePendingRequestAndPassesTheE
 TEST_F(PermissionServiceTest, StartupPermissionsAskContactsEvenWhenNotificationsFail)
 {
     int captured = 0;
-    pellum::ErrorReporting::setHandler([&](const std::exception_ptr&, const std::string&) { ++captured; });
-    pellum::test::LogCapture log;
+    std::string capturedText;
+    pellum::ErrorReporting::setHandler([&](const std::exception_ptr& error, const std::string&) {
+        ++captured;
+        capturedText = pellum::errorText(error);
+    });
     host.fail(kNotificationStatus, QStringLiteral("channel-error"), QStringLiteral("gone"), std::nullopt);
     host.succeed(kContactsStatus, PermissionStatus::unauthorised);
     host.succeed(kContactsAsk, PermissionStatus::authorised);
@@ -187,10 +190,7 @@ TEST_F(PermissionServiceTest, StartupPermissionsAskContactsEvenWhenNotifications
     EXPECT_FALSE(result.notification.has_value());
     EXPECT_EQ(result.contacts, PermissionStatus::authorised);
     EXPECT_EQ(captured, 1);
-    bool logged = false;
-    for (const QString& line : log.lines())
-        logged = logged || line.contains(QStringLiteral("PermissionService: notification permission request failed"));
-    EXPECT_TRUE(logged);
+    EXPECT_NE(capturedText.find("gone"), std::string::npos) << capturedText;
     ASSERT_EQ(analytics->events.size(), 1u);
     EXPECT_EQ(analytics->events[0].second.value(QStringLiteral("surface")), QStringLiteral("onboarding"));
 }

@@ -1,9 +1,10 @@
 #include "services/files/data/repository/FileRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/data/repository/UploadQueueDriver.h"
@@ -17,8 +18,6 @@
 #include <algorithm>
 
 namespace pellum::files {
-
-using config::AppLogger;
 
 namespace {
 
@@ -98,7 +97,7 @@ Future<void> FileRepository::onInitialize()
     // would pick up again.
     Future<int> resumed = LocalFileRepository::instance().resumeInterrupted();
     if (const int count = co_await resumed; count > 0)
-        AppLogger::log("FileRepository: " + std::to_string(count) + " interrupted uploads are pending again");
+        qCInfo(lcFiles).noquote() << logging::text(std::to_string(count) + " interrupted uploads are pending again");
 }
 
 Future<void> FileRepository::onWipe()
@@ -205,7 +204,7 @@ Future<std::optional<UploadQueue>> FileRepository::transfer(UploadQueue row, std
             sent << *attempt->sentThumbnail;
         Future<void> removed = deleteQuietly(row.bucket, sent);
         co_await removed;
-        AppLogger::log("FileRepository: Upload of " + quoted(row.fileName) + " was cancelled; removed what it sent");
+        qCInfo(lcFiles).noquote() << logging::text("Upload of " + quoted(row.fileName) + " was cancelled; removed what it sent");
         co_return std::nullopt;
     }
     UploadQueue moved = staging::moveToUploadDir(row, attempt->stagedPath);
@@ -215,7 +214,7 @@ Future<std::optional<UploadQueue>> FileRepository::transfer(UploadQueue row, std
     Future<void> stored = local.updateFile(moved);
     co_await stored;
     m_failures.remove(moved.id);
-    AppLogger::log("FileRepository: Synced " + quoted(moved.fileName));
+    qCInfo(lcFiles).noquote() << logging::text("Synced " + quoted(moved.fileName));
     co_return moved;
 }
 
@@ -235,7 +234,7 @@ Future<std::optional<UploadQueue>> FileRepository::recover(UploadQueue row, std:
     }
     if (current->status == UploadStatus::synced)
         co_return current;
-    AppLogger::error("FileRepository: Upload failed for " + quoted(row.fileName), error);
+    qCCritical(lcFiles).noquote() << logging::text("Upload failed for " + quoted(row.fileName), error);
     m_failures.insert(row.id, describeUploadFailure(error));
     UploadQueue failed = withStatus(*current, UploadStatus::failed);
     failed.retryCount += 1;
@@ -254,7 +253,7 @@ Future<void> FileRepository::deleteQuietly(QString bucket, QStringList paths)
         error = std::current_exception();
     }
     if (error)
-        AppLogger::log("FileRepository: Could not delete " + paths.join(QStringLiteral(", ")).toStdString() + ": "
+        qCInfo(lcFiles).noquote() << logging::text("Could not delete " + paths.join(QStringLiteral(", ")).toStdString() + ": "
                        + errorText(error));
 }
 
@@ -283,7 +282,7 @@ Future<bool> FileRepository::runQueue()
         co_return false;
     // Plain uploads first: they need no turn of the one-at-a-time processor.
     std::stable_partition(rows.begin(), rows.end(), [](const UploadQueue& r) { return !FileProcessor::needsProcessing(r); });
-    AppLogger::log("FileRepository: Processing " + std::to_string(rows.size()) + " uploads");
+    qCInfo(lcFiles).noquote() << logging::text("Processing " + std::to_string(rows.size()) + " uploads");
     std::vector<Future<std::optional<UploadQueue>>> uploads;
     for (const UploadQueue& row : rows)
         uploads.push_back(uploadSingleFile(row));

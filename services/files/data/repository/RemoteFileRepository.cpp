@@ -1,8 +1,9 @@
 #include "services/files/data/repository/RemoteFileRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
@@ -72,7 +73,14 @@ supabase::SupabaseService& RemoteFileRepository::backend()
 Future<QString> RemoteFileRepository::uploadFile(QString bucket, QString localPath, QString objectPath,
                                                  std::optional<QString> contentType, Progress progress)
 {
-    supabase::SupabaseService& service = backend();
+    return uploadThrough(backend(), std::move(bucket), std::move(localPath), std::move(objectPath),
+                         std::move(contentType), std::move(progress));
+}
+
+Future<QString> RemoteFileRepository::uploadThrough(supabase::SupabaseService& service, QString bucket,
+                                                    QString localPath, QString objectPath,
+                                                    std::optional<QString> contentType, Progress progress)
+{
     Future<void> started = service.initialize();
     co_await started;
     const qint64 length = QFileInfo(localPath).size();
@@ -94,7 +102,7 @@ Future<QString> RemoteFileRepository::uploadFile(QString bucket, QString localPa
     RemoteFile object;
     object.bucket = bucket;
     object.path = objectPath;
-    config::AppLogger::log("RemoteFileRepository: Uploaded → " + objectPath.toStdString());
+    qCInfo(lcFiles).noquote() << logging::text("Uploaded → " + objectPath.toStdString());
     co_return object.url();
 }
 

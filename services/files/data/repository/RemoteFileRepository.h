@@ -34,6 +34,10 @@ public:
     //! decides.
     Future<QString> uploadFile(QString bucket, QString localPath, QString objectPath,
                                std::optional<QString> contentType = std::nullopt, Progress progress = {});
+    //! uploadFile through the given backend client holder.
+    static Future<QString> uploadThrough(supabase::SupabaseService& backend, QString bucket, QString localPath,
+                                         QString objectPath, std::optional<QString> contentType = std::nullopt,
+                                         Progress progress = {});
     //! Removes the objects in one request.
     Future<void> deleteFiles(QString bucket, QStringList objectPaths);
     //! Streams the object into \a localPath. The bytes go to "<localPath>.part", renamed

@@ -1,7 +1,8 @@
 #include "services/files/data/repository/UploadStaging.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileProcessor.h"
 
@@ -12,8 +13,6 @@
 #include <algorithm>
 
 namespace pellum::files::staging {
-
-using config::AppLogger;
 
 namespace {
 
@@ -48,7 +47,7 @@ UploadQueue moveToUploadDir(UploadQueue row, const QString& stagedPath)
             copyOver(thumbnail, thumbTarget);
         }
     } catch (...) {
-        AppLogger::error("FileRepository: Failed to move to upload dir", std::current_exception());
+        qCCritical(lcFiles).noquote() << logging::text("Failed to move to upload dir", std::current_exception());
     }
     return row;
 }
@@ -68,7 +67,7 @@ void cleanupStaging(const QString& stagedPath, const QString& finalPath)
                 QFile::remove(folder.filePath(name));
         }
     } catch (...) {
-        AppLogger::error("FileRepository: Staging cleanup failed: " + errorText(std::current_exception()));
+        qCCritical(lcFiles).noquote() << logging::text("Staging cleanup failed: " + errorText(std::current_exception()));
     }
 }
 
@@ -88,7 +87,7 @@ void deleteStaged(const UploadQueue& row, const QString& prefix)
             continue;
         QFile file(candidate);
         if (!file.remove())
-            AppLogger::log("FileRepository: Could not delete staged \"" + candidate.toStdString()
+            qCInfo(lcFiles).noquote() << logging::text("Could not delete staged \"" + candidate.toStdString()
                            + "\": " + file.errorString().toStdString());
     }
 }

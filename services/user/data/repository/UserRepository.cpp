@@ -1,7 +1,8 @@
 #include "services/user/data/repository/UserRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/data/repository/RemoteUserRepository.h"
@@ -178,7 +179,7 @@ void UserRepository::rememberCountry(const User& profile) const
     try {
         AccountsEnvironment::current().setPreferredCountry(code);
     } catch (...) {
-        config::AppLogger::log("UserRepository: could not store preferred country " + errorText(std::current_exception()));
+        qCInfo(lcUser).noquote() << logging::text("could not store preferred country " + errorText(std::current_exception()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "services/users/data/repository/UsersRepository.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/supabase/SupabaseService.h"
 #include "services/users/service/LegacyUserService.h"
 
@@ -20,24 +21,24 @@ UsersRepository::UsersRepository(SessionUserId sessionUserId) : m_sessionUserId(
 
 Future<DeleteUserResult> UsersRepository::deleteAccount()
 {
-    config::AppLogger::log("USERS REPO: Initiating account deletion");
+    qCInfo(lcUser).noquote() << logging::text("Initiating account deletion");
     try {
         const std::optional<std::string> id = m_sessionUserId();
         if (!id || id->empty()) {
-            config::AppLogger::error("USERS REPO: No current user found");
+            qCCritical(lcUser).noquote() << logging::text("No current user found");
             co_return DeleteUserResult::notLoggedIn;
         }
         LegacyUserService legacy;
         Future<bool> owner = legacy.isSuperAdminAnyOrganisation();
         if (co_await owner) {
-            config::AppLogger::error("USERS REPO: Super Admin accounts cannot be deleted");
+            qCCritical(lcUser).noquote() << logging::text("Super Admin accounts cannot be deleted");
             co_return DeleteUserResult::isSuperAdmin;
         }
         Future<bool> deleted = m_remote.deleteUserByUid(QString::fromStdString(*id));
         co_await deleted;
         co_return DeleteUserResult::success;
     } catch (...) {
-        config::AppLogger::error("USERS REPO: Account deletion failed", std::current_exception());
+        qCCritical(lcUser).noquote() << logging::text("Account deletion failed", std::current_exception());
     }
     co_return DeleteUserResult::failure;
 }

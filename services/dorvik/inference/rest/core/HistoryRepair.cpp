@@ -1,6 +1,7 @@
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -126,7 +127,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         if (!calledIds.contains(id))
             ++orphaned;
     }
-    config::AppLogger::warning("DORVIK: repaired request history (" + std::to_string(missing)
+    qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
                                + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
                                + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
                                + " messages)");
