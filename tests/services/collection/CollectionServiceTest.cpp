@@ -10,6 +10,7 @@
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
@@ -363,6 +364,27 @@ TEST_F(CollectionServiceTest, AFillOfferIsStoredPerWorkspaceAndRemovedByNothing)
     EXPECT_FALSE(await(service().readFillOffer("other")).has_value());
     await(service().writeFillOffer(m_org, std::nullopt));
     EXPECT_FALSE(await(service().readFillOffer(m_org)).has_value());
+}
+
+TEST_F(CollectionServiceTest, AStoredFillOfferComesBackAfterARestartOverTheSameStore)
+{
+    QJsonObject offer;
+    offer.insert("fresh", QJsonArray{"c1"});
+    offer.insert("fields", QJsonObject{{"c2", QJsonArray{"f1", "f2"}}});
+    offer.insert("options", QJsonObject{});
+    await(service().writeFillOffer(m_org, offer));
+    service().reset();
+    restartRepository();
+    startService();
+    EXPECT_EQ(await(service().readFillOffer(m_org)), std::optional<QJsonObject>(offer));
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_datas WHERE key LIKE 'fill_offer:%'").toInt(), 1);
+    // Taken back before another restart, it stays gone.
+    await(service().writeFillOffer(m_org, std::nullopt));
+    service().reset();
+    restartRepository();
+    startService();
+    EXPECT_FALSE(await(service().readFillOffer(m_org)).has_value());
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_datas WHERE key LIKE 'fill_offer:%'").toInt(), 0);
 }
 
 TEST_F(CollectionServiceTest, SavingARecordStampsItsCreatorCallsTheListenersAndPushesIt)

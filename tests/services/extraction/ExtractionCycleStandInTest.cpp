@@ -13,10 +13,13 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/models/AiCommitPayload.h"
 #include "services/extraction/models/ContactStaging.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/models/ExtractionUpdateFilter.h"
+#include "services/extraction/runner/ExtractionFill.h"
+#include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
 #include "services/extraction/runner/MediaExpander.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
@@ -28,11 +31,19 @@
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <regex>
 #include <set>
 
 namespace pellum::test {
@@ -80,18 +91,25 @@ protected:
         LeaseCallsTest::SetUp();
         if (HasFatalFailure())
             return;
-        model::ModelOptions options;
-        options.port = 0;
-        options.demo = false;
-        m_model = std::make_unique<model::ModelServer>(options);
-        m_model->start();
+        if (inChild()) {
+            // The parent's model stand-in answers; the parent holds the collection on the backend.
+            m_modelUrl = qEnvironmentVariable("PELLUM_EXTRACTION_CHILD_MODEL").toStdString();
+        } else {
+            model::ModelOptions options;
+            options.port = 0;
+            options.demo = false;
+            m_model = std::make_unique<model::ModelServer>(options);
+            m_model->start();
+            m_modelUrl = m_model->url();
+        }
         m_connection = connection()();
         m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [this] { return m_org; });
         m_events = std::make_unique<chat::ChatEventDataAccess>(
             *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
         m_collection = collectionOf(QStringLiteral("c1"));
         // The records' collection on the backend as well.
-        m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
+        if (!inChild())
+            m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
                        + m_org.toStdString() + "', 'OR', 'Collection c1', '', '2024-05-01T10:00:00.000000+00:00')");
     }
     void TearDown() override
@@ -111,10 +129,10 @@ protected:
         LeaseCallsTest::TearDown();
     }
 
-    //! \a count texts in \a room, a second apart, from an hour ago.
-    void messages(const QString& room, int count)
+    //! \a count texts in \a room, a second apart, after \a startMs (none: an hour ago).
+    void messages(const QString& room, int count, std::optional<std::int64_t> startMs = std::nullopt)
     {
-        const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        const std::int64_t start = startMs.value_or(QDateTime::currentMSecsSinceEpoch() - 3'600'000);
         for (int i = 1; i <= count; ++i)
             query("INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status, "
                   "received_ts) VALUES (?, ?, '@ann:x.org', ?, 'text', ?, 'sent', 1)",
@@ -183,7 +201,7 @@ protected:
         made.complete = [this](ConversationPtr conversation, std::function<void()>) {
             auto provider = std::make_shared<dorvik::OpenAiProvider>(
                 dorvik::ProviderContext{}, dorvik::LanguageModel{QStringLiteral("demo")},
-                QString::fromStdString(m_model->url()) + "/v1", QStringLiteral("sk-local"));
+                QString::fromStdString(m_modelUrl) + "/v1", QStringLiteral("sk-local"));
             dorvik::AgentLoopPorts loopPorts;
             loopPorts.provider = provider;
             auto loop = std::make_shared<dorvik::AgentLoop>(std::move(loopPorts));
@@ -396,7 +414,97 @@ protected:
 
     std::string backendText(const std::string& sql) { return m_server->scalar(sql).value_or("NULL"); }
 
+    //! The run \a uid's row as postgrest-js reads it (null when there is none).
+    nlohmann::json runRead(const QString& uid)
+    {
+        const nlohmann::json read
+            = readByPostgrestJs(*m_server, m_backend->session()->accessToken,
+                                {{{"table", "extraction_runs"}, {"eq", {{"uid", uid.toStdString()}}}}});
+        return read.size() == 1 && read[0].size() == 1 ? read[0][0] : nlohmann::json();
+    }
+    //! The room leases of the run \a uid as postgrest-js reads them.
+    nlohmann::json leasesRead(const QString& uid)
+    {
+        const nlohmann::json read
+            = readByPostgrestJs(*m_server, m_backend->session()->accessToken,
+                                {{{"table", "extraction_room_leases"}, {"eq", {{"run", uid.toStdString()}}}}});
+        return read.size() == 1 ? read[0] : nlohmann::json();
+    }
+
+    //! The fills' queue: plans over the group chats \a visible and the test's stores, launches
+    //! sessions over the first chat's runner.
+    std::unique_ptr<ExtractionFillQueue> fillQueue(std::vector<QString> visible)
+    {
+        const QString room = visible.front();
+        ExtractionFillPlanner::Ports planning;
+        planning.organisation = [this] { return std::optional<QString>(m_org); };
+        planning.visibleRooms = [visible](std::optional<bool> direct) {
+            return Future<std::vector<QString>>::ready(direct.value_or(false) ? std::vector<QString>{} : visible);
+        };
+        planning.lastRead = [this](std::vector<QString> collections, QString organisation,
+                                   std::optional<std::vector<QString>> rooms) {
+            return lastRead(std::move(collections), std::move(organisation), std::move(rooms));
+        };
+        planning.catchUpStarts = [this](ExtractionScopeResolver::CatchUpRequests requests, QString organisation,
+                                        std::optional<ExtractionStartStore> store) {
+            return ExtractionScopeResolver::catchUpStarts(stores(), std::move(requests), std::move(organisation),
+                                                          store ? std::move(*store)
+                                                                : ExtractionStartStore::agentStore(
+                                                                      [this] {
+                                                                          return std::optional<ExtractionAgent>(agent());
+                                                                      },
+                                                                      [this](ExtractionAgent saved) {
+                                                                          ++agentSaves;
+                                                                          return Future<ExtractionAgent>::ready(
+                                                                              std::move(saved));
+                                                                      }));
+        };
+        auto held = std::make_shared<ExtractionLauncher>(launcher(room));
+        planning.launchSession = [held](ExtractionFillSessionRequest request) {
+            ExtractionLauncher::Assisted assisted{request.dorvikRoomId, request.collectionInstructions,
+                                                  request.runInstructions};
+            return held->forFill(std::move(request.launch), {}, QStringLiteral("Mira Bakes"), std::move(assisted));
+        };
+        planning.now = systemWallClock();
+        auto planner = std::make_shared<const ExtractionFillPlanner>(std::move(planning));
+        ExtractionFillQueue::Ports p;
+        p.launcher = [planner](ExtractionFillRequest request) { return planAndLaunch(planner, std::move(request)); };
+        p.autoApply = [](ExtractionRunResult, ExtractionRunPtr) { return Future<ExtractionAutoStep>::ready({}); };
+        p.syncRuns = [this] { return syncRuns(); };
+        return std::make_unique<ExtractionFillQueue>(std::move(p));
+    }
+    Future<void> syncRuns()
+    {
+        Future<bool> synced = repo().sync();
+        co_await synced;
+    }
+    static Future<ExtractionFillLaunch> planAndLaunch(std::shared_ptr<const ExtractionFillPlanner> planner,
+                                                      ExtractionFillRequest request)
+    {
+        Future<ExtractionFillLaunch> launching = planner->planAndLaunch(std::move(request));
+        co_return co_await launching;
+    }
+    Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collections, QString organisation,
+                                                       std::optional<std::vector<QString>> rooms)
+    {
+        Future<ExtractionCoverageDataAccess*> ready = readyCoverage();
+        ExtractionCoverageDataAccess* coverage = co_await ready;
+        Future<std::map<QString, utils::Instant>> reading =
+            coverage->lastReadByCollection(std::move(collections), std::move(organisation), std::move(rooms));
+        co_return co_await reading;
+    }
+    //! A read of \a room into c1 from two hours ago, asked by the assistant.
+    ExtractionFillRequest fillOf(const QString& room) const
+    {
+        ExtractionFillRequest request{
+            .agent = agent(), .collections = {m_collection}, .conversationId = QStringLiteral("!assistant")};
+        request.rooms = QStringList{room};
+        request.from = utils::nowInstant() - std::chrono::hours(2);
+        return request;
+    }
+
     std::unique_ptr<model::ModelServer> m_model;
+    std::string m_modelUrl;
     std::shared_ptr<database::Connection> m_connection;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
     std::unique_ptr<chat::ChatEventDataAccess> m_events;
@@ -409,6 +517,8 @@ protected:
     std::vector<QString> launched;
     int commits = 0;
     int claims = 0;
+    //! Catch-up starts saved into the member's autopilot settings by fills.
+    int agentSaves = 0;
     int endSaves = 0;
 };
 
@@ -634,6 +744,8 @@ TEST_F(ExtractionCycleStandInTest, AClaimAfterARestartMakesTheBackendsRowTheBase
 
 TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAndACarryOnReadsOnlyWhatIsLeft)
 {
+    if (!postgrestJsReadsRun())
+        GTEST_SKIP() << "the run is read back with postgrest-js under ctest's extraction_rows_check";
     // Two long rooms, each read in two pieces (the second packed as the piece left over
     // when the first is loaded), and a short one: five chunks.
     const std::vector<QString> rooms = {QStringLiteral("!r1"), QStringLiteral("!r2"), QStringLiteral("!r3")};
@@ -645,15 +757,20 @@ TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAn
         reportOnly(*m_model, room);
         EXPECT_TRUE(await(session.runNextStep({}, {})).has_value());
         await(repo().sync());
-        const nlohmann::json progress = nlohmann::json::parse(
-            backendText("SELECT progress FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'"));
+        const nlohmann::json run = runRead(uid);
+        ASSERT_TRUE(run.is_object());
+        const nlohmann::json& progress = run["progress"];
         SCOPED_TRACE(progress.dump());
+        ASSERT_TRUE(progress.is_object());
+        for (const char* key : {"step", "total", "remaining", "planned", "next"})
+            EXPECT_TRUE(progress.contains(key)) << key;
         const std::size_t left = session.chunks().size() - session.stepIndex();
         EXPECT_EQ(progress["total"]["steps_done"], session.stepIndex()) << "this session's steps";
         EXPECT_EQ(progress["remaining"]["chunks"], left);
         EXPECT_GT(progress["step"]["messages"].get<int>(), 0);
         EXPECT_GT(progress["planned"]["messages"].get<int>(), 0);
         EXPECT_EQ(progress["next"]["messages"].get<int>() > 0, left > 0);
+        EXPECT_EQ(run["status"], left > 0 ? "running" : "done");
     };
     {
         ExtractionLaunch first = await(launcher(rooms[0]).launch(backgroundLaunch(rooms, nullptr)));
@@ -689,36 +806,229 @@ TEST_F(ExtractionCycleStandInTest, AFiveChunkRunShowsItsProgressAfterEveryStepAn
     EXPECT_EQ(roomsAsked(requests[2]), std::set<std::string>{"$r2-"});
     EXPECT_EQ(roomsAsked(requests[3]), std::set<std::string>{"$r2-"});
     EXPECT_EQ(roomsAsked(requests[4]), std::set<std::string>{"$r3-"});
-    const std::string where = " FROM extraction_runs WHERE uid = '" + uid.toStdString() + "'";
-    EXPECT_EQ(backendText("SELECT status" + where), "done");
-    EXPECT_EQ(backendText("SELECT steps_done" + where), "5") << "the run's count goes on across the drop";
+    const nlohmann::json read = readByPostgrestJs(
+        *m_server, m_backend->session()->accessToken,
+        {{{"table", "extraction_runs"}, {"eq", {{"uid", uid.toStdString()}}}},
+         {{"table", "extraction_room_leases"}, {"eq", {{"run", uid.toStdString()}}}}});
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read[0].size(), 1u);
+    EXPECT_EQ(read[0][0]["status"], "done");
+    EXPECT_EQ(read[0][0]["steps_done"], 5) << "the run's count goes on across the drop";
+    EXPECT_EQ(read[0][0]["progress"]["remaining"]["chunks"], 0);
     EXPECT_EQ(endSaves, 1) << "the run ended once";
-    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_room_leases WHERE run = '" + uid.toStdString() + "'"), "0");
+    EXPECT_EQ(read[1], nlohmann::json::array()) << "no room lease of the run is left";
 }
 
 TEST_F(ExtractionCycleStandInTest, AHandOverBetweenChunksLeavesNoRoomLeaseOfTheRun)
 {
+    if (!postgrestJsReadsRun())
+        GTEST_SKIP() << "the leases are read back with postgrest-js under ctest's extraction_rows_check";
     const QString room = QStringLiteral("!r1");
     messages(room, 550);
     ExtractionLaunch launched = await(launcher(room).launch(backgroundLaunch({room}, nullptr)));
     ASSERT_TRUE(launched.session);
-    const std::string uid = launched.session->run()->uid().toStdString();
+    const QString uid = launched.session->run()->uid();
     reportOnly(*m_model, room);
     ASSERT_TRUE(await(launched.session->runNextStep({}, {})).has_value());
     ASSERT_TRUE(launched.session->nextChunk()) << "the room's second piece is left";
     await(repo().sync());
-    const std::string leases = "SELECT count(*) FROM extraction_room_leases WHERE run = '" + uid + "'";
-    ASSERT_EQ(backendText(leases), "1") << "the room is held for the next chunk";
+    const nlohmann::json held = leasesRead(uid);
+    ASSERT_EQ(held.size(), 1u) << "the room is held for the next chunk";
+    EXPECT_EQ(held[0]["room_id"], "!r1");
 
     ExtractionSession::Drive drive;
     drive.handOverAtBoundary = [] { return true; };
     await(launched.session->runToEnd(std::move(drive)));
     await(repo().sync());
     EXPECT_TRUE(launched.session->yielded());
-    EXPECT_EQ(backendText(leases), "0");
+    EXPECT_EQ(leasesRead(uid), nlohmann::json::array());
     EXPECT_EQ(m_model->requests().size(), 1u) << "no step after the hand-over";
-    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + uid + "'"), "running")
-        << "another device carries it on";
+    EXPECT_EQ(runRead(uid)["status"], "running") << "another device carries it on";
+}
+
+TEST_F(ExtractionCycleStandInTest, ThreeFillsBegunTogetherRunInTurnAsTheAssistantsRunsAndSaveNoStartsIntoTheSettings)
+{
+    if (!postgrestJsReadsRun())
+        GTEST_SKIP() << "the runs are read back with postgrest-js under ctest's extraction_rows_check";
+    const std::vector<QString> rooms = {QStringLiteral("!r1"), QStringLiteral("!r2"), QStringLiteral("!r3")};
+    for (const QString& room : rooms) {
+        messages(room, 10);
+        reportOnly(*m_model, room);
+    }
+    std::unique_ptr<ExtractionFillQueue> fills = fillQueue(rooms);
+    std::vector<Future<ExtractionFillStart>> begun;
+    for (const QString& room : rooms)
+        begun.push_back(fills->begin(fillOf(room)));
+    std::vector<ExtractionFillStart> starts;
+    for (Future<ExtractionFillStart>& start : begun)
+        starts.push_back(await(std::move(start)));
+    ASSERT_TRUE(starts[0].fill);
+    EXPECT_EQ(starts[0].position, 0);
+    ASSERT_TRUE(starts[1].queued());
+    EXPECT_EQ(starts[1].position, 1);
+    ASSERT_TRUE(starts[2].queued());
+    EXPECT_EQ(starts[2].position, 2);
+    std::vector<ExtractionFillPtr> ran{starts[0].fill};
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const ExtractionFillStart later = await(std::move(*starts[i].queuedStart), std::chrono::seconds(120));
+        ASSERT_TRUE(later.fill);
+        ran.push_back(later.fill);
+    }
+    ASSERT_TRUE(spinUntil([&] { return ran.back()->finished(); }, std::chrono::seconds(120)));
+    await(repo().sync());
+
+    const std::vector<model::CapturedRequest> asked = m_model->requests();
+    ASSERT_EQ(asked.size(), 3u);
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        EXPECT_EQ(roomsAsked(asked[i]), std::set<std::string>{"$r" + std::to_string(i + 1) + "-"}) << "in turn";
+        EXPECT_EQ(asked[i].header("x-autopilot"), "false");
+    }
+    nlohmann::json reads = nlohmann::json::array();
+    for (const ExtractionFillPtr& fill : ran)
+        reads.push_back({{"table", "extraction_runs"}, {"eq", {{"uid", fill->run()->uid().toStdString()}}}});
+    const nlohmann::json read = readByPostgrestJs(*m_server, m_backend->session()->accessToken, reads);
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        ASSERT_EQ(read[i].size(), 1u);
+        const nlohmann::json& run = read[i][0];
+        SCOPED_TRACE(run.dump());
+        EXPECT_EQ(run["trigger_source"], "agent");
+        EXPECT_EQ(run["dorvik_room_id"], "!assistant");
+        EXPECT_EQ(run["scope"]["kind"], "read");
+        EXPECT_EQ(run["status"], "done");
+    }
+    EXPECT_EQ(agentSaves, 0) << "a read of named chats keeps its starts out of the settings";
+}
+
+//! The message ids ("$r1-7", ...) a model request carried.
+std::set<std::string> messageIdsAsked(const model::CapturedRequest& request)
+{
+    std::set<std::string> out;
+    static const std::regex id(R"(\$r[0-9]+-[0-9]+)");
+    for (auto it = std::sregex_iterator(request.rawBody.begin(), request.rawBody.end(), id);
+         it != std::sregex_iterator(); ++it)
+        out.insert(it->str());
+    return out;
+}
+
+//! The program the fill test kills: over the store in PELLUM_EXTRACTION_CHILD_DIR it reads
+//! 550 messages of "!r1" into c1 as the assistant asks, with the parent's model and
+//! backend, until it is killed.
+class ExtractionFillKilledProgram : public ExtractionCycleStandInTest
+{
+};
+
+TEST_F(ExtractionFillKilledProgram, Runs)
+{
+    if (!inChild())
+        GTEST_SKIP() << "the child of ExtractionCycleStandInTest's fill kill; it runs only as that test's child process";
+    messages(QStringLiteral("!r1"), 550, qEnvironmentVariable("PELLUM_EXTRACTION_CHILD_MESSAGES_FROM").toLongLong());
+    std::unique_ptr<ExtractionFillQueue> fills = fillQueue({QStringLiteral("!r1")});
+    const ExtractionFillStart started = await(fills->begin(fillOf(QStringLiteral("!r1"))));
+    ASSERT_TRUE(started.fill);
+    spinUntil([] { return false; }, std::chrono::seconds(180)); // killed inside this wait
+}
+
+TEST_F(ExtractionCycleStandInTest, AFillKilledWithTheProgramIsClosedInterruptedAndTheNextFillReadsOnlyWhatIsLeft)
+{
+    // The first chunk is drafted and committed; the model holds its answer to the second
+    // until the program that asked is dead.
+    answerChunk(QStringLiteral("!r1"), {QStringLiteral("$r1-2")});
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool done = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    m_model->setHandler([hold](const model::CapturedRequest&) -> std::optional<model::Script> {
+        std::unique_lock lock(hold->mutex);
+        hold->released.wait_for(lock, std::chrono::seconds(120), [&] { return hold->done; });
+        return std::nullopt;
+    });
+    const auto release = [hold] {
+        {
+            std::lock_guard lock(hold->mutex);
+            hold->done = true;
+        }
+        hold->released.notify_all();
+    };
+
+    QTemporaryDir program;
+    QProcessEnvironment env = childEnvironment(program.path(), QStringLiteral("fill"), program.filePath("mark"));
+    env.insert(QStringLiteral("PELLUM_EXTRACTION_CHILD_MODEL"), QString::fromStdString(m_model->url()));
+    // Both programs hold the same messages.
+    const std::int64_t messagesFrom = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+    env.insert(QStringLiteral("PELLUM_EXTRACTION_CHILD_MESSAGES_FROM"), QString::number(messagesFrom));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExtractionFillKilledProgram.Runs"});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool secondAsked = spinUntil([&] { return m_model->requests().size() >= 3; }, std::chrono::seconds(150));
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    release();
+    ASSERT_TRUE(secondAsked) << "the killed program asked for its second chunk";
+    m_model->setHandler({});
+
+    const std::vector<model::CapturedRequest> before = m_model->requests();
+    ASSERT_EQ(before.size(), 3u) << "the first chunk's draft and report, then the second chunk";
+    EXPECT_EQ(before[0].header("x-autopilot"), "false") << "the assistant's reads are not background work";
+    const std::set<std::string> readBefore = messageIdsAsked(before[0]);
+    ASSERT_FALSE(readBefore.empty());
+    const std::string runs = "SELECT count(*) FROM extraction_runs WHERE trigger_source = 'agent'";
+    ASSERT_EQ(backendText(runs), "1");
+    const std::string dead = backendText("SELECT uid FROM extraction_runs WHERE trigger_source = 'agent'");
+    const std::string ofDead = " WHERE run = '" + dead + "'";
+    ASSERT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + dead + "'"), "running");
+    ASSERT_EQ(backendText("SELECT count(*) FROM extraction_coverage" + ofDead + " AND status = 'done'"), "1");
+    ASSERT_EQ(backendText("SELECT count(*) FROM collection_records" + ofDead), "1");
+
+    // Ten minutes on (for the backend and this device), past the backend's stale-run limit,
+    // its stale-run procedure closes what the dead program left running.
+    m_server->setClockOffset(std::chrono::seconds(601));
+    m_now = [] { return utils::nowInstant() + std::chrono::seconds(601); };
+    EXPECT_EQ(await(repo().closeStaleRuns(m_org)), QSet<QString>{QString::fromStdString(dead)});
+    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + dead + "'"), "partial");
+    EXPECT_EQ(backendText("SELECT error FROM extraction_runs WHERE uid = '" + dead + "'"), "interrupted");
+    await(repo().sync());
+    const std::vector<ExtractionRun> closed = await(repo().runsByUids({QString::fromStdString(dead)}));
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_TRUE(closed[0].wasInterrupted());
+    EXPECT_EQ(closed[0].status(), ExtractionRunStatus::partial);
+
+    // The next fill of the same chat, on this device, reads only what the dead one had not committed.
+    messages(QStringLiteral("!r1"), 550, messagesFrom);
+    answerChunk(QStringLiteral("!r1"), {QStringLiteral("$r1-500")});
+    std::unique_ptr<ExtractionFillQueue> fills = fillQueue({QStringLiteral("!r1")});
+    const ExtractionFillStart started = await(fills->begin(fillOf(QStringLiteral("!r1"))));
+    ASSERT_TRUE(started.fill);
+    ASSERT_TRUE(spinUntil([&] { return started.fill->finished(); }, std::chrono::seconds(120)));
+    await(repo().sync());
+
+    const std::vector<model::CapturedRequest> after = m_model->requests();
+    ASSERT_EQ(after.size(), 5u) << "one chunk left: its draft and its report";
+    const std::set<std::string> readAfter = messageIdsAsked(after[3]);
+    std::set<std::string> both;
+    std::set_intersection(readBefore.begin(), readBefore.end(), readAfter.begin(), readAfter.end(),
+                          std::inserter(both, both.begin()));
+    EXPECT_TRUE(both.empty()) << "read again: " << *both.begin();
+    std::set<std::string> all = readBefore;
+    all.insert(readAfter.begin(), readAfter.end());
+    EXPECT_EQ(all.size(), 550u) << "every message read once";
+    ASSERT_EQ(backendText(runs), "2");
+    const std::string next = backendText("SELECT uid FROM extraction_runs WHERE trigger_source = 'agent' AND uid <> '"
+                                         + dead + "'");
+    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + next + "'"), "done");
+    EXPECT_EQ(backendText("SELECT dorvik_room_id FROM extraction_runs WHERE uid = '" + next + "'"), "!assistant");
+    EXPECT_EQ(backendText("SELECT status FROM extraction_runs WHERE uid = '" + dead + "'"), "partial")
+        << "the closed run stays closed";
+    EXPECT_EQ(backendText("SELECT count(*) FROM collection_records WHERE collection = 'c1'"), "2")
+        << "each record made once";
+    EXPECT_EQ(backendText("SELECT count(*) FROM extraction_runs WHERE status = 'running'"), "0");
 }
 
 } // namespace extraction_cycle_stand_in_test

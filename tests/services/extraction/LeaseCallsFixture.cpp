@@ -73,10 +73,8 @@ std::string LeaseCallsTest::savedLeaseText()
     return stored.is_string() ? stored.get<std::string>() : value.toText();
 }
 
-QByteArray LeaseCallsTest::runDesktop(const QString& dir, const QString& mode, bool kill)
+QProcessEnvironment LeaseCallsTest::childEnvironment(const QString& dir, const QString& mode, const QString& mark) const
 {
-    const QString markPath = dir + QStringLiteral("/lease.mark");
-    QFile::remove(markPath);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
              {"PELLUM_EXTRACTION_CHILD_DIR", dir},
@@ -84,10 +82,17 @@ QByteArray LeaseCallsTest::runDesktop(const QString& dir, const QString& mode, b
              {"PELLUM_EXTRACTION_CHILD_ORG", m_org},
              {"PELLUM_EXTRACTION_CHILD_SESSION", QString::fromStdString(m_backend->session()->toJson().dump())},
              {"PELLUM_EXTRACTION_CHILD_MODE", mode},
-             {"PELLUM_EXTRACTION_CHILD_MARK", markPath}})
+             {"PELLUM_EXTRACTION_CHILD_MARK", mark}})
         env.insert(QString::fromLatin1(key), value);
+    return env;
+}
+
+QByteArray LeaseCallsTest::runDesktop(const QString& dir, const QString& mode, bool kill)
+{
+    const QString markPath = dir + QStringLiteral("/lease.mark");
+    QFile::remove(markPath);
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(childEnvironment(dir, mode, markPath));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExtractionLeaseDesktop.Runs"});

@@ -3,6 +3,7 @@
 #include "tests/services/extraction/RepositorySyncFixture.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 
 #include <string>
@@ -28,6 +29,10 @@ protected:
     //! Stores \a text as the saved lease, as the settings store writes a text.
     void writeSavedLeaseText(const QString& text);
 
+    //! The environment of a child process over the data directory \a dir, reaching this
+    //! test's backend as this device's member (RepositorySyncFixture), in \a mode, with
+    //! its mark file \a mark.
+    QProcessEnvironment childEnvironment(const QString& dir, const QString& mode, const QString& mark) const;
     //! Starts the other program (ExtractionLeaseDesktop) in \a mode over the data
     //! directory \a dir and waits for its mark; kills it there with \a kill, else lets it
     //! end. The mark file's text.

@@ -5,5 +5,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bash "$here/../../backend/install_packages.sh"
-PELLUM_ROWS_CHECK="$here/../../backend/rows_check.mjs" exec "$1" \
-  --gtest_filter='ExtractionCycleStandInTest.ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest:ExtractionAcceptStandInTest.*'
+PELLUM_ROWS_CHECK="$here/../../backend/rows_check.mjs" PELLUM_ROWS_READ="$here/../../backend/rows_read.mjs" \
+  exec "$1" --gtest_filter='ExtractionCycleStandInTest.ThreeDraftsAndAPartialReportInMidWindowCommitUpToThereAndLeaveTheRest:ExtractionCycleStandInTest.AFiveChunkRunShowsItsProgressAfterEveryStepAndACarryOnReadsOnlyWhatIsLeft:ExtractionCycleStandInTest.AHandOverBetweenChunksLeavesNoRoomLeaseOfTheRun:ExtractionCycleStandInTest.ThreeFillsBegunTogetherRunInTurnAsTheAssistantsRunsAndSaveNoStartsIntoTheSettings:ExtractionAcceptStandInTest.*'
