@@ -410,12 +410,6 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 
 } // namespace extraction_session_bindings
 
-std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues()
-{
-    static const std::shared_ptr<dorvik::UnlistedValues> values = std::make_shared<dorvik::UnlistedValues>();
-    return values;
-}
-
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,

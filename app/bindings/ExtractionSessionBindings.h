@@ -47,11 +47,6 @@ extraction::ExtractionScopeStores programScopeStores();
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
     std::shared_ptr<extraction::ExtractionLauncher> launcher);
 
-//! The option values the program's drafts stated outside their fields' options, for the
-//! process: filled by every session's drafting, taken by the assistant when it reports a
-//! finished fill, and dropped for a collection when a fill of it starts.
-std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues();
-
 //! The fills' launch port over \a launcher, with the fill's conversation and instructions;
 //! fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(

@@ -3,7 +3,6 @@
 
 #include "app/startup/AssistantSetupWiring.h"
 
-#include "app/bindings/ExtractionSessionBindings.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
 

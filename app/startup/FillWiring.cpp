@@ -1,6 +1,5 @@
 #include "app/startup/FillWiring.h"
 
-#include "app/bindings/ExtractionSessionBindings.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
@@ -9,6 +8,7 @@
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
@@ -21,6 +21,12 @@
 #include <nlohmann/json.hpp>
 
 namespace pellum::app {
+
+std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues()
+{
+    static const std::shared_ptr<dorvik::UnlistedValues> values = std::make_shared<dorvik::UnlistedValues>();
+    return values;
+}
 
 namespace fill_wiring {
 

@@ -10,13 +10,23 @@
 #include "services/extraction/runner/ReadChatsRun.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace pellum::dorvik {
+class UnlistedValues;
+}
+
 namespace pellum::app {
 
 class ChatWiring;
+
+//! The option values the program's drafts stated outside their fields' options, for the
+//! process: filled by every session's drafting, taken by the assistant when it reports a
+//! finished fill, and dropped for a collection when a fill of it starts.
+std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues();
 
 //! The program's fills: one queue for the process, made on first use over the program's
 //! chat, coverage and extraction services. Waiting requests live in memory only.

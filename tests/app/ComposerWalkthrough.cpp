@@ -1038,7 +1038,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shootBoth(window, out, QStringLiteral("voice-recording"));
     composer->stopVoiceNow();
-    if (!spin([&] { return !composer->recordedVoiceMap().isEmpty(); }))
+    if (!spin([&] { return composer->recordedVoice().has_value(); }))
         return fail("the voice note did not come for review");
     idle(window);
     shootBoth(window, out, QStringLiteral("voice-review"));

@@ -254,7 +254,7 @@ TEST_F(RoomMessageTest, ReadCardsAreWrittenAsCardTags)
     file.close();
     CardFile cardFile;
     cardFile.path = path;
-    chat::ContactCardReader reader({[&cardFile]() -> chat::ChatMediaSource* { return &cardFile; }});
+    chat::ContactCardReader reader({[&cardFile]() -> chat::ChatMediaSource* { return &cardFile; }, {}});
     const ChatEvent::Fields card = media(fields(QStringLiteral("$c"), ChatContentType::file, QStringLiteral("c.vcf")),
                                          {{QStringLiteral("fileName"), QStringLiteral("c.vcf")}},
                                          QStringLiteral("mxc://pellum.test/card"));
