@@ -18,6 +18,7 @@
 #include "app/startup/Program.h"
 #include "bridge/NativeCore.h"
 #include "bridge/NativeCoreApi.h"
+#include "features/chat/composer/ComposerValues.h"
 #include "core/async/Async.h"
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
@@ -1000,8 +1001,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
             QQuickItem* composer = find(window, QStringLiteral("composer"));
             auto* host = composer ? composer->property("host").value<QObject*>() : nullptr;
             auto* controller = host ? host->property("controller").value<QObject*>() : nullptr;
-            return controller && controller->property("replyTo").toMap().value(QStringLiteral("text")).toString()
-                                     == QLatin1String("That is every kind.");
+            return controller
+                   && controller->property("replyTo").value<chatui::ComposerEventRef>().text
+                          == QLatin1String("That is every kind.");
         }))
         return fail("the swiped row did not become the composer's reply");
     shot(window, out, QStringLiteral("swipe-reply"));

@@ -36,13 +36,23 @@ app::Program*& running()
     return s_program;
 }
 
+//! The chat wiring of the last program run: the root keeps it until the process exits, so
+//! what the QML engine tears down after the program still reaches it.
+app::ChatWiring*& lastChats()
+{
+    static app::ChatWiring* s_chats = nullptr;
+    return s_chats;
+}
+
 } // namespace
 
 app::ChatWiring& programChats()
 {
-    if (!running())
-        throw StateError("no program is running");
-    return running()->root().chat();
+    if (running())
+        return running()->root().chat();
+    if (lastChats())
+        return *lastChats();
+    throw StateError("no program is running");
 }
 
 chat::ChatService& programChat()
@@ -67,12 +77,15 @@ int runProgram(const QString& base, const QString& home,
     app::CompositionRoot::Overrides overrides;
     overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
     overrides.backendUrl = base.toStdString();
-    app::Program program(engine, std::move(overrides));
-    running() = &program;
+    // Ended outlives the program: what the program's objects do while it is torn down
+    // (a composer saving its draft) still reaches its chat engine.
     struct Ended
     {
         ~Ended() { running() = nullptr; }
     } ended;
+    app::Program program(engine, std::move(overrides));
+    running() = &program;
+    lastChats() = &program.root().chat();
     QQuickWindow* window = nullptr;
     try {
         window = qobject_cast<QQuickWindow*>(program.start());
