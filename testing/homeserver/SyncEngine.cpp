@@ -1,7 +1,6 @@
 #include "testing/homeserver/SyncEngine.h"
 
 #include "testing/homeserver/EventGraph.h"
-#include "testing/homeserver/JsonText.h"
 
 #include <algorithm>
 
@@ -74,14 +73,14 @@ Json SyncEngine::typingContent(const std::string& roomId)
     return {{"user_ids", users}};
 }
 
-std::string SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock)
+Json SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock)
 {
     const auto deadline = std::chrono::steady_clock::now() + request.timeout;
     for (;;) {
         const std::int64_t upTo = m_store.position();
         const std::int64_t since = std::min(request.since.value_or(0), upTo);
         bool hasNews = false;
-        std::string answer = build(request, since, upTo, hasNews);
+        Json answer = build(request, since, upTo, hasNews);
         if (hasNews || !request.since || request.fullState || m_stopping)
             return answer;
         const std::int64_t seen = m_generation;
@@ -90,13 +89,10 @@ std::string SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::m
     }
 }
 
-// The answer is written as text: the joined rooms' events go out as the store holds them,
-// so an initial sync of thousands of rooms never becomes one document in memory.
-std::string SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews)
+Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews)
 {
-    using namespace json_text;
     const bool initial = !request.since.has_value();
-    std::string join;
+    Json join = Json::object();
     Json invite = Json::object();
     Json leave = Json::object();
     std::set<std::string> newMembers;
@@ -104,11 +100,9 @@ std::string SyncEngine::build(const SyncRequest& request, std::int64_t since, st
         if (m.forgotten)
             continue;
         if (m.membership == "join") {
-            const std::size_t before = join.size();
-            if (before > 0)
-                join += ',';
-            if (!appendJoinedRoom(join, request, m, since, upTo, initial || request.fullState, newMembers))
-                join.resize(before);
+            Json room = joinedRoom(request, m, since, upTo, initial || request.fullState, newMembers);
+            if (!room.is_null())
+                join[m.roomId] = std::move(room);
         } else if (m.membership == "invite") {
             if (initial || m.stream > since)
                 invite[m.roomId] = {{"invite_state", {{"events", m_graph.strippedState(m.roomId, request.userId)}}}};
@@ -133,37 +127,19 @@ std::string SyncEngine::build(const SyncRequest& request, std::int64_t since, st
     }
     hasNews = !join.empty() || !invite.empty() || !leave.empty() || !accountData.empty() || !toDevice.empty()
               || !changed.empty();
-
-    std::string out;
-    out.reserve(join.size() + 1024);
-    out += '{';
-    appendKey(out, "next_batch");
-    appendString(out, token(upTo));
-    out += ",\"rooms\":{\"join\":{";
-    out += join;
-    out += "},\"invite\":";
-    appendJson(out, invite);
-    out += ",\"leave\":";
-    appendJson(out, leave);
-    out += "},\"account_data\":{\"events\":";
-    appendJson(out, accountData);
-    out += "},\"to_device\":{\"events\":";
-    appendJson(out, toDevice);
-    out += "},\"device_lists\":{\"changed\":";
-    appendJson(out, changed);
-    out += ",\"left\":[]},\"device_one_time_keys_count\":";
-    appendJson(out, m_store.oneTimeKeyCounts(request.userId, request.deviceId));
-    out += ",\"device_unused_fallback_key_types\":";
-    appendJson(out, m_store.unusedFallbackKeyTypes(request.userId, request.deviceId));
-    out += ",\"presence\":{\"events\":[]}}";
-    return out;
+    return {{"next_batch", token(upTo)},
+            {"rooms", {{"join", std::move(join)}, {"invite", std::move(invite)}, {"leave", std::move(leave)}}},
+            {"account_data", {{"events", std::move(accountData)}}},
+            {"to_device", {{"events", std::move(toDevice)}}},
+            {"device_lists", {{"changed", std::move(changed)}, {"left", Json::array()}}},
+            {"device_one_time_keys_count", m_store.oneTimeKeyCounts(request.userId, request.deviceId)},
+            {"device_unused_fallback_key_types", m_store.unusedFallbackKeyTypes(request.userId, request.deviceId)},
+            {"presence", {{"events", Json::array()}}}};
 }
 
-bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, const Membership& membership,
-                                  std::int64_t since, std::int64_t upTo, bool initial,
-                                  std::set<std::string>& newMembers)
+Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& membership, std::int64_t since,
+                            std::int64_t upTo, bool initial, std::set<std::string>& newMembers)
 {
-    using namespace json_text;
     const std::string& roomId = membership.roomId;
     // A room joined since the token is new to the client: it gets the whole room.
     bool fresh = initial;
@@ -174,7 +150,7 @@ bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, 
     }
     const std::int64_t after = fresh ? 0 : since;
 
-    auto newestFirst = m_store.roomEventTexts(roomId, after, upTo, request.timelineLimit + 1, false);
+    auto newestFirst = m_store.roomEvents(roomId, after, upTo, request.timelineLimit + 1, false);
     const bool limited = newestFirst.size() > request.timelineLimit;
     if (limited)
         newestFirst.pop_back();
@@ -185,31 +161,25 @@ bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, 
     bool membersChanged = fresh;
     std::set<std::string> senders = {request.userId};
     std::set<std::string> inTimeline;
-    std::string timelineEvents;
+    Json timelineEvents = Json::array();
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-        const auto& e = *it;
+        auto& e = *it;
         senders.insert(e.sender);
         inTimeline.insert(e.eventId);
-        if (e.type == "m.room.member") {
-            membersChanged = true;
-            if (e.stateKey && Json::parse(e.content).value("membership", "") == "join")
-                newMembers.insert(*e.stateKey);
-        }
-        if (!timelineEvents.empty())
-            timelineEvents += ',';
-        m_graph.appendClientEvent(timelineEvents, e, request.userId, request.deviceId);
+        membersChanged = membersChanged || e.type == "m.room.member";
+        if (e.type == "m.room.member" && e.stateKey && e.content.value("membership", "") == "join")
+            newMembers.insert(*e.stateKey);
+        timelineEvents.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
     }
 
-    std::string state;
+    Json state = Json::array();
     if (fresh || limited) {
-        for (const auto& e : m_store.stateTexts(roomId, fresh ? 0 : since)) {
+        for (auto& e : m_store.state(roomId, fresh ? 0 : since)) {
             if (inTimeline.count(e.eventId) || e.stream >= timelineStart)
                 continue;
             if (request.lazyLoadMembers && e.type == "m.room.member" && !senders.count(e.stateKey.value_or("")))
                 continue;
-            if (!state.empty())
-                state += ',';
-            m_graph.appendClientEvent(state, e, request.userId, request.deviceId);
+            state.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
         }
     }
 
@@ -223,7 +193,7 @@ bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, 
     Json accountData = m_store.accountDataSince(request.userId, roomId, after);
 
     if (!fresh && timelineEvents.empty() && state.empty() && ephemeral.empty() && accountData.empty())
-        return false;
+        return nullptr;
 
     const std::int64_t readFrom = std::max(m_store.readUpTo(roomId, request.userId).value_or(0), membership.stream);
     const auto notifications = unreadCount(roomId, request.userId, readFrom, upTo);
@@ -244,26 +214,16 @@ bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, 
         }
         summary = {{"m.heroes", std::move(heroes)}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}};
     }
-    appendKey(out, roomId);
-    out += "{\"summary\":";
-    appendJson(out, summary);
-    out += ",\"state\":{\"events\":[";
-    out += state;
-    out += "]},\"timeline\":{\"events\":[";
-    out += timelineEvents;
-    out += "],\"limited\":";
-    out += limited ? "true" : "false";
-    out += ',';
-    appendKey(out, "prev_batch");
-    appendString(out, token(timelineStart - 1));
-    out += "},\"ephemeral\":{\"events\":";
-    appendJson(out, ephemeral);
-    out += "},\"account_data\":{\"events\":";
-    appendJson(out, accountData);
-    out += "},\"unread_notifications\":{\"notification_count\":";
-    out += std::to_string(notifications);
-    out += ",\"highlight_count\":0}}";
-    return true;
+    // Moved in, not copied: an initial sync holds every room's events once.
+    return {{"summary", std::move(summary)},
+            {"state", {{"events", std::move(state)}}},
+            {"timeline",
+             {{"events", std::move(timelineEvents)},
+              {"limited", limited},
+              {"prev_batch", token(timelineStart - 1)}}},
+            {"ephemeral", {{"events", std::move(ephemeral)}}},
+            {"account_data", {{"events", std::move(accountData)}}},
+            {"unread_notifications", {{"notification_count", notifications}, {"highlight_count", 0}}}};
 }
 
 std::int64_t SyncEngine::unreadCount(const std::string& roomId, const std::string& userId, std::int64_t readFrom,
@@ -285,7 +245,7 @@ Json SyncEngine::leftRoom(const SyncRequest& request, const Membership& membersh
         newestFirst.pop_back();
     Json events = Json::array();
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-        events.push_back(m_graph.clientEvent(*it, request.userId, request.deviceId));
+        events.push_back(m_graph.clientEvent(std::move(*it), request.userId, request.deviceId));
     const std::int64_t first = newestFirst.empty() ? membership.stream : newestFirst.back().stream - 1;
     return {{"state", {{"events", Json::array()}}},
             {"timeline", {{"events", std::move(events)}, {"limited", limited}, {"prev_batch", token(first)}}},
