@@ -386,10 +386,22 @@ Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
     co_return run;
 }
 
+//! Starts the program's AI service, whose media-readings table a session's runner reads
+//! through: a run may be launched before anything else has used it (a background cycle,
+//! a fill from an offer's banner).
+Future<void> aiServiceStarted()
+{
+    if (dorvik::DorvikServices* ai = dorvik::DorvikServices::program())
+        return ai->service().initialize();
+    return Future<void>::ready();
+}
+
 Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                       extraction::ExtractionCycleLaunchRequest request,
                                                       extraction::ExtractionLauncher::Assisted assisted = {})
 {
+    Future<void> starting = aiServiceStarted();
+    co_await starting;
     Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
     const auto& workspaces = organisation::OrganisationService::instance();
@@ -402,6 +414,8 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
 Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                         extraction::ExtractionLauncher::Planned planned)
 {
+    Future<void> starting = aiServiceStarted();
+    co_await starting;
     Future<extraction::ExtractionLaunch> launching = launcher->launchPlanned(std::move(planned));
     extraction::ExtractionLaunch launched = co_await launching;
     co_return extraction::ExtractionCycleLaunch{extraction::ExtractionLauncher::cycleSession(std::move(launched.session)),
