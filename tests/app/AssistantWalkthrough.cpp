@@ -12,11 +12,14 @@
 
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/router/Router.h"
+#include "app/shell/AppShellState.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/CompositionRoot.h"
+#include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
 #include "core/async/Async.h"
 #include "features/chat/layouts/ChatWindowState.h"
+#include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/chat/service/ChatService.h"
@@ -273,7 +276,8 @@ QStringList optionLabels(const nlohmann::json& row, const QString& name)
 //! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
 //! changed through the confirm card: the backend's row gets the new field and loses the
 //! option, this device's copy matches and the model hears what was applied.
-bool collectionEditRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out, QString* ordersUid)
+bool collectionEditRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out, QString* ordersUid,
+                       QString* firstRecord)
 {
     const std::optional<QString> me = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
@@ -290,6 +294,7 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
     if (uid.isEmpty())
         return fail("the backend stand-in did not seed Orders");
     *ordersUid = uid;
+    *firstRecord = uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt());
     auto& service = collection::CollectionService::instance();
     const auto held = [&] {
         for (const collection::Collection& c : service.types())
@@ -313,8 +318,12 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
         return false;
     if (!sendTyped(window, QStringLiteral("add a Follow-up date field and drop the Lost option of Stage")))
         return false;
+    // Removing an option deletes no field's values, so the title carries no count: the
+    // Apply option is marked destructive instead.
     if (!spin([&] { return cardTitle(window).startsWith(QLatin1String("Apply changes to Orders")); }, 30000))
         return describePanel(window, model), fail("the confirm card did not show");
+    if (cardTitle(window) != QLatin1String("Apply changes to Orders?"))
+        return fail("the confirm card of a removed option counts deleted values in its title");
     std::printf("walkthrough: the confirm card reads \"%s\"\n", qPrintable(cardTitle(window)));
     const nlohmann::json unchanged = backendRows("collections", "uid", uid);
     if (unchanged.empty() || fieldNames(unchanged[0]).contains(QStringLiteral("Follow-up")))
@@ -346,6 +355,133 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-14-applied"));
     std::printf("walkthrough: the change of Orders was applied on the backend and on this device\n");
+    return true;
+}
+
+//! A proposal whose collection changed after it was made: the card waits while the Status
+//! field of Orders is renamed in the app, and Apply then writes nothing and tells the
+//! model that the collection changed since.
+bool staleProposalRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersUid)
+{
+    const QString edit = QString::fromUtf8(
+        R"j({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)j"
+        R"j("update_fields":[{"field":"Status","add_options":[{"label":"On hold","color":"orange"}]}]}]})j");
+    if (!script(model, toolReply(QStringLiteral("call_stale"), QStringLiteral("update_collection"), {edit}))
+        || !script(model, textReply({QStringLiteral("Orders changed in the meantime, "), QStringLiteral("so nothing was applied.")})))
+        return false;
+    if (!sendTyped(window, QStringLiteral("add an On hold option to Status")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Apply changes to Orders?"); }, 30000))
+        return describePanel(window, model), fail("the confirm card of the On hold option did not show");
+
+    auto& service = collection::CollectionService::instance();
+    std::optional<collection::Collection> orders;
+    for (const collection::Collection& c : service.types())
+        if (c.uid() == ordersUid)
+            orders = c;
+    collection::SchemaFieldPtr status;
+    for (const collection::SchemaFieldPtr& field : orders ? orders->fields() : std::vector<collection::SchemaFieldPtr>{})
+        if (field->name() == QLatin1String("Status"))
+            status = field;
+    if (!status)
+        return fail("Orders has no Status field to rename");
+    collection::SchemaField::Changes renamed;
+    renamed.name = QStringLiteral("State");
+    if (!waitFor(service.updateCollectionSchema(*orders, {}, {}, {status->copyWith(renamed)})))
+        return fail("renaming the Status field of Orders failed");
+
+    const int before = askRequests(model).size();
+    if (!press(window, QStringLiteral("assistantCardOption0"))
+        || !turnEnds(window, [&] { return askRequests(model).size() > before && lastReply(window).contains(QLatin1String("nothing was applied")); },
+                     "applying the stale proposal did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const QString told = QJsonDocument(askRequests(model).last().toObject()).toJson();
+    if (!told.contains(QLatin1String("The changes to Orders were not saved: This collection changed after the proposal")))
+        return fail("the model was not told that Orders changed after the proposal");
+    const nlohmann::json rows = backendRows("collections", "uid", ordersUid);
+    if (rows.size() != 1 || optionLabels(rows[0], QStringLiteral("State")).contains(QStringLiteral("On hold"))
+        || !fieldNames(rows[0]).contains(QStringLiteral("State")) || fieldNames(rows[0]).contains(QStringLiteral("Status")))
+        return fail("the backend's Orders row does not hold the rename alone");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-14b-changed-since"));
+    std::printf("walkthrough: a proposal made before Status was renamed wrote nothing\n");
+    return true;
+}
+
+//! Whether \a item lies inside \a ancestor in the visual tree.
+bool inside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+//! The nearest item named \a name that holds \a item, or null.
+QQuickItem* holder(QQuickItem* item, const QString& name)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem())
+        if (at->objectName() == name)
+            return at;
+    return nullptr;
+}
+
+//! At 480 wide an open Orders record is a page of its own, and the assistant shown there is
+//! that page's sheet: it lies over the record page (not the table under it), the docked
+//! panel stays away, and hiding the assistant takes the sheet down and leaves the page.
+bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDir& out, const QString& ordersUid,
+                          const QString& record)
+{
+    const QString from = program.router().location();
+    window->resize(480, 800);
+    program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(ordersUid, record));
+    QQuickItem* page = nullptr;
+    if (!spin([&] { return (page = find(window, QStringLiteral("collectionRecordPage"))) != nullptr && page->isVisible(); }, 30000))
+        return fail("the narrow window shows no record page for the Orders record");
+    if (!app::AppShellState::aiVisibleSwitch())
+        app::AppShellState::setAiVisibleSwitch(true);
+    QQuickItem* sheet = nullptr;
+    if (!spin([&] { return (sheet = find(window, QStringLiteral("assistantSheet"))) != nullptr && sheet->isVisible(); }, 15000)) {
+        std::printf("walkthrough: the assistant's panel %s\n", shown(window, QStringLiteral("assistantPanel")) ? "shows" : "does not show");
+        return fail("the assistant shown over the narrow record page is no sheet");
+    }
+    QQuickItem* pushed = holder(page, QStringLiteral("shellPage"));
+    if (!pushed || !inside(sheet, pushed))
+        return fail("the assistant's sheet does not lie over the pushed record page");
+    if (!find(window, QStringLiteral("assistantSheetView")) || !inside(find(window, QStringLiteral("assistantSheetView")), sheet))
+        return fail("the sheet does not hold the assistant's view");
+    // The docked panel slides away.
+    if (!spin([&] { return !shown(window, QStringLiteral("assistantPanel")); }, 3000))
+        return fail("the docked assistant panel shows beside the sheet");
+    if (!program.router().location().contains(record))
+        return fail("showing the assistant lost the open record from the location");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-12b-record-sheet-480"));
+    app::AppShellState::setAiVisibleSwitch(false);
+    if (!spin([&] { return find(window, QStringLiteral("assistantSheet")) == nullptr; }))
+        return fail("hiding the assistant left its sheet over the record page");
+    if (!spin([&] { return shown(window, QStringLiteral("collectionRecordPage")); }))
+        return fail("hiding the assistant took the record page down with it");
+    // Shown again, then the window widened: the record moves to the side panel and the
+    // assistant to the docked panel.
+    app::AppShellState::setAiVisibleSwitch(true);
+    if (!spin([&] { return shown(window, QStringLiteral("assistantSheet")); }))
+        return fail("showing the assistant again brought no sheet");
+    window->resize(1280, 800);
+    app::AppShellState* shell = app::AppShellState::current();
+    if (!shell)
+        return fail("no shell on screen");
+    if (!spin([&] { return find(window, QStringLiteral("assistantSheet")) == nullptr && shell->aiDocked(); }))
+        return std::printf("walkthrough: the assistant is %s, %s beside the page\n", app::AppShellState::aiVisibleSwitch() ? "on" : "off",
+                           shell->shouldShowAiSidebar() ? "due" : "not due"),
+               fail("widening the window did not dock the assistant");
+    QQuickItem* input = find(window, QStringLiteral("assistantInput"));
+    if (!input || !input->isVisible() || !inside(input, find(window, QStringLiteral("assistantPanel"))))
+        return fail("the docked assistant shows no input");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-12c-record-docked-1280"));
+    program.router().go(from);
+    std::printf("walkthrough: at 480 wide the assistant is a sheet over the Orders record page, docked again at 1280\n");
     return true;
 }
 
@@ -395,6 +531,62 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-16-kept"));
     std::printf("walkthrough: keeping Orders up to date and reading its voice notes were saved on the backend\n");
+    return true;
+}
+
+//! The first read of the plan's collections runs to its end: a value stated outside the
+//! options while it ran is in the note the model hears of it, the one stated before it
+//! started is not; a read that waited behind another one was noted when it started; and
+//! the assistant answers the note on its own.
+bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
+{
+    extraction::ExtractionFillQueue& fills = app::programFills();
+    const auto reading = [&] {
+        const extraction::ExtractionFillPtr fill = fills.current().value();
+        if (!fill)
+            return false;
+        for (const collection::Collection& c : fill->collections())
+            if (c.uid() == ordersPlanUid)
+                return true;
+        return false;
+    };
+    if (!spin(reading, 120000))
+        return fail("the read of Customer orders never started");
+    app::programUnlistedValues()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
+    if (!script(model, textReply({QStringLiteral("The first read is through: "), QStringLiteral("its drafts wait for your review.")})))
+        return false;
+    const auto noteOf = [&]() -> QString {
+        for (const QJsonValue& request : askRequests(model)) {
+            const QString text = QJsonDocument(request.toObject()).toJson(QJsonDocument::Compact);
+            if (text.contains(QLatin1String("The read into Customer orders, Payments ")))
+                return text;
+        }
+        return {};
+    };
+    // A report of another read that ended first may take the scripted answer; the demo
+    // model answers the rest.
+    const auto answered = [&] {
+        return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("first read is through"));
+    };
+    if (!spin([&] { return !noteOf().isEmpty() && answered() && shown(window, QStringLiteral("assistantSend")); }, 240000))
+        return describePanel(window, model), fail("the end of the first read was not reported to the model and answered");
+    const QString told = noteOf();
+    if (!told.contains(QLatin1String("has finished")) && !told.contains(QLatin1String("ended early")))
+        return fail("the note of the first read does not say how it ended");
+    if (!told.contains(QLatin1String("Values that none of the options means came up in Customer orders"))
+        || !told.contains(QLatin1String("Harbour Traders")))
+        return fail("the value stated outside the options during the read is not in its note");
+    if (told.contains(QLatin1String("Stale Buyer Ltd")))
+        return fail("a value stated before the read started was reported with it");
+    if (waited && !told.contains(QLatin1String("that waited behind another read has started now"))
+        && !told.contains(QLatin1String("had nothing to go through once its turn came")))
+        return fail("the read that waited behind another one was not noted when its turn came");
+    if (!app::programUnlistedValues()->take(ordersPlanUid).empty())
+        return fail("the reported values were left in the program's collector");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-20b-read-reported"));
+    std::printf("walkthrough: the end of the first read reached the model with the value outside the options%s\n",
+                waited ? ", after the note that it had started" : "");
     return true;
 }
 
@@ -483,6 +675,14 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-19-setup"));
 
+    // A value an earlier draft of Customer orders stated outside its options: dropped when
+    // the read of Customer orders starts, so the report of that read never names it.
+    QString ordersPlanUid;
+    for (const collection::Collection& c : service.types())
+        if (c.name() == QLatin1String("Customer orders"))
+            ordersPlanUid = c.uid();
+    app::programUnlistedValues()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Stale Buyer Ltd"));
+
     const int before = askRequests(model).size();
     if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")}))
         || !press(window, QStringLiteral("assistantCardOption0")))
@@ -503,7 +703,9 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
         return fail("the model was not told what the first read did");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
-    return true;
+    if (nothing)
+        return true;
+    return fillReportRun(window, model, out, ordersPlanUid, waiting);
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -735,8 +937,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // Changing a collection, setting up how it reads chats, and organising the chats.
     QString ordersUid;
-    if (!collectionEditRun(window, base, model, out, &ordersUid) || !keepUpToDateRun(window, model, out, ordersUid)
-        || !organiseRun(window, model, out))
+    QString firstOrder;
+    if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
+        || !staleProposalRun(window, model, out, ordersUid) || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
+        || !keepUpToDateRun(window, model, out, ordersUid) || !organiseRun(window, model, out))
         return false;
     window->resize(560, 800);
     idle(window);

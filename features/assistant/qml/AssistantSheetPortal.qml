@@ -7,7 +7,7 @@ import Pellum.Features.Assistant
 // exactly `recordId`, or the collections page without a collection id), the chat lies over
 // the content as a sheet the user drags; dragging it away or its close button hides the
 // assistant. While the page could show the sheet, the shell keeps its docked panel away.
-// The content is always the page's own.
+// The content is always the page's own. A page outside any window claims no sheet.
 Item {
     id: root
 
@@ -20,13 +20,16 @@ Item {
     property bool narrow: Responsive.isMobile
     default property alias content: contentHolder.data
     readonly property bool sheetShown: portal.sheetShown
+    // A page taken out of the window (a pushed page as it closes) holds no sheet, so the
+    // shell may dock the assistant again at once.
+    readonly property bool inWindow: root.Window.window !== null
 
     AssistantSheetPortalState {
         id: portal
         location: root.shell ? root.shell.location : ""
         collectionId: root.collectionId
         recordId: root.recordId
-        narrow: root.narrow
+        narrow: root.narrow && root.inWindow
         assistantVisible: !!root.shell && root.shell.aiVisible
     }
 

@@ -134,18 +134,28 @@ Window {
 }
 )";
 
+//! The portal's window over \a shell, made in \a engine; none (a failure noted) when it
+//! does not build.
+std::unique_ptr<QObject> portalWindow(QQmlEngine& engine, FakeShell& shell)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testShell"), &shell);
+    QQmlComponent component(&engine);
+    component.setData(kPortalQml, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        ADD_FAILURE() << component.errorString().toStdString();
+    return root;
+}
+
 TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
 {
     ::pellum::test::ScopedTheme theme;
     FakeShell shell;
     shell.location = QStringLiteral("/home/collections/c1");
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testShell"), &shell);
-    QQmlComponent component(&engine);
-    component.setData(kPortalQml, QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = portalWindow(engine, shell);
+    ASSERT_TRUE(root);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
     QQuickItem* content = window->contentItem();
@@ -178,6 +188,31 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
     EXPECT_EQ(shell.sheets, std::set<QObject*>{portal}) << "still its page on the narrow shell";
     portal->setProperty("narrow", false);
     EXPECT_TRUE(shell.sheets.empty()) << "the wide shell docks the assistant";
+    settle();
+}
+
+TEST(AssistantSheetPortal, APageTakenOutOfItsWindowGivesUpItsSheet)
+{
+    ::pellum::test::ScopedTheme theme;
+    FakeShell shell;
+    shell.location = QStringLiteral("/home/collections/c1");
+    shell.aiVisible = true;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = portalWindow(engine, shell);
+    ASSERT_TRUE(root);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    auto* portal = qobject_cast<QQuickItem*>(root->property("portal").value<QObject*>());
+    ASSERT_NE(portal, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return findItem(window->contentItem(), QStringLiteral("assistantSheet")) != nullptr; }));
+    ASSERT_EQ(shell.sheets, std::set<QObject*>{portal});
+
+    // As a loader lets go of a closed page: out of the window, still alive until deleted.
+    portal->setParentItem(nullptr);
+    EXPECT_TRUE(shell.sheets.empty()) << "a page outside the window keeps the docked assistant away";
+    EXPECT_FALSE(portal->property("sheetShown").toBool());
+    portal->setParentItem(window->contentItem());
+    EXPECT_EQ(shell.sheets, std::set<QObject*>{portal}) << "back in the window, its sheet again";
     settle();
 }
 

@@ -447,21 +447,14 @@ TEST_F(VarnelSetupStandInTest, WordsToAStepAreSettledAndACutConnectionSavesNothi
     EXPECT_TRUE(agentRows().empty());
 }
 
-TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePlanAndCreatesBothCollections)
+//! The design ports of the organise runs: the AI service under test, two rooms with one
+//! chat read, one linked account, the collections made by \a create.
+VarnelDesignPorts organisePorts(DorvikServices& services, QString workspace,
+                                std::function<Future<std::vector<collection::Collection>>(std::vector<collection::Collection>)> create)
 {
-    std::vector<collection::Collection> created;
-    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
-    m_adjust = [designer](VarnelControllerPorts& ports) {
-        ports.text = tableText;
-        ports.plural = tablePlural;
-        ports.moreTools = [designer](const std::shared_ptr<VarnelRepeatCounts>&) {
-            return *designer ? std::vector<DorvikLlmTool>{(*designer)->organiseTool()} : std::vector<DorvikLlmTool>{};
-        };
-    };
-    VarnelController& assistant = controller();
     VarnelDesignPorts ports;
-    ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
-        return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
+    ports.completeConversation = [&services](ConversationPtr conversation, std::function<void()> onStep) {
+        return services.service().completeConversation(std::move(conversation), std::move(onStep));
     };
     ports.loadAsset = [](const std::string& path) { return Future<std::string>::ready("Design helper: " + path); };
     ports.text = tableText;
@@ -475,26 +468,38 @@ TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePla
     };
     ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
     ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
-    ports.workspaceUid = [] { return QStringLiteral("org"); };
-    ports.createCollections = [&created](std::vector<collection::Collection> made) {
-        created = made;
-        return Future<std::vector<collection::Collection>>::ready(std::move(made));
-    };
-    *designer = new VarnelDesigner(assistant, ports);
+    ports.workspaceUid = [workspace] { return workspace; };
+    ports.createCollections = std::move(create);
+    return ports;
+}
 
-    m_model->enqueueReply(model::Format::openAi, toolReply("call_org", "organise", R"({"request":"organise my chats"})"), {},
-                          "ask_ai");
+//! Offers the organise tool of \a designer (once made) among the assistant's tools.
+void offerOrganise(VarnelControllerPorts& ports, const std::shared_ptr<VarnelDesigner*>& designer)
+{
+    ports.text = tableText;
+    ports.plural = tablePlural;
+    ports.moreTools = [designer](const std::shared_ptr<VarnelRepeatCounts>&) {
+        return *designer ? std::vector<DorvikLlmTool>{(*designer)->organiseTool()} : std::vector<DorvikLlmTool>{};
+    };
+}
+
+//! "organise my chats" through the scripted design: the understanding's question answered
+//! with Yes, up to the plan card of Customer orders and Payments.
+void organiseUntilThePlanCard(model::ModelServer& model, VarnelController& assistant)
+{
+    model.enqueueReply(model::Format::openAi, toolReply("call_org", "organise", R"({"request":"organise my chats"})"), {},
+                       "ask_ai");
     model::ScriptedReply reading = toolReply("call_read", "read_chat", R"({"chat":"c1"})");
     reading.reasoning = {"**Reading ", "your order chats**"};
-    m_model->enqueueReply(model::Format::openAi, reading, {}, "ask_ai_design");
-    m_model->enqueueReply(
+    model.enqueueReply(model::Format::openAi, reading, {}, "ask_ai_design");
+    model.enqueueReply(
         model::Format::openAi,
         toolReply("call_seen", "present_understanding",
                   R"({"message":"Your chats hold **orders** and payments.","questions":[{"header":"Payments",)"
                   R"("question":"Track payments too?","options":[{"label":"Yes"},{"label":"No"}]}]})"),
         {}, "ask_ai_design");
     await(assistant.sendMessage(QStringLiteral("organise my chats")));
-    ASSERT_TRUE(assistant.conversationState().pendingQuestion) << lastAssistantText();
+    ASSERT_TRUE(assistant.conversationState().pendingQuestion);
     const VarnelQuestionPtr asked = assistant.conversationState().pendingQuestion->question;
     ASSERT_EQ(asked->asks.size(), 1u);
     EXPECT_EQ(asked->asks[0].question, QStringLiteral("Track payments too?"));
@@ -507,16 +512,31 @@ TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePla
                + R"(","fields":[{"name":"Customer","type":"text","description":"Who.","primary":true},)"
                  R"({"name":"Amount","type":"price","prefix":"AED","description":"How much."}],"setup":{"chats":"all"}})";
     };
-    m_model->enqueueReply(model::Format::openAi,
-                          toolReply("call_plan", "propose_plan",
-                                    R"({"collections":[)" + planned("Customer orders") + "," + planned("Payments")
-                                        + R"(],"how_far_back":100})"),
-                          {}, "ask_ai_design");
+    model.enqueueReply(model::Format::openAi,
+                       toolReply("call_plan", "propose_plan",
+                                 R"({"collections":[)" + planned("Customer orders") + "," + planned("Payments")
+                                     + R"(],"how_far_back":100})"),
+                       {}, "ask_ai_design");
     VarnelAskAnswer yes;
     yes.picked = {0};
     await(assistant.answer(VarnelAnswered{{yes}}));
     ASSERT_TRUE(assistant.conversationState().pendingQuestion);
     EXPECT_EQ(assistant.conversationState().pendingQuestion->question->title, QStringLiteral("Create 2 collections?"));
+}
+
+TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePlanAndCreatesBothCollections)
+{
+    std::vector<collection::Collection> created;
+    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
+    m_adjust = [designer](VarnelControllerPorts& ports) { offerOrganise(ports, designer); };
+    VarnelController& assistant = controller();
+    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, QStringLiteral("org"), [&created](std::vector<collection::Collection> made) {
+        created = made;
+        return Future<std::vector<collection::Collection>>::ready(std::move(made));
+    }));
+    organiseUntilThePlanCard(*m_model, assistant);
+    if (HasFatalFailure())
+        return;
 
     m_model->enqueueReply(model::Format::openAi, textReply({"Both ", "collections ", "are ", "ready."}), {}, "ask_ai");
     await(assistant.answer(VarnelPicked{0}));
@@ -592,6 +612,57 @@ TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
     ASSERT_EQ(created.size(), 2u);
     EXPECT_EQ(created[0].name(), QStringLiteral("Customer orders"));
     EXPECT_EQ(created[1].name(), QStringLiteral("Payments"));
+}
+
+TEST_F(VarnelSetupStandInTest, APlanCreatedOnTheBackendIsFollowedByTheSetUpStepCard)
+{
+    std::vector<collection::Collection> created;
+    auto designer = std::make_shared<VarnelDesigner*>(nullptr);
+    m_adjust = [designer, setup = m_adjust](VarnelControllerPorts& ports) {
+        setup(ports);
+        offerOrganise(ports, designer);
+    };
+    VarnelController& assistant = controller();
+    // Through the backend's bulk creation, as the collection service sends it.
+    auto create = [this, &created](std::vector<collection::Collection> made) -> Future<std::vector<collection::Collection>> {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const collection::Collection& c : made)
+            rows.push_back(nlohmann::json::parse(c.toJson().dump()));
+        Future<nlohmann::json> creating = m_client->schema("public").rpc("collections_create_bulk", {{"p_collections", rows}});
+        const nlohmann::json answer = co_await creating;
+        std::vector<collection::Collection> out;
+        for (const nlohmann::json& row : answer)
+            out.push_back(collection::Collection::fromJson(Json::parse(row.dump())));
+        created = out;
+        co_return out;
+    };
+    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, m_org, create));
+    organiseUntilThePlanCard(*m_model, assistant);
+    if (HasFatalFailure())
+        return;
+    const std::size_t asked = askRequests().size();
+
+    await(assistant.answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    const nlohmann::json stored =
+        await(m_client->schema("public").from("collections").select("*").eq("organisation", m_org.toStdString()).execute());
+    std::map<std::string, nlohmann::json> byName;
+    for (const nlohmann::json& row : stored)
+        byName[row.value("name", std::string())] = row;
+    ASSERT_TRUE(byName.contains("Customer orders") && byName.contains("Payments")) << stored.dump();
+    for (const collection::Collection& c : created) {
+        const nlohmann::json& row = byName[c.name().toStdString()];
+        EXPECT_EQ(row.value("uid", std::string()), c.uid().toStdString());
+        QStringList fields;
+        for (const nlohmann::json& field : row["config"]["fields"])
+            fields << QString::fromStdString(field.value("name", std::string()));
+        EXPECT_EQ(fields, (QStringList{QStringLiteral("Customer"), QStringLiteral("Amount")})) << c.name().toStdString();
+    }
+    // With a linked account the set-up step card follows at once, without a model turn.
+    const VarnelQuestionPtr step = pending();
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->title, QStringLiteral("Start organising?"));
+    EXPECT_EQ(askRequests().size(), asked);
 }
 
 } // namespace varnel_stand_in_test
