@@ -83,24 +83,6 @@ std::optional<std::string> textOrNone(const SQLite::Column& column)
 const char* const kEventColumns = "stream, event_id, room_id, sender, type, state_key, content, prev_content, origin_ts, "
                                   "redacted_because, txn_device, txn_id";
 
-StoredEvent eventFrom(SQLite::Statement& q)
-{
-    StoredEvent e;
-    e.stream = q.getColumn(0).getInt64();
-    e.eventId = q.getColumn(1).getString();
-    e.roomId = q.getColumn(2).getString();
-    e.sender = q.getColumn(3).getString();
-    e.type = q.getColumn(4).getString();
-    e.stateKey = textOrNone(q.getColumn(5));
-    e.content = parsed(q.getColumn(6));
-    e.prevContent = parsed(q.getColumn(7));
-    e.originTs = q.getColumn(8).getInt64();
-    e.redactedBecause = parsed(q.getColumn(9));
-    e.txnDevice = q.getColumn(10).getString();
-    e.txnId = q.getColumn(11).getString();
-    return e;
-}
-
 std::string textOrEmpty(const SQLite::Column& column)
 {
     return column.isNull() ? std::string() : column.getString();
@@ -121,6 +103,31 @@ StoredEventText eventTextFrom(SQLite::Statement& q)
     e.redactedBecause = textOrEmpty(q.getColumn(9));
     e.txnDevice = q.getColumn(10).getString();
     e.txnId = q.getColumn(11).getString();
+    return e;
+}
+
+Json parsedOrNull(const std::string& text)
+{
+    return text.empty() ? Json() : Json::parse(text);
+}
+
+//! The row read once, as text, then its JSON parts decoded.
+StoredEvent eventFrom(SQLite::Statement& q)
+{
+    StoredEventText text = eventTextFrom(q);
+    StoredEvent e;
+    e.stream = text.stream;
+    e.eventId = std::move(text.eventId);
+    e.roomId = std::move(text.roomId);
+    e.sender = std::move(text.sender);
+    e.type = std::move(text.type);
+    e.stateKey = std::move(text.stateKey);
+    e.content = Json::parse(text.content);
+    e.prevContent = parsedOrNull(text.prevContent);
+    e.originTs = text.originTs;
+    e.redactedBecause = parsedOrNull(text.redactedBecause);
+    e.txnDevice = std::move(text.txnDevice);
+    e.txnId = std::move(text.txnId);
     return e;
 }
 
