@@ -1,5 +1,6 @@
 #include "testing/homeserver/EventGraph.h"
 
+#include "testing/homeserver/JsonText.h"
 #include "testing/homeserver/MatrixError.h"
 #include "testing/homeserver/MatrixIds.h"
 
@@ -476,33 +477,68 @@ std::int64_t EventGraph::readableUpTo(const std::string& roomId, const std::stri
 
 Json EventGraph::clientEvent(const StoredEvent& e, const std::string& viewerUser, const std::string& viewerDevice) const
 {
-    return clientEvent(StoredEvent(e), viewerUser, viewerDevice);
+    std::string text;
+    appendClientEvent(text, textOf(e), viewerUser, viewerDevice);
+    return Json::parse(text);
 }
 
-Json EventGraph::clientEvent(StoredEvent&& e, const std::string& viewerUser, const std::string& viewerDevice) const
+void EventGraph::appendClientEvent(std::string& out, const StoredEventText& e, const std::string& viewerUser,
+                                   const std::string& viewerDevice) const
 {
-    Json out = Json::object();
-    const bool redaction = e.type == "m.room.redaction" && e.content.contains("redacts");
-    Json redacts = redaction ? e.content["redacts"] : Json();
-    out["type"] = e.type;
-    out["content"] = std::move(e.content);
-    out["event_id"] = std::move(e.eventId);
-    out["sender"] = e.sender;
-    out["origin_server_ts"] = e.originTs;
-    out["room_id"] = std::move(e.roomId);
-    if (e.stateKey)
-        out["state_key"] = std::move(*e.stateKey);
-    if (redaction)
-        out["redacts"] = std::move(redacts);
-    Json unsignedData = {{"age", std::max<std::int64_t>(0, nowMs() - e.originTs)}};
-    if (!e.txnId.empty() && e.sender == viewerUser && e.txnDevice == viewerDevice)
-        unsignedData["transaction_id"] = std::move(e.txnId);
-    if (!e.prevContent.is_null())
-        unsignedData["prev_content"] = std::move(e.prevContent);
-    if (!e.redactedBecause.is_null())
-        unsignedData["redacted_because"] = std::move(e.redactedBecause);
-    out["unsigned"] = std::move(unsignedData);
-    return out;
+    using namespace json_text;
+    out += '{';
+    appendKey(out, "type");
+    appendString(out, e.type);
+    out += ',';
+    appendKey(out, "content");
+    out += e.content;
+    out += ',';
+    appendKey(out, "event_id");
+    appendString(out, e.eventId);
+    out += ',';
+    appendKey(out, "sender");
+    appendString(out, e.sender);
+    out += ',';
+    appendKey(out, "origin_server_ts");
+    out += std::to_string(e.originTs);
+    out += ',';
+    appendKey(out, "room_id");
+    appendString(out, e.roomId);
+    if (e.stateKey) {
+        out += ',';
+        appendKey(out, "state_key");
+        appendString(out, *e.stateKey);
+    }
+    if (e.type == "m.room.redaction") {
+        // Only redactions need their content read: "redacts" is repeated at the top.
+        const Json content = Json::parse(e.content);
+        if (content.contains("redacts")) {
+            out += ',';
+            appendKey(out, "redacts");
+            appendJson(out, content["redacts"]);
+        }
+    }
+    out += ',';
+    appendKey(out, "unsigned");
+    out += '{';
+    appendKey(out, "age");
+    out += std::to_string(std::max<std::int64_t>(0, nowMs() - e.originTs));
+    if (!e.txnId.empty() && e.sender == viewerUser && e.txnDevice == viewerDevice) {
+        out += ',';
+        appendKey(out, "transaction_id");
+        appendString(out, e.txnId);
+    }
+    if (!e.prevContent.empty()) {
+        out += ',';
+        appendKey(out, "prev_content");
+        out += e.prevContent;
+    }
+    if (!e.redactedBecause.empty()) {
+        out += ',';
+        appendKey(out, "redacted_because");
+        out += e.redactedBecause;
+    }
+    out += "}}";
 }
 
 Json EventGraph::strippedState(const std::string& roomId, const std::string& invitee)

@@ -53,8 +53,9 @@ public:
     std::int64_t readableUpTo(const std::string& roomId, const std::string& userId);
     //! An event as clients see it; the transaction id only goes back to the device that sent it.
     Json clientEvent(const StoredEvent& event, const std::string& viewerUser, const std::string& viewerDevice) const;
-    //! The same, taking the event's content and ids instead of copying them.
-    Json clientEvent(StoredEvent&& event, const std::string& viewerUser, const std::string& viewerDevice) const;
+    //! The same event appended to \a out as compact JSON text, its content copied as stored.
+    void appendClientEvent(std::string& out, const StoredEventText& event, const std::string& viewerUser,
+                           const std::string& viewerDevice) const;
     //! The reduced state shown with an invite: name, avatar, join rules, encryption and
     //! the membership of \a invitee.
     Json strippedState(const std::string& roomId, const std::string& invitee);

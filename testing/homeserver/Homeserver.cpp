@@ -34,7 +34,7 @@ Homeserver::Wake::~Wake()
     }
 }
 
-Json Homeserver::sync(const SyncRequest& request)
+std::string Homeserver::sync(const SyncRequest& request)
 {
     std::unique_lock lock(m_mutex);
     return m_sync.sync(request, lock);

@@ -52,7 +52,7 @@ public:
     }
 
     //! A /sync answer; waits (without the lock) up to the request's timeout for news.
-    Json sync(const SyncRequest& request);
+    std::string sync(const SyncRequest& request);
     //! Ends every waiting sync: before the server stops.
     void shutdown();
     //! Lets syncs wait again: when the server starts (again).

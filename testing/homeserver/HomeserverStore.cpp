@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 
 namespace pellum::homeserver {
 
@@ -82,30 +83,79 @@ std::optional<std::string> textOrNone(const SQLite::Column& column)
 const char* const kEventColumns = "stream, event_id, room_id, sender, type, state_key, content, prev_content, origin_ts, "
                                   "redacted_because, txn_device, txn_id";
 
-StoredEvent eventFrom(SQLite::Statement& q)
+std::string textOrEmpty(const SQLite::Column& column)
 {
-    StoredEvent e;
+    return column.isNull() ? std::string() : column.getString();
+}
+
+StoredEventText eventTextFrom(SQLite::Statement& q)
+{
+    StoredEventText e;
     e.stream = q.getColumn(0).getInt64();
     e.eventId = q.getColumn(1).getString();
     e.roomId = q.getColumn(2).getString();
     e.sender = q.getColumn(3).getString();
     e.type = q.getColumn(4).getString();
     e.stateKey = textOrNone(q.getColumn(5));
-    e.content = parsed(q.getColumn(6));
-    e.prevContent = parsed(q.getColumn(7));
+    e.content = q.getColumn(6).getString();
+    e.prevContent = textOrEmpty(q.getColumn(7));
     e.originTs = q.getColumn(8).getInt64();
-    e.redactedBecause = parsed(q.getColumn(9));
+    e.redactedBecause = textOrEmpty(q.getColumn(9));
     e.txnDevice = q.getColumn(10).getString();
     e.txnId = q.getColumn(11).getString();
     return e;
 }
 
-std::vector<StoredEvent> eventsOf(SQLite::Statement& q)
+Json parsedOrNull(const std::string& text)
 {
-    std::vector<StoredEvent> out;
-    while (q.executeStep())
-        out.push_back(eventFrom(q));
+    return text.empty() ? Json() : Json::parse(text);
+}
+
+//! The row read once, as text, then its JSON parts decoded.
+StoredEvent eventFrom(SQLite::Statement& q)
+{
+    StoredEventText text = eventTextFrom(q);
+    StoredEvent e;
+    e.stream = text.stream;
+    e.eventId = std::move(text.eventId);
+    e.roomId = std::move(text.roomId);
+    e.sender = std::move(text.sender);
+    e.type = std::move(text.type);
+    e.stateKey = std::move(text.stateKey);
+    e.content = Json::parse(text.content);
+    e.prevContent = parsedOrNull(text.prevContent);
+    e.originTs = text.originTs;
+    e.redactedBecause = parsedOrNull(text.redactedBecause);
+    e.txnDevice = std::move(text.txnDevice);
+    e.txnId = std::move(text.txnId);
+    return e;
+}
+
+template <typename Row = StoredEvent>
+std::vector<Row> eventsOf(SQLite::Statement& q)
+{
+    std::vector<Row> out;
+    while (q.executeStep()) {
+        if constexpr (std::is_same_v<Row, StoredEvent>)
+            out.push_back(eventFrom(q));
+        else
+            out.push_back(eventTextFrom(q));
+    }
     return out;
+}
+
+std::string roomEventsSql(bool ascending)
+{
+    return std::string("SELECT ") + kEventColumns
+           + " FROM events WHERE room_id = ? AND stream > ? AND stream <= ? ORDER BY stream "
+           + (ascending ? "ASC" : "DESC") + " LIMIT ?";
+}
+
+std::string stateSql()
+{
+    return std::string("SELECT ") + kEventColumns
+           + " FROM events WHERE stream IN (SELECT event_stream FROM room_state "
+             "WHERE room_id = ? AND event_stream > ?) ORDER BY stream";
 }
 
 template <typename... Args>
@@ -124,6 +174,24 @@ void run(SQLite::Database& db, const char* sql, const Args&... args)
 }
 
 } // namespace
+
+StoredEventText textOf(const StoredEvent& event)
+{
+    StoredEventText text;
+    text.stream = event.stream;
+    text.eventId = event.eventId;
+    text.roomId = event.roomId;
+    text.sender = event.sender;
+    text.type = event.type;
+    text.stateKey = event.stateKey;
+    text.content = event.content.dump();
+    text.prevContent = event.prevContent.is_null() ? std::string() : event.prevContent.dump();
+    text.originTs = event.originTs;
+    text.redactedBecause = event.redactedBecause.is_null() ? std::string() : event.redactedBecause.dump();
+    text.txnDevice = event.txnDevice;
+    text.txnId = event.txnId;
+    return text;
+}
 
 HomeserverStore::HomeserverStore(const std::filesystem::path& file)
 {
@@ -355,12 +423,17 @@ void HomeserverStore::redact(const std::string& eventId, const Json& strippedCon
 std::vector<StoredEvent> HomeserverStore::roomEvents(const std::string& roomId, std::int64_t after, std::int64_t upTo,
                                                      std::size_t limit, bool ascending)
 {
-    const std::string sql = std::string("SELECT ") + kEventColumns
-                            + " FROM events WHERE room_id = ? AND stream > ? AND stream <= ? ORDER BY stream "
-                            + (ascending ? "ASC" : "DESC") + " LIMIT ?";
-    SQLite::Statement q(*m_db, sql);
+    SQLite::Statement q(*m_db, roomEventsSql(ascending));
     bindAll(q, roomId, after, upTo, static_cast<std::int64_t>(limit));
     return eventsOf(q);
+}
+
+std::vector<StoredEventText> HomeserverStore::roomEventTexts(const std::string& roomId, std::int64_t after,
+                                                             std::int64_t upTo, std::size_t limit, bool ascending)
+{
+    SQLite::Statement q(*m_db, roomEventsSql(ascending));
+    bindAll(q, roomId, after, upTo, static_cast<std::int64_t>(limit));
+    return eventsOf<StoredEventText>(q);
 }
 
 std::vector<StoredEvent> HomeserverStore::relations(const std::string& roomId, const std::string& eventId,
@@ -408,11 +481,16 @@ std::optional<StoredEvent> HomeserverStore::stateEvent(const std::string& roomId
 
 std::vector<StoredEvent> HomeserverStore::state(const std::string& roomId, std::int64_t changedAfter)
 {
-    SQLite::Statement q(*m_db, std::string("SELECT ") + kEventColumns
-                                   + " FROM events WHERE stream IN (SELECT event_stream FROM room_state "
-                                     "WHERE room_id = ? AND event_stream > ?) ORDER BY stream");
+    SQLite::Statement q(*m_db, stateSql());
     bindAll(q, roomId, changedAfter);
     return eventsOf(q);
+}
+
+std::vector<StoredEventText> HomeserverStore::stateTexts(const std::string& roomId, std::int64_t changedAfter)
+{
+    SQLite::Statement q(*m_db, stateSql());
+    bindAll(q, roomId, changedAfter);
+    return eventsOf<StoredEventText>(q);
 }
 
 void HomeserverStore::setMembership(const std::string& roomId, const std::string& userId, const std::string& membership,

@@ -37,6 +37,27 @@ struct StoredEvent
     std::string txnId;
 };
 
+//! The same event with its JSON parts as stored text, for answers written straight from
+//! the store without building a document per event. Empty texts stand for none.
+struct StoredEventText
+{
+    std::int64_t stream = 0;
+    std::string eventId;
+    std::string roomId;
+    std::string sender;
+    std::string type;
+    std::optional<std::string> stateKey;
+    std::string content = "{}";
+    std::string prevContent;
+    std::int64_t originTs = 0;
+    std::string redactedBecause;
+    std::string txnDevice;
+    std::string txnId;
+};
+
+//! \a event with its JSON parts written as compact text.
+StoredEventText textOf(const StoredEvent& event);
+
 struct Membership
 {
     std::string roomId;
@@ -107,6 +128,9 @@ public:
     //! ones when \a ascending, else the last ones (still returned newest first).
     std::vector<StoredEvent> roomEvents(const std::string& roomId, std::int64_t after, std::int64_t upTo,
                                         std::size_t limit, bool ascending);
+    //! The same events with their JSON parts as stored text.
+    std::vector<StoredEventText> roomEventTexts(const std::string& roomId, std::int64_t after, std::int64_t upTo,
+                                                std::size_t limit, bool ascending);
     std::vector<StoredEvent> relations(const std::string& roomId, const std::string& eventId,
                                        const std::string& relType, const std::string& eventType);
     //! Messages of others in after < stream <= upTo that count as unread.
@@ -117,6 +141,8 @@ public:
     std::optional<StoredEvent> stateEvent(const std::string& roomId, const std::string& type, const std::string& stateKey);
     //! The current state; with \a changedAfter only entries set after that position.
     std::vector<StoredEvent> state(const std::string& roomId, std::int64_t changedAfter = 0);
+    //! The same state events with their JSON parts as stored text.
+    std::vector<StoredEventText> stateTexts(const std::string& roomId, std::int64_t changedAfter = 0);
     void setMembership(const std::string& roomId, const std::string& userId, const std::string& membership,
                        std::int64_t stream);
     std::optional<Membership> membership(const std::string& roomId, const std::string& userId);

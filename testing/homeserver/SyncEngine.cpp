@@ -1,6 +1,7 @@
 #include "testing/homeserver/SyncEngine.h"
 
 #include "testing/homeserver/EventGraph.h"
+#include "testing/homeserver/JsonText.h"
 
 #include <algorithm>
 
@@ -73,14 +74,14 @@ Json SyncEngine::typingContent(const std::string& roomId)
     return {{"user_ids", users}};
 }
 
-Json SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock)
+std::string SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock)
 {
     const auto deadline = std::chrono::steady_clock::now() + request.timeout;
     for (;;) {
         const std::int64_t upTo = m_store.position();
         const std::int64_t since = std::min(request.since.value_or(0), upTo);
         bool hasNews = false;
-        Json answer = build(request, since, upTo, hasNews);
+        std::string answer = build(request, since, upTo, hasNews);
         if (hasNews || !request.since || request.fullState || m_stopping)
             return answer;
         const std::int64_t seen = m_generation;
@@ -89,10 +90,13 @@ Json SyncEngine::sync(const SyncRequest& request, std::unique_lock<std::mutex>& 
     }
 }
 
-Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews)
+// The answer is written as text: the joined rooms' events go out as the store holds them,
+// so an initial sync of thousands of rooms never becomes one document in memory.
+std::string SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews)
 {
+    using namespace json_text;
     const bool initial = !request.since.has_value();
-    Json join = Json::object();
+    std::string join;
     Json invite = Json::object();
     Json leave = Json::object();
     std::set<std::string> newMembers;
@@ -100,9 +104,11 @@ Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int6
         if (m.forgotten)
             continue;
         if (m.membership == "join") {
-            Json room = joinedRoom(request, m, since, upTo, initial || request.fullState, newMembers);
-            if (!room.is_null())
-                join[m.roomId] = std::move(room);
+            const std::size_t before = join.size();
+            if (before > 0)
+                join += ',';
+            if (!appendJoinedRoom(join, request, m, since, upTo, initial || request.fullState, newMembers))
+                join.resize(before);
         } else if (m.membership == "invite") {
             if (initial || m.stream > since)
                 invite[m.roomId] = {{"invite_state", {{"events", m_graph.strippedState(m.roomId, request.userId)}}}};
@@ -127,19 +133,37 @@ Json SyncEngine::build(const SyncRequest& request, std::int64_t since, std::int6
     }
     hasNews = !join.empty() || !invite.empty() || !leave.empty() || !accountData.empty() || !toDevice.empty()
               || !changed.empty();
-    return {{"next_batch", token(upTo)},
-            {"rooms", {{"join", std::move(join)}, {"invite", std::move(invite)}, {"leave", std::move(leave)}}},
-            {"account_data", {{"events", std::move(accountData)}}},
-            {"to_device", {{"events", std::move(toDevice)}}},
-            {"device_lists", {{"changed", std::move(changed)}, {"left", Json::array()}}},
-            {"device_one_time_keys_count", m_store.oneTimeKeyCounts(request.userId, request.deviceId)},
-            {"device_unused_fallback_key_types", m_store.unusedFallbackKeyTypes(request.userId, request.deviceId)},
-            {"presence", {{"events", Json::array()}}}};
+
+    std::string out;
+    out.reserve(join.size() + 1024);
+    out += '{';
+    appendKey(out, "next_batch");
+    appendString(out, token(upTo));
+    out += ",\"rooms\":{\"join\":{";
+    out += join;
+    out += "},\"invite\":";
+    appendJson(out, invite);
+    out += ",\"leave\":";
+    appendJson(out, leave);
+    out += "},\"account_data\":{\"events\":";
+    appendJson(out, accountData);
+    out += "},\"to_device\":{\"events\":";
+    appendJson(out, toDevice);
+    out += "},\"device_lists\":{\"changed\":";
+    appendJson(out, changed);
+    out += ",\"left\":[]},\"device_one_time_keys_count\":";
+    appendJson(out, m_store.oneTimeKeyCounts(request.userId, request.deviceId));
+    out += ",\"device_unused_fallback_key_types\":";
+    appendJson(out, m_store.unusedFallbackKeyTypes(request.userId, request.deviceId));
+    out += ",\"presence\":{\"events\":[]}}";
+    return out;
 }
 
-Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& membership, std::int64_t since,
-                            std::int64_t upTo, bool initial, std::set<std::string>& newMembers)
+bool SyncEngine::appendJoinedRoom(std::string& out, const SyncRequest& request, const Membership& membership,
+                                  std::int64_t since, std::int64_t upTo, bool initial,
+                                  std::set<std::string>& newMembers)
 {
+    using namespace json_text;
     const std::string& roomId = membership.roomId;
     // A room joined since the token is new to the client: it gets the whole room.
     bool fresh = initial;
@@ -150,7 +174,7 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
     }
     const std::int64_t after = fresh ? 0 : since;
 
-    auto newestFirst = m_store.roomEvents(roomId, after, upTo, request.timelineLimit + 1, false);
+    auto newestFirst = m_store.roomEventTexts(roomId, after, upTo, request.timelineLimit + 1, false);
     const bool limited = newestFirst.size() > request.timelineLimit;
     if (limited)
         newestFirst.pop_back();
@@ -161,25 +185,31 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
     bool membersChanged = fresh;
     std::set<std::string> senders = {request.userId};
     std::set<std::string> inTimeline;
-    Json timelineEvents = Json::array();
+    std::string timelineEvents;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-        auto& e = *it;
+        const auto& e = *it;
         senders.insert(e.sender);
         inTimeline.insert(e.eventId);
-        membersChanged = membersChanged || e.type == "m.room.member";
-        if (e.type == "m.room.member" && e.stateKey && e.content.value("membership", "") == "join")
-            newMembers.insert(*e.stateKey);
-        timelineEvents.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
+        if (e.type == "m.room.member") {
+            membersChanged = true;
+            if (e.stateKey && Json::parse(e.content).value("membership", "") == "join")
+                newMembers.insert(*e.stateKey);
+        }
+        if (!timelineEvents.empty())
+            timelineEvents += ',';
+        m_graph.appendClientEvent(timelineEvents, e, request.userId, request.deviceId);
     }
 
-    Json state = Json::array();
+    std::string state;
     if (fresh || limited) {
-        for (auto& e : m_store.state(roomId, fresh ? 0 : since)) {
+        for (const auto& e : m_store.stateTexts(roomId, fresh ? 0 : since)) {
             if (inTimeline.count(e.eventId) || e.stream >= timelineStart)
                 continue;
             if (request.lazyLoadMembers && e.type == "m.room.member" && !senders.count(e.stateKey.value_or("")))
                 continue;
-            state.push_back(m_graph.clientEvent(std::move(e), request.userId, request.deviceId));
+            if (!state.empty())
+                state += ',';
+            m_graph.appendClientEvent(state, e, request.userId, request.deviceId);
         }
     }
 
@@ -193,7 +223,7 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
     Json accountData = m_store.accountDataSince(request.userId, roomId, after);
 
     if (!fresh && timelineEvents.empty() && state.empty() && ephemeral.empty() && accountData.empty())
-        return nullptr;
+        return false;
 
     const std::int64_t readFrom = std::max(m_store.readUpTo(roomId, request.userId).value_or(0), membership.stream);
     const auto notifications = unreadCount(roomId, request.userId, readFrom, upTo);
@@ -214,16 +244,26 @@ Json SyncEngine::joinedRoom(const SyncRequest& request, const Membership& member
         }
         summary = {{"m.heroes", std::move(heroes)}, {"m.joined_member_count", joined}, {"m.invited_member_count", invited}};
     }
-    // Moved in, not copied: an initial sync holds every room's events once.
-    return {{"summary", std::move(summary)},
-            {"state", {{"events", std::move(state)}}},
-            {"timeline",
-             {{"events", std::move(timelineEvents)},
-              {"limited", limited},
-              {"prev_batch", token(timelineStart - 1)}}},
-            {"ephemeral", {{"events", std::move(ephemeral)}}},
-            {"account_data", {{"events", std::move(accountData)}}},
-            {"unread_notifications", {{"notification_count", notifications}, {"highlight_count", 0}}}};
+    appendKey(out, roomId);
+    out += "{\"summary\":";
+    appendJson(out, summary);
+    out += ",\"state\":{\"events\":[";
+    out += state;
+    out += "]},\"timeline\":{\"events\":[";
+    out += timelineEvents;
+    out += "],\"limited\":";
+    out += limited ? "true" : "false";
+    out += ',';
+    appendKey(out, "prev_batch");
+    appendString(out, token(timelineStart - 1));
+    out += "},\"ephemeral\":{\"events\":";
+    appendJson(out, ephemeral);
+    out += "},\"account_data\":{\"events\":";
+    appendJson(out, accountData);
+    out += "},\"unread_notifications\":{\"notification_count\":";
+    out += std::to_string(notifications);
+    out += ",\"highlight_count\":0}}";
+    return true;
 }
 
 std::int64_t SyncEngine::unreadCount(const std::string& roomId, const std::string& userId, std::int64_t readFrom,
@@ -245,7 +285,7 @@ Json SyncEngine::leftRoom(const SyncRequest& request, const Membership& membersh
         newestFirst.pop_back();
     Json events = Json::array();
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-        events.push_back(m_graph.clientEvent(std::move(*it), request.userId, request.deviceId));
+        events.push_back(m_graph.clientEvent(*it, request.userId, request.deviceId));
     const std::int64_t first = newestFirst.empty() ? membership.stream : newestFirst.back().stream - 1;
     return {{"state", {{"events", Json::array()}}},
             {"timeline", {{"events", std::move(events)}, {"limited", limited}, {"prev_batch", token(first)}}},

@@ -43,7 +43,8 @@ public:
     static std::optional<std::int64_t> position(const std::string& token);
 
     //! Builds the answer; \a lock holds the server's lock and is released while waiting.
-    Json sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock);
+    //! The answer is JSON text.
+    std::string sync(const SyncRequest& request, std::unique_lock<std::mutex>& lock);
     //! Wakes every waiting sync: call after each write, with the lock held.
     void notify();
     //! Lets waiting syncs answer at once (on shutdown).
@@ -55,9 +56,11 @@ public:
     void setTyping(const std::string& roomId, const std::string& userId, bool typing, std::chrono::milliseconds timeout);
 
 private:
-    Json build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews);
-    Json joinedRoom(const SyncRequest& request, const Membership& membership, std::int64_t since, std::int64_t upTo,
-                    bool initial, std::set<std::string>& newMembers);
+    std::string build(const SyncRequest& request, std::int64_t since, std::int64_t upTo, bool& hasNews);
+    //! Appends the room's key and answer to \a out; false (and nothing appended) when the
+    //! room has nothing new.
+    bool appendJoinedRoom(std::string& out, const SyncRequest& request, const Membership& membership,
+                          std::int64_t since, std::int64_t upTo, bool initial, std::set<std::string>& newMembers);
     Json leftRoom(const SyncRequest& request, const Membership& membership, std::int64_t since);
     Json typingContent(const std::string& roomId);
 

@@ -62,7 +62,10 @@ void addSyncRoutes(RouteContext& routes)
         if (limit.is_number_integer())
             request.timelineLimit = static_cast<std::size_t>(std::clamp<std::int64_t>(limit.get<std::int64_t>(), 1, 1000));
         request.lazyLoadMembers = pathIn(filter, {"room", "state", "lazy_load_members"}) == Json(true);
-        sendJson(res, hs.sync(request));
+        // The answer is already JSON text; moved in, as an initial sync can be tens of megabytes.
+        res.status = 200;
+        res.body = hs.sync(request);
+        res.set_header("Content-Type", "application/json");
     });
 }
 

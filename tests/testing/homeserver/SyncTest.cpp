@@ -2,12 +2,30 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <future>
 #include <map>
 #include <thread>
 
 namespace pellum::test {
 namespace {
+
+std::string percentEncoded(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
 
 class SyncTest : public HomeserverFixture
 {
@@ -130,6 +148,65 @@ TEST_F(SyncTest, TheSendersOwnSyncCarriesTheTransactionId)
     const Json theirs = joined(sync(bob, "since=" + token))["timeline"]["events"];
     ASSERT_EQ(theirs.size(), 1u);
     EXPECT_FALSE(theirs[0]["unsigned"].contains("transaction_id"));
+}
+
+// The answer is written as text around the stored JSON: ids, keys and contents with
+// characters that need escaping come back exactly as sent.
+TEST_F(SyncTest, WrittenEventsKeepEveryCharacterOfTheirKeysAndContents)
+{
+    const std::vector<std::string> texts = {"plain", "a \"quoted\" word", "back\\slash", "tab\tand\nnewline",
+                                            "\x01control", "Grüße, 東京 🙂", "<tag attr='x'>"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string stateKey = texts[i] + std::to_string(i);
+        const std::string path = room(roomId) + "/state/org.example.note/" + percentEncoded(stateKey);
+        ASSERT_EQ(call("PUT", path, {{"text", texts[i]}}, alice).status, 200) << stateKey;
+        sendText(alice, roomId, texts[i]);
+    }
+    const Reply r = sync(bob, "filter=" + percentEncoded(R"({"room":{"timeline":{"limit":100}}})"));
+    ASSERT_EQ(r.status, 200) << r.raw;
+    const Json joinedRoom = joined(r);
+    std::map<std::string, std::string> notes;
+    std::vector<std::string> messages;
+    for (const char* section : {"state", "timeline"})
+        for (const auto& e : joinedRoom[section]["events"]) {
+            if (e["type"] == "org.example.note")
+                notes[e["state_key"].get<std::string>()] = e["content"]["text"].get<std::string>();
+            else if (e["type"] == "m.room.message")
+                messages.push_back(e["content"]["body"].get<std::string>());
+            EXPECT_EQ(e["room_id"], roomId);
+            EXPECT_TRUE(e["unsigned"]["age"].is_number_integer()) << e.dump();
+        }
+    EXPECT_EQ(messages, texts);
+    ASSERT_EQ(notes.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(notes[texts[i] + std::to_string(i)], texts[i]);
+}
+
+TEST_F(SyncTest, ARedactionCarriesWhatItRedactsAndAReplacedStateItsPreviousContent)
+{
+    const std::string token = nextBatch(bob);
+    const std::string target = sendText(alice, roomId, "to be removed");
+    ASSERT_EQ(call("PUT", room(roomId) + "/redact/" + target + "/r-1", {{"reason", "typo"}}, alice).status, 200);
+    ASSERT_EQ(call("PUT", room(roomId) + "/state/m.room.topic/", {{"topic", "first"}}, alice).status, 200);
+    ASSERT_EQ(call("PUT", room(roomId) + "/state/m.room.topic/", {{"topic", "second"}}, alice).status, 200);
+    const Json events = joined(sync(bob, "since=" + token))["timeline"]["events"];
+    Json redacted, redaction, topic;
+    for (const auto& e : events) {
+        if (e["event_id"] == target)
+            redacted = e;
+        else if (e["type"] == "m.room.redaction")
+            redaction = e;
+        else if (e["type"] == "m.room.topic" && e["content"].value("topic", "") == "second")
+            topic = e;
+    }
+    ASSERT_FALSE(redaction.is_null()) << events.dump();
+    EXPECT_EQ(redaction["redacts"], target);
+    ASSERT_FALSE(redacted.is_null()) << events.dump();
+    EXPECT_FALSE(redacted["content"].contains("body"));
+    EXPECT_EQ(redacted["unsigned"]["redacted_because"]["event_id"], redaction["event_id"]);
+    ASSERT_FALSE(topic.is_null()) << events.dump();
+    EXPECT_EQ(topic["state_key"], "");
+    EXPECT_EQ(topic["unsigned"]["prev_content"]["topic"], "first");
 }
 
 TEST_F(SyncTest, InvitesAndLeavesShowInTheirSections)
