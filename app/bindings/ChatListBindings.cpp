@@ -1,8 +1,10 @@
 #include "app/bindings/ChatListBindings.h"
 
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
@@ -17,7 +19,7 @@
 
 namespace pellum::app {
 
-void installChatListPorts(Router& router, ChatWiring& chats)
+void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts)
 {
     const auto sync = [&chats]() -> chat::ChatSync& { return chats.service().sync(); };
     const auto queries = [&chats]() -> chat::ChatQueries& { return chats.service().queries(); };
@@ -50,18 +52,18 @@ void installChatListPorts(Router& router, ChatWiring& chats)
         return Future<void>::ready();
     };
     ports.openSearch = [open] { return open(QStringLiteral("/home/search")); };
-    ports.openContactPicker = [](QString entryPoint) {
-        return chat::ContactPickerModal::instance().open(std::move(entryPoint));
+    ports.openContactPicker = [picker = hosts.contactPicker](QString entryPoint) {
+        return picker->open(std::move(entryPoint));
     };
-    ports.openNetworkOnboarding = [](QString entryPoint) {
-        return chat::ChatSetupHost::instance().runOnboarding(std::move(entryPoint));
+    ports.openNetworkOnboarding = [setup = hosts.setup](QString entryPoint) {
+        return setup->runOnboarding(std::move(entryPoint));
     };
     // Room ids hold no "/", so they make one path segment as they are.
     ports.openRoom = [to](QString roomId) {
         if (to)
             to->go(QStringLiteral("/home/chat/") + roomId);
     };
-    chat::ChatListController::setDefaultPorts(std::move(ports));
+    ui::QmlProgramObjects::providePorts<chat::ChatListController>(engine, std::move(ports));
 }
 
 } // namespace pellum::app

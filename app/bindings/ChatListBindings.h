@@ -1,14 +1,17 @@
 #pragma once
 
+class QJSEngine;
+
 namespace pellum::app {
 
+struct ChatScreenHosts;
 class ChatWiring;
 class Router;
 
-//! Gives the chat lists that the screens make the real chat service, the program's text
-//! table and the routes they open; the chat set-up and the contact picker open through
-//! their hosts. Until its screen exists, the chat search opens the search route's page;
+//! Gives \a engine the ports of the chat lists its screens make: the real chat service, the
+//! program's text table and the routes they open; the chat set-up and the contact picker
+//! open through their \a hosts. Until its screen exists, the chat search opens the search route's page;
 //! the linked network accounts and the history imports are not known yet, so no network cards show.
-void installChatListPorts(Router& router, ChatWiring& chats);
+void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts);
 
 } // namespace pellum::app

@@ -7,8 +7,6 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
-#include "features/chat/configuration/ChatSetupHost.h"
-#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "services/app/service/AppService.h"
 #include "services/files/service/FileDialogs.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -58,7 +56,9 @@ public:
     }
 };
 
-void installEncryptionPorts(ChatWiring& chats)
+} // namespace
+
+chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats)
 {
     chat::ChatEncryptionPorts ports;
     ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
@@ -79,14 +79,12 @@ void installEncryptionPorts(ChatWiring& chats)
         registered[name] = value;
         qCDebug(lcBindings).noquote() << logging::text("CHAT: CHAT CONFIG: super property " + name + "=" + value);
     };
-    chat::ChatEncryptionHost::setDefaultPorts(std::move(ports));
+    return ports;
 }
 
-} // namespace
-
-void installChatSetupPorts(ChatWiring& chats)
+chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats,
+                                                        std::shared_ptr<chat::ChatEncryptionStep> encryption)
 {
-    installEncryptionPorts(chats);
     chat::ChatSetupHost::Dependencies deps;
     deps.bridges = [&chats]() -> chat::Bridges* {
         auto& repository = chats.repository();
@@ -107,8 +105,8 @@ void installChatSetupPorts(ChatWiring& chats)
             clipboard->setText(text);
     };
     deps.lifecycle = []() -> chat::AppLifecycle* { return &chat::QtAppLifecycle::instance(); };
-    deps.encryption = chat::ChatEncryptionHost::instance().setupStep();
-    chat::ChatSetupHost::setDefaultDependencies(std::move(deps));
+    deps.encryption = std::move(encryption);
+    return deps;
 }
 
 } // namespace pellum::app

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "features/chat/configuration/ChatSetupHost.h"
+#include "features/chat/encryption/ChatEncryptionPorts.h"
+
+#include <memory>
+
+namespace pellum::chat {
+class ChatEncryptionStep;
+} // namespace pellum::chat
+
 namespace pellum::app {
 
 class ChatWiring;
 
-//! Gives the chat set-up (its network list, login flow and onboarding) the chat service's
-//! bridges, the history imports, the chat analytics, the clipboard and the application's
-//! lifecycle, and the encryption screens the chat service's encryption side.
-void installChatSetupPorts(ChatWiring& chats);
+//! What the encryption screens work on: the chat service's encryption side, the device's
+//! verified flag, the clipboard, the save dialog, the application's lifecycle and the chat
+//! analytics.
+chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats);
+
+//! What the chat set-up (its network list, login flow and onboarding) works on: the chat
+//! service's bridges, the history imports, the chat analytics, the clipboard and the
+//! application's lifecycle, with \a encryption as its encryption step.
+chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats,
+                                                        std::shared_ptr<chat::ChatEncryptionStep> encryption);
 
 } // namespace pellum::app

@@ -3,8 +3,8 @@
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/message_info/MessageInfoController.h"
-#include "features/chat/new_chat/ContactPickerModal.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
@@ -57,7 +57,7 @@ std::vector<chat::PickerNetwork> pickerNetworks(chat::ChatRepository& repository
 
 } // namespace
 
-void installNewChatPorts(Router& router, ChatWiring& chats)
+chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats)
 {
     QPointer<Router> to(&router);
     chat::ContactPickerPorts ports;
@@ -82,8 +82,11 @@ void installNewChatPorts(Router& router, ChatWiring& chats)
             to->go(QStringLiteral("/home/chat/") + roomId);
     };
     ports.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
-    chat::ContactPickerModal::setDefaultPorts(std::move(ports));
+    return ports;
+}
 
+void provideMessageInfoPorts(QJSEngine& engine, ChatWiring& chats)
+{
     chat::MessageInfoPorts info;
     info.messageTime = [&chats](QString roomId, QString eventId) -> Future<std::optional<QDateTime>> {
         Future<std::optional<chat::ChatEvent>> reading =
@@ -96,7 +99,7 @@ void installNewChatPorts(Router& router, ChatWiring& chats)
     info.seenByPage = [&chats](QString roomId, int offset) {
         return chats.service().queries().getSeenByPage(std::move(roomId), offset);
     };
-    chat::MessageInfoController::setDefaultPorts(std::move(info));
+    ui::QmlProgramObjects::providePorts<chat::MessageInfoController>(engine, std::move(info));
 }
 
 } // namespace pellum::app

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "features/chat/new_chat/ContactPickerPorts.h"
+
+class QJSEngine;
+
 namespace pellum::app {
 
 class ChatWiring;
 class Router;
 
-//! Gives the new-chat picker the local contact tables, the current workspace, the WhatsApp
-//! bridge, the chat store and the room route; and the seen-by list the chat service's
-//! reads.
-void installNewChatPorts(Router& router, ChatWiring& chats);
+//! What the new-chat picker reads and opens: the local contact tables, the current
+//! workspace, the WhatsApp bridge, the chat store and the room route.
+chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats);
+
+//! Gives \a engine the ports of the seen-by lists its views make: the chat service's reads.
+void provideMessageInfoPorts(QJSEngine& engine, ChatWiring& chats);
 
 } // namespace pellum::app

@@ -5,7 +5,6 @@
 #include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/AvatarImageLoader.h"
-#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatVerificationRelay.h"
@@ -147,9 +146,6 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
     if (!chats)
         return shell;
     shell.hooks.chatUserId = [chats] { return chats().userId().value_or(QString()); };
-    shell.hooks.openDeviceApproval = [](const QString& flowId, const QString& userId) {
-        return chat::ChatEncryptionHost::instance().openApproval(flowId, userId);
-    };
     shell.hooks.watchDeviceRequests = [chats](QObject* context, ShellHooks::DeviceRequest requested,
                                               ShellHooks::DeviceRequest cancelled) {
         chat::ChatEncryption& encryption = chats().encryption();

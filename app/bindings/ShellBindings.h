@@ -40,7 +40,8 @@ public:
 //! The shell's ports and hooks over the services this build has: workspaces and
 //! invitations, the signed-in user's name and profile refresh, and hiding the window.
 //! Chat, assistant, search and analytics hooks stay empty until those services exist; the
-//! chat hooks reach the current chat service through \a chats, and stay empty without it.
+//! chat hooks reach the current chat service through \a chats, and stay empty without it;
+//! the device approval's opening is the program's, which gives its window's encryption host.
 ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,

@@ -3,7 +3,7 @@
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
 #include "app/bindings/CollectionBindings.h"
-#include "app/bindings/ChatSetupBindings.h"
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/bindings/NewChatBindings.h"
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/ExtractionSessionBindings.h"
@@ -31,6 +31,7 @@
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
@@ -254,7 +255,7 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
-          texts(LocalizationService::instance())
+          texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
 
@@ -265,6 +266,8 @@ struct Program::Parts
     AppLifecycle lifecycle;
     RootView rootView;
     TextLookup texts;
+    //! Given to the engine before it loads the window.
+    ChatScreenHosts chatHosts;
     app_update::AppUpdateController appUpdate;
     std::unique_ptr<NotificationBindings> notifications;
     //! Starts the extraction sessions of the background cycle and of the assistant's fills.
@@ -293,6 +296,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     shellEnvironment.hooks.track = [ai = &m_parts->root.ai()](const QString& event, const QVariantMap& properties) {
         if (event == QLatin1String("ai_chat_opened"))
             ai->setAssistantSurface(properties.value(QStringLiteral("surface")).toString());
+    };
+    // The shell's device approvals open in the encryption host of this window.
+    shellEnvironment.hooks.openDeviceApproval = [host = m_parts->chatHosts.encryption](const QString& flowId,
+                                                                                      const QString& userId) {
+        return host->openApproval(flowId, userId);
     };
     ShellEnvironment::install(std::move(shellEnvironment));
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
@@ -398,6 +406,9 @@ QWindow* Program::start()
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService,
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
+    // The chat lists and seen-by lists the window's views make take these ports when they start.
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts);
+    provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
         throw std::runtime_error("the window did not load");
@@ -410,9 +421,6 @@ QWindow* Program::start()
     // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
-    installChatListPorts(p.router, chats);
-    installChatSetupPorts(chats);
-    installNewChatPorts(p.router, chats);
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [] { return &notifications::MessageNotifier::instance(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
@@ -454,6 +462,11 @@ Router& Program::router()
 CompositionRoot& Program::root()
 {
     return m_parts->root;
+}
+
+const ChatScreenHosts& Program::chatHosts() const
+{
+    return m_parts->chatHosts;
 }
 
 } // namespace pellum::app

@@ -12,6 +12,7 @@ class QWindow;
 namespace pellum::app {
 
 class AppLifecycle;
+struct ChatScreenHosts;
 class RootView;
 class Router;
 
@@ -36,6 +37,8 @@ public:
 
     Router& router();
     CompositionRoot& root();
+    //! The chat screens' hosts of the window.
+    const ChatScreenHosts& chatHosts() const;
 
 private:
     struct Parts;

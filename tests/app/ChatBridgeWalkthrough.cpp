@@ -6,6 +6,7 @@
 // for it; a number from the phone's contacts resolves and a direct chat made with it
 // arrives through sync; a log-out and the next bridge sync remove the account and end the
 // import as unlinked. Usage: chat_bridge_walkthrough [out-dir]
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
@@ -278,8 +279,8 @@ QString decodedQr(const QDir& out, const QString& name)
 //! after the countdown. Nothing when the set-up goes straight to the networks.
 bool saveKeyIfAsked()
 {
-    auto& encryption = chat::ChatEncryptionHost::instance();
-    auto& host = chat::ChatSetupHost::instance();
+    auto& encryption = *programChatHosts().encryption;
+    auto& host = *programChatHosts().setup;
     spin([&] { return encryption.flow() || host.networks(); }, 20000);
     chat::ChatEncryptionFlow* flow = encryption.flow();
     if (!flow)
@@ -296,7 +297,7 @@ bool saveKeyIfAsked()
 //! the login flow on show.
 chat::ChatNetworkFlow* openFlow()
 {
-    auto& host = chat::ChatSetupHost::instance();
+    auto& host = *programChatHosts().setup;
     host.openOnboarding(QStringLiteral("welcome_panel"));
     if (!saveKeyIfAsked())
         return nullptr;
@@ -317,7 +318,7 @@ bool finish(QQuickWindow* window, const QDir& out, chat::ChatNetworkFlow* flow, 
         return false;
     std::printf("walkthrough: done page for %s\n", qPrintable(flow->accountLabel()));
     flow->close(true);
-    auto& host = chat::ChatSetupHost::instance();
+    auto& host = *programChatHosts().setup;
     return spin([&] { return !host.flow() && !host.networks(); }, 20000) || fail("the set-up did not close");
 }
 

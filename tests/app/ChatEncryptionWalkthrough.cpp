@@ -6,6 +6,7 @@
 // run on another machine (a home of its own) signs in as the same user: the banner
 // finds the keys elsewhere and opens the recovery by itself, and the saved key restores
 // encryption there. Usage: chat_encryption_walkthrough [out-dir]
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/chat/configuration/ChatNetworkList.h"
@@ -49,14 +50,14 @@ QQuickItem* shownBanner(QQuickWindow* window)
 
 ChatEncryptionFlow* openedFlow()
 {
-    auto& host = chat::ChatEncryptionHost::instance();
+    auto& host = *programChatHosts().encryption;
     spin([&] { return host.flow() != nullptr; }, 20000);
     return host.flow();
 }
 
 bool flowClosed()
 {
-    return spin([] { return chat::ChatEncryptionHost::instance().flow() == nullptr; }, 20000);
+    return spin([] { return programChatHosts().encryption->flow() == nullptr; }, 20000);
 }
 
 //! The encryption state behind the chat list's banner.
@@ -88,7 +89,7 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     idle(window);
     shot(window, out, QStringLiteral("encryption-1-setup-banner"));
     // The chat set-up from the chat home, not the banner: the banner learns of it all the same.
-    auto& setup = chat::ChatSetupHost::instance();
+    auto& setup = *programChatHosts().setup;
     setup.openOnboarding(QStringLiteral("welcome_panel"));
     ChatEncryptionFlow* flow = openedFlow();
     if (!flow || flow->page() != ChatEncryptionFlow::Intro)
@@ -161,7 +162,7 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
     QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
     if (banner && banner->isVisible())
         return fail("the banner shows after the restart");
-    if (chat::ChatEncryptionHost::instance().flow())
+    if (programChatHosts().encryption->flow())
         return fail("the restart opened the encryption flow");
     idle(window);
     shot(window, out, QStringLiteral("encryption-6b-restarted"));

@@ -5,6 +5,7 @@
 // narrow window shows the picker as a page. A message sent into a bridged group is read by
 // its simulated members, and the seen-by list lists them newest first.
 // Usage: new_chat_walkthrough [out-dir]
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/chat/new_chat/ContactPickerController.h"
@@ -74,7 +75,7 @@ database::Rows select(const char* sql, std::vector<database::Value> args = {})
 //! Shows the picker opened from the chat list, once its contacts are loaded.
 chat::ContactPickerController* openPicker()
 {
-    auto& modal = chat::ContactPickerModal::instance();
+    auto& modal = *programChatHosts().contactPicker;
     modal.openFrom(QStringLiteral("chat_list"));
     if (!spin([&] { return modal.picker() && !modal.picker()->isLoading(); }, 20000))
         return fail("the contact picker did not open"), nullptr;
@@ -105,7 +106,7 @@ bool newChatByNumber(QQuickWindow* window, app::Program& program, const QDir& ou
     std::printf("walkthrough: %s reachable as %s\n", qPrintable(number), qPrintable(*picker->newNumberResult()->mxid));
 
     picker->openTypedNumber();
-    auto& modal = chat::ContactPickerModal::instance();
+    auto& modal = *programChatHosts().contactPicker;
     if (!spin([&] { return !modal.picker() && program.router().location().startsWith(QStringLiteral("/home/chat/!")); },
               60000))
         return fail("the created chat did not open");
@@ -129,7 +130,7 @@ bool unknownNumber(QQuickWindow* window, const QDir& out)
     idle(window);
     if (!shot(window, out, QStringLiteral("new-chat-3-not-found")))
         return false;
-    chat::ContactPickerModal::instance().close();
+    programChatHosts().contactPicker->close();
     return true;
 }
 
@@ -145,7 +146,7 @@ bool narrowPage(QQuickWindow* window, const QDir& out)
         return fail("the narrow window does not show the picker as a page");
     idle(window);
     const bool taken = shot(window, out, QStringLiteral("new-chat-4-page"));
-    chat::ContactPickerModal::instance().close();
+    programChatHosts().contactPicker->close();
     window->resize(wide);
     idle(window);
     return taken;

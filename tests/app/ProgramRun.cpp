@@ -1,5 +1,6 @@
 #include "tests/app/ProgramRun.h"
 
+#include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/Program.h"
@@ -44,6 +45,13 @@ app::ChatWiring*& lastChats()
     return s_chats;
 }
 
+//! The chat screens' hosts of the last program run, which stay until the process exits.
+app::ChatScreenHosts& lastHosts()
+{
+    static app::ChatScreenHosts s_hosts;
+    return s_hosts;
+}
+
 } // namespace
 
 app::ChatWiring& programChats()
@@ -53,6 +61,15 @@ app::ChatWiring& programChats()
     if (lastChats())
         return *lastChats();
     throw StateError("no program is running");
+}
+
+const app::ChatScreenHosts& programChatHosts()
+{
+    if (running())
+        return running()->chatHosts();
+    if (!lastHosts().setup)
+        throw StateError("no program has run");
+    return lastHosts();
 }
 
 chat::ChatService& programChat()
@@ -86,6 +103,7 @@ int runProgram(const QString& base, const QString& home,
     app::Program program(engine, std::move(overrides));
     running() = &program;
     lastChats() = &program.root().chat();
+    lastHosts() = program.chatHosts();
     QQuickWindow* window = nullptr;
     try {
         window = qobject_cast<QQuickWindow*>(program.start());

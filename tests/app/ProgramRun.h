@@ -13,6 +13,7 @@
 class QQuickWindow;
 
 namespace pellum::app {
+struct ChatScreenHosts;
 class ChatWiring;
 class Program;
 } // namespace pellum::app
@@ -38,6 +39,9 @@ app::ChatWiring& programChats();
 //! Its current chat service and chat repository (a sign-out replaces them).
 chat::ChatService& programChat();
 chat::ChatRepository& programChatRepository();
+//! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before
+//! any run.
+const app::ChatScreenHosts& programChatHosts();
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with

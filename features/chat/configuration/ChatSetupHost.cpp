@@ -9,27 +9,6 @@
 
 namespace pellum::chat {
 
-namespace {
-
-ChatSetupHost::Dependencies& defaults()
-{
-    static ChatSetupHost::Dependencies dependencies;
-    return dependencies;
-}
-
-} // namespace
-
-ChatSetupHost& ChatSetupHost::instance()
-{
-    static ChatSetupHost host(defaults());
-    return host;
-}
-
-void ChatSetupHost::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
-}
-
 ChatSetupHost::ChatSetupHost(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
@@ -45,8 +24,8 @@ ChatSetupHost::ChatSetupHost(Dependencies dependencies, QObject* parent)
 
 ChatSetupHost::~ChatSetupHost()
 {
-    // The program's instance ends after the application and the chat services: what it
-    // still shows then is left to the process's end, as its end would touch them.
+    // The program's host ends after the application and the chat services: what it still
+    // shows then is left to the process's end, as its end would touch them.
     if (!QCoreApplication::instance())
         return;
     delete m_flow.data();

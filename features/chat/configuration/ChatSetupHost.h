@@ -25,7 +25,8 @@ class Network;
 
 //! \brief Opens the chat set-up's dialogs: it builds the network list and the login flow
 //! and announces them; the window's dialog host shows each in the set-up dialog and says
-//! when it closed. One instance serves the program.
+//! when it closed. The program builds one for its window and gives it to the window's QML
+//! engine (`ui::QmlProgramObjects`), where QML finds it as the singleton `ChatSetupHost`.
 class ChatSetupHost : public QObject
 {
     Q_OBJECT
@@ -49,9 +50,6 @@ public:
         //! The encryption step; one answering "ready" when unset.
         std::shared_ptr<ChatEncryptionStep> encryption;
     };
-
-    static ChatSetupHost& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
 
     explicit ChatSetupHost(Dependencies dependencies, QObject* parent = nullptr);
     ~ChatSetupHost() override;

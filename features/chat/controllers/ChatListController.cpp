@@ -7,12 +7,14 @@
 #include "core/lifecycle/Initializer.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatNetworkCards.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "services/chat/models/ChatRoom.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
@@ -28,10 +30,11 @@ const std::string kListenerKey = "chat_list";
 //! Beyond this many single-row moves a new order is shown as a new list.
 constexpr int kMaxMoves = 64;
 
-ChatListPorts& defaultPorts()
+void requireListPorts(const ChatListPorts& ports)
 {
-    static ChatListPorts ports;
-    return ports;
+    requirePorts("ChatListController", {{"setRoomsUpdated", bool(ports.setRoomsUpdated)},
+                                        {"fetchVisibleRoomIds", bool(ports.fetchVisibleRoomIds)},
+                                        {"fetchRoomsByIds", bool(ports.fetchRoomsByIds)}});
 }
 
 template<typename T>
@@ -75,7 +78,8 @@ private:
     QPointer<ChatListController> m_owner;
 };
 
-ChatListController::ChatListController(QObject* parent) : QAbstractListModel(parent), m_ports(defaultPorts())
+ChatListController::ChatListController(QObject* parent)
+    : QAbstractListModel(parent), m_portsFromEngine(true), m_portsChecked(false)
 {
     m_start = std::make_shared<Start>(this);
     m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
@@ -84,9 +88,7 @@ ChatListController::ChatListController(QObject* parent) : QAbstractListModel(par
 ChatListController::ChatListController(ChatListPorts ports, QObject* parent)
     : QAbstractListModel(parent), m_ports(std::move(ports))
 {
-    requirePorts("ChatListController", {{"setRoomsUpdated", bool(m_ports.setRoomsUpdated)},
-                                        {"fetchVisibleRoomIds", bool(m_ports.fetchVisibleRoomIds)},
-                                        {"fetchRoomsByIds", bool(m_ports.fetchRoomsByIds)}});
+    requireListPorts(m_ports);
     m_start = std::make_shared<Start>(this);
     m_cache.setOnChanged([this](const QString& id) { onRoomChanged(id); });
 }
@@ -94,11 +96,6 @@ ChatListController::ChatListController(ChatListPorts ports, QObject* parent)
 ChatListController::~ChatListController()
 {
     dispose();
-}
-
-void ChatListController::setDefaultPorts(ChatListPorts ports)
-{
-    defaultPorts() = std::move(ports);
 }
 
 bool ChatListController::isInitialized() const
@@ -200,6 +197,12 @@ QString ChatListController::emptyTextKey() const
 
 void ChatListController::start()
 {
+    // One that QML made knows its engine by now.
+    if (m_portsFromEngine) {
+        m_portsFromEngine = false;
+        if (const ChatListPorts* given = ui::QmlProgramObjects::providedPorts<ChatListController>(qmlEngine(this)))
+            m_ports = *given;
+    }
     if (!m_disposed)
         async::detach(initialize(), "CHAT LIST: start");
 }
@@ -225,6 +228,10 @@ Future<void> ChatListController::onInitialize()
     if (m_error) {
         m_error = nullptr;
         emit errorChanged();
+    }
+    if (!m_portsChecked) {
+        requireListPorts(m_ports);
+        m_portsChecked = true;
     }
     Future<void> ready = orEmpty(m_ports.ensureLocalReady);
     co_await guarded(this, ready);

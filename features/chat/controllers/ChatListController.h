@@ -71,13 +71,15 @@ public:
     static constexpr std::chrono::milliseconds kThrottle{150};
     static constexpr std::chrono::milliseconds kDebounce{80};
 
-    //! Uses the ports installed with setDefaultPorts (for controllers made by QML).
+    using Ports = ChatListPorts;
+
+    //! For QML: at its first start it takes the ports its engine was given
+    //! (`ui::QmlProgramObjects::providePorts`); a required one left unset (see ChatListPorts)
+    //! fails that start with an ArgumentError naming it (hasError).
     explicit ChatListController(QObject* parent = nullptr);
     //! ArgumentError when a required port (see ChatListPorts) is unset.
     ChatListController(ChatListPorts ports, QObject* parent = nullptr);
     ~ChatListController() override;
-
-    static void setDefaultPorts(ChatListPorts ports);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -158,6 +160,9 @@ private:
     Future<void> runOnboarding();
 
     ChatListPorts m_ports;
+    //! Made by QML: the ports come from its engine at the first start and are checked then.
+    bool m_portsFromEngine = false;
+    bool m_portsChecked = true;
     std::shared_ptr<Start> m_start;
     std::vector<QString> m_roomIds;
     QHash<QString, int> m_rows;

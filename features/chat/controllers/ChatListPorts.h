@@ -36,7 +36,8 @@ struct ChatListAccount
 //! network accounts and the screens it opens. The composition root fills it from the real
 //! services; tests give fakes. Required: setRoomsUpdated, fetchVisibleRoomIds and
 //! fetchRoomsByIds; a controller given ports without one of them fails at construction
-//! (ArgumentError). Every other unset port does nothing (a read answers empty).
+//! (ArgumentError), one that QML made fails its first start. Every other unset port does
+//! nothing (a read answers empty).
 struct ChatListPorts
 {
     std::function<Future<void>()> ensureLocalReady;

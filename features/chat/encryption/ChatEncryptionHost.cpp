@@ -9,12 +9,6 @@ namespace pellum::chat {
 
 namespace {
 
-ChatEncryptionPorts& defaultEncryptionPorts()
-{
-    static ChatEncryptionPorts ports;
-    return ports;
-}
-
 //! The set-up's encryption step: the status read and the flow of this host.
 class HostEncryptionStep : public ChatEncryptionStep
 {
@@ -44,17 +38,6 @@ private:
 
 } // namespace
 
-ChatEncryptionHost& ChatEncryptionHost::instance()
-{
-    static ChatEncryptionHost host(defaultEncryptionPorts());
-    return host;
-}
-
-void ChatEncryptionHost::setDefaultPorts(ChatEncryptionPorts ports)
-{
-    defaultEncryptionPorts() = std::move(ports);
-}
-
 ChatEncryptionHost::ChatEncryptionHost(ChatEncryptionPorts ports, QObject* parent)
     : QObject(parent), m_ports(std::move(ports))
 {
@@ -62,8 +45,8 @@ ChatEncryptionHost::ChatEncryptionHost(ChatEncryptionPorts ports, QObject* paren
 
 ChatEncryptionHost::~ChatEncryptionHost()
 {
-    // The program's instance ends after the application: what it still shows then is
-    // left to the process's end.
+    // The program's host ends after the application: what it still shows then is left to
+    // the process's end.
     if (!QCoreApplication::instance())
         return;
     delete m_flow.data();

@@ -17,8 +17,10 @@
 namespace pellum::chat {
 
 //! \brief Opens the encryption flow and the device approval and announces them; the
-//! window's dialog host shows each in the set-up dialog. One of each at a time; one
-//! instance serves the program.
+//! window's dialog host shows each in the set-up dialog. One of each at a time. The
+//! program builds one for its window and gives it to the window's QML engine, where QML
+//! finds it as the singleton `ChatEncryptionHost` and the encryption scopes QML makes take
+//! their dependencies from it.
 class ChatEncryptionHost : public QObject
 {
     Q_OBJECT
@@ -28,9 +30,6 @@ class ChatEncryptionHost : public QObject
     Q_PROPERTY(pellum::chat::DeviceApprovalFlow* approval READ approval NOTIFY approvalChanged)
 
 public:
-    static ChatEncryptionHost& instance();
-    static void setDefaultPorts(ChatEncryptionPorts ports);
-
     explicit ChatEncryptionHost(ChatEncryptionPorts ports, QObject* parent = nullptr);
     ~ChatEncryptionHost() override;
 

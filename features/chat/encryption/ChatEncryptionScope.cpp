@@ -5,11 +5,13 @@
 #include "core/async/Scheduler.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
@@ -53,8 +55,7 @@ Future<ChatEncryptionStatus> readChatEncryptionStatus(
     co_return status;
 }
 
-ChatEncryptionScope::ChatEncryptionScope(QObject* parent)
-    : ChatEncryptionScope(ChatEncryptionHost::instance().scopeDependencies(), parent)
+ChatEncryptionScope::ChatEncryptionScope(QObject* parent) : QObject(parent), m_fromEngine(true)
 {
 }
 
@@ -67,6 +68,13 @@ ChatEncryptionScope::~ChatEncryptionScope() = default;
 
 void ChatEncryptionScope::start()
 {
+    // One that QML made takes the dependencies of the host its engine was given; by the
+    // time QML starts it, it knows its engine.
+    if (m_fromEngine && !m_started) {
+        m_fromEngine = false;
+        if (auto* host = ui::QmlProgramObjects::provided<ChatEncryptionHost>(qmlEngine(this)))
+            m_deps = host->scopeDependencies();
+    }
     if (m_started || !m_deps.backend)
         return;
     m_started = true;

@@ -56,7 +56,8 @@ public:
         FlowWatch watchFlows;
     };
 
-    //! Over the program's encryption ports.
+    //! For QML: at its start, over the encryption host its engine was given; without one
+    //! it stays loading.
     explicit ChatEncryptionScope(QObject* parent = nullptr);
     ChatEncryptionScope(Dependencies dependencies, QObject* parent = nullptr);
     ~ChatEncryptionScope() override;
@@ -85,6 +86,8 @@ protected:
 private:
     Dependencies m_deps;
     ChatEncryptionStatus m_status = ChatEncryptionStatus::loading;
+    //! Made by QML: the dependencies come from the engine's host at the start.
+    bool m_fromEngine = false;
     bool m_started = false;
 };
 

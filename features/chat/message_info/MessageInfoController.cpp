@@ -2,8 +2,11 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
+#include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
@@ -11,35 +14,31 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QVariantMap>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
 namespace {
 
-MessageInfoPorts& defaultMessageInfoPorts()
+void requireInfoPorts(const MessageInfoPorts& ports)
 {
-    static MessageInfoPorts ports;
-    return ports;
+    requirePorts("MessageInfoController",
+                 {{"messageTime", bool(ports.messageTime)}, {"seenByPage", bool(ports.seenByPage)}});
 }
 
 } // namespace
 
-MessageInfoController::MessageInfoController(QObject* parent)
-    : MessageInfoController(defaultMessageInfoPorts(), parent)
+MessageInfoController::MessageInfoController(QObject* parent) : QAbstractListModel(parent), m_portsFromEngine(true)
 {
 }
 
 MessageInfoController::MessageInfoController(MessageInfoPorts ports, QObject* parent)
     : QAbstractListModel(parent), m_ports(std::move(ports))
 {
+    requireInfoPorts(m_ports);
 }
 
 MessageInfoController::~MessageInfoController() = default;
-
-void MessageInfoController::setDefaultPorts(MessageInfoPorts ports)
-{
-    defaultMessageInfoPorts() = std::move(ports);
-}
 
 bool MessageInfoController::hasSeen(const ChatRoomMember& member, const QDateTime& messageTime)
 {
@@ -60,6 +59,17 @@ void MessageInfoController::start()
     if (m_started)
         return;
     m_started = true;
+    if (m_portsFromEngine) {
+        // One that QML made knows its engine by now.
+        if (const MessageInfoPorts* given = ui::QmlProgramObjects::providedPorts<MessageInfoController>(qmlEngine(this)))
+            m_ports = *given;
+        try {
+            requireInfoPorts(m_ports);
+        } catch (const ArgumentError&) {
+            // Logged naming the ports; the list stays empty.
+            return;
+        }
+    }
     ChatUsage::current().count(ChatUsageCount::seenByOpened);
     async::detach(loadNextPage(), "CHAT: seen-by page");
 }

@@ -18,7 +18,9 @@ namespace pellum::chat {
 
 struct MemberPage;
 
-//! \brief What the seen-by list needs of the chat service. Tests give fakes.
+//! \brief What the seen-by list needs of the chat service. Tests give fakes. Both ports are
+//! required: a list given ports without one fails at construction (ArgumentError), one that
+//! QML made fails its start (see MessageInfoController).
 struct MessageInfoPorts
 {
     //! The server time of the message; none when it is not in the store.
@@ -56,12 +58,15 @@ public:
     };
     Q_ENUM(Role)
 
-    //! Uses the ports installed with setDefaultPorts (for lists made by QML).
+    using Ports = MessageInfoPorts;
+
+    //! For QML: at its start it takes the ports its engine was given
+    //! (`ui::QmlProgramObjects::providePorts`); with a required one unset the start logs an
+    //! error naming it and reads nothing.
     explicit MessageInfoController(QObject* parent = nullptr);
+    //! ArgumentError when a required port is unset.
     MessageInfoController(MessageInfoPorts ports, QObject* parent = nullptr);
     ~MessageInfoController() override;
-
-    static void setDefaultPorts(MessageInfoPorts ports);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -95,6 +100,8 @@ private:
     Future<void> readPage();
 
     MessageInfoPorts m_ports;
+    //! Made by QML: the ports come from its engine at the start.
+    bool m_portsFromEngine = false;
     QString m_roomId;
     QString m_eventId;
     std::optional<QDateTime> m_messageTime;

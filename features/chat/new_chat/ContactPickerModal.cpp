@@ -1,6 +1,7 @@
 #include "features/chat/new_chat/ContactPickerModal.h"
 
 #include "core/async/Async.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/new_chat/ContactPickerController.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,34 +9,9 @@
 
 namespace pellum::chat {
 
-namespace {
-
-ContactPickerPorts& defaultPickerPorts()
+ContactPickerModal* ContactPickerModal::create(QQmlEngine*, QJSEngine* js)
 {
-    static ContactPickerPorts ports;
-    return ports;
-}
-
-} // namespace
-
-ContactPickerModal& ContactPickerModal::instance()
-{
-    static ContactPickerModal modal(defaultPickerPorts());
-    return modal;
-}
-
-ContactPickerModal* ContactPickerModal::create(QQmlEngine*, QJSEngine*)
-{
-    ContactPickerModal* modal = &instance();
-    // The program owns it; the engine must not delete it.
-    QQmlEngine::setObjectOwnership(modal, QQmlEngine::CppOwnership);
-    return modal;
-}
-
-void ContactPickerModal::setDefaultPorts(ContactPickerPorts ports)
-{
-    defaultPickerPorts() = std::move(ports);
-    instance().m_ports = defaultPickerPorts();
+    return ui::QmlProgramObjects::singleton<ContactPickerModal>(js);
 }
 
 ContactPickerModal::ContactPickerModal(ContactPickerPorts ports, QObject* parent)
@@ -45,8 +21,8 @@ ContactPickerModal::ContactPickerModal(ContactPickerPorts ports, QObject* parent
 
 ContactPickerModal::~ContactPickerModal()
 {
-    // The program's instance ends after the application: what it still shows then is
-    // left to the process's end.
+    // The program's modal ends after the application: what it still shows then is left to
+    // the process's end.
     if (QCoreApplication::instance())
         delete m_picker.data();
 }

@@ -20,7 +20,8 @@ class ContactPickerController;
 //! \brief Opens the new-chat picker: it makes one controller per opening and announces
 //! it; the chat screen's presenter shows it as a dialog, or as a page on the narrow shell,
 //! and says when it closed. A chat opened from the picker closes it first and then goes to
-//! the room. One instance serves the program.
+//! the room. The program builds one for its window and gives it to the window's QML engine
+//! (`ui::QmlProgramObjects`), where QML finds it as this singleton.
 class ContactPickerModal : public QObject
 {
     Q_OBJECT
@@ -30,9 +31,8 @@ class ContactPickerModal : public QObject
     Q_PROPERTY(pellum::chat::ContactPickerController* picker READ picker NOTIFY pickerChanged)
 
 public:
-    static ContactPickerModal& instance();
+    //! The modal the program gave \a js.
     static ContactPickerModal* create(QQmlEngine* engine, QJSEngine* js);
-    static void setDefaultPorts(ContactPickerPorts ports);
 
     explicit ContactPickerModal(ContactPickerPorts ports, QObject* parent = nullptr);
     ~ContactPickerModal() override;

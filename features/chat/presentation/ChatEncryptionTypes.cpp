@@ -1,15 +1,14 @@
 #include "features/chat/presentation/ChatEncryptionTypes.h"
 
+#include "core/ui/QmlProgramObjects.h"
+
 #include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
-ChatEncryptionHost* ChatEncryptionHostForeign::create(QQmlEngine*, QJSEngine*)
+ChatEncryptionHost* ChatEncryptionHostForeign::create(QQmlEngine*, QJSEngine* js)
 {
-    ChatEncryptionHost* host = &ChatEncryptionHost::instance();
-    // The program owns it; the engine must not delete it.
-    QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
-    return host;
+    return ui::QmlProgramObjects::singleton<ChatEncryptionHost>(js);
 }
 
 } // namespace pellum::chat

@@ -15,7 +15,7 @@ class QJSEngine;
 
 namespace pellum::chat {
 
-//! `ChatEncryptionHost`: the program's instance.
+//! `ChatEncryptionHost`: the host the program gave the engine.
 struct ChatEncryptionHostForeign
 {
     Q_GADGET

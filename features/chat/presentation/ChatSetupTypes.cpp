@@ -1,17 +1,15 @@
 #include "features/chat/presentation/ChatSetupTypes.h"
 
+#include "core/ui/QmlProgramObjects.h"
 #include "services/chat/models/SasEmojis.h"
 
 #include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
-ChatSetupHost* ChatSetupHostForeign::create(QQmlEngine*, QJSEngine*)
+ChatSetupHost* ChatSetupHostForeign::create(QQmlEngine*, QJSEngine* js)
 {
-    ChatSetupHost* host = &ChatSetupHost::instance();
-    // The program owns it; the engine must not delete it.
-    QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
-    return host;
+    return ui::QmlProgramObjects::singleton<ChatSetupHost>(js);
 }
 
 } // namespace pellum::chat

@@ -14,7 +14,7 @@ class QJSEngine;
 
 namespace pellum::chat {
 
-//! `ChatSetupHost`: the program's instance.
+//! `ChatSetupHost`: the host the program gave the engine.
 struct ChatSetupHostForeign
 {
     Q_GADGET

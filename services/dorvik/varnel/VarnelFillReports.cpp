@@ -6,6 +6,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "services/collection/models/CollectionNames.h"
 #include "services/extraction/models/ExtractionRun.h"
 
 #include <QtCore/QPointer>
@@ -23,10 +24,7 @@ std::string escaped(const QString& text)
 
 std::string namesOf(const std::vector<collection::Collection>& collections)
 {
-    QStringList names;
-    for (const collection::Collection& c : collections)
-        names << c.name();
-    return escaped(names.join(QStringLiteral(", ")));
+    return escaped(collection::joinedNamesOf(collections));
 }
 
 std::string counted(int n, const char* one, const char* many)

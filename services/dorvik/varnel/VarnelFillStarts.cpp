@@ -1,6 +1,7 @@
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 
 #include "core/async/Async.h"
+#include "services/collection/models/CollectionNames.h"
 #include "services/extraction/models/ExtractionStartException.h"
 
 #include <QtCore/QStringList>
@@ -29,14 +30,6 @@ collection::Collection currentOf(const collection::Collection& c, const VarnelSe
     collection::Collection::Changes changes;
     changes.media = media;
     return current.copyWith(changes);
-}
-
-QString namesOf(const std::vector<collection::Collection>& collections)
-{
-    QStringList names;
-    for (const collection::Collection& c : collections)
-        names << c.name();
-    return names.join(QStringLiteral(", "));
 }
 
 bool startedNothing(const VarnelFirstReadStart& one)
@@ -114,7 +107,7 @@ QString varnelFirstReadNotes(const std::vector<VarnelFirstReadStart>& starts)
     } else if (running > 0) {
         QString line = QStringLiteral("Organising is running in the background, and the user sees how far it has got.");
         if (waits > 0)
-            line += QStringLiteral(" Reading for ") + vfr::namesOf(waiting)
+            line += QStringLiteral(" Reading for ") + collection::joinedNamesOf(waiting)
                     + QStringLiteral(" starts by itself when it is done, and the user sees it waiting.");
         lines << line;
     }
@@ -125,13 +118,13 @@ QString varnelFirstReadNotes(const std::vector<VarnelFirstReadStart>& starts)
             if (!vfr::startedNothing(one))
                 continue;
             if (!one.source)
-                lines << QStringLiteral("There was nothing new to go through in the chats of ") + vfr::namesOf(one.collections)
-                             + QLatin1Char('.');
+                lines << QStringLiteral("There was nothing new to go through in the chats of ")
+                             + collection::joinedNamesOf(one.collections) + QLatin1Char('.');
             else
                 lines << QStringLiteral("No ") + one.source->name()
                              + QStringLiteral(" record came from messages on this device, so there was nothing to go "
                                               "through for ")
-                             + vfr::namesOf(one.collections) + QLatin1Char('.');
+                             + collection::joinedNamesOf(one.collections) + QLatin1Char('.');
         }
     }
     return lines.join(QLatin1Char('\n'));

@@ -8,6 +8,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/agents/DorvikAgent.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/models/DorvikUuid.h"
@@ -134,12 +135,10 @@ std::pair<CollectionPlanPtr, std::map<QString, Json>> VarnelDesigner::buildPlan(
         if (!from.isEmpty() && std::none_of(existing.begin(), existing.end(), [&](const collection::Collection& c) {
                 return c.name().compare(from, Qt::CaseInsensitive) == 0;
             })) {
-            QStringList names;
-            for (const collection::Collection& c : existing)
-                names << c.name();
+            const QString names = collection::joinedNamesOf(existing);
             problems.push_back(label + ": `from_records_of` names " + dstd(from)
                                + ", which is not a collection they have. Their collections: "
-                               + (names.isEmpty() ? std::string("none") : dstd(names.join(QStringLiteral(", ")))));
+                               + (names.isEmpty() ? std::string("none") : dstd(names)));
         }
         Json preset = setup;
         Json roomIds = Json::array();

@@ -8,6 +8,7 @@
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
@@ -45,14 +46,6 @@ QStringList uidsOf(const std::vector<collection::Collection>& collections)
     for (const collection::Collection& c : collections)
         uids << c.uid();
     return uids;
-}
-
-QString namesOf(const std::vector<collection::Collection>& collections)
-{
-    QStringList names;
-    for (const collection::Collection& c : collections)
-        names << c.name();
-    return names.join(QStringLiteral(", "));
 }
 
 const collection::Collection* findUid(const std::vector<collection::Collection>& list, const QString& uid)
@@ -333,7 +326,7 @@ Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, Va
     if (m_ports.setup.offerLater && !setup->fresh.isEmpty())
         async::detach(m_ports.setup.offerLater(QStringList(setup->fresh.begin(), setup->fresh.end())),
                       "VARNEL: offering the new collections for later");
-    const QString names = namesOf(setup->collections);
+    const QString names = collection::joinedNamesOf(setup->collections);
     // The choices are kept for later only when they were saved; otherwise the model must not
     // tell the user they were.
     const QString text = saved
@@ -427,7 +420,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
 
     QString text = prefix + varnelDescribeSetup(*reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
     if (!gone.empty())
-        text += QStringLiteral("\nLeft out, deleted meanwhile: ") + namesOf(gone) + QLatin1Char('.');
+        text += QStringLiteral("\nLeft out, deleted meanwhile: ") + collection::joinedNamesOf(gone) + QLatin1Char('.');
     if (!notes.isEmpty())
         text += QLatin1Char('\n') + notes;
     const QSet<QString> fresh = reading->fresh & kept;

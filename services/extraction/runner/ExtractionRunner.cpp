@@ -4,6 +4,7 @@
 
 #include "core/async/ConcurrencyGate.h"
 #include "core/config/AppLogger.h"
+#include "services/collection/models/CollectionNames.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
 #include "services/supabase/SupabaseErrors.h"
 
@@ -16,14 +17,6 @@ using collection::Collection;
 using collection::MediaPolicy;
 
 namespace extraction_runner_local {
-
-QStringList namesOf(const std::vector<Collection>& collections)
-{
-    QStringList names;
-    for (const Collection& collection : collections)
-        names << collection.name();
-    return names;
-}
 
 QDateTime timeOf(utils::Instant instant)
 {
@@ -68,7 +61,7 @@ ExtractionRunResult ExtractionRunner::empty(const QString& run, const std::vecto
     using namespace extraction_runner_local;
     ExtractionRunResult result;
     result.run = run;
-    result.collections = namesOf(collections);
+    result.collections = collection::namesOf(collections);
     return result;
 }
 

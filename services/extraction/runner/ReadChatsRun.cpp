@@ -1,5 +1,6 @@
 #include "services/extraction/runner/ReadChatsRun.h"
 
+#include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 
 #include <QtCore/QLocale>
@@ -12,14 +13,6 @@
 namespace pellum::extraction {
 
 namespace read_chats {
-
-QString names(const std::vector<collection::Collection>& collections)
-{
-    QStringList out;
-    for (const collection::Collection& c : collections)
-        out << c.name();
-    return out.join(QStringLiteral(", "));
-}
 
 QString key(const QString& name)
 {
@@ -151,9 +144,7 @@ ReadChatsRun::resolveCollections(const QStringList& names, const std::vector<col
     }
     if (!names.isEmpty() && unknown.isEmpty())
         return found;
-    QStringList known;
-    for (const collection::Collection& c : all)
-        known << c.name();
+    const QStringList known = collection::namesOf(all);
     const QString list = known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", "));
     ReadChatsResult refused;
     refused.unknownNames = unknown;
@@ -312,7 +303,7 @@ Future<ReadChatsResult> ReadChatsRun::run(Ports ports, ExtractionAgent agent, st
                 QStringList chatNames;
                 for (const QString& id : unique)
                     chatNames << (names.contains(id) ? names[id] : id);
-                co_return refuse(read_chats::names(unwatched) + QStringLiteral(" ")
+                co_return refuse(collection::joinedNamesOf(unwatched) + QStringLiteral(" ")
                                  + read_chats::plural(static_cast<qsizetype>(unwatched.size()), "has", "have")
                                  + QStringLiteral(" no saved start or plan for these chats, and no start was given, so "
                                                   "nothing was read. Pass `from` or `how_far_back` for ")
@@ -334,14 +325,14 @@ Future<ReadChatsResult> ReadChatsRun::run(Ports ports, ExtractionAgent agent, st
         }
         const auto count = static_cast<qsizetype>(left.size());
         if (readable.empty()) {
-            co_return refuse(read_chats::names(left) + QStringLiteral(" ") + read_chats::plural(count, "has", "have")
+            co_return refuse(collection::joinedNamesOf(left) + QStringLiteral(" ") + read_chats::plural(count, "has", "have")
                              + QStringLiteral(" no chats to read from: ")
                              + read_chats::plural(count, "it was", "they were")
                              + QStringLiteral(" never set up with any. Nothing was read. Ask the user which chats to read "
                                               "(pick_chats), then call read_chats again with `room_ids`."));
         }
         if (!left.empty()) {
-            notes << read_chats::names(left) + QStringLiteral(" ") + read_chats::plural(count, "was", "were")
+            notes << collection::joinedNamesOf(left) + QStringLiteral(" ") + read_chats::plural(count, "was", "were")
                          + QStringLiteral(" left out: no chats to read from. Give `room_ids` to read chats into ")
                          + read_chats::plural(count, "it", "them") + QStringLiteral(".");
         }
@@ -399,7 +390,7 @@ QString ReadChatsResult::toToolText(const QDateTime& now) const
                          + read_chats::plural(start.chats, "chat", "chats") + QStringLiteral(" ");
             }
             lines << QStringLiteral("Reading started in the background: ") + amount + QStringLiteral("into ")
-                         + read_chats::names(collections) + QStringLiteral(", oldest message first.")
+                         + collection::joinedNamesOf(collections) + QStringLiteral(", oldest message first.")
                          + (again ? QStringLiteral(" This goes through messages that were already read, and updates "
                                                    "what exists.")
                                   : QString())

@@ -1,6 +1,7 @@
 #include "features/chat/encryption/ChatEncryptionScope.h"
 
 #include "core/async/Clock.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 
 namespace pellum::test {
@@ -212,6 +215,35 @@ TEST(EncryptionBanner, ATrueResultReloadsAndTellsOfTheVerifiedDevice)
     EXPECT_EQ(banner.status(), ChatEncryptionStatus::ready);
     EXPECT_FALSE(banner.shown());
     EXPECT_EQ(verified.count(), 1);
+}
+
+// A banner that QML makes works over the encryption host its engine was given; made in an
+// engine given none, it stays loading.
+TEST(EncryptionBanner, OneQmlMakesWorksOverTheHostItsEngineWasGiven)
+{
+    EncryptionRig rig;
+    rig.backend->notifier.setValue(true);
+    rig.backend->keysReady = true;
+    chat::ChatEncryptionHost host(rig.ports);
+    QQmlEngine given;
+    ui::QmlProgramObjects::provide(given, &host);
+    QQmlEngine none;
+    const auto make = [](QQmlEngine& engine) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import Pellum.Features.Chat\nChatEncryptionBannerState {}", QUrl());
+        std::unique_ptr<chat::ChatEncryptionBanner> banner(qobject_cast<chat::ChatEncryptionBanner*>(component.create()));
+        EXPECT_TRUE(banner) << component.errorString().toStdString();
+        return banner;
+    };
+    const auto over = make(given);
+    const auto without = make(none);
+    ASSERT_TRUE(over && without);
+    over->start();
+    without->start();
+    settle();
+    EXPECT_EQ(over->status(), ChatEncryptionStatus::ready);
+    EXPECT_EQ(without->status(), ChatEncryptionStatus::loading);
 }
 
 // The chat set-up opens the flow itself, not through the banner: the banner already on

@@ -5,9 +5,12 @@
 
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/features/chat/ChatListFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
@@ -424,6 +427,55 @@ TEST(ChatListControllerTest, ARequiredPortLeftUnsetFailsAtConstruction)
     required.fetchVisibleRoomIds = store.ports().fetchVisibleRoomIds;
     required.fetchRoomsByIds = store.ports().fetchRoomsByIds;
     EXPECT_NO_THROW(ChatListController controller(std::move(required)));
+}
+
+// One that QML makes takes the ports its engine was given at its first start; a required
+// one left unset there fails the start, naming it.
+TEST(ChatListControllerTest, OneQmlMakesStartsOverItsEnginesPortsOrFailsNamingAnUnsetOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool given;
+        void (*unset)(ChatListPorts&);
+        const char* unsetNames; //!< empty when the start succeeds
+    };
+    const Case cases[] = {
+        {"all given", true, [](ChatListPorts&) {}, ""},
+        {"no setRoomsUpdated", true, [](ChatListPorts& p) { p.setRoomsUpdated = nullptr; }, "setRoomsUpdated"},
+        {"no fetchVisibleRoomIds", true, [](ChatListPorts& p) { p.fetchVisibleRoomIds = nullptr; },
+         "fetchVisibleRoomIds"},
+        {"no fetchRoomsByIds", true, [](ChatListPorts& p) { p.fetchRoomsByIds = nullptr; }, "fetchRoomsByIds"},
+        {"engine given none", false, [](ChatListPorts&) {}, "setRoomsUpdated, fetchVisibleRoomIds, fetchRoomsByIds"},
+    };
+    for (const Case& c : cases) {
+        FakeChatStore store(3);
+        QQmlEngine engine;
+        if (c.given) {
+            ChatListPorts ports = store.ports();
+            c.unset(ports);
+            ui::QmlProgramObjects::providePorts<ChatListController>(engine, std::move(ports));
+        }
+        ChatListController controller;
+        QQmlEngine::setContextForObject(&controller, engine.rootContext());
+        controller.start();
+        settle();
+        if (std::string(c.unsetNames).empty()) {
+            EXPECT_TRUE(controller.isInitialized()) << c.what;
+            EXPECT_EQ(controller.rowCount(), 3) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(controller.hasError()) << c.what;
+        try {
+            std::rethrow_exception(controller.error());
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("ChatListController: required ports unset: ") + c.unsetNames)
+                << c.what;
+        } catch (...) {
+            ADD_FAILURE() << c.what << ": not an ArgumentError";
+        }
+        EXPECT_EQ(controller.rowCount(), 0) << c.what;
+    }
 }
 
 TEST(ChatListControllerTest, AccountsAreMirroredWhenTheBridgeListCalls)

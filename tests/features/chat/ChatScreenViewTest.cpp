@@ -3,8 +3,12 @@
 // messages, a live message and the narrow room page. Writes a screenshot of each step to
 // $PELLUM_SHOT_DIR (the working folder when unset).
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
+#include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/new_chat/ContactPickerModal.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -47,6 +51,16 @@ protected:
         theme.setAnimated(false);
         ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &setupHost);
+        ui::QmlProgramObjects::provide(engine, &contactPicker);
+        // The chat list's required ports, with no rooms: the screen is shown over its window.
+        chat::ChatListPorts listPorts;
+        listPorts.setRoomsUpdated = [](const std::string&, std::function<void(const QStringList&)>) {};
+        listPorts.fetchVisibleRoomIds = [] { return Future<std::vector<QString>>::ready({}); };
+        listPorts.fetchRoomsByIds = [](QSet<QString>) {
+            return Future<std::map<QString, chat::ChatRoom>>::ready({});
+        };
+        ui::QmlProgramObjects::providePorts<chat::ChatListController>(engine, std::move(listPorts));
         // Three months of history: bursts of five a minute apart, from both members.
         const qint64 start = QDateTime::currentSecsSinceEpoch() - 7'800'000 - 1'700'000'000;
         qint64 ts = start;
@@ -135,6 +149,10 @@ protected:
     }
 
     themes::Theme theme;
+    //! The window's set-up host and contact picker, as the program gives its engine; with
+    //! no ports they open nothing.
+    chat::ChatSetupHost setupHost{chat::ChatSetupHost::Dependencies{}};
+    chat::ContactPickerModal contactPicker{chat::ContactPickerPorts{}};
     QQmlEngine engine;
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     Completer<void> started;

@@ -3,6 +3,7 @@
 // found, closing, and the seen-by list's height bounds and empty text. Pictures go to
 // new-chat-shots/ in the working directory.
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "features/chat/message_info/MessageInfoController.h"
 #include "features/chat/new_chat/ContactPickerController.h"
@@ -77,6 +78,8 @@ struct ContactPickerViewTest : ::testing::Test
     themes::Theme theme;
     std::shared_ptr<RecordingChatUsage> usage = std::make_shared<RecordingChatUsage>();
     test::PickerWorld world;
+    //! The window's modal, as the program gives its engine one.
+    ContactPickerModal modal{world.ports()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -85,14 +88,13 @@ struct ContactPickerViewTest : ::testing::Test
         ui::ThemeForeign::setInstance(&theme);
         ChatUsage::install(usage);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &modal);
     }
     void TearDown() override
     {
-        ContactPickerModal::instance().close();
+        modal.close();
         window.reset();
         pellum::test::settle();
-        ContactPickerModal::setDefaultPorts({});
-        MessageInfoController::setDefaultPorts({});
         ChatUsage::install(nullptr);
         ui::ThemeForeign::setInstance(nullptr);
     }
@@ -108,8 +110,7 @@ struct ContactPickerViewTest : ::testing::Test
     }
     void openPicker()
     {
-        ContactPickerModal::setDefaultPorts(world.ports());
-        (void)ContactPickerModal::instance().open(QStringLiteral("chat_list"));
+        (void)modal.open(QStringLiteral("chat_list"));
     }
     //! Popups live in the window's overlay, beside its content item.
     QQuickItem* item(const char* name) const
@@ -156,7 +157,7 @@ TEST_F(ContactPickerViewTest, WideWindowsShowABoundedDialogWithACloseButton)
     save(QStringLiteral("new-chat-dialog"));
 
     QMetaObject::invokeMethod(item("pickerClose"), "press");
-    ASSERT_TRUE(spinUntil([] { return ContactPickerModal::instance().picker() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return modal.picker() == nullptr; }));
 }
 
 TEST_F(ContactPickerViewTest, WithoutContactsTheDialogSaysSo)
@@ -181,7 +182,7 @@ TEST_F(ContactPickerViewTest, TheNarrowPageChecksATypedNumber)
     EXPECT_FALSE(shown("pickerClose"));
     EXPECT_EQ(item("pickerTitle")->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
 
-    ContactPickerController* picker = ContactPickerModal::instance().picker();
+    ContactPickerController* picker = modal.picker();
     picker->setQuery(QStringLiteral("+49 170 1234567"));
     ASSERT_TRUE(spinUntil([&] { return shown("identifierOpenable"); }));
     EXPECT_EQ(item("identifierValue")->property("text").toString(), QStringLiteral("+49 170 1234567"));
@@ -193,7 +194,7 @@ TEST_F(ContactPickerViewTest, TheNarrowPageChecksATypedNumber)
     ASSERT_TRUE(spinUntil([&] { return shown("identifierNotFound"); }));
     EXPECT_FALSE(shown("identifierOpenable")) << "an unknown number cannot be opened";
     QMetaObject::invokeMethod(item("pickerBack"), "press");
-    ASSERT_TRUE(spinUntil([] { return ContactPickerModal::instance().picker() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return modal.picker() == nullptr; }));
 }
 
 struct SeenByViewTest : ContactPickerViewTest
@@ -217,7 +218,7 @@ struct SeenByViewTest : ContactPickerViewTest
             page.hasMore = readers > offset + ChatMemberQueries::kPageSize;
             return Future<MemberPage>::ready(std::move(page));
         };
-        MessageInfoController::setDefaultPorts(std::move(ports));
+        ui::QmlProgramObjects::providePorts<MessageInfoController>(engine, std::move(ports));
         load(kSeenByQml, 400, 800);
     }
     QQuickItem* list() const { return item("seenBy"); }

@@ -3,10 +3,14 @@
 // under QAbstractItemModelTester.
 #include "features/chat/message_info/MessageInfoController.h"
 
+#include "core/errors/Errors.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/data/repository/ChatMemberQueries.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
@@ -80,6 +84,55 @@ struct SeenByRig
     std::unique_ptr<MessageInfoController> controller;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// Both ports are required: a list given ports without one fails at construction naming it;
+// one that QML makes takes its engine's ports at its start, and reads nothing without one.
+//! A list as QML makes it in an engine given \a ports, started.
+std::unique_ptr<MessageInfoController> startedByQml(QQmlEngine& engine, MessageInfoPorts ports)
+{
+    ui::QmlProgramObjects::providePorts<MessageInfoController>(engine, std::move(ports));
+    auto made = std::make_unique<MessageInfoController>();
+    QQmlEngine::setContextForObject(made.get(), engine.rootContext());
+    made->setProperty("roomId", QStringLiteral("!room:hs"));
+    made->setProperty("eventId", QStringLiteral("$event"));
+    made->start();
+    settle();
+    return made;
+}
+
+TEST(MessageInfoControllerTest, ARequiredPortLeftUnsetFailsNamingIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*unset)(MessageInfoPorts&);
+    };
+    const Case cases[] = {
+        {"messageTime", [](MessageInfoPorts& p) { p.messageTime = nullptr; }},
+        {"seenByPage", [](MessageInfoPorts& p) { p.seenByPage = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SeenByStore store;
+        store.rows = {reader(0, kMessageTime)};
+        MessageInfoPorts ports = store.ports();
+        c.unset(ports);
+        try {
+            MessageInfoController controller(ports);
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("MessageInfoController: required ports unset: ") + c.name);
+        }
+
+        QQmlEngine engine;
+        EXPECT_EQ(startedByQml(engine, std::move(ports))->count(), 0) << c.name;
+        EXPECT_TRUE(store.offsets.empty()) << c.name << ": no page is read";
+    }
+
+    SeenByStore store;
+    store.rows = {reader(0, kMessageTime)};
+    QQmlEngine engine;
+    EXPECT_EQ(startedByQml(engine, store.ports())->count(), 1) << "with both ports its engine was given it reads the readers";
+}
 
 TEST(MessageInfoControllerTest, OnlyPublicReadsAtOrAfterTheMessageCount)
 {

@@ -1,0 +1,32 @@
+#include "app/bindings/ChatScreenHosts.h"
+
+#include "app/bindings/ChatSetupBindings.h"
+#include "app/bindings/NewChatBindings.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "features/chat/configuration/ChatSetupHost.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
+#include "features/chat/new_chat/ContactPickerModal.h"
+
+#include <QtQml/QJSEngine>
+
+#include <memory>
+
+namespace pellum::app {
+
+ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats)
+{
+    auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats));
+    auto setup = std::make_shared<chat::ChatSetupHost>(chatSetupDependencies(chats, encryption->setupStep()));
+    auto picker = std::make_shared<chat::ContactPickerModal>(contactPickerPorts(router, chats));
+    const ChatScreenHosts hosts{encryption.get(), setup.get(), picker.get()};
+    ui::QmlProgramObjects::provide(engine, hosts.encryption);
+    ui::QmlProgramObjects::provide(engine, hosts.setup);
+    ui::QmlProgramObjects::provide(engine, hosts.contactPicker);
+    lifecycle::keepUntilExit(std::move(picker));
+    lifecycle::keepUntilExit(std::move(setup));
+    lifecycle::keepUntilExit(std::move(encryption));
+    return hosts;
+}
+
+} // namespace pellum::app

@@ -1,0 +1,30 @@
+#pragma once
+
+class QJSEngine;
+
+namespace pellum::chat {
+class ChatEncryptionHost;
+class ChatSetupHost;
+class ContactPickerModal;
+} // namespace pellum::chat
+
+namespace pellum::app {
+
+class ChatWiring;
+class Router;
+
+//! \brief The chat screens' hosts that QML reaches as singletons: the encryption screens,
+//! the chat set-up and the new-chat picker, one each for the program's window.
+struct ChatScreenHosts
+{
+    chat::ChatEncryptionHost* encryption = nullptr;
+    chat::ChatSetupHost* setup = nullptr;
+    chat::ContactPickerModal* contactPicker = nullptr;
+};
+
+//! Builds the hosts over the chat engine and \a router and gives them to \a engine, before
+//! it loads a view that reaches them. They stay until the process ends: the window's views,
+//! which the engine tears down after the program, still reach them then.
+ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats);
+
+} // namespace pellum::app
