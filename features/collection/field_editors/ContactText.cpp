@@ -8,15 +8,18 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantMap>
 
+#include <utility>
+
 namespace pellum::collection {
 
 ContactBookListener::ContactBookListener(std::function<contact::ContactService*()> contacts, const std::string& prefix,
                                          const void* identity, std::function<void()> onUpdated)
-    : m_contacts(std::move(contacts)), m_key(prefix + std::to_string(reinterpret_cast<quintptr>(identity)))
+    : m_key(prefix + std::to_string(reinterpret_cast<quintptr>(identity)))
 {
-    if (contact::ContactService* book = m_contacts ? m_contacts() : nullptr) {
+    if (contact::ContactService* book = contacts ? contacts() : nullptr) {
         book->setContactsUpdatedCallback(m_key, std::move(onUpdated));
-        m_listening = true;
+        m_book = book;
+        m_bookLifetime = book->lifetime();
     }
 }
 
@@ -27,11 +30,10 @@ ContactBookListener::~ContactBookListener()
 
 void ContactBookListener::dispose()
 {
-    if (!m_listening)
-        return;
-    m_listening = false;
-    if (contact::ContactService* book = m_contacts ? m_contacts() : nullptr)
+    contact::ContactService* book = std::exchange(m_book, nullptr);
+    if (book && !m_bookLifetime.expired())
         book->disposeContactsUpdatedCallback(m_key);
+    m_bookLifetime.reset();
 }
 
 } // namespace pellum::collection

@@ -6,6 +6,7 @@
 #include <QtCore/QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct PickedContact
 //! phone numbers and the rows of a contact's details.
 //! \brief A contacts-updated callback of the contact book, registered under a key made of
 //! \a prefix and the owner's identity for as long as the listener lives or until dispose().
+//! The callback is taken back from the book it was registered with, and only while that
+//! book still exists: the program may have replaced or destroyed it since.
 class ContactBookListener
 {
 public:
@@ -44,9 +47,9 @@ public:
     void dispose();
 
 private:
-    std::function<contact::ContactService*()> m_contacts;
+    contact::ContactService* m_book = nullptr;
+    std::weak_ptr<const void> m_bookLifetime;
     std::string m_key;
-    bool m_listening = false;
 };
 
 namespace contact_text {

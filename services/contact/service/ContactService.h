@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback);
     //! Removes the callback registered under \a key (nothing when there is none).
     void disposeContactsUpdatedCallback(const std::string& key);
+    //! Expires when this book is destroyed, for a listener that may outlive it (a view
+    //! torn down after the program's services).
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
 protected:
     //! Calls every registered update callback (over a copy, so a callback may register or
@@ -84,6 +88,7 @@ protected:
 
 private:
     std::map<std::string, std::function<void()>> m_updateCallbacks;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 
 //! \brief The contact book while the program has no contact store: no workspace contacts

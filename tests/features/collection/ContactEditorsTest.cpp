@@ -770,5 +770,41 @@ TEST_F(ContactEditorsTest, ARenameElsewhereRedrawsEveryOpenField)
     EXPECT_EQ(second->row().chips[0].label, QStringLiteral("Anna Karenina"));
 }
 
+// A listener takes its callback back from the book it registered with, not from whatever
+// book the program holds by then, and leaves a book that is gone alone: the screens' states
+// are torn down after the program's services.
+TEST(ContactBookListenerTest, TakesItsCallbackBackFromTheBookItRegisteredWithWhileThatBookLives)
+{
+    auto first = std::make_unique<FakeContactService>();
+    FakeContactService second;
+    contact::ContactService* current = first.get();
+    int calls = 0;
+    const int owner = 0;
+    const auto stored = [](contact::ContactService& book, const char* uid) {
+        SupabaseContact contact;
+        contact.uid = QString::fromLatin1(uid);
+        return book.upsertSupabaseContact(std::move(contact)).isReady();
+    };
+    auto listener = std::make_unique<ContactBookListener>([&current] { return current; }, "listener-test:", &owner,
+                                                          [&calls] { ++calls; });
+    ASSERT_TRUE(stored(*first, "c1"));
+    EXPECT_EQ(calls, 1);
+
+    current = &second; // the program rebuilt its book
+    listener.reset();
+    ASSERT_TRUE(stored(*first, "c2"));
+    EXPECT_EQ(calls, 1) << "the first book still called a listener that is gone";
+
+    current = first.get();
+    auto outliving = std::make_unique<ContactBookListener>([&current] { return current; }, "listener-test:", &owner,
+                                                           [&calls] { ++calls; });
+    first.reset();
+    current = nullptr;
+    outliving->dispose(); // the book is gone: nothing to reach, nothing to fail
+    outliving.reset();
+    ASSERT_TRUE(stored(second, "c3"));
+    EXPECT_EQ(calls, 1);
+}
+
 } // namespace contact_editors_test
 } // namespace pellum::test
