@@ -971,10 +971,11 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     // The screenshots switch themes: everything is looked up again.
     view = find(window, QStringLiteral("galleryView"));
     gallery = galleryIn(window);
+    // The shell's navigation takes its part of the window: the view is about 1735 wide.
     window->resize(1920, 1000);
-    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 6; }))
+    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 5; }))
         return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
-               fail("the gallery at 1920 does not have six columns");
+               fail("the gallery at 1920 does not have five columns");
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-02-wide-1920")))
         return false;
