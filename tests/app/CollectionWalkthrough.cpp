@@ -1045,7 +1045,12 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-05-fill-offer")))
         return false;
-    auto* bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    // The banner's state sits beside its box, in the banner's own item.
+    const auto bannerStateIn = [&]() -> collection::FillOfferBannerState* {
+        QQuickItem* banner = find(window, QStringLiteral("fillOfferBanner"));
+        return banner && banner->parentItem() ? banner->parentItem()->findChild<collection::FillOfferBannerState*>() : nullptr;
+    };
+    auto* bannerState = bannerStateIn();
     if (!bannerState)
         return fail("the banner has no state");
     bannerState->reject();
@@ -1054,7 +1059,9 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     std::printf("walkthrough: rejecting the offer removed the banner\n");
     if (!offer() || !spin(bannerShown))
         return fail("a second offer shows no banner");
-    bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    bannerState = bannerStateIn();
+    if (!bannerState)
+        return fail("the second banner has no state");
     QStringList said;
     const auto listening = QObject::connect(ui::Snackbars::instance(), &ui::Snackbars::changed, window, [&] {
         if (ui::Snackbars::instance()->visible())
