@@ -87,13 +87,13 @@ constexpr int kRecords = 10000;
 
 //! Whether the part \a name runs: the parts PELLUM_COLLECTION_WALK_PARTS names (any of
 //! "table,filters,panels,bars,drafts,gallery"), to look at a few of them alone; without it
-//! the table, panels, bars and drafts. The sign-up of the first run always runs, and the
-//! 10,000 records are seeded for any of the first four.
+//! every part. The sign-up of the first run always runs, and the 10,000 records are seeded
+//! for any of the first four.
 bool partRuns(const char* name)
 {
     QString wanted = qEnvironmentVariable("PELLUM_COLLECTION_WALK_PARTS").trimmed();
     if (wanted.isEmpty())
-        wanted = QStringLiteral("table,panels,bars,drafts");
+        wanted = QStringLiteral("table,filters,panels,bars,drafts,gallery");
     for (const QString& part : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (part.trimmed() == QLatin1String(name))
             return true;
