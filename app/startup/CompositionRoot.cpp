@@ -28,6 +28,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
@@ -241,6 +242,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
     backend.url = std::move(overrides.backendUrl);
+    // Stored files are read from the same backend the program talks to: a backend chosen at
+    // start must also be the one every storage address and cover picture points at.
+    if (!backend.url.empty())
+        files::RemoteFile::setStorageEndpoint(QString::fromStdString(backend.url) + QStringLiteral("/storage/v1"));
     backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs may keep the session in memory for the run when asked to; shipped

@@ -87,13 +87,13 @@ constexpr int kRecords = 10000;
 
 //! Whether the part \a name runs: the parts PELLUM_COLLECTION_WALK_PARTS names (any of
 //! "table,filters,panels,bars,drafts,gallery"), to look at a few of them alone; without it
-//! the table, panels, bars and drafts. The sign-up of the first run always runs, and the
-//! 10,000 records are seeded for any of the first four.
+//! every part. The sign-up of the first run always runs, and the 10,000 records are seeded
+//! for any of the first four.
 bool partRuns(const char* name)
 {
     QString wanted = qEnvironmentVariable("PELLUM_COLLECTION_WALK_PARTS").trimmed();
     if (wanted.isEmpty())
-        wanted = QStringLiteral("table,panels,bars,drafts");
+        wanted = QStringLiteral("table,filters,panels,bars,drafts,gallery");
     for (const QString& part : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (part.trimmed() == QLatin1String(name))
             return true;
@@ -971,10 +971,11 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     // The screenshots switch themes: everything is looked up again.
     view = find(window, QStringLiteral("galleryView"));
     gallery = galleryIn(window);
+    // The shell's navigation takes its part of the window: the view is about 1735 wide.
     window->resize(1920, 1000);
-    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 6; }))
+    if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 5; }))
         return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
-               fail("the gallery at 1920 does not have six columns");
+               fail("the gallery at 1920 does not have five columns");
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-02-wide-1920")))
         return false;
@@ -1044,7 +1045,12 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-05-fill-offer")))
         return false;
-    auto* bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    // The banner's state sits beside its box, in the banner's own item.
+    const auto bannerStateIn = [&]() -> collection::FillOfferBannerState* {
+        QQuickItem* banner = find(window, QStringLiteral("fillOfferBanner"));
+        return banner && banner->parentItem() ? banner->parentItem()->findChild<collection::FillOfferBannerState*>() : nullptr;
+    };
+    auto* bannerState = bannerStateIn();
     if (!bannerState)
         return fail("the banner has no state");
     bannerState->reject();
@@ -1053,7 +1059,9 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     std::printf("walkthrough: rejecting the offer removed the banner\n");
     if (!offer() || !spin(bannerShown))
         return fail("a second offer shows no banner");
-    bannerState = window->contentItem()->findChild<collection::FillOfferBannerState*>();
+    bannerState = bannerStateIn();
+    if (!bannerState)
+        return fail("the second banner has no state");
     QStringList said;
     const auto listening = QObject::connect(ui::Snackbars::instance(), &ui::Snackbars::changed, window, [&] {
         if (ui::Snackbars::instance()->visible())

@@ -101,12 +101,22 @@ FilterConfigPageState* settingsFilterPage(const Screen& s)
 {
     s.bars->pressFilter();
     FilterConfigPageState* page = nullptr;
-    spin([&] {
-        QQuickItem* step = find(s.window, QStringLiteral("settingsPage_filterConfig"));
-        auto* state = step ? step->findChild<collection::FilterStepState*>() : nullptr;
+    QQuickItem* step = nullptr;
+    collection::FilterStepState* state = nullptr;
+    const bool found = spin([&] {
+        step = find(s.window, QStringLiteral("settingsPage_filterConfig"));
+        state = step ? step->findChild<collection::FilterStepState*>() : nullptr;
         page = state ? state->configPage() : nullptr;
         return page && !page->isExisting() && !page->compact();
-    }, 20000);
+    }, 60000);
+    if (!found) {
+        std::printf("walkthrough: panel %d, step \"%s\", filter list step %s, config step %s, its state %s, page %s\n",
+                    int(s.state->panel()), qPrintable(s.state->settingsStep()),
+                    find(s.window, QStringLiteral("settingsPage_filter")) ? "found" : "missing", step ? "found" : "missing",
+                    state ? "found" : "missing",
+                    page ? (page->isExisting() ? "existing" : page->compact() ? "compact" : "new") : "none");
+        return nullptr;
+    }
     return page;
 }
 

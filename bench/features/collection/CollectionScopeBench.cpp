@@ -72,6 +72,9 @@ void ensureStore(bool drafts, int records = sb::kRecords)
                                        : "UPDATE collection_records SET reviewed = 1, created_by = 'u1'"));
 }
 
+//! The counts the scopes' loads have asked the store for: one per load that reached it.
+int g_countsAsked = 0;
+
 CollectionScopePorts ports()
 {
     CollectionScopePorts p;
@@ -85,6 +88,7 @@ CollectionScopePorts ports()
         return std::vector<Collection>{Collection::make(make)};
     };
     p.countEntities = [](EntityQuery q) {
+        ++g_countsAsked;
         q.organisation = "org-1";
         return LocalCollectionRepository::instance().records().countEntities(std::move(q));
     };
@@ -224,6 +228,7 @@ void BM_CompactTextFilterTyped(benchmark::State& state)
         ports.text = [](const QString& key) { return key; };
         FilterConfigPageState page(scope.get(), ports, params);
         const quint64 before = applied;
+        const int askedBefore = g_countsAsked;
         for (int i = 1; i < typed.size(); ++i) {
             page.setValueText(typed.left(i));
             keyGap(kKeyGapMs);
@@ -240,7 +245,7 @@ void BM_CompactTextFilterTyped(benchmark::State& state)
         state.PauseTiming();
         if (scope->totalCount() != 1)
             state.SkipWithError("the final filter does not find its one record");
-        started += typed.size();
+        started += g_countsAsked - askedBefore;
         state.counters["applied_per_run"] = benchmark::Counter(double(applied - before));
         sb::wait(scope->replaceFilters({}));
         state.ResumeTiming();

@@ -58,8 +58,15 @@ void CollectionScreenState::setScope(CollectionScopeState* scope)
 {
     if (m_scope == scope)
         return;
+    if (m_scope)
+        disconnect(m_scope, &CollectionScopeState::collectionChanged, this, nullptr);
     m_scope = scope;
+    // The collection can reach the device while the opening still waits (a sync that
+    // another one holds up): the scope finding it is when the screen shows it.
+    if (m_scope)
+        connect(m_scope, &CollectionScopeState::collectionChanged, this, &CollectionScreenState::collectionKnownChanged);
     emit scopeChanged();
+    emit collectionKnownChanged();
 }
 
 void CollectionScreenState::setEmbedded(bool embedded)

@@ -39,6 +39,20 @@ bool sameOptionalSets(const std::optional<QSet<QString>>& a, const std::optional
     return !a || *a == *b;
 }
 
+//! The turn of one load at the store: taken when made, handed back when it goes out of
+//! scope, however the load ends (an answer, a failure or its owner gone).
+class StoreTurn
+{
+public:
+    explicit StoreTurn(Future<void>& turn) { turn = m_done.future(); }
+    ~StoreTurn() { m_done.complete(); }
+    StoreTurn(const StoreTurn&) = delete;
+    StoreTurn& operator=(const StoreTurn&) = delete;
+
+private:
+    Completer<void> m_done;
+};
+
 } // namespace collection_scope_local
 
 CollectionScopeState::CollectionScopeState(CollectionScopePorts ports, QObject* parent)
@@ -308,6 +322,17 @@ Future<void> CollectionScopeState::refreshRecords(bool background)
         query.fieldFilters = fieldFilters();
         if (!m_searchText.isEmpty())
             query.textQuery = m_searchText;
+        // One load reads the store at a time, and one that waited for its turn is dropped
+        // when a newer load came meanwhile: a filter typed key by key would otherwise queue a
+        // count and a page per key, and the last key's rows would wait behind all of them.
+        while (m_storeTurn.isValid() && !m_storeTurn.isReady()) {
+            co_await guarded(this, m_storeTurn);
+            if (generation != m_loadGeneration || m_disposed) {
+                releaseLoading();
+                co_return;
+            }
+        }
+        const collection_scope_local::StoreTurn turn(m_storeTurn);
         int total = 0;
         if (!m_config.recordUids || !m_config.recordUids->isEmpty())
             total = co_await guarded(this, m_ports.countEntities(query));

@@ -225,6 +225,8 @@ private:
 
     QString m_searchText;
     quint64 m_loadGeneration = 0;
+    //! Ready once the load reading the store has its count and page; invalid before the first.
+    Future<void> m_storeTurn;
     //! The latest load that raised `isLoading`; it alone lowers it.
     quint64 m_loadingOwner = 0;
     bool m_hasLoaded = false;

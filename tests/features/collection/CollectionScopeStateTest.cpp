@@ -131,23 +131,45 @@ TEST_F(ScopeTest, SaveVisibilityStoresExactlyTheHiddenColumnsAndLeavesTheLayout)
     EXPECT_EQ(missing->totalCount(), 0);
 }
 
-TEST_F(ScopeTest, AnEarlierLoadThatAnswersLastNeverOverwritesALaterOne)
+TEST_F(ScopeTest, AnOvertakenLoadNeverOverwritesALaterOneWhichReadsTheStoreAfterIt)
 {
     storeRecords(60);
     m_holdCounts = true;
     auto state = openScope();
     state->goToPage(1); // ignored: nothing is counted yet
     ASSERT_EQ(m_heldCounts.size(), 1u);
-    state->retry(); // a second load
-    ASSERT_EQ(m_heldCounts.size(), 2u);
+    state->retry(); // a second load, which waits while the first reads the store
+    settle();
+    ASSERT_EQ(m_heldCounts.size(), 1u) << "one load at the store at a time";
+    m_heldCounts[0].complete(3);
+    ASSERT_TRUE(eventually([&] { return m_heldCounts.size() == 2u; })) << "the second load reads after the first";
+    EXPECT_EQ(state->totalCount(), 0) << "the overtaken first load's answer is dropped";
+    EXPECT_TRUE(state->isLoading());
     m_heldCounts[1].complete(60);
     ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
     EXPECT_EQ(state->totalCount(), 60);
     EXPECT_EQ(state->rows().size(), 25u);
-    m_heldCounts[0].complete(3);
+    m_heldCounts.clear();
+}
+
+TEST_F(ScopeTest, LoadsOvertakenWhileWaitingForTheStoreNeverReadItAndTheNewestApplies)
+{
+    storeRecords(60);
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    m_holdCounts = true;
+    const int before = m_countQueries;
+    for (int i = 0; i < 5; ++i)
+        state->retry();
     settle();
-    EXPECT_EQ(state->totalCount(), 60) << "the first load's late answer is dropped";
-    EXPECT_FALSE(state->isLoading());
+    ASSERT_EQ(m_countQueries - before, 1) << "the four later loads wait for the first";
+    m_heldCounts[0].complete(7);
+    ASSERT_TRUE(eventually([&] { return m_heldCounts.size() == 2u; }));
+    settle();
+    EXPECT_EQ(m_countQueries - before, 2) << "of the four that waited only the newest reads the store";
+    m_heldCounts[1].complete(60);
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    EXPECT_EQ(state->totalCount(), 60) << "the newest load's count, not the first's";
     m_heldCounts.clear();
 }
 
@@ -161,9 +183,10 @@ TEST_F(ScopeTest, ALoadOvertakenByAQuietReloadStillLowersTheLoadingFlag)
     EXPECT_TRUE(state->isLoading());
     Future<void> quiet = state->refreshRecords(true); // a background reload overtakes it
     EXPECT_TRUE(state->isLoading());
-    ASSERT_EQ(m_heldCounts.size(), 2u);
-    m_heldCounts[1].complete(5);
+    ASSERT_EQ(m_heldCounts.size(), 1u);
     m_heldCounts[0].complete(5);
+    ASSERT_TRUE(eventually([&] { return m_heldCounts.size() == 2u; }));
+    m_heldCounts[1].complete(5);
     ASSERT_TRUE(eventually([&] { return quiet.isReady(); }));
     settle();
     EXPECT_FALSE(state->isLoading()) << "nothing else would ever lower it";

@@ -115,6 +115,8 @@ protected:
         };
         ports.syncs.collections = [this] {
             ++syncs;
+            if (holdSyncs)
+                return heldSync.future();
             if (failSync)
                 return Future<bool>::failed(std::make_exception_ptr(std::runtime_error("no route")));
             for (Collection& c : arrivingCollections)
@@ -202,6 +204,8 @@ protected:
     bool failStart = false;
     bool failSync = false;
     bool holdLookups = false;
+    bool holdSyncs = false;
+    Completer<bool> heldSync;
     std::vector<std::pair<QString, Completer<std::optional<Record>>>> held;
     int starts = 0;
     int syncs = 0;
@@ -309,6 +313,31 @@ TEST_F(ScreenTest, ALinkToACollectionOrRecordNotYetHereSyncsOnceBeforeItIsUnavai
     auto offline = open();
     ASSERT_TRUE(eventually([&] { return !warnings.isEmpty(); }));
     EXPECT_EQ(syncs, 0);
+}
+
+TEST_F(ScreenTest, ACollectionTheScopeFindsWhileTheOpeningSyncWaitsIsShown)
+{
+    collections.clear();
+    holdSyncs = true;
+    auto screen = open();
+    ASSERT_TRUE(eventually([&] { return syncs == 1; }));
+    EXPECT_FALSE(screen->collectionKnown());
+    CollectionScopePorts scopePorts = host->scopePorts();
+    scopePorts.countEntities = [](EntityQuery) { return Future<int>::ready(0); };
+    scopePorts.getEntities = [](EntityQuery) { return Future<std::vector<Record>>::ready({}); };
+    scopePorts.reviewStatesOf = [](QStringList) { return Future<QHash<QString, RecordReviewState>>::ready({}); };
+    CollectionScopeState scope(scopePorts);
+    screen->setScope(&scope);
+    QSignalSpy known(screen.get(), &CollectionScreenState::collectionKnownChanged);
+    // Another sync brings the collection and the scope resolves it.
+    collections.push_back(collection("c1"));
+    emit scope.collectionChanged();
+    EXPECT_EQ(known.count(), 1);
+    EXPECT_TRUE(screen->collectionKnown());
+    screen->setScope(nullptr);
+    heldSync.complete(false);
+    settle();
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(ScreenTest, AFailedSyncOfAnOpenedCollectionOffersARetry)

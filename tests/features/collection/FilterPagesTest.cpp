@@ -492,8 +492,11 @@ TEST_F(FilterPagesTest, TheCompactPageAppliesAtEveryKeyAndOnlyTheLastTextSettles
     int loadsBefore = m_countQueries;
     for (const char* typed : {"i", "it", "ite", "item", "item ", "item 2", "item 25"})
         p->setValueText(QString::fromLatin1(typed));
-    EXPECT_EQ(m_countQueries - loadsBefore, 7) << "one load per key";
+    // Each key starts a load; the first reads the store while the others wait, and of
+    // those only the newest reads it after.
+    EXPECT_EQ(m_countQueries - loadsBefore, 1);
     settled(*scope);
+    EXPECT_EQ(m_countQueries - loadsBefore, 2) << "the first key's load and the last's";
     ASSERT_EQ(scope->filters().size(), 1u);
     EXPECT_EQ(dynamic_cast<const TextFieldFilter&>(*scope->filters().front()).contains(), QStringLiteral("item 25"));
     EXPECT_EQ(scope->totalCount(), 11) << "item 25 and item 250 to 259";
