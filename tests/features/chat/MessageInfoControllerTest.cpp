@@ -4,7 +4,7 @@
 #include "features/chat/message_info/MessageInfoController.h"
 
 #include "features/chat/presentation/ChatUsage.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -55,10 +55,10 @@ struct SeenByStore
             if (failing)
                 return Future<MemberPage>::failed(std::make_exception_ptr(RecoverableError("database locked")));
             MemberPage page;
-            const int end = std::min<int>(static_cast<int>(rows.size()), offset + ChatMemberQueries::kPageSize);
+            const int end = std::min<int>(static_cast<int>(rows.size()), offset + ChatMemberListDataAccess::kPageSize);
             for (int i = offset; i < end; ++i)
                 page.members.append(rows[static_cast<std::size_t>(i)]);
-            page.hasMore = static_cast<int>(rows.size()) > offset + ChatMemberQueries::kPageSize;
+            page.hasMore = static_cast<int>(rows.size()) > offset + ChatMemberListDataAccess::kPageSize;
             return Future<MemberPage>::ready(std::move(page));
         };
         return p;
