@@ -126,13 +126,13 @@ endif()
 # the tree). Renaming the helper is the better fix; this list is the quick one.
 set(PELLUM_UNITY_SKIP
   app/shell/InviteModalModel.cpp app/shell/ShellOverlay.cpp
-  bridge/NativeCoreApiImplContacts.cpp bridge/NativeCoreApiImplCrypto.cpp bridge/chat/ChatCalls.cpp
-  bridge/chat/ChatRecords.cpp bridge/chat/SyncUpdate.cpp bridge/crypto/CryptoCalls.cpp
+  corelink/NativeCoreApiImplContacts.cpp corelink/NativeCoreApiImplCrypto.cpp corelink/chat/ChatCalls.cpp
+  corelink/chat/ChatRecords.cpp corelink/chat/SyncUpdate.cpp corelink/crypto/CryptoCalls.cpp
   native/varnel_core/CoreCalls.cpp native/varnel_core/CoreMatrixCalls.cpp
   native/varnel_media/AudioShared.cpp native/varnel_media/FfPlayer.cpp
-  services/chat/data/tables/ChatEventStore.cpp services/chat/data/tables/ChatRoomStore.cpp
+  services/chat/data/tables/ChatEventWriteDataAccess.cpp services/chat/data/tables/ChatRoomWriteDataAccess.cpp
   services/chat/models/ChatRoom.cpp
-  services/chat/data/repository/ChatRoomMemberDataAccess.cpp
+  services/chat/data/tables/ChatRoomMemberDataAccess.cpp
   services/chat/data/repository/LocalChatRepository.cpp services/chat/data/repository/ChatRepository.cpp
   services/chat/service/ChatService.cpp services/chat/service/ChatServiceReads.cpp
   services/chat/service/ChatServiceE2ee.cpp
@@ -143,8 +143,8 @@ set(PELLUM_UNITY_SKIP
   services/organisation/service/OrganisationManagement.cpp
   services/supabase/AuthClient.cpp services/supabase/FunctionsClient.cpp
   testing/homeserver/HomeserverStore.cpp testing/homeserver/routes/KeyRoutes.cpp
-  tests/bridge/CryptoCallsTest.cpp tests/bridge/StandInControl.cpp
-  tests/bridge/host/HostApiTest.cpp
+  tests/corelink/CryptoCallsTest.cpp tests/corelink/StandInControl.cpp
+  tests/corelink/host/HostApiTest.cpp
   tests/services/accounts/OnboardingBindingTest.cpp
   tests/services/chat/ChatEventQueriesTest.cpp tests/services/chat/ChatEventStatisticsTest.cpp
   tests/services/chat/ChatQueryPlanTest.cpp tests/services/chat/ChatWritesTest.cpp

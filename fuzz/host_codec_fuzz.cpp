@@ -1,5 +1,5 @@
 // Any reply bytes either decode to a value whose encoding is stable, or fail cleanly.
-#include "bridge/host/HostChannelCodec.h"
+#include "corelink/host/HostChannelCodec.h"
 #include "core/errors/Errors.h"
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using pellum::bridge::host::HostChannelCodec;
+    using pellum::corelink::host::HostChannelCodec;
     try {
         const auto value = HostChannelCodec::decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
         // Compared as bytes: a NaN never equals itself as a value.

@@ -4,7 +4,7 @@
 
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/service/ChatService.h"

@@ -6,7 +6,7 @@
 #include "app/startup/ChatWiring.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/configuration/ChatSetupHost.h"
-#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/repository/ChatRepository.h"

@@ -3,7 +3,7 @@
 #include "core/errors/RequiredPorts.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"

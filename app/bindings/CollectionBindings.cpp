@@ -39,7 +39,7 @@
 #include "services/files/service/FileService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -104,7 +104,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
             qCDebug(lcCollectionScreens) << "reference data not read yet:" << error.what();
         }
     };
-    p.members = [] { return users::UserService::instance().users(); };
+    p.members = [] { return user::UserService::instance().users(); };
     p.file.pickFileRefs = [](std::vector<files::FileType> types) {
         return files::FileService::instance().pickFileRefs(std::move(types));
     };
@@ -152,9 +152,9 @@ collection::CollectionScopePorts scopePorts()
     };
     p.setMembersListener = [](const std::string& key, std::function<void()> callback) {
         if (callback)
-            users::UserService::instance().setCallback(key, std::move(callback));
+            user::UserService::instance().setCallback(key, std::move(callback));
         else
-            users::UserService::instance().disposeCallback(key);
+            user::UserService::instance().disposeCallback(key);
     };
     p.watchReview = [](std::function<void()> changed) -> std::function<void()> {
         auto& counts = review::ReviewService::unreviewedCounts();
@@ -340,7 +340,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
         co_return paths.temporaryRoot();
     };
     p.attach.teamMemberUid = []() -> std::optional<QString> {
-        const QString user = users::UserService::instance().orgUserData().user;
+        const QString user = user::UserService::instance().orgUserData().user;
         return user.isEmpty() ? std::nullopt : std::optional(user);
     };
     p.attach.now = [] { return utils::nowInstant(); };
@@ -352,7 +352,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
         return found->chats();
     };
     p.memberName = [](QString uid) -> std::optional<QString> {
-        for (const user::OrganisationUser& member : users::UserService::instance().users())
+        for (const user::OrganisationUser& member : user::UserService::instance().users())
             if (member.user == uid)
                 return member.users.fullName.value_or(QString());
         return std::nullopt;

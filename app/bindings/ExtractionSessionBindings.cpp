@@ -10,7 +10,7 @@
 #include "core/async/Sources.h"
 #include "core/errors/Errors.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"

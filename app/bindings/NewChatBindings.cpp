@@ -8,7 +8,7 @@
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalContactBook.h"
 #include "services/chat/models/ChatRoom.h"

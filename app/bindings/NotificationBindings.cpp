@@ -4,7 +4,7 @@
 #include "app/router/RoutePath.h"
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
-#include "bridge/notify/NotifyCalls.h"
+#include "corelink/notify/NotifyCalls.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/permissions/PermissionService.h"
 
@@ -17,14 +17,14 @@ permissions::NotificationPermissionsRepository& PermissionServiceNotificationPer
 
 Future<bool> PermissionServiceNotificationPermission::isGranted()
 {
-    Future<bridge::host::PermissionStatus> status = repository().getStatus();
-    const bridge::host::PermissionStatus value = co_await status;
-    co_return value == bridge::host::PermissionStatus::authorised;
+    Future<corelink::host::PermissionStatus> status = repository().getStatus();
+    const corelink::host::PermissionStatus value = co_await status;
+    co_return value == corelink::host::PermissionStatus::authorised;
 }
 
 Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const std::string& surface)
 {
-    Future<bridge::host::PermissionStatus> asked = repository().requestAccessOnce(QString::fromStdString(surface));
+    Future<corelink::host::PermissionStatus> asked = repository().requestAccessOnce(QString::fromStdString(surface));
     co_await asked;
 }
 
@@ -49,16 +49,16 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 
 notifications::NotificationRenderer nativeCoreRenderer()
 {
-    return [](const std::string& eventId, const bridge::notify::PushLabels& labels) {
-        return bridge::notify::renderNotification(eventId, labels);
+    return [](const std::string& eventId, const corelink::notify::PushLabels& labels) {
+        return corelink::notify::renderNotification(eventId, labels);
     };
 }
 
-bridge::notify::PushLabels currentPushLabels()
+corelink::notify::PushLabels currentPushLabels()
 {
     const TextTable& table = LocalizationService::instance().table();
     auto label = [&table](const char* key) { return table.tr(QString::fromLatin1(key)).toStdString(); };
-    return bridge::notify::PushLabels{label("chat.preview.photo"),   label("chat.preview.voice"),
+    return corelink::notify::PushLabels{label("chat.preview.photo"),   label("chat.preview.voice"),
                                       label("chat.preview.video"),   label("chat.preview.file"),
                                       label("chat.preview.sticker"), label("chat.preview.location"),
                                       label("chat.preview.new_message")};

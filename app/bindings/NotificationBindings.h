@@ -40,7 +40,7 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 notifications::NotificationRenderer nativeCoreRenderer();
 
 //! The labels of the current text table ("chat.preview.*") that a notification text may use.
-bridge::notify::PushLabels currentPushLabels();
+corelink::notify::PushLabels currentPushLabels();
 
 //! The location of the chat room \a roomId, which its message notification opens.
 QString chatRoomLocation(const QString& roomId);

@@ -1,6 +1,6 @@
 #include "app/bindings/ShellBindings.h"
 
-#include "bridge/host/LinuxHostLayer.h"
+#include "corelink/host/LinuxHostLayer.h"
 #include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
@@ -10,7 +10,7 @@
 #include "services/chat/service/ChatVerificationRelay.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 namespace pellum::app {
 
@@ -126,11 +126,11 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
     shell.workspaces = accounts;
     shell.invites = accounts;
     shell.hooks.userFullName = [] {
-        const auto& users = users::UserService::instance();
+        const auto& users = user::UserService::instance();
         return users.hasUserData() ? users.userData().fullName.value_or(QString()) : QString();
     };
     shell.hooks.syncCurrentUser = []() -> Future<void> {
-        Future<bool> pulled = users::UserService::instance().syncCurrentUser();
+        Future<bool> pulled = user::UserService::instance().syncCurrentUser();
         co_await pulled;
     };
     // Each sync starts only once its service is initialised; none without a workspace or
@@ -142,7 +142,7 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
         collection::CollectionService::startWorkspaceSync();
     };
     // On Linux the window channel's hide request minimises the program's windows.
-    shell.hooks.hideApp = [] { bridge::host::LinuxHostLayer::minimiseAllWindows(); };
+    shell.hooks.hideApp = [] { corelink::host::LinuxHostLayer::minimiseAllWindows(); };
     if (!chats)
         return shell;
     shell.hooks.chatUserId = [chats] { return chats().userId().value_or(QString()); };
@@ -150,11 +150,11 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
                                               ShellHooks::DeviceRequest cancelled) {
         chat::ChatEncryption& encryption = chats().encryption();
         QObject::connect(&encryption.verificationEvents(), &chat::ChatVerificationRelay::received, context,
-                         [requested, cancelled](const bridge::crypto::VerificationEvent& event, const QString& userId,
+                         [requested, cancelled](const corelink::crypto::VerificationEvent& event, const QString& userId,
                                                 const QString& flowId) {
-                             if (std::holds_alternative<bridge::crypto::VerificationEvent_RequestReceived>(event))
+                             if (std::holds_alternative<corelink::crypto::VerificationEvent_RequestReceived>(event))
                                  requested(userId, flowId);
-                             else if (std::holds_alternative<bridge::crypto::VerificationEvent_Cancelled>(event))
+                             else if (std::holds_alternative<corelink::crypto::VerificationEvent_Cancelled>(event))
                                  cancelled(userId, flowId);
                          });
         // The core's stream opens once chat is signed in: every encryption start tries again.

@@ -1,7 +1,7 @@
 #include "app/files/ChatMediaStore.h"
 
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "services/chat/api/MatrixApi.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/files/models/MatrixFile.h"
@@ -49,7 +49,7 @@ files::ChatMediaAccess ChatMediaStore::access(std::function<chat::ChatRepository
     access.bearerToken = [chats] { return chats().api().bearerToken(); };
     access.http = [chats] { return &chats().api().httpClient(); };
     access.decryptFile = [](QString encrypted, QString output, QString fileJson) {
-        return bridge::NativeCore::instance().api().decryptFile(encrypted.toStdString(), output.toStdString(),
+        return corelink::NativeCore::instance().api().decryptFile(encrypted.toStdString(), output.toStdString(),
                                                                fileJson.toStdString());
     };
     return access;

@@ -11,7 +11,7 @@
 #include "core/config/AppConfig.h"
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 #include "services/dorvik/agents/AgentSearchRecord.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
@@ -32,7 +32,7 @@
 #include "services/location/service/MapLinkResolver.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/supabase/SupabaseService.h"
@@ -192,7 +192,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::
     };
     ports.initializeServices = [services] {
         std::vector<Future<void>> starts{organisation::OrganisationService::instance().initialize(),
-                                         users::UserService::instance().initialize(), services->service().initialize()};
+                                         user::UserService::instance().initialize(), services->service().initialize()};
         if (collection::CollectionService::exists())
             starts.push_back(collection::CollectionService::instance().initialize());
         return async::whenAll(std::move(starts));
@@ -336,7 +336,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::Dorvik
             throw StateError("No organisation is currently selected");
         const organisation::Organisation& current = workspaces.currentOrganisation();
         VarnelOwner owner{std::nullopt, current.name, current.country, {}};
-        const auto& users = users::UserService::instance();
+        const auto& users = user::UserService::instance();
         std::optional<QString> me;
         if (users.hasUserData()) {
             owner.fullName = users.userData().fullName;
@@ -350,7 +350,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::Dorvik
     };
     ports.businessNote = [state] { return state->note; };
     ports.canEditBusinessNote = [] {
-        const auto& users = users::UserService::instance();
+        const auto& users = user::UserService::instance();
         const auto& workspaces = organisation::OrganisationService::instance();
         return users.hasUserData() && workspaces.hasCurrentOrganisation()
                && users.userData().uid == workspaces.currentOrganisation().superadminUid;

@@ -1,13 +1,13 @@
 #include "app/startup/ChatWiring.h"
 
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/tables/QueuedChatWriteTurn.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -21,7 +21,7 @@
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/KeychainSecretStore.h"
 #include "services/supabase/SupabaseService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 #include <QtCore/QSysInfo>
 
@@ -73,7 +73,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore)
           };
           repository.deviceName = [] { return QSysInfo::machineHostName(); };
           repository.profileName = []() -> std::optional<QString> {
-              const auto& users = users::UserService::instance();
+              const auto& users = user::UserService::instance();
               return users.hasUserData() ? users.userData().fullName : std::nullopt;
           };
           repository.track = trackChat;
@@ -83,7 +83,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore)
       m_service([this] {
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
-          service.core = []() -> bridge::NativeCoreApi& { return bridge::NativeCore::instance().api(); };
+          service.core = []() -> corelink::NativeCoreApi& { return corelink::NativeCore::instance().api(); };
           service.network = &network::NetworkUtils::instance();
           service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;

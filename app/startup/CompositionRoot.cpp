@@ -9,8 +9,8 @@
 #include "app/errors/SentryService.h"
 #include "app/localization/LocalizationService.h"
 #include "app/window/WindowService.h"
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
 #include "features/onboarding/OnboardingState.h"
@@ -41,7 +41,7 @@
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 #include <QtGui/QDesktopServices>
 
@@ -67,11 +67,11 @@ class BridgeAuthSink : public supabase::NativeCoreAuthSink
 public:
     void initSupabase(const std::string& url, const std::string& anonKey) override
     {
-        bridge::NativeCore::instance().api().initSupabase(url, anonKey);
+        corelink::NativeCore::instance().api().initSupabase(url, anonKey);
     }
     void refreshSupabaseToken(const std::optional<std::string>& accessToken) override
     {
-        bridge::NativeCore::instance().api().refreshSupabaseToken(accessToken);
+        corelink::NativeCore::instance().api().refreshSupabaseToken(accessToken);
     }
 };
 
@@ -189,7 +189,7 @@ app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views)
 
 bool AccountProfileState::userDataIncomplete() const
 {
-    return users::UserService::instance().userDataIncomplete();
+    return user::UserService::instance().userDataIncomplete();
 }
 
 bool AccountProfileState::hasCurrentOrganisation() const
@@ -200,7 +200,7 @@ bool AccountProfileState::hasCurrentOrganisation() const
 splash::ProfileIdentity AccountProfileState::identity() const
 {
     splash::ProfileIdentity who;
-    const auto& profiles = users::UserService::instance();
+    const auto& profiles = user::UserService::instance();
     if (profiles.hasUserData()) {
         const user::User& user = profiles.userData();
         who.uid = user.uid.value_or(QString());
@@ -273,7 +273,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
             return Future<void>::ready();
         return chats->service().sync().stopForLogout();
     };
-    app.neighbours.nativeCoreVersion = [] { return bridge::NativeCore::instance().api().version(); };
+    app.neighbours.nativeCoreVersion = [] { return corelink::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
     app.neighbours.flushExtraction = [](const std::string& uid) {
         return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
@@ -308,7 +308,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
-        .add(P::userRelated, "UserService", [] { return &users::UserService::instance(); })
+        .add(P::userRelated, "UserService", [] { return &user::UserService::instance(); })
         .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {

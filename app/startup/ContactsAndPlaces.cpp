@@ -1,7 +1,7 @@
 #include "app/startup/ContactsAndPlaces.h"
 
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/utils/CountryDetector.h"
 #include "services/contact/data/LocalContactService.h"
 #include "services/contact/service/RunContactStaging.h"
@@ -33,7 +33,7 @@ QString signedInUser()
 //! The native core's E.164 normaliser, in the user's region.
 Future<std::optional<QString>> normalisePhone(QString phone)
 {
-    const std::optional<std::string> normalised = bridge::NativeCore::instance().api().normalisePhoneE164(
+    const std::optional<std::string> normalised = corelink::NativeCore::instance().api().normalisePhoneE164(
         phone.toStdString(), utils::CountryDetector::getCurrentCountryCode().toStdString());
     return Future<std::optional<QString>>::ready(normalised ? std::optional(QString::fromStdString(*normalised))
                                                             : std::nullopt);
@@ -51,7 +51,7 @@ ContactsAndPlaces::ContactsAndPlaces()
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
     ports.coreSync = [](QString workspaceUid, QString region) {
-        return bridge::NativeCore::instance().api().syncContacts(workspaceUid.toStdString(), region.toStdString());
+        return corelink::NativeCore::instance().api().syncContacts(workspaceUid.toStdString(), region.toStdString());
     };
     ports.region = [] {
         return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));

@@ -24,8 +24,8 @@
 #include "app/router/Router.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
@@ -54,7 +54,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SupabaseService.h"
 
@@ -128,7 +128,7 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
     co_await ready;
     if (!chat.userId())
         co_return false;
-    Future<bool> verified = bridge::NativeCore::instance().api().isOwnDeviceVerified();
+    Future<bool> verified = corelink::NativeCore::instance().api().isOwnDeviceVerified();
     co_return co_await verified;
 }
 
@@ -182,7 +182,7 @@ void installOnboardingBackend()
     };
     environment.syncAccounts = []() -> Future<void> {
         Future<bool> workspaces = organisation::OrganisationService::instance().sync();
-        Future<bool> profile = users::UserService::instance().sync();
+        Future<bool> profile = user::UserService::instance().sync();
         co_await workspaces;
         co_await profile;
     };
@@ -345,7 +345,7 @@ QWindow* Program::start()
     ChatWiring& chats = p.root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    wait(bridge::NativeCore::instance().init());
+    wait(corelink::NativeCore::instance().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
     QQmlContext* context = p.engine.rootContext();

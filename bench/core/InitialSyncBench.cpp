@@ -2,11 +2,11 @@
 // the time to fetch the response alone, the time until the core has written it, and the
 // same rows inserted bare into an empty store, with rows per second and peak memory.
 // Scale: PELLUM_BENCH_ROOMS (default 2000) rooms of PELLUM_BENCH_EVENTS (default 100) messages.
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/MatrixDatabase.h"
-#include "tests/bridge/StandInControl.h"
+#include "tests/corelink/StandInControl.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -267,7 +267,7 @@ void BM_InitialSync(benchmark::State& state)
         control.reset();
         control.useHomeserverSync();
         control.setSyncTiming(0, 0, 0, perRoom);
-        auto& api = bridge::NativeCore::instance().api();
+        auto& api = corelink::NativeCore::instance().api();
         api.init(app.connection().filePath().toStdString(), matrix.connection().filePath().toStdString());
 
         restartPeak();
@@ -277,8 +277,8 @@ void BM_InitialSync(benchmark::State& state)
         std::string failure;
         auto stream = api.startSync(login.at("user_id"), "BENCH", hs.url, token);
         auto sub = stream.listen(
-            [&](const bridge::chat::SyncUpdate& u) {
-                if (std::holds_alternative<bridge::chat::SyncUpdate_Room>(u))
+            [&](const corelink::chat::SyncUpdate& u) {
+                if (std::holds_alternative<corelink::chat::SyncUpdate_Room>(u))
                     roomsWritten = true;
             },
             [&](std::exception_ptr e) {
@@ -355,7 +355,7 @@ BENCHMARK(BM_InitialSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    wait(bridge::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
+    wait(corelink::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

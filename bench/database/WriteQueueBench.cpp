@@ -1,7 +1,7 @@
 // The cost of the write turn: single-row writes through WriteQueue and TableDataAccess
 // (each taking a turn from the stand-in core) against the same writes on a raw SQLite
 // handle, and the same rows written in one transaction (one turn).
-#include "bridge/NativeCore.h"
+#include "corelink/NativeCore.h"
 #include "services/database/Connection.h"
 #include "services/database/data/TableDataAccess.h"
 #include "services/database/service/WriteQueue.h"
@@ -34,7 +34,7 @@ T wait(const Future<T>& future)
 void loadCore()
 {
     static const bool loaded = [] {
-        wait(bridge::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
+        wait(corelink::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
         return true;
     }();
     (void)loaded;

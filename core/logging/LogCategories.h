@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)       // app (AppLogger lines)
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)     // core.utils
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase) // services.database (off in the shipped build)
 Q_DECLARE_LOGGING_CATEGORY(lcSecrets)   // services.supabase.secrets
-Q_DECLARE_LOGGING_CATEGORY(lcBridge)    // bridge.core
+Q_DECLARE_LOGGING_CATEGORY(lcCoreLink)    // corelink
 Q_DECLARE_LOGGING_CATEGORY(lcThemes)    // core.themes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)        // core.ui
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)      // features.auth
@@ -46,7 +46,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcChatImport) // services.chat.import
 Q_DECLARE_LOGGING_CATEGORY(lcChatContactCards) // services.chat.contact_cards
 Q_DECLARE_LOGGING_CATEGORY(lcChatScreens) // features.chat
 Q_DECLARE_LOGGING_CATEGORY(lcAppService) // services.app
-Q_DECLARE_LOGGING_CATEGORY(lcBridgeContact) // bridge.contact
+Q_DECLARE_LOGGING_CATEGORY(lcCoreLinkContact) // corelink.contact
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork) // core.network
 Q_DECLARE_LOGGING_CATEGORY(lcBindings) // app.bindings
 Q_DECLARE_LOGGING_CATEGORY(lcFiles) // services.files

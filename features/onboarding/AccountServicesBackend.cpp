@@ -1,7 +1,7 @@
 #include "features/onboarding/AccountServicesBackend.h"
 
 #include "services/organisation/service/OrganisationService.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 #include <exception>
 
@@ -11,7 +11,7 @@ namespace {
 
 using organisation::Organisation;
 using organisation::OrganisationService;
-using users::UserService;
+using user::UserService;
 
 ProfileRow rowOf(const user::User& user)
 {

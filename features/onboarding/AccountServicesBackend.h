@@ -5,7 +5,7 @@
 namespace pellum::onboarding {
 
 //! \brief The onboarding ports over the account services: the profile through
-//! `users::UserService`, the workspaces through `organisation::OrganisationService`. What
+//! `user::UserService`, the workspaces through `organisation::OrganisationService`. What
 //! the screens write lands in those services, so the shell reads the new profile and the
 //! new current workspace without a second read of the backend.
 class AccountServicesBackend : public ProfilePort, public WorkspacePort

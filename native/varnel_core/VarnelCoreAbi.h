@@ -2,7 +2,7 @@
 #define VARNEL_CORE_ABI_H
 
 /*
- * The C interface of libvarnel_core, shared by the library and the program's bridge.
+ * The C interface of libvarnel_core, shared by the library and the program's core link.
  *
  * Every call travels as bytes: the program fills a request buffer that the library
  * allocated (vc_vec_new / vc_vec_resize) and hands it over with the function id; the

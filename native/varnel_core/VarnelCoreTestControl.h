@@ -3,7 +3,7 @@
 
 /*
  * The test control surface of our stand-in core. Tests reach these functions with dlsym
- * on the same library file the bridge opened. Buffers returned here are freed with
+ * on the same library file the core link opened. Buffers returned here are freed with
  * vc_free_result. Nothing of the program calls them.
  */
 

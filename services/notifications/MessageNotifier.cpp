@@ -161,9 +161,9 @@ Future<void> MessageNotifier::show(chat::ChatRoom room, bool quiet)
     const chat::ChatEventPtr event = room.latestEvent();
     if (!event)
         co_return;
-    const bridge::notify::PushLabels labels = m.labels();
-    Future<std::optional<bridge::notify::PushNotification>> rendering = m.render(event->id().toStdString(), labels);
-    const std::optional<bridge::notify::PushNotification> rendered = co_await rendering;
+    const corelink::notify::PushLabels labels = m.labels();
+    Future<std::optional<corelink::notify::PushNotification>> rendering = m.render(event->id().toStdString(), labels);
+    const std::optional<corelink::notify::PushNotification> rendered = co_await rendering;
     // A job still running when sign-out wiped the notifier must not show the signed-out
     // account's message afterwards.
     if ((rendered && rendered->suppressed) || m_wiped)

@@ -44,7 +44,7 @@ public:
         std::function<QString(const QString& roomId)> chatRoomLocation = {};
         //! The words the native core may use in a notification text, in the user's
         //! language. Required.
-        std::function<bridge::notify::PushLabels()> labels = {};
+        std::function<corelink::notify::PushLabels()> labels = {};
     };
 
     //! Fails (ArgumentError) when a required port is unset.

@@ -3,7 +3,7 @@
 //! \file
 //! What the message notifier needs of the chat service and the native core.
 
-#include "bridge/notify/PushRecords.h"
+#include "corelink/notify/PushRecords.h"
 #include "core/async/Future.h"
 #include "services/chat/models/ChatRoom.h"
 
@@ -50,7 +50,7 @@ public:
 };
 
 //! The native core's rendering of an event's notification text.
-using NotificationRenderer = std::function<Future<std::optional<bridge::notify::PushNotification>>(
-    const std::string& eventId, const bridge::notify::PushLabels& labels)>;
+using NotificationRenderer = std::function<Future<std::optional<corelink::notify::PushNotification>>(
+    const std::string& eventId, const corelink::notify::PushLabels& labels)>;
 
 } // namespace pellum::notifications

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/host/PermissionStatus.h"
+#include "corelink/host/PermissionStatus.h"
 #include "core/async/Future.h"
 #include "core/async/SequentialLock.h"
 
@@ -12,7 +12,7 @@
 namespace pellum::permissions {
 
 class PermissionAnalytics;
-using bridge::host::PermissionStatus;
+using corelink::host::PermissionStatus;
 
 //! The analytics result of a prompt that ended in \a status.
 QString promptResult(PermissionStatus status);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/host/PermissionStatus.h"
+#include "corelink/host/PermissionStatus.h"
 #include "core/errors/Errors.h"
 
 namespace pellum::permissions {
@@ -9,11 +9,11 @@ namespace pellum::permissions {
 class MicrophonePermissionException : public RecoverableError
 {
 public:
-    explicit MicrophonePermissionException(bridge::host::PermissionStatus status);
-    bridge::host::PermissionStatus status() const { return m_status; }
+    explicit MicrophonePermissionException(corelink::host::PermissionStatus status);
+    corelink::host::PermissionStatus status() const { return m_status; }
 
 private:
-    bridge::host::PermissionStatus m_status;
+    corelink::host::PermissionStatus m_status;
 };
 
 } // namespace pellum::permissions

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/host/ContactsPermissionApi.h"
-#include "bridge/host/MicrophonePermissionApi.h"
-#include "bridge/host/NotificationPermissionApi.h"
+#include "corelink/host/ContactsPermissionApi.h"
+#include "corelink/host/MicrophonePermissionApi.h"
+#include "corelink/host/NotificationPermissionApi.h"
 #include "services/permissions/BasePermissionRepository.h"
 
 namespace pellum::permissions {
@@ -13,7 +13,7 @@ template<typename Api>
 class HostPermissionRepository final : public BasePermissionRepository
 {
 public:
-    HostPermissionRepository(QString analyticsName, bridge::host::HostMessenger* messenger,
+    HostPermissionRepository(QString analyticsName, corelink::host::HostMessenger* messenger,
                              std::shared_ptr<PromptLock> lock, std::shared_ptr<PermissionAnalytics> analytics)
         : BasePermissionRepository(std::move(analyticsName), std::move(lock), std::move(analytics))
         , m_api(messenger)
@@ -27,8 +27,8 @@ private:
     Api m_api;
 };
 
-using ContactsPermissionRepository = HostPermissionRepository<bridge::host::ContactsPermissionApi>;
-using MicrophonePermissionsRepository = HostPermissionRepository<bridge::host::MicrophonePermissionApi>;
-using NotificationPermissionsRepository = HostPermissionRepository<bridge::host::NotificationPermissionApi>;
+using ContactsPermissionRepository = HostPermissionRepository<corelink::host::ContactsPermissionApi>;
+using MicrophonePermissionsRepository = HostPermissionRepository<corelink::host::MicrophonePermissionApi>;
+using NotificationPermissionsRepository = HostPermissionRepository<corelink::host::NotificationPermissionApi>;
 
 } // namespace pellum::permissions

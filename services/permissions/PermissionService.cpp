@@ -32,13 +32,13 @@ Future<std::optional<PermissionStatus>> askGuarded(BasePermissionRepository& rep
 
 } // namespace
 
-MicrophonePermissionException::MicrophonePermissionException(bridge::host::PermissionStatus status)
-    : RecoverableError("MicrophonePermissionException(" + bridge::host::toString(status).section(u'.', 1).toStdString() + ")")
+MicrophonePermissionException::MicrophonePermissionException(corelink::host::PermissionStatus status)
+    : RecoverableError("MicrophonePermissionException(" + corelink::host::toString(status).section(u'.', 1).toStdString() + ")")
     , m_status(status)
 {
 }
 
-PermissionService::PermissionService(bridge::host::HostMessenger* messenger,
+PermissionService::PermissionService(corelink::host::HostMessenger* messenger,
                                      std::shared_ptr<PermissionAnalytics> analytics)
     : m_lock(std::make_shared<BasePermissionRepository::PromptLock>())
     , m_contacts(QStringLiteral("contacts"), messenger, m_lock, analytics)

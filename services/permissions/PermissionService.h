@@ -19,7 +19,7 @@ class PermissionService
 {
 public:
     //! \a messenger null: the process's host endpoint. \a analytics may be null.
-    explicit PermissionService(bridge::host::HostMessenger* messenger = nullptr,
+    explicit PermissionService(corelink::host::HostMessenger* messenger = nullptr,
                                std::shared_ptr<PermissionAnalytics> analytics = nullptr);
 
     //! The process-wide service, created on first use over the process's host endpoint.

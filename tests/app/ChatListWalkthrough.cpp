@@ -6,7 +6,7 @@
 // to rest on screen checked to show its room, not the placeholder.
 // Usage: chat_list_walkthrough [out-dir]
 #include "app/startup/Program.h"
-#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/chat_list/ChatListController.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "core/themes/Theme.h"

@@ -29,7 +29,7 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "services/chat/service/ChatAnalytics.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"

@@ -16,8 +16,8 @@
 
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "features/chat/composer/ComposerValues.h"
 #include "core/async/Async.h"
 #include "core/themes/Theme.h"
@@ -1338,7 +1338,7 @@ QString viewerSendEncryptedVideo(const QString& hs, const QString& token, const 
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !plain.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = plain.readAll();
-    auto sealing = bridge::NativeCore::instance().api().encryptAttachmentBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto sealing = corelink::NativeCore::instance().api().encryptAttachmentBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!spin([&] { return sealing.isReady(); }) || sealing.hasError())
         return {};
     const auto sealed = sealing.result();

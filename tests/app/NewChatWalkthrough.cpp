@@ -11,7 +11,7 @@
 #include "features/chat/new_chat/ContactPickerController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
 #include "services/chat/data/repository/Bridges.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"

@@ -44,7 +44,7 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
-#include "tests/bridge/StandInControl.h"
+#include "tests/corelink/StandInControl.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>

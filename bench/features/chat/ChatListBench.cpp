@@ -10,11 +10,11 @@
 #include "bench/services/chat/BenchChatStore.h"
 #include "bench/services/chat/RawReplay.h"
 #include "core/async/Clock.h"
-#include "features/chat/controllers/ChatListController.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "features/chat/chat_list/ChatListController.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/AppDatabase.h"
 
 #include <QtCore/QCoreApplication>

@@ -4,10 +4,10 @@
 // the chat query objects over it, and a bare read-only handle on the same file.
 #include "bench/support/BenchSupport.h"
 #include "core/async/Future.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/AppDatabase.h"
 
 #include <QtCore/QCoreApplication>

@@ -8,11 +8,11 @@
 // until the run ends, as hand-written SQLite code that hands rows on would. The query
 // side adds the worker thread, the result's trip back to the UI thread and building the
 // domain values; the ratio of the two medians is what that costs.
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/AppDatabase.h"
 #include "bench/services/chat/BenchChatStore.h"
 #include "bench/services/chat/RawReplay.h"
@@ -135,12 +135,12 @@ void generate(const QString& file)
 //! The store and its query objects, with the member queries over them.
 struct Store : bench::BenchChatStore
 {
-    std::unique_ptr<ChatMemberQueries> memberQueries;
+    std::unique_ptr<ChatMemberListDataAccess> memberLists;
     std::vector<database::Statement> seen;
 
     Store() : BenchChatStore(generate)
     {
-        memberQueries = std::make_unique<ChatMemberQueries>(*members, [] { return QString(); });
+        memberLists = std::make_unique<ChatMemberListDataAccess>(*members, [] { return QString(); });
     }
 };
 
@@ -194,10 +194,10 @@ const Query kNthNewest = [](Store& s) {
 const Query kSearchLong = [](Store& s) { benchmark::DoNotOptimize(wait(s.events->search(QStringLiteral("topic 512 ok"), 50))); };
 const Query kSearchShort = [](Store& s) { benchmark::DoNotOptimize(wait(s.events->search(QStringLiteral("51 ok"), 50))); };
 const Query kMemberSearch = [](Store& s) {
-    benchmark::DoNotOptimize(wait(s.memberQueries->searchMembers(0, QStringLiteral("ser 1"), roomId(3))));
+    benchmark::DoNotOptimize(wait(s.memberLists->searchMembers(0, QStringLiteral("ser 1"), roomId(3))));
 };
 const Query kSeenBy = [](Store& s) {
-    benchmark::DoNotOptimize(wait(s.memberQueries->getSeenByPreview(roomId(3), QStringLiteral("@u0:x.org"),
+    benchmark::DoNotOptimize(wait(s.memberLists->getSeenByPreview(roomId(3), QStringLiteral("@u0:x.org"),
                                                                     QDateTime::fromMSecsSinceEpoch(1700000002000LL, Qt::UTC))));
 };
 

@@ -10,8 +10,8 @@
 // newest message times, and each room's done segments and range size. The backend's lease
 // query is left out of both (it goes to the backend, not the local store).
 #include "bench/support/BenchSupport.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/Statement.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"

@@ -15,8 +15,8 @@
 // an index on (room, server time, received time).
 #include "bench/services/chat/RawReplay.h"
 #include "bench/support/BenchSupport.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/database/Statement.h"
 #include "services/database/service/DatabaseService.h"

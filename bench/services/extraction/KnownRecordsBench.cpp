@@ -11,8 +11,8 @@
 // runs.
 #include "bench/services/chat/RawReplay.h"
 #include "bench/support/BenchSupport.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/models/Collection.h"

@@ -12,8 +12,8 @@
 // The from-when estimate: counting what "the last 7 days" of 1,000 visible rooms would
 // read, beside the bare per-room count of the chat store over the same rooms and span.
 #include "bench/support/BenchSupport.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/models/Collection.h"

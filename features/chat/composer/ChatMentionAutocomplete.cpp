@@ -6,7 +6,7 @@
 #include "core/logging/LogText.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/presentation/RoomTileFormat.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/models/ChatRoomMember.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"

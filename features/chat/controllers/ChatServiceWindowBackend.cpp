@@ -1,12 +1,12 @@
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 
-#include "bridge/chat/ChatCalls.h"
+#include "corelink/chat/ChatCalls.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
-#include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatBridgeDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatQueries.h"
@@ -67,7 +67,7 @@ Future<void> ChatServiceWindowBackend::setReadMarker(const chat::ChatRoom& room,
 
 Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString roomId)
 {
-    return bridge::chat::redactEvent(roomId.toStdString(), eventId.toStdString());
+    return corelink::chat::redactEvent(roomId.toStdString(), eventId.toStdString());
 }
 
 void ChatServiceWindowBackend::setActiveChatRoom(std::optional<QString> roomId)

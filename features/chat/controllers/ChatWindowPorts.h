@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"

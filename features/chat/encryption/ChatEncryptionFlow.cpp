@@ -1,6 +1,6 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 
-#include "bridge/crypto/CryptoRecords.h"
+#include "corelink/crypto/CryptoRecords.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
@@ -18,7 +18,7 @@
 
 namespace pellum::chat {
 
-namespace crypto = bridge::crypto;
+namespace crypto = corelink::crypto;
 
 namespace {
 

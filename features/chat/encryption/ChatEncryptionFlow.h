@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/crypto/VerificationEvent.h"
+#include "corelink/crypto/VerificationEvent.h"
 #include "core/async/Future.h"
 #include "features/chat/configuration/ChatEncryptionStep.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
@@ -139,7 +139,7 @@ private:
     Future<void> fetchEmojis(QString userId, QString flowId);
     Future<void> finishDone(QString flowId);
     Future<void> tickCountdown(std::uint64_t ticket);
-    void onEvent(const bridge::crypto::VerificationEvent& event, const QString& userId, const QString& flowId);
+    void onEvent(const corelink::crypto::VerificationEvent& event, const QString& userId, const QString& flowId);
     bool isOwnFlow(const QString& userId, const QString& flowId) const;
     void setPage(Page page);
     //! Back to the key page with \a error, the running verification forgotten.

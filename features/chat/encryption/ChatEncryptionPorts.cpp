@@ -1,6 +1,6 @@
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 
-#include "bridge/crypto/CryptoRecords.h"
+#include "corelink/crypto/CryptoRecords.h"
 #include "core/async/Async.h"
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace pellum::bridge::crypto {
+namespace pellum::corelink::crypto {
 struct DeviceInfo;
-} // namespace pellum::bridge::crypto
+} // namespace pellum::corelink::crypto
 
 namespace pellum::chat {
 
@@ -30,7 +30,7 @@ class E2eeInitializedNotifier;
 class ChatEncryptionBackend
 {
 public:
-    using Devices = std::vector<bridge::crypto::DeviceInfo>;
+    using Devices = std::vector<corelink::crypto::DeviceInfo>;
 
     virtual ~ChatEncryptionBackend() = default;
 

@@ -14,7 +14,7 @@
 
 namespace pellum::chat {
 
-namespace crypto = bridge::crypto;
+namespace crypto = corelink::crypto;
 
 namespace {
 

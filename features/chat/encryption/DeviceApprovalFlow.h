@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/crypto/CryptoRecords.h"
-#include "bridge/crypto/VerificationEvent.h"
+#include "corelink/crypto/CryptoRecords.h"
+#include "corelink/crypto/VerificationEvent.h"
 #include "core/async/Future.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 
@@ -26,7 +26,7 @@ struct DeviceLabel
     QString name;
     QString platform;
 
-    static DeviceLabel of(const bridge::crypto::DeviceInfo& device);
+    static DeviceLabel of(const corelink::crypto::DeviceInfo& device);
 };
 
 //! \brief Approves another device's request to be verified: the approve page, the wait
@@ -59,7 +59,7 @@ public:
 
 
     DeviceApprovalFlow(ChatEncryptionPorts ports, QString verificationFlowId, QString userId,
-                       std::optional<bridge::crypto::DeviceInfo> requestingDevice = std::nullopt,
+                       std::optional<corelink::crypto::DeviceInfo> requestingDevice = std::nullopt,
                        QObject* parent = nullptr);
     ~DeviceApprovalFlow() override;
 
@@ -89,7 +89,7 @@ private:
     Future<void> runApprove();
     Future<void> runConfirm();
     Future<void> fetchEmojis(QString userId, QString flowId);
-    void onEvent(const bridge::crypto::VerificationEvent& event, const QString& userId, const QString& flowId);
+    void onEvent(const corelink::crypto::VerificationEvent& event, const QString& userId, const QString& flowId);
     void cancel();
     void close(bool result);
     void goTo(Page page);
@@ -103,7 +103,7 @@ private:
     QString m_userId;
     std::unique_ptr<ChatAnalyticsFlow> m_analytics;
     QDateTime m_requestedAt;
-    std::optional<bridge::crypto::DeviceInfo> m_device;
+    std::optional<corelink::crypto::DeviceInfo> m_device;
     Page m_page = Approve;
     QStringList m_emojis;
     bool m_busy = false;

@@ -10,7 +10,7 @@
 #include "core/utils/TextFormat.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chat/controllers/ChatListPorts.h"
+#include "features/chat/chat_list/ChatListPorts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

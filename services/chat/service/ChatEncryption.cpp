@@ -2,9 +2,9 @@
 // verification relayed from the core, and the encryption made ready for a bridge bot.
 #include "services/chat/service/ChatEncryption.h"
 
-#include "bridge/NativeCoreApi.h"
-#include "bridge/NativeCoreException.h"
-#include "bridge/crypto/RecoveryKey.h"
+#include "corelink/NativeCoreApi.h"
+#include "corelink/NativeCoreException.h"
+#include "corelink/crypto/RecoveryKey.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
@@ -21,7 +21,7 @@ namespace pellum::chat {
 
 namespace {
 
-using bridge::crypto::RecoveryKey;
+using corelink::crypto::RecoveryKey;
 
 constexpr int kExtraKeyLookups = 60;
 constexpr auto kKeyLookupPause = std::chrono::milliseconds(500);
@@ -157,8 +157,8 @@ Future<void> ChatEncryption::runE2eeStart()
                 if (!setupFailure) {
                     qCDebug(lcChatService).noquote()
                         << logging::text("CHAT: E2EE: New secret storage vault generated successfully.");
-                } else if (bridge::NativeCoreException::codeOf(setupFailure)
-                           == bridge::NativeCoreErrorCode::ExistingBackupFound) {
+                } else if (corelink::NativeCoreException::codeOf(setupFailure)
+                           == corelink::NativeCoreErrorCode::ExistingBackupFound) {
                     qCDebug(lcChatService).noquote() << logging::text(
                         "CHAT: E2EE: Server has an existing backup but no SSS vault. Prompting user for Recovery Key.");
                     m_hasSecretStorage = true;
@@ -302,7 +302,7 @@ Future<void> ChatEncryption::resetEncryptionAndGenerateNewVault()
         failure = std::current_exception();
     }
     if (failure) {
-        if (bridge::NativeCoreException::codeOf(failure) == bridge::NativeCoreErrorCode::CrossSigningResetUnsupported) {
+        if (corelink::NativeCoreException::codeOf(failure) == corelink::NativeCoreErrorCode::CrossSigningResetUnsupported) {
             qCCritical(lcChatService).noquote()
                 << logging::text("E2EE: Cross-signing reset is not supported for this account type");
             throw RecoverableError(kResetUnsupported);
@@ -323,7 +323,7 @@ void ChatEncryption::ensureVerificationStream()
         m_verificationRelay.subscribe(m_deps.core().createVerificationStream(),
                                       [self = QPointer<ChatEncryption>(this)](const ChatVerificationRelay::Event& event) {
                                           if (!self || self->m_e2eeStopped
-                                              || !std::holds_alternative<bridge::crypto::VerificationEvent_Done>(event))
+                                              || !std::holds_alternative<corelink::crypto::VerificationEvent_Done>(event))
                                               return;
                                           // The other device shares the backup key once it trusts this one.
                                           async::detach(
@@ -388,7 +388,7 @@ Future<void> ChatEncryption::cancelDeviceVerification(QString userId, QString fl
     return m_deps.core().cancelVerification(stdText(userId), stdText(flowId));
 }
 
-Future<std::vector<bridge::crypto::DeviceInfo>> ChatEncryption::getDevicesForUser(QString userId)
+Future<std::vector<corelink::crypto::DeviceInfo>> ChatEncryption::getDevicesForUser(QString userId)
 {
     return m_deps.core().getDevicesForUser(stdText(userId));
 }

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace pellum::bridge {
+namespace pellum::corelink {
 class NativeCoreApi;
-} // namespace pellum::bridge
+} // namespace pellum::corelink
 
-namespace pellum::bridge::crypto {
+namespace pellum::corelink::crypto {
 struct DeviceInfo;
-} // namespace pellum::bridge::crypto
+} // namespace pellum::corelink::crypto
 
 namespace pellum::chat {
 
@@ -39,7 +39,7 @@ public:
     struct Dependencies
     {
         std::function<ChatRepository&()> repository;
-        std::function<bridge::NativeCoreApi&()> core;
+        std::function<corelink::NativeCoreApi&()> core;
         //! Whether a good sync start starts the encryption; without it the start ends at once.
         bool startsOnSync = false;
         //! Records whether this device counts as verified (the app's setting).
@@ -93,7 +93,7 @@ public:
     Future<QStringList> fetchDeviceVerificationEmojis(QString userId, QString flowId);
     Future<void> confirmDeviceVerificationEmojiMatch(QString userId, QString flowId);
     Future<void> cancelDeviceVerification(QString userId, QString flowId);
-    Future<std::vector<bridge::crypto::DeviceInfo>> getDevicesForUser(QString userId);
+    Future<std::vector<corelink::crypto::DeviceInfo>> getDevicesForUser(QString userId);
 
     //! Before a network login: the encryption made ready for the network's bridge bot.
     Future<void> prepareForNetwork(Network& network);

@@ -1,16 +1,16 @@
 #include "services/chat/service/ChatQueries.h"
 
 #include "core/async/Async.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatGapInfoDataAccess.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatGapInfoDataAccess.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/data/repository/QueryText.h"
-#include "services/chat/data/tables/ChatRoomStore.h"
+#include "services/chat/data/tables/ChatRoomWriteDataAccess.h"
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
@@ -321,7 +321,7 @@ Future<QHash<QString, std::shared_ptr<const ChatRoomMember>>> ChatQueries::fetch
 
 Future<MemberPage> ChatQueries::searchMembers(QString query, QString roomId, int offset)
 {
-    return m_repository().local().memberQueries().searchMembers(offset, std::move(query), std::move(roomId));
+    return m_repository().local().memberLists().searchMembers(offset, std::move(query), std::move(roomId));
 }
 
 Future<SeenByPreview> ChatQueries::getSeenByPreview(QString roomId, QDateTime since)
@@ -330,7 +330,7 @@ Future<SeenByPreview> ChatQueries::getSeenByPreview(QString roomId, QDateTime si
     const auto user = repository.userId();
     if (!user)
         return Future<SeenByPreview>::ready(SeenByPreview{});
-    return repository.local().memberQueries().getSeenByPreview(std::move(roomId), *user, std::move(since));
+    return repository.local().memberLists().getSeenByPreview(std::move(roomId), *user, std::move(since));
 }
 
 Future<MemberPage> ChatQueries::getSeenByPage(QString roomId, int offset)
@@ -339,7 +339,7 @@ Future<MemberPage> ChatQueries::getSeenByPage(QString roomId, int offset)
     const auto user = repository.userId();
     if (!user)
         return Future<MemberPage>::ready(MemberPage{});
-    return repository.local().memberQueries().getSeenByPage(std::move(roomId), *user, offset);
+    return repository.local().memberLists().getSeenByPage(std::move(roomId), *user, offset);
 }
 
 Future<std::optional<ChatEvent>> ChatQueries::eventByTransactionId(QString transactionId)
@@ -354,7 +354,7 @@ Future<std::vector<ChatEvent>> ChatQueries::pendingAndFailed()
 
 Future<std::optional<ChatRoomRow>> ChatQueries::storedRoom(QString roomId)
 {
-    return m_repository().local().roomStore().byId(std::move(roomId));
+    return m_repository().local().roomWrites().byId(std::move(roomId));
 }
 
 void ChatQueries::invalidateMembers(const QStringList& roomIds)

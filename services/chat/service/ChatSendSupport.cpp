@@ -26,7 +26,7 @@ struct Range
     QString target;
 };
 
-bridge::chat::MessageSegment plain(const QString& text)
+corelink::chat::MessageSegment plain(const QString& text)
 {
     return {text.toStdString(), std::nullopt, std::nullopt};
 }
@@ -43,7 +43,7 @@ QString compactJson(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, const std::vector<MentionInput>& mentions)
+std::vector<corelink::chat::MessageSegment> buildSegments(const QString& text, const std::vector<MentionInput>& mentions)
 {
     const auto links = net::UrlUtils::extractWebUrls(text);
     if (mentions.empty() && links.isEmpty())
@@ -59,14 +59,14 @@ std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, con
             return a.start < b.start;
         return a.mention && !b.mention;
     });
-    std::vector<bridge::chat::MessageSegment> out;
+    std::vector<corelink::chat::MessageSegment> out;
     qsizetype cursor = 0;
     for (const auto& r : ranges) {
         if (r.start < cursor)
             continue;
         if (r.start > cursor)
             out.push_back(plain(text.mid(cursor, r.start - cursor)));
-        bridge::chat::MessageSegment segment{text.mid(r.start, r.end - r.start).toStdString(), std::nullopt, std::nullopt};
+        corelink::chat::MessageSegment segment{text.mid(r.start, r.end - r.start).toStdString(), std::nullopt, std::nullopt};
         (r.mention ? segment.mentionUserId : segment.linkHref) = r.target.toStdString();
         out.push_back(std::move(segment));
         cursor = r.end;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/chat/MessageSegment.h"
+#include "corelink/chat/MessageSegment.h"
 #include "services/chat/service/ChatSendOptions.h"
 
 #include <QtCore/QString>
@@ -25,7 +25,7 @@ QString compactJson(const QJsonObject& object);
 //! The body cut into plain runs, mentions and web links, in order; empty when the text
 //! has neither. Mentions outside the text or empty are dropped; of two overlapping
 //! ranges the one that starts first wins (a mention before a link at the same start).
-std::vector<bridge::chat::MessageSegment> buildSegments(const QString& text, const std::vector<MentionInput>& mentions);
+std::vector<corelink::chat::MessageSegment> buildSegments(const QString& text, const std::vector<MentionInput>& mentions);
 
 //! A one-element JSON array of \a preview when it belongs to the text's first web link.
 std::optional<QString> linkPreviewsJson(const QString& text, const ChatLinkPreview* preview);

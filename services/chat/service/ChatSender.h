@@ -17,13 +17,13 @@
 #include <optional>
 #include <set>
 
-namespace pellum::bridge {
+namespace pellum::corelink {
 class NativeCoreApi;
-} // namespace pellum::bridge
+} // namespace pellum::corelink
 
-namespace pellum::bridge::chat {
+namespace pellum::corelink::chat {
 struct MediaContent;
-} // namespace pellum::bridge::chat
+} // namespace pellum::corelink::chat
 
 namespace pellum::async {
 template<typename T>
@@ -59,7 +59,7 @@ public:
     struct Dependencies
     {
         std::function<ChatRepository&()> repository;
-        std::function<bridge::NativeCoreApi&()> core;
+        std::function<corelink::NativeCoreApi&()> core;
         //! The reads of the chat store; it outlives the sender.
         ChatQueries* queries = nullptr;
         //! A local echo of \a roomId was written or changed.
@@ -130,7 +130,7 @@ private:
     //! Takes the room's place in its queue now for an attachment whose media comes later.
     std::shared_ptr<SendSlot> reserveSend(const QString& roomId);
     Future<void> sendMedia(std::shared_ptr<MediaSend> send);
-    Future<bridge::chat::MediaContent> upload(QString localPath, QJsonObject info, QString mimeType,
+    Future<corelink::chat::MediaContent> upload(QString localPath, QJsonObject info, QString mimeType,
                                               UploadProgress onUpload, QString roomId, QString transactionId,
                                               std::optional<QByteArray> bytes = std::nullopt);
     Future<std::shared_ptr<files::AppFile>> transcode(std::shared_ptr<files::AppFile> file, bool toVideo);

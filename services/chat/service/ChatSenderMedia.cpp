@@ -2,7 +2,7 @@
 // encryption in encrypted rooms and voice notes.
 #include "services/chat/service/ChatSender.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
@@ -12,8 +12,8 @@
 #include "services/chat/api/MatrixApi.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
-#include "services/chat/data/tables/ChatEventStore.h"
-#include "services/chat/data/tables/ChatRoomStore.h"
+#include "services/chat/data/tables/ChatEventWriteDataAccess.h"
+#include "services/chat/data/tables/ChatRoomWriteDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/RoomSpec.h"
@@ -104,7 +104,7 @@ struct ChatSender::SendSlot
     std::shared_ptr<SendArgs> args = std::make_shared<SendArgs>();
     QString body;
     QString kind;
-    Completer<bridge::chat::MediaContent> media;
+    Completer<corelink::chat::MediaContent> media;
     Future<void> queued;
 
     //! Releases the queue with \a error when the attachment ends before its upload.
@@ -232,7 +232,7 @@ Future<std::shared_ptr<files::AppFile>> ChatSender::transcode(std::shared_ptr<fi
 std::shared_ptr<ChatSender::SendSlot> ChatSender::reserveSend(const QString& roomId)
 {
     auto slot = std::make_shared<SendSlot>();
-    Future<bridge::chat::MediaContent> media = slot->media.future();
+    Future<corelink::chat::MediaContent> media = slot->media.future();
     std::weak_ptr<SendSlot> weak = slot;
     auto args = slot->args;
     slot->queued = queueFor(roomId).run([this, media, args, roomId, weak]() -> Future<void> {
@@ -419,10 +419,10 @@ Future<void> ChatSender::sendMedia(std::shared_ptr<MediaSend> send)
         echo.set(&ChatEventRow::formattedBody, std::optional<QString>());
         echo.set(&ChatEventRow::metadata, std::optional<QJsonObject>(metadata));
         echo.set(&ChatEventRow::expirationTs, std::optional<std::int64_t>());
-        Future<void> written = m_deps.repository().local().eventStore().insertLocalEcho(std::move(echo));
+        Future<void> written = m_deps.repository().local().eventWrites().insertLocalEcho(std::move(echo));
         co_await written;
         // Only the three columns: the core may have newer unread counts or names.
-        Future<bool> bumped = m_deps.repository().local().roomStore().recordOwnMessage(roomId, startedWall, txnId, userId);
+        Future<bool> bumped = m_deps.repository().local().roomWrites().recordOwnMessage(roomId, startedWall, txnId, userId);
         co_await bumped;
         notifyEcho(roomId, txnId);
     } catch (...) {
@@ -436,7 +436,7 @@ Future<void> ChatSender::sendMedia(std::shared_ptr<MediaSend> send)
         std::rethrow_exception(failure);
     }
 
-    Future<bridge::chat::MediaContent> upload =
+    Future<corelink::chat::MediaContent> upload =
         this->upload(localPath, info, send->mimeType, send->onUpload, roomId, txnId, send->bytes);
     slot->media.completeWith(upload);
     try {
@@ -449,7 +449,7 @@ Future<void> ChatSender::sendMedia(std::shared_ptr<MediaSend> send)
         std::rethrow_exception(failure);
 }
 
-Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonObject info, QString mimeType,
+Future<corelink::chat::MediaContent> ChatSender::upload(QString localPath, QJsonObject info, QString mimeType,
                                                        UploadProgress onUpload, QString roomId, QString transactionId,
                                                        std::optional<QByteArray> bytes)
 {
@@ -474,7 +474,7 @@ Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonOb
             throw StateError("The room is not stored, so its encryption is unknown: " + roomId.toStdString());
         std::optional<QJsonObject> file;
         if (room->isEncrypted) {
-            Future<bridge::crypto::EncryptedBytesResult> encrypted = m_deps.core().encryptAttachmentBytes(
+            Future<corelink::crypto::EncryptedBytesResult> encrypted = m_deps.core().encryptAttachmentBytes(
                 std::vector<uint8_t>(data.constBegin(), data.constEnd()));
             const auto result = co_await guarded(this, encrypted);
             data = QByteArray(reinterpret_cast<const char*>(result.bytes.data()), qsizetype(result.bytes.size()));
@@ -490,7 +490,7 @@ Future<bridge::chat::MediaContent> ChatSender::upload(QString localPath, QJsonOb
             throw RecoverableError("Upload returned no mxc URI");
         if (onUpload)
             onUpload(transactionId, 1.0);
-        bridge::chat::MediaContent media;
+        corelink::chat::MediaContent media;
         media.url = uri->toStdString();
         media.infoJson = sending::compactJson(info).toStdString();
         if (file) {

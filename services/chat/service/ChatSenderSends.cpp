@@ -2,7 +2,7 @@
 // each send until the core reports its end.
 #include "services/chat/service/ChatSender.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/async/SequentialLock.h"
@@ -11,7 +11,7 @@
 #include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
-#include "services/chat/data/tables/ChatEventStore.h"
+#include "services/chat/data/tables/ChatEventWriteDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
@@ -52,11 +52,11 @@ std::optional<QString> previewsOf(const ChatEvent& event)
 }
 
 //! The already uploaded media of \a event, when it has any.
-std::optional<bridge::chat::MediaContent> mediaOf(const ChatEvent& event)
+std::optional<corelink::chat::MediaContent> mediaOf(const ChatEvent& event)
 {
     if (!event.mediaUrl())
         return std::nullopt;
-    bridge::chat::MediaContent media;
+    corelink::chat::MediaContent media;
     media.url = event.mediaUrl()->toStdString();
     if (event.mediaInfo()) {
         media.infoJson = sending::compactJson(event.mediaInfo()->toJson()).toStdString();
@@ -220,7 +220,7 @@ void ChatSender::reportSendFailed(const QString& stage, const std::optional<Watc
 Future<void> ChatSender::markLocalSendFailed(QString roomId, QString transactionId, QString error)
 {
     // One targeted update: the core may have written the row since it was read.
-    Future<bool> marked = m_deps.repository().local().eventStore().markSendFailed(transactionId, error);
+    Future<bool> marked = m_deps.repository().local().eventWrites().markSendFailed(transactionId, error);
     if (co_await marked)
         notifyEcho(roomId, transactionId);
 }
@@ -329,7 +329,7 @@ Future<bool> ChatSender::updateEvent(ChatEvent original, ChatEvent changed)
         change.set(&ChatEventRow::formattedBody, b.formattedBody);
     if (a.metadata != b.metadata)
         change.set(&ChatEventRow::metadata, std::optional<QJsonObject>(b.metadata));
-    Future<bool> written = m_deps.repository().local().eventStore().update(std::move(change));
+    Future<bool> written = m_deps.repository().local().eventWrites().update(std::move(change));
     co_return co_await written;
 }
 
@@ -368,7 +368,7 @@ Future<void> ChatSender::retrySendMessage(ChatEvent event, bool automatic, Uploa
     if (mimeType.isEmpty())
         mimeType = event.mediaInfo()->mimetype().value_or(QStringLiteral("application/octet-stream"));
     m_sendsInFlight.insert(sendId);
-    Future<bridge::chat::MediaContent> uploaded =
+    Future<corelink::chat::MediaContent> uploaded =
         upload(localPath, event.mediaInfo()->toJson(), mimeType, onUpload, roomId, sendId);
     auto args = std::make_shared<SendArgs>();
     args->replyToEventId = event.replyToEventId();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/chat/MediaContent.h"
-#include "bridge/chat/MessageSegment.h"
+#include "corelink/chat/MediaContent.h"
+#include "corelink/chat/MessageSegment.h"
 #include "services/chat/service/ChatSender.h"
 
 #include <QtCore/QJsonObject>
@@ -15,12 +15,12 @@ namespace pellum::chat {
 //! The named arguments of one call of the core's sendMessage besides body, kind and room.
 struct ChatSender::SendArgs
 {
-    std::vector<bridge::chat::MessageSegment> segments;
+    std::vector<corelink::chat::MessageSegment> segments;
     std::optional<QString> replyToEventId;
     std::optional<QString> editOriginalEventId;
     std::optional<QString> existingTxnId;
     std::optional<QString> linkPreviewsJson;
-    std::optional<bridge::chat::MediaContent> media;
+    std::optional<corelink::chat::MediaContent> media;
     QJsonObject contentExtras;
 };
 

@@ -1,6 +1,6 @@
 #include "services/chat/service/ChatService.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-namespace pellum::bridge {
+namespace pellum::corelink {
 class NativeCoreApi;
-} // namespace pellum::bridge
+} // namespace pellum::corelink
 
-namespace pellum::bridge::crypto {
+namespace pellum::corelink::crypto {
 struct DeviceInfo;
-} // namespace pellum::bridge::crypto
+} // namespace pellum::corelink::crypto
 
 namespace pellum::network {
 class NetworkUtils;
@@ -98,7 +98,7 @@ public:
     struct Dependencies
     {
         std::function<ChatRepository&()> repository;
-        std::function<bridge::NativeCoreApi&()> core;
+        std::function<corelink::NativeCoreApi&()> core;
         network::NetworkUtils* network = nullptr;
         std::function<Future<bool>()> isIntegratedChatEnabled;
         std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
@@ -232,7 +232,7 @@ public:
     Future<QStringList> fetchDeviceVerificationEmojis(QString userId, QString flowId);
     Future<void> confirmDeviceVerificationEmojiMatch(QString userId, QString flowId);
     Future<void> cancelDeviceVerification(QString userId, QString flowId);
-    Future<std::vector<bridge::crypto::DeviceInfo>> getDevicesForUser(QString userId);
+    Future<std::vector<corelink::crypto::DeviceInfo>> getDevicesForUser(QString userId);
     Future<void> prepareForNetwork(Network& network);
     Future<void> prepareForBridgeConnection(QString botUserId);
 

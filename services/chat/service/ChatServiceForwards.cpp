@@ -1,7 +1,7 @@
 // The older callers' way in: each member hands the call to the service of its concern.
 #include "services/chat/service/ChatService.h"
 
-#include "bridge/crypto/CryptoRecords.h"
+#include "corelink/crypto/CryptoRecords.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatEncryption.h"
@@ -216,7 +216,7 @@ Future<void> ChatService::cancelDeviceVerification(QString userId, QString flowI
     return m_encryption->cancelDeviceVerification(std::move(userId), std::move(flowId));
 }
 
-Future<std::vector<bridge::crypto::DeviceInfo>> ChatService::getDevicesForUser(QString userId)
+Future<std::vector<corelink::crypto::DeviceInfo>> ChatService::getDevicesForUser(QString userId)
 {
     return m_encryption->getDevicesForUser(std::move(userId));
 }

@@ -1,7 +1,7 @@
 #include "services/chat/service/ChatSync.h"
 
-#include "bridge/NativeCoreApi.h"
-#include "bridge/NativeCoreException.h"
+#include "corelink/NativeCoreApi.h"
+#include "corelink/NativeCoreException.h"
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
@@ -151,7 +151,7 @@ Future<void> ChatSync::startSync()
                                           repository.accessToken().value_or(QString()).toStdString());
     QPointer<ChatSync> self(this);
     m_syncSubscription = stream.listen(
-        [self, start](const bridge::chat::SyncUpdate& update) {
+        [self, start](const corelink::chat::SyncUpdate& update) {
             if (self)
                 self->onUpdate(start, update);
         },
@@ -200,9 +200,9 @@ void ChatSync::markConnected()
     setStatus(ChatServiceStatus::connected);
 }
 
-void ChatSync::onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncUpdate update)
+void ChatSync::onUpdate(std::shared_ptr<SyncStart> start, corelink::chat::SyncUpdate update)
 {
-    using namespace bridge::chat;
+    using namespace corelink::chat;
     if (start->ended)
         return;
     if (std::holds_alternative<SyncUpdate_Initialized>(update)) {
@@ -279,11 +279,11 @@ void ChatSync::onStreamError(std::shared_ptr<SyncStart> start, std::exception_pt
     qCCritical(lcChatService).noquote() << logging::text("CHAT SERVICE: Sync stream failed", error);
     forgetSubscription();
     setStatus(ChatServiceStatus::connectionError);
-    const auto code = bridge::NativeCoreException::codeOf(error);
-    if (code == bridge::NativeCoreErrorCode::CryptoStoreOtherUser
-        || code == bridge::NativeCoreErrorCode::CryptoStoreOtherDevice) {
+    const auto code = corelink::NativeCoreException::codeOf(error);
+    if (code == corelink::NativeCoreErrorCode::CryptoStoreOtherUser
+        || code == corelink::NativeCoreErrorCode::CryptoStoreOtherDevice) {
         start->mismatch = QString::fromStdString(errorText(error));
-        start->mismatchOtherUser = code == bridge::NativeCoreErrorCode::CryptoStoreOtherUser;
+        start->mismatchOtherUser = code == corelink::NativeCoreErrorCode::CryptoStoreOtherUser;
         if (!start->initialized.isCompleted())
             start->initialized.complete();
         // A start that no longer waits would never look at the mismatch: recover here.

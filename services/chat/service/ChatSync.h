@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/chat/SyncUpdate.h"
-#include "bridge/runtime/NativeStream.h"
+#include "corelink/chat/SyncUpdate.h"
+#include "corelink/runtime/NativeStream.h"
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-namespace pellum::bridge {
+namespace pellum::corelink {
 class NativeCoreApi;
-} // namespace pellum::bridge
+} // namespace pellum::corelink
 
 namespace pellum::network {
 class NetworkUtils;
@@ -51,7 +51,7 @@ public:
     struct Dependencies
     {
         std::function<ChatRepository&()> repository;
-        std::function<bridge::NativeCoreApi&()> core;
+        std::function<corelink::NativeCoreApi&()> core;
         network::NetworkUtils* network = nullptr;
         std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
         std::function<void(const std::string& name, const std::string& value)> registerSuperProperty;
@@ -120,10 +120,10 @@ signals:
 
 private:
     struct SyncStart;
-    using Subscription = bridge::NativeStream<bridge::chat::SyncUpdate>::Subscription;
+    using Subscription = corelink::NativeStream<corelink::chat::SyncUpdate>::Subscription;
 
     Future<void> startSync();
-    void onUpdate(std::shared_ptr<SyncStart> start, bridge::chat::SyncUpdate update);
+    void onUpdate(std::shared_ptr<SyncStart> start, corelink::chat::SyncUpdate update);
     void onStreamError(std::shared_ptr<SyncStart> start, std::exception_ptr error);
     void onStreamClosed(std::shared_ptr<SyncStart> start);
     void markConnected();

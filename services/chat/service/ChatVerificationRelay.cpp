@@ -18,7 +18,7 @@ void ChatVerificationRelay::subscribe(Stream stream, std::function<void(const Ev
     m_subscription = stream.listen(
         [this, onEvent = std::move(onEvent)](const Event& event) {
             qCDebug(lcChatService).noquote()
-                << logging::text("CHAT: E2EE VERIFICATION: Received event: " + bridge::crypto::toString(event));
+                << logging::text("CHAT: E2EE VERIFICATION: Received event: " + corelink::crypto::toString(event));
             if (onEvent)
                 onEvent(event);
             emit received(event, userIdOf(event), flowIdOf(event));
@@ -51,7 +51,7 @@ QString ChatVerificationRelay::flowIdOf(const Event& event)
 {
     return std::visit(
         [](const auto& e) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, bridge::crypto::VerificationEvent_CrossSigningBootstrapped>)
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, corelink::crypto::VerificationEvent_CrossSigningBootstrapped>)
                 return QString();
             else
                 return QString::fromStdString(e.flowId);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/crypto/VerificationEvent.h"
-#include "bridge/runtime/NativeStream.h"
+#include "corelink/crypto/VerificationEvent.h"
+#include "corelink/runtime/NativeStream.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -23,8 +23,8 @@ class ChatVerificationRelay : public QObject
 {
     Q_OBJECT
 public:
-    using Event = bridge::crypto::VerificationEvent;
-    using Stream = bridge::NativeStream<Event>;
+    using Event = corelink::crypto::VerificationEvent;
+    using Stream = corelink::NativeStream<Event>;
 
     ChatVerificationRelay() = default;
     ~ChatVerificationRelay() override;
@@ -40,7 +40,7 @@ public:
     static QString flowIdOf(const Event& event);
 
 signals:
-    void received(const pellum::bridge::crypto::VerificationEvent& event, const QString& userId,
+    void received(const pellum::corelink::crypto::VerificationEvent& event, const QString& userId,
                   const QString& flowId);
 
 private:

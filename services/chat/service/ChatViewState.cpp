@@ -1,13 +1,13 @@
 #include "services/chat/service/ChatViewState.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/models/ChatRoom.h"
 
 namespace pellum::chat {
 
-ChatViewState::ChatViewState(std::function<bridge::NativeCoreApi&()> core) : m_core(std::move(core)) {}
+ChatViewState::ChatViewState(std::function<corelink::NativeCoreApi&()> core) : m_core(std::move(core)) {}
 
 Future<void> ChatViewState::setReadMarker(const ChatRoom& room, QString eventId)
 {

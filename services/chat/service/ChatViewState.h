@@ -11,9 +11,9 @@
 #include <map>
 #include <optional>
 
-namespace pellum::bridge {
+namespace pellum::corelink {
 class NativeCoreApi;
-} // namespace pellum::bridge
+} // namespace pellum::corelink
 
 namespace pellum::chat {
 
@@ -27,7 +27,7 @@ class ChatViewState : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChatViewState(std::function<bridge::NativeCoreApi&()> core);
+    explicit ChatViewState(std::function<corelink::NativeCoreApi&()> core);
 
     std::optional<QString> activeRoomId;
     //! Told of every synced or locally written event of the active room.
@@ -59,7 +59,7 @@ signals:
     void activeRoomIdChanged();
 
 private:
-    std::function<bridge::NativeCoreApi&()> m_core;
+    std::function<corelink::NativeCoreApi&()> m_core;
     BoolNotifier m_chatVisible{true};
     std::map<QString, ChatDraft> m_drafts;
 };

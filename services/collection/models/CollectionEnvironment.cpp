@@ -4,7 +4,7 @@
 #include "services/collection/models/Collection.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/models/OrganisationUser.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 namespace pellum::collection {
 
@@ -28,7 +28,7 @@ CollectionEnvironment defaults()
 {
     CollectionEnvironment env;
     env.currentOrganisation = [] { return organisation::OrganisationService::instance().currentOrganisation().uid; };
-    env.members = [] { return users::UserService::instance().users(); };
+    env.members = [] { return user::UserService::instance().users(); };
     env.text = [](const QString& key) { return key; };
     env.units = std::make_shared<NoUnits>();
     env.contacts = std::make_shared<NoContacts>();

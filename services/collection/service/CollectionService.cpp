@@ -14,7 +14,7 @@
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +32,7 @@ CollectionService::Ports withDefaults(CollectionService::Ports ports)
     if (!ports.startNeighbours)
         ports.startNeighbours = []() -> Future<void> {
             return async::whenAll(std::vector<Future<void>>{organisation::OrganisationService::instance().initialize(),
-                                                            users::UserService::instance().initialize()});
+                                                            user::UserService::instance().initialize()});
         };
     if (!ports.onWorkspaceChanged)
         ports.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
@@ -40,7 +40,7 @@ CollectionService::Ports withDefaults(CollectionService::Ports ports)
         };
     if (!ports.onMembersReloaded)
         ports.onMembersReloaded = [](const std::string& name, std::function<void()> callback) {
-            users::UserService::instance().setCallback(name, std::move(callback));
+            user::UserService::instance().setCallback(name, std::move(callback));
         };
     return ports;
 }

@@ -12,7 +12,7 @@ DatabaseService::DatabaseService(NativeCoreLink& core, DirectoryLookup directory
 
 DatabaseService& DatabaseService::instance()
 {
-    static DatabaseService service(NativeCoreLink::bridge(), [] { return DatabaseDirectory::get(); });
+    static DatabaseService service(NativeCoreLink::loaded(), [] { return DatabaseDirectory::get(); });
     return service;
 }
 

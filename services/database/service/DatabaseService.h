@@ -37,7 +37,7 @@ public:
     //! \a directory names the folder of both files (DatabaseDirectory::get in the program).
     DatabaseService(NativeCoreLink& core, DirectoryLookup directory);
 
-    //! The program's instance: the bridge's core in the platform's directory.
+    //! The program's instance: the loaded core in the platform's directory.
     static DatabaseService& instance();
 
     //! The application database of the current open. StateError before the first open.

@@ -10,7 +10,7 @@ namespace pellum::database {
 //! \brief The four native core calls the database layer makes: start and stop the core
 //! on our two files, and take and give back the write turn shared with its writers.
 //!
-//! `bridge()` reaches the loaded native core; tests hand in a recording fake.
+//! `loaded()` reaches the loaded native core; tests hand in a recording fake.
 class NativeCoreLink
 {
 public:
@@ -24,8 +24,8 @@ public:
     //! Synchronous; exactly once per granted ticket.
     virtual void dbWriteQueueRelease(int64_t ticket) = 0;
 
-    //! The process-wide link through the native core bridge.
-    static NativeCoreLink& bridge();
+    //! The process-wide link to the loaded native core.
+    static NativeCoreLink& loaded();
 };
 
 } // namespace pellum::database

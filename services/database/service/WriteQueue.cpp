@@ -16,7 +16,7 @@ bool WriteQueue::callerAlreadyHoldsTurn()
 
 NativeCoreLink& WriteQueue::core()
 {
-    return s_core ? *s_core : NativeCoreLink::bridge();
+    return s_core ? *s_core : NativeCoreLink::loaded();
 }
 
 void WriteQueue::setCore(NativeCoreLink* core)

@@ -54,9 +54,9 @@ public:
     //! True exactly when the running task is inside a turn that is still held.
     static bool callerAlreadyHoldsTurn();
 
-    //! The core that grants the turns; the bridge unless a test put another one in.
+    //! The core that grants the turns; the loaded core unless a test put another one in.
     static NativeCoreLink& core();
-    //! Replaces the core for the rest of the process (nullptr: the bridge again).
+    //! Replaces the core for the rest of the process (nullptr: the loaded core again).
     static void setCore(NativeCoreLink* core);
 
 private:

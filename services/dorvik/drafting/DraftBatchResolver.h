@@ -2,7 +2,7 @@
 
 #include "core/async/Future.h"
 #include "core/utils/IsoTime.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
 #include "services/dorvik/drafting/ContactResolver.h"

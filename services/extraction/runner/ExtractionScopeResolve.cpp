@@ -3,7 +3,7 @@
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 
 #include "core/config/AppLogger.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 
 #include <algorithm>

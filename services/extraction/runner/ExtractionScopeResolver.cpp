@@ -1,7 +1,7 @@
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 
 #include "core/errors/Errors.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ChunkBuilder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/crypto/CryptoRecords.h"
+#include "corelink/crypto/CryptoRecords.h"
 #include "features/chat/encryption/ChatEncryptionPorts.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
 #include "services/chat/service/ChatVerificationRelay.h"
@@ -21,7 +21,7 @@ namespace pellum::test {
 class FakeEncryptionBackend : public chat::ChatEncryptionBackend
 {
 public:
-    using Event = bridge::crypto::VerificationEvent;
+    using Event = corelink::crypto::VerificationEvent;
 
     Future<void> initialize() override { return Future<void>::ready(); }
     chat::E2eeInitializedNotifier& e2eeInitialized() override { return notifier; }
@@ -208,10 +208,10 @@ struct EncryptionRig
     std::vector<std::pair<std::string, std::string>> properties;
 };
 
-inline bridge::crypto::DeviceInfo deviceOf(const std::string& id, std::optional<std::string> name = std::nullopt,
+inline corelink::crypto::DeviceInfo deviceOf(const std::string& id, std::optional<std::string> name = std::nullopt,
                                            bool verified = false, bool crossSigned = false)
 {
-    bridge::crypto::DeviceInfo device;
+    corelink::crypto::DeviceInfo device;
     device.deviceId = id;
     device.displayName = std::move(name);
     device.isVerified = verified;

@@ -16,7 +16,7 @@ using chat::ChatEncryptionFlow;
 using chat::ChatEncryptionIntent;
 using FlowPage = ChatEncryptionFlow::Page;
 using namespace std::chrono_literals;
-namespace crypto = bridge::crypto;
+namespace crypto = corelink::crypto;
 
 const QString kFlowKey = QStringLiteral("ABCD EFGH JKLM NPQR STUV WXYZ 2345 6789 abcd efgh jkmn pqrs");
 const QStringList kFlowEmojis{QStringLiteral("🐶"), QStringLiteral("🔑"), QStringLiteral("🎸")};

@@ -123,7 +123,7 @@ TEST_F(ChatEncryptionViewTest, TheApprovalShowsTheRequestTimeThenTheEmojis)
 
     rig.backend->emojiAnswers = {QStringList{QStringLiteral("🐶"), QStringLiteral("🔑"), QStringLiteral("🎸")}};
     flow.approve();
-    rig.backend->send(bridge::crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
+    rig.backend->send(corelink::crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
     settle();
     EXPECT_TRUE(onScreen("deviceApprovalSymbols"));
     QQuickItem* grid = item("chatConfigEmojiGrid");

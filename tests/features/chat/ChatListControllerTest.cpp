@@ -1,7 +1,7 @@
 // The chat list controller over a scripted store: the start, hydration of the window with
 // its margins, the throttle and the debounce on the fake clock, eviction, reloads and
 // disposal, with the list model checked by QAbstractItemModelTester throughout.
-#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/chat_list/ChatListController.h"
 
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"

@@ -3,7 +3,7 @@
 // A scripted chat store behind the chat list's ports: numbered rooms in list order, the
 // calls the list makes, and reads that can be held back or failed.
 #include "core/async/Future.h"
-#include "features/chat/controllers/ChatListPorts.h"
+#include "features/chat/chat_list/ChatListPorts.h"
 #include "services/chat/models/ChatRoom.h"
 
 #include <QtCore/QSet>

@@ -5,7 +5,7 @@
 // directory.
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
-#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatEvent.h"
 #include "tests/features/chat/ChatListFakes.h"

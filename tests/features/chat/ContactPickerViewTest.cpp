@@ -9,7 +9,7 @@
 #include "features/chat/new_chat/ContactPickerController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
 #include "features/chat/presentation/ChatUsage.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "tests/features/chat/ContactPickerFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -206,7 +206,7 @@ struct SeenByViewTest : ContactPickerViewTest
         ports.messageTime = [at](QString, QString) { return Future<std::optional<QDateTime>>::ready(at); };
         ports.seenByPage = [at, readers](QString, int offset) {
             MemberPage page;
-            for (int n = offset; n < std::min(readers, offset + ChatMemberQueries::kPageSize); ++n) {
+            for (int n = offset; n < std::min(readers, offset + ChatMemberListDataAccess::kPageSize); ++n) {
                 ChatRoomMember::Fields f;
                 f.roomId = QStringLiteral("!room:hs");
                 f.userId = QStringLiteral("@u%1:hs").arg(n);
@@ -215,7 +215,7 @@ struct SeenByViewTest : ContactPickerViewTest
                 f.lastReadTs = at.addSecs(600 - n);
                 page.members.append(std::make_shared<const ChatRoomMember>(std::move(f)));
             }
-            page.hasMore = readers > offset + ChatMemberQueries::kPageSize;
+            page.hasMore = readers > offset + ChatMemberListDataAccess::kPageSize;
             return Future<MemberPage>::ready(std::move(page));
         };
         ui::QmlProgramObjects::providePorts<MessageInfoController>(engine, std::move(ports));

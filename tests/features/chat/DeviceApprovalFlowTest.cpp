@@ -12,7 +12,7 @@ namespace {
 using chat::DeviceApprovalFlow;
 using ApprovalPage = DeviceApprovalFlow::Page;
 using namespace std::chrono_literals;
-namespace crypto = bridge::crypto;
+namespace crypto = corelink::crypto;
 
 const QStringList kApprovalEmojis{QStringLiteral("🦄"), QStringLiteral("🍄"), QStringLiteral("🚀")};
 
@@ -269,7 +269,7 @@ TEST(DeviceApproval, ShowsTheRequestingDeviceWhenTheOpenerKnowsIt)
 struct LabelCase
 {
     const char* name;
-    bridge::crypto::DeviceInfo device;
+    corelink::crypto::DeviceInfo device;
     const char* shownName;
     const char* platform;
 };

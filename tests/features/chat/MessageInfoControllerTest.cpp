@@ -6,7 +6,7 @@
 #include "core/errors/Errors.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatUsage.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtQml/QQmlContext>
@@ -59,10 +59,10 @@ struct SeenByStore
             if (failing)
                 return Future<MemberPage>::failed(std::make_exception_ptr(RecoverableError("database locked")));
             MemberPage page;
-            const int end = std::min<int>(static_cast<int>(rows.size()), offset + ChatMemberQueries::kPageSize);
+            const int end = std::min<int>(static_cast<int>(rows.size()), offset + ChatMemberListDataAccess::kPageSize);
             for (int i = offset; i < end; ++i)
                 page.members.append(rows[static_cast<std::size_t>(i)]);
-            page.hasMore = static_cast<int>(rows.size()) > offset + ChatMemberQueries::kPageSize;
+            page.hasMore = static_cast<int>(rows.size()) > offset + ChatMemberListDataAccess::kPageSize;
             return Future<MemberPage>::ready(std::move(page));
         };
         return p;

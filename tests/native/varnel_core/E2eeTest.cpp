@@ -1,8 +1,8 @@
 // Encryption through the stand-in core against the homeserver stand-in: secret storage,
 // recovery, cross-signing and SAS verification between two cores of one user, each on a
 // library copy of its own and a data directory of its own.
-#include "bridge/NativeCoreApi.h"
-#include "bridge/crypto/VerificationEvent.h"
+#include "corelink/NativeCoreApi.h"
+#include "corelink/crypto/VerificationEvent.h"
 #include "native/varnel_core/CryptoPrimitives.h"
 #include "native/varnel_core/SecretStorage.h"
 #include "tests/native/varnel_core/HomeserverFixture.h"
@@ -16,7 +16,7 @@ namespace pellum::test {
 namespace {
 
 using nlohmann::json;
-using namespace bridge::crypto;
+using namespace corelink::crypto;
 
 //! The text of a call's failure.
 template <typename T>
@@ -33,7 +33,7 @@ std::string failureOf(const Future<T>& future)
 struct CoreFailure
 {
     std::string text;
-    bridge::NativeCoreErrorCode code = bridge::NativeCoreErrorCode::Unknown;
+    corelink::NativeCoreErrorCode code = corelink::NativeCoreErrorCode::Unknown;
 };
 
 //! The text of a call's failure and its kind as the program reads it.
@@ -43,9 +43,9 @@ CoreFailure coreFailureOf(const Future<T>& future)
     try {
         await(future, std::chrono::seconds(10));
     } catch (const std::exception& e) {
-        return {e.what(), bridge::NativeCoreException::codeOf(std::current_exception())};
+        return {e.what(), corelink::NativeCoreException::codeOf(std::current_exception())};
     }
-    return {"<no failure>", bridge::NativeCoreErrorCode::Unknown};
+    return {"<no failure>", corelink::NativeCoreErrorCode::Unknown};
 }
 
 struct Events
@@ -69,16 +69,16 @@ struct SecondDevice
     void* library = nullptr;
     std::unique_ptr<database::AppDatabase> app;
     std::unique_ptr<database::MatrixDatabase> matrix;
-    std::unique_ptr<bridge::NativeCore> core;
-    std::optional<bridge::NativeStream<bridge::chat::SyncUpdate>> sync;
-    std::optional<bridge::NativeStream<bridge::chat::SyncUpdate>::Subscription> syncListener;
-    std::optional<bridge::NativeStream<VerificationEvent>> verification;
-    std::optional<bridge::NativeStream<VerificationEvent>::Subscription> verificationListener;
+    std::unique_ptr<corelink::NativeCore> core;
+    std::optional<corelink::NativeStream<corelink::chat::SyncUpdate>> sync;
+    std::optional<corelink::NativeStream<corelink::chat::SyncUpdate>::Subscription> syncListener;
+    std::optional<corelink::NativeStream<VerificationEvent>> verification;
+    std::optional<corelink::NativeStream<VerificationEvent>::Subscription> verificationListener;
     HomeserverProcess::Login login;
     Events events;
     bool initialized = false;
 
-    bridge::NativeCoreApi& api() const { return core->api(); }
+    corelink::NativeCoreApi& api() const { return core->api(); }
 
     template <typename F>
     F control(const char* name) const
@@ -91,8 +91,8 @@ class E2eeTest : public CoreSyncTest
 {
 protected:
     Events events;
-    std::optional<bridge::NativeStream<VerificationEvent>> verification;
-    std::optional<bridge::NativeStream<VerificationEvent>::Subscription> verificationListener;
+    std::optional<corelink::NativeStream<VerificationEvent>> verification;
+    std::optional<corelink::NativeStream<VerificationEvent>::Subscription> verificationListener;
     std::unique_ptr<SecondDevice> laptop;
     std::unique_ptr<SecondDevice> phone;
 
@@ -128,8 +128,8 @@ protected:
         CoreSyncTest::TearDown();
     }
 
-    bridge::NativeCoreApi& api() { return core->api(); }
-    bridge::NativeCoreApi& laptopApi() { return laptop->api(); }
+    corelink::NativeCoreApi& api() { return core->api(); }
+    corelink::NativeCoreApi& laptopApi() { return laptop->api(); }
 
     //! Signs alice in on another device and starts its core's sync there.
     void startDevice(std::unique_ptr<SecondDevice>& slot, const std::string& deviceId, const std::string& name,
@@ -157,8 +157,8 @@ protected:
         device.matrix = std::make_unique<database::MatrixDatabase>(data);
         await(device.app->connection().select("SELECT 1"));
         await(device.matrix->connection().select("SELECT 1"));
-        device.core = std::make_unique<bridge::NativeCore>();
-        bridge::NativeCore::LoadOptions options;
+        device.core = std::make_unique<corelink::NativeCore>();
+        corelink::NativeCore::LoadOptions options;
         options.libraryPath = copy.toStdString();
         await(device.core->init(options));
         device.api().init(device.app->connection().filePath().toStdString(),
@@ -168,9 +168,9 @@ protected:
         device.syncListener =
             device.sync.emplace(device.api().startSync(device.login.userId, device.login.deviceId, hs->url(),
                                                        device.login.accessToken))
-                .listen([&device](const bridge::chat::SyncUpdate& u) {
+                .listen([&device](const corelink::chat::SyncUpdate& u) {
                     device.initialized =
-                        device.initialized || std::holds_alternative<bridge::chat::SyncUpdate_Initialized>(u);
+                        device.initialized || std::holds_alternative<corelink::chat::SyncUpdate_Initialized>(u);
                 });
         ASSERT_TRUE(spinUntil([&] { return device.initialized; }, std::chrono::seconds(10)));
         // Its keys are on the homeserver once a first call has gone through the account.
@@ -309,7 +309,7 @@ TEST_F(E2eeTest, AnOldKeyBackupIsFoundAndOpensWithItsOwnKey)
     EXPECT_FALSE(await(api().hasSecretStorage(), std::chrono::seconds(10)));
     const auto found = coreFailureOf(api().setupSecretStorage(false));
     EXPECT_NE(found.text.find("EXISTING_BACKUP_FOUND"), std::string::npos) << found.text;
-    EXPECT_EQ(found.code, bridge::NativeCoreErrorCode::ExistingBackupFound) << found.text;
+    EXPECT_EQ(found.code, corelink::NativeCoreErrorCode::ExistingBackupFound) << found.text;
 
     EXPECT_NE(failureOf(api().restoreSecretStorage(varnel::crypto::encodeRecoveryKey(varnel::crypto::randomBytes(32))))
                   .find("invalid_recovery_key"),
@@ -331,7 +331,7 @@ TEST_F(E2eeTest, AResetTheHomeserverWillNotAuthoriseIsReportedAsUnsupported)
                {{"flows", {{{"stages", {"m.login.password"}}}}}, {"params", json::object()}, {"session", "s1"}}, 2);
     const auto failure = coreFailureOf(api().setupSecretStorage(true));
     EXPECT_NE(failure.text.find("CROSS_SIGNING_RESET_UNSUPPORTED"), std::string::npos) << failure.text;
-    EXPECT_EQ(failure.code, bridge::NativeCoreErrorCode::CrossSigningResetUnsupported) << failure.text;
+    EXPECT_EQ(failure.code, corelink::NativeCoreErrorCode::CrossSigningResetUnsupported) << failure.text;
 }
 
 TEST_F(E2eeTest, TwoDevicesOfOneUserVerifyEachOtherWithTheSameEmojis)

@@ -1,7 +1,7 @@
 #include "tests/native/varnel_core/HomeserverFixture.h"
 
-#include "bridge/NativeCoreApi.h"
-#include "bridge/NativeCorePanic.h"
+#include "corelink/NativeCoreApi.h"
+#include "corelink/NativeCorePanic.h"
 
 #include <httplib.h>
 
@@ -126,7 +126,7 @@ std::string HomeserverProcess::say(const Login& as, const std::string& roomId, c
 bool CoreSyncTest::Seen::initialized() const
 {
     for (const auto& u : items)
-        if (std::holds_alternative<bridge::chat::SyncUpdate_Initialized>(u))
+        if (std::holds_alternative<corelink::chat::SyncUpdate_Initialized>(u))
             return true;
     return false;
 }
@@ -134,7 +134,7 @@ bool CoreSyncTest::Seen::initialized() const
 bool CoreSyncTest::Seen::hasEvent(const std::string& roomId, const std::string& eventId) const
 {
     for (const auto& u : items)
-        if (const auto* e = std::get_if<bridge::chat::SyncUpdate_Event>(&u); e && e->roomId == roomId && e->eventId == eventId)
+        if (const auto* e = std::get_if<corelink::chat::SyncUpdate_Event>(&u); e && e->roomId == roomId && e->eventId == eventId)
             return true;
     return false;
 }
@@ -142,7 +142,7 @@ bool CoreSyncTest::Seen::hasEvent(const std::string& roomId, const std::string& 
 bool CoreSyncTest::Seen::hasIncoming(const std::string& roomId, const std::string& eventId) const
 {
     for (const auto& u : items)
-        if (const auto* e = std::get_if<bridge::chat::SyncUpdate_Incoming>(&u);
+        if (const auto* e = std::get_if<corelink::chat::SyncUpdate_Incoming>(&u);
             e && e->roomId == roomId && e->eventId == eventId)
             return true;
     return false;
@@ -163,7 +163,7 @@ void CoreSyncTest::SetUp()
     // The program creates both files and their schemas before the core gets their paths.
     await(app->connection().select("SELECT 1"));
     await(matrix->connection().select("SELECT 1"));
-    core = std::make_unique<bridge::NativeCore>();
+    core = std::make_unique<corelink::NativeCore>();
     await(core->init());
     core->api().init(app->connection().filePath().toStdString(), matrix->connection().filePath().toStdString());
 }
@@ -185,9 +185,9 @@ void CoreSyncTest::startSync()
         subscription->cancel();
     seen = {};
     stream.emplace(core->api().startSync(alice.userId, alice.deviceId, hs->url(), alice.accessToken));
-    subscription = stream->listen([this](const bridge::chat::SyncUpdate& u) { seen.items.push_back(u); },
+    subscription = stream->listen([this](const corelink::chat::SyncUpdate& u) { seen.items.push_back(u); },
                                   [this](std::exception_ptr e) {
-                                      seen.errorCode = bridge::NativeCoreException::codeOf(e);
+                                      seen.errorCode = corelink::NativeCoreException::codeOf(e);
                                       try {
                                           std::rethrow_exception(e);
                                       } catch (const std::exception& error) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreException.h"
-#include "bridge/chat/SyncUpdate.h"
-#include "bridge/runtime/NativeStream.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreException.h"
+#include "corelink/chat/SyncUpdate.h"
+#include "corelink/runtime/NativeStream.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/MatrixDatabase.h"
-#include "tests/bridge/StandInControl.h"
+#include "tests/corelink/StandInControl.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QProcess>
@@ -71,10 +71,10 @@ class CoreSyncTest : public ::testing::Test
 protected:
     struct Seen
     {
-        std::vector<bridge::chat::SyncUpdate> items;
+        std::vector<corelink::chat::SyncUpdate> items;
         std::optional<std::string> error;
         //! The kind of a core error, as the program reads it.
-        bridge::NativeCoreErrorCode errorCode = bridge::NativeCoreErrorCode::Unknown;
+        corelink::NativeCoreErrorCode errorCode = corelink::NativeCoreErrorCode::Unknown;
         bool done = false;
         bool initialized() const;
         bool hasEvent(const std::string& roomId, const std::string& eventId) const;
@@ -101,9 +101,9 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<database::AppDatabase> app;
     std::unique_ptr<database::MatrixDatabase> matrix;
-    std::unique_ptr<bridge::NativeCore> core;
-    std::optional<bridge::NativeStream<bridge::chat::SyncUpdate>> stream;
-    std::optional<bridge::NativeStream<bridge::chat::SyncUpdate>::Subscription> subscription;
+    std::unique_ptr<corelink::NativeCore> core;
+    std::optional<corelink::NativeStream<corelink::chat::SyncUpdate>> stream;
+    std::optional<corelink::NativeStream<corelink::chat::SyncUpdate>::Subscription> subscription;
     Seen seen;
 };
 

@@ -1,13 +1,13 @@
 // Sending through the core to the homeserver stand-in: local echoes and their way to
 // sent and delivered, failures, re-sends, edits, reactions, redactions and read markers.
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "tests/native/varnel_core/HomeserverFixture.h"
 
 namespace pellum::test {
 namespace {
 
 using nlohmann::json;
-using bridge::chat::MessageSegment;
+using corelink::chat::MessageSegment;
 
 class MatrixSendTest : public CoreSyncTest
 {

@@ -1,6 +1,6 @@
 // Sync against the homeserver stand-in: what an initial and an incremental sync write,
 // gaps and back-paging, the stream's errors, stopping, and resuming after a crash.
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "tests/native/varnel_core/HomeserverFixture.h"
 
 #include <QtCore/QProcess>
@@ -240,9 +240,9 @@ TEST_F(MatrixSyncTest, AKeyStoreOfAnotherLoginFailsTheStartWithItsCode)
     {
         std::string account;
         const char* word;
-        bridge::NativeCoreErrorCode code;
-    } cases[] = {{"@mallory:other\nMDEV", "crypto_store_other_user", bridge::NativeCoreErrorCode::CryptoStoreOtherUser},
-                 {"", "crypto_store_other_device", bridge::NativeCoreErrorCode::CryptoStoreOtherDevice}};
+        corelink::NativeCoreErrorCode code;
+    } cases[] = {{"@mallory:other\nMDEV", "crypto_store_other_user", corelink::NativeCoreErrorCode::CryptoStoreOtherUser},
+                 {"", "crypto_store_other_device", corelink::NativeCoreErrorCode::CryptoStoreOtherDevice}};
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(earlierLogin(c.account.empty() ? alice.userId + "\nOLDDEVICE" : c.account));
         startSync();

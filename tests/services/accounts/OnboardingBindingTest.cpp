@@ -1,7 +1,7 @@
 // The onboarding screens' ports over the account services: what onboarding writes is
 // what the user and workspace services then hold.
 #include "features/onboarding/AccountServicesBackend.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
 #include <QtCore/QUuid>
@@ -12,7 +12,7 @@ namespace {
 using onboarding::AccountServicesBackend;
 using onboarding::NewWorkspace;
 using onboarding::ProfileUpdate;
-using users::UserService;
+using user::UserService;
 
 class OnboardingBindingTest : public WorkspaceTest
 {

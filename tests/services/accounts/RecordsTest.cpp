@@ -6,7 +6,7 @@
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/user/models/User.h"
-#include "services/users/data/repository/UsersRepository.h"
+#include "services/user/data/repository/UsersRepository.h"
 #include "tests/services/accounts/AccountsFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -207,12 +207,12 @@ TEST_F(AccountsTest, MemberWithoutProfileRowCannotBeRead)
 TEST_F(AccountsTest, AccountDeletionAnswersFailureForASignedInUserAndNotLoggedInWithout)
 {
     LogCapture logs;
-    users::UsersRepository signedIn([this] { return m_backend->currentUserId(); });
-    EXPECT_EQ(await(signedIn.deleteAccount()), users::DeleteUserResult::failure);
+    user::UsersRepository signedIn([this] { return m_backend->currentUserId(); });
+    EXPECT_EQ(await(signedIn.deleteAccount()), user::DeleteUserResult::failure);
     EXPECT_TRUE(m_backend->currentUserId().has_value());
-    users::UsersRepository signedOut([]() -> std::optional<std::string> { return std::nullopt; });
-    EXPECT_EQ(await(signedOut.deleteAccount()), users::DeleteUserResult::notLoggedIn);
-    EXPECT_EQ(users::toString(users::DeleteUserResult::isSuperAdmin), QStringLiteral("DeleteUserResult.isSuperAdmin"));
+    user::UsersRepository signedOut([]() -> std::optional<std::string> { return std::nullopt; });
+    EXPECT_EQ(await(signedOut.deleteAccount()), user::DeleteUserResult::notLoggedIn);
+    EXPECT_EQ(user::toString(user::DeleteUserResult::isSuperAdmin), QStringLiteral("DeleteUserResult.isSuperAdmin"));
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTe
 {
     EXPECT_EQ(app::chatRoomLocation(QStringLiteral("!r:x")), QStringLiteral("/home/chat/!r%3Ax"));
     await(app::LocalizationService::instance().initialize());
-    EXPECT_EQ(app::currentPushLabels(), (bridge::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
+    EXPECT_EQ(app::currentPushLabels(), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
                                                                     "Location", "New message"}));
 }
 

@@ -3,14 +3,14 @@
 #include "core/errors/Errors.h"
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/data/repository/UserRepository.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 #include "tests/services/accounts/AccountsFixture.h"
 
 namespace pellum::test {
 namespace {
 
 using user::User;
-using users::UserService;
+using user::UserService;
 
 class UserServiceTest : public AccountsTest
 {
@@ -189,8 +189,8 @@ TEST_F(UserServiceTest, AfterSignOutTheNextServiceIsFresh)
 
 TEST(ProfileStatusText, NamesEachValue)
 {
-    EXPECT_EQ(users::toString(users::ProfileStatus::initial), QStringLiteral("ProfileStatus.initial"));
-    EXPECT_EQ(users::toString(users::ProfileStatus::error), QStringLiteral("ProfileStatus.error"));
+    EXPECT_EQ(user::toString(user::ProfileStatus::initial), QStringLiteral("ProfileStatus.initial"));
+    EXPECT_EQ(user::toString(user::ProfileStatus::error), QStringLiteral("ProfileStatus.error"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
-#include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatBridgeDataAccess.h"
 #include "services/chat/service/ChatContacts.h"
 
 namespace pellum::test {

@@ -2,7 +2,7 @@
 // listener, the preview debounce on the fake clock, drafts, the send path and its
 // restores, slots, shared downloads, upload progress and voice notes. Usage counters go
 // to a recording fake.
-#include "bridge/NativeCoreFunctionId.h"
+#include "corelink/NativeCoreFunctionId.h"
 #include "core/errors/Errors.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerScope.h"
@@ -13,7 +13,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/PathLocation.h"
-#include "tests/bridge/BridgeFixture.h"
+#include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -33,7 +33,7 @@ using chatui::ChatComposerController;
 using chatui::ComposerMention;
 using chatui::ComposerSlotState;
 using chatui::RecordingComposerUsage;
-using bridge::NativeCoreFunctionId;
+using corelink::NativeCoreFunctionId;
 
 const std::string kRoom = "!composer:test.local";
 const std::string kNoCaption = "!nocaption:test.local";

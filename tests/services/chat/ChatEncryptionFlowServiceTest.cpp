@@ -3,7 +3,7 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 #include "services/chat/service/ChatVerificationRelay.h"
-#include "tests/bridge/ModuleControl.h"
+#include "tests/corelink/ModuleControl.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 
 namespace pellum::test {
@@ -105,8 +105,8 @@ TEST_F(ChatEncryptionFlowServiceTest, ApprovesAnIncomingRequest)
     await(service->checkHomeserverHasSecretStorage());
     std::vector<QString> requests;
     QObject::connect(&service->verificationEvents(), &ChatVerificationRelay::received,
-                     [&](const bridge::crypto::VerificationEvent& e, const QString&, const QString& flowId) {
-                         if (std::holds_alternative<bridge::crypto::VerificationEvent_RequestReceived>(e))
+                     [&](const corelink::crypto::VerificationEvent& e, const QString&, const QString& flowId) {
+                         if (std::holds_alternative<corelink::crypto::VerificationEvent_RequestReceived>(e))
                              requests.push_back(flowId);
                      });
     const QString flowId = QString::fromStdString(ModuleControl::verificationRequest(user, "PHONE"));

@@ -16,7 +16,7 @@ void ChatQueryTest::SetUp()
                                                 [this]() -> chat::ChatReactionDataAccess& { return *reactions; }};
     rooms = std::make_unique<chat::ChatRoomDataAccess>(app->connection(), siblings, [this] { return currentUser; },
                                                        nullptr);
-    memberQueries = std::make_unique<chat::ChatMemberQueries>(*members, uid);
+    memberLists = std::make_unique<chat::ChatMemberListDataAccess>(*members, uid);
     app->connection().setStatementObserver([this](const database::Statement& s) { m_seen.push_back(s); });
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/AppDatabase.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<chat::ChatEventDataAccess> events;
     std::unique_ptr<chat::ChatReactionDataAccess> reactions;
     std::unique_ptr<chat::ChatRoomDataAccess> rooms;
-    std::unique_ptr<chat::ChatMemberQueries> memberQueries;
+    std::unique_ptr<chat::ChatMemberListDataAccess> memberLists;
 
 private:
     std::vector<database::Statement> m_seen;

@@ -1,4 +1,4 @@
-#include "services/chat/data/repository/ChatGapInfoDataAccess.h"
+#include "services/chat/data/tables/ChatGapInfoDataAccess.h"
 #include "tests/services/chat/ChatQueryFixture.h"
 
 #include <functional>
@@ -80,9 +80,9 @@ TEST_F(ChatQueryPlans, EveryQueryUsesItsIndex)
           "idx_phonebook_contact_ids_lookup", "idx_matrix_contact_ids_lookup", "idx_supabase_contact_ids_lookup"}},
         {"dm members", [&] { await(members->getDmMembers(roomSet, QStringLiteral("@me:x.org"))); },
          {"idx_chat_room_members_room_updated"}},
-        {"seen by", [&] { await(memberQueries->getSeenByPage(kRoom, QStringLiteral("@me:x.org"), 0)); },
+        {"seen by", [&] { await(memberLists->getSeenByPage(kRoom, QStringLiteral("@me:x.org"), 0)); },
          {"chat_room_members USING INDEX"}},
-        {"member search", [&] { await(memberQueries->searchMembers(0, QStringLiteral("an"), kRoom)); },
+        {"member search", [&] { await(memberLists->searchMembers(0, QStringLiteral("an"), kRoom)); },
          {"idx_phonebook_contact_ids_lookup", "idx_matrix_contact_ids_lookup", "idx_supabase_contact_ids_lookup"}},
         {"gap", [&] { await(gaps.hasGapBetween(kRoom, ms(0), ms(5000))); }, {"sqlite_autoindex_chat_gap_infos_1"}},
     };

@@ -4,7 +4,7 @@
 #include "core/errors/Errors.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/MxcUri.h"

@@ -1,5 +1,5 @@
 #include "app/bindings/ChatNotifierBindings.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/errors/Errors.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
@@ -23,7 +23,7 @@ ChatRepository& noRepository()
     throw StateError("not reached");
 }
 
-bridge::NativeCoreApi& noCore()
+corelink::NativeCoreApi& noCore()
 {
     throw StateError("not reached");
 }

@@ -12,7 +12,7 @@ namespace pellum::test {
 namespace {
 
 using namespace chat;
-using bridge::chat::MessageSegment;
+using corelink::chat::MessageSegment;
 
 MessageSegment text(const char* t)
 {

@@ -2,7 +2,7 @@
 // picture and a voice note into a shared room; the stand-in core sends them to the
 // homeserver stand-in for real, another account reads them there (and the picture's
 // bytes), and its read receipt brings every echo to delivered.
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
 #include "services/chat/service/ChatSendPorts.h"

@@ -1,11 +1,11 @@
 // The chat service's encryption side against the stand-in core's scripted crypto account.
-#include "bridge/NativeCoreApi.h"
-#include "bridge/NativeCoreException.h"
-#include "bridge/NativeCoreFunctionId.h"
-#include "services/chat/data/tables/ChatSettingsStore.h"
+#include "corelink/NativeCoreApi.h"
+#include "corelink/NativeCoreException.h"
+#include "corelink/NativeCoreFunctionId.h"
+#include "services/chat/data/tables/ChatSettingsDataAccess.h"
 #include "services/chat/service/ChatVerificationRelay.h"
-#include "tests/bridge/BridgeFixture.h"
-#include "tests/bridge/ModuleControl.h"
+#include "tests/corelink/CoreLinkFixture.h"
+#include "tests/corelink/ModuleControl.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -15,8 +15,8 @@ namespace pellum::test {
 namespace {
 
 using namespace chat;
-using namespace bridge::crypto;
-using bridge::NativeCoreFunctionId;
+using namespace corelink::crypto;
+using corelink::NativeCoreFunctionId;
 
 // Letters and digits only; the stand-in opens the backup with exactly these.
 const std::string kServerKey = "EsTc1234abcdEFGH5678ijklMNOP9abcdefgHJKLmnopqrst";
@@ -52,7 +52,7 @@ protected:
     }
     std::optional<QString> storedSecret() const
     {
-        auto it = secrets.values.find(QString::fromLatin1(ChatSettingsStore::kRecoveryKey));
+        auto it = secrets.values.find(QString::fromLatin1(ChatSettingsDataAccess::kRecoveryKey));
         return it == secrets.values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
     std::size_t calls(const std::string& name) const { return coreCalls(name).size(); }
@@ -329,7 +329,7 @@ TEST_F(ChatServiceE2eeTest, ATypedKeyIsCleanedAndStoredOnlyOnceTheCoreTookIt)
 
     EXPECT_THROW(await(service->restoreEncryptionWithRecoveryKey(
                      QStringLiteral("AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH-JJJJ-KKKK-LLLL-MMMM"))),
-                 bridge::NativeCoreException);
+                 corelink::NativeCoreException);
     EXPECT_FALSE(service->recoveryKey().has_value());
     EXPECT_FALSE(service->localKeysReady());
     EXPECT_EQ(notified, 0);
@@ -383,7 +383,7 @@ TEST_F(ChatServiceE2eeTest, AResetMakesANewKeyOrFailsWithTheUnsupportedTextKeepi
     try {
         await(service->resetEncryptionAndGenerateNewVault());
         ADD_FAILURE() << "the reset succeeded";
-    } catch (const bridge::NativeCoreException& e) {
+    } catch (const corelink::NativeCoreException& e) {
         EXPECT_EQ(e.message(), "M_FORBIDDEN: user interactive auth required");
     }
     EXPECT_EQ(service->recoveryKey(), second);
@@ -506,12 +506,12 @@ TEST_F(ChatServiceE2eeTest, TheThinVerificationCallsPassTheCoresErrorsOn)
     try {
         await(service->startDeviceVerification(me, QStringLiteral("NOSUCH")));
         ADD_FAILURE();
-    } catch (const bridge::NativeCoreException& e) {
+    } catch (const corelink::NativeCoreException& e) {
         EXPECT_EQ(e.message(), "unknown_device: " + user + " has no device NOSUCH");
     }
-    EXPECT_THROW(await(service->cancelDeviceVerification(me, QStringLiteral("flow9"))), bridge::NativeCoreException);
+    EXPECT_THROW(await(service->cancelDeviceVerification(me, QStringLiteral("flow9"))), corelink::NativeCoreException);
     EXPECT_THROW(await(service->fetchDeviceVerificationEmojis(me, QStringLiteral("flow9"))),
-                 bridge::NativeCoreException);
+                 corelink::NativeCoreException);
     const auto devices = await(service->getDevicesForUser(me));
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].deviceId, "PHONE");
@@ -527,12 +527,12 @@ TEST_F(ChatServiceE2eeTest, AKeySharedWhileInRecoveryIsPickedUpWithTheNextRoomsU
     EXPECT_FALSE(service->localKeysReady());
 
     ModuleControl::setLocalKey(kServerKey);
-    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
+    control.pushItem(syncItem(corelink::chat::SyncUpdate_Room({"!a"})));
     ASSERT_TRUE(spinUntil([&] { return service->localKeysReady(); }));
     EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
     const auto asked = calls("getBackupDecryptionKey");
-    control.pushItem(syncItem(bridge::chat::SyncUpdate_Room({"!a"})));
-    control.pushItem(syncItem(bridge::chat::SyncUpdate_Initialized{}));
+    control.pushItem(syncItem(corelink::chat::SyncUpdate_Room({"!a"})));
+    control.pushItem(syncItem(corelink::chat::SyncUpdate_Initialized{}));
     settle();
     spinUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(calls("getBackupDecryptionKey"), asked) << "keys ready: no more look-ups";

@@ -86,7 +86,7 @@ void ChatServiceTest::buildService(const std::function<void(chat::ChatService::D
 {
     chat::ChatService::Dependencies deps;
     deps.repository = [this]() -> chat::ChatRepository& { return *repository; };
-    deps.core = [this]() -> bridge::NativeCoreApi& { return core->api(); };
+    deps.core = [this]() -> corelink::NativeCoreApi& { return core->api(); };
     deps.network = network.get();
     deps.track = [this](const std::string& name, const std::map<std::string, std::string>& props) {
         tracked.emplace_back(name, props);

@@ -1,12 +1,12 @@
 // The chat service's sends against the stand-in core (its call log, replies scripted per
 // call, its attachment encryption) and the homeserver stand-in's media repository. The
 // rows and status moves the core would write are written here under the core's turn.
-#include "bridge/NativeCoreFunctionId.h"
+#include "corelink/NativeCoreFunctionId.h"
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "services/chat/api/MatrixApi.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/RoomSpec.h"
 #include "services/chat/service/ChatSendSupport.h"
@@ -14,7 +14,7 @@
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RecordedVoiceNote.h"
 #include "services/files/paths/PathLocation.h"
-#include "tests/bridge/BridgeFixture.h"
+#include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -27,8 +27,8 @@ namespace pellum::test {
 namespace {
 
 using namespace chat;
-using bridge::NativeCoreFunctionId;
-using bridge::chat::SyncUpdate_Event;
+using corelink::NativeCoreFunctionId;
+using corelink::chat::SyncUpdate_Event;
 
 const std::string kPlain = "!plain:test.local";
 const std::string kSecret = "!secret:test.local";
@@ -43,7 +43,7 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x
 
 Bytes textReply(const std::string& value)
 {
-    return encoded([&](bridge::WireWriter& w) {
+    return encoded([&](corelink::WireWriter& w) {
         w.writeU8(0);
         w.writeString(value);
     });

@@ -2,7 +2,7 @@
 #include "core/errors/Errors.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/data/repository/ChatRepository.h"
-#include "tests/bridge/BridgeFixture.h"
+#include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -10,7 +10,7 @@ namespace pellum::test {
 namespace {
 
 using namespace chat;
-using namespace bridge::chat;
+using namespace corelink::chat;
 
 const char* const kWhoami = "/_matrix/client/v3/account/whoami";
 const char* const kLogin = "/_matrix/client/v3/login";

@@ -1,6 +1,6 @@
-#include "bridge/NativeCoreFunctionId.h"
+#include "corelink/NativeCoreFunctionId.h"
 #include "native/varnel_core/VarnelCoreTestControl.h"
-#include "tests/bridge/BridgeFixture.h"
+#include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -8,7 +8,7 @@ namespace pellum::test {
 namespace {
 
 using namespace chat;
-using namespace bridge::chat;
+using namespace corelink::chat;
 
 class ChatServiceSyncTest : public ChatServiceTest
 {
@@ -68,7 +68,7 @@ TEST_F(ChatServiceSyncTest, WithChatSwitchedOffNothingSyncsAndEncryptionCountsAs
 {
     ChatService::Dependencies deps;
     deps.repository = [this]() -> ChatRepository& { return *repository; };
-    deps.core = [this]() -> bridge::NativeCoreApi& { return core->api(); };
+    deps.core = [this]() -> corelink::NativeCoreApi& { return core->api(); };
     deps.isIntegratedChatEnabled = [] { return Future<bool>::ready(false); };
     service = std::make_unique<ChatService>(std::move(deps));
     start();
@@ -204,8 +204,8 @@ TEST_F(ChatServiceSyncTest, PausedSyncIgnoresConnectivityAndResumesOnDemand)
 TEST_F(ChatServiceSyncTest, SignOutStopsEvenWhenTheCoreHangs)
 {
     start();
-    control.setDelay(static_cast<int32_t>(bridge::NativeCoreFunctionId::FlushBackupKeys), 8000);
-    control.setDelay(static_cast<int32_t>(bridge::NativeCoreFunctionId::StopSync), 8000);
+    control.setDelay(static_cast<int32_t>(corelink::NativeCoreFunctionId::FlushBackupKeys), 8000);
+    control.setDelay(static_cast<int32_t>(corelink::NativeCoreFunctionId::StopSync), 8000);
     auto stopped = service->stopForLogout();
     drive(stopped);
     ASSERT_TRUE(stopped.isReady());

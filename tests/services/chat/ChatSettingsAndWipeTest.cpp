@@ -1,4 +1,4 @@
-#include "services/chat/data/tables/ChatSettingsStore.h"
+#include "services/chat/data/tables/ChatSettingsDataAccess.h"
 #include "services/chat/data/tables/ChatStoreWipe.h"
 #include "tests/services/chat/ChatStoreFixture.h"
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ChatStoreTest::SetUp();
-        settings = std::make_unique<ChatSettingsStore>(matrix->connection(), *turn, secrets);
+        settings = std::make_unique<ChatSettingsDataAccess>(matrix->connection(), *turn, secrets);
     }
 
     //! Every byte of matrix.sqlite and its log.
@@ -33,7 +33,7 @@ protected:
         return all;
     }
 
-    std::unique_ptr<ChatSettingsStore> settings;
+    std::unique_ptr<ChatSettingsDataAccess> settings;
 };
 
 TEST_F(ChatSettingsAndWipeTest, SettingsAreTypedRowsAndSecretsStayOutOfTheTable)

@@ -1,6 +1,6 @@
 #include "tests/services/chat/ChatStoreFixture.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/TaskLocal.h"
 #include "native/varnel_core/VarnelCoreTestControl.h"
 
@@ -67,7 +67,7 @@ void ChatStoreTest::SetUp()
     // The program creates both files and their schemas before the core gets their paths.
     await(app->connection().select("SELECT 1"));
     await(matrix->connection().select("SELECT 1"));
-    core = std::make_unique<bridge::NativeCore>();
+    core = std::make_unique<corelink::NativeCore>();
     await(core->init());
     core->api().init(app->connection().filePath().toStdString(), matrix->connection().filePath().toStdString());
     turn = std::make_unique<CoreWriteTurn>(*core);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bridge/NativeCore.h"
+#include "corelink/NativeCore.h"
 #include "services/chat/data/tables/ChatSecretStore.h"
 #include "services/chat/data/tables/ChatWriteTurn.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/MatrixDatabase.h"
-#include "tests/bridge/StandInControl.h"
+#include "tests/corelink/StandInControl.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QTemporaryDir>
@@ -18,17 +18,17 @@
 
 namespace pellum::test {
 
-//! Write turns taken from the stand-in core through the bridge, as the database
+//! Write turns taken from the stand-in core through the core link, as the database
 //! service's write queue takes them; an action inside a held turn runs straight through.
 class CoreWriteTurn : public chat::ChatWriteTurn
 {
 public:
-    explicit CoreWriteTurn(bridge::NativeCore& core) : m_core(core) {}
+    explicit CoreWriteTurn(corelink::NativeCore& core) : m_core(core) {}
     Future<void> run(std::function<Future<void>()> action) override;
     int turnsTaken = 0;
 
 private:
-    bridge::NativeCore& m_core;
+    corelink::NativeCore& m_core;
 };
 
 class MemorySecretStore : public chat::ChatSecretStore
@@ -59,7 +59,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<database::AppDatabase> app;
     std::unique_ptr<database::MatrixDatabase> matrix;
-    std::unique_ptr<bridge::NativeCore> core;
+    std::unique_ptr<corelink::NativeCore> core;
     std::unique_ptr<CoreWriteTurn> turn;
     MemorySecretStore secrets;
 };

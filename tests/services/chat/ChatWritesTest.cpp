@@ -1,10 +1,10 @@
 // The program's own writes into rows the core wrote: only the columns it owns change.
-#include "services/chat/data/tables/ChatEventStore.h"
-#include "services/chat/data/tables/ChatRoomStore.h"
+#include "services/chat/data/tables/ChatEventWriteDataAccess.h"
+#include "services/chat/data/tables/ChatRoomWriteDataAccess.h"
 #include "services/database/DatabaseError.h"
 #include "tests/services/chat/ChatStoreFixture.h"
 
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "native/varnel_core/VarnelCoreTestControl.h"
 
@@ -20,7 +20,7 @@ QDateTime utc(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
-Future<void> readBack(ChatRoomStore* rooms, database::Connection* app, std::optional<QString>* name,
+Future<void> readBack(ChatRoomWriteDataAccess* rooms, database::Connection* app, std::optional<QString>* name,
                       std::optional<std::int64_t>* events)
 {
     Future<std::optional<ChatRoomRow>> room = rooms->byId("!a");
@@ -36,11 +36,11 @@ protected:
     void SetUp() override
     {
         ChatStoreTest::SetUp();
-        events = std::make_unique<ChatEventStore>(app->connection(), *turn);
-        rooms = std::make_unique<ChatRoomStore>(app->connection(), *turn);
+        events = std::make_unique<ChatEventWriteDataAccess>(app->connection(), *turn);
+        rooms = std::make_unique<ChatRoomWriteDataAccess>(app->connection(), *turn);
     }
-    std::unique_ptr<ChatEventStore> events;
-    std::unique_ptr<ChatRoomStore> rooms;
+    std::unique_ptr<ChatEventWriteDataAccess> events;
+    std::unique_ptr<ChatRoomWriteDataAccess> rooms;
 };
 
 const char* kReplyToUnknown =
@@ -154,8 +154,8 @@ TEST_F(ChatWritesTest, AScriptedSyncItemWritesItsRowsBeforeItIsAnnounced)
     std::optional<std::int64_t> eventsSeen;
     std::optional<QString> nameSeen;
     bool announced = false;
-    auto sub = stream.listen([&](const bridge::chat::SyncUpdate& update) {
-        if (!std::holds_alternative<bridge::chat::SyncUpdate_Room>(update))
+    auto sub = stream.listen([&](const corelink::chat::SyncUpdate& update) {
+        if (!std::holds_alternative<corelink::chat::SyncUpdate_Room>(update))
             return;
         announced = true;
         // The listener reads at once, as the chat service does.

@@ -9,7 +9,7 @@
 #include "features/chat/composer/ChatMentionAutocomplete.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/models/ChatRoomMember.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"

@@ -1,4 +1,4 @@
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 
 #include <QtCore/QDir>

@@ -1,13 +1,13 @@
 #include "tests/services/database/StandInCore.h"
 
-#include "bridge/NativeCore.h"
+#include "corelink/NativeCore.h"
 #include "tests/support/AsyncTestUtils.h"
 
 namespace pellum::test {
 
 StandInControl& freshStandIn()
 {
-    auto& core = bridge::NativeCore::instance();
+    auto& core = corelink::NativeCore::instance();
     if (!core.isInitialized())
         test::await(core.init({StandInControl::libraryPath()}));
     StandInControl& control = StandInControl::get();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tests/bridge/StandInControl.h"
+#include "tests/corelink/StandInControl.h"
 
 namespace pellum::test {
 
-//! Loads the built stand-in core into the process-wide bridge (once) and resets it, so
-//! that NativeCoreLink::bridge() reaches a fresh stand-in.
+//! Loads the built stand-in core into the process-wide core link (once) and resets it, so
+//! that NativeCoreLink::loaded() reaches a fresh stand-in.
 StandInControl& freshStandIn();
 
 } // namespace pellum::test

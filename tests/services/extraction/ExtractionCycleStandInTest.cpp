@@ -4,8 +4,8 @@
 // restart and finished once.
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/collection/models/Record.h"
 #include "services/dorvik/agents/RecordLookups.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"

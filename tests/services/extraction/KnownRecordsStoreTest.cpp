@@ -1,6 +1,6 @@
 // The known-records block over the program's own tables: records stored through the
 // record access, messages in the chat store, reply chains read back from it.
-#include "services/chat/data/repository/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"

@@ -1,8 +1,8 @@
 // What a launch reads (resolve) and the starts of catch-up requests, over coverage and
 // chat messages in one app.sqlite.
 #include "core/errors/Errors.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "tests/services/extraction/CoverageStoreFixture.h"

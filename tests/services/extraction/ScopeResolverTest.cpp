@@ -1,8 +1,8 @@
 // Ranges, uncovered stretches and the resolution of rooms and chunks over coverage and
 // the chat store.
 #include "core/errors/Errors.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "tests/services/extraction/CoverageStoreFixture.h"

@@ -1,7 +1,7 @@
 // Scope resolution and chunking over a room that reached the chat store through the
 // stand-in core's sync with the homeserver stand-in.
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ChunkBudget.h"

@@ -1,7 +1,7 @@
 // Chat attachments: reading message contents, the cache layout, and downloads from the
 // homeserver stand-in (shared, pooled, refused, broken off, encrypted).
-#include "bridge/NativeCore.h"
-#include "bridge/NativeCoreApi.h"
+#include "corelink/NativeCore.h"
+#include "corelink/NativeCoreApi.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/ChatMediaDownloads.h"
@@ -155,13 +155,13 @@ protected:
         }
         return found;
     }
-    bridge::NativeCoreApi& core()
+    corelink::NativeCoreApi& core()
     {
         if (!m_core) {
             // The core starts on two files of its own; attachments need no rows.
             for (const char* name : {"app.sqlite", "matrix.sqlite"})
                 QFile(m_dir.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
-            m_core = std::make_unique<bridge::NativeCore>();
+            m_core = std::make_unique<corelink::NativeCore>();
             await(m_core->init());
             m_core->api().init(m_dir.filePath(QStringLiteral("app.sqlite")).toStdString(),
                                m_dir.filePath(QStringLiteral("matrix.sqlite")).toStdString());
@@ -179,7 +179,7 @@ protected:
     std::shared_ptr<supabase::HttpClient> m_http = std::make_shared<supabase::HttpClient>();
     std::string m_login;
     std::optional<QString> m_token;
-    std::unique_ptr<bridge::NativeCore> m_core;
+    std::unique_ptr<corelink::NativeCore> m_core;
     std::unique_ptr<ChatMediaDownloads> m_downloads;
 };
 

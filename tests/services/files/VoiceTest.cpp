@@ -196,7 +196,7 @@ TEST_F(RecordingTest, ARefusedMicrophoneMakesNoFileAndCancelDeletesIt)
 {
     m_permission.emplace();
     auto refused = m_recorder.startRecording();
-    m_permission->completeError(permissions::MicrophonePermissionException(bridge::host::PermissionStatus::blocked));
+    m_permission->completeError(permissions::MicrophonePermissionException(corelink::host::PermissionStatus::blocked));
     EXPECT_THROW(await(refused), permissions::MicrophonePermissionException);
     EXPECT_FALSE(QDir(m_permanentRoot + QStringLiteral("/voice_notes")).exists()
                  && !QDir(m_permanentRoot + QStringLiteral("/voice_notes")).isEmpty());

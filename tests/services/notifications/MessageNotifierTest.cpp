@@ -10,8 +10,8 @@
 
 #include <deque>
 
-using pellum::bridge::notify::PushLabels;
-using pellum::bridge::notify::PushNotification;
+using pellum::corelink::notify::PushLabels;
+using pellum::corelink::notify::PushNotification;
 using pellum::chat::ChatContentType;
 using pellum::chat::ChatEvent;
 using pellum::chat::ChatRoom;

@@ -1,4 +1,4 @@
-#include "bridge/host/testing/FakeHost.h"
+#include "corelink/host/testing/FakeHost.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "services/permissions/MicrophonePermissionException.h"
@@ -10,10 +10,10 @@
 
 #include <vector>
 
-using pellum::bridge::host::HostList;
-using pellum::bridge::host::HostValue;
-using pellum::bridge::host::PermissionStatus;
-using pellum::bridge::host::testing::FakeHost;
+using pellum::corelink::host::HostList;
+using pellum::corelink::host::HostValue;
+using pellum::corelink::host::PermissionStatus;
+using pellum::corelink::host::testing::FakeHost;
 using namespace pellum::permissions;
 
 namespace {

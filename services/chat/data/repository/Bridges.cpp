@@ -4,7 +4,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/api/BridgeApi.h"
-#include "services/chat/data/tables/ChatBridgeStore.h"
+#include "services/chat/data/tables/ChatBridgeDataAccess.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@ class HttpClient;
 namespace pellum::chat {
 
 class BridgeApi;
-class ChatBridgeStore;
+class ChatBridgeDataAccess;
 class ChatRepository;
 class WhatsAppBridgeApi;
 
@@ -65,7 +65,7 @@ public:
         std::function<ChatRepository&()> repository;
         QUrl homeserver;
         std::shared_ptr<supabase::HttpClient> http;
-        std::function<ChatBridgeStore&()> access;
+        std::function<ChatBridgeDataAccess&()> access;
         Network::SyncCallback sync;
     };
 

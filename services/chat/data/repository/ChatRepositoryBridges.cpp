@@ -8,8 +8,8 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
-#include "services/chat/data/tables/ChatBridgeStore.h"
-#include "services/chat/data/tables/ChatRoomStore.h"
+#include "services/chat/data/tables/ChatBridgeDataAccess.h"
+#include "services/chat/data/tables/ChatRoomWriteDataAccess.h"
 
 #include <QtCore/QSet>
 
@@ -55,7 +55,7 @@ Future<void> ChatRepository::loadBridges()
         deps.repository = [this]() -> ChatRepository& { return *this; };
         deps.homeserver = m_deps.homeserver;
         deps.http = m_deps.http;
-        deps.access = [this]() -> ChatBridgeStore& { return local().bridges(); };
+        deps.access = [this]() -> ChatBridgeDataAccess& { return local().bridges(); };
         deps.sync = [this](BridgeApi& api) { return syncBridge(api); };
         m_bridges = std::make_unique<Bridges>(std::move(deps));
     }
@@ -92,7 +92,7 @@ Future<void> ChatRepository::syncBridge(BridgeApi& api)
                                                         "Validate WhatsAppBridgeApi authentication");
         const Whoami who = co_await asked;
 
-        ChatBridgeStore& store = local().bridges();
+        ChatBridgeDataAccess& store = local().bridges();
         Future<std::vector<ChatBridgeRow>> rowsRead = store.getByNetwork(kWhatsApp);
         const std::vector<ChatBridge> stored = accountsOf(co_await rowsRead);
         Bridges& model = bridges();
@@ -108,7 +108,7 @@ Future<void> ChatRepository::syncBridge(BridgeApi& api)
 
         // The chat list hides the room the bridge bot manages the accounts in.
         if (who.managementRoom && !who.logins.empty()) {
-            Future<bool> marked = local().roomStore().markManagementRoom(*who.managementRoom);
+            Future<bool> marked = local().roomWrites().markManagementRoom(*who.managementRoom);
             co_await marked;
         }
 

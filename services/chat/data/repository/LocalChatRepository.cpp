@@ -2,17 +2,17 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "services/chat/data/repository/ChatEventDataAccess.h"
-#include "services/chat/data/repository/ChatGapInfoDataAccess.h"
-#include "services/chat/data/repository/ChatMemberQueries.h"
-#include "services/chat/data/repository/ChatReactionDataAccess.h"
-#include "services/chat/data/repository/ChatRoomDataAccess.h"
-#include "services/chat/data/repository/ChatRoomMemberDataAccess.h"
-#include "services/chat/data/tables/ChatBridgeStore.h"
-#include "services/chat/data/tables/ChatEventStore.h"
-#include "services/chat/data/tables/ChatRoomStore.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+#include "services/chat/data/tables/ChatGapInfoDataAccess.h"
+#include "services/chat/data/tables/ChatMemberListDataAccess.h"
+#include "services/chat/data/tables/ChatReactionDataAccess.h"
+#include "services/chat/data/tables/ChatRoomDataAccess.h"
+#include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
+#include "services/chat/data/tables/ChatBridgeDataAccess.h"
+#include "services/chat/data/tables/ChatEventWriteDataAccess.h"
+#include "services/chat/data/tables/ChatRoomWriteDataAccess.h"
 #include "services/chat/data/tables/ChatSecretStore.h"
-#include "services/chat/data/tables/ChatSettingsStore.h"
+#include "services/chat/data/tables/ChatSettingsDataAccess.h"
 #include "services/chat/data/tables/ChatStoreWipe.h"
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 
@@ -41,17 +41,17 @@ Future<void> after(Future<void> previous, std::function<Future<void>()> write)
 
 struct LocalChatRepository::Stores
 {
-    std::unique_ptr<ChatSettingsStore> settings;
-    std::unique_ptr<ChatBridgeStore> bridges;
+    std::unique_ptr<ChatSettingsDataAccess> settings;
+    std::unique_ptr<ChatBridgeDataAccess> bridges;
     std::unique_ptr<ChatGapInfoDataAccess> gapInfo;
     std::unique_ptr<ChatRoomMemberDataAccess> members;
     std::unique_ptr<ChatEventDataAccess> events;
     std::unique_ptr<ChatReactionDataAccess> reactions;
     std::unique_ptr<ChatRoomDataAccess> rooms;
     std::unique_ptr<RoomSearchDataAccess> roomSearch;
-    std::unique_ptr<ChatMemberQueries> memberQueries;
-    std::unique_ptr<ChatEventStore> eventStore;
-    std::unique_ptr<ChatRoomStore> roomStore;
+    std::unique_ptr<ChatMemberListDataAccess> memberLists;
+    std::unique_ptr<ChatEventWriteDataAccess> eventWrites;
+    std::unique_ptr<ChatRoomWriteDataAccess> roomWrites;
 };
 
 LocalChatRepository::LocalChatRepository(Dependencies dependencies)
@@ -78,19 +78,19 @@ Future<void> LocalChatRepository::onInitialize()
     m_app = m_deps.app();
     m_matrix = m_deps.matrix();
     auto stores = std::make_unique<Stores>();
-    stores->settings = std::make_unique<ChatSettingsStore>(*m_matrix, *m_deps.turn, *m_deps.secrets);
+    stores->settings = std::make_unique<ChatSettingsDataAccess>(*m_matrix, *m_deps.turn, *m_deps.secrets);
 
     // Rows that builds before the secret store left in the table move out first, so the
     // loads below see them where they now live.
     Future<int> migrated = stores->settings->migrateSecrets();
     co_await migrated;
-    ChatSettingsStore& settings = *stores->settings;
-    Future<std::optional<QString>> token = settings.secret(ChatSettingsStore::kAccessToken);
+    ChatSettingsDataAccess& settings = *stores->settings;
+    Future<std::optional<QString>> token = settings.secret(ChatSettingsDataAccess::kAccessToken);
     Future<std::optional<QString>> user = settings.text(kUserId);
     Future<std::optional<QString>> device = settings.text(kDeviceId);
     Future<std::optional<QString>> curve = settings.text(kCurve25519);
     Future<std::optional<QString>> ed = settings.text(kEd25519);
-    Future<std::optional<QString>> recovery = settings.secret(ChatSettingsStore::kRecoveryKey);
+    Future<std::optional<QString>> recovery = settings.secret(ChatSettingsDataAccess::kRecoveryKey);
     Future<std::optional<bool>> confirm = settings.flag(kNeedsConfirmation);
     m_accessToken = co_await token;
     m_userId = co_await user;
@@ -102,9 +102,9 @@ Future<void> LocalChatRepository::onInitialize()
 
     database::Connection& app = *m_app;
     Stores* s = stores.get();
-    stores->bridges = std::make_unique<ChatBridgeStore>(app, *m_deps.turn);
-    stores->eventStore = std::make_unique<ChatEventStore>(app, *m_deps.turn);
-    stores->roomStore = std::make_unique<ChatRoomStore>(app, *m_deps.turn);
+    stores->bridges = std::make_unique<ChatBridgeDataAccess>(app, *m_deps.turn);
+    stores->eventWrites = std::make_unique<ChatEventWriteDataAccess>(app, *m_deps.turn);
+    stores->roomWrites = std::make_unique<ChatRoomWriteDataAccess>(app, *m_deps.turn);
     stores->gapInfo = std::make_unique<ChatGapInfoDataAccess>(app);
     auto workspace = m_deps.workspaceUid ? m_deps.workspaceUid : [] { return QString(); };
     stores->members = std::make_unique<ChatRoomMemberDataAccess>(app, workspace);
@@ -118,7 +118,7 @@ Future<void> LocalChatRepository::onInitialize()
         app, std::move(siblings), [this] { return m_userId; },
         [](const QString&) { return std::shared_ptr<const ChatBridge>(); });
     stores->roomSearch = std::make_unique<RoomSearchDataAccess>(app);
-    stores->memberQueries = std::make_unique<ChatMemberQueries>(*stores->members, workspace);
+    stores->memberLists = std::make_unique<ChatMemberListDataAccess>(*stores->members, workspace);
     m_stores = std::move(stores);
 
     if (m_deps.onWorkspaceChange)
@@ -150,35 +150,35 @@ Future<void> LocalChatRepository::writesSettled()
 void LocalChatRepository::setAccessToken(std::optional<QString> value)
 {
     m_accessToken = value;
-    ChatSettingsStore* s = stores().settings.get();
-    startWrite([s, value] { return s->setSecret(ChatSettingsStore::kAccessToken, value); });
+    ChatSettingsDataAccess* s = stores().settings.get();
+    startWrite([s, value] { return s->setSecret(ChatSettingsDataAccess::kAccessToken, value); });
 }
 
 void LocalChatRepository::setUserId(std::optional<QString> value)
 {
     m_userId = value;
-    ChatSettingsStore* s = stores().settings.get();
+    ChatSettingsDataAccess* s = stores().settings.get();
     startWrite([s, value] { return s->setText(kUserId, value); });
 }
 
 void LocalChatRepository::setDeviceId(std::optional<QString> value)
 {
     m_deviceId = value;
-    ChatSettingsStore* s = stores().settings.get();
+    ChatSettingsDataAccess* s = stores().settings.get();
     startWrite([s, value] { return s->setText(kDeviceId, value); });
 }
 
 void LocalChatRepository::setRecoveryKey(std::optional<QString> value)
 {
     m_recoveryKey = value;
-    ChatSettingsStore* s = stores().settings.get();
-    startWrite([s, value] { return s->setSecret(ChatSettingsStore::kRecoveryKey, value); });
+    ChatSettingsDataAccess* s = stores().settings.get();
+    startWrite([s, value] { return s->setSecret(ChatSettingsDataAccess::kRecoveryKey, value); });
 }
 
 void LocalChatRepository::setRecoveryKeyNeedsConfirmation(std::optional<bool> value)
 {
     m_recoveryKeyNeedsConfirmation = value;
-    ChatSettingsStore* s = stores().settings.get();
+    ChatSettingsDataAccess* s = stores().settings.get();
     startWrite([s, value] { return s->setFlag(kNeedsConfirmation, value); });
 }
 
@@ -207,15 +207,15 @@ Future<void> LocalChatRepository::onWipe()
     reset();
 }
 
-ChatBridgeStore& LocalChatRepository::bridges() const { return *stores().bridges; }
+ChatBridgeDataAccess& LocalChatRepository::bridges() const { return *stores().bridges; }
 ChatGapInfoDataAccess& LocalChatRepository::gapInfo() const { return *stores().gapInfo; }
 ChatRoomMemberDataAccess& LocalChatRepository::members() const { return *stores().members; }
 ChatEventDataAccess& LocalChatRepository::events() const { return *stores().events; }
 ChatReactionDataAccess& LocalChatRepository::reactions() const { return *stores().reactions; }
 ChatRoomDataAccess& LocalChatRepository::rooms() const { return *stores().rooms; }
 RoomSearchDataAccess& LocalChatRepository::roomSearch() const { return *stores().roomSearch; }
-ChatMemberQueries& LocalChatRepository::memberQueries() const { return *stores().memberQueries; }
-ChatEventStore& LocalChatRepository::eventStore() const { return *stores().eventStore; }
-ChatRoomStore& LocalChatRepository::roomStore() const { return *stores().roomStore; }
+ChatMemberListDataAccess& LocalChatRepository::memberLists() const { return *stores().memberLists; }
+ChatEventWriteDataAccess& LocalChatRepository::eventWrites() const { return *stores().eventWrites; }
+ChatRoomWriteDataAccess& LocalChatRepository::roomWrites() const { return *stores().roomWrites; }
 
 } // namespace pellum::chat

@@ -14,18 +14,18 @@
 
 namespace pellum::chat {
 
-class ChatBridgeStore;
-class ChatEventStore;
-class ChatRoomStore;
+class ChatBridgeDataAccess;
+class ChatEventWriteDataAccess;
+class ChatRoomWriteDataAccess;
 class ChatEventDataAccess;
 class ChatGapInfoDataAccess;
-class ChatMemberQueries;
+class ChatMemberListDataAccess;
 class ChatReactionDataAccess;
 class ChatRoomDataAccess;
 class ChatRoomMemberDataAccess;
-class ChatRoomStore;
+class ChatRoomWriteDataAccess;
 class ChatSecretStore;
-class ChatSettingsStore;
+class ChatSettingsDataAccess;
 class ChatWriteTurn;
 class RoomSearchDataAccess;
 
@@ -79,17 +79,17 @@ public:
     Future<void> recreateCryptoTables();
 
     //! Valid after `initialize`; StateError before.
-    ChatBridgeStore& bridges() const;
+    ChatBridgeDataAccess& bridges() const;
     ChatGapInfoDataAccess& gapInfo() const;
     ChatRoomMemberDataAccess& members() const;
     ChatEventDataAccess& events() const;
     ChatReactionDataAccess& reactions() const;
     ChatRoomDataAccess& rooms() const;
     RoomSearchDataAccess& roomSearch() const;
-    ChatMemberQueries& memberQueries() const;
+    ChatMemberListDataAccess& memberLists() const;
     //! The program's own targeted writes of event and room rows.
-    ChatEventStore& eventStore() const;
-    ChatRoomStore& roomStore() const;
+    ChatEventWriteDataAccess& eventWrites() const;
+    ChatRoomWriteDataAccess& roomWrites() const;
 
     //! Drops the process-wide instance.
     void reset() override;

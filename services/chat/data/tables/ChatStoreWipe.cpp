@@ -35,7 +35,7 @@ Future<void> recreateCrypto(database::Connection* matrix)
     co_await pending;
 }
 
-Future<void> wipeAll(database::Connection* app, database::Connection* matrix, ChatSettingsStore* settings)
+Future<void> wipeAll(database::Connection* app, database::Connection* matrix, ChatSettingsDataAccess* settings)
 {
     Future<void> tables = emptyAppTables(app);
     co_await tables;
@@ -59,11 +59,11 @@ const std::vector<std::string>& ChatStoreWipe::appTables()
 }
 
 Future<void> ChatStoreWipe::wipe(database::Connection& app, database::Connection& matrix, ChatWriteTurn& turn,
-                                 ChatSettingsStore& settings)
+                                 ChatSettingsDataAccess& settings)
 {
     database::Connection* a = &app;
     database::Connection* m = &matrix;
-    ChatSettingsStore* s = &settings;
+    ChatSettingsDataAccess* s = &settings;
     Future<void> done = turn.run([a, m, s]() { return wipeAll(a, m, s); });
     co_await done;
 }

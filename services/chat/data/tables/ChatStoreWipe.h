@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "services/chat/data/tables/ChatSettingsStore.h"
+#include "services/chat/data/tables/ChatSettingsDataAccess.h"
 #include "services/chat/data/tables/ChatWriteTurn.h"
 #include "services/database/Connection.h"
 
@@ -26,7 +26,7 @@ public:
     //! In one write turn: empties appTables() in one transaction, then matrix_datas and
     //! the secrets, then resets the crypto store.
     static Future<void> wipe(database::Connection& app, database::Connection& matrix, ChatWriteTurn& turn,
-                             ChatSettingsStore& settings);
+                             ChatSettingsDataAccess& settings);
 
     //! Drops and re-creates the sixteen crypto-store tables and their seven indexes, then
     //! writes the version row again; matrix_datas keeps its rows. Runs in one transaction,

@@ -12,7 +12,7 @@
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRunDataAccess.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/users/service/UserService.h"
+#include "services/user/service/UserService.h"
 
 namespace pellum::extraction {
 
@@ -37,7 +37,7 @@ std::optional<QString> sessionUser()
 
 std::optional<QString> membershipUser()
 {
-    users::UserService& service = users::UserService::instance();
+    user::UserService& service = user::UserService::instance();
     if (!service.isInitialized())
         return std::nullopt;
     try {

@@ -1,0 +1,35 @@
+#pragma once
+
+//! \file
+//! Module `chat`: sync, sending, reactions, redactions, read markers and the active room.
+
+#include "corelink/chat/MediaContent.h"
+#include "corelink/chat/MessageSegment.h"
+#include "corelink/chat/SyncUpdate.h"
+#include "corelink/runtime/NativeStream.h"
+#include "core/async/Future.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::corelink::chat {
+
+//! Returns the stream at once (throws StateError before NativeCore::init).
+NativeStream<SyncUpdate> startSync(const std::string& userId, const std::string& deviceId,
+                                   const std::string& homeserverUrl, const std::string& accessToken);
+Future<void> stopSync();
+Future<std::string> sendMessage(const std::string& roomId, const std::string& body,
+                                const std::vector<MessageSegment>& segments, const std::string& kind,
+                                const std::optional<std::string>& replyToEventId,
+                                const std::optional<std::string>& editOriginalEventId,
+                                const std::optional<std::string>& existingTxnId,
+                                const std::optional<std::string>& linkPreviewsJson,
+                                const std::optional<MediaContent>& media,
+                                const std::optional<std::string>& contentExtrasJson);
+Future<std::string> sendReaction(const std::string& roomId, const std::string& targetEventId, const std::string& key);
+Future<void> redactEvent(const std::string& roomId, const std::string& eventId);
+Future<void> setReadMarker(const std::string& roomId, const std::string& eventId, bool readReceipts);
+Future<void> setActiveRoom(const std::optional<std::string>& roomId);
+
+} // namespace pellum::corelink::chat

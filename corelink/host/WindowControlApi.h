@@ -1,0 +1,16 @@
+#pragma once
+
+#include "corelink/host/HostApiClient.h"
+
+namespace pellum::corelink::host {
+
+//! \brief Hiding the application window.
+class WindowControlApi : public HostApiClient
+{
+public:
+    explicit WindowControlApi(HostMessenger* messenger = nullptr, QString suffix = {});
+
+    Future<void> hideApp() const;
+};
+
+} // namespace pellum::corelink::host

@@ -1,0 +1,18 @@
+#pragma once
+
+//! \file
+//! Module `init`: start, stop and version of the native core. Each call fails with the
+//! core link's StateError before NativeCore::init has completed, sending nothing.
+
+#include "core/async/Future.h"
+
+#include <string>
+
+namespace pellum::corelink::init {
+
+//! Synchronous: the core opens both files with connections of its own.
+void init(const std::string& appDbPath, const std::string& matrixDbPath);
+Future<void> shutdown();
+std::string version();
+
+} // namespace pellum::corelink::init

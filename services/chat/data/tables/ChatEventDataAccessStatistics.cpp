@@ -1,0 +1,209 @@
+// The aggregate queries and the message searches of ChatEventDataAccess.
+#include "services/chat/data/tables/ChatEventDataAccess.h"
+
+#include "services/chat/data/repository/QueryText.h"
+#include "services/database/convert/FtsQuery.h"
+
+namespace pellum::chat {
+
+namespace {
+
+constexpr int kHoldingLimit = 50;
+
+QDateTime utcMillis(const database::Value& v)
+{
+    return QDateTime::fromMSecsSinceEpoch(v.toInt(), Qt::UTC);
+}
+
+std::vector<std::vector<QString>> roomSlices(const QSet<QString>& roomIds)
+{
+    return query::slices(std::vector<QString>(roomIds.begin(), roomIds.end()));
+}
+
+std::vector<database::Value> texts(const std::vector<QString>& ids)
+{
+    std::vector<database::Value> args;
+    query::appendTexts(args, ids);
+    return args;
+}
+
+} // namespace
+
+Future<QHash<QString, RoomSpan>> ChatEventDataAccess::getRoomSpans(QSet<QString> roomIds, std::optional<QDateTime> start,
+                                                                    std::optional<QDateTime> end)
+{
+    QHash<QString, RoomSpan> out;
+    for (const auto& slice : roomSlices(roomIds)) {
+        auto args = texts(slice);
+        std::string sql = "SELECT room_id, COUNT(id) AS n, MIN(server_ts) AS first_ts, MAX(server_ts) AS last_ts "
+                          "FROM chat_events WHERE room_id IN (" + query::placeholders(slice.size()) + ") AND "
+                          + query::kNotNotice;
+        if (start) {
+            sql += " AND server_ts >= ?";
+            args.push_back(query::millis(*start));
+        }
+        if (end) {
+            sql += " AND server_ts <= ?";
+            args.push_back(query::millis(*end));
+        }
+        Future<database::Rows> pending = m_app.select(sql + " GROUP BY room_id", std::move(args));
+        const database::Rows rows = co_await pending;
+        for (const auto& row : rows) {
+            if (row.at("first_ts").isNull() || row.at("last_ts").isNull())
+                continue;
+            out.insert(row.at("room_id").toQString(),
+                       RoomSpan{row.at("n").toInt(), utcMillis(row.at("first_ts")), utcMillis(row.at("last_ts"))});
+        }
+    }
+    co_return out;
+}
+
+Future<QHash<QString, QDateTime>> ChatEventDataAccess::getNthNewestTimestamps(QSet<QString> roomIds, int n)
+{
+    QHash<QString, QDateTime> out;
+    if (n <= 0)
+        co_return out;
+    for (const auto& slice : roomSlices(roomIds)) {
+        auto args = texts(slice);
+        args.emplace_back(n);
+        Future<database::Rows> pending = m_app.select(
+            "SELECT room_id, MIN(server_ts) AS start_ts FROM (SELECT room_id, server_ts, ROW_NUMBER() OVER "
+            "(PARTITION BY room_id ORDER BY server_ts DESC) AS rn FROM chat_events WHERE room_id IN ("
+                + query::placeholders(slice.size())
+                + ") AND content_type NOT IN ('notice', 'actionNotice')) WHERE rn <= ? GROUP BY room_id",
+            std::move(args));
+        const database::Rows rows = co_await pending;
+        for (const auto& row : rows)
+            out.insert(row.at("room_id").toQString(), utcMillis(row.at("start_ts")));
+    }
+    co_return out;
+}
+
+Future<RangeSize> ChatEventDataAccess::getRangeSize(QString roomId, QDateTime start, QDateTime end)
+{
+    Future<database::Rows> pending = m_app.select(
+        std::string("SELECT COUNT(id) AS n, SUM(LENGTH(content)) AS chars, "
+                    "COUNT(CASE WHEN content_type = 'image' THEN id END) AS images, "
+                    "COUNT(CASE WHEN content_type = 'audio' THEN id END) AS audio, "
+                    "COUNT(CASE WHEN content_type = 'file' AND (media_info LIKE '%pdf%' OR media_info LIKE '%PDF%') "
+                    "THEN id END) AS pdfs FROM chat_events WHERE room_id = ? AND ")
+            + query::kNotNotice + " AND server_ts >= ? AND server_ts <= ?",
+        {database::Value(roomId), query::millis(start), query::millis(end)});
+    const database::Rows rows = co_await pending;
+    RangeSize size;
+    if (!rows.empty()) {
+        const auto& r = rows.front();
+        size = RangeSize{r.at("audio").toInt(), r.at("chars").toInt(), r.at("n").toInt(), r.at("images").toInt(),
+                         r.at("pdfs").toInt()};
+    }
+    co_return size;
+}
+
+Future<QHash<QString, RoomFileCounts>> ChatEventDataAccess::getFileCounts(QSet<QString> roomIds)
+{
+    QHash<QString, RoomFileCounts> out;
+    for (const auto& slice : roomSlices(roomIds)) {
+        Future<database::Rows> pending = m_app.select(
+            "SELECT room_id, COUNT(CASE WHEN content_type = 'image' THEN id END) AS photos, "
+            "COUNT(CASE WHEN content_type = 'audio' THEN id END) AS audio, "
+            "COUNT(CASE WHEN content_type = 'file' THEN id END) AS files, "
+            "COUNT(CASE WHEN content_type = 'video' THEN id END) AS videos, "
+            "COUNT(CASE WHEN content_type = 'location' THEN id END) AS locations, "
+            "COUNT(CASE WHEN content_type = 'file' AND media_info LIKE '%vcard%' THEN id END) AS contacts "
+            "FROM chat_events WHERE room_id IN (" + query::placeholders(slice.size())
+                + ") AND content_type IN ('image', 'audio', 'file', 'video', 'location') GROUP BY room_id",
+            texts(slice));
+        const database::Rows rows = co_await pending;
+        for (const auto& r : rows) {
+            const auto contacts = r.at("contacts").toInt();
+            out.insert(r.at("room_id").toQString(),
+                       RoomFileCounts{contacts, r.at("files").toInt() - contacts, r.at("locations").toInt(),
+                                      r.at("photos").toInt(), r.at("videos").toInt(), r.at("audio").toInt()});
+        }
+    }
+    co_return out;
+}
+
+Future<QHash<QString, std::int64_t>> ChatEventDataAccess::getSenderCounts(QSet<QString> roomIds, QString senderId)
+{
+    QHash<QString, std::int64_t> out;
+    for (const auto& slice : roomSlices(roomIds)) {
+        auto args = texts(slice);
+        args.emplace_back(senderId);
+        Future<database::Rows> pending = m_app.select(
+            "SELECT room_id, COUNT(id) AS n FROM chat_events WHERE room_id IN (" + query::placeholders(slice.size())
+                + ") AND sender_id = ? AND " + query::kNotNotice + " GROUP BY room_id",
+            std::move(args));
+        const database::Rows rows = co_await pending;
+        for (const auto& r : rows) {
+            if (r.at("n").toInt() > 0)
+                out.insert(r.at("room_id").toQString(), r.at("n").toInt());
+        }
+    }
+    co_return out;
+}
+
+Future<bool> ChatEventDataAccess::hasLateArrivals(QString roomId, QDateTime rangeStart, QDateTime processedAt,
+                                                  QDateTime rangeEnd)
+{
+    // received_ts holds whole seconds: the latest instant a row can have arrived at is the
+    // last millisecond of its second, and that is what is compared with processedAt.
+    Future<database::Rows> pending = m_app.select(
+        std::string("SELECT id FROM chat_events WHERE room_id = ? AND ") + query::kNotNotice
+            + " AND server_ts >= ? AND server_ts <= ? AND received_ts * 1000 + 999 > ? LIMIT 1",
+        {database::Value(roomId), query::millis(rangeStart), query::millis(rangeEnd), query::millis(processedAt)});
+    const database::Rows rows = co_await pending;
+    co_return !rows.empty();
+}
+
+Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, int limit)
+{
+    const auto fts = database::buildFtsQuery(text);
+    if (!fts.match && fts.shortTerms.isEmpty())
+        co_return std::vector<MessageSearchHit>{};
+    std::vector<std::string> conditions;
+    std::vector<database::Value> args;
+    if (fts.match) {
+        conditions.emplace_back("message_search MATCH ?");
+        args.emplace_back(*fts.match);
+    }
+    for (const auto& term : fts.shortTerms) {
+        conditions.emplace_back("content LIKE '%' || ? || '%'");
+        args.emplace_back(term);
+    }
+    std::string where;
+    for (const auto& c : conditions)
+        where += (where.empty() ? "" : " AND ") + c;
+    args.emplace_back(limit);
+    const std::string sql = std::string("SELECT event_id, room_id, sender, content, ")
+                            + (fts.match ? "bm25(message_search)" : "0.0") + " AS score FROM message_search WHERE "
+                            + where + " ORDER BY " + (fts.match ? "score" : "server_ts DESC") + " LIMIT ?";
+    Future<database::Rows> pending = m_app.select(sql, std::move(args));
+    const database::Rows rows = co_await pending;
+    std::vector<MessageSearchHit> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows)
+        out.push_back({r.at("content").toQString(), r.at("event_id").toQString(), r.at("room_id").toQString(),
+                       r.at("sender").toQString(), r.at("score").toReal()});
+    co_return out;
+}
+
+Future<std::vector<PhraseHit>> ChatEventDataAccess::holding(QString phrase, QString excludedRoomId)
+{
+    if (phrase.trimmed().size() < 3)
+        co_return std::vector<PhraseHit>{};
+    QString quoted = phrase;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    Future<database::Rows> pending = m_app.select(
+        "SELECT e.id, e.room_id, e.content FROM message_search s JOIN chat_events e ON e.id = s.event_id "
+        "WHERE message_search MATCH ? AND s.room_id != ? ORDER BY s.server_ts DESC LIMIT ?",
+        {database::Value(QLatin1Char('"') + quoted + QLatin1Char('"')), database::Value(excludedRoomId),
+         database::Value(kHoldingLimit)});
+    const database::Rows rows = co_await pending;
+    std::vector<PhraseHit> out;
+    for (const auto& r : rows)
+        out.push_back({r.at("content").toQString(), r.at("id").toQString(), r.at("room_id").toQString()});
+    co_return out;
+}
+
+} // namespace pellum::chat

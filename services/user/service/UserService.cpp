@@ -1,0 +1,217 @@
+#include "services/user/service/UserService.h"
+
+#include "core/async/Async.h"
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSingleton.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/user/AccountsEnvironment.h"
+#include "services/user/data/repository/LocalUserRepository.h"
+#include "services/user/data/repository/RemoteUserRepository.h"
+#include "services/user/data/repository/UserRepository.h"
+
+#include <algorithm>
+
+namespace pellum::user {
+
+using Holder = lifecycle::RetiringSingleton<UserService>;
+using user::OrganisationUser;
+using user::User;
+using user::UserRepository;
+
+namespace {
+
+UserService::Dependencies defaults()
+{
+    UserService::Dependencies d;
+    d.organisationService = []() -> lifecycle::Initializer* { return &organisation::OrganisationService::instance(); };
+    d.hasCurrentOrganisation = [] { return organisation::OrganisationService::instance().hasCurrentOrganisation(); };
+    return d;
+}
+
+UserService::Dependencies& defaultDependencies()
+{
+    static UserService::Dependencies s_deps = defaults();
+    return s_deps;
+}
+
+QString signedInUserId()
+{
+    const auto user = user::AccountsEnvironment::current().signedInUser();
+    if (!user)
+        throw ArgumentError("UserService: there is no signed-in user (null value)");
+    return QString::fromStdString(user->id);
+}
+
+} // namespace
+
+QString toString(ProfileStatus status)
+{
+    static const char* const kNames[] = {"initial", "loading", "success", "error"};
+    return QStringLiteral("ProfileStatus.") + QLatin1String(kNames[static_cast<int>(status)]);
+}
+
+UserService& UserService::instance()
+{
+    return Holder::get([] { return new UserService(defaultDependencies()); });
+}
+
+void UserService::setDefaultDependencies(Dependencies dependencies)
+{
+    Dependencies base = defaults();
+    if (dependencies.organisationService)
+        base.organisationService = std::move(dependencies.organisationService);
+    if (dependencies.hasCurrentOrganisation)
+        base.hasCurrentOrganisation = std::move(dependencies.hasCurrentOrganisation);
+    defaultDependencies() = std::move(base);
+}
+
+UserService::UserService(Dependencies dependencies) : Wipe("UserService"), m_deps(std::move(dependencies)) {}
+
+const User& UserService::userData() const
+{
+    if (!m_profile)
+        throw StateError("User Service must be initialised to access userData.");
+    return *m_profile;
+}
+
+OrganisationUser UserService::orgUserData() const
+{
+    if (!isInitialized())
+        throw StateError("User Service must be initialised to access orgUserData.");
+    if (!m_deps.hasCurrentOrganisation())
+        throw StateError("Current organisation must be selected to get orgUserData.");
+    const QString id = signedInUserId();
+    const auto it = std::find_if(m_users.begin(), m_users.end(), [&id](const OrganisationUser& m) { return m.user == id; });
+    if (it == m_users.end())
+        throw StateError("Unknown error. Could not access org related details of user.");
+    return *it;
+}
+
+bool UserService::userDataIncomplete() const
+{
+    if (!m_profile)
+        return true;
+    return !m_profile->fullName || !m_profile->email || !m_profile->username
+        || m_profile->username->trimmed().isEmpty();
+}
+
+void UserService::setCallback(const std::string& name, std::function<void()> callback)
+{
+    for (auto& entry : m_callbacks) {
+        if (entry.first == name) {
+            entry.second = std::move(callback);
+            return;
+        }
+    }
+    m_callbacks.emplace_back(name, std::move(callback));
+}
+
+void UserService::disposeCallback(const std::string& name)
+{
+    std::erase_if(m_callbacks, [&name](const auto& entry) { return entry.first == name; });
+}
+
+Future<void> UserService::reload()
+{
+    return m_reloadLock.run([this] { return load(); });
+}
+
+Future<void> UserService::load()
+{
+    Future<std::vector<OrganisationUser>> read = UserRepository::instance().getCurrentOrganisationUsers();
+    std::vector<OrganisationUser> members = co_await read;
+    const QString id = signedInUserId();
+    std::optional<User> profile;
+    const auto own = std::find_if(members.begin(), members.end(), [&id](const OrganisationUser& m) { return m.user == id; });
+    if (own != members.end()) {
+        profile = own->users;
+    } else {
+        Future<std::optional<User>> stored = user::LocalUserRepository::instance().users().getByUid(id);
+        profile = co_await stored;
+    }
+    m_users = std::move(members);
+    m_profile = std::move(profile);
+    // A copy: a callback may register or dispose others.
+    const auto callbacks = m_callbacks;
+    for (const auto& entry : callbacks)
+        entry.second();
+}
+
+Future<bool> UserService::reloadWhen(bool changed)
+{
+    if (changed) {
+        Future<void> reloaded = reload();
+        co_await reloaded;
+    }
+    co_return changed;
+}
+
+Future<bool> UserService::sync()
+{
+    Future<bool> pulled = UserRepository::instance().sync();
+    const bool changed = co_await pulled;
+    Future<bool> done = reloadWhen(changed);
+    co_return co_await done;
+}
+
+Future<bool> UserService::syncCurrentUser()
+{
+    Future<bool> pulled = UserRepository::instance().syncCurrentUser();
+    const bool changed = co_await pulled;
+    Future<bool> done = reloadWhen(changed);
+    co_return co_await done;
+}
+
+Future<User> UserService::updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
+                                            QString username, std::optional<QString> country)
+{
+    Future<User> written = UserRepository::instance().updateCurrentUser(email, fullName, username, country);
+    User stored = co_await written;
+    m_profile = stored;
+    Future<void> reloaded = reload();
+    co_await reloaded;
+    co_return stored;
+}
+
+Future<QStringList> UserService::generateUniqueUsername(std::optional<QString> email, QString name, QString username)
+{
+    return user::RemoteUserRepository::instance().generateUniqueUsername(std::move(email), std::move(name),
+                                                                         std::move(username));
+}
+
+Future<void> UserService::onInitialize()
+{
+    std::vector<Future<void>> starts;
+    if (m_deps.organisationService)
+        if (lifecycle::Initializer* organisations = m_deps.organisationService())
+            starts.push_back(organisations->initialize());
+    starts.push_back(UserRepository::instance().initialize());
+    Future<void> started = async::whenAll(std::move(starts));
+    co_await started;
+    Future<void> loaded = reload();
+    co_await loaded;
+    if (!m_users.empty()) {
+        async::detach(sync(), "UserService background sync");
+    } else {
+        Future<bool> first = sync();
+        co_await first;
+    }
+}
+
+Future<void> UserService::onWipe()
+{
+    m_users.clear();
+    m_profile.reset();
+    Future<bool> wiped = UserRepository::instance().wipe();
+    co_await wiped;
+    reset();
+}
+
+void UserService::reset()
+{
+    if (lifecycle::RetiringSingleton<UserRepository>::exists())
+        UserRepository::instance().reset();
+    Holder::retire(this);
+}
+
+} // namespace pellum::user

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/async/SequentialLock.h"
+#include "core/lifecycle/Reset.h"
+#include "core/lifecycle/Syncable.h"
+#include "core/lifecycle/Wipe.h"
+#include "services/user/models/OrganisationUser.h"
+#include "services/user/models/User.h"
+
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::user {
+
+//! The state of the profile set-up form that writes through `updateCurrentUser`.
+enum class ProfileStatus { initial, loading, success, error };
+//! "ProfileStatus.initial" and so on.
+QString toString(ProfileStatus status);
+
+//! \brief The signed-in user's profile and the current workspace's members, for every
+//! screen; named callbacks run after each reload.
+//!
+//! Reloads run one at a time; a burst of them collapses to the one running and the
+//! newest waiting. `reset` drops the instance: the next `instance()` is uninitialised,
+//! with no members and no callbacks.
+class UserService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
+{
+public:
+    struct Dependencies
+    {
+        //! The workspace service, started before the first load.
+        std::function<lifecycle::Initializer*()> organisationService;
+        std::function<bool()> hasCurrentOrganisation;
+    };
+
+    static UserService& instance();
+    static void setDefaultDependencies(Dependencies dependencies);
+
+    //! StateError "User Service must be initialised to access userData." without one.
+    const user::User& userData() const;
+    bool hasUserData() const { return m_profile.has_value(); }
+    //! A copy of the members of the current workspace.
+    std::vector<user::OrganisationUser> users() const { return m_users; }
+    //! The signed-in user's membership of the current workspace; StateError otherwise.
+    user::OrganisationUser orgUserData() const;
+    //! No profile, no full name, no e-mail address, or a blank user name.
+    bool userDataIncomplete() const;
+
+    //! Pulls the members (or the own profile) and reloads; answers the pull's result.
+    Future<bool> sync() override;
+    Future<bool> syncCurrentUser();
+    //! Writes the profile form; answers the stored profile.
+    Future<user::User> updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
+                                         QString username, std::optional<QString> country = std::nullopt);
+    Future<QStringList> generateUniqueUsername(std::optional<QString> email, QString name, QString username);
+
+    //! A present name keeps its place and gets the new callback.
+    void setCallback(const std::string& name, std::function<void()> callback);
+    void disposeCallback(const std::string& name);
+
+    //! Loads the members and the profile from the local tables and calls the callbacks.
+    Future<void> reload();
+
+    void reset() override;
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
+
+private:
+    explicit UserService(Dependencies dependencies);
+
+    Future<void> load();
+    Future<bool> reloadWhen(bool changed);
+
+    Dependencies m_deps;
+    std::vector<user::OrganisationUser> m_users;
+    std::optional<user::User> m_profile;
+    std::vector<std::pair<std::string, std::function<void()>>> m_callbacks;
+    async::SequentialLock<void> m_reloadLock{{true, true}};
+};
+
+} // namespace pellum::user
