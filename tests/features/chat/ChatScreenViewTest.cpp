@@ -7,7 +7,7 @@
 #include "core/ui/QmlTypes.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
-#include "features/chat/controllers/ChatListController.h"
+#include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
