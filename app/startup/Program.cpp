@@ -26,6 +26,8 @@
 #include "app/window/WindowService.h"
 #include "bridge/NativeCore.h"
 #include "bridge/NativeCoreApi.h"
+#include "bridge/host/HostMessenger.h"
+#include "bridge/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
@@ -337,6 +339,10 @@ QWindow* Program::start()
     ChatWiring& chats = p.root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
+    // This desktop's answers to the host calls: the notification permission (whether a
+    // notification service is on the session bus), alerts and hiding the windows. Every
+    // notification waits on the first.
+    bridge::host::LinuxHostLayer::install(bridge::host::HostChannelRegistry::instance());
     wait(bridge::NativeCore::instance().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
