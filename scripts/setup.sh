@@ -36,6 +36,8 @@ packages=(
   libmpv-dev ffmpeg
   # desktop notifications over D-Bus; tests run their own private bus
   dbus
+  # the notification daemon that draws desktop notices in the notice walkthrough
+  dunst
   # colour flags of the country choosers, and the emojis of the chat's emoji picker
   fonts-noto-color-emoji
   # the emoji picker's table, made at build time: emoji order and English names

@@ -26,6 +26,8 @@
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
+#include "corelink/host/HostMessenger.h"
+#include "corelink/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "features/app_update/AppUpdateController.h"
@@ -345,6 +347,10 @@ QWindow* Program::start()
     ChatWiring& chats = p.root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
+    // This desktop's answers to the host calls: the notification permission (whether a
+    // notification service is on the session bus), alerts and hiding the windows. Every
+    // notification waits on the first.
+    corelink::host::LinuxHostLayer::install(corelink::host::HostChannelRegistry::instance());
     wait(corelink::NativeCore::instance().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());

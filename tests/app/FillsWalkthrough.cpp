@@ -20,16 +20,14 @@
 #include "services/extraction/models/ExtractionAgent.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/organisation/service/OrganisationService.h"
-#include "services/supabase/SupabaseService.h"
 #include "tests/app/HomeserverStandIn.h"
+#include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -119,34 +117,6 @@ QString headerOf(const QJsonObject& request, const QString& name)
     return {};
 }
 
-//! Reads backend rows with @supabase/postgrest-js (tests/backend/rows_read.mjs, named by
-//! PELLUM_ROWS_READ) as the signed-in user: for each read `{"table", "eq"}`, its rows.
-//! Null when the read failed.
-nlohmann::json readByPostgrestJs(const QString& base, const nlohmann::json& reads)
-{
-    const QString reader = qEnvironmentVariable("PELLUM_ROWS_READ");
-    const std::optional<supabase::Session> session = supabase::SupabaseService::instance().session();
-    if (reader.isEmpty() || !session)
-        return fail("no postgrest-js reader or no session to read with"), nullptr;
-    QTemporaryFile input;
-    if (!input.open())
-        return fail("no file for the reads"), nullptr;
-    input.write(QByteArray::fromStdString(reads.dump()));
-    input.flush();
-    QProcess node;
-    node.start(QStringLiteral("node"), {reader, base, QString::fromStdString(session->accessToken), input.fileName()});
-    // The program's event loop keeps turning while node reads.
-    if (!spin([&] { return node.state() == QProcess::NotRunning; }, 60000) || node.exitStatus() != QProcess::NormalExit
-        || node.exitCode() != 0) {
-        std::printf("walkthrough: node said %s\n", node.readAllStandardError().constData());
-        return fail("the postgrest-js read failed"), nullptr;
-    }
-    nlohmann::json rows = nlohmann::json::parse(node.readAllStandardOutput().toStdString(), nullptr, false);
-    if (!rows.is_array() || rows.size() != reads.size())
-        return fail("the postgrest-js read answered something else"), nullptr;
-    return rows;
-}
-
 //! The text at \a key of the row \a row, else what is there written as JSON.
 std::string textAt(const nlohmann::json& row, const char* key)
 {
@@ -170,15 +140,6 @@ std::string whyFailed(const Future<T>& future)
         return "an unknown exception";
     }
     return "no failure";
-}
-
-//! The seeded Orders collection once it has reached this device.
-std::optional<collection::Collection> heldOrders()
-{
-    for (const collection::Collection& c : collection::CollectionService::instance().types())
-        if (c.uid() == kCollection)
-            return c;
-    return std::nullopt;
 }
 
 //! Three chats of orders from Anna, each on this device: their room ids in order.
@@ -236,24 +197,11 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return false;
     std::printf("walkthrough: %d chats of %d orders each reached the program\n", kChats, kMessagesPerChat);
 
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<collection::Collection> seeded = seedHeldCollection(base, kCollection, QStringLiteral("Orders"), 2);
+    if (!seeded)
+        return false;
+    const collection::Collection orders = *seeded;
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
-    if (!me || organisation.isEmpty())
-        return fail("no signed-in user or workspace");
-    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
-                                          {{QStringLiteral("organisation"), organisation},
-                                           {QStringLiteral("user"), *me},
-                                           {QStringLiteral("uid"), kCollection},
-                                           {QStringLiteral("name"), QStringLiteral("Orders")},
-                                           {QStringLiteral("records"), 2},
-                                           {QStringLiteral("files"), false},
-                                           {QStringLiteral("chats"), false}});
-    if (seeded.value(QStringLiteral("collection")).toString() != kCollection)
-        return fail("the backend stand-in did not seed Orders");
-    auto& collections = collection::CollectionService::instance();
-    if (!waitFor(collections.refreshCollections()) || !spin([] { return heldOrders().has_value(); }, 30000))
-        return fail("Orders did not reach this device");
-    const collection::Collection orders = *heldOrders();
 
     // The member's settings watch Orders (background reads off): a fill of named chats must
     // keep its starts out of them.

@@ -1,6 +1,8 @@
 #include "tests/app/HomeserverStandIn.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/organisation/service/OrganisationService.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -72,6 +74,35 @@ bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJson
     return true;
 }
 
+std::optional<collection::Collection> seedHeldCollection(const QString& base, const QString& uid, const QString& name,
+                                                         int records)
+{
+    const std::optional<QString> me = collection::CollectionService::me();
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    if (!me || organisation.isEmpty())
+        return fail("no signed-in user or workspace"), std::nullopt;
+    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
+                                          {{QStringLiteral("organisation"), organisation},
+                                           {QStringLiteral("user"), *me},
+                                           {QStringLiteral("uid"), uid},
+                                           {QStringLiteral("name"), name},
+                                           {QStringLiteral("records"), records},
+                                           {QStringLiteral("files"), false},
+                                           {QStringLiteral("chats"), false}});
+    if (seeded.value(QStringLiteral("collection")).toString() != uid)
+        return fail("the backend stand-in did not seed the collection"), std::nullopt;
+    auto& collections = collection::CollectionService::instance();
+    const auto held = [&]() -> std::optional<collection::Collection> {
+        for (const collection::Collection& c : collections.types())
+            if (c.uid() == uid)
+                return c;
+        return std::nullopt;
+    };
+    if (!waitFor(collections.refreshCollections()) || !spin([&] { return held().has_value(); }, 30000))
+        return fail("the seeded collection did not reach this device"), std::nullopt;
+    return held();
+}
+
 namespace {
 
 QDir screenshotFolder(const QStringList& args)
@@ -101,13 +132,13 @@ bool ChatStandIns::isUp() const
     return true;
 }
 
-bool ChatStandIns::runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra) const
+bool ChatStandIns::runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra, bool killed) const
 {
     QProcessEnvironment homeserverSetting = extra;
     homeserverSetting.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), homeserver.url());
     homeserverSetting.insert(QStringLiteral("PELLUM_WALKTHROUGH_MODEL_URL"), model.url());
     return walkthrough::runChild(args + QStringList{backend.url(), homeserver.url(), home.path(), out.path()},
-                                 home.path(), homeserverSetting, limitMs);
+                                 home.path(), homeserverSetting, limitMs, killed);
 }
 
 int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs,
@@ -140,7 +171,7 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
                 return 1;
         }
         const QProcessEnvironment extra = runs[i].onOwnXDisplay ? display->environment() : QProcessEnvironment();
-        if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs, extra))
+        if (!standIns.runChild({QStringLiteral("--run"), QString::number(i)}, runs[i].limitMs, extra, runs[i].endsKilled))
             return 1;
     }
     return 0;

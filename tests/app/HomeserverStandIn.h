@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/collection/models/Collection.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDir>
@@ -10,6 +11,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QQuickWindow;
@@ -47,6 +49,12 @@ bool chatConnected();
 //! \a phone, with the bridge's \a settings): a QR login started and scanned.
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const QJsonObject& settings = {});
 
+//! The backend stand-in seeds the collection \a uid, named \a name, with \a records
+//! records in the signed-in user's current workspace, and waits until this device holds it;
+//! the collection, none (and says why) when either failed.
+std::optional<collection::Collection> seedHeldCollection(const QString& base, const QString& uid, const QString& name,
+                                                         int records);
+
 //! \brief What a chat walkthrough's program runs against: the model, backend and
 //! homeserver stand-ins (the backend's routing proxy in front of the model), a temporary
 //! home and the screenshot folder (the walkthrough's first argument, else the working
@@ -62,7 +70,7 @@ public:
     //! addresses, the home and the screenshot folder, told the homeserver's address (and the
     //! model stand-in's, in PELLUM_WALKTHROUGH_MODEL_URL).
     //! \a extra is added to the child's environment.
-    bool runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra = {}) const;
+    bool runChild(const QStringList& args, int limitMs, const QProcessEnvironment& extra = {}, bool killed = false) const;
 
     const QDir out;
     const QTemporaryDir home;
@@ -82,6 +90,8 @@ struct ChatWalkRun
     //! Runs on an X server of the walkthrough's own (OwnXDisplay) instead of the platform
     //! the walkthrough was started with.
     bool onOwnXDisplay = false;
+    //! Ends itself with SIGKILL, as a program killed in the middle of its work.
+    bool endsKilled = false;
 };
 
 //! The main function of a walkthrough over the chat stand-ins. Run by the test, it starts

@@ -119,7 +119,7 @@ int runProgram(const QString& base, const QString& home,
     return ok ? 0 : 1;
 }
 
-bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra, int limitMs)
+bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra, int limitMs, bool killed)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -139,6 +139,8 @@ bool runChild(const QStringList& args, const QString& home, const QProcessEnviro
         child.kill();
         return fail("a run of the program did not end");
     }
+    if (killed)
+        return child.exitStatus() == QProcess::CrashExit;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 

@@ -45,9 +45,10 @@ const app::ChatScreenHosts& programChatHosts();
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with
-//! \a extra added to the environment. True when it ended well within \a limitMs.
+//! \a extra added to the environment. True when it ended well within \a limitMs, or, when
+//! \a killed, when it was killed by a signal within it (a run that ends itself with SIGKILL).
 bool runChild(const QStringList& args, const QString& home, const QProcessEnvironment& extra = {},
-              int limitMs = 120000);
+              int limitMs = 120000, bool killed = false);
 
 //! A new user signs in with a code and saves a profile: \a fullName, the suggested
 //! username \a username. What follows the profile is the caller's.
