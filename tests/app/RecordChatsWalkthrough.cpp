@@ -250,17 +250,26 @@ bool contextRowsDrawn(QQuickWindow* window, QQuickItem* listView, collection::Re
     if (receded < 0)
         return fail("the conversation has no context rows");
     centreRow(listView, receded);
-    QQuickItem* row = nullptr;
-    QQuickItem* bubble = nullptr;
-    if (!spin([&] {
-            QQuickItem* item = rowItem(listView, receded);
-            row = item ? findItem(item, QStringLiteral("recordChatMessageRow")) : nullptr;
-            bubble = row ? row->property("bubble").value<QQuickItem*>() : nullptr;
-            return bubble && bubble->width() > 0;
-        }, 10000))
+    QPointer<QQuickItem> row;
+    QPointer<QQuickItem> bubble;
+    const auto laidOut = [&] {
+        QQuickItem* item = rowItem(listView, receded);
+        row = item ? findItem(item, QStringLiteral("recordChatMessageRow")) : nullptr;
+        bubble = row ? row->property("bubble").value<QQuickItem*>() : nullptr;
+        return bubble && bubble->width() > 0;
+    };
+    if (!spin(laidOut, 10000))
         return fail("a context row did not lay out");
     idle(window);
+    // The list may have made its delegates again while the window settled.
+    if (!row || !bubble) {
+        if (!spin(laidOut, 10000))
+            return fail("a context row did not lay out again");
+        idle(window);
+    }
     const QImage frame = window->grabWindow();
+    if (!row || !bubble)
+        return fail("a context row went while its frame was taken");
     // The row's own edge is the chat's background, outside the bubble.
     const QPointF edge = row->mapToScene(QPointF(2, row->height() / 2));
     const QRgb background = frame.pixel(int(edge.x() * frame.devicePixelRatio()), int(edge.y() * frame.devicePixelRatio()));
