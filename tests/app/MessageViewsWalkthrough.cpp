@@ -624,6 +624,8 @@ QQuickItem* inView(QQuickWindow* window, const std::function<QQuickItem*()>& pic
     return item ? item : scrollTo(window, pick);
 }
 
+void dismissMenu(QQuickWindow* window);
+
 //! Right-clicks the message \a locate finds and waits for the message menu's row \a row to show.
 bool openMenuOn(QQuickWindow* window, const std::function<QQuickItem*()>& locate, const QString& row)
 {
@@ -633,35 +635,42 @@ bool openMenuOn(QQuickWindow* window, const std::function<QQuickItem*()>& locate
     // message is then looked for again, a few times at most.
     QPointer<QQuickItem> target;
     const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
-    QPointF last;
-    for (int still = 0, frames = 0, found = 0; still < 2; ++frames) {
-        if (frames > 300)
-            return fail("the message to open the menu on kept moving");
-        if (!target) {
-            if (found++ == 5)
-                return fail("the message to open the menu on went away");
-            target = locate();
+    // A click that lands while a row settles opens a neighbour's menu: that menu is closed and
+    // the message looked for again, twice at most.
+    for (int attempt = 0;; ++attempt) {
+        QPointF last;
+        for (int still = 0, frames = 0, found = 0; still < 2; ++frames) {
+            if (frames > 300)
+                return fail("the message to open the menu on kept moving");
+            if (!target) {
+                if (found++ == 5)
+                    return fail("the message to open the menu on went away");
+                target = locate();
+                if (!target)
+                    return fail("no message to open the menu on");
+                last = centre();
+                still = 0;
+            }
+            if (!nextFrame(window))
+                return false;
             if (!target)
-                return fail("no message to open the menu on");
+                continue;
+            still = centre() == last ? still + 1 : 0;
             last = centre();
-            still = 0;
         }
-        if (!nextFrame(window))
-            return false;
-        if (!target)
-            continue;
-        still = centre() == last ? still + 1 : 0;
-        last = centre();
-    }
-    const QPoint at = last.toPoint();
-    QTest::mouseMove(window, at);
-    QTest::mouseClick(window, Qt::RightButton, {}, at);
-    if (!spin([&] {
-            QQuickItem* entry = find(window, QStringLiteral("messageMenu_") + row);
-            return entry && entry->isVisible();
-        }, 10000)) {
+        const QPoint at = last.toPoint();
+        QTest::mouseMove(window, at);
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        if (spin([&] {
+                QQuickItem* entry = find(window, QStringLiteral("messageMenu_") + row);
+                return entry && entry->isVisible();
+            }, 10000))
+            break;
         std::fprintf(stderr, "walkthrough: no menu row %s after a right click at %d,%d\n", qPrintable(row), at.x(), at.y());
-        return fail("the message's menu did not open with the expected row");
+        if (attempt == 2)
+            return fail("the message's menu did not open with the expected row");
+        dismissMenu(window);
+        target = nullptr;
     }
     // The popover's opening motion.
     if (!spin([&] {
