@@ -21,6 +21,11 @@ void ExtractionStoreTest::SetUp()
 void ExtractionStoreTest::TearDown()
 {
     settle();
+    // Work a test leaves running (a reply of a stand-in still on its way) may hold or wait
+    // for a write turn: it gives the turn back to this core before the core and the
+    // databases go, not to the next test's.
+    if (!m_core.failAcquire)
+        spinUntil([&] { return m_core.count("acquire") == m_core.count("release"); }, std::chrono::seconds(10));
     if (auto c = m_database->appConnection()())
         c->setStatementObserver(nullptr);
     await(m_database->shutdown());
