@@ -242,11 +242,15 @@ double drawnShare(const QImage& frame, QQuickItem* item, QRgb background)
 //! receded row's bubble shows its text on the screen.
 bool contextRowsDrawn(QQuickWindow* window, QQuickItem* listView, collection::RecordChatsListState* chats)
 {
-    int receded = -1;
-    for (int row = 0; row < chats->rowCount() && receded < 0; ++row)
-        if (chats->data(chats->index(row), collection::RecordChatsListState::RecededRole).toBool()
-            && chats->data(chats->index(row), collection::RecordChatsListState::KindRole).toString() == QLatin1String("message"))
-            receded = row;
+    const auto firstReceded = [chats] {
+        for (int row = 0; row < chats->rowCount(); ++row)
+            if (chats->data(chats->index(row), collection::RecordChatsListState::RecededRole).toBool()
+                && chats->data(chats->index(row), collection::RecordChatsListState::KindRole).toString()
+                       == QLatin1String("message"))
+                return row;
+        return -1;
+    };
+    int receded = firstReceded();
     if (receded < 0)
         return fail("the conversation has no context rows");
     centreRow(listView, receded);
@@ -261,12 +265,18 @@ bool contextRowsDrawn(QQuickWindow* window, QQuickItem* listView, collection::Re
     if (!spin(laidOut, 10000))
         return fail("a context row did not lay out");
     idle(window);
-    // The list may have made its delegates again while the window settled.
-    if (!row || !bubble) {
-        if (!spin(laidOut, 10000))
-            return fail("a context row did not lay out again");
-        idle(window);
+    // The list may have made its delegates again while the window settled (the rows around
+    // the linked messages arriving): the row is brought into view and found again.
+    for (int again = 0; (!row || !bubble) && again < 3; ++again) {
+        receded = firstReceded();
+        if (receded < 0)
+            return fail("the conversation lost its context rows");
+        centreRow(listView, receded);
+        if (spin(laidOut, 10000))
+            idle(window);
     }
+    if (!row || !bubble)
+        return fail("a context row did not lay out again");
     const QImage frame = window->grabWindow();
     if (!row || !bubble)
         return fail("a context row went while its frame was taken");
