@@ -229,6 +229,17 @@ void logFrames(QWindow* window, Router& router)
 }
 #endif
 
+//! Whether this device is verified, once encryption is ready. A coroutine of its own, not a
+//! lambda's body: start-up gives up waiting after a while, and what a lambda captured goes with
+//! the lambda while its coroutine may still be waiting.
+Future<bool> deviceVerified(ChatWiring& chats)
+{
+    Future<void> ready = chats.service().encryption().e2eeReady();
+    co_await ready;
+    Future<bool> verified = chats.service().encryption().isDeviceVerified();
+    co_return co_await verified;
+}
+
 splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
 {
     splash::SplashCubit::Dependencies d;
@@ -237,12 +248,7 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.profile = &root.profileState();
     d.tracking = SentryService::instance().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
-    d.deviceVerification = [chats = &root.chat()]() -> Future<bool> {
-        Future<void> ready = chats->service().encryption().e2eeReady();
-        co_await ready;
-        Future<bool> verified = chats->service().encryption().isDeviceVerified();
-        co_return co_await verified;
-    };
+    d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
     d.watchWorkspace = [](std::function<void()> hook) {
         organisation::OrganisationService::instance().setCallback("startup data services", std::move(hook));

@@ -279,6 +279,39 @@ TEST(SplashTest, DeviceVerificationRecordsTheAnswerOrFalseAfterFifteenSeconds)
     }
 }
 
+// A check given up after fifteen seconds is still waiting; what its coroutine captured is
+// alive when it resumes, and goes once it ends.
+TEST(SplashTest, ACheckGivenUpAtTheLimitKeepsWhatItCapturedUntilItEnds)
+{
+    async::FakeClock clock;
+    Fixture f;
+    Completer<void> encryption;
+    auto captured = std::make_shared<QString>(QStringLiteral("device"));
+    std::weak_ptr<QString> watch = captured;
+    QString seenAfterResume;
+    f.verification = [captured = std::move(captured), &encryption, &seenAfterResume]() -> Future<bool> {
+        Future<void> ready = encryption.future();
+        co_await ready;
+        seenAfterResume = *captured;
+        co_return true;
+    };
+    auto d = f.deps();
+    f.verification = {};
+    {
+        SplashCubit cubit(std::move(d));
+        await(cubit.initialize());
+        clock.advance(std::chrono::milliseconds(16000));
+        settle();
+        EXPECT_EQ(f.verified, false);
+    }
+    EXPECT_FALSE(watch.expired()) << "the waiting check lost its captures";
+    encryption.complete();
+    settle();
+    EXPECT_EQ(seenAfterResume, QStringLiteral("device"));
+    EXPECT_EQ(f.verified, false) << "the answer after the limit changes nothing";
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(SplashTest, StartUpIsTracedWithOneSpanPerPhase)
 {
     std::vector<QJsonObject> sent;
