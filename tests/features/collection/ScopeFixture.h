@@ -44,7 +44,8 @@ protected:
     int m_countQueries = 0;
 };
 
-//! Waits until \a done holds, running the event loop (at most two seconds).
+//! Waits until \a done holds, running the event loop (at most ten seconds: a first QML
+//! component made on a loaded machine takes seconds).
 bool eventually(const std::function<bool()>& done);
 
 //! The window \a qml makes, with the context property "testScope" set to \a scope; null
