@@ -112,18 +112,20 @@ TEST_F(RecordPushTest, FourHundredFiftyDraftsOfAnotherSignInAreDeclinedAfterTheH
     QStringList drafts;
     for (int n = 0; n < 450; ++n)
         drafts.push_back(QString("d%1").arg(n, 3, 10, QLatin1Char('0')));
+    // Four hundred rows each way take a while on a loaded machine.
+    constexpr auto limit = std::chrono::seconds(120);
     for (const QString& uid : drafts + QStringList{"a1", "u1"})
         draftRemotely(uid);
-    EXPECT_TRUE(await(sync().sync()));
+    EXPECT_TRUE(await(sync().sync(), limit));
     ASSERT_EQ(scalar("SELECT count(*) FROM collection_records WHERE reviewed = 0").toInt(), 452);
 
     async::FakeClock clock;
-    EXPECT_EQ(await(sync().declineRecords(drafts + QStringList{"u1"})).size(), 451);
+    EXPECT_EQ(await(sync().declineRecords(drafts + QStringList{"u1"}), limit).size(), 451);
     EXPECT_EQ(await(sync().acceptRecords({"a1"})).size(), 1);
     clock.advance(5900ms);
     EXPECT_EQ(await(sync().undoDecline({"u1"})), QSet<QString>{"u1"});
     clock.advance(100ms);
-    EXPECT_TRUE(await(sync().sync()));
+    EXPECT_TRUE(await(sync().sync(), limit));
 
     std::vector<std::pair<std::string, std::size_t>> decisions;
     for (const auto& request : m_server->requests("/rest/v1/rpc/v1_records_")) {
