@@ -16,6 +16,15 @@ ctest --output-on-failure -j "${PELLUM_JOBS:-$(nproc)}" || status=$?
 if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
   cut -d: -f2- Testing/Temporary/LastTestsFailed.log | while read -r name; do
     echo
+    echo "=== what $name said of its failures ==="
+    # A test's own failure lines can be far from its end, behind its log lines.
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { mine = 1; next }
+      mine && /^<end of output>$/ { exit }
+      mine && /(: Failure$|^\[  FAILED  \]|^\*\*\* |^FAIL!|Segmentation fault|Aborted|terminate called)/ { left = 6 }
+      mine && left > 0 { print; left--; if (++shown >= 150) exit }
+    ' Testing/Temporary/LastTest.log
+    echo
     echo "=== the end of what $name printed ==="
     awk -v name="$name" '
       $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { mine = 1; next }
