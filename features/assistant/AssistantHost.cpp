@@ -237,20 +237,31 @@ QVariantMap setupEntry(const CollectionPlan& plan, const QString& uid, const Var
     const QVariantList files{choice(text(key("varnel.setup.voice_notes")), QStringLiteral("audio"), media.audio),
                              choice(text(key("varnel.setup.photos")), QStringLiteral("image"), media.image),
                              choice(text(key("varnel.setup.documents")), QStringLiteral("pdf"), media.pdf)};
+    // A decided plan shows what was chosen, not what could have been.
+    const bool editable = plan.status == CollectionPlanStatus::proposed;
+    auto shown = [editable](QVariantList choices) {
+        if (!editable)
+            choices.removeIf([](const QVariant& c) { return !c.toMap().value(QStringLiteral("selected")).toBool(); });
+        return choices;
+    };
     return {{QStringLiteral("kind"), QStringLiteral("setup")},
             {QStringLiteral("text"), QString()},
             {QStringLiteral("planId"), plan.id},
             {QStringLiteral("uid"), uid},
             {QStringLiteral("name"), plannedName(plan, uid)},
-            {QStringLiteral("editable"), plan.status == CollectionPlanStatus::proposed},
+            {QStringLiteral("editable"), editable},
             {QStringLiteral("chatsTitle"), text(key("varnel.collection.plan.chats_section"))},
-            {QStringLiteral("chats"), chats},
+            {QStringLiteral("chats"), shown(chats)},
             {QStringLiteral("readsTitle"), text(key("varnel.setup.far_back_section"))},
-            {QStringLiteral("reads"), reads},
+            {QStringLiteral("reads"), shown(reads)},
             {QStringLiteral("filesTitle"), text(key("varnel.collection.plan.files_section"))},
-            {QStringLiteral("files"), files},
+            {QStringLiteral("files"), !editable && !media.audio && !media.image && !media.pdf
+                                          ? QVariantList{choice(text(key("varnel.setup.no_files")), QString(), true)}
+                                          : shown(files)},
             {QStringLiteral("keepTitle"), text(key("varnel.setup.keep_section"))},
-            {QStringLiteral("keep"), setup.keeps(uid)}};
+            {QStringLiteral("keep"), setup.keeps(uid)},
+            {QStringLiteral("keepLabel"), editable || setup.keeps(uid) ? text(key("varnel.setup.keep_section"))
+                                                                       : text(key("varnel.setup.not_kept"))}};
 }
 
 AssistantRow planRow(const CollectionPlan& plan, const VarnelSetup* setup, const std::function<QString(const QString&)>& text,

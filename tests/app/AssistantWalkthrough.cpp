@@ -942,8 +942,11 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     if (!waiting)
         return std::printf("walkthrough: the busy read %s\n", busyStart.fill->finished() ? "had finished" : "was still going"),
                fail("the first read did not wait behind the read already going");
-    if (!told.contains(QLatin1String("On the plan's cards the user changed what these read:\\n- Customer orders: reads ")))
-        return fail("the model was not told what the user changed on the plan's cards");
+    // The request's text is JSON inside JSON here: its line breaks are escaped twice.
+    if (!told.contains(QLatin1String("On the plan's cards the user changed what these read:"))
+        || !told.contains(QLatin1String("- Customer orders: reads ")) || !told.contains(QLatin1String("looks inside photos.")))
+        return std::printf("walkthrough: the model was told [%s]\n", qPrintable(told.right(3000))),
+               fail("the model was not told what the user changed on the plan's cards");
     if (!told.contains(QLatin1String("Another read is already running on this device. This one waits behind it and starts "
                                      "by itself when that one is done, and the user sees it waiting.")))
         return fail("the model was not told that the first read waits behind another one");

@@ -334,7 +334,7 @@ Item {
                                                 { title: setupBox.entry.chatsTitle, choices: setupBox.entry.chats, part: "chats", many: false },
                                                 { title: setupBox.entry.readsTitle, choices: setupBox.entry.reads, part: "reads", many: false },
                                                 { title: setupBox.entry.filesTitle, choices: setupBox.entry.files, part: "files", many: true },
-                                                { title: setupBox.entry.keepTitle, choices: [{ label: setupBox.entry.keepTitle, value: "keep", selected: setupBox.entry.keep }],
+                                                { title: setupBox.entry.keepTitle, choices: [{ label: setupBox.entry.keepLabel, value: "keep", selected: setupBox.entry.keep }],
                                                   part: "keep", many: true }
                                             ]
                                             ColumnLayout {

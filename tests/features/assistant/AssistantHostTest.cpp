@@ -380,7 +380,12 @@ TEST_F(AssistantHostTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChang
     // Once decided, the card's choices stay as they were.
     plan->status = CollectionPlanStatus::created;
     host->refresh();
-    EXPECT_FALSE(shownSetup().value(QStringLiteral("editable")).toBool());
+    entry = shownSetup();
+    EXPECT_FALSE(entry.value(QStringLiteral("editable")).toBool());
+    // Only what was chosen shows on a decided plan.
+    EXPECT_EQ(entry.value(QStringLiteral("chats")).toList().size(), 1);
+    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("groups")});
+    EXPECT_EQ(entry.value(QStringLiteral("files")).toList().size(), 2);
     host->setPlanKeep(plan->id, QStringLiteral("p1"), false);
     host->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("all"));
     EXPECT_TRUE(setup->keeps(QStringLiteral("p1")));
