@@ -8,6 +8,8 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
+#include "services/extraction/models/ExtractionAgentEnums.h"
 
 
 #include <algorithm>
@@ -192,7 +194,77 @@ QString stateOf(CollectionPlanStatus status)
 //! The card of a proposed plan: how many collections, its state, and each planned
 //! collection with its rule and fields; the plan's changes of existing collections follow
 //! as edit cards of their own.
-AssistantRow planRow(const CollectionPlan& plan, const std::function<QString(const QString&)>& text,
+QString plannedName(const CollectionPlan& plan, const QString& uid)
+{
+    for (const PlannedCollection& planned : plan.collections)
+        if (planned.uid == uid)
+            return planned.name;
+    return {};
+}
+
+//! The set-up choices of one planned collection on its plan's card: which chats it reads,
+//! how far back, which files it looks inside and whether it is kept updated. Each choice is
+//! a list of {label, value, selected}; "editable" while the plan waits for the user.
+QVariantMap setupEntry(const CollectionPlan& plan, const QString& uid, const VarnelSetup& setup,
+                       const std::function<QString(const QString&)>& text,
+                       const std::function<QString(const QString&, qint64)>& plural)
+{
+    using extraction::ExtractionWatchRule;
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    auto choice = [](const QString& label, const QVariant& value, bool selected) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
+                           {QStringLiteral("selected"), selected}};
+    };
+    const extraction::ExtractionWatch& watch = setup.watchOf(uid);
+    QVariantList chats;
+    const std::pair<const char*, ExtractionWatchRule> rules[] = {{"varnel.chat_scope.choice_all", ExtractionWatchRule::all},
+                                                                 {"varnel.chat_scope.choice_groups", ExtractionWatchRule::groups},
+                                                                 {"varnel.chat_scope.choice_individuals",
+                                                                  ExtractionWatchRule::individuals}};
+    for (const auto& [label, rule] : rules)
+        chats << choice(text(key(label)), extraction::value(rule), watch.rule() == rule);
+    // Picked chats are chosen in words; the card shows how many.
+    if (watch.rule() == ExtractionWatchRule::selected)
+        chats << choice(plural(key("varnel.setup.where_picked"), watch.roomIds().size()), QString(), true);
+    else if (watch.rule() == ExtractionWatchRule::except)
+        chats << choice(plural(key("varnel.setup.where_except"), watch.roomIds().size()), QString(), true);
+    QVariantList reads;
+    for (const int count : kVarnelFirstPassCatchUps)
+        reads << choice(text(key("varnel.setup.per_chat")).replace(QStringLiteral("{}"), QString::number(count)), count,
+                        watch.catchUp() == count);
+    const auto found = setup.media.find(uid);
+    const collection::MediaPolicy media = found == setup.media.end() ? collection::MediaPolicy{} : found->second;
+    const QVariantList files{choice(text(key("varnel.setup.voice_notes")), QStringLiteral("audio"), media.audio),
+                             choice(text(key("varnel.setup.photos")), QStringLiteral("image"), media.image),
+                             choice(text(key("varnel.setup.documents")), QStringLiteral("pdf"), media.pdf)};
+    // A decided plan shows what was chosen, not what could have been.
+    const bool editable = plan.status == CollectionPlanStatus::proposed;
+    auto shown = [editable](QVariantList choices) {
+        if (!editable)
+            choices.removeIf([](const QVariant& c) { return !c.toMap().value(QStringLiteral("selected")).toBool(); });
+        return choices;
+    };
+    return {{QStringLiteral("kind"), QStringLiteral("setup")},
+            {QStringLiteral("text"), QString()},
+            {QStringLiteral("planId"), plan.id},
+            {QStringLiteral("uid"), uid},
+            {QStringLiteral("name"), plannedName(plan, uid)},
+            {QStringLiteral("editable"), editable},
+            {QStringLiteral("chatsTitle"), text(key("varnel.collection.plan.chats_section"))},
+            {QStringLiteral("chats"), shown(chats)},
+            {QStringLiteral("readsTitle"), text(key("varnel.setup.far_back_section"))},
+            {QStringLiteral("reads"), shown(reads)},
+            {QStringLiteral("filesTitle"), text(key("varnel.collection.plan.files_section"))},
+            {QStringLiteral("files"), !editable && !media.audio && !media.image && !media.pdf
+                                          ? QVariantList{choice(text(key("varnel.setup.no_files")), QString(), true)}
+                                          : shown(files)},
+            {QStringLiteral("keepTitle"), text(key("varnel.setup.keep_section"))},
+            {QStringLiteral("keep"), setup.keeps(uid)},
+            {QStringLiteral("keepLabel"), editable || setup.keeps(uid) ? text(key("varnel.setup.keep_section"))
+                                                                       : text(key("varnel.setup.not_kept"))}};
+}
+
+AssistantRow planRow(const CollectionPlan& plan, const VarnelSetup* setup, const std::function<QString(const QString&)>& text,
                      const std::function<QString(const QString&, qint64)>& plural)
 {
     auto entry = [](const char* kind, const QString& value) {
@@ -226,6 +298,8 @@ AssistantRow planRow(const CollectionPlan& plan, const std::function<QString(con
                 line += QStringLiteral(" · ") + text(key("varnel.collection.plan.primary_field"));
             d << entry("line", line);
         }
+        if (setup && setup->agent.watchFor(planned.uid))
+            d << setupEntry(plan, planned.uid, *setup, text, plural);
     }
     for (const QString& gone : plan.removed)
         d << entry("note", text(key("varnel.collection.plan.removed")).replace(QStringLiteral("{}"), gone));
@@ -561,6 +635,56 @@ void AssistantHost::submit()
     rebuild();
 }
 
+void AssistantHost::changePlanSetup(const QString& planId, const QString& uid,
+                                    const std::function<void(dorvik::varnel::VarnelSetup&)>& change)
+{
+    using namespace dorvik::varnel;
+    const VarnelSetupPtr setup = controller().planSetup(planId);
+    const auto shown = m_plans.find(planId);
+    const CollectionPlanPtr plan = shown == m_plans.end() ? nullptr : shown->second.lock();
+    // Only a plan that still waits for the user takes changes of its choices.
+    if (!setup || !plan || plan->status != CollectionPlanStatus::proposed || !setup->agent.watchFor(uid))
+        return;
+    change(*setup);
+    rebuild();
+}
+
+void AssistantHost::setPlanChats(const QString& planId, const QString& uid, const QString& rule)
+{
+    using extraction::ExtractionWatchRule;
+    // Picked chats are chosen in words, not on the card.
+    for (const ExtractionWatchRule one : {ExtractionWatchRule::all, ExtractionWatchRule::groups, ExtractionWatchRule::individuals}) {
+        if (extraction::value(one) == rule)
+            return changePlanSetup(planId, uid, [&](dorvik::varnel::VarnelSetup& setup) { setup.setRule(uid, one); });
+    }
+}
+
+void AssistantHost::setPlanFirstRead(const QString& planId, const QString& uid, int count)
+{
+    const auto& choices = dorvik::varnel::kVarnelFirstPassCatchUps;
+    if (std::find(choices.begin(), choices.end(), count) == choices.end())
+        return;
+    changePlanSetup(planId, uid, [&](dorvik::varnel::VarnelSetup& setup) { setup.setCatchUp(uid, count); });
+}
+
+void AssistantHost::setPlanFiles(const QString& planId, const QString& uid, const QString& kind, bool on)
+{
+    if (kind != QLatin1String("audio") && kind != QLatin1String("image") && kind != QLatin1String("pdf"))
+        return;
+    changePlanSetup(planId, uid, [&](dorvik::varnel::VarnelSetup& setup) {
+        const auto found = setup.media.find(uid);
+        const collection::MediaPolicy now = found == setup.media.end() ? collection::MediaPolicy{} : found->second;
+        setup.setMedia(uid, now.copyWith(kind == QLatin1String("audio") ? std::optional<bool>(on) : std::nullopt,
+                                         kind == QLatin1String("image") ? std::optional<bool>(on) : std::nullopt,
+                                         kind == QLatin1String("pdf") ? std::optional<bool>(on) : std::nullopt));
+    });
+}
+
+void AssistantHost::setPlanKeep(const QString& planId, const QString& uid, bool on)
+{
+    changePlanSetup(planId, uid, [&](dorvik::varnel::VarnelSetup& setup) { setup.setKeep(uid, on); });
+}
+
 void AssistantHost::openPicker(int option, bool forAsk)
 {
     if (m_picker)
@@ -682,6 +806,7 @@ void AssistantHost::rebuild()
     const VarnelHide hide = [&c](const DorvikLlmToolCall& call) { return c.isToolCallRunning(call); };
 
     std::vector<AssistantRow> rows;
+    std::map<QString, std::weak_ptr<CollectionPlan>> plans;
     // What a design showed: what it understood, or its plan with the changes of existing
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
@@ -695,7 +820,9 @@ void AssistantHost::rebuild()
         } else if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&outcome); proposal && proposal->plan) {
             if (proposal->message)
                 rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(*proposal->message));
-            rows.push_back(planRow(*proposal->plan, text, plural));
+            const VarnelSetupPtr setup = c.planSetup(proposal->plan->id);
+            plans[proposal->plan->id] = proposal->plan;
+            rows.push_back(planRow(*proposal->plan, setup.get(), text, plural));
             for (const CollectionEditPtr& edit : proposal->plan->edits)
                 rows.push_back(editRow(*edit, c.isEditExpanded(*edit, true), text, plural));
         }
@@ -781,6 +908,7 @@ void AssistantHost::rebuild()
         }
     }
     m_transcript->setRows(std::move(rows));
+    m_plans = std::move(plans);
 
     m_running = running;
     m_empty = messages.empty() || m_transcript->rowCount() == 0;

@@ -19,8 +19,10 @@
 #include <vector>
 
 namespace pellum::dorvik::varnel {
+class CollectionPlan;
 class VarnelController;
 class VarnelQuestion;
+class VarnelSetup;
 }
 
 namespace pellum::assistant {
@@ -97,6 +99,15 @@ public:
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
     //! Opens or folds the entry of the proposed change \a editId on its card.
     Q_INVOKABLE void toggleEdit(const QString& editId);
+    // The set-up choices on the card of a plan that waits for the user.
+    //! Collection \a uid of plan \a planId reads every chat ("all"), the group chats
+    //! ("groups") or the one-to-one chats ("individuals").
+    Q_INVOKABLE void setPlanChats(const QString& planId, const QString& uid, const QString& rule);
+    //! How many of each chat's latest messages its first read goes through: 50, 100, 500 or 1000.
+    Q_INVOKABLE void setPlanFirstRead(const QString& planId, const QString& uid, int count);
+    //! Whether it looks inside voice notes ("audio"), photos ("image") or documents ("pdf").
+    Q_INVOKABLE void setPlanFiles(const QString& planId, const QString& uid, const QString& kind, bool on);
+    Q_INVOKABLE void setPlanKeep(const QString& planId, const QString& uid, bool on);
     Q_INVOKABLE void removeAttached(int index);
     //! Rates the answer of \a traceId up or down.
     Q_INVOKABLE void rate(const QString& traceId, bool up);
@@ -146,6 +157,10 @@ private:
     //! Opens the chat picker for option \a option of the choice or action card, or of the
     //! current ask (\a forAsk).
     void openPicker(int option, bool forAsk);
+    //! Runs \a change on the set-up shown on plan \a planId's card for collection \a uid,
+    //! while that plan waits for the user; nothing otherwise.
+    void changePlanSetup(const QString& planId, const QString& uid,
+                         const std::function<void(dorvik::varnel::VarnelSetup&)>& change);
 
     //! The open chat picker: whose option it answers, the chats offered and those ticked.
     struct Picker
@@ -176,6 +191,8 @@ private:
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;
     bool m_cardSending = false;
     std::optional<Picker> m_picker;
+    //! The plans the transcript shows, by id.
+    std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
     QVariantMap m_pickerView;
 };
 

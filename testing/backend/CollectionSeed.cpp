@@ -48,7 +48,8 @@ const char* const kWords[] = {"Harbour", "Granite", "Lantern", "Meadow", "Copper
 
 //! The value of field \a kind of record \a n, in the backend's value form; null for none.
 json valueOf(const std::string& kind, const std::string& field, int n, const std::string& user,
-             const std::string& organisation, const std::string& collection, const std::string& record, bool files)
+             const std::string& organisation, const std::string& collection, const std::string& record, bool files,
+             int filesEach)
 {
     const std::string o = std::array{"o-open", "o-won", "o-lost"}[std::size_t(n % 3)];
     json v = {{"field", field}};
@@ -78,11 +79,17 @@ json valueOf(const std::string& kind, const std::string& field, int n, const std
     } else if (kind == "file") {
         if (!files || n % 10 != 0)
             return json();
-        v["json"] = {{"files", json::array({{{"bucket", "organisations"},
-                                             {"fileType", "document"},
-                                             {"mimeType", "application/pdf"},
-                                             {"name", "invoice-" + std::to_string(n) + ".pdf"},
-                                             {"path", organisation + "/" + collection + "/" + record + "/invoice.pdf"}}})}};
+        // The first file keeps the name and path it always had; the others are numbered on.
+        json list = json::array();
+        for (int k = 0; k < filesEach; ++k) {
+            const std::string suffix = k == 0 ? "" : "-" + std::to_string(k + 1);
+            list.push_back({{"bucket", "organisations"},
+                            {"fileType", "document"},
+                            {"mimeType", "application/pdf"},
+                            {"name", "invoice-" + std::to_string(n) + suffix + ".pdf"},
+                            {"path", organisation + "/" + collection + "/" + record + "/invoice" + suffix + ".pdf"}});
+        }
+        v["json"] = {{"files", list}};
     } else if (kind == "contact") {
         v["string"] = "contact-" + std::to_string(n % 20);
     } else if (kind == "multi_contact") {
@@ -182,6 +189,9 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
                                                         [](const json& e) { return !e.is_string(); })))
         throw HttpError(400, "bad_request", "draft_chats must be a list of event ids");
     const bool files = request.value("files", true);
+    const int filesEach = request.value("files_per_record", 1);
+    if (filesEach < 1 || filesEach > 10)
+        throw HttpError(400, "bad_request", "files_per_record must be 1 to 10");
     const std::string dateType = request.value("date_type", std::string("date"));
     if (dateType != "date" && dateType != "datetime")
         throw HttpError(400, "bad_request", "date_type must be date or datetime");
@@ -305,7 +315,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
                 ((n + 1) % 10 == 0 && std::find(blank.begin(), blank.end(), json(kinds[i])) != blank.end()))
                 continue;
             json value = valueOf(kinds[i], fieldUids[i].get<std::string>(), n + 1, user, organisation, uid, record,
-                                 files);
+                                 files, filesEach);
             if (covered && kinds[i] == "file")
                 value = coverValue(fieldUids[i].get<std::string>(), n % coverKinds, organisation, uid, record,
                                    coverFiles);

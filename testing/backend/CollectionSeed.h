@@ -14,7 +14,8 @@ namespace pellum::backend {
 //! Request: "organisation" (required), "user" (creator of every record, required),
 //! optional "uid" (default "seed-<n>"), "name" (default "Seeded"), "records" (default
 //! 100), "drafts" (how many of the newest records are unreviewed drafts of "user",
-//! default 0), "files" (every tenth record gets a file value, default true), "chats" (every
+//! default 0), "files" (every tenth record gets a file value, default true),
+//! "files_per_record" (how many documents each such value holds, 1 to 10, default 1), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
 //! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
 //! place of the every-fifth link), "date_type" (the date field's "date" or "datetime", default

@@ -18,11 +18,13 @@
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
 #include "core/async/Async.h"
+#include "core/utils/IsoTime.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/chat/service/ChatService.h"
+#include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/supabase/SupabaseService.h"
@@ -36,6 +38,7 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -273,28 +276,21 @@ QStringList optionLabels(const nlohmann::json& row, const QString& name)
     return labels;
 }
 
-//! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
-//! changed through the confirm card: the backend's row gets the new field and loses the
-//! option, this device's copy matches and the model hears what was applied.
-bool collectionEditRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out, QString* ordersUid,
-                       QString* firstRecord)
+//! Seeds a collection of the signed-in user's workspace on the backend (\a request with the
+//! workspace and the user added) and waits until this device lists it; answers the seed's
+//! answer, empty when either failed.
+QJsonObject seedHeld(const QString& base, QJsonObject request)
 {
     const std::optional<QString> me = collection::CollectionService::me();
     const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
-        return fail("no signed-in user or workspace for the collections");
-    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
-                                          {{QStringLiteral("organisation"), organisation},
-                                           {QStringLiteral("user"), *me},
-                                           {QStringLiteral("uid"), QStringLiteral("orders-walk")},
-                                           {QStringLiteral("name"), QStringLiteral("Orders")},
-                                           {QStringLiteral("records"), 9},
-                                           {QStringLiteral("files"), false}});
+        return fail("no signed-in user or workspace for the collections"), QJsonObject();
+    request.insert(QStringLiteral("organisation"), organisation);
+    request.insert(QStringLiteral("user"), *me);
+    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"), request);
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     if (uid.isEmpty())
-        return fail("the backend stand-in did not seed Orders");
-    *ordersUid = uid;
-    *firstRecord = uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt());
+        return fail("the backend stand-in did not seed the collection"), QJsonObject();
     auto& service = collection::CollectionService::instance();
     const auto held = [&] {
         for (const collection::Collection& c : service.types())
@@ -303,28 +299,57 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
         return false;
     };
     if (!waitFor(service.refreshCollections()) || !spin(held, 30000))
-        return fail("Orders did not reach this device");
+        return fail("the seeded collection did not reach this device"), QJsonObject();
+    return seeded;
+}
+
+//! The model reads \a collection's schema, then proposes \a edit (update_collection's
+//! arguments) and, once the card is settled, answers with \a answer; the user asks for it
+//! with \a typed. True once the confirm card of the change shows.
+bool proposeEdit(QQuickWindow* window, const QString& model, const QString& collection, const QString& edit,
+                 const QString& typed, const QStringList& answer)
+{
+    if (!script(model, toolReply(QStringLiteral("call_inspect_") + collection, QStringLiteral("inspect_collection"),
+                                 {QStringLiteral(R"({"collection":")") + collection + QStringLiteral(R"("})")}))
+        || !script(model, toolReply(QStringLiteral("call_edit_") + collection, QStringLiteral("update_collection"), {edit}))
+        || !script(model, textReply(answer)) || !sendTyped(window, typed))
+        return false;
+    if (!spin([&] { return cardTitle(window).startsWith(QStringLiteral("Apply changes to ") + collection); }, 30000))
+        return describePanel(window, model), fail("the confirm card of the change did not show");
+    std::printf("walkthrough: the confirm card reads \"%s\"\n", qPrintable(cardTitle(window)));
+    return true;
+}
+
+//! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
+//! changed through the confirm card: the backend's row gets the new field and loses the
+//! option, this device's copy matches and the model hears what was applied.
+bool collectionEditRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out, QString* ordersUid,
+                       QString* firstRecord)
+{
+    const QJsonObject seeded = seedHeld(base, {{QStringLiteral("uid"), QStringLiteral("orders-walk")},
+                                               {QStringLiteral("name"), QStringLiteral("Orders")},
+                                               {QStringLiteral("records"), 9},
+                                               {QStringLiteral("files"), false}});
+    const QString uid = seeded.value(QStringLiteral("collection")).toString();
+    if (uid.isEmpty())
+        return false;
+    *ordersUid = uid;
+    *firstRecord = uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt());
+    auto& service = collection::CollectionService::instance();
 
     const QString edit = QString::fromUtf8(
         R"j({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)j"
         R"j("add_fields":[{"name":"Follow-up","type":"date","description":"The day to call the customer back."}],)j"
         R"j("update_fields":[{"field":"Stage","remove_options":["Lost"]}]}]})j");
-    // The model reads the schema before it proposes a change of it.
-    if (!script(model, toolReply(QStringLiteral("call_inspect"), QStringLiteral("inspect_collection"),
-                                 {QStringLiteral(R"({"collection":"Orders"})")}))
-        || !script(model, toolReply(QStringLiteral("call_edit"), QStringLiteral("update_collection"), {edit}))
-        || !script(model, textReply({QStringLiteral("Orders now has a Follow-up date, "),
-                                     QStringLiteral("and Stage no longer offers Lost.")})))
+    // The model reads the schema before it proposes a change of it. Removing an option
+    // deletes no field's values, so the title carries no count: the Apply option is marked
+    // destructive instead.
+    if (!proposeEdit(window, model, QStringLiteral("Orders"), edit,
+                     QStringLiteral("add a Follow-up date field and drop the Lost option of Stage"),
+                     {QStringLiteral("Orders now has a Follow-up date, "), QStringLiteral("and Stage no longer offers Lost.")}))
         return false;
-    if (!sendTyped(window, QStringLiteral("add a Follow-up date field and drop the Lost option of Stage")))
-        return false;
-    // Removing an option deletes no field's values, so the title carries no count: the
-    // Apply option is marked destructive instead.
-    if (!spin([&] { return cardTitle(window).startsWith(QLatin1String("Apply changes to Orders")); }, 30000))
-        return describePanel(window, model), fail("the confirm card did not show");
     if (cardTitle(window) != QLatin1String("Apply changes to Orders?"))
         return fail("the confirm card of a removed option counts deleted values in its title");
-    std::printf("walkthrough: the confirm card reads \"%s\"\n", qPrintable(cardTitle(window)));
     const nlohmann::json unchanged = backendRows("collections", "uid", uid);
     if (unchanged.empty() || fieldNames(unchanged[0]).contains(QStringLiteral("Follow-up")))
         return fail("Orders is not on the backend, or the change was written before it was applied");
@@ -405,6 +430,134 @@ bool staleProposalRun(QQuickWindow* window, const QString& model, const QDir& ou
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-14b-changed-since"));
     std::printf("walkthrough: a proposal made before Status was renamed wrote nothing\n");
+    return true;
+}
+
+//! Shots of the window as it is in both themes, then in a narrow window (560 px, light).
+void shotsAndNarrow(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    idle(window);
+    shotsBothThemes(window, out, name);
+    window->resize(560, 800);
+    idle(window);
+    shot(window, out, name + QStringLiteral("-narrow"));
+    window->resize(1280, 800);
+}
+
+//! How many files the backend's stored record \a uid holds in field \a field; -1 when the
+//! record or its value could not be read.
+int backendFileCount(const QString& base, const QString& uid, const QString& field)
+{
+    QNetworkAccessManager network;
+    QUrl url(base + QStringLiteral("/__test/record"));
+    url.setQuery(QStringLiteral("uid=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(uid))));
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    spin([reply] { return reply->isFinished(); }, 30000);
+    const QJsonObject row = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    for (const QJsonValue& value : row.value(QStringLiteral("values")).toArray()) {
+        if (value.toObject().value(QStringLiteral("field")).toString() != field)
+            continue;
+        const QJsonValue files = value.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("json")).toObject().value(
+            QStringLiteral("files"));
+        return files.isArray() ? int(files.toArray().size()) : -1;
+    }
+    return -1;
+}
+
+//! How many files this device's copy of record \a uid holds in field \a field; -1 when it
+//! holds no file value there.
+int localFileCount(const QString& uid, const QString& field)
+{
+    std::optional<collection::Record> record;
+    if (!waitFor(collection::CollectionService::instance().getAnyByUid(uid), &record) || !record)
+        return -1;
+    for (const collection::FieldValuePtr& value : record->values())
+        if (const auto* files = dynamic_cast<const collection::FileValue*>(value.get()); files && value->fieldUid() == field)
+            return int(files->files().size());
+    return -1;
+}
+
+//! A file field that takes several files narrowed to one, on a seeded Deliveries collection
+//! whose records 10, 20 and 30 hold three documents each: Apply shows the file-fit card,
+//! "Remove extra files" applies the change and keeps only the first file of each record, on
+//! this device and on the backend, and the model hears that files were removed.
+bool fileFitRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out)
+{
+    const QJsonObject seeded = seedHeld(base, {{QStringLiteral("uid"), QStringLiteral("deliveries-walk")},
+                                               {QStringLiteral("name"), QStringLiteral("Deliveries")},
+                                               {QStringLiteral("records"), 30},
+                                               {QStringLiteral("files"), true},
+                                               {QStringLiteral("files_per_record"), 3},
+                                               {QStringLiteral("chats"), false}});
+    const QString uid = seeded.value(QStringLiteral("collection")).toString();
+    if (uid.isEmpty())
+        return false;
+    const QString documents = uid + QStringLiteral("-file");
+    QStringList holders;
+    for (const int n : {9, 19, 29})
+        holders << uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt() + n);
+    auto& service = collection::CollectionService::instance();
+    const auto recordsHeld = [&] {
+        for (const QString& record : holders)
+            if (localFileCount(record, documents) != 3)
+                return false;
+        return true;
+    };
+    bool arrived = false;
+    for (int attempt = 0; attempt < 6 && !arrived; ++attempt)
+        arrived = waitFor(service.sync()) && spin(recordsHeld, 10000);
+    if (!arrived)
+        return fail("the Deliveries records with three documents did not reach this device");
+
+    const QString edit = QString::fromUtf8(
+        R"j({"edits":[{"collection":"Deliveries","rule_unchanged_because":"Deliveries stay deliveries.",)j"
+        R"j("update_fields":[{"field":"Documents","multiple":false}]}]})j");
+    if (!proposeEdit(window, model, QStringLiteral("Deliveries"), edit, QStringLiteral("let each delivery hold just one document"),
+                     {QStringLiteral("Each delivery now holds one document; "), QStringLiteral("the extra ones are gone.")}))
+        return false;
+    if (!press(window, QStringLiteral("assistantCardOption0")))
+        return false;
+    const QString fit = QStringLiteral("3 records hold more files in Documents than it will take");
+    if (!spin([&] { return cardTitle(window).startsWith(fit); }, 30000))
+        return std::printf("walkthrough: the card reads \"%s\"\n", qPrintable(cardTitle(window))), describePanel(window, model),
+               fail("Apply did not show the file-fit card for the three records");
+    for (const QString& record : holders)
+        if (localFileCount(record, documents) != 3 || backendFileCount(base, record, documents) != 3)
+            return fail("files were removed before the file-fit card was answered");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-14c-file-fit"));
+
+    // The first option removes the files that do not fit.
+    if (!press(window, QStringLiteral("assistantCardOption0"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("extra ones are gone")); },
+                     "removing the extra files did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const QString told = QJsonDocument(askRequests(model).last().toObject()).toJson();
+    if (!told.contains(QLatin1String("The user applied these changes to Deliveries"))
+        || !told.contains(QLatin1String("On 3 records, files the changed file fields no longer take were removed, keeping the "
+                                        "first one that fits.")))
+        return fail("the model was not told that the change was applied and the extra files removed");
+    for (const QString& record : holders)
+        if (localFileCount(record, documents) != 1)
+            return fail("this device's copy of a Deliveries record kept more than one document");
+    const auto trimmedOnBackend = [&] {
+        for (const QString& record : holders)
+            if (backendFileCount(base, record, documents) != 1)
+                return false;
+        return true;
+    };
+    if (!spin(trimmedOnBackend, 60000))
+        return fail("the backend's Deliveries records kept more than one document");
+    const nlohmann::json rows = backendRows("collections", "uid", uid);
+    bool single = false;
+    for (const nlohmann::json& field : rows.empty() ? nlohmann::json::array() : rows[0]["config"]["fields"])
+        if (field.value("name", std::string()) == "Documents" && field.contains("config"))
+            single = field["config"].value("multiple", true) == false;
+    if (!single)
+        return fail("the backend's Documents field still takes several files");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-14d-files-trimmed"));
+    std::printf("walkthrough: Documents takes one file now, and the three records kept their first one\n");
     return true;
 }
 
@@ -590,10 +743,80 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     return true;
 }
 
+//! The chip of a planned collection's set-up choice on the plan card, or null.
+QQuickItem* planChip(QQuickWindow* window, const QString& collection, const char* part, const char* value)
+{
+    return find(window, QStringLiteral("assistantPlanSetup_%1_%2_%3").arg(collection, QLatin1String(part), QLatin1String(value)));
+}
+
+//! On the plan card, before Create: Customer orders shows the design's proposal (every
+//! chat, 100 messages each, no files), and tapping Photos makes it look inside photos.
+bool planCardSetupStep(QQuickWindow* window, const QDir& out)
+{
+    const QString orders = QStringLiteral("Customer orders");
+    QQuickItem* all = nullptr;
+    if (!spin([&] { return (all = planChip(window, orders, "chats", "all")) != nullptr; }, 15000))
+        return fail("the plan card shows no set-up choices for Customer orders");
+    QQuickItem* hundred = planChip(window, orders, "reads", "100");
+    QQuickItem* photos = planChip(window, orders, "files", "image");
+    if (!all->property("selected").toBool() || !hundred || !hundred->property("selected").toBool() || !photos
+        || photos->property("selected").toBool())
+        return fail("the plan card does not show the proposed set-up of Customer orders");
+    if (!photos->isEnabled())
+        return fail("the set-up choices of a waiting plan cannot be changed");
+    QJSValue handler = photos->property("selectHandler").value<QJSValue>();
+    if (!handler.isCallable())
+        return fail("the Photos choice takes no tap");
+    handler.call({QJSValue(true)});
+    if (!spin([&] {
+            QQuickItem* now = planChip(window, orders, "files", "image");
+            return now && now->property("selected").toBool();
+        }))
+        return fail("tapping Photos on the plan card did not choose it");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
+    std::printf("walkthrough: Customer orders looks inside photos, chosen on the plan card\n");
+    return true;
+}
+
+//! Keeps the program's fill queue busy: a read of Orders over \a room, outside the
+//! assistant's conversation, whose one model answer streams for about 15 s. A read asked for
+//! meanwhile waits behind it.
+std::optional<Future<extraction::ExtractionFillStart>> busyFillQueue(const QString& model, const QString& room)
+{
+    std::optional<collection::Collection> orders;
+    for (const collection::Collection& c : collection::CollectionService::instance().types())
+        if (c.name() == QLatin1String("Orders"))
+            orders = c;
+    if (!orders)
+        return fail("no Orders collection to keep the fill queue busy with"), std::nullopt;
+    const QJsonObject report{{QStringLiteral("outcome"), QStringLiteral("done")},
+                             {QStringLiteral("summaries"),
+                              QJsonArray{QJsonObject{{QStringLiteral("room"), room},
+                                                     {QStringLiteral("summary"), QStringLiteral("brokers")},
+                                                     {QStringLiteral("digest"), QStringLiteral("b")}}}}};
+    const QString arguments = QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact));
+    QJsonArray pieces;
+    for (qsizetype at = 0; at < arguments.size(); at += 4)
+        pieces.append(arguments.mid(at, 4));
+    const QJsonObject call{{QStringLiteral("id"), QStringLiteral("call_busy_report")},
+                           {QStringLiteral("name"), QStringLiteral("report")},
+                           {QStringLiteral("arguments"), pieces}};
+    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
+               {{QStringLiteral("format"), QStringLiteral("openai")},
+                {QStringLiteral("key"), QStringLiteral("extract_records")},
+                {QStringLiteral("piece_delay_ms"), std::max(1, int(15000 / std::max<qsizetype>(1, pieces.size())))},
+                {QStringLiteral("reply"), QJsonObject{{QStringLiteral("tool_calls"), QJsonArray{call}}}}});
+    extraction::ExtractionFillRequest request{
+        .agent = app::programAgent(), .collections = {*orders}, .conversationId = QStringLiteral("walkthrough-busy-queue")};
+    request.rooms = QStringList{room};
+    request.from = utils::nowInstant() - std::chrono::hours(2);
+    return app::programFills().begin(std::move(request));
+}
+
 //! "organise my chats": the design's bold heading as the progress line, the understanding
 //! with one question, the plan card, Create (both collections on the backend), the set-up
 //! step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
+bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     QJsonObject reading = toolReply(QStringLiteral("call_read"), QStringLiteral("read_chat"), {QStringLiteral(R"({"chat":"c1"})")});
@@ -652,6 +875,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
         return describePanel(window, model), fail("the plan's collections are not shown above its card");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
+    if (!planCardSetupStep(window, out))
+        return false;
 
     auto& service = collection::CollectionService::instance();
     const auto made = [&] {
@@ -672,6 +897,11 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
         onBackend << QString::fromStdString(row.value("name", std::string()));
     if (!onBackend.contains(QStringLiteral("Customer orders")) || !onBackend.contains(QStringLiteral("Payments")))
         return fail("the plan's collections are not on the backend");
+    for (const nlohmann::json& row : backendRows("collections", "organisation", organisation)) {
+        const nlohmann::json media = row.contains("config") ? row["config"].value("media", nlohmann::json::object()) : nlohmann::json();
+        if (row.value("name", std::string()) == "Customer orders" && (!media.is_object() || media.value("image", true) != true))
+            return fail("Customer orders was not created looking inside photos, as chosen on its card");
+    }
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-19-setup"));
 
@@ -684,8 +914,13 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
     app::programUnlistedValues()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Stale Buyer Ltd"));
 
     const int before = askRequests(model).size();
-    if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")}))
-        || !press(window, QStringLiteral("assistantCardOption0")))
+    if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")})))
+        return false;
+    // Another read is going when Start is tapped: the first read waits behind it.
+    const std::optional<Future<extraction::ExtractionFillStart>> busy = busyFillQueue(model, busyRoom);
+    if (!busy)
+        return false;
+    if (!press(window, QStringLiteral("assistantCardOption0")))
         return false;
     // Planning the first read goes over every linked chat before the model hears of it.
     QElapsedTimer starting;
@@ -701,6 +936,20 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out)
     std::printf("walkthrough: the first read %s\n", running ? "runs" : waiting ? "waits behind another" : nothing ? "found nothing new" : "?");
     if (!running && !waiting && !nothing)
         return fail("the model was not told what the first read did");
+    extraction::ExtractionFillStart busyStart;
+    if (!waitFor(*busy, &busyStart) || !busyStart.fill)
+        return fail("the read that keeps the fill queue busy did not start");
+    if (!waiting)
+        return std::printf("walkthrough: the busy read %s\n", busyStart.fill->finished() ? "had finished" : "was still going"),
+               fail("the first read did not wait behind the read already going");
+    // The request's text is JSON inside JSON here: its line breaks are escaped twice.
+    if (!told.contains(QLatin1String("On the plan's cards the user changed what these read:"))
+        || !told.contains(QLatin1String("- Customer orders: reads ")) || !told.contains(QLatin1String("looks inside photos.")))
+        return std::printf("walkthrough: the model was told [%s]\n", qPrintable(told.right(3000))),
+               fail("the model was not told what the user changed on the plan's cards");
+    if (!told.contains(QLatin1String("Another read is already running on this device. This one waits behind it and starts "
+                                     "by itself when that one is done, and the user sees it waiting.")))
+        return fail("the model was not told that the first read waits behind another one");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
@@ -939,8 +1188,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     QString ordersUid;
     QString firstOrder;
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
-        || !staleProposalRun(window, model, out, ordersUid) || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
-        || !keepUpToDateRun(window, model, out, ordersUid) || !organiseRun(window, model, out))
+        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
+        || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
+        || !keepUpToDateRun(window, model, out, ordersUid) || !organiseRun(window, model, out, roomId))
         return false;
     window->resize(560, 800);
     idle(window);

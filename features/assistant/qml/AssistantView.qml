@@ -297,20 +297,89 @@ Item {
                         }
                         Repeater {
                             model: rowLoader.expanded ? rowLoader.details : []
-                            AppText {
+                            Loader {
+                                id: detailLoader
                                 required property var modelData
                                 Layout.fillWidth: true
-                                Layout.topMargin: modelData.kind === "heading" ? Theme.spaceS : 0
+                                Layout.topMargin: modelData.kind === "heading" || modelData.kind === "setup" ? Theme.spaceS : 0
                                 Layout.leftMargin: modelData.kind === "note" || modelData.kind === "warning" ? Theme.spaceM : 0
-                                wrapMode: Text.Wrap
-                                textFormat: Text.PlainText
-                                text: modelData.text
-                                textStyle: modelData.kind === "heading" ? Theme.typography.labelSmall
-                                           : modelData.kind === "line" ? Theme.typography.bodyMedium
-                                           : Theme.typography.bodySmall
-                                color: modelData.kind === "warning" ? Theme.colors.error
-                                       : modelData.kind === "line" ? Theme.colors.onSurface
-                                       : Theme.colors.onSurfaceVariant
+                                sourceComponent: modelData.kind === "setup" ? setupChoices : detailText
+
+                                Component {
+                                    id: detailText
+                                    AppText {
+                                        wrapMode: Text.Wrap
+                                        textFormat: Text.PlainText
+                                        text: detailLoader.modelData.text
+                                        textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
+                                                   : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
+                                                   : Theme.typography.bodySmall
+                                        color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
+                                               : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
+                                               : Theme.colors.onSurfaceVariant
+                                    }
+                                }
+
+                                // A planned collection's set-up choices, which the user may
+                                // change until the plan is decided.
+                                Component {
+                                    id: setupChoices
+                                    ColumnLayout {
+                                        id: setupBox
+                                        objectName: "assistantPlanSetup"
+                                        readonly property var entry: detailLoader.modelData
+                                        spacing: Theme.spaceXS
+                                        Repeater {
+                                            model: [
+                                                { title: setupBox.entry.chatsTitle, choices: setupBox.entry.chats, part: "chats", many: false },
+                                                { title: setupBox.entry.readsTitle, choices: setupBox.entry.reads, part: "reads", many: false },
+                                                { title: setupBox.entry.filesTitle, choices: setupBox.entry.files, part: "files", many: true },
+                                                { title: setupBox.entry.keepTitle, choices: [{ label: setupBox.entry.keepLabel, value: "keep", selected: setupBox.entry.keep }],
+                                                  part: "keep", many: true }
+                                            ]
+                                            ColumnLayout {
+                                                id: setupPart
+                                                required property var modelData
+                                                Layout.fillWidth: true
+                                                spacing: 2
+                                                AppText {
+                                                    visible: setupPart.modelData.part !== "keep"
+                                                    textFormat: Text.PlainText
+                                                    text: setupPart.modelData.title
+                                                    textStyle: Theme.typography.labelSmall
+                                                    color: Theme.colors.onSurfaceVariant
+                                                }
+                                                Flow {
+                                                    Layout.fillWidth: true
+                                                    spacing: Theme.spaceXS
+                                                    Repeater {
+                                                        model: setupPart.modelData.choices
+                                                        AppChip {
+                                                            id: setupChip
+                                                            required property var modelData
+                                                            objectName: "assistantPlanSetup_" + setupBox.entry.name + "_" + setupPart.modelData.part + "_" + setupChip.modelData.value
+                                                            type: setupPart.modelData.many ? "filter" : "choice"
+                                                            label: setupChip.modelData.label
+                                                            selected: setupChip.modelData.selected
+                                                            enabled: setupBox.entry.editable && setupChip.modelData.value !== ""
+                                                            selectHandler: function(on) {
+                                                                const part = setupPart.modelData.part
+                                                                if (part === "chats")
+                                                                    root.host.setPlanChats(setupBox.entry.planId, setupBox.entry.uid, setupChip.modelData.value)
+                                                                else if (part === "reads")
+                                                                    root.host.setPlanFirstRead(setupBox.entry.planId, setupBox.entry.uid, setupChip.modelData.value)
+                                                                else if (part === "files")
+                                                                    root.host.setPlanFiles(setupBox.entry.planId, setupBox.entry.uid, setupChip.modelData.value, on)
+                                                                else
+                                                                    root.host.setPlanKeep(setupBox.entry.planId, setupBox.entry.uid, on)
+                                                            }
+                                                        }
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
                             }
                         }
                     }

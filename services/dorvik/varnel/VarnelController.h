@@ -318,6 +318,8 @@ public:
         std::map<QString, CollectionEditPtr> edits;
         //! The user's toggles of edit entries, by edit id.
         std::map<QString, bool> editExpanded;
+        //! The set-up choices shown on each plan's card, by plan id.
+        std::map<QString, VarnelSetupPtr> setups;
     };
 
     //! The page beside the assistant; what a new conversation keeps.
@@ -423,9 +425,11 @@ public:
     //! plan card's choices.
     Future<VarnelSetupPtr> designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard);
     VarnelSetupStepPtr firstStep(VarnelSetupPtr setup, std::optional<QString> reply = std::nullopt);
-    //! The set-up step card of every collection \a design created, with \a lead above it;
-    //! none while setting up is not offered.
-    Future<std::optional<VarnelNext>> setupAfterDesign(VarnelSetupDesignPtr design, QString lead);
+    //! The set-up step card of every collection \a design created, with \a lead above it and
+    //! the choices the user made on the plan's card (\a planCard, may be null); none while
+    //! setting up is not offered.
+    Future<std::optional<VarnelNext>> setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
+                                                       VarnelSetupPtr planCard = nullptr);
     VarnelQuestionPtr stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead);
     Future<VarnelNext> answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply, VarnelSetupDesignPtr design,
                                        QString lead);
@@ -490,6 +494,12 @@ public:
     //! the newest plan.
     bool isPlanEntryExpanded(const QString& planId, const QString& entryId, bool latestPlan) const;
     void togglePlanEntry(const QString& planId, const QString& entryId, bool latestPlan);
+    //! The set-up choices shown on the card of plan \a planId; null when it has none.
+    VarnelSetupPtr planSetup(const QString& planId) const;
+    //! Shows \a setup on the card of plan \a planId, in place of any earlier one.
+    void setPlanSetup(const QString& planId, VarnelSetupPtr setup);
+    //! Whether collections can be set up to read chats here (the settings can be saved).
+    bool offersSetup() const;
 
     // Collection design (VarnelDesignHooks.cpp).
     //! Sets the progress line the panel shows while a long tool runs (none clears it) and

@@ -94,8 +94,11 @@ VarnelDesigner::VarnelDesigner(VarnelController& controller, VarnelDesignPorts p
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
     // The ports live in this helper, so the call never outlives it.
     if (!m_ports.startSetup)
-        m_ports.startSetup = [this](VarnelDesignPtr design, CollectionPlanPtr, std::vector<collection::Collection>,
-                                    QString lead) { return setupOfDesign(std::move(design), std::move(lead)); };
+        m_ports.startSetup = [this](VarnelDesignPtr design, CollectionPlanPtr plan, std::vector<collection::Collection>,
+                                    QString lead) {
+            VarnelSetupPtr planCard = plan ? m_controller.planSetup(plan->id) : nullptr;
+            return setupOfDesign(std::move(design), std::move(lead), std::move(planCard));
+        };
 }
 
 VarnelDesigner::~VarnelDesigner() = default;

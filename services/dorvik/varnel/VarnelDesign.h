@@ -178,7 +178,8 @@ struct VarnelDesignPorts
     std::function<Future<std::optional<VarnelNext>>(VarnelDesignPtr design, CollectionPlanPtr plan,
                                                     std::vector<collection::Collection> created, QString lead)>
         startSetup;
-    //! The edits the user made on a plan's cards, "" for none. Unset: none.
+    //! The edits the user made on a plan's cards, "" for none. Unset: those of the set-up
+    //! choices the controller shows on the plan's card.
     std::function<QString(const CollectionPlan& plan)> cardEdits;
 };
 
@@ -257,8 +258,14 @@ private:
     Future<VarnelAfterWords> planWords(VarnelDesignPtr design, CollectionPlanPtr plan, VarnelQuestionPtr card,
                                        QString text);
     std::string sessionId() const;
-    //! The controller's set-up step card for the collections \a design created.
-    Future<std::optional<VarnelNext>> setupOfDesign(VarnelDesignPtr design, QString lead);
+    //! What the user changed on \a plan's cards, as the model is told it; "" for nothing.
+    QString cardEditsOf(const VarnelDesign& design, const CollectionPlan& plan) const;
+    //! The controller's set-up step card for the collections \a design created, carrying the
+    //! choices made on the plan's card (\a planCard, may be null).
+    Future<std::optional<VarnelNext>> setupOfDesign(VarnelDesignPtr design, QString lead, VarnelSetupPtr planCard);
+    //! Puts the set-up choices of \a plan's collections on its card, as the design proposed
+    //! them; nothing while setting up is not offered.
+    Future<void> showPlanSetup(VarnelDesignPtr design, CollectionPlanPtr plan);
     std::optional<std::string> traceOf(const CollectionPlan& plan) const;
     void showProgress(std::optional<QString> text);
 
@@ -273,6 +280,11 @@ private:
     std::map<QString, async::Clock::Duration> m_planShownAt;
     std::optional<VarnelDesignRun> m_designRun;
 };
+
+//! The design's proposal for each of \a uids it has a preset for, with the origin collection
+//! named by its "from_records_of" among \a existing.
+std::map<QString, VarnelSetupPreset> varnelPresetsOf(const VarnelDesign& design, const std::vector<QString>& uids,
+                                                     const std::vector<collection::Collection>& existing);
 
 //! Runs \a body; when it has not finished within \a limit, calls \a stop, waits for it and
 //! fails with VarnelStepTimeout(\a message).

@@ -39,27 +39,10 @@ public:
 
     std::map<QString, VarnelSetupPreset> presets() const override
     {
-        const QStringList allowed = allowedRooms();
-        const std::vector<collection::Collection> existing = m_existing ? m_existing() : std::vector<collection::Collection>{};
-        std::map<QString, VarnelSetupPreset> out;
-        for (const collection::Collection& made : m_design->createdCollections) {
-            const auto preset = m_design->presets.find(made.uid());
-            if (preset == m_design->presets.end())
-                continue;
-            std::optional<collection::Collection> origin;
-            const Json& setup = preset->second;
-            if (setup.is_object() && setup.contains("from_records_of") && setup["from_records_of"].is_string()) {
-                const QString from = QString::fromStdString(setup["from_records_of"].get<std::string>()).trimmed();
-                for (const collection::Collection& c : existing) {
-                    if (!from.isEmpty() && c.name().compare(from, Qt::CaseInsensitive) == 0) {
-                        origin = c;
-                        break;
-                    }
-                }
-            }
-            out[made.uid()] = varnelSetupPreset(setup, std::move(origin), allowed);
-        }
-        return out;
+        std::vector<QString> uids;
+        for (const collection::Collection& made : m_design->createdCollections)
+            uids.push_back(made.uid());
+        return varnelPresetsOf(*m_design, uids, m_existing ? m_existing() : std::vector<collection::Collection>{});
     }
 
     QStringList allowedRooms() const override
@@ -91,10 +74,61 @@ private:
 
 } // namespace varnel_design_setup
 
-Future<std::optional<VarnelNext>> VarnelDesigner::setupOfDesign(VarnelDesignPtr design, QString lead)
+std::map<QString, VarnelSetupPreset> varnelPresetsOf(const VarnelDesign& design, const std::vector<QString>& uids,
+                                                     const std::vector<collection::Collection>& existing)
+{
+    QStringList allowed;
+    if (design.research) {
+        for (const QString& room : design.research->allowedRooms())
+            allowed << room;
+    }
+    std::map<QString, VarnelSetupPreset> out;
+    for (const QString& uid : uids) {
+        const auto preset = design.presets.find(uid);
+        if (preset == design.presets.end())
+            continue;
+        std::optional<collection::Collection> origin;
+        const Json& setup = preset->second;
+        if (setup.is_object() && setup.contains("from_records_of") && setup["from_records_of"].is_string()) {
+            const QString from = QString::fromStdString(setup["from_records_of"].get<std::string>()).trimmed();
+            for (const collection::Collection& c : existing) {
+                if (!from.isEmpty() && c.name().compare(from, Qt::CaseInsensitive) == 0) {
+                    origin = c;
+                    break;
+                }
+            }
+        }
+        out[uid] = varnelSetupPreset(setup, std::move(origin), allowed);
+    }
+    return out;
+}
+
+Future<std::optional<VarnelNext>> VarnelDesigner::setupOfDesign(VarnelDesignPtr design, QString lead,
+                                                                  VarnelSetupPtr planCard)
 {
     auto state = std::make_shared<varnel_design_setup::DesignSetupState>(*this, std::move(design), m_ports.collections);
-    return m_controller.setupAfterDesign(std::move(state), std::move(lead));
+    return m_controller.setupAfterDesign(std::move(state), std::move(lead), std::move(planCard));
+}
+
+Future<void> VarnelDesigner::showPlanSetup(VarnelDesignPtr design, CollectionPlanPtr plan)
+{
+    if (!m_controller.offersSetup())
+        co_return;
+    std::vector<collection::Collection> planned;
+    std::vector<QString> uids;
+    QSet<QString> fresh;
+    const std::optional<QString> workspace = m_ports.workspaceUid ? std::optional<QString>(m_ports.workspaceUid()) : std::nullopt;
+    for (const PlannedCollection& one : plan->collections) {
+        planned.push_back(one.toCollection(std::nullopt, workspace));
+        uids.push_back(one.uid);
+        fresh.insert(one.uid);
+    }
+    const std::vector<collection::Collection> existing = m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
+    varnel_design_setup::DesignSetupState state(*this, design, m_ports.collections);
+    Future<VarnelSetupPtr> making = m_controller.fillSetup(std::move(planned), std::move(fresh), state.intros(),
+                                                           varnelPresetsOf(*design, uids, existing), state.allowedRooms());
+    VarnelSetupPtr setup = co_await async::guarded(this, making);
+    m_controller.setPlanSetup(plan->id, std::move(setup));
 }
 
 } // namespace pellum::dorvik::varnel

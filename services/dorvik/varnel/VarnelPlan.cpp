@@ -14,6 +14,7 @@
 #include "services/dorvik/models/DorvikUuid.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
+#include "services/dorvik/varnel/VarnelSetupTexts.h"
 #include "services/dorvik/varnel/models/VarnelFieldSpec.h"
 
 #include <QtCore/QLoggingCategory>
@@ -228,6 +229,8 @@ Future<ToolAnswer> VarnelDesigner::proposePlanCall(VarnelDesignPtr design, Json 
     design->presets = presets;
     design->planMessage = varnelBlankToNull(varnelTextAt(arguments, "message"));
     design->shown = VarnelPlanProposal{plan, design->planMessage};
+    Future<void> setting = showPlanSetup(design, plan);
+    co_await async::guarded(this, setting);
     m_latestPlan = plan;
     const VarnelRunPtr run = m_controller.runState().run;
     m_planTraceIds[plan->id] = run && run->conversation ? run->conversation->traceId : std::nullopt;
@@ -405,6 +408,19 @@ VarnelQuestionPtr VarnelDesigner::planQuestion(VarnelDesignPtr design, Collectio
     return card;
 }
 
+QString VarnelDesigner::cardEditsOf(const VarnelDesign& design, const CollectionPlan& plan) const
+{
+    if (m_ports.cardEdits)
+        return m_ports.cardEdits(plan);
+    const VarnelSetupPtr setup = m_controller.planSetup(plan.id);
+    if (!setup)
+        return {};
+    std::vector<QString> uids;
+    for (const PlannedCollection& planned : plan.collections)
+        uids.push_back(planned.uid);
+    return varnelCardEdits(plan, *setup, varnelPresetsOf(design, uids, {}));
+}
+
 Future<VarnelAfterWords> VarnelDesigner::planReply(VarnelDesignPtr design, CollectionPlanPtr plan, VarnelReply reply)
 {
     if (!std::holds_alternative<VarnelPicked>(reply)) {
@@ -413,10 +429,14 @@ Future<VarnelAfterWords> VarnelDesigner::planReply(VarnelDesignPtr design, Colle
         co_return VarnelDone{"The user discarded the plan. " + dstd(designLeft(design)), {}};
     }
     trackPlanAnswer(*plan, "accepted");
-    const QString edits = m_ports.cardEdits ? m_ports.cardEdits(*plan) : QString();
+    const QString edits = cardEditsOf(*design, *plan);
     // A plan already created (a second tap, or "continue" after a creation) is never made again.
     if (plan->status != CollectionPlanStatus::created) {
-        Future<std::optional<std::vector<collection::Collection>>> creating = createPlan(plan);
+        // The collections read inside the files their cards say.
+        std::map<QString, collection::MediaPolicy> media;
+        if (const VarnelSetupPtr setup = m_controller.planSetup(plan->id))
+            media = setup->media;
+        Future<std::optional<std::vector<collection::Collection>>> creating = createPlan(plan, std::move(media));
         const std::optional<std::vector<collection::Collection>> created = co_await async::guarded(this, creating);
         if (!created)
             co_return VarnelDone{"Creating the collections failed: " + dstd(plan->error.value_or(QString()))
@@ -460,7 +480,7 @@ Future<VarnelAfterWords> VarnelDesigner::planWords(VarnelDesignPtr design, Colle
                                                    VarnelQuestionPtr card, QString text)
 {
     design->userWords << text;
-    const QString edits = m_ports.cardEdits ? m_ports.cardEdits(*plan) : QString();
+    const QString edits = cardEditsOf(*design, *plan);
     QString prompt = QStringLiteral("The user replied to the plan: \"") + text + QLatin1Char('"');
     if (!edits.isEmpty())
         prompt += QLatin1Char('\n') + edits + QStringLiteral(" Keep these in the plan you show next.");

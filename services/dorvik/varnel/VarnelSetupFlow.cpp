@@ -236,11 +236,12 @@ Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design
     co_return setup;
 }
 
-Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetupDesignPtr design, QString lead)
+Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
+                                                                     VarnelSetupPtr planCard)
 {
     if (!m_ports.setup.saveAgent)
         co_return std::nullopt;
-    Future<VarnelSetupPtr> making = designSetup(design, nullptr);
+    Future<VarnelSetupPtr> making = designSetup(design, std::move(planCard));
     const VarnelSetupPtr setup = co_await guarded(this, making);
     const VarnelSetupStepPtr step = firstStep(setup);
     co_return VarnelNext(followUp(stepQuestion(step, design, std::move(lead)), step));

@@ -3,6 +3,7 @@
 
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 namespace pellum::dorvik::varnel {
@@ -132,6 +133,32 @@ QString varnelDescribeSetup(const VarnelSetup& setup, const std::vector<VarnelSe
         lines << QStringLiteral("New messages are checked ") + varnelEveryHours(setup.agent.cadence())
                 + QStringLiteral(" while the app is open.");
     return lines.join(QLatin1Char('\n'));
+}
+
+QString varnelCardEdits(const CollectionPlan& plan, const VarnelSetup& setup,
+                        const std::map<QString, VarnelSetupPreset>& presets)
+{
+    using extraction::ExtractionWatchRule;
+    QSet<QString> edited;
+    for (const PlannedCollection& planned : plan.collections) {
+        const auto preset = presets.find(planned.uid);
+        const extraction::ExtractionWatch* watch = setup.agent.watchFor(planned.uid);
+        if (preset == presets.end() || !watch)
+            continue;
+        const auto media = setup.media.find(planned.uid);
+        const bool filesChanged = media == setup.media.end() || !(media->second == preset->second.media);
+        const bool ruleChanged = watch->rule() != preset->second.rule;
+        const bool picks = watch->rule() == ExtractionWatchRule::selected || watch->rule() == ExtractionWatchRule::except;
+        const bool roomsChanged = picks
+            && QSet<QString>(watch->roomIds().begin(), watch->roomIds().end())
+                   != QSet<QString>(preset->second.roomIds.begin(), preset->second.roomIds.end());
+        if (filesChanged || ruleChanged || roomsChanged)
+            edited.insert(planned.uid);
+    }
+    if (edited.isEmpty())
+        return {};
+    return QStringLiteral("On the plan's cards the user changed what these read:\n")
+        + varnelDescribeSetup(*setup.only(edited), {VarnelSetupPart::reading, VarnelSetupPart::chats});
 }
 
 QString varnelEveryHours(extraction::ExtractionCadence cadence)

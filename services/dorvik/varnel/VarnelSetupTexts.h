@@ -4,12 +4,14 @@
 #include "services/chat/models/ChatBridge.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/MediaPolicy.h"
+#include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionAgent.h"
 
 #include <QtCore/QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,13 @@ QString varnelWatchChats(const extraction::ExtractionWatch& watch, const VarnelR
 //! then, with `keeping` and some collection kept updated, how often new messages are
 //! checked.
 QString varnelDescribeSetup(const VarnelSetup& setup, const std::vector<VarnelSetupPart>& parts);
+
+//! What the user changed on \a plan's cards of what its collections read, against the design's
+//! \a presets (by planned uid): "" when nothing, else a heading line and the reading and chats
+//! lines of the collections changed. Only the files read and the chats count: the first-read
+//! amount, keeping and how new records go in do not.
+QString varnelCardEdits(const CollectionPlan& plan, const VarnelSetup& setup,
+                        const std::map<QString, VarnelSetupPreset>& presets);
 
 //! The cadence in words: "every hour", "every 3 hours".
 QString varnelEveryHours(extraction::ExtractionCadence cadence);

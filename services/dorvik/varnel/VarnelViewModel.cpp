@@ -353,4 +353,24 @@ void VarnelController::togglePlanEntry(const QString& planId, const QString& ent
     notify();
 }
 
+VarnelSetupPtr VarnelController::planSetup(const QString& planId) const
+{
+    const auto found = m_conv.setups.find(planId);
+    return found == m_conv.setups.end() ? nullptr : found->second;
+}
+
+void VarnelController::setPlanSetup(const QString& planId, VarnelSetupPtr setup)
+{
+    if (setup)
+        m_conv.setups[planId] = std::move(setup);
+    else
+        m_conv.setups.erase(planId);
+    notify();
+}
+
+bool VarnelController::offersSetup() const
+{
+    return bool(m_ports.setup.saveAgent);
+}
+
 } // namespace pellum::dorvik::varnel

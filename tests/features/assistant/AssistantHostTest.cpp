@@ -6,6 +6,8 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
+#include "services/extraction/models/AutopilotEdits.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -57,6 +59,22 @@ protected:
         const ToolAnswer answer = await(tool.handler()("ask-1", arguments, {}, conversation));
         call->setSuccess({});
         conversation->addMessage(DorvikLlmMessage::tool("ask-1", answer.text, tool));
+    }
+
+    //! Puts an organise call into the conversation that showed \a plan with \a message.
+    void showPlan(const CollectionPlanPtr& plan, std::optional<QString> message)
+    {
+        const ConversationPtr conversation = controller->conversation();
+        conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
+        auto call = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
+        DorvikLlmMessage::AssistantParts parts;
+        parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+        call->status = DorvikLlmToolCallStatus::success;
+        call->result = std::any(VarnelPlanProposal{plan, std::move(message)});
+        conversation->addMessage(DorvikLlmMessage::tool("org-1", "Waiting for the user to answer.",
+                                                        DorvikLlmTool("organise", "d", {}, {})));
+        host->refresh();
     }
 
     VarnelHarness h;
@@ -260,17 +278,7 @@ TEST_F(AssistantHostTest, APlanShowsItsCollectionsWithTheirFieldsAndItsState)
     plan->collections.push_back(PlannedCollection(QStringLiteral("p2"), QStringLiteral("Payments"), QStringLiteral("A payment."),
                                                   std::nullopt));
 
-    const ConversationPtr conversation = controller->conversation();
-    conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
-    auto call = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
-    DorvikLlmMessage::AssistantParts parts;
-    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
-    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-    call->status = DorvikLlmToolCallStatus::success;
-    call->result = std::any(VarnelPlanProposal{plan, QStringLiteral("Two collections from your order chats.")});
-    conversation->addMessage(DorvikLlmMessage::tool("org-1", "Waiting for the user to answer.",
-                                                    DorvikLlmTool("organise", "d", {}, {})));
-    host->refresh();
+    showPlan(plan, QStringLiteral("Two collections from your order chats."));
 
     const AssistantRow* planRow = nullptr;
     bool messageShown = false;
@@ -302,6 +310,86 @@ TEST_F(AssistantHostTest, APlanShowsItsCollectionsWithTheirFieldsAndItsState)
             EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed: the backend refused"));
         }
     }
+}
+
+TEST_F(AssistantHostTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChangesUntilItIsDecided)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    plan->collections.push_back(PlannedCollection(QStringLiteral("p1"), QStringLiteral("Customer orders"),
+                                                  QStringLiteral("An order."), std::nullopt));
+    const extraction::WallClock now = extraction::systemWallClock();
+    extraction::ExtractionAgent agent(QStringLiteral("org"), QStringLiteral("user"), extraction::ExtractionAgent::Make{}, now);
+    agent = extraction::AutopilotEdits::turnOff(
+        extraction::AutopilotEdits::turnOn(agent, QStringLiteral("p1"), {}, {QStringLiteral("!g1")}, now), QStringLiteral("p1"), {});
+    agent = extraction::AutopilotEdits::withCatchUp(agent, QStringLiteral("p1"), {}, {QStringLiteral("!g1")}, 100, now);
+    VarnelSetup::Make make;
+    make.collections = {plan->collections.front().toCollection(std::nullopt, QStringLiteral("org"))};
+    make.groups = {QStringLiteral("!g1")};
+    make.media[QStringLiteral("p1")] = collection::MediaPolicy{}.copyWith(false, false, true);
+    make.fresh = {QStringLiteral("p1")};
+    make.keep = std::map<QString, bool>{{QStringLiteral("p1"), false}};
+    const VarnelSetupPtr setup = VarnelSetup::make(agent, std::move(make));
+    controller->setPlanSetup(plan->id, setup);
+
+    showPlan(plan, std::nullopt);
+
+    const auto shownSetup = [&]() -> QVariantMap {
+        for (const AssistantRow& row : host->transcript()->rows()) {
+            if (row.kind != QLatin1String("plan"))
+                continue;
+            for (const QVariant& entry : row.details)
+                if (entry.toMap().value(QStringLiteral("kind")) == QLatin1String("setup"))
+                    return entry.toMap();
+        }
+        return {};
+    };
+    const auto selected = [](const QVariantMap& entry, const char* part) {
+        QStringList out;
+        for (const QVariant& choice : entry.value(QString::fromLatin1(part)).toList())
+            if (choice.toMap().value(QStringLiteral("selected")).toBool())
+                out << choice.toMap().value(QStringLiteral("value")).toString();
+        return out;
+    };
+    QVariantMap entry = shownSetup();
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QStringLiteral("Customer orders"));
+    EXPECT_TRUE(entry.value(QStringLiteral("editable")).toBool());
+    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("all")});
+    EXPECT_EQ(selected(entry, "reads"), QStringList{QStringLiteral("100")});
+    EXPECT_EQ(selected(entry, "files"), QStringList{QStringLiteral("pdf")});
+    EXPECT_FALSE(entry.value(QStringLiteral("keep")).toBool());
+
+    host->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("groups"));
+    host->setPlanFirstRead(plan->id, QStringLiteral("p1"), 500);
+    host->setPlanFiles(plan->id, QStringLiteral("p1"), QStringLiteral("image"), true);
+    host->setPlanKeep(plan->id, QStringLiteral("p1"), true);
+    // What the card does not offer changes nothing.
+    host->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("selected"));
+    host->setPlanFirstRead(plan->id, QStringLiteral("p1"), 77);
+    host->setPlanFiles(plan->id, QStringLiteral("p1"), QStringLiteral("video"), true);
+    host->setPlanKeep(plan->id, QStringLiteral("elsewhere"), true);
+    EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).rule(), extraction::ExtractionWatchRule::groups);
+    EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).catchUp(), 500);
+    EXPECT_EQ(setup->media.at(QStringLiteral("p1")), (collection::MediaPolicy{}.copyWith(false, true, true)));
+    EXPECT_TRUE(setup->keeps(QStringLiteral("p1")));
+    entry = shownSetup();
+    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("groups")});
+    EXPECT_EQ(selected(entry, "reads"), QStringList{QStringLiteral("500")});
+    EXPECT_EQ(selected(entry, "files"), (QStringList{QStringLiteral("image"), QStringLiteral("pdf")}));
+
+    // Once decided, the card's choices stay as they were.
+    plan->status = CollectionPlanStatus::created;
+    host->refresh();
+    entry = shownSetup();
+    EXPECT_FALSE(entry.value(QStringLiteral("editable")).toBool());
+    // Only what was chosen shows on a decided plan.
+    EXPECT_EQ(entry.value(QStringLiteral("chats")).toList().size(), 1);
+    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("groups")});
+    EXPECT_EQ(entry.value(QStringLiteral("files")).toList().size(), 2);
+    host->setPlanKeep(plan->id, QStringLiteral("p1"), false);
+    host->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("all"));
+    EXPECT_TRUE(setup->keeps(QStringLiteral("p1")));
+    EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).rule(), extraction::ExtractionWatchRule::groups);
 }
 
 TEST_F(AssistantHostTest, AnOptionThatPicksChatsOpensThePickerAndItsChatsGoWithTheAnswer)

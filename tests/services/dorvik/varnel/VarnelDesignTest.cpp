@@ -389,6 +389,176 @@ TEST_F(DesignSetupTest, CreatingThePlanHandsOverToTheSetupStepWhoseStartReadsThe
     EXPECT_EQ(pending(), nullptr);
 }
 
+//! The set-up choices on a plan's card: what the design proposed, what the user changed
+//! there before Create, and how those changes reach the set-up and the model.
+class PlanCardSetupTest : public DesignSetupTest
+{
+protected:
+    //! Shows the two-collection plan (Payments reads group chats and looks inside documents)
+    //! and answers its card's set-up.
+    VarnelSetupPtr showPlan()
+    {
+        helper.push_back([](const ConversationPtr& c) {
+            useTool(c, "read_chat", Json{{"chat", "c1"}});
+            Json plan = twoCollectionPlan();
+            plan["collections"][1]["setup"] =
+                Json{{"chats", "groups"}, {"look_inside", Json::array({"documents"})}, {"read_for", Json::array({"Amount"})}};
+            useTool(c, "propose_plan", plan);
+        });
+        pellum::test::await(controller->sendMessage(QStringLiteral("organise my chats")));
+        plan = designer->latestPlan();
+        return plan ? controller->planSetup(plan->id) : nullptr;
+    }
+
+    QString uidOf(const char* name) const
+    {
+        for (const PlannedCollection& planned : plan->collections)
+            if (planned.name == QLatin1String(name))
+                return planned.uid;
+        return {};
+    }
+
+    //! Creates the plan, then starts organising; answers what the model is told then.
+    std::string createAndStart()
+    {
+        pellum::test::await(controller->answer(VarnelPicked{0}));
+        EXPECT_TRUE(pending() && pending()->title == tableText("varnel.setup.start_question"));
+        pellum::test::await(controller->answer(VarnelPicked{0}));
+        return lastToolResult();
+    }
+
+    CollectionPlanPtr plan;
+};
+
+TEST_F(PlanCardSetupTest, ThePlanCardShowsTheProposedSetupOfEachPlannedCollection)
+{
+    const VarnelSetupPtr setup = showPlan();
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->collections.size(), 2u);
+    EXPECT_EQ(setup->fresh, (QSet<QString>{uidOf("Customer orders"), uidOf("Payments")}));
+    EXPECT_EQ(setup->watchOf(uidOf("Customer orders")).rule(), extraction::ExtractionWatchRule::all);
+    EXPECT_EQ(setup->watchOf(uidOf("Payments")).rule(), extraction::ExtractionWatchRule::groups);
+    EXPECT_EQ(setup->watchOf(uidOf("Payments")).catchUp(), 100);
+    EXPECT_TRUE(setup->media.at(uidOf("Payments")).pdf);
+    EXPECT_FALSE(setup->media.at(uidOf("Payments")).image);
+    EXPECT_TRUE(created.empty()) << "nothing is created before Create";
+}
+
+struct CardEditCase
+{
+    const char* name;
+    std::function<void(VarnelSetup&, const QString& orders, const QString& payments)> change;
+    //! The line reported under the heading; "" when the cards count as untouched.
+    const char* reported;
+    //! The collection whose line must not be reported.
+    const char* untouched;
+};
+
+const std::vector<CardEditCase>& cardEditCases()
+{
+    static const std::vector<CardEditCase> cases{
+        {"untouched", [](VarnelSetup&, const QString&, const QString&) {}, "", ""},
+        {"first read and keeping only",
+         [](VarnelSetup& s, const QString& orders, const QString&) {
+             s.setCatchUp(orders, 500);
+             s.setKeep(orders, true);
+             s.setAutoAccept(orders, true);
+         },
+         "", ""},
+        {"picked chats",
+         [](VarnelSetup& s, const QString& orders, const QString&) {
+             s.setPicks(orders, {{QStringLiteral("!room1"), QStringLiteral("Chat 1")}, {QStringLiteral("!room2"), QStringLiteral("Chat 2")}});
+         },
+         "- Customer orders: reads only Chat 1, Chat 2, the last 100 messages of each the first time;", "- Payments:"},
+        {"files",
+         [](VarnelSetup& s, const QString&, const QString& payments) {
+             s.setMedia(payments, collection::MediaPolicy{}.copyWith(false, true, true));
+         },
+         "- Payments: reads group chats, the last 100 messages of each the first time;", "- Customer orders:"},
+    };
+    return cases;
+}
+
+class PlanCardEditsTest : public PlanCardSetupTest, public ::testing::WithParamInterface<std::size_t>
+{
+};
+
+TEST_P(PlanCardEditsTest, OnlyChangesOfTheChatsOrFilesReadOnACardAreReportedAfterTheSummary)
+{
+    const CardEditCase& c = cardEditCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    const VarnelSetupPtr setup = showPlan();
+    ASSERT_TRUE(setup);
+    c.change(*setup, uidOf("Customer orders"), uidOf("Payments"));
+    const std::string told = createAndStart();
+    const std::string heading = "On the plan's cards the user changed what these read:\n";
+    const std::size_t at = told.find(heading);
+    if (std::string(c.reported).empty()) {
+        EXPECT_EQ(at, std::string::npos) << told;
+        EXPECT_NE(told.find("The user created these collections, which now exist:"), std::string::npos) << told;
+        return;
+    }
+    ASSERT_NE(at, std::string::npos) << told;
+    EXPECT_LT(told.find("The user created these collections, which now exist:"), at) << "after the design summary";
+    const std::string block = told.substr(at, told.find("\n\n", at) - at);
+    EXPECT_EQ(block.compare(heading.size(), std::string(c.reported).size(), c.reported), 0) << block;
+    EXPECT_EQ(block.find(c.untouched), std::string::npos) << block;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, PlanCardEditsTest, ::testing::Range<std::size_t>(0, 4));
+
+TEST_F(PlanCardSetupTest, CreatedCollectionsTakeTheFilesAndChatsChosenOnTheirCards)
+{
+    const VarnelSetupPtr setup = showPlan();
+    ASSERT_TRUE(setup);
+    setup->setMedia(uidOf("Customer orders"), collection::MediaPolicy{}.copyWith(false, false, true));
+    setup->setRule(uidOf("Customer orders"), extraction::ExtractionWatchRule::individuals);
+    setup->setCatchUp(uidOf("Payments"), 500);
+    pellum::test::await(controller->answer(VarnelPicked{0}));
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].media(), (collection::MediaPolicy{}.copyWith(false, false, true)));
+    ASSERT_TRUE(pending());
+    const VarnelSetupPtr after = std::any_cast<VarnelSetupStepPtr>(pending()->step)->setup;
+    EXPECT_EQ(after->watchOf(created[0].uid()).rule(), extraction::ExtractionWatchRule::individuals);
+    EXPECT_EQ(after->watchOf(created[1].uid()).catchUp(), 500) << "the first-read amount chosen on the card is kept";
+    EXPECT_EQ(after->media.at(created[0].uid()), (collection::MediaPolicy{}.copyWith(false, false, true)));
+}
+
+TEST_F(PlanCardSetupTest, WritingToThePlanCardHandsTheCardEditsToTheDesign)
+{
+    const VarnelSetupPtr setup = showPlan();
+    ASSERT_TRUE(setup);
+    setup->setRule(uidOf("Customer orders"), extraction::ExtractionWatchRule::groups);
+    std::string heard;
+    helper.push_back([&heard](const ConversationPtr& c) {
+        for (auto it = c->messages.rbegin(); it != c->messages.rend(); ++it) {
+            if ((*it)->role() == DorvikLlmMessageRole::user) {
+                heard = textOf(*it);
+                break;
+            }
+        }
+    });
+    ASSERT_TRUE(pending());
+    pellum::test::await(controller->sendMessage(QStringLiteral("also track refunds")));
+    EXPECT_NE(heard.find("The user replied to the plan: \"also track refunds\"\nOn the plan's cards the user changed what "
+                         "these read:\n- Customer orders: reads group chats, the last 100 messages of each the first time;"),
+              std::string::npos)
+        << heard;
+    EXPECT_NE(heard.find(". Keep these in the plan you show next."), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("- Payments:"), std::string::npos) << heard;
+}
+
+TEST_F(DesignTest, WithoutTheSetUpFlowAPlanCardHasNoSetUpChoices)
+{
+    helper.push_back([](const ConversationPtr& c) {
+        useTool(c, "read_chat", Json{{"chat", "c1"}});
+        useTool(c, "propose_plan", twoCollectionPlan());
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    ASSERT_TRUE(designer->latestPlan());
+    EXPECT_EQ(controller->planSetup(designer->latestPlan()->id), nullptr);
+}
+
 TEST_F(DesignTest, WithoutLinkedChatsOrganiseDoesNotStart)
 {
     linked.clear();
