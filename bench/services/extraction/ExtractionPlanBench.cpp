@@ -1,30 +1,37 @@
 // Planning one background cycle at scale: 1,000 visible rooms (600 groups, 400 direct
 // chats) of 40 messages each, 3 watches (all chats with a catch-up of 20 messages for each
-// room, the groups from recorded starts, 150 picked chats without starts), and done
-// coverage over half the rooms for the first collection. One plan is the planner's
-// targets, the catch-up starts (kept nowhere, so every run computes them again) and the
-// launch resolution of every room in plan-only form.
+// room, the groups from recorded starts, 150 picked chats without starts), done coverage
+// over half the rooms for the first collection, and 50 rooms leased by another run on the
+// backend stand-in. One plan is the planner's targets, the catch-up starts (kept nowhere,
+// so every run computes them again), the rooms other runs lease, and the launch
+// resolution of every room in plan-only form.
 //
-// The baseline runs the bare chat-store and coverage queries that plan issues, through
-// the same data access: the room spans, the earliest coverage per collection, the N-th
-// newest message times, and each room's done segments and range size. The backend's lease
-// query is left out of both (it goes to the backend, not the local store).
+// The baseline runs the very chat-store and coverage statements one plan sent, replayed
+// on a bare SQLite handle, and the one lease query as a bare select through the backend
+// client.
+#include "bench/services/chat/RawReplay.h"
+#include "bench/services/extraction/BenchBackend.h"
 #include "bench/support/BenchSupport.h"
+#include "core/utils/IsoTime.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/database/Statement.h"
-#include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 #include "services/extraction/scheduler/ExtractionAgentPlanner.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace plan_bench {
@@ -37,6 +44,7 @@ constexpr int kGroups = 600;
 constexpr int kPerRoom = 40;
 constexpr int kPicked = 150;
 constexpr int kCatchUp = 20;
+constexpr int kLeasedEvery = 20;
 constexpr std::int64_t kStartMs = 1714550400000;
 constexpr std::int64_t kStepMs = 60000;
 
@@ -50,11 +58,29 @@ utils::Instant at(std::int64_t ms)
     return utils::Instant(std::chrono::milliseconds(ms));
 }
 
+//! The backend stand-in, once for the process, with rooms another run (of another
+//! device) leases until far ahead.
+bench::BenchBackend& backendOnce()
+{
+    static bench::BenchBackend made;
+    static const bool seeded = [] {
+        std::string leases = "INSERT INTO extraction_room_leases (room_id, organisation, run, device, lease_until) VALUES ";
+        for (int r = 0; r < kRooms; r += kLeasedEvery)
+            leases += std::string(r ? ", " : "") + "('" + roomId(r).toStdString() + "', '"
+                      + made.organisation.toStdString() + "', 'run-elsewhere', 'OTHER', '2099-01-01T00:00:00.000000+00:00')";
+        made.server->seed(leases);
+        return true;
+    }();
+    (void)seeded;
+    return made;
+}
+
+//! The local stores of one benchmark, gone with it (while the application still runs).
 struct Store
 {
-    QTemporaryDir dir;
-    bench::ImmediateCore core;
-    std::unique_ptr<database::DatabaseService> service;
+    bench::BenchBackend& backend = backendOnce();
+    bench::BenchExtractionStore local{backend};
+    QString org;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> members;
     std::unique_ptr<chat::ChatEventDataAccess> events;
     std::unique_ptr<ExtractionCoverageDataAccess> coverage;
@@ -63,26 +89,22 @@ struct Store
     std::vector<QString> group;
     std::vector<QString> direct;
     std::unique_ptr<ExtractionAgent> agent;
-    int statements = 0;
+    std::mutex seenLock;
+    std::vector<database::Statement> seen;
 
-    Store()
+    Store() : org(backend.organisation)
     {
-        database::WriteQueue::setCore(&core);
-        const QString path = dir.path();
-        service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-        bench::waitOnLoop(service->initialize());
-        auto& c = service->database().connection();
-        bench::waitOnLoop(c.execute(
-            "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
+        auto& c = local.service->database().connection();
         for (int k = 0; k < 3; ++k) {
             const QString uid = QStringLiteral("c%1").arg(k);
-            bench::waitOnLoop(c.execute("INSERT INTO collections (uid, organisation, prefix, name, description) "
-                                        "VALUES (?, 'org-1', 'B', ?, '')",
-                                        {database::Value(uid), database::Value(uid)}));
+            if (uid != QStringLiteral("c1"))
+                bench::waitOnLoop(c.execute("INSERT INTO collections (uid, organisation, prefix, name, description) "
+                                            "VALUES (?, ?, 'B', ?, '')",
+                                            {database::Value(uid), database::Value(org), database::Value(uid)}));
             collection::Collection::Make make;
             make.name = uid;
             make.uid = uid;
-            make.organisation = QStringLiteral("org-1");
+            make.organisation = org;
             collections.push_back(collection::Collection::make(std::move(make)));
         }
         std::vector<std::vector<database::Value>> rows;
@@ -95,11 +117,11 @@ struct Store
                                         "server_ts, send_status, received_ts) VALUES (?, ?, '@ann:x.org', "
                                         "'an order of ten crates', 'text', ?, 'sent', 1714550400)",
                                         std::move(rows)));
-        coverage = std::make_unique<ExtractionCoverageDataAccess>(service->appConnection());
+        coverage = std::make_unique<ExtractionCoverageDataAccess>(local.service->appConnection());
         std::vector<ExtractionCoverage> segments;
         for (int r = 0; r < kRooms; r += 2) {
             ExtractionCoverage::Make make;
-            make.organisation = QStringLiteral("org-1");
+            make.organisation = org;
             make.roomId = roomId(r);
             make.collection = QStringLiteral("c0");
             make.fromTs = at(kStartMs + r * kStepMs);
@@ -110,12 +132,11 @@ struct Store
             segments.emplace_back(std::move(make));
         }
         bench::waitOnLoop(coverage->insertMultiple(std::move(segments)));
-        members = std::make_unique<chat::ChatRoomMemberDataAccess>(c, [] { return QStringLiteral("org-1"); });
+        members = std::make_unique<chat::ChatRoomMemberDataAccess>(c, [this] { return org; });
         events = std::make_unique<chat::ChatEventDataAccess>(c, [this]() -> chat::ChatRoomMemberDataAccess& {
             return *members;
         });
         bench::waitOnLoop(c.execute("ANALYZE"));
-        c.setStatementObserver([this](const database::Statement&) { ++statements; });
 
         for (int r = 0; r < kRooms; ++r) {
             ordered.push_back(roomId((r * 7) % kRooms));
@@ -146,73 +167,106 @@ struct Store
         make.enabled = true;
         make.collections = {ExtractionWatch(std::move(all)), ExtractionWatch(std::move(groups)),
                             ExtractionWatch(std::move(picked))};
-        agent = std::make_unique<ExtractionAgent>(QStringLiteral("org-1"), QStringLiteral("me"), std::move(make),
+        agent = std::make_unique<ExtractionAgent>(org, QStringLiteral("me"), std::move(make),
                                                   [] { return at(kStartMs); });
+        c.setStatementObserver([this](const database::Statement& statement) {
+            std::lock_guard lock(seenLock);
+            seen.push_back(statement);
+        });
     }
+
+    ~Store() { local.service->database().connection().setStatementObserver(nullptr); }
 
     ExtractionScopeStores stores()
     {
         return {[this] { return Future<ExtractionCoverageDataAccess*>::ready(coverage.get()); },
                 [this] { return Future<chat::ChatEventDataAccess*>::ready(events.get()); }};
     }
-};
 
-Store& store()
-{
-    static Store s;
-    return s;
-}
+    std::vector<database::Statement> take()
+    {
+        std::lock_guard lock(seenLock);
+        std::vector<database::Statement> out = std::move(seen);
+        seen.clear();
+        return out;
+    }
 
-void BM_PlanCycle1000Rooms(benchmark::State& state)
-{
-    Store& s = store();
-    std::size_t windows = 0;
-    s.statements = 0;
-    for (auto _ : state) {
-        const ExtractionAgentTargets targets =
-            ExtractionAgentPlanner::targets(s.ordered, *s.agent, s.collections, s.direct, s.group);
+    //! One cycle's plan, as the cycle and its launch make it.
+    ExtractionPlan plan()
+    {
+        const ExtractionAgentTargets targets = ExtractionAgentPlanner::targets(ordered, *agent, collections, direct, group);
         const StartsByRoom caughtUp = bench::waitOnLoop(ExtractionScopeResolver::catchUpStarts(
-            s.stores(), targets.catchUp, QStringLiteral("org-1"),
-            ExtractionStartStore::notKept([&s] { return std::optional<ExtractionAgent>(*s.agent); })));
+            stores(), targets.catchUp, org,
+            ExtractionStartStore::notKept([this] { return std::optional<ExtractionAgent>(*agent); })));
         StartsByRoom starts = targets.startsByRoom;
         for (const auto& [room, byCollection] : caughtUp) {
             for (const auto& [collection, time] : byCollection)
                 starts[room][collection] = time;
         }
         ExtractionScopeResolver::Request request;
+        request.leasedByOthers = bench::waitOnLoop(ExtractionRepository::instance().leasedRooms(
+            QSet<QString>(targets.rooms.begin(), targets.rooms.end()), std::nullopt, org));
         request.collections = targets.collections;
         request.collectionsByRoom = targets.collectionsByRoom;
-        request.organisation = QStringLiteral("org-1");
+        request.organisation = org;
         request.roomIds = targets.rooms;
         request.scope.boundary = at(kStartMs + 100LL * kRooms * kPerRoom * kStepMs);
         request.starts = std::move(starts);
-        request.directRooms = QSet<QString>(s.direct.begin(), s.direct.end());
-        const ExtractionPlan plan = bench::waitOnLoop(ExtractionScopeResolver::resolve(s.stores(), std::move(request)));
+        request.directRooms = QSet<QString>(direct.begin(), direct.end());
+        return bench::waitOnLoop(ExtractionScopeResolver::resolve(stores(), std::move(request)));
+    }
+
+    //! The lease query alone, as one bare select through the backend client.
+    nlohmann::json leaseRows()
+    {
+        return bench::waitOnLoop(backend.client->publicSchema()
+                                     .from("extraction_room_leases")
+                                     .select("room_id")
+                                     .eq("organisation", org.toStdString())
+                                     .gt("lease_until", utils::isoTimeText(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now())))
+                                     .execute());
+    }
+};
+
+void BM_PlanCycle1000Rooms(benchmark::State& state)
+{
+    Store s;
+    s.take();
+    std::size_t windows = 0;
+    std::size_t leased = 0;
+    for (auto _ : state) {
+        const ExtractionPlan plan = s.plan();
         windows = plan.windows.size();
+        leased = static_cast<std::size_t>(std::count_if(plan.skips.begin(), plan.skips.end(), [](const ExtractionSkip& skip) {
+            return skip.reason == ExtractionSkipReason::leased;
+        }));
         benchmark::DoNotOptimize(plan);
     }
-    state.counters["statements"] = double(s.statements) / double(state.iterations());
+    state.counters["statements"] = double(s.take().size()) / double(state.iterations());
     state.counters["windows"] = double(windows);
+    state.counters["leased"] = double(leased);
 }
 
 void BM_PlanCycle1000Rooms_RawSqlite(benchmark::State& state)
 {
-    Store& s = store();
-    const QSet<QString> all(s.ordered.begin(), s.ordered.end());
-    std::vector<QString> rooms(s.ordered.begin(), s.ordered.end());
-    s.statements = 0;
-    for (auto _ : state) {
-        auto spans = bench::waitOnLoop(s.events->getRoomSpans(all, std::nullopt, std::nullopt));
-        for (const auto& c : s.collections)
-            benchmark::DoNotOptimize(bench::waitOnLoop(s.coverage->earliestFromByRoom(c.uid(), QStringLiteral("org-1"), rooms)));
-        benchmark::DoNotOptimize(bench::waitOnLoop(s.events->getNthNewestTimestamps(all, kCatchUp)));
-        for (const auto& room : rooms) {
-            const auto& span = spans[room];
-            benchmark::DoNotOptimize(bench::waitOnLoop(s.coverage->doneSegments(QStringLiteral("c0"), QStringLiteral("org-1"), room)));
-            benchmark::DoNotOptimize(bench::waitOnLoop(s.events->getRangeSize(room, span.first, span.last)));
+    Store s;
+    s.take();
+    s.plan();
+    std::vector<database::Statement> sent = s.take();
+    state.counters["statements"] = double(sent.size());
+    std::fprintf(stderr, "one plan: %zu store statements and 1 lease query\n", sent.size());
+    sqlite3* db = nullptr;
+    const QString file = s.local.service->database().connection().filePath();
+    bench::check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    {
+        bench::RawReplay replay(db, std::move(sent));
+        for (auto _ : state) {
+            auto rows = replay.run();
+            benchmark::DoNotOptimize(rows);
+            benchmark::DoNotOptimize(s.leaseRows());
         }
     }
-    state.counters["statements"] = double(s.statements) / double(state.iterations());
+    sqlite3_close(db);
 }
 
 BENCHMARK(BM_PlanCycle1000Rooms)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -166,7 +166,12 @@ public:
         std::function<bool(const QString&)> isLive;
         //! Starts for catch-up requests (saved into the agent's watches).
         std::function<Future<StartsByRoom>(CatchUpRequests, QString organisation)> catchUpStarts;
-        //! Assistant-started extraction steps running now.
+        //! Assistant-started extraction steps running now. Assistant steps are counted:
+        //! the program counts an unfinished assistant fill as one running step, so a
+        //! background check defers by kDeferral while it runs, and a cycle that a fill
+        //! began beside waits kInteractivePoll at a time before each of its chunks until
+        //! the fill is done (or the cycle is wiped, stopped or loses its lease). One model
+        //! conversation at a time keeps the assistant's answers quick.
         std::function<int()> interactiveSteps;
         //! An assistant-started fill is current and not finished.
         std::function<bool()> fillRunning;

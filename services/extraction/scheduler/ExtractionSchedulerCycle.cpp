@@ -136,6 +136,7 @@ Future<void> ExtractionScheduler::runCycle(std::shared_ptr<Cycle> cycle)
     m_cycle = cycle;
     set({ExtractionSchedulerState::running, cycle->carryOn});
     cycle->startedAt = async::Clock::now();
+    cycle->startedWall = m_ports.now();
     startRenewals(cycle);
 
     try {
@@ -240,7 +241,8 @@ Future<void> ExtractionScheduler::cycleBody(std::shared_ptr<Cycle> cycle)
         co_return;
     }
 
-    const utils::Instant boundary = cycle->resumed ? boundaryOf(*cycle->resumed) : m_ports.now();
+    // A new run reads up to the moment its cycle started, however long the planning took.
+    const utils::Instant boundary = cycle->resumed ? boundaryOf(*cycle->resumed) : cycle->startedWall;
     const std::vector<QString> autoAccept = ExtractionAgentPlanner::autoAcceptCollections(agent, targets.collections);
     cycle->autoCollectionCount = static_cast<int>(autoAccept.size());
 

@@ -22,6 +22,8 @@ struct ExtractionScheduler::Cycle
     std::optional<WakeReason> wakeReason;
 
     async::Clock::Duration startedAt{0};
+    //! The wall time the cycle started at: a new run's boundary.
+    utils::Instant startedWall{};
     std::optional<QString> outcome;
     bool completed = false;
     int chats = 0;

@@ -109,6 +109,19 @@ TEST(ExtractionAgentPlannerTest, ARoomNewToAWatchArrivesFromTheLaterOfLastRunAdd
     EXPECT_EQ(ExtractionAgentPlanner::withArrivals(recorded, {}), recorded);
 }
 
+TEST(ExtractionAgentPlannerTest, AnArrivalNeverStartsBeforeTheWatchReadsFrom)
+{
+    const utils::Instant lastRun = iso("2024-04-01T00:00:00Z");
+    const utils::Instant later = iso("2024-04-20T00:00:00Z");
+    const ExtractionWatch reading = watch("c1", Rule::individuals).copyWith({.startFrom = later});
+    for (const auto& ran : {std::optional<utils::Instant>{}, std::optional<utils::Instant>{lastRun}}) {
+        const auto t =
+            ExtractionAgentPlanner::targets(kOrdered, agentOf({reading}, ran), {collectionOf("c1")}, kDirect, kGroup);
+        EXPECT_EQ(t.arrivals.at(QStringLiteral("c1")), (ExtractionWatch::Starts{{QStringLiteral("!d1"), later}}));
+        EXPECT_TRUE(t.catchUp.empty());
+    }
+}
+
 TEST(ExtractionAgentPlannerTest, OneRoomOfTwoWatchesIsListedOnceWithAStartForOneAndACatchUpForTheOther)
 {
     const utils::Instant start = iso("2024-04-10T00:00:00Z");

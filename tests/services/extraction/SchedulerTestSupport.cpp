@@ -10,6 +10,29 @@ namespace pellum::test {
 
 using namespace extraction;
 
+namespace scheduler_support_local {
+
+template<typename T>
+Future<T> answerOnceOpen(std::shared_ptr<Completer<void>> gate, T answer)
+{
+    Future<void> waited = gate->future();
+    co_await waited;
+    co_return answer;
+}
+
+//! \a answer once \a gate completes, when a gate is set; the gate serves one call.
+template<typename T>
+Future<T> afterGate(std::shared_ptr<Completer<void>>& gate, T answer)
+{
+    if (!gate)
+        return Future<T>::ready(std::move(answer));
+    std::shared_ptr<Completer<void>> taken = std::move(gate);
+    gate.reset();
+    return answerOnceOpen(std::move(taken), std::move(answer));
+}
+
+} // namespace scheduler_support_local
+
 Future<void> FakeCycleSession::runToEnd(ExtractionCycleCallbacks callbacks)
 {
     for (int i = 0; i < m_chunks; ++i) {
@@ -136,6 +159,7 @@ ExtractionScheduler& SchedulerHarness::scheduler()
 
 ExtractionScheduler::Ports SchedulerHarness::ports()
 {
+    using scheduler_support_local::afterGate;
     ExtractionScheduler::Ports p;
     p.organisation = [this] { return organisation; };
     p.me = [this] { return me; };
@@ -151,7 +175,7 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
         log.push_back("initializeServices");
         return Future<void>::ready();
     };
-    p.initializeForCycle = [] { return Future<void>::ready(); };
+    p.initializeForCycle = [this] { return prepareTime.count() > 0 ? async::delay(prepareTime) : Future<void>::ready(); };
     p.initializeExtraction = [] { return Future<void>::ready(); };
     p.syncExtraction = [this] {
         log.push_back("sync");
@@ -193,7 +217,7 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
         return Future<void>::ready();
     };
     p.claimAgent = [this](std::optional<QString> dev, bool manual, QString org, QString platform, int seconds,
-                          QString token) -> Future<ExtractionAgentClaim> {
+                          QString token) {
         log.push_back("claim " + org.toStdString() + " " + platform.toStdString() + " " + std::to_string(seconds) + " "
                       + token.toStdString() + (manual ? " manual" : "") + (dev ? " " + dev->toStdString() : ""));
         ExtractionAgentClaim answer{ExtractionAgentClaimReason::claimed, device, std::nullopt};
@@ -201,22 +225,21 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
             answer = claims.front();
             claims.pop_front();
         }
-        if (claimGate) {
-            auto gate = claimGate;
-            claimGate.reset();
-            Future<void> waited = gate->future();
-            co_await waited;
-        }
-        co_return answer;
+        return afterGate(claimGate, answer);
     };
     p.renewAgent = [this](QString org, int seconds, QString token) {
         log.push_back("renew " + org.toStdString() + " " + std::to_string(seconds) + " " + token.toStdString());
+        if (renewFailures > 0) {
+            --renewFailures;
+            return Future<ExtractionAgentRenewal>::failed(
+                std::make_exception_ptr(BackendError("the backend could not be reached")));
+        }
         ExtractionAgentRenewal answer{true, false};
         if (!renewals.empty()) {
             answer = renewals.front();
             renewals.pop_front();
         }
-        return Future<ExtractionAgentRenewal>::ready(answer);
+        return afterGate(renewGate, answer);
     };
     p.releaseAgent = [this](bool completed, QString org, QString token) {
         log.push_back("release " + std::string(completed ? "completed" : "unfinished") + " " + org.toStdString() + " "

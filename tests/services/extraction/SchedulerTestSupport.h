@@ -108,11 +108,17 @@ public:
 
     std::deque<extraction::ExtractionAgentClaim> claims;
     std::deque<extraction::ExtractionAgentRenewal> renewals;
+    //! How many of the next renewals fail by transport.
+    int renewFailures = 0;
+    //! When set, the next renewal waits for this before it answers.
+    std::shared_ptr<Completer<void>> renewGate;
     //! When set, the next claim waits for this before it answers.
     std::shared_ptr<Completer<void>> claimGate;
     //! Chunks of the launched session; 0 launches no session.
     int chunks = 2;
     std::chrono::milliseconds stepTime{1000};
+    //! How long the cycle's start-up of the AI layer and the chats takes.
+    std::chrono::milliseconds prepareTime{0};
     extraction::ExtractionRunStatus finalStatus = extraction::ExtractionRunStatus::done;
     std::vector<extraction::ExtractionSkip> skips;
     std::function<void(extraction::ExtractionRun&)> onLaunched;

@@ -5,9 +5,11 @@
 #include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ExtractionScopeResolver.h"
+#include "services/extraction/scheduler/ExtractionAgentPlanner.h"
 #include "tests/services/extraction/CoverageStoreFixture.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,28 @@ TEST_F(ScopeCatchUpTest, TheAgentStoreSavesOnlyWhatChangesTheAgentAndTheNotKeptS
     Future<void> again = store.save({{QStringLiteral("c1"), {{kA, atMillis(10 * kDay)}}}});
     await(again);
     EXPECT_EQ(saves, 1);
+
+    // The next cycle plans the room from the start it kept, with no catch-up.
+    const auto next = ExtractionAgentPlanner::targets({kA}, *agent, {collectionOf(QStringLiteral("c1"))}, {kA}, {});
+    EXPECT_TRUE(next.catchUp.empty());
+    EXPECT_EQ(next.startsByRoom.at(kA).at(QStringLiteral("c1")), atMillis(10 * kDay));
+}
+
+TEST_F(ScopeCatchUpTest, PriorStartsThatCannotBeReadCountAsNone)
+{
+    LogCapture log;
+    messages(kA, 100);
+    ExtractionStartStore failing = recording({});
+    failing.priorStarts = [] {
+        return Future<StartsByCollection>::failed(std::make_exception_ptr(BackendError("the settings are locked")));
+    };
+    ExtractionScopeResolver::CatchUpRequests requests;
+    requests[kA][QStringLiteral("c1")] = ExtractionCatchUpRequest{50, atMillis(0)};
+    const StartsByRoom starts =
+        await(ExtractionScopeResolver::catchUpStarts(stores(), requests, QStringLiteral("org-1"), failing));
+    EXPECT_EQ(starts.at(kA).at(QStringLiteral("c1")), atMillis(51 * kDay));
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("EXTRACTION: reading the starts a raised catch-up keeps failed")));
+    ASSERT_EQ(saved.size(), 1u);
 }
 
 TEST_F(ScopeCatchUpTest, ResolveSkipsLeasedAndEmptyRoomsAndPlansTheRest)
@@ -193,6 +217,27 @@ TEST_F(ScopeCatchUpTest, ResolveSkipsLeasedAndEmptyRoomsAndPlansTheRest)
     const ExtractionPlan clipped = await(ExtractionScopeResolver::resolve(stores(), request));
     ASSERT_EQ(clipped.windows.size(), 1u);
     EXPECT_EQ(clipped.windows[0].messageCount(), 5);
+}
+
+TEST_F(ScopeCatchUpTest, ARoomListedWithoutCollectionsIsReadForAllOfTheLaunch)
+{
+    messages(kA, 4);
+    messages(kB, 4);
+    ExtractionScopeResolver::Request request;
+    request.collections = {collectionOf(QStringLiteral("c1")), collectionOf(QStringLiteral("c2"))};
+    request.collectionsByRoom = {{kA, {}}, {kB, {collectionOf(QStringLiteral("c2"))}}};
+    request.organisation = QStringLiteral("org-1");
+    request.roomIds = {kA, kB};
+    const ExtractionPlan plan = await(ExtractionScopeResolver::resolve(stores(), request));
+    ASSERT_EQ(plan.windows.size(), 2u);
+    std::vector<QString> first;
+    for (const auto& c : plan.windows[0].collections())
+        first.push_back(c.uid());
+    EXPECT_EQ(first, (std::vector<QString>{QStringLiteral("c1"), QStringLiteral("c2")}));
+    ASSERT_EQ(plan.windows[1].collections().size(), 1u);
+    EXPECT_EQ(plan.windows[1].collections()[0].uid(), QStringLiteral("c2"));
+    // Every room not named a direct chat counts as a group.
+    EXPECT_TRUE(plan.windows[0].isGroup());
 }
 
 } // namespace scope_catch_up_test
