@@ -677,8 +677,8 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
         return told("the model was not told the choice with its read_chats arguments");
     if (first.isEmpty())
         return told("read_chats did not start a fill");
-    if (!first.contains(QLatin1String("about 12 messages in 3 chats into Orders")))
-        std::printf("walkthrough: the first read's amount is not 12 messages in 3 chats: %s\n", qPrintable(first.right(600)));
+    const qsizetype reading = first.indexOf(QLatin1String("Reading started in the background"));
+    std::printf("walkthrough: read_chats answered \"%s\"\n", qPrintable(first.mid(reading, 110)));
     if (second.isEmpty() || second.contains(QLatin1String(" ahead)")))
         return told("the second read did not wait at position 1");
     idle(window);
@@ -703,7 +703,10 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
         return fail("the backend does not hold the runs of both reads");
     std::printf("walkthrough: read_chats started a fill, the second read waited at position 1 and ran after it; "
                 "the backend holds %d runs of reads\n", reads);
-    return true;
+    // The steps after this one read what the model is told from a conversation of their own.
+    return press(window, QStringLiteral("assistantNewChat"))
+           && (spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).isEmpty(); }, 15000)
+               || fail("a new chat still shows the reads' conversation"));
 }
 
 //! The first read of the plan's collections runs to its end: a value stated outside the
