@@ -46,17 +46,20 @@ protected:
     void TearDown() override { settle(); }
 
     //! Puts an ask_user call with \a arguments into the conversation as the model made it.
-    void modelAsks(const Json& arguments)
+    void modelAsks(const Json& arguments) { modelCalls("ask-1", controller->askUserTool(), arguments); }
+
+    //! Puts a call \a id of \a tool with \a arguments into the conversation as the model
+    //! made it, with the tool's answer.
+    void modelCalls(const std::string& id, const DorvikLlmTool& tool, const Json& arguments)
     {
         const ConversationPtr conversation = controller->conversation();
-        auto call = std::make_shared<DorvikLlmToolCall>("ask-1", "ask_user", arguments.dump());
+        auto call = std::make_shared<DorvikLlmToolCall>(id, tool.name(), arguments.dump());
         DorvikLlmMessage::AssistantParts parts;
         parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-        const DorvikLlmTool tool = controller->askUserTool();
-        const ToolAnswer answer = await(tool.handler()("ask-1", arguments, {}, conversation));
+        const ToolAnswer answer = await(tool.handler()(id, arguments, {}, conversation));
         call->setSuccess({});
-        conversation->addMessage(DorvikLlmMessage::tool("ask-1", answer.text, tool));
+        conversation->addMessage(DorvikLlmMessage::tool(id, answer.text, tool));
     }
 
     VarnelHarness h;
@@ -404,15 +407,7 @@ TEST_F(AssistantHostTest, TheScopeCardShowsItsSpansAndTheLiveEstimateAndConfirms
     h.autoAnswer = "Noted.";
     await(controller->sendMessage(QStringLiteral("read my chats into Orders")));
     const Json arguments{{"collections", Json::array({"Orders"})}, {"suggested_from", "only_new"}};
-    const ConversationPtr conversation = controller->conversation();
-    auto call = std::make_shared<DorvikLlmToolCall>("pick-1", "pick_chats", arguments.dump());
-    DorvikLlmMessage::AssistantParts parts;
-    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
-    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-    const DorvikLlmTool tool = controller->pickChatsTool();
-    const ToolAnswer asked = await(tool.handler()("pick-1", arguments, {}, conversation));
-    call->setSuccess({});
-    conversation->addMessage(DorvikLlmMessage::tool("pick-1", asked.text, tool));
+    modelCalls("pick-1", controller->pickChatsTool(), arguments);
     host->refresh();
 
     // The which-chats card: Groups, then Next.
