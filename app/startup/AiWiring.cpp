@@ -213,6 +213,18 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::
     ports.readChats = [](dorvik::Json arguments, QString conversationId) {
         return readChatsFor(std::move(arguments), std::move(conversationId));
     };
+    ports.scope = programScopeReads();
+    ports.visibleChats = [chats]() -> Future<std::vector<chat::ChatRoom>> {
+        Future<std::vector<QString>> listing = chats->service().fetchVisibleRoomIds(std::nullopt, true);
+        const std::vector<QString> ids = co_await listing;
+        Future<std::map<QString, chat::ChatRoom>> reading = chats->service().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        const std::map<QString, chat::ChatRoom> rooms = co_await reading;
+        std::vector<chat::ChatRoom> out;
+        for (const QString& id : ids)
+            if (const auto found = rooms.find(id); found != rooms.end())
+                out.push_back(found->second);
+        co_return out;
+    };
     ports.collections.refillPending = [](const extraction::ExtractionRefillTarget& target) { return refillPendingOf(target); };
     ports.collections.fillRecords = [](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
         return fillRecordsFor(target, conversationId);

@@ -351,6 +351,32 @@ extraction::ReadChatsRun::Ports programReadChatsPorts()
     return p;
 }
 
+dorvik::varnel::VarnelScopeReads programScopeReads()
+{
+    dorvik::varnel::VarnelScopeReads r;
+    r.visibleRooms = [](std::optional<bool> direct) { return fw::chats().fetchVisibleRoomIds(direct, false); };
+    r.lastRead = [](QStringList collections, QSet<QString> rooms) -> Future<std::map<QString, QDateTime>> {
+        const std::optional<QString> organisation = currentWorkspaceUid();
+        if (!organisation)
+            throw StateError("No organisation is currently selected");
+        Future<std::map<QString, utils::Instant>> reading =
+            fw::lastRead(std::vector<QString>(collections.begin(), collections.end()), *organisation,
+                         std::vector<QString>(rooms.begin(), rooms.end()));
+        const std::map<QString, utils::Instant> read = co_await reading;
+        std::map<QString, QDateTime> out;
+        for (const auto& [uid, at] : read)
+            out[uid] = QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+        co_return out;
+    };
+    r.messageCounts = [](QSet<QString> rooms, std::optional<QDateTime> from) {
+        return fw::chats().fetchMessageCounts(std::move(rooms), std::move(from));
+    };
+    r.nthNewest = [](QSet<QString> rooms, int n) { return fw::chats().fetchCatchUpStarts(std::move(rooms), n); };
+    r.now = [] { return QDateTime::currentDateTime(); };
+    return r;
+}
+
 Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId)
 {
     const extraction::ReadChatsRequest request = extraction::ReadChatsRun::requestOf(arguments, utils::nowInstant());

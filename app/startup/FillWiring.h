@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
+#include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/fill/ExtractionRefillPlan.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
@@ -73,6 +74,10 @@ extraction::ExtractionAgent programAgent();
 
 //! read_chats over the program's chats and fills.
 extraction::ReadChatsRun::Ports programReadChatsPorts();
+
+//! What the which-chats and from-when question counts over: the program's visible chats,
+//! their message counts and when collections last read them.
+dorvik::varnel::VarnelScopeReads programScopeReads();
 
 //! read_chats of the assistant conversation \a conversationId: the text for the model.
 Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId);

@@ -6,13 +6,16 @@
 #include "features/assistant/AssistantTranscriptModel.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelChatScopeCards.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionAgentEnums.h"
 
+#include <QtCore/QLocale>
 
 #include <algorithm>
+#include <array>
 
 namespace pellum::assistant {
 namespace assistant_host_local {
@@ -502,6 +505,107 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
     m_views.erase(found);
 }
 
+void AssistantHost::chooseSpan(int index)
+{
+    using namespace dorvik::varnel;
+    static constexpr std::array<VarnelSpan, 3> kRows{VarnelSpan::onlyNew, VarnelSpan::last7Days, VarnelSpan::last30Days};
+    const auto& pending = controller().conversationState().pendingQuestion;
+    if (!pending || !pending->question->scopeAsk || m_cardSending || index < 0 || index >= int(kRows.size()))
+        return;
+    VarnelScopeAsk& ask = *pending->question->scopeAsk;
+    ask.selection().replaceIfChanged(ask.current().copyWith(kRows[static_cast<std::size_t>(index)]));
+    rebuild();
+}
+
+void AssistantHost::chooseSince(const QDate& day)
+{
+    using namespace dorvik::varnel;
+    const auto& pending = controller().conversationState().pendingQuestion;
+    if (!pending || !pending->question->scopeAsk || m_cardSending || !day.isValid())
+        return;
+    VarnelScopeAsk& ask = *pending->question->scopeAsk;
+    ask.selection().replaceIfChanged(ask.current().copyWith(VarnelSpan::since, day));
+    rebuild();
+}
+
+void AssistantHost::scopeCard(QVariantMap& card, const std::shared_ptr<dorvik::varnel::VarnelScopeAsk>& ask)
+{
+    using namespace dorvik::varnel;
+    const auto text = [this](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        return m_ports.text ? m_ports.text(k) : k;
+    };
+    const auto plural = [this](const char* key, qint64 count) {
+        const QString k = QString::fromLatin1(key);
+        return m_ports.plural ? m_ports.plural(k, count) : k;
+    };
+    const VarnelChatScopeSelection& selection = ask->current();
+    const QLocale locale;
+    const QDate today = QDate::currentDate();
+
+    card[QStringLiteral("note")] = ask->note().value_or(QString());
+    QString sinceLabel = text("varnel.chat_scope.since");
+    if (selection.since)
+        sinceLabel = text("varnel.chat_scope.since_date").replace(QStringLiteral("{}"), locale.toString(*selection.since, QStringLiteral("MMM d")));
+    const std::array<std::pair<VarnelSpan, QString>, 4> rows{{
+        {VarnelSpan::onlyNew, text("varnel.chat_scope.only_new")},
+        {VarnelSpan::last7Days, text("varnel.chat_scope.last_7_days")},
+        {VarnelSpan::last30Days, text("varnel.chat_scope.last_30_days")},
+        {VarnelSpan::since, sinceLabel},
+    }};
+    QVariantList spans;
+    for (const auto& [span, label] : rows)
+        spans.append(QVariantMap{{QStringLiteral("label"), label},
+                                 {QStringLiteral("selected"), selection.span == span},
+                                 {QStringLiteral("recommended"), ask->initial().span == span}});
+    card[QStringLiteral("spans")] = spans;
+    // The date picker: from 1 January 2000 to today, opening on the chosen day or a week back.
+    card[QStringLiteral("sinceDay")] = selection.since.value_or(today.addDays(-7));
+    card[QStringLiteral("earliestDay")] = QDate(2000, 1, 1);
+    card[QStringLiteral("latestDay")] = today;
+
+    const bool complete = selection.isComplete();
+    card[QStringLiteral("canConfirm")] = complete && !m_cardSending;
+    card[QStringLiteral("showEstimate")] = complete;
+    if (!complete) {
+        card[QStringLiteral("estimate")] = QString();
+        return;
+    }
+    if (m_scopeCount.ask != ask.get() || m_scopeCount.selection != selection) {
+        // A new count for each change; only the latest one started is shown.
+        const int generation = ++m_scopeCount.generation;
+        m_scopeCount.ask = ask.get();
+        m_scopeCount.selection = selection;
+        m_scopeCount.counting = true;
+        m_scopeCount.size.reset();
+        Future<VarnelScopeSize> counting = ask->estimate(selection);
+        QPointer<AssistantHost> self(this);
+        counting.onComplete([self, counting, generation] {
+            if (!self || self->m_scopeCount.generation != generation)
+                return;
+            self->m_scopeCount.counting = false;
+            if (counting.hasError())
+                qWarning().noquote() << "AssistantHost: counting the chat scope failed:" << QString::fromStdString(errorText(counting.error()));
+            else
+                self->m_scopeCount.size = counting.result();
+            QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+        });
+    }
+    if (m_scopeCount.counting) {
+        card[QStringLiteral("estimate")] = text("varnel.chat_scope.size_counting");
+    } else if (m_scopeCount.size && m_scopeCount.size->messages > 0) {
+        const VarnelScopeSize size = *m_scopeCount.size;
+        const QString messages = plural("varnel.chat_scope.message_count", size.messages)
+                                     .replace(QStringLiteral("{}"), locale.toString(qint64(size.messages)));
+        const QString chats = plural("varnel.chat_scope.picked", size.chats).replace(QStringLiteral("{}"), QString::number(size.chats));
+        card[QStringLiteral("estimate")] = text("varnel.chat_scope.size")
+                                               .replace(QStringLiteral("{messages}"), messages)
+                                               .replace(QStringLiteral("{chats}"), chats);
+    } else {
+        card[QStringLiteral("estimate")] = text("varnel.chat_scope.size_none");
+    }
+}
+
 void AssistantHost::pick(int index)
 {
     using namespace dorvik::varnel;
@@ -961,6 +1065,7 @@ void AssistantHost::rebuild()
         card[QStringLiteral("skipLabel")] = question.skipLabel.value_or(text(QStringLiteral("varnel.question.skip")));
         card[QStringLiteral("skipDoes")] = question.skipDoes.value_or(QString());
         card[QStringLiteral("sending")] = m_cardSending;
+        card[QStringLiteral("recommendedLabel")] = text(QStringLiteral("varnel.question.recommended"));
         card[QStringLiteral("pointer")] =
             question.pointerText ? *question.pointerText
             : !question.asks.empty() ? plural(QStringLiteral("varnel.question.pointer"), qint64(question.asks.size()))
@@ -1003,6 +1108,12 @@ void AssistantHost::rebuild()
             card[QStringLiteral("canNext")] = !ticked.empty() || !own.trimmed().isEmpty();
             card[QStringLiteral("isLast")] = current + 1 == static_cast<int>(question.asks.size());
             card[QStringLiteral("canBack")] = current > 0;
+        } else if (question.scopeAsk) {
+            card[QStringLiteral("kind")] = QStringLiteral("scope");
+            scopeCard(card, question.scopeAsk);
+            for (const VarnelOption& option : question.options)
+                options.append(QVariantMap{{QStringLiteral("label"), option.label},
+                                           {QStringLiteral("primary"), option.primary}});
         } else {
             const bool decision = question.isDecision();
             card[QStringLiteral("kind")] = decision ? QStringLiteral("action") : QStringLiteral("choice");

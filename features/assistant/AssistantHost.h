@@ -4,7 +4,9 @@
 #include "features/assistant/AssistantTranscriptModel.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/VarnelPage.h"
+#include "services/dorvik/varnel/models/VarnelChatScope.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -23,6 +25,7 @@ class CollectionPlan;
 class VarnelController;
 class VarnelQuestion;
 class VarnelSetup;
+class VarnelScopeAsk;
 }
 
 namespace pellum::assistant {
@@ -140,6 +143,11 @@ public:
     Q_INVOKABLE void togglePicked(const QString& roomId);
     Q_INVOKABLE void finishPicker();
     Q_INVOKABLE void cancelPicker();
+    //! The scope card: reads from span row \a index (only what's new, the last 7 days, the
+    //! last 30 days); the since row goes through `chooseSince` once a day is picked.
+    Q_INVOKABLE void chooseSpan(int index);
+    //! The scope card: reads from the local midnight of \a day on.
+    Q_INVOKABLE void chooseSince(const QDate& day);
 
 signals:
     void changed();
@@ -154,6 +162,9 @@ private:
     //! Shows the ask \a by places on (or back) of the current one on an ask card.
     void stepAsk(int by);
     void runDetached(Future<void> work, const char* what);
+    //! The scope card's part of the waiting card: its span rows, note and estimate; starts
+    //! a count when the selection changed since the last one.
+    void scopeCard(QVariantMap& card, const std::shared_ptr<dorvik::varnel::VarnelScopeAsk>& ask);
     //! Opens the chat picker for option \a option of the choice or action card, or of the
     //! current ask (\a forAsk).
     void openPicker(int option, bool forAsk);
@@ -193,6 +204,17 @@ private:
     std::optional<Picker> m_picker;
     //! The plans the transcript shows, by id.
     std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
+    //! The latest count of the scope card: for which card and selection, and its result
+    //! (none while counting or when it failed).
+    struct ScopeCount
+    {
+        const void* ask = nullptr;
+        dorvik::varnel::VarnelChatScopeSelection selection;
+        bool counting = false;
+        std::optional<dorvik::varnel::VarnelScopeSize> size;
+        int generation = 0;
+    };
+    ScopeCount m_scopeCount;
     QVariantMap m_pickerView;
 };
 

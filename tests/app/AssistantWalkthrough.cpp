@@ -14,6 +14,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/ChatWiring.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
@@ -687,6 +688,180 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out
     return true;
 }
 
+//! The text of the scope card's estimate line; empty while it is hidden.
+QString scopeEstimate(QQuickWindow* window)
+{
+    QQuickItem* line = find(window, QStringLiteral("assistantScopeEstimate"));
+    return line && line->isVisible() ? line->property("text").toString() : QString();
+}
+
+//! Shots of \a name in both themes, 1280 wide and then 560 wide.
+void shotsWideAndNarrow(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    idle(window);
+    shotsBothThemes(window, out, name);
+    window->resize(560, 800);
+    idle(window);
+    shotsBothThemes(window, out, name + QStringLiteral("-narrow"));
+    window->resize(1280, 800);
+}
+
+//! What the model was told in its latest request, compact.
+QString lastRequestText(const QString& model)
+{
+    const QJsonArray asked = askRequests(model);
+    return asked.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(asked.last().toObject()).toJson(QJsonDocument::Compact));
+}
+
+//! Three of the phone's contacts send \a counts new messages each after Orders was set up;
+//! answers their chats' ids once the messages are on this device.
+QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
+{
+    chat::ChatService& chats = programChats().service();
+    std::vector<QString> direct;
+    waitFor(chats.fetchVisibleRoomIds(true, false), &direct);
+    std::map<QString, chat::ChatRoom> rooms;
+    waitFor(chats.fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+    QStringList said;
+    for (const QString& id : direct) {
+        if (said.size() == static_cast<int>(counts.size()))
+            break;
+        const QString name = rooms.count(id) ? rooms.at(id).displayName() : QString();
+        if (name.isEmpty())
+            continue;
+        QString room;
+        for (int k = 0; k < counts[static_cast<std::size_t>(said.size())]; ++k) {
+            const QJsonObject answer = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                                  {{QStringLiteral("contact"), name},
+                                                   {QStringLiteral("text"), QStringLiteral("Please send %1 more rolls of linen").arg(k + 2)}});
+            room = answer.value(QStringLiteral("room_id")).toString();
+            if (room.isEmpty())
+                break;
+        }
+        if (!room.isEmpty())
+            said << room;
+    }
+    int expected = 0;
+    for (int count : counts)
+        expected += count;
+    const auto arrived = [&] {
+        QHash<QString, std::int64_t> seen;
+        waitFor(chats.fetchMessageCounts(QSet<QString>(said.begin(), said.end()), since), &seen);
+        std::int64_t total = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            total += it.value();
+        return total >= expected;
+    };
+    if (said.size() != static_cast<int>(counts.size()) || !spin(arrived, 60000))
+        return {};
+    return said;
+}
+
+//! "read my chats into Orders": pick_chats shows the which-chats card, One-to-one leads to
+//! the from-when card with the estimate of the suggested last 7 days; three contacts then
+//! write 12 new messages, and "Only what's new" and Read answer the model with the
+//! read_chats arguments. read_chats starts a fill of those 12 messages; a second read asked
+//! for meanwhile waits at position 1 and starts by itself once the first ends; both runs
+//! are on the backend.
+bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out)
+{
+    extraction::ExtractionFillQueue& fills = app::programFills();
+    if (!script(model, toolReply(QStringLiteral("call_pick"), QStringLiteral("pick_chats"),
+                                 {QStringLiteral(R"({"collections":["Orders"],"suggested_chats":"one_to_one",)"),
+                                  QStringLiteral(R"("suggested_from":"last_7_days","note":"Orders has not read your chats yet."})")})))
+        return false;
+    if (!sendTyped(window, QStringLiteral("read my chats into Orders")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("Which chats, for Orders?"); }, 30000))
+        return describePanel(window, model), fail("pick_chats did not show the which-chats card");
+    shotsWideAndNarrow(window, out, QStringLiteral("assistant-16b-which-chats"));
+
+    QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow2")), "activate");
+    if (!press(window, QStringLiteral("assistantCardNext")))
+        return false;
+    if (!spin([&] { return cardTitle(window) == QLatin1String("From when, for Orders?"); }, 30000))
+        return describePanel(window, model), fail("the from-when card did not follow the which-chats card");
+    if (!spin([&] { return scopeEstimate(window).startsWith(QLatin1String("About ")); }, 30000))
+        return fail(qPrintable(QStringLiteral("the from-when card shows no estimate of the last 7 days: \"%1\"")
+                                   .arg(scopeEstimate(window))));
+    std::printf("walkthrough: the from-when card estimates \"%s\" for the last 7 days of the one-to-one chats\n",
+                qPrintable(scopeEstimate(window)));
+    shotsWideAndNarrow(window, out, QStringLiteral("assistant-16c-from-when"));
+
+    // What is new since Orders was set up: 12 messages in 3 chats.
+    const QStringList said = newPhoneMessages(hs, {5, 4, 3});
+    if (said.isEmpty())
+        return fail("the phone's new messages did not reach this device");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("assistantScopeSpan0")), "activate");
+    if (!spin([&] { return !scopeEstimate(window).isEmpty() && scopeEstimate(window) != QString::fromUtf8("Counting messages…"); }, 30000))
+        return fail("the estimate of only what's new did not come");
+    std::printf("walkthrough: only what's new estimates \"%s\"\n", qPrintable(scopeEstimate(window)));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16d-only-new"));
+
+    if (!script(model, toolReply(QStringLiteral("call_read1"), QStringLiteral("read_chats"),
+                                 {QStringLiteral(R"({"collections":["Orders"],"chats":"one_to_one"})")}))
+        || !script(model, toolReply(QStringLiteral("call_read2"), QStringLiteral("read_chats"),
+                                    {QStringLiteral(R"({"collections":["Orders"],"chats":"one_to_one","again":true})")}))
+        || !script(model, textReply({QStringLiteral("Orders is reading your chats; "), QStringLiteral("a second read waits behind it.")})))
+        return false;
+    if (!press(window, QStringLiteral("assistantScopeConfirm")))
+        return false;
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("second read waits")); },
+                  "confirming the from-when card did not lead to the reads and the answer"))
+        return describePanel(window, model), false;
+    QString chose, first, second;
+    for (const QJsonValue& request : askRequests(model)) {
+        // The request as the model got it: its messages' texts escaped once.
+        const QString text = request.toObject().value(QStringLiteral("body")).toString();
+        if (text.contains(QLatin1String("The user chose their one-to-one chats, only what is new")))
+            chose = text;
+        if (text.contains(QLatin1String("Reading started in the background")))
+            first = text;
+        if (text.contains(QLatin1String("This one waits behind it and starts by itself")))
+            second = text;
+    }
+    const auto told = [&](const char* what) {
+        std::printf("walkthrough: last request %s\n", qPrintable(lastRequestText(model)));
+        return fail(what);
+    };
+    if (chose.isEmpty() || !chose.contains(QLatin1String(R"(As read_chats arguments: {\"collections\":[\"Orders\"],\"chats\":\"one_to_one\"})")))
+        return told("the model was not told the choice with its read_chats arguments");
+    if (first.isEmpty())
+        return told("read_chats did not start a fill");
+    const qsizetype reading = first.indexOf(QLatin1String("Reading started in the background"));
+    std::printf("walkthrough: read_chats answered \"%s\"\n", qPrintable(first.mid(reading, 110)));
+    if (second.isEmpty() || second.contains(QLatin1String(" ahead)")))
+        return told("the second read did not wait at position 1");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16e-reading"));
+
+    // The waiting read starts by itself once the first has ended.
+    const auto againStarted = [&] {
+        const extraction::ExtractionFillPtr fill = fills.current().value();
+        return fill && fill->kind() == extraction::ExtractionFillKind::again;
+    };
+    if (!spin(againStarted, 240000))
+        return fail("the read that waited never started");
+    if (!spin([&] { const auto fill = fills.current().value(); return fill && fill->finished(); }, 240000))
+        return fail("the read that waited did not end");
+    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    int reads = 0;
+    for (const nlohmann::json& run : backendRows("extraction_runs", "organisation", organisation)) {
+        const std::string kind = run.contains("scope") && run["scope"].is_object() ? run["scope"].value("kind", std::string()) : std::string();
+        reads += kind == "read" || kind == "again";
+    }
+    if (reads < 2)
+        return fail("the backend does not hold the runs of both reads");
+    std::printf("walkthrough: read_chats started a fill, the second read waited at position 1 and ran after it; "
+                "the backend holds %d runs of reads\n", reads);
+    // The steps after this one read what the model is told from a conversation of their own.
+    return press(window, QStringLiteral("assistantNewChat"))
+           && (spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).isEmpty(); }, 15000)
+               || fail("a new chat still shows the reads' conversation"));
+}
+
 //! The first read of the plan's collections runs to its end: a value stated outside the
 //! options while it ran is in the note the model hears of it, the one stated before it
 //! started is not; a read that waited behind another one was noted when it started; and
@@ -1190,7 +1365,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
-        || !keepUpToDateRun(window, model, out, ordersUid) || !organiseRun(window, model, out, roomId))
+        || !keepUpToDateRun(window, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
+        || !organiseRun(window, model, out, roomId))
         return false;
     window->resize(560, 800);
     idle(window);

@@ -150,6 +150,14 @@ Rectangle {
                         }
                         AppText {
                             Layout.fillWidth: true
+                            visible: !!row.modelData.recommended
+                            textFormat: Text.PlainText
+                            text: root.card.recommendedLabel || ""
+                            textStyle: Theme.typography.labelSmall
+                            color: Theme.colors.primary
+                        }
+                        AppText {
+                            Layout.fillWidth: true
                             visible: text.length > 0
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
@@ -165,6 +173,78 @@ Rectangle {
                     onClicked: row.activate()
                 }
             }
+        }
+
+        // Scope card: the model's note, a row per span, and the estimate of the choice.
+        AppText {
+            objectName: "assistantScopeNote"
+            Layout.fillWidth: true
+            visible: root.kind === "scope" && text.length > 0
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.kind === "scope" ? (root.card.note || "") : ""
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
+        Repeater {
+            model: root.kind === "scope" ? root.card.spans : []
+            Rectangle {
+                id: spanRow
+                required property var modelData
+                required property int index
+                objectName: "assistantScopeSpan" + index
+                Layout.fillWidth: true
+                implicitHeight: spanContent.implicitHeight + 2 * Theme.spaceS
+                radius: Theme.radiusS
+                color: modelData.selected ? Theme.colors.primaryContainer : "transparent"
+                border.color: modelData.selected ? Theme.colors.primary : Theme.colors.outlineVariant
+
+                // The since row asks for its day first; a cancelled picker keeps the span.
+                function activate() {
+                    if (root.sending)
+                        return
+                    if (index === 3)
+                        sincePicker.open()
+                    else
+                        root.host.chooseSpan(index)
+                }
+
+                RowLayout {
+                    id: spanContent
+                    anchors.fill: parent
+                    anchors.margins: Theme.spaceS
+                    spacing: Theme.spaceS
+                    AppText {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: spanRow.modelData.label
+                        color: spanRow.modelData.selected ? Theme.colors.onPrimaryContainer : Theme.colors.onSurface
+                    }
+                    AppText {
+                        visible: !!spanRow.modelData.recommended
+                        textFormat: Text.PlainText
+                        text: root.card.recommendedLabel || ""
+                        textStyle: Theme.typography.labelSmall
+                        color: Theme.colors.primary
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: spanRow.activate()
+                }
+            }
+        }
+        AppText {
+            objectName: "assistantScopeEstimate"
+            Layout.fillWidth: true
+            visible: root.kind === "scope" && !!root.card.showEstimate
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.kind === "scope" ? (root.card.estimate || "") : ""
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
         }
 
         // The own answer of an ask.
@@ -213,6 +293,15 @@ Rectangle {
                 pressHandler: function () { root.host.askBack() }
             }
             AppButton {
+                objectName: "assistantScopeConfirm"
+                visible: root.kind === "scope"
+                enabled: !!root.card.canConfirm
+                isLoading: root.sending
+                type: AppButton.Primary
+                text: root.kind === "scope" && (root.card.options || []).length > 0 ? root.card.options[0].label : ""
+                pressHandler: function () { root.host.pick(0) }
+            }
+            AppButton {
                 objectName: "assistantCardNext"
                 visible: root.kind === "choice" || root.kind === "ask"
                 enabled: root.kind === "choice" ? root.card.chosen >= 0 : !!root.card.canNext
@@ -226,6 +315,33 @@ Rectangle {
                     else
                         root.host.askNext()
                 }
+            }
+        }
+    }
+    // The day a since read starts on: from 1 January 2000 to today.
+    Popup {
+        id: sincePicker
+        objectName: "assistantScopeSincePicker"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: Theme.spaceM
+        readonly property date shownDay: root.card.sinceDay || new Date()
+        background: Rectangle {
+            color: Theme.colors.surfaceContainerHigh
+            radius: Theme.radiusM
+        }
+        contentItem: AppMonthCalendar {
+            function dayOf(d) {
+                return { year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() }
+            }
+            selected: dayOf(sincePicker.shownDay)
+            today: dayOf(root.card.latestDay || new Date())
+            firstDay: dayOf(root.card.earliestDay || new Date(2000, 0, 1))
+            lastDay: dayOf(root.card.latestDay || new Date())
+            onDaySelected: (year, month, day) => {
+                sincePicker.close()
+                root.host.chooseSince(new Date(year, month - 1, day))
             }
         }
     }

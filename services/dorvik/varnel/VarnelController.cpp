@@ -231,6 +231,8 @@ std::vector<DorvikLlmTool> VarnelController::mainTools()
 {
     std::vector<DorvikLlmTool> tools;
     tools.push_back(askUserTool());
+    if (m_ports.scope.visibleRooms)
+        tools.push_back(pickChatsTool());
     tools.push_back(clearFiltersTool());
     if (m_ports.collections.types) {
         tools.push_back(inspectCollectionTool());

@@ -16,6 +16,7 @@
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
+#include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 
 #include <QtCore/QDateTime>
@@ -204,6 +205,11 @@ struct VarnelControllerPorts
     //! Starts (or queues) a read of chats and answers the text for the model. Unset:
     //! read_chats is not offered.
     VarnelReadChats readChats;
+    //! The chat store behind the which-chats and from-when question: visible rooms,
+    //! message counts and last reads. Unset `visibleRooms`: pick_chats is not offered.
+    VarnelScopeReads scope;
+    //! The visible chats with their names, for chats the model names. Unset: none.
+    std::function<Future<std::vector<chat::ChatRoom>>()> visibleChats;
     //! The chat service's sends of a shared record. Unset: sharing fails.
     VarnelSharePorts share;
     //! The collection service behind update_collection and inspect_collection.
@@ -382,6 +388,9 @@ public:
     std::string ask(const std::string& toolCallId, VarnelQuestionPtr question, const ConversationPtr& conversation);
     //! The ask_user tool.
     DorvikLlmTool askUserTool();
+    //! The pick_chats tool: the which-chats card (unless the chats are settled), then the
+    //! from-when card with its estimate (VarnelScopeTool.cpp).
+    DorvikLlmTool pickChatsTool();
     //! The text that reminds the model of a card the user wrote to, "" without one.
     std::string stillWaiting() const;
     //! The exchanges recorded under \a toolCallId.

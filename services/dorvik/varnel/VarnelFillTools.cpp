@@ -33,6 +33,10 @@ DorvikLlmTool varnelReadChatsTool(VarnelReadChats readChats, const std::string& 
                                                     .withRequired())},
         {"room_ids", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription(
                                                  "The chats to read, by id. Leave out to read each collection's own chats."))},
+        {"chats", JsonSchema(Type::String, Fields()
+                                               .withDescription("Instead of `room_ids`: read all visible chats, the group "
+                                                                "chats or the one-to-one chats.")
+                                               .withEnum({"all", "groups", "one_to_one"}))},
         {"from", JsonSchema(Type::String, Fields().withDescription("ISO-8601 time to read the given chats from."))},
         {"how_far_back",
          JsonSchema(Type::Integer, Fields().withDescription("Instead of `from`: read the given chats from this many days back."))},

@@ -77,6 +77,13 @@ ReadChatsRequest ReadChatsRun::requestOf(const Json& arguments, utils::Instant n
         else if (!request.from)
             request.from = now - std::chrono::hours(24) * arguments["how_far_back"].get<int>();
     }
+    if (arguments.contains("chats") && !arguments["chats"].is_null()) {
+        const std::string chats = arguments["chats"].is_string() ? arguments["chats"].get<std::string>() : std::string();
+        if (chats == "all" || chats == "groups" || chats == "one_to_one")
+            request.chats = QString::fromStdString(chats);
+        else
+            problems.push_back("`chats` must be \"all\", \"groups\" or \"one_to_one\"");
+    }
     if (arguments.contains("again") && arguments["again"].is_boolean())
         request.again = arguments["again"].get<bool>();
     if (arguments.contains("instructions") && arguments["instructions"].is_string())
@@ -264,6 +271,14 @@ Future<ReadChatsResult> ReadChatsRun::run(Ports ports, ExtractionAgent agent, st
         out.message = std::move(message);
         return out;
     };
+
+    // A kind of chats stands for the visible chats of that kind.
+    if (!request.roomIds && request.chats) {
+        const std::vector<QString>& kind = *request.chats == QLatin1String("groups")       ? visible.groups
+                                           : *request.chats == QLatin1String("one_to_one") ? visible.direct
+                                                                                            : seen;
+        request.roomIds = QStringList(kind.begin(), kind.end());
+    }
 
     QStringList notes;
     std::optional<QStringList> rooms;

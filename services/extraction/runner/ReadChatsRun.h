@@ -25,6 +25,9 @@ struct ReadChatsRequest
     QStringList collectionNames{};
     //! None when `room_ids` was left out.
     std::optional<QStringList> roomIds{};
+    //! The kind of visible chats to read when no `room_ids` were given: "all", "groups" or
+    //! "one_to_one", as the which-chats question answers; none reads each collection's own.
+    std::optional<QString> chats{};
     std::optional<utils::Instant> from{};
     bool again = false;
     std::optional<QString> instructions{};

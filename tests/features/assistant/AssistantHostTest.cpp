@@ -48,17 +48,20 @@ protected:
     void TearDown() override { settle(); }
 
     //! Puts an ask_user call with \a arguments into the conversation as the model made it.
-    void modelAsks(const Json& arguments)
+    void modelAsks(const Json& arguments) { modelCalls("ask-1", controller->askUserTool(), arguments); }
+
+    //! Puts a call \a id of \a tool with \a arguments into the conversation as the model
+    //! made it, with the tool's answer.
+    void modelCalls(const std::string& id, const DorvikLlmTool& tool, const Json& arguments)
     {
         const ConversationPtr conversation = controller->conversation();
-        auto call = std::make_shared<DorvikLlmToolCall>("ask-1", "ask_user", arguments.dump());
+        auto call = std::make_shared<DorvikLlmToolCall>(id, tool.name(), arguments.dump());
         DorvikLlmMessage::AssistantParts parts;
         parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-        const DorvikLlmTool tool = controller->askUserTool();
-        const ToolAnswer answer = await(tool.handler()("ask-1", arguments, {}, conversation));
+        const ToolAnswer answer = await(tool.handler()(id, arguments, {}, conversation));
         call->setSuccess({});
-        conversation->addMessage(DorvikLlmMessage::tool("ask-1", answer.text, tool));
+        conversation->addMessage(DorvikLlmMessage::tool(id, answer.text, tool));
     }
 
     //! Puts an organise call into the conversation that showed \a plan with \a message.
@@ -443,6 +446,104 @@ TEST_F(AssistantHostTest, AnOptionThatPicksChatsOpensThePickerAndItsChatsGoWithT
     }
     EXPECT_NE(answered.find("Suppliers"), std::string::npos) << answered;
     EXPECT_EQ(answered.find("Shop"), std::string::npos) << answered;
+}
+
+TEST_F(AssistantHostTest, TheScopeCardShowsItsSpansAndTheLiveEstimateAndConfirmsTheChoice)
+{
+    // Three group chats with 12 messages from any start, and one one-to-one chat.
+    VarnelControllerPorts ports = h.ports();
+    ports.collections.types = [] {
+        collection::Collection::Make make;
+        make.uid = QStringLiteral("c-orders");
+        make.organisation = QStringLiteral("org");
+        make.name = QStringLiteral("Orders");
+        return std::vector<collection::Collection>{collection::Collection::make(std::move(make))};
+    };
+    ports.scope.visibleRooms = [](std::optional<bool> direct) {
+        return Future<std::vector<QString>>::ready(direct == std::optional<bool>(false)
+                                                       ? std::vector<QString>{"!g1", "!g2", "!g3"}
+                                                       : std::vector<QString>{"!g1", "!g2", "!g3", "!d1"});
+    };
+    ports.scope.lastRead = [](QStringList, QSet<QString>) { return Future<std::map<QString, QDateTime>>::ready({}); };
+    std::vector<std::optional<QDateTime>> countedFrom;
+    ports.scope.messageCounts = [&countedFrom](QSet<QString> rooms, std::optional<QDateTime> from) {
+        countedFrom.push_back(from);
+        const QHash<QString, std::int64_t> all{{"!g1", 5}, {"!g2", 4}, {"!g3", 3}, {"!d1", 9}};
+        QHash<QString, std::int64_t> counts;
+        for (const QString& room : rooms)
+            counts.insert(room, all.value(room));
+        return Future<QHash<QString, std::int64_t>>::ready(counts);
+    };
+    ports.scope.nthNewest = [](QSet<QString>, int) { return Future<QHash<QString, QDateTime>>::ready({}); };
+    controller = std::make_unique<VarnelController>(std::move(ports));
+    await(controller->initialize());
+    const std::map<QString, QString> table{{"varnel.chat_scope.size", "About {messages} in {chats}"},
+                                           {"varnel.chat_scope.size_counting", "Counting messages…"},
+                                           {"varnel.chat_scope.size_none", "No messages in that stretch"}};
+    AssistantHost::Ports hostPorts;
+    hostPorts.controller = [this]() -> VarnelController& { return *controller; };
+    hostPorts.text = [table](const QString& key) { return table.count(key) ? table.at(key) : key; };
+    hostPorts.plural = [](const QString& key, qint64 count) {
+        if (key == QLatin1String("varnel.chat_scope.message_count"))
+            return QStringLiteral("{} message") + (count == 1 ? QString() : QStringLiteral("s"));
+        if (key == QLatin1String("varnel.chat_scope.picked"))
+            return QStringLiteral("{} chat") + (count == 1 ? QString() : QStringLiteral("s"));
+        return key;
+    };
+    host = std::make_unique<AssistantHost>(hostPorts);
+
+    h.autoAnswer = "Noted.";
+    await(controller->sendMessage(QStringLiteral("read my chats into Orders")));
+    const Json arguments{{"collections", Json::array({"Orders"})}, {"suggested_from", "only_new"}};
+    modelCalls("pick-1", controller->pickChatsTool(), arguments);
+    host->refresh();
+
+    // The which-chats card: Groups, then Next.
+    EXPECT_EQ(host->card().value("kind").toString(), QStringLiteral("choice"));
+    host->choose(1);
+    host->pick(1);
+    ASSERT_TRUE(spinUntil([&] { return host->card().value("kind").toString() == QLatin1String("scope"); }));
+    const auto spans = [&] { return host->card().value("spans").toList(); };
+    ASSERT_EQ(spans().size(), 4);
+    EXPECT_TRUE(spans().at(0).toMap().value("selected").toBool());
+    EXPECT_TRUE(spans().at(0).toMap().value("recommended").toBool());
+    EXPECT_FALSE(spans().at(1).toMap().value("recommended").toBool());
+    // Only what's new for a collection that never read these chats: nothing to count from.
+    ASSERT_TRUE(spinUntil([&] { return host->card().value("estimate").toString() == QLatin1String("No messages in that stretch"); }));
+    EXPECT_TRUE(countedFrom.empty());
+    EXPECT_TRUE(host->card().value("canConfirm").toBool());
+
+    // The last 7 days: counted again from the 24th of February.
+    host->chooseSpan(1);
+    EXPECT_TRUE(spans().at(1).toMap().value("selected").toBool());
+    EXPECT_TRUE(spans().at(0).toMap().value("recommended").toBool()) << "the suggestion stays marked";
+    ASSERT_TRUE(spinUntil([&] { return host->card().value("estimate").toString() == QLatin1String("About 12 messages in 3 chats"); }));
+    ASSERT_EQ(countedFrom.size(), 1u);
+    EXPECT_EQ(countedFrom.back(), QDateTime(QDate(2025, 2, 24), QTime(0, 0)));
+    host->chooseSpan(1);
+    settle();
+    EXPECT_EQ(countedFrom.size(), 1u) << "the same choice is not counted again";
+
+    // A day for since: its row names it and it counts from that day.
+    host->chooseSince(QDate(2025, 2, 10));
+    EXPECT_TRUE(spans().at(3).toMap().value("selected").toBool());
+    EXPECT_NE(spans().at(3).toMap().value("label").toString(), QStringLiteral("varnel.chat_scope.since"));
+    ASSERT_TRUE(spinUntil([&] { return countedFrom.size() == 2; }));
+    EXPECT_EQ(countedFrom.back(), QDateTime(QDate(2025, 2, 10), QTime(0, 0)));
+
+    host->chooseSpan(1);
+    ASSERT_TRUE(spinUntil([&] { return host->card().value("estimate").toString() == QLatin1String("About 12 messages in 3 chats"); }));
+    host->pick(0);
+    ASSERT_TRUE(spinUntil([&] { return !controller->conversationState().pendingQuestion && !controller->isRunning(); }));
+    settle();
+    std::string answered;
+    for (const MessagePtr& message : controller->conversation()->messages) {
+        if (message->role() == DorvikLlmMessageRole::tool && message->id() == "pick-1")
+            answered = message->content().value_or(std::string());
+    }
+    EXPECT_NE(answered.find("The user chose their group chats, messages from 2025-02-24 on."), std::string::npos) << answered;
+    EXPECT_NE(answered.find("That is about 12 messages in 3 chats."), std::string::npos) << answered;
+    EXPECT_NE(answered.find(R"({"collections":["Orders"],"chats":"groups","from":"2025-02-24"})"), std::string::npos) << answered;
 }
 
 TEST(AssistantRichText, ModelTextCannotBringItsOwnMarkup)

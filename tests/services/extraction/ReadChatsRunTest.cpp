@@ -1,5 +1,6 @@
 // The work behind read_chats over fakes of the visible chats, the chat names and the fill
 // queue: its refusals, its notes and the texts that go back to the model.
+#include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/extraction/runner/ReadChatsRun.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
@@ -142,6 +143,30 @@ TEST(ReadChatsRunTest, AStartGivenForChosenChatsReadsThemWithNotes)
               "Ann isn't one of Orders' chats; it is read into it for this request only. If it is not clear the user "
               "wants that, check with them before the next read, or offer a new collection.\n"
               "Leads has no chats of its own set up, so Shop, Ann are read into it for this request only.");
+}
+
+TEST(ReadChatsRunTest, AKindOfChatsReadsTheVisibleChatsOfThatKindUnlessRoomIdsAreGiven)
+{
+    struct Case
+    {
+        const char* arguments;
+        QStringList rooms;
+    };
+    const std::vector<Case> cases{
+        {R"({"collections":["Orders"],"chats":"groups"})", {"!g1", "!g2"}},
+        {R"({"collections":["Orders"],"chats":"one_to_one"})", {"!d1"}},
+        {R"({"collections":["Orders"],"chats":"all"})", {"!g1", "!g2", "!d1"}},
+        {R"({"collections":["Orders"],"chats":"groups","room_ids":["!d1"]})", {"!d1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ReadWorld world;
+        world.read(watching({{"c1", ExtractionWatchRule::all}}), ReadChatsRun::requestOf(Json::parse(c.arguments), utils::nowInstant()));
+        ASSERT_EQ(world.begun.size(), 1u);
+        EXPECT_EQ(world.begun[0].rooms, std::optional<QStringList>(c.rooms));
+    }
+    EXPECT_THROW(ReadChatsRun::requestOf(Json::parse(R"({"collections":["Orders"],"chats":"some"})"), utils::nowInstant()),
+                 dorvik::ToolValidationException);
 }
 
 TEST(ReadChatsRunTest, WithoutRoomIdsCollectionsWithoutChatsAreLeftOutOrRefused)

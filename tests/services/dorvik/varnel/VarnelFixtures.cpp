@@ -86,4 +86,13 @@ std::string textOf(const MessagePtr& message)
     return message ? message->content().value_or(std::string()) : std::string();
 }
 
+collection::Collection collectionNamed(const char* uid, const char* name)
+{
+    collection::Collection::Make make;
+    make.uid = QString::fromLatin1(uid);
+    make.organisation = QStringLiteral("org");
+    make.name = QString::fromUtf8(name);
+    return collection::Collection::make(std::move(make));
+}
+
 } // namespace pellum::dorvik::varnel::test

@@ -76,6 +76,9 @@ struct ChangeCounter
     int count = 0;
 };
 
+//! A collection of the workspace "org" with \a uid and \a name and no fields.
+collection::Collection collectionNamed(const char* uid, const char* name);
+
 //! The text of the first text part of \a message.
 std::string textOf(const MessagePtr& message);
 
