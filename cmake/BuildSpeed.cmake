@@ -3,7 +3,9 @@
 # and the private QML headers in each file qmlcachegen writes) and making debug information
 # of optimised code.
 #
-#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all);
+#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all;
+#                       PELLUM_UNITY_BATCH_SIZE, and PELLUM_TEST_UNITY_BATCH_SIZE for the
+#                       targets under tests/);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
 #                       it never clashes; PELLUM_UNITY=qml batches only that generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
@@ -103,6 +105,8 @@ endif()
 set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or off")
 set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
+set(PELLUM_TEST_UNITY_BATCH_SIZE 6 CACHE STRING
+  "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
 set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
@@ -299,6 +303,10 @@ function(pellum_build_speed)
       _pellum_unity_qml(${target})
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
+    if(PELLUM_UNITY STREQUAL "all" AND PELLUM_TEST_UNITY_BATCH_SIZE
+       AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PELLUM_TEST_UNITY_BATCH_SIZE})
+    endif()
     if(PELLUM_TEST_OPT AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
       # GCC's maybe-uninitialized analysis depends on the optimiser and at -O1 reports
       # std::optional members it cannot follow; the libraries keep the warning.
