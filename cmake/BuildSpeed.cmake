@@ -9,7 +9,9 @@
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
 #                       it never clashes; PELLUM_UNITY=qml batches only that generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
-#                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
+#                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables;
+#                       none (-g0) for a build that is only tested: a fifth of the object
+#                       size, 5 % less compile time, and stacks name functions only
 #
 #   Optimisation        the project's own code at -O1 in the default build type
 #                       (PELLUM_OPT; RelWithDebInfo only, Release keeps its own): a quarter
@@ -46,17 +48,22 @@
 #   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 set(PELLUM_DEBUG_INFO "lines" CACHE STRING
-  "Debug information of optimised builds: lines (file and line only) or full")
-set_property(CACHE PELLUM_DEBUG_INFO PROPERTY STRINGS lines full)
-if(PELLUM_DEBUG_INFO STREQUAL "lines")
+  "Debug information of optimised builds: lines (file and line only), full or none")
+set_property(CACHE PELLUM_DEBUG_INFO PROPERTY STRINGS lines full none)
+if(PELLUM_DEBUG_INFO MATCHES "^(lines|none)$")
+  if(PELLUM_DEBUG_INFO STREQUAL "lines")
+    set(_pellum_debug_flag -g1)
+  else()
+    set(_pellum_debug_flag -g0)
+  endif()
   foreach(lang C CXX)
     foreach(config RELWITHDEBINFO DEBUG)
-      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2"
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1${_pellum_debug_flag}\\2"
         CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
     endforeach()
   endforeach()
 elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
+  message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines, full or none, not '${PELLUM_DEBUG_INFO}'")
 endif()
 
 # The default build is the one the tests, the walkthroughs and scripts/run.sh use. -O1 keeps
