@@ -3,11 +3,15 @@
 # and the private QML headers in each file qmlcachegen writes) and making debug information
 # of optimised code.
 #
-#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all);
+#   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all;
+#                       PELLUM_UNITY_BATCH_SIZE, and PELLUM_TEST_UNITY_BATCH_SIZE for the
+#                       targets under tests/);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
 #                       it never clashes; PELLUM_UNITY=qml batches only that generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
-#                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables
+#                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables;
+#                       none (-g0) for a build that is only tested: a fifth of the object
+#                       size, 5 % less compile time, and stacks name functions only
 #
 #   Optimisation        the project's own code at -O1 in the default build type
 #                       (PELLUM_OPT; RelWithDebInfo only, Release keeps its own): a quarter
@@ -44,17 +48,22 @@
 #   set_source_files_properties(<file> PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 set(PELLUM_DEBUG_INFO "lines" CACHE STRING
-  "Debug information of optimised builds: lines (file and line only) or full")
-set_property(CACHE PELLUM_DEBUG_INFO PROPERTY STRINGS lines full)
-if(PELLUM_DEBUG_INFO STREQUAL "lines")
+  "Debug information of optimised builds: lines (file and line only), full or none")
+set_property(CACHE PELLUM_DEBUG_INFO PROPERTY STRINGS lines full none)
+if(PELLUM_DEBUG_INFO MATCHES "^(lines|none)$")
+  if(PELLUM_DEBUG_INFO STREQUAL "lines")
+    set(_pellum_debug_flag -g1)
+  else()
+    set(_pellum_debug_flag -g0)
+  endif()
   foreach(lang C CXX)
     foreach(config RELWITHDEBINFO DEBUG)
-      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2"
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1${_pellum_debug_flag}\\2"
         CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
     endforeach()
   endforeach()
 elseif(NOT PELLUM_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines or full, not '${PELLUM_DEBUG_INFO}'")
+  message(FATAL_ERROR "PELLUM_DEBUG_INFO is lines, full or none, not '${PELLUM_DEBUG_INFO}'")
 endif()
 
 # The default build is the one the tests, the walkthroughs and scripts/run.sh use. -O1 keeps
@@ -103,6 +112,11 @@ endif()
 set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or off")
 set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
+# Test sources are parsed and instantiated far more than they are optimised (-O0): measured
+# on the extraction tests, batches of 12 took 28 % less CPU than batches of 6. Six stays the
+# default until every test target has been built and run with 12.
+set(PELLUM_TEST_UNITY_BATCH_SIZE 6 CACHE STRING
+  "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
 set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
@@ -299,6 +313,10 @@ function(pellum_build_speed)
       _pellum_unity_qml(${target})
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
+    if(PELLUM_UNITY STREQUAL "all" AND PELLUM_TEST_UNITY_BATCH_SIZE
+       AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PELLUM_TEST_UNITY_BATCH_SIZE})
+    endif()
     if(PELLUM_TEST_OPT AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
       # GCC's maybe-uninitialized analysis depends on the optimiser and at -O1 reports
       # std::optional members it cannot follow; the libraries keep the warning.
