@@ -4,6 +4,7 @@
 #include "app/bindings/NewChatBindings.h"
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "features/chat/configuration/AppLifecycle.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
@@ -16,8 +17,11 @@ namespace pellum::app {
 
 ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats)
 {
-    auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats));
-    auto setup = std::make_shared<chat::ChatSetupHost>(chatSetupDependencies(chats, encryption->setupStep()));
+    // The application's lifecycle, which the encryption screens and the chat set-up watch;
+    // their ports keep it.
+    const auto appLifecycle = std::make_shared<chat::QtAppLifecycle>();
+    auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats, appLifecycle));
+    auto setup = std::make_shared<chat::ChatSetupHost>(chatSetupDependencies(chats, appLifecycle, encryption->setupStep()));
     auto picker = std::make_shared<chat::ContactPickerModal>(contactPickerPorts(router, chats));
     const ChatScreenHosts hosts{encryption.get(), setup.get(), picker.get()};
     ui::QmlProgramObjects::provide(engine, hosts.encryption);

@@ -58,7 +58,7 @@ public:
 
 } // namespace
 
-chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats)
+chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr<chat::AppLifecycle> lifecycle)
 {
     chat::ChatEncryptionPorts ports;
     ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
@@ -66,7 +66,7 @@ chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats)
         [](bool verified) { AppService::instance().setDeviceVerified(verified); });
     ports.clipboard = std::make_shared<SystemClipboard>();
     ports.saveDialog = std::make_shared<SaveDialogWriter>();
-    ports.lifecycle = []() -> chat::AppLifecycle* { return &chat::QtAppLifecycle::instance(); };
+    ports.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };
     ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);
     };
@@ -82,7 +82,7 @@ chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats)
     return ports;
 }
 
-chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats,
+chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats, std::shared_ptr<chat::AppLifecycle> lifecycle,
                                                         std::shared_ptr<chat::ChatEncryptionStep> encryption)
 {
     chat::ChatSetupHost::Dependencies deps;
@@ -104,7 +104,7 @@ chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats,
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    deps.lifecycle = []() -> chat::AppLifecycle* { return &chat::QtAppLifecycle::instance(); };
+    deps.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };
     deps.encryption = std::move(encryption);
     return deps;
 }

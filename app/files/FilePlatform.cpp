@@ -4,13 +4,17 @@
 #include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
 #include "app/files/VoicePlayer.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/media/MediaService.h"
 #include "services/files/service/FileService.h"
 
+#include <memory>
+
 namespace pellum::app {
 
-chat::ChatMediaSource& installFilePlatform(std::function<chat::ChatRepository&()> chats)
+void installFilePlatform(std::function<chat::ChatRepository&()> chats)
 {
     // Process-wide, like the dialogs and views that use them.
     static QtFileDialogs s_dialogs;
@@ -20,11 +24,17 @@ chat::ChatMediaSource& installFilePlatform(std::function<chat::ChatRepository&()
 
     // The upload queue and the chat media cache behind the file service, made on first use.
     files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
-    static ChatMediaStore s_chatMedia;
-    ui::ChatMediaFiles::setInstance(&s_chatMedia);
     static VoicePlayer s_player(files::MediaService::instance().playback().controller());
     ui::VoiceNotePlayer::setInstance(&s_player);
-    return s_chatMedia;
+}
+
+ChatMediaStore& provideChatMedia(QJSEngine& engine)
+{
+    auto store = std::make_shared<ChatMediaStore>();
+    ui::QmlProgramObjects::provide<ui::ChatMediaFiles>(engine, store.get());
+    ChatMediaStore& given = *store;
+    lifecycle::keepUntilExit(std::move(store));
+    return given;
 }
 
 } // namespace pellum::app

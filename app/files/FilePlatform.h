@@ -2,17 +2,26 @@
 
 #include <functional>
 
+class QJSEngine;
+
 namespace pellum::chat {
-class ChatMediaSource;
 class ChatRepository;
 } // namespace pellum::chat
 
 namespace pellum::app {
 
+class ChatMediaStore;
+
 //! Gives the files area the program's own platform pieces: Qt's open and save dialogs for
 //! picking and saving, and the backend's file storage behind the image file view; the chat
 //! media go through the chat client \a chats reaches. Once per process, before the window
-//! loads. Gives the chat media cache, for the contact-card reader.
-chat::ChatMediaSource& installFilePlatform(std::function<chat::ChatRepository&()> chats);
+//! loads.
+void installFilePlatform(std::function<chat::ChatRepository&()> chats);
+
+//! Builds the chat media cache as the media views and the contact-card reader reach it and
+//! gives it to \a engine, before it loads a view that shows chat media. It stays until the
+//! process ends: the window's views, which the engine tears down after the program, still
+//! reach it then.
+ChatMediaStore& provideChatMedia(QJSEngine& engine);
 
 } // namespace pellum::app

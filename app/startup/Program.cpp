@@ -329,7 +329,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program(chatService));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    chats.setCardMedia(&installFilePlatform(chatRepository));
+    installFilePlatform(chatRepository);
+    // The window's media views and the contact-card reader share one chat media cache.
+    chats.setCardMedia(&provideChatMedia(m_parts->engine));
     chatui::installMessageMediaBackend(chatService);
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED

@@ -6,9 +6,10 @@
 
 namespace pellum::config {
 
-//! \brief The program's log call.
+//! \brief The older log call, kept for the assistant's analytics log, whose lines may carry
+//! prompt content; everything else logs through its area's logging category
+//! (LogCategories.h).
 //!
-//! Messages carry their own area prefix ("CHAT SERVICE: ", "CollectionRepository: ").
 //! Each line is the message, " - " and the detail when there is one. Development builds
 //! write the lines to the "app" logging category; the shipped build (PELLUM_SHIPPED)
 //! builds nothing and writes nothing.

@@ -1,5 +1,9 @@
 #include "core/logging/LogCategories.h"
 
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/ReviewLogCategories.h"
+
 // The shipped build writes no line of a development category; development builds write
 // them from the level given.
 #ifdef PELLUM_SHIPPED
@@ -53,5 +57,14 @@ Q_LOGGING_CATEGORY(lcOrganisation, "services.organisation", PELLUM_DEVELOPMENT_L
 Q_LOGGING_CATEGORY(lcSupabase, "services.supabase", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcPermissions, "services.permissions", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcAppUpdate, "services.app_update", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+
+// Declared in headers of their own (CollectionLogCategories.h, ReviewLogCategories.h,
+// ExtractionLogCategories.h).
+Q_LOGGING_CATEGORY(lcCollection, "services.collection", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcReview, "services.review", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcExtractionData, "services.extraction.data", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcExtractionModels, "services.extraction.models", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcExtractionRunner, "services.extraction.runner", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcExtractionScheduler, "services.extraction.scheduler", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 
 #undef PELLUM_DEVELOPMENT_LEVEL

@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QString>
 
@@ -30,14 +31,19 @@ struct ChatMediaRequest
 //! \brief The chat file store as the media views see it: the local copy of a chat file,
 //! with or without downloading it.
 //!
-//! The chat service installs its file store here; until one is installed every lookup
-//! answers "no copy".
-class ChatMediaFiles
+//! The program builds its file store and gives it to the QML engine of its window
+//! (`QmlProgramObjects::provide<ChatMediaFiles>`); the media views that QML makes take it from
+//! their engine when they start. A view without a store (an engine given none) answers
+//! "no copy" to every lookup.
+class ChatMediaFiles : public QObject
 {
+    Q_OBJECT
+
 public:
     using PathFuture = async::Future<std::optional<QString>>;
 
-    virtual ~ChatMediaFiles() = default;
+    using QObject::QObject;
+    ~ChatMediaFiles() override = default;
 
     //! The store's own copy when it is already on disk, found without waiting.
     virtual std::optional<QString> locallyCached(const ChatMediaFile& file) const = 0;
@@ -52,13 +58,6 @@ public:
         Q_UNUSED(file);
         return std::nullopt;
     }
-
-    static ChatMediaFiles* instance() { return s_instance; }
-    //! Not owned; pass nullptr before the store goes away.
-    static void setInstance(ChatMediaFiles* files) { s_instance = files; }
-
-private:
-    static inline ChatMediaFiles* s_instance = nullptr;
 };
 
 //! \brief Files that this program itself is sending, the only local paths a media view

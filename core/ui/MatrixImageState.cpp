@@ -1,14 +1,20 @@
 #include "core/ui/MatrixImageState.h"
 
 #include "core/ui/MediaResolutionCache.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::ui {
 
 MatrixImageState::MatrixImageState(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_filesFromEngine(true)
+{
+}
+
+MatrixImageState::MatrixImageState(ChatMediaFiles* files, QObject* parent)
+    : QObject(parent), m_files(files)
 {
 }
 
@@ -76,8 +82,8 @@ std::optional<QString> MatrixImageState::directSource() const
     // Only files this program is sending are shown straight from their path.
     if (!m_localPath.isEmpty() && OwnMediaPaths::isOwn(m_localPath) && QFileInfo(m_localPath).isFile())
         return m_localPath;
-    if (m_hasFile && ChatMediaFiles::instance()) {
-        const auto cached = ChatMediaFiles::instance()->locallyCached(m_file);
+    if (m_hasFile && m_files) {
+        const auto cached = m_files->locallyCached(m_file);
         if (cached && QFileInfo(*cached).isFile())
             return cached;
     }
@@ -110,6 +116,9 @@ bool MatrixImageState::showImmediate()
 
 void MatrixImageState::componentComplete()
 {
+    // One that QML made knows its engine by now.
+    if (m_filesFromEngine)
+        m_files = QmlProgramObjects::provided<ChatMediaFiles>(qmlEngine(this));
     m_complete = true;
     m_shownIdentity = identity();
     m_shownLocalPath = m_localPath;
@@ -149,7 +158,7 @@ void MatrixImageState::resolve()
         return apply(std::nullopt, m_pending, !m_pending);
     if (const auto hit = MediaResolutionCache::images().take(m_file.contentUri))
         return apply(*hit, false, !hit->has_value());
-    ChatMediaFiles* files = ChatMediaFiles::instance();
+    ChatMediaFiles* files = m_files;
     if (!files)
         return apply(std::nullopt, false, true);
     if (!m_downloadRequested && m_file.size && *m_file.size > kTapToLoadBytes) {

@@ -3,6 +3,7 @@
 #include "core/ui/ChatMediaFiles.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,7 +34,10 @@ class MatrixImageState : public QObject, public QQmlParserStatus
 public:
     static constexpr qint64 kTapToLoadBytes = 26'214'400;
 
+    //! For QML: takes the file store its engine was given when it starts.
     explicit MatrixImageState(QObject* parent = nullptr);
+    //! Over \a files; none answers "no copy" to every lookup.
+    explicit MatrixImageState(ChatMediaFiles* files, QObject* parent = nullptr);
     ~MatrixImageState() override;
 
     QString contentUri() const { return m_file.contentUri; }
@@ -73,6 +77,9 @@ private:
     void apply(const std::optional<QString>& path, bool loading, bool failed, bool needsTap = false);
     QString identity() const;
 
+    QPointer<ChatMediaFiles> m_files;
+    //! Made by QML: the store comes from its engine at the start.
+    bool m_filesFromEngine = false;
     ChatMediaFile m_file;
     bool m_hasFile = false;
     QString m_localPath;

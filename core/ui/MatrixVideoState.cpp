@@ -2,15 +2,22 @@
 
 #include "core/logging/LogCategories.h"
 #include "core/ui/MediaResolutionCache.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoThumbnailUtils.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::ui {
 
 MatrixVideoState::MatrixVideoState(QObject* parent)
-    : QObject(parent)
+    : MatrixVideoState(nullptr, parent)
+{
+    m_filesFromEngine = true;
+}
+
+MatrixVideoState::MatrixVideoState(ChatMediaFiles* files, QObject* parent)
+    : QObject(parent), m_files(files)
 {
     connect(this, &MatrixVideoState::inputsChanged, this, &MatrixVideoState::inputChanged);
 }
@@ -67,7 +74,7 @@ ChatMediaFile MatrixVideoState::thumbnailFile() const
 
 bool MatrixVideoState::showImmediate()
 {
-    ChatMediaFiles* files = ChatMediaFiles::instance();
+    ChatMediaFiles* files = m_files;
     if (hasThumbnail() && files) {
         const auto cached = files->locallyCached(thumbnailFile());
         if (cached && QFileInfo(*cached).isFile()) {
@@ -87,6 +94,9 @@ bool MatrixVideoState::showImmediate()
 
 void MatrixVideoState::componentComplete()
 {
+    // One that QML made knows its engine by now.
+    if (m_filesFromEngine)
+        m_files = QmlProgramObjects::provided<ChatMediaFiles>(qmlEngine(this));
     m_complete = true;
     m_shown = m_eventId + QLatin1Char('\n') + m_contentUri + QLatin1Char('\n') + m_localPath;
     if (!showImmediate())
@@ -130,7 +140,7 @@ void MatrixVideoState::resolve()
         emit stateChanged();
         return;
     }
-    ChatMediaFiles* files = ChatMediaFiles::instance();
+    ChatMediaFiles* files = m_files;
     if (!hasThumbnail() || !files)
         return makeFallback();
     QPointer<MatrixVideoState> self(this);
@@ -152,11 +162,11 @@ void MatrixVideoState::makeFallback()
 {
     if (m_generating || m_hasBytes || m_failed)
         return;
-    VideoThumbnailRequest request{m_eventId, {}, m_maxWidth > 0 ? m_maxWidth : kDefaultMaxWidth, m_roomId, videoFile(), {}};
+    VideoThumbnailRequest request{m_eventId, {}, m_maxWidth > 0 ? m_maxWidth : kDefaultMaxWidth, m_roomId, videoFile(), {}, m_files};
     // Only a file this program is sending is read straight from its path.
     if (!m_localPath.isEmpty() && OwnMediaPaths::isOwn(m_localPath) && QFileInfo(m_localPath).isFile()) {
         request.source = m_localPath;
-    } else if (ChatMediaFiles* files = ChatMediaFiles::instance()) {
+    } else if (ChatMediaFiles* files = m_files) {
         if (const auto download = files->downloadRequest(request.file)) {
             request.source = download->url;
             request.headers = download->headers;

@@ -3,6 +3,7 @@
 #include "core/ui/ChatMediaFiles.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -41,7 +42,10 @@ class MatrixVideoState : public QObject, public QQmlParserStatus
 public:
     static constexpr int kDefaultMaxWidth = 512;
 
+    //! For QML: takes the file store its engine was given when it starts.
     explicit MatrixVideoState(QObject* parent = nullptr);
+    //! Over \a files; none finds no thumbnail and streams no video for a still.
+    explicit MatrixVideoState(ChatMediaFiles* files, QObject* parent = nullptr);
     ~MatrixVideoState() override;
 
     QString contentUri() const { return m_contentUri; }
@@ -80,6 +84,9 @@ private:
     void inputChanged();
     void reset();
 
+    QPointer<ChatMediaFiles> m_files;
+    //! Made by QML: the store comes from its engine at the start.
+    bool m_filesFromEngine = false;
     QString m_eventId, m_roomId, m_contentUri, m_fileName, m_thumbnailUri, m_thumbnailName, m_localPath;
     double m_fileSize = -1;
     bool m_encrypted = false;

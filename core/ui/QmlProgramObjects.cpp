@@ -42,10 +42,10 @@ Given& givenOrNew(QJSEngine& engine)
 
 } // namespace
 
-void QmlProgramObjects::provide(QJSEngine& engine, QObject* object)
+void QmlProgramObjects::provide(QJSEngine& engine, const QMetaObject& type, QObject* object)
 {
     QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-    givenOrNew(engine).objects.insert(QByteArray(object->metaObject()->className()), object);
+    givenOrNew(engine).objects.insert(QByteArray(type.className()), object);
 }
 
 QObject* QmlProgramObjects::provided(const QJSEngine* engine, const QMetaObject& type)

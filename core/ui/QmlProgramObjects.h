@@ -21,8 +21,13 @@ namespace pellum::ui {
 class QmlProgramObjects
 {
 public:
-    //! Gives \a engine the object \a object, found by its class.
-    static void provide(QJSEngine& engine, QObject* object);
+    //! Gives \a engine the object \a object, found by the class it is given as (`T`): a
+    //! store given as the interface its users know is found by that interface.
+    template<typename T>
+    static void provide(QJSEngine& engine, T* object)
+    {
+        provide(engine, T::staticMetaObject, object);
+    }
     //! The object of class \a type that \a engine was given; null when none (or no engine).
     static QObject* provided(const QJSEngine* engine, const QMetaObject& type);
     template<typename T>
@@ -53,6 +58,7 @@ public:
     }
 
 private:
+    static void provide(QJSEngine& engine, const QMetaObject& type, QObject* object);
     static QObject* singleton(QJSEngine* engine, const QMetaObject& type);
     static void providePorts(QJSEngine& engine, const QMetaObject& type, std::shared_ptr<const void> ports);
     static const void* providedPorts(const QJSEngine* engine, const QMetaObject& type);

@@ -78,7 +78,7 @@ async::Future<Bytes> fromPlayer(VideoThumbnailRequest request, QString key, QStr
 // Encrypted files must be on disk first; large ones are used only when already there.
 async::Future<Bytes> fromLocalCopy(VideoThumbnailRequest request, QString file)
 {
-    ChatMediaFiles* files = ChatMediaFiles::instance();
+    ChatMediaFiles* files = request.files;
     if (!files)
         co_return std::nullopt;
     const bool small = !request.file.size || *request.file.size <= VideoThumbnailUtils::kMaxEncryptedDownload;

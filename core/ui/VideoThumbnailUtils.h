@@ -5,6 +5,7 @@
 #include "core/ui/ThumbnailMemoryCache.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <optional>
@@ -39,6 +40,9 @@ struct VideoThumbnailRequest
     ChatMediaFile file;
     //! The video's local path or the address it streams from.
     QString source;
+    //! The file store an encrypted video's local copy comes from; without one an encrypted
+    //! video gets no still.
+    QPointer<ChatMediaFiles> files;
 };
 
 //! \brief Makes and keeps the stills of chat videos: a memory cache of 10, files on disk and

@@ -1,9 +1,10 @@
 #include "services/review/ReviewService.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/LogText.h"
+#include "core/logging/ReviewLogCategories.h"
 
 #include <nlohmann/json.hpp>
 
@@ -165,7 +166,7 @@ Future<void> ReviewService::load()
         Future<void> loaded = loadNow();
         co_await loaded;
     } catch (...) {
-        config::AppLogger::error("ReviewService: reading what waits on review failed", std::current_exception());
+        qCCritical(lcReview).noquote() << logging::text("reading what waits on review failed", std::current_exception());
     }
 }
 
@@ -340,8 +341,8 @@ Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> ReviewSer
             async::withTimeout(m_outbox.sendAccepts(uids), kAcceptWait);
         co_return co_await sent;
     } catch (...) {
-        config::AppLogger::info("ReviewService: " + std::to_string(uids.size()) + " accepts wait for the next sync ("
-                                + errorText(std::current_exception()) + ")");
+        qCInfo(lcReview).noquote() << logging::text(std::to_string(uids.size()) + " accepts wait for the next sync ("
+                                                    + errorText(std::current_exception()) + ")");
     }
     co_return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "services/review/ReviewSources.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/LogText.h"
+#include "core/logging/ReviewLogCategories.h"
 #include "services/collection/data/repository/CollectionRepository.h"
 #include "services/collection/service/CollectionService.h"
 
@@ -61,7 +62,7 @@ Future<void> ServiceReviewSources::start(std::function<void()> onChange)
         Future<void> extraction = m_extraction->initialize();
         co_await extraction;
     } catch (...) {
-        config::AppLogger::warning("ReviewService: change rows are unavailable");
+        qCWarning(lcReview).noquote() << logging::text("change rows are unavailable");
     }
     stop();
     CollectionService::instance().setListener("review_service", onChange);

@@ -38,12 +38,6 @@ QtAppLifecycle::~QtAppLifecycle()
     QObject::disconnect(m_quit);
 }
 
-QtAppLifecycle& QtAppLifecycle::instance()
-{
-    static QtAppLifecycle lifecycle;
-    return lifecycle;
-}
-
 std::uint64_t QtAppLifecycle::watch(Watcher watcher)
 {
     const auto handle = ++m_next;

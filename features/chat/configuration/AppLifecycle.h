@@ -38,7 +38,8 @@ public:
 };
 
 //! \brief The lifecycle of the running Qt application: active is resumed, inactive is
-//! inactive, suspended is paused, hidden is hidden, and the quit is detached.
+//! inactive, suspended is paused, hidden is hidden, and the quit is detached. The program
+//! builds one, once the application exists, and gives it to the screens that watch it.
 class QtAppLifecycle : public AppLifecycle
 {
 public:
@@ -46,9 +47,6 @@ public:
     ~QtAppLifecycle() override;
     QtAppLifecycle(const QtAppLifecycle&) = delete;
     QtAppLifecycle& operator=(const QtAppLifecycle&) = delete;
-
-    //! The program's one instance.
-    static QtAppLifecycle& instance();
 
     AppLifecycleState state() const override { return m_state; }
     std::uint64_t watch(Watcher watcher) override;

@@ -1,6 +1,7 @@
 #include "services/collection/analytics/CollectionAnalytics.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldType.h"
 #include "services/collection/models/Record.h"
@@ -205,7 +206,7 @@ void RecordingCollectionAnalytics::track(const std::string& event, const Propert
     std::string text;
     for (const auto& [key, value] : properties)
         text += (text.empty() ? "" : ", ") + key + ": " + value;
-    config::AppLogger::log("COLLECTION ANALYTICS: " + event + " {" + text + "}");
+    qCInfo(lcCollection).noquote() << logging::text("Tracked " + event + " {" + text + "}");
     m_events.push_back({event, properties});
 }
 

@@ -1,7 +1,8 @@
 #include "services/collection/models/Collection.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/JsonRead_p.h"
@@ -86,9 +87,9 @@ Collection Collection::fromJson(const Json& json)
     for (const FieldObject& object : objects) {
         const QString type = jsonread::text(*object.json, "type");
         if (!tryFieldTypeFromValue(type)) {
-            config::AppLogger::warning("Collection " + c.m_uid.toStdString() + ": skipping field "
-                                       + quoted(*object.json, "name") + " of unsupported type "
-                                       + quoted(*object.json, "type"));
+            qCWarning(lcCollection).noquote() << logging::text("Collection " + c.m_uid.toStdString() + ": skipping field "
+                                                               + quoted(*object.json, "name") + " of unsupported type "
+                                                               + quoted(*object.json, "type"));
             c.m_unknownFields.push_back(*object.json);
             continue;
         }

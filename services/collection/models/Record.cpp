@@ -1,7 +1,8 @@
 #include "services/collection/models/Record.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/JsonRead_p.h"
@@ -103,8 +104,8 @@ Record Record::fromJson(const Json& json, const FieldLookup& lookup)
             if (!field) {
                 // A field deleted since, or one of a kind this build skips: the rest of
                 // the record is still good.
-                config::AppLogger::warning("Record " + jsonread::optionalText(json, "uid").value_or(QString()).toStdString()
-                                           + ": skipping a value - " + missing);
+                qCWarning(lcCollection).noquote() << logging::text("Record " + jsonread::optionalText(json, "uid").value_or(QString()).toStdString()
+                                                                   + ": skipping a value - " + missing);
                 continue;
             }
             m.values.push_back(FieldValue::fromRemoteJson(row, field));

@@ -2,9 +2,10 @@
 
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -248,7 +249,7 @@ Future<void> CollectionService::saveViewPreference(QString collectionUid, std::o
         Future<void> saved = repository().local().saveViewPreferences(organisation, m_preferences);
         co_await saved;
     } catch (...) {
-        config::AppLogger::error("CollectionService: saving view preference failed", std::current_exception());
+        qCCritical(lcCollection).noquote() << logging::text("saving view preference failed", std::current_exception());
     }
 }
 
@@ -344,8 +345,8 @@ Future<Collection> CollectionService::updateCollectionSchema(Collection collecti
         co_await stored;
     } catch (...) {
         const std::string reason = errorText(std::current_exception());
-        config::AppLogger::warning("CollectionService: the schema of " + updated.uid().toStdString()
-                                   + " is saved on the server, but not on this device: " + reason);
+        qCWarning(lcCollection).noquote() << logging::text("the schema of " + updated.uid().toStdString()
+                                                           + " is saved on the server, but not on this device: " + reason);
         throw SchemaSavedRemotelyError("The schema was saved on the server but not on this device: " + reason);
     }
     Future<void> done = changed();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/extraction/models/ExtractionCoverage.h"
 #include "services/extraction/models/ExtractionJson.h"
@@ -109,8 +110,8 @@ auto readCommitRows(const std::vector<std::shared_ptr<const Json>>& rows, Reader
         try {
             out.push_back(read(*row));
         } catch (...) {
-            config::AppLogger::log("AiCommitResult: skipping a row it could not read - "
-                                   + errorText(std::current_exception()));
+            qCInfo(lcExtractionModels).noquote() << logging::text("skipping a row it could not read - "
+                                                                  + errorText(std::current_exception()));
         }
     }
     return out;

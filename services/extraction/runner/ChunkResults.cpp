@@ -277,7 +277,7 @@ QString ChunkResults::dropWords(DraftDropReason reason)
 
 QString ChunkResults::dropLine(const QString& run, const ExtractionDroppedDraft& dropped)
 {
-    return QStringLiteral("EXTRACTION: run ") + run + QStringLiteral(" dropped a draft of ")
+    return QStringLiteral("run ") + run + QStringLiteral(" dropped a draft of ")
         + dropped.editedUid.value_or(dropped.record.uid()) + QStringLiteral(": ") + dropWords(dropped.reason);
 }
 

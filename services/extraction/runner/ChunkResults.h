@@ -117,7 +117,7 @@ struct ChunkResults
 
     //! The words the runner logs for a dropped draft.
     static QString dropWords(DraftDropReason reason);
-    //! "EXTRACTION: run <run> dropped a draft of <uid>: <words>".
+    //! "run <run> dropped a draft of <uid>: <words>".
     static QString dropLine(const QString& run, const ExtractionDroppedDraft& dropped);
 };
 

@@ -2,8 +2,9 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/RequiredPorts.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 
 namespace pellum::extraction {
 
@@ -206,7 +207,7 @@ Future<void> ExtractionFillQueue::startQueued(Queued entry)
     if (failure) {
         // The caller that queued the request may be long gone: the error is logged here
         // and handed to the queued start, which nobody needs to await.
-        config::AppLogger::error("EXTRACTION: a queued fill could not start", failure);
+        qCCritical(lcExtractionRunner).noquote() << logging::text("a queued fill could not start", failure);
         entry.started->completeError(failure);
         // beginNow tried the next request already.
     }
@@ -225,15 +226,15 @@ Future<void> ExtractionFillQueue::runFill(ExtractionFillPtr fill, std::function<
         failure = std::current_exception();
     }
     if (failure) {
-        config::AppLogger::error("EXTRACTION: fill " + runUid.toStdString() + " failed", failure);
+        qCCritical(lcExtractionRunner).noquote() << logging::text("fill " + runUid.toStdString() + " failed", failure);
         // The run must not stay open with chunks nobody will read: it ends here.
         if (fill->session()->hasChunksLeft()) {
             try {
                 Future<void> stopping = fill->session()->stop();
                 co_await async::guarded(this, stopping);
             } catch (...) {
-                config::AppLogger::error("EXTRACTION: stopping fill " + runUid.toStdString() + " failed",
-                                         std::current_exception());
+                qCCritical(lcExtractionRunner).noquote() << logging::text("stopping fill " + runUid.toStdString() + " failed",
+                                                                          std::current_exception());
             }
         }
     }
@@ -250,8 +251,8 @@ Future<void> ExtractionFillQueue::runFill(ExtractionFillPtr fill, std::function<
         try {
             onFinished(fill);
         } catch (...) {
-            config::AppLogger::error("EXTRACTION: handling the end of fill " + runUid.toStdString() + " failed",
-                                     std::current_exception());
+            qCCritical(lcExtractionRunner).noquote() << logging::text("handling the end of fill " + runUid.toStdString() + " failed",
+                                                                      std::current_exception());
         }
     }
     next();
@@ -285,9 +286,9 @@ Future<void> ExtractionFillQueue::onStep(ExtractionFillPtr fill, ExtractionRunRe
         failure = std::current_exception();
     }
     if (failure) {
-        config::AppLogger::error("EXTRACTION: applying " + (run ? run->uid().toStdString() : std::string())
+        qCCritical(lcExtractionRunner).noquote() << logging::text("applying " + (run ? run->uid().toStdString() : std::string())
                                      + " step automatically failed",
-                                 failure);
+                                                                  failure);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "services/extraction/runner/ExtractionFillPlan.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/scheduler/ExtractionAgentPlanner.h"
 
@@ -115,7 +116,7 @@ Future<std::map<QString, utils::Instant>> ExtractionFillPlanner::lastReadOf(std:
         std::map<QString, utils::Instant> lastRead = co_await reading;
         co_return lastRead;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION: reading when collections were last read failed", std::current_exception());
+        qCCritical(lcExtractionRunner).noquote() << logging::text("reading when collections were last read failed", std::current_exception());
     }
     co_return std::map<QString, utils::Instant>{};
 }

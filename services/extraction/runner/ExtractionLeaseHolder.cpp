@@ -2,7 +2,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 
@@ -71,7 +72,7 @@ Future<QSet<QString>> ExtractionLeaseHolder::claim(QSet<QString> rooms)
     try {
         granted = co_await async::guarded(this, m_leases.claim(m_device, rooms, m_run, kLeaseSeconds));
     } catch (...) {
-        config::AppLogger::log("EXTRACTION: claiming leases for run " + m_run.toStdString() + " failed");
+        qCInfo(lcExtractionRunner).noquote() << logging::text("claiming leases for run " + m_run.toStdString() + " failed");
         m_claimFailed = true;
     }
     if (m_disposed) {
@@ -79,8 +80,8 @@ Future<QSet<QString>> ExtractionLeaseHolder::claim(QSet<QString> rooms)
             try {
                 co_await async::guarded(this, m_leases.release(granted, m_run));
             } catch (...) {
-                config::AppLogger::log("EXTRACTION: releasing leases claimed for closed run " + m_run.toStdString()
-                                       + " failed");
+                qCInfo(lcExtractionRunner).noquote() << logging::text("releasing leases claimed for closed run " + m_run.toStdString()
+                                                                      + " failed");
             }
         }
         co_return QSet<QString>();
@@ -106,7 +107,7 @@ Future<void> ExtractionLeaseHolder::release(std::optional<QSet<QString>> rooms)
     try {
         co_await async::guarded(this, m_leases.release(rooms, m_run));
     } catch (...) {
-        config::AppLogger::log("EXTRACTION: releasing leases for run " + m_run.toStdString() + " failed");
+        qCInfo(lcExtractionRunner).noquote() << logging::text("releasing leases for run " + m_run.toStdString() + " failed");
     }
     m_held.subtract(dropping);
     if (m_held.isEmpty())
@@ -173,7 +174,7 @@ Future<void> ExtractionLeaseHolder::renew()
     try {
         kept = co_await async::guarded(this, m_leases.renew(sent, m_run, kLeaseSeconds));
     } catch (...) {
-        config::AppLogger::log("EXTRACTION: renewing leases for run " + m_run.toStdString() + " failed");
+        qCInfo(lcExtractionRunner).noquote() << logging::text("renewing leases for run " + m_run.toStdString() + " failed");
         co_return;
     }
     if (m_disposed)
@@ -187,7 +188,7 @@ Future<void> ExtractionLeaseHolder::renew()
     lost.subtract(kept);
     if (lost.isEmpty())
         co_return;
-    config::AppLogger::log("EXTRACTION: run " + m_run.toStdString() + " lost leases on " + elh::roomList(lost));
+    qCInfo(lcExtractionRunner).noquote() << logging::text("run " + m_run.toStdString() + " lost leases on " + elh::roomList(lost));
     m_held.subtract(lost);
     m_lost.unite(lost);
 }

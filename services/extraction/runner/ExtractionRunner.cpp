@@ -3,7 +3,8 @@
 #include "services/extraction/runner/ExtractionRunner.h"
 
 #include "core/async/ConcurrencyGate.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/models/CollectionNames.h"
 #include "services/extraction/runner/ExtractionLeaseHolder.h"
 #include "services/supabase/SupabaseErrors.h"
@@ -98,8 +99,8 @@ Future<ExtractionChunk> ExtractionRunner::readChunk(ExtractionChunk chunk, Extra
             continue;
         }
         if (!window.from() || !window.to()) {
-            config::AppLogger::log("EXTRACTION: a planned window of " + window.roomId()->toStdString()
-                                   + " has no span and was left out");
+            qCInfo(lcExtractionRunner).noquote() << logging::text("a planned window of " + window.roomId()->toStdString()
+                                                                  + " has no span and was left out");
             continue;
         }
         std::vector<chat::ChatEvent> events
@@ -160,8 +161,8 @@ Future<ExtractionRunResult> ExtractionRunner::runOverChunk(ExtractionRunContext 
         try {
             chunk = co_await context.resolver(chunk);
         } catch (...) {
-            config::AppLogger::log("EXTRACTION: resolving the chunk of run " + context.runUid.toStdString()
-                                   + " again failed: " + errorText(std::current_exception()));
+            qCInfo(lcExtractionRunner).noquote() << logging::text("resolving the chunk of run " + context.runUid.toStdString()
+                                                                  + " again failed: " + errorText(std::current_exception()));
             co_return unreachable(context.runUid, collections);
         }
         collections = chunk.collections();

@@ -5,8 +5,8 @@
 
 #include "core/async/Async.h"
 #include "core/async/ConcurrencyGate.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/ExtractionLogCategories.h"
 #include "services/dorvik/agents/AgentExtractRecords.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/drafting/DraftMessages.h"
@@ -35,7 +35,7 @@ namespace extraction_runner_step_local {
 
 void logLine(const QString& line)
 {
-    config::AppLogger::log(line.toStdString());
+    qCInfo(lcExtractionRunner).noquote() << line;
 }
 
 //! A chunk's rendered messages, each with its conversation message, in prompt order.
@@ -205,7 +205,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
         try {
             co_await *read;
         } catch (...) {
-            logLine(QStringLiteral("EXTRACTION: reading ahead for run ") + runUid
+            logLine(QStringLiteral("reading ahead for run ") + runUid
                     + QStringLiteral(" failed: ") + QString::fromStdString(errorText(std::current_exception())));
         }
     }
@@ -242,7 +242,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
             for (const auto& message : render(carried, chatUser, ports.renderSources, options).messages)
                 index.add(message->event()->id().toStdString(), message);
         } catch (...) {
-            logLine(QStringLiteral("EXTRACTION: reading the messages carried in failed"));
+            logLine(QStringLiteral("reading the messages carried in failed"));
         }
     }
     for (const auto& message : rendered.messages)
@@ -388,7 +388,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
         QString text = dorvik::failureText(std::current_exception()).trimmed();
         if (text.isEmpty())
             text = QStringLiteral("the model stopped without saying why");
-        logLine(QStringLiteral("EXTRACTION: run ") + runUid + QStringLiteral(" failed"));
+        logLine(QStringLiteral("run ") + runUid + QStringLiteral(" failed"));
         error = text;
     }
     if (isCancelled())
@@ -445,7 +445,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
         } else if (isStopped(failure) || isCancelled()) {
             co_return discardedOf(runUid, collections, counts, agent.get(), error);
         } else {
-            logLine(QStringLiteral("EXTRACTION: committing chunk of run ") + runUid + QStringLiteral(" failed"));
+            logLine(QStringLiteral("committing chunk of run ") + runUid + QStringLiteral(" failed"));
             if (!error)
                 error = QString::fromStdString(errorText(failure));
         }

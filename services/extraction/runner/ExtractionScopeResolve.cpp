@@ -2,7 +2,8 @@
 // catch-up requests.
 #include "services/extraction/runner/ExtractionScopeResolver.h"
 
-#include "core/config/AppLogger.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 
@@ -125,8 +126,8 @@ Future<StartsByRoom> ExtractionScopeResolver::catchUpStarts(ExtractionScopeStore
         Future<StartsByCollection> read = store.priorStarts();
         prior = co_await read;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION: reading the starts a raised catch-up keeps failed",
-                                 std::current_exception());
+        qCCritical(lcExtractionRunner).noquote() << logging::text("reading the starts a raised catch-up keeps failed",
+                                                                  std::current_exception());
     }
 
     // Collection uid -> room id -> request.
@@ -189,9 +190,9 @@ Future<StartsByRoom> ExtractionScopeResolver::catchUpStarts(ExtractionScopeStore
             Future<void> saved = store.save(result);
             co_await saved;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION: saving the starts of " + std::to_string(result.size())
+            qCCritical(lcExtractionRunner).noquote() << logging::text("saving the starts of " + std::to_string(result.size())
                                          + " collection(s) failed",
-                                     std::current_exception());
+                                                                      std::current_exception());
         }
     }
     StartsByRoom byRoom;

@@ -1,7 +1,8 @@
 #include "services/extraction/runner/MediaExpander.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
@@ -81,7 +82,7 @@ Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorv
             co_await kept;
         } catch (...) {
             // The reading still serves this run; it is only read again later.
-            config::AppLogger::log("EXTRACTION: keeping the reading of " + event.id().toStdString() + " failed");
+            qCInfo(lcExtractionRunner).noquote() << logging::text("keeping the reading of " + event.id().toStdString() + " failed");
         }
     }
     co_return reading;

@@ -2,10 +2,11 @@
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/scheduler/ExtractionSchedulerCycle_p.h"
 
@@ -238,7 +239,7 @@ bool ExtractionScheduler::ready(bool manual)
         return false;
     if (!m_ports.aiTermsAccepted()) {
         // No chat goes to a model provider before the user agreed to the AI terms.
-        config::AppLogger::log("EXTRACTION SCHEDULER: the AI terms are not accepted, no chats are read");
+        qCInfo(lcExtractionScheduler).noquote() << logging::text("the AI terms are not accepted, no chats are read");
         return false;
     }
     if (!m_ports.online()) {
@@ -282,7 +283,7 @@ Future<void> ExtractionScheduler::check(WakeReason reason, bool manual)
             Future<bool> steps = checkSteps(reason, manual);
             cycleRan = co_await steps;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION SCHEDULER: check failed", std::current_exception());
+            qCCritical(lcExtractionScheduler).noquote() << logging::text("check failed", std::current_exception());
             failed = true;
         }
         if (failed)
@@ -317,7 +318,7 @@ Future<bool> ExtractionScheduler::checkSteps(WakeReason reason, bool manual)
         Future<bool> synced = m_ports.syncExtraction();
         co_await synced;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: sync before a check failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("sync before a check failed", std::current_exception());
     }
 
     const std::optional<QString> organisation = m_ports.organisation();
@@ -359,9 +360,9 @@ Future<bool> ExtractionScheduler::checkSteps(WakeReason reason, bool manual)
     Future<ExtractionAgentClaim> claiming =
         m_ports.claimAgent(device, manual, org, QString::fromLatin1(kPlatform), kLeaseSeconds, token.token);
     const ExtractionAgentClaim claim = co_await claiming;
-    config::AppLogger::log(std::string("EXTRACTION LEASE: claim as ") + kPlatform + " (" + text(device) + ") -> "
-                           + text(value(claim.reason)) + ", held by " + text(claim.leaseDevice) + ", run "
-                           + text(claim.runUid) + ", manual " + flag(manual));
+    qCInfo(lcExtractionScheduler).noquote() << logging::text(std::string("Lease: claim as ") + kPlatform + " (" + text(device) + ") -> "
+                                                             + text(value(claim.reason)) + ", held by " + text(claim.leaseDevice) + ", run "
+                                                             + text(claim.runUid) + ", manual " + flag(manual));
 
     if (claim.reason == ExtractionAgentClaimReason::claimed) {
         Future<void> saving = saveLease(ExtractionAgentLease{org, token.token, std::nullopt});
@@ -375,8 +376,8 @@ Future<bool> ExtractionScheduler::checkSteps(WakeReason reason, bool manual)
                 Future<void> cleared = m_ports.saveLease(std::nullopt);
                 co_await cleared;
             } catch (...) {
-                config::AppLogger::error("EXTRACTION SCHEDULER: releasing a lease taken after a Stop failed",
-                                         std::current_exception());
+                qCCritical(lcExtractionScheduler).noquote() << logging::text("releasing a lease taken after a Stop failed",
+                                                                             std::current_exception());
             }
             co_return false;
         }
@@ -418,19 +419,19 @@ Future<ExtractionScheduler::Token> ExtractionScheduler::claimToken(QString organ
                 fresh = run && isRunAlive(*run, m_ports.now());
             }
             if (saved->org == organisation && fresh) {
-                config::AppLogger::log("EXTRACTION LEASE: claiming with the token this device held when it stopped (run "
-                                       + scheduler_local::text(saved->run) + ")");
+                qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: claiming with the token this device held when it stopped (run "
+                                                                         + scheduler_local::text(saved->run) + ")");
                 co_return Token{saved->token, true};
             }
-            config::AppLogger::log("EXTRACTION LEASE: giving back the lease this device held when it stopped (run "
-                                   + scheduler_local::text(saved->run) + ")");
+            qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: giving back the lease this device held when it stopped (run "
+                                                                     + scheduler_local::text(saved->run) + ")");
             Future<void> released = m_ports.releaseAgent(false, saved->org, saved->token);
             co_await released;
             Future<void> cleared = m_ports.saveLease(std::nullopt);
             co_await cleared;
         }
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: giving back its own lease failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("giving back its own lease failed", std::current_exception());
     }
     co_return Token{m_ports.newUuid(), false};
 }
@@ -441,7 +442,7 @@ Future<void> ExtractionScheduler::saveLease(std::optional<ExtractionAgentLease> 
         Future<void> saved = m_ports.saveLease(std::move(lease));
         co_await saved;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: saving the lease token failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("saving the lease token failed", std::current_exception());
     }
 }
 
@@ -475,7 +476,7 @@ Future<bool> ExtractionScheduler::closeStaleRuns(QString organisation)
         co_return std::any_of(mine.begin(), mine.end(),
                               [&](const ExtractionRunPtr& run) { return closed.contains(run->uid()); });
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: closing stale runs failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("closing stale runs failed", std::current_exception());
     }
     co_return false;
 }

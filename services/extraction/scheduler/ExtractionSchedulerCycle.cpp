@@ -3,8 +3,9 @@
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/models/ExtractionReport.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/scheduler/ExtractionAgentPlanner.h"
@@ -146,7 +147,7 @@ Future<void> ExtractionScheduler::runCycle(std::shared_ptr<Cycle> cycle)
         cycle->outcome = m_flags.stopRequested ? "stopped" : "failed";
         cycle->completed = m_flags.stopRequested || cycle->sessionPhase;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: cycle failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("cycle failed", std::current_exception());
         cycle->outcome = "failed";
         cycle->completed = true;
     }
@@ -176,24 +177,24 @@ Future<void> ExtractionScheduler::cycleBody(std::shared_ptr<Cycle> cycle)
                 co_await collections;
                 synced = true;
             } catch (...) {
-                config::AppLogger::log("EXTRACTION SCHEDULER: syncing before carrying on a run failed - "
-                                       + errorText(std::current_exception()));
+                qCInfo(lcExtractionScheduler).noquote() << logging::text("syncing before carrying on a run failed - "
+                                                                         + errorText(std::current_exception()));
                 continue;
             }
             cycle->resumed = m_ports.run(uid);
             if (!cycle->resumed) {
-                config::AppLogger::log("EXTRACTION LEASE: told to carry on run " + uid.toStdString()
-                                       + " but it is not here");
+                qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: told to carry on run " + uid.toStdString()
+                                                                         + " but it is not here");
                 cycle->outcome = "failed";
                 cycle->completed = false;
                 co_return;
             }
             const ExtractionRun& run = *cycle->resumed;
-            config::AppLogger::log("EXTRACTION LEASE: carrying on run " + uid.toStdString() + " started on "
-                                   + text(run.device()) + ", status " + value(run.status()).toStdString()
-                                   + ", steps " + std::to_string(run.stepsDone()) + ", chunks "
-                                   + std::to_string(run.chunksDone()) + " done / " + std::to_string(run.chunksFailed())
-                                   + " failed of " + std::to_string(run.chunksPlanned()));
+            qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: carrying on run " + uid.toStdString() + " started on "
+                                                                     + text(run.device()) + ", status " + value(run.status()).toStdString()
+                                                                     + ", steps " + std::to_string(run.stepsDone()) + ", chunks "
+                                                                     + std::to_string(run.chunksDone()) + " done / " + std::to_string(run.chunksFailed())
+                                                                     + " failed of " + std::to_string(run.chunksPlanned()));
             break;
         }
         if (!synced) {
@@ -225,7 +226,7 @@ Future<void> ExtractionScheduler::cycleBody(std::shared_ptr<Cycle> cycle)
             Future<ExtractionAgent> saved = m_ports.saveAgent(ExtractionAgentPlanner::withArrivals(agent, targets.arrivals));
             co_await saved;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION SCHEDULER: recording new chats failed", std::current_exception());
+            qCCritical(lcExtractionScheduler).noquote() << logging::text("recording new chats failed", std::current_exception());
         }
     }
     cycle->chats = static_cast<int>(targets.rooms.size());
@@ -293,9 +294,9 @@ Future<void> ExtractionScheduler::cycleBody(std::shared_ptr<Cycle> cycle)
             Future<void> saved = m_ports.finishRun(run);
             co_await saved;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION SCHEDULER: saving the plan of carried-on run " + run->uid().toStdString()
+            qCCritical(lcExtractionScheduler).noquote() << logging::text("saving the plan of carried-on run " + run->uid().toStdString()
                                          + " failed",
-                                     std::current_exception());
+                                                                         std::current_exception());
         }
     }
     Future<void> saving = saveLease(ExtractionAgentLease{cycle->org, cycle->token, run->uid()});
@@ -329,8 +330,8 @@ Future<void> ExtractionScheduler::endCycle(std::shared_ptr<Cycle> cycle)
     if (!m_flags.ended && m_status.state != ExtractionSchedulerState::starting)
         set({ExtractionSchedulerState::idle, std::nullopt});
 
-    config::AppLogger::log("EXTRACTION LEASE: cycle over, outcome " + text(cycle->outcome) + ", "
-                           + (m_flags.leaseLost ? std::string("lease already taken, not releasing")
+    qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: cycle over, outcome " + text(cycle->outcome) + ", "
+                                                             + (m_flags.leaseLost ? std::string("lease already taken, not releasing")
                                                 : "releasing the lease (completed " + flag(cycle->completed) + ")"));
     bool released = false;
     if (!m_flags.leaseLost) {
@@ -339,8 +340,8 @@ Future<void> ExtractionScheduler::endCycle(std::shared_ptr<Cycle> cycle)
                 Future<bool> synced = m_ports.syncExtraction();
                 co_await synced;
             } catch (...) {
-                config::AppLogger::error("EXTRACTION SCHEDULER: syncing a handed-over run failed",
-                                         std::current_exception());
+                qCCritical(lcExtractionScheduler).noquote() << logging::text("syncing a handed-over run failed",
+                                                                             std::current_exception());
             }
         }
         try {
@@ -348,7 +349,7 @@ Future<void> ExtractionScheduler::endCycle(std::shared_ptr<Cycle> cycle)
             co_await releasing;
             released = true;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION SCHEDULER: releasing the agent failed", std::current_exception());
+            qCCritical(lcExtractionScheduler).noquote() << logging::text("releasing the agent failed", std::current_exception());
         }
     }
     // After a failed release the saved lease stays, so that the next claim offers its token.
@@ -362,7 +363,7 @@ Future<void> ExtractionScheduler::endCycle(std::shared_ptr<Cycle> cycle)
             Future<bool> synced = m_ports.syncExtraction();
             co_await synced;
         } catch (...) {
-            config::AppLogger::error("EXTRACTION SCHEDULER: syncing after the cycle failed", std::current_exception());
+            qCCritical(lcExtractionScheduler).noquote() << logging::text("syncing after the cycle failed", std::current_exception());
         }
         if (session && !yielded && !m_flags.stopRequested) {
             Future<void> noticed = notify(sessionRun->uid());
@@ -442,21 +443,21 @@ Future<void> ExtractionScheduler::renew(std::shared_ptr<Cycle> cycle)
         Future<ExtractionAgentRenewal> renewing = m_ports.renewAgent(cycle->org, kLeaseSeconds, cycle->token);
         answer = co_await renewing;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: renewing the agent lease failed", std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("renewing the agent lease failed", std::current_exception());
         co_return;
     }
     // An answer that comes after its cycle ended says nothing about the next one.
     if (m_cycle != cycle)
         co_return;
     if (!answer.ok) {
-        config::AppLogger::log("EXTRACTION SCHEDULER: lost the agent lease");
+        qCInfo(lcExtractionScheduler).noquote() << logging::text("lost the agent lease");
         m_flags.leaseLost = true;
         endNow();
         co_return;
     }
     if (answer.handoffRequested && !m_flags.handOffRequested)
-        config::AppLogger::log("EXTRACTION LEASE: a desktop asked for this cycle (" + scheduler_cycle_local::text(cycle->device)
-                               + "), finishing the chunk in hand first");
+        qCInfo(lcExtractionScheduler).noquote() << logging::text("Lease: a desktop asked for this cycle (" + scheduler_cycle_local::text(cycle->device)
+                                                                 + "), finishing the chunk in hand first");
     m_flags.handOffRequested = answer.handoffRequested;
 }
 
@@ -493,9 +494,9 @@ Future<void> ExtractionScheduler::onStep(std::shared_ptr<Cycle> cycle, Extractio
         const ExtractionAutoStep applied = co_await applying;
         cycle->totals.addAutoApply(applied);
     } catch (...) {
-        config::AppLogger::error("EXTRACTION: applying " + (run ? run->uid().toStdString() : std::string("null"))
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("applying " + (run ? run->uid().toStdString() : std::string("null"))
                                      + " step automatically failed",
-                                 std::current_exception());
+                                                                     std::current_exception());
     }
 }
 
@@ -521,8 +522,8 @@ Future<void> ExtractionScheduler::notify(QString runUid)
         Future<std::optional<ExtractionCycleNotice>> reading = ExtractionCycleNotice::noticeFor(run, m_ports.review);
         notice = co_await reading;
     } catch (...) {
-        config::AppLogger::error("EXTRACTION SCHEDULER: reading what a cycle left for its notice failed",
-                                 std::current_exception());
+        qCCritical(lcExtractionScheduler).noquote() << logging::text("reading what a cycle left for its notice failed",
+                                                                     std::current_exception());
         co_return;
     }
     if (!notice)

@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/ui/MapTileStore.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -14,7 +15,7 @@
 
 namespace pellum::test {
 
-GalleryMediaFakes::GalleryMediaFakes()
+GalleryMediaFakes::GalleryMediaFakes(QJSEngine& engine)
 {
     m_picture = m_dir.filePath(QStringLiteral("sunset.png"));
     QImage image(480, 360, QImage::Format_RGB32);
@@ -32,21 +33,21 @@ GalleryMediaFakes::GalleryMediaFakes()
     image.save(m_picture);
     makeVideoStill();
     makeTiles();
+    m_chatMedia = std::make_unique<GalleryChatMedia>(m_picture, m_videoStill);
+    ui::QmlProgramObjects::provide<ui::ChatMediaFiles>(engine, m_chatMedia.get());
     ui::MapTileStore::setShared(m_tiles.get());
-    ui::ChatMediaFiles::setInstance(this);
     ui::RemoteFiles::setInstance(this);
     ui::VoiceNotePlayer::setInstance(this);
 }
 
 GalleryMediaFakes::~GalleryMediaFakes()
 {
-    ui::ChatMediaFiles::setInstance(nullptr);
     ui::MapTileStore::setShared(nullptr);
     ui::RemoteFiles::setInstance(nullptr);
     ui::VoiceNotePlayer::setInstance(nullptr);
 }
 
-std::optional<QString> GalleryMediaFakes::locallyCached(const ui::ChatMediaFile& file) const
+std::optional<QString> GalleryChatMedia::locallyCached(const ui::ChatMediaFile& file) const
 {
     if (file.contentUri.endsWith(QLatin1String("galleryVideoThumb")))
         return m_videoStill;
@@ -102,12 +103,12 @@ void GalleryMediaFakes::makeTiles()
     m_tiles = std::make_unique<ui::MapTileStore>(settings, folder);
 }
 
-ui::ChatMediaFiles::PathFuture GalleryMediaFakes::cachedChatMedia(const ui::ChatMediaFile&)
+ui::ChatMediaFiles::PathFuture GalleryChatMedia::cachedChatMedia(const ui::ChatMediaFile&)
 {
     return PathFuture::ready(std::optional<QString>());
 }
 
-ui::ChatMediaFiles::PathFuture GalleryMediaFakes::resolveChatMedia(const ui::ChatMediaFile& file)
+ui::ChatMediaFiles::PathFuture GalleryChatMedia::resolveChatMedia(const ui::ChatMediaFile& file)
 {
     if (file.contentUri.endsWith(QLatin1String("gallerySunset")))
         return PathFuture::ready(std::optional<QString>(m_picture));

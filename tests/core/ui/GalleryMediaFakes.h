@@ -7,6 +7,9 @@
 #include <QtCore/QTemporaryDir>
 
 #include <memory>
+#include <utility>
+
+class QJSEngine;
 
 namespace pellum::ui {
 class MapTileStore;
@@ -14,16 +17,28 @@ class MapTileStore;
 
 namespace pellum::test {
 
-//! Example files behind the gallery's media views, so a screenshot shows each state.
-class GalleryMediaFakes : public ui::ChatMediaFiles, public ui::RemoteFiles, public ui::VoiceNotePlayer
+//! The gallery's chat files: a picture to download and a video's thumbnail on disk.
+class GalleryChatMedia : public ui::ChatMediaFiles
 {
 public:
-    GalleryMediaFakes();
-    ~GalleryMediaFakes() override;
+    GalleryChatMedia(QString picture, QString videoStill) : m_picture(std::move(picture)), m_videoStill(std::move(videoStill)) {}
 
     std::optional<QString> locallyCached(const ui::ChatMediaFile& file) const override;
     PathFuture cachedChatMedia(const ui::ChatMediaFile& file) override;
     PathFuture resolveChatMedia(const ui::ChatMediaFile& file) override;
+
+private:
+    QString m_picture;
+    QString m_videoStill;
+};
+
+//! Example files behind the gallery's media views, so a screenshot shows each state.
+class GalleryMediaFakes : public ui::RemoteFiles, public ui::VoiceNotePlayer
+{
+public:
+    //! Gives \a engine the chat files, for the media views it makes.
+    explicit GalleryMediaFakes(QJSEngine& engine);
+    ~GalleryMediaFakes() override;
 
     std::optional<QString> existingPath(const QString& fileId) const override;
     async::Future<void> download(const QString& fileId) override;
@@ -43,6 +58,7 @@ private:
     QString m_picture;
     QString m_videoStill;
     std::unique_ptr<ui::MapTileStore> m_tiles;
+    std::unique_ptr<GalleryChatMedia> m_chatMedia;
 };
 
 } // namespace pellum::test

@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
                           {"mascot-xs-dark", 420, 900, true, kBuddyPage},
                           {"calendar-lg-light", 1280, 560, false, kCalendarPage},
                           {"calendar-lg-dark", 1280, 560, true, kCalendarPage}};
-    pellum::test::GalleryMediaFakes mediaFakes;
+    pellum::test::GalleryMediaFakes mediaFakes(engine);
     bool ok = true;
     for (const Shot& shot : shots)
         ok = render(engine, theme, shot, out) && ok;

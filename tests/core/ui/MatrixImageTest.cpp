@@ -4,10 +4,14 @@
 #include "core/ui/ImageFileState.h"
 #include "core/ui/MatrixImageState.h"
 #include "core/ui/MediaResolutionCache.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,10 @@ using pellum::ui::ImageFileState;
 using pellum::ui::MatrixImageState;
 using pellum::ui::MediaResolutionCache;
 using pellum::ui::OwnMediaPaths;
+using pellum::ui::QmlProgramObjects;
 using pellum::ui::RemoteFiles;
+
+Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 
 namespace {
 
@@ -59,7 +66,6 @@ class MatrixImageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ChatMediaFiles::setInstance(&files);
         OwnMediaPaths::clear();
         picture = dir.filePath("pic.jpg");
         QFile f(picture);
@@ -69,13 +75,12 @@ protected:
     void TearDown() override
     {
         pellum::test::settle();
-        ChatMediaFiles::setInstance(nullptr);
         OwnMediaPaths::clear();
     }
     // Each test uses its own addresses: the resolution cache is shared by the process.
     std::unique_ptr<MatrixImageState> show(const QString& uri, double size = 1000, bool pending = false, const QString& localPath = {})
     {
-        auto state = std::make_unique<MatrixImageState>();
+        auto state = std::make_unique<MatrixImageState>(&files);
         state->setContentUri(uri);
         state->setFileName("pic.jpg");
         state->setHasFile(!uri.isEmpty());
@@ -224,6 +229,35 @@ TEST_F(MatrixImageTest, RemovedViewIgnoresItsAnswer)
     pellum::test::settle();
     // The answer was not stored either: the view was gone.
     EXPECT_FALSE(MediaResolutionCache::images().contains("mxc://t/removed"));
+}
+
+// A picture that QML makes looks its file up in the store its engine was given; made in an
+// engine given none, it finds no copy.
+TEST_F(MatrixImageTest, OneQmlMakesUsesTheStoreItsEngineWasGiven)
+{
+    QQmlEngine given;
+    QmlProgramObjects::provide<ChatMediaFiles>(given, &files);
+    QQmlEngine none;
+    const auto make = [](QQmlEngine& engine, const char* uri) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import Pellum.Ui\nMatrixImageState { contentUri: \"%1\"; fileName: \"pic.jpg\"; hasFile: true; fileSize: 1000 }")
+                              .arg(QLatin1String(uri))
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<MatrixImageState> view(qobject_cast<MatrixImageState*>(component.create()));
+        EXPECT_TRUE(view) << component.errorString().toStdString();
+        return view;
+    };
+    const auto over = make(given, "mxc://t/qmlGiven");
+    const auto without = make(none, "mxc://t/qmlNone");
+    ASSERT_TRUE(over && without);
+    EXPECT_EQ(files.resolveCalls, 1);
+    files.pendingResolve->complete(std::optional<QString>(picture));
+    pellum::test::settle();
+    EXPECT_EQ(over->path(), picture);
+    EXPECT_TRUE(without->failed());
+    EXPECT_TRUE(without->path().isEmpty());
 }
 
 class FakeRemoteFiles : public RemoteFiles

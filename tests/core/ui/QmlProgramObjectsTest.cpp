@@ -25,6 +25,15 @@ TEST(QmlProgramObjects, AnObjectIsFoundByItsClassInTheEngineItWasGivenTo)
     EXPECT_EQ(QJSEngine::objectOwnership(&object), QJSEngine::CppOwnership) << "the engine never deletes it";
 }
 
+TEST(QmlProgramObjects, AnObjectGivenAsAClassItDerivesFromIsFoundByThatClass)
+{
+    QJSEngine engine;
+    QTimer timer;
+    QmlProgramObjects::provide<QObject>(engine, &timer);
+    EXPECT_EQ(QmlProgramObjects::provided<QObject>(&engine), &timer);
+    EXPECT_EQ(QmlProgramObjects::provided<QTimer>(&engine), nullptr) << "not by its own class";
+}
+
 TEST(QmlProgramObjects, ALaterObjectOfTheClassTakesThePlaceAndAGoneOneIsNotFound)
 {
     QJSEngine engine;

@@ -134,7 +134,7 @@ protected:
 
     static VideoThumbnailRequest request(const QString& source, int maxWidth, const QString& room = {}, const QString& event = "$ev")
     {
-        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source};
+        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}};
     }
 
     QTemporaryDir m_dir;
@@ -275,7 +275,6 @@ public:
 TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
 {
     EncryptedFakes fakes;
-    ChatMediaFiles::setInstance(&fakes);
     VideoFrameExtractor::setInstance(&fakes);
     fakes.video = m_dir.filePath("decrypted.mp4");
     QFile(*fakes.video).open(QIODevice::WriteOnly);
@@ -283,6 +282,7 @@ TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
     VideoThumbnailRequest small = request("https://hs.example/enc", 200, "!room1", "$small");
     small.file.encrypted = true;
     small.file.size = 1'000'000;
+    small.files = &fakes;
     EXPECT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(small)));
     EXPECT_EQ(fakes.downloads, 1);
     ASSERT_EQ(fakes.extractions.size(), 1);
@@ -292,6 +292,7 @@ TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
     VideoThumbnailRequest large = request("https://hs.example/big", 200, "!room1", "$large");
     large.file.encrypted = true;
     large.file.size = 40'000'000;
+    large.files = &fakes;
     fakes.video.reset();
     EXPECT_FALSE(pellum::test::await(VideoThumbnailUtils::generate(large)));
     EXPECT_EQ(fakes.downloads, 1);
@@ -302,7 +303,6 @@ TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
     EXPECT_EQ(fakes.downloads, 1);
     EXPECT_EQ(fakes.extractions.size(), 2);
 
-    ChatMediaFiles::setInstance(nullptr);
     VideoFrameExtractor::setInstance(nullptr);
 }
 

@@ -50,20 +50,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ChatMediaFiles::setInstance(&m_files);
         VideoThumbnailUtils::setStorageRoot(m_dir.filePath("store"));
     }
     void TearDown() override
     {
         pellum::test::settle();
-        ChatMediaFiles::setInstance(nullptr);
         OwnMediaPaths::clear();
         VideoThumbnailUtils::setStorageRoot({});
     }
 
-    static std::unique_ptr<MatrixVideoState> show(const QVariantMap& inputs)
+    std::unique_ptr<MatrixVideoState> show(const QVariantMap& inputs)
     {
-        auto state = std::make_unique<MatrixVideoState>();
+        auto state = std::make_unique<MatrixVideoState>(&m_files);
         state->classBegin();
         for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
             state->setProperty(it.key().toUtf8().constData(), it.value());

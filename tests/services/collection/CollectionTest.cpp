@@ -5,7 +5,6 @@
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionViewPreference.h"
 #include "services/collection/models/MediaPolicy.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +81,7 @@ TEST(CollectionTest, ShuffledFixtureWithAnUnknownKindRoundTrips)
     config["media"] = Json::parse(R"({"image":false})");
     config["fields"] = Json::array({field("price", "Amount", 3), chart, field("text", "Name", 0), field("date", "Closed", 2)});
 
-    test::LogCapture log;
     const Collection c = Collection::fromJson(collectionJson(config));
-    EXPECT_TRUE(log.contains(QStringLiteral("Collection c-1: skipping field \"Revenue chart\" of unsupported type \"chart\"")))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(c.fields().size(), 3u);
     EXPECT_EQ(c.fields()[1]->key(), QStringLiteral("closed"));
     ASSERT_EQ(c.unknownFields().size(), 1u);

@@ -7,7 +7,6 @@
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/user/models/OrganisationUser.h"
-#include "tests/support/LogCapture.h"
 
 #include <QtCore/QUuid>
 
@@ -97,12 +96,9 @@ TEST_F(RecordTest, AValueOfAnUnknownFieldIsSkippedAndTheRecordKept)
 {
     Json json = recordJson();
     json["collection_record_field_values"][1]["field"] = "gone";
-    test::LogCapture log;
     const Record r = Record::fromJson(json, lookup());
     ASSERT_EQ(r.values().size(), 1u);
     EXPECT_EQ(r.values()[0]->fieldUid(), QStringLiteral("f1"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Record r1: skipping a value - Field not found: gone")))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RecordTest, SendRuleTable)

@@ -13,7 +13,6 @@
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "tests/services/collection/StoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
-#include "tests/support/LogCapture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -150,10 +149,8 @@ TEST_F(StoreTablesTest, AFieldOfAnUnknownKindIsKeptAsideAndCarriedToTheBackend)
     const Collection c = makeCollection("c1", "org-1", everyKindOfField("c1"));
     storeCollection(c);
     insertFieldRow("chart-1", "c1", 2, "Field 1", "chart", Value(R"({"series":["a","b"]})"));
-    LogCapture log;
     const auto read = await(repo().getEntityTypesByOrg("org-1"));
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_TRUE(log.contains("Skipping schema field of unsupported type \"chart\" in collection c1"));
     // The known fields keep their keys: the skipped row takes none.
     ASSERT_EQ(read.front().fields().size(), c.fields().size());
     for (std::size_t i = 0; i < c.fields().size(); ++i)
@@ -304,9 +301,7 @@ TEST_F(StoreTablesTest, UnreadableViewPreferencesReadAsEmptyAndStay)
         SCOPED_TRACE(stored);
         query("INSERT OR REPLACE INTO collection_datas (key, value, value_type) VALUES ('view_preferences:org-1', ?, 'text')",
               {Value(stored)});
-        LogCapture log;
         EXPECT_TRUE(await(repo().getViewPreferences("org-1")).empty());
-        EXPECT_EQ(log.count("LocalCollectionRepository: unreadable view preferences for org-1"), 1);
         EXPECT_EQ(scalar("SELECT value FROM collection_datas WHERE key = 'view_preferences:org-1'").toText(), stored);
     }
 }

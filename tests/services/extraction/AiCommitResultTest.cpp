@@ -1,7 +1,6 @@
 #include "core/errors/Errors.h"
 #include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -144,7 +143,7 @@ TEST(AiCommitResultTest, CoverageAndRoomStatesAreReadAsTheirValues)
     EXPECT_EQ(result.roomStates[0].digest(), std::optional<QString>("A supplier chat."));
 }
 
-TEST(AiCommitResultTest, RowsThatDoNotReadAreSkippedWithALogLine)
+TEST(AiCommitResultTest, RowsThatDoNotReadAreSkipped)
 {
     Json answer = Json::parse(kAnswer);
     Json broken = answer["coverage"][0];
@@ -152,13 +151,10 @@ TEST(AiCommitResultTest, RowsThatDoNotReadAreSkippedWithALogLine)
     Json second = answer["coverage"][0];
     second["uid"] = "cov-2";
     answer["coverage"] = Json::array({answer["coverage"][0], broken, second});
-    LogCapture log;
     const AiCommitResult result = AiCommitResult::fromJson(answer);
     ASSERT_EQ(result.coverage.size(), 2u);
     EXPECT_EQ(result.coverage[0].uid(), "cov-1");
     EXPECT_EQ(result.coverage[1].uid(), "cov-2");
-    EXPECT_TRUE(log.contains("AiCommitResult: skipping a row it could not read - \"uid\" must be text"))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

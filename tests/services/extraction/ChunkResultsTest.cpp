@@ -150,11 +150,11 @@ TEST(ChunkResultsClassify, DroppedDraftsAreLoggedWithTheirWords)
         return ChunkResults::dropLine(QStringLiteral("run-1"), {recordOf(QStringLiteral("r9")), std::move(edited), reason});
     };
     EXPECT_EQ(line(std::nullopt, DraftDropReason::collectionGone),
-              QStringLiteral("EXTRACTION: run run-1 dropped a draft of r9: its collection no longer exists"));
+              QStringLiteral("run run-1 dropped a draft of r9: its collection no longer exists"));
     EXPECT_EQ(line(QStringLiteral("r1"), DraftDropReason::targetGone),
-              QStringLiteral("EXTRACTION: run run-1 dropped a draft of r1: that record no longer exists"));
+              QStringLiteral("run run-1 dropped a draft of r1: that record no longer exists"));
     EXPECT_EQ(line(QStringLiteral("r1"), DraftDropReason::notSavedYet),
-              QStringLiteral("EXTRACTION: run run-1 dropped a draft of r1: that draft is not saved yet, try again"));
+              QStringLiteral("run run-1 dropped a draft of r1: that draft is not saved yet, try again"));
 }
 
 TEST(ChunkResultsSplit, CutsEachWindowAfterItsLastDoneMessageClearOfTies)

@@ -1,10 +1,11 @@
 #include "services/collection/data/repository/CollectionRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RecordResolver.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
@@ -195,8 +196,8 @@ Future<void> CollectionRepository::advanceCursor(std::string key, SyncCursor cur
 
 void CollectionRepository::skippedByPull(const QString& uid, std::exception_ptr error)
 {
-    config::AppLogger::warning("CollectionRepository: Skipped record " + uid.toStdString() + " of the pull: "
-                               + errorText(error));
+    qCWarning(lcCollection).noquote() << logging::text("Skipped record " + uid.toStdString() + " of the pull: "
+                                                       + errorText(error));
     m_collaborators.reportSkipped(uid, error);
 }
 

@@ -3,8 +3,9 @@
 
 #include "services/collection/data/repository/CollectionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
@@ -280,8 +281,8 @@ Future<void> CollectionRepository::applyAcceptOutcome(RecordReviewResult result)
         break;
     }
     case RecordReviewOutcome::reviewed: {
-        config::AppLogger::warning("CollectionRepository: v1_records_accept said reviewed for "
-                                   + result.uid.toStdString());
+        qCWarning(lcCollection).noquote() << logging::text("v1_records_accept said reviewed for "
+                                                           + result.uid.toStdString());
         // Somebody reviewed it elsewhere: the row takes the backend's copy instead of
         // keeping its mark and being sent again at every sync.
         Future<void> settled = settleDecision(result.uid, result.record, false);
@@ -296,8 +297,8 @@ Future<void> CollectionRepository::applyRejectOutcome(RecordReviewResult result)
     switch (result.outcome) {
     case RecordReviewOutcome::accepted:
     case RecordReviewOutcome::already: {
-        config::AppLogger::warning("CollectionRepository: v1_records_reject said "
-                                   + crd::nameOf(result.outcome).toStdString() + " for " + result.uid.toStdString());
+        qCWarning(lcCollection).noquote() << logging::text("v1_records_reject said "
+                                                           + crd::nameOf(result.outcome).toStdString() + " for " + result.uid.toStdString());
         // The record stays on the backend as a reviewed one: a kept mark would hide it
         // here for good and send the decline again at every sync.
         Future<void> settled = settleDecision(result.uid, result.record, true);
@@ -336,7 +337,7 @@ Future<void> CollectionRepository::restoreReviewed(QString uid, std::shared_ptr<
     }
     if (!failure)
         co_return;
-    config::AppLogger::error("CollectionRepository: Could not restore " + uid.toStdString() + " from the server", failure);
+    qCCritical(lcCollection).noquote() << logging::text("Could not restore " + uid.toStdString() + " from the server", failure);
     Future<void> settled = settleDecision(uid, nullptr, true);
     co_await settled;
 }
@@ -364,7 +365,7 @@ Future<void> CollectionRepository::settleDecision(QString uid, std::shared_ptr<c
         failure = std::current_exception();
     }
     if (failure)
-        config::AppLogger::error("CollectionRepository: Could not read " + uid.toStdString() + " again", failure);
+        qCCritical(lcCollection).noquote() << logging::text("Could not read " + uid.toStdString() + " again", failure);
 }
 
 Future<void> CollectionRepository::refreshDeclining()
@@ -379,7 +380,7 @@ Future<void> CollectionRepository::refreshDeclining()
         failure = std::current_exception();
     }
     if (failure)
-        config::AppLogger::error("CollectionRepository: Could not read the declines", failure);
+        qCCritical(lcCollection).noquote() << logging::text("Could not read the declines", failure);
 }
 
 void CollectionRepository::reportSynced(const std::vector<RecordReviewOutcome>& accepts,

@@ -2,8 +2,9 @@
 
 #include "services/collection/data/repository/CollectionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 
@@ -67,8 +68,8 @@ Future<void> CollectionRepository::purgeLocalFiles(std::vector<RemovedRecord> re
             Future<void> purged = purgeRecordFiles(row);
             co_await purged;
         } catch (...) {
-            config::AppLogger::warning("CollectionRepository: Could not purge the files of " + row.uid.toStdString()
-                                       + ": " + errorText(std::current_exception()));
+            qCWarning(lcCollection).noquote() << logging::text("Could not purge the files of " + row.uid.toStdString()
+                                                               + ": " + errorText(std::current_exception()));
         }
     }
 }
@@ -110,8 +111,8 @@ Future<void> CollectionRepository::purgeCollectionFiles(Collection collection)
         if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively())
             throw RecoverableError("Could not delete " + folder.toStdString());
     } catch (...) {
-        config::AppLogger::warning("CollectionRepository: Could not purge the files of collection "
-                                   + collection.uid().toStdString() + ": " + errorText(std::current_exception()));
+        qCWarning(lcCollection).noquote() << logging::text("Could not purge the files of collection "
+                                                           + collection.uid().toStdString() + ": " + errorText(std::current_exception()));
     }
 }
 

@@ -3,8 +3,9 @@
 
 #include "services/collection/data/repository/CollectionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -167,7 +168,7 @@ Future<bool> CollectionRepository::pullTombstonePages(QString organisation)
         if (RemoteCollectionRepository::isUuid(uid))
             next.uid = uid;
         else
-            config::AppLogger::warning("CollectionRepository: A deletion event's uid is not a UUID; the next page starts at its time");
+            qCWarning(lcCollection).noquote() << logging::text("A deletion event's uid is not a UUID; the next page starts at its time");
         QSet<QString> records;
         for (const Json& event : events)
             records.insert(crp::requiredText(event, "record", "A deletion event"));
@@ -345,8 +346,8 @@ Future<QSet<QString>> CollectionRepository::applyServerRecords(std::vector<Json>
     Future<Resolved> resolving = resolveRows(
         std::move(rows), false,
         [skipped](const QString& uid, std::exception_ptr error) {
-            config::AppLogger::warning("CollectionRepository: Could not read record " + uid.toStdString()
-                                       + " from the server: " + errorText(error));
+            qCWarning(lcCollection).noquote() << logging::text("Could not read record " + uid.toStdString()
+                                                               + " from the server: " + errorText(error));
             skipped->insert(uid);
         },
         false);

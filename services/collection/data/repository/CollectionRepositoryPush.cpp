@@ -3,9 +3,10 @@
 
 #include "services/collection/data/repository/CollectionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
@@ -85,7 +86,7 @@ std::optional<QString> checkedLocalPath(const files::RemoteFile& file, const Rec
     try {
         files::RemoteFile::checkLocation(file.bucket, file.path);
     } catch (const ArgumentError& error) {
-        config::AppLogger::warning("CollectionRepository: Skipped the local copy of a file: " + std::string(error.what()));
+        qCWarning(lcCollection).noquote() << logging::text("Skipped the local copy of a file: " + std::string(error.what()));
         return std::nullopt;
     }
     const QString folder = store.storageFolder(file.bucket);
@@ -94,8 +95,8 @@ std::optional<QString> checkedLocalPath(const files::RemoteFile& file, const Rec
     const QString root = QFileInfo(folder).canonicalFilePath();
     const QString target = canonicalTarget(QDir(folder).filePath(file.path));
     if (folder.isEmpty() || root.isEmpty() || target.isEmpty() || !target.startsWith(root + QLatin1Char('/'))) {
-        config::AppLogger::warning("CollectionRepository: Skipped the local copy of " + file.path.toStdString()
-                                   + ": it is not below its bucket's folder");
+        qCWarning(lcCollection).noquote() << logging::text("Skipped the local copy of " + file.path.toStdString()
+                                                           + ": it is not below its bucket's folder");
         return std::nullopt;
     }
     return target;
@@ -311,7 +312,7 @@ Future<bool> CollectionRepository::pushPendingRecords(std::shared_ptr<Attempted>
         const ReviewOutcomes outcomes = co_await decisions;
         changed = !outcomes.isEmpty();
     } catch (...) {
-        config::AppLogger::error("CollectionRepository: Sending review decisions failed", std::current_exception());
+        qCCritical(lcCollection).noquote() << logging::text("Sending review decisions failed", std::current_exception());
     }
     Future<std::vector<Record>> reading = local().records().getPendingPush(organisation);
     const std::vector<Record> rows = co_await reading;
@@ -371,7 +372,7 @@ Future<void> CollectionRepository::handlePushFailure(Record row, std::exception_
         co_return;
     }
     setPushError(uid, QString::fromStdString(errorText(error)));
-    config::AppLogger::warning("CollectionRepository: Push of " + uid.toStdString() + " failed: " + errorText(reported));
+    qCWarning(lcCollection).noquote() << logging::text("Push of " + uid.toStdString() + " failed: " + errorText(reported));
     m_collaborators.reportError(reported);
 }
 
@@ -469,9 +470,9 @@ Future<bool> CollectionRepository::deleteRemoteFiles(Record row, bool allFiles)
         for (const files::RemoteFile& file : going) {
             // A value may name any path; only this record's own objects are deleted.
             if (!crpush::isObjectOf(row, file)) {
-                config::AppLogger::warning("CollectionRepository: Did not delete " + file.bucket.toStdString() + "/"
-                                           + file.path.toStdString() + ": not an object of record "
-                                           + row.uid().toStdString());
+                qCWarning(lcCollection).noquote() << logging::text("Did not delete " + file.bucket.toStdString() + "/"
+                                                                   + file.path.toStdString() + ": not an object of record "
+                                                                   + row.uid().toStdString());
                 continue;
             }
             Future<bool> deleting = storage().deleteRemote(file);
@@ -497,7 +498,7 @@ void CollectionRepository::setPushError(const QString& uid, std::optional<QStrin
 
 void CollectionRepository::logPushRefused(const QString& uid, const std::string& code)
 {
-    config::AppLogger::log("CollectionRepository: record_push_refused " + uid.toStdString() + " (" + code + ")");
+    qCInfo(lcCollection).noquote() << logging::text("record_push_refused " + uid.toStdString() + " (" + code + ")");
     analytics().recordPushRefused(code);
 }
 

@@ -4,8 +4,9 @@
 #include "services/collection/data/repository/CollectionRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -115,7 +116,7 @@ Future<void> CollectionRepository::pushThenFollowUp(std::shared_ptr<Completer<bo
     try {
         changed = co_await pushing;
     } catch (...) {
-        config::AppLogger::error("CollectionRepository: Push failed", std::current_exception());
+        qCCritical(lcCollection).noquote() << logging::text("Push failed", std::current_exception());
     }
     pushed->complete(changed);
     if (!changed)
@@ -151,7 +152,7 @@ Future<void> CollectionRepository::flushOrganisation(QString organisation)
         co_await decisions;
     } catch (...) {
         failure = std::current_exception();
-        config::AppLogger::error("CollectionRepository: Sending review decisions failed", failure);
+        qCCritical(lcCollection).noquote() << logging::text("Sending review decisions failed", failure);
     }
     // The records go too: a failed decision is no reason to leave their edits behind.
     auto attempted = std::make_shared<Attempted>();

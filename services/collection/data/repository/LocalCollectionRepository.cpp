@@ -1,8 +1,9 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
@@ -148,8 +149,8 @@ Future<LocalCollectionRepository::ViewPreferences> LocalCollectionRepository::ge
             out.emplace_back(QString::fromStdString(collection), CollectionViewPreference::fromJson(preference));
         }
     } catch (const std::exception&) {
-        config::AppLogger::log("LocalCollectionRepository: unreadable view preferences for "
-                               + organisationUid.toStdString());
+        qCInfo(lcCollection).noquote() << logging::text("unreadable view preferences for "
+                                                        + organisationUid.toStdString());
         out.clear();
     }
     co_return out;

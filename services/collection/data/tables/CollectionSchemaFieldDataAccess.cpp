@@ -1,7 +1,8 @@
 #include "services/collection/data/tables/CollectionSchemaFieldDataAccess.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/CollectionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/collection/data/tables/StoredColumns_p.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldKeyCache.h"
@@ -152,8 +153,8 @@ CollectionSchemaFieldDataAccess::readCollectionFields(QString collection, std::s
     for (const Row& row : rows) {
         const QString type = row.at("type").toQString();
         if (!tryFieldTypeFromValue(type)) {
-            config::AppLogger::log("Skipping schema field of unsupported type \"" + type.toStdString()
-                                   + "\" in collection " + collection.toStdString());
+            qCInfo(lcCollection).noquote() << logging::text("Skipping schema field of unsupported type \"" + type.toStdString()
+                                                            + "\" in collection " + collection.toStdString());
             out.unknown.push_back(unknownFieldJson(row));
             continue;
         }

@@ -1,9 +1,10 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 #include "services/extraction/data/tables/AiRecordChangeDataAccess.h"
@@ -363,8 +364,8 @@ Future<void> ExtractionRepository::syncAfterDecline()
         Future<bool> syncing = sync();
         co_await syncing;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: sync after a decline failed: "
-                                 + errorText(std::current_exception()));
+        qCCritical(lcExtractionData).noquote() << logging::text("sync after a decline failed: "
+                                                                + errorText(std::current_exception()));
     }
 }
 

@@ -2,8 +2,9 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 
@@ -32,7 +33,7 @@ Json commitList(const std::vector<T>& items)
 
 void logFailure(const char* what, const std::exception_ptr& error)
 {
-    config::AppLogger::log(std::string("ExtractionRepository: ") + what + errorText(error));
+    qCInfo(lcExtractionData).noquote() << logging::text(std::string(what) + errorText(error));
 }
 
 } // namespace extraction_repository_commits
@@ -104,8 +105,8 @@ Future<void> ExtractionRepository::applyCommitResult(AiCommitResult result)
             } catch (...) {
                 const auto uid = row->find("uid");
                 const std::string name = uid != row->end() && uid->is_string() ? uid->get<std::string>() : std::string();
-                config::AppLogger::log("ExtractionRepository: reading committed change " + name
-                                       + " failed: " + errorText(std::current_exception()));
+                qCInfo(lcExtractionData).noquote() << logging::text("reading committed change " + name
+                                                                    + " failed: " + errorText(std::current_exception()));
             }
         }
         Future<void> mirrored = mirror(result.coverage, result.roomStates, std::move(changes));
@@ -133,8 +134,8 @@ void ExtractionRepository::refreshRecordsLater(QSet<QString> uids)
             Future<void> refreshed = refresh(std::move(uids));
             co_await refreshed;
         } catch (...) {
-            config::AppLogger::log("ExtractionRepository: refreshing " + std::to_string(count)
-                                   + " committed records failed: " + errorText(std::current_exception()));
+            qCInfo(lcExtractionData).noquote() << logging::text("refreshing " + std::to_string(count)
+                                                                + " committed records failed: " + errorText(std::current_exception()));
         }
     };
     async::detach(task(CommitMirrorTargets::services().refreshRecords, std::move(uids), count),

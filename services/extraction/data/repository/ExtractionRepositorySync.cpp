@@ -4,8 +4,9 @@
 
 #include "services/extraction/data/repository/ExtractionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/database/data/TableSql.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
@@ -98,8 +99,8 @@ Future<void> storeEach(Access& access, std::vector<Row> rows, Write write, Times
             Future<void> single = access.transaction([&write, &one](auto&) { return write(one); });
             co_await single;
         } catch (...) {
-            config::AppLogger::warning(std::string("ExtractionRepository: kept ") + what + " " + row.uid().toStdString()
-                                       + " for the next sync: " + errorText(std::current_exception()));
+            qCWarning(lcExtractionData).noquote() << logging::text(std::string("kept ") + what + " " + row.uid().toStdString()
+                                                                   + " for the next sync: " + errorText(std::current_exception()));
             if (failedAt)
                 failedAt->push_back(changedAt(row));
         }
@@ -316,8 +317,8 @@ Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> stor
         Future<void> stored = storeFetched(organisation, fetched);
         co_await stored;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: storing the pull failed: "
-                                 + errorText(std::current_exception()));
+        qCCritical(lcExtractionData).noquote() << logging::text("storing the pull failed: "
+                                                                + errorText(std::current_exception()));
         if (!*storeFailure)
             *storeFailure = std::current_exception();
     }
@@ -548,8 +549,8 @@ Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_p
         });
         co_await applied;
     } catch (...) {
-        config::AppLogger::error("ExtractionRepository: storing the settings failed: "
-                                 + errorText(std::current_exception()));
+        qCCritical(lcExtractionData).noquote() << logging::text("storing the settings failed: "
+                                                                + errorText(std::current_exception()));
         fetched->storeFailure = std::current_exception();
         *changed = false;
     }
@@ -571,8 +572,8 @@ Future<bool> ExtractionRepository::push()
             if (co_await pushed)
                 changed = true;
         } catch (...) {
-            config::AppLogger::error("ExtractionRepository: pushing run " + run.uid().toStdString() + " failed: "
-                                     + errorText(std::current_exception()));
+            qCCritical(lcExtractionData).noquote() << logging::text("pushing run " + run.uid().toStdString() + " failed: "
+                                                                    + errorText(std::current_exception()));
         }
     }
     Future<bool> declined = deleteDeclinedChanges(organisation, false);
@@ -588,8 +589,8 @@ Future<bool> ExtractionRepository::push()
             if (co_await pushed)
                 changed = true;
         } catch (...) {
-            config::AppLogger::error("ExtractionRepository: pushing change " + change.uid().toStdString() + " failed: "
-                                     + errorText(std::current_exception()));
+            qCCritical(lcExtractionData).noquote() << logging::text("pushing change " + change.uid().toStdString() + " failed: "
+                                                                    + errorText(std::current_exception()));
         }
     }
     co_return changed;
@@ -685,7 +686,7 @@ Future<bool> ExtractionRepository::deleteDeclinedChanges(QString organisation, b
             if (co_await deleted)
                 any = true;
         } catch (...) {
-            config::AppLogger::error("ExtractionRepository: deleting declined change " + change.uid().toStdString()
+            qCCritical(lcExtractionData).noquote() << logging::text("deleting declined change " + change.uid().toStdString()
                                          + " failed: " + errorText(std::current_exception()));
         }
         m_deletingChanges.remove(change.uid());
@@ -704,9 +705,9 @@ Future<bool> ExtractionRepository::deleteDeclined(AiRecordChange change)
         Future<std::optional<AiRecordChange>> reading = remote().getChange(change.uid());
         const std::optional<AiRecordChange> onBackend = co_await reading;
         if (onBackend) {
-            config::AppLogger::warning("ExtractionRepository: declined change " + change.uid().toStdString() + " is "
-                                       + statusName(onBackend->status()).toStdString()
-                                       + " on the backend; keeping the backend's copy");
+            qCWarning(lcExtractionData).noquote() << logging::text("declined change " + change.uid().toStdString() + " is "
+                                                                   + statusName(onBackend->status()).toStdString()
+                                                                   + " on the backend; keeping the backend's copy");
             Future<void> kept = changes.upsert(*onBackend);
             co_await kept;
             m_declinedAt.remove(change.uid());

@@ -1,8 +1,9 @@
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/database/kv/KeyValueDataAccess.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"
@@ -133,7 +134,7 @@ Future<Json> LocalExtractionRepository::storedCursors()
         co_return Json::object();
     Json parsed = Json::parse(stored->toStdString(), nullptr, false);
     if (!parsed.is_object()) {
-        config::AppLogger::warning("LocalExtractionRepository: unreadable pull cursors, pulling everything again");
+        qCWarning(lcExtractionData).noquote() << logging::text("unreadable pull cursors, pulling everything again");
         co_return Json::object();
     }
     co_return parsed;

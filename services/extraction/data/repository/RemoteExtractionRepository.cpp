@@ -1,8 +1,9 @@
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 
-#include "core/config/AppLogger.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
+#include "core/logging/ExtractionLogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/extraction/models/LegacyAgentUpgrade.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
@@ -35,9 +36,9 @@ std::vector<T> readRows(const Api& answer, const char* what, Read read)
             out.push_back(read(Json(row)));
         } catch (const std::exception& error) {
             const auto uid = row.find("uid");
-            config::AppLogger::warning(std::string("ExtractionRepository: skipped a row of ") + what + " ("
-                                       + (uid != row.end() && uid->is_string() ? uid->get<std::string>() : "no uid")
-                                       + "): " + error.what());
+            qCWarning(lcExtractionData).noquote() << logging::text(std::string("skipped a row of ") + what + " ("
+                                                                   + (uid != row.end() && uid->is_string() ? uid->get<std::string>() : "no uid")
+                                                                   + "): " + error.what());
         }
     }
     return out;
