@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
 import Pellum.Ui
-import Pellum.Features.Assistant
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
 import Pellum.Features.Collection
@@ -140,8 +139,9 @@ Window {
             target: root
             function onShellVisitedChanged() {
                 if (root.shellVisited)
-                    shell.setSource(root.pageFiles.shell, { router: root.router, branchPage: branchPlaceholder,
-                                                           assistantContent: assistantPanelView })
+                    shell.setSource(root.pageFiles.shell, { router: root.router,
+                                                           branchPage: root.shellComponent("branchPage"),
+                                                           assistantContent: root.shellComponent("assistantPanel") })
                 else
                     shell.source = ""
             }
@@ -184,16 +184,23 @@ Window {
         }
     }
 
-    Component {
-        id: branchPlaceholder
-        BranchPage {}
-    }
-    // The assistant in the shell's panel.
-    Component {
-        id: assistantPanelView
-        AssistantView {
-            host: typeof appAssistant !== "undefined" ? appAssistant : null
+    // The shell's branch page and the assistant of its panel, read from their files the first
+    // time the shell is shown, as the pages are: declared here, their whole trees (the chat,
+    // the collections, the assistant) would be read and compiled before the splash shows.
+    readonly property var shellFiles: ({
+        "branchPage": "qrc:/qt/qml/Pellum/App/BranchPage.qml",
+        "assistantPanel": "qrc:/qt/qml/Pellum/App/AssistantPanelView.qml"
+    })
+    property var _shellComponents: ({})
+    function shellComponent(name) {
+        if (!_shellComponents[name]) {
+            // Parented to the window, so that it lives as long as the shells made from it.
+            const component = Qt.createComponent(shellFiles[name], Component.PreferSynchronous, root)
+            if (component.status === Component.Error)
+                console.warn(component.errorString())
+            _shellComponents[name] = component
         }
+        return _shellComponents[name]
     }
 
     // Snackbars over every page and dialog of the window.

@@ -1,0 +1,7 @@
+import QtQuick
+import Pellum.Features.Assistant
+
+// The assistant in the shell's panel.
+AssistantView {
+    host: typeof appAssistant !== "undefined" ? appAssistant : null
+}
