@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using State = ExtractionSchedulerState;
 
 const QString kHandOffLine =
-    QStringLiteral("EXTRACTION LEASE: a desktop asked for this cycle (DEVICE), finishing the chunk in hand first");
+    QStringLiteral("Lease: a desktop asked for this cycle (DEVICE), finishing the chunk in hand first");
 
 TEST(SchedulerLifecycleTest, WithoutConsentToTheAiTermsNoCheckClaimsOrReadsAnything)
 {
@@ -28,7 +28,9 @@ TEST(SchedulerLifecycleTest, WithoutConsentToTheAiTermsNoCheckClaimsOrReadsAnyth
     Future<void> manual = h.scheduler().runNow();
     ASSERT_TRUE(h.finish(manual));
 
-    EXPECT_EQ(log.count(QStringLiteral("EXTRACTION SCHEDULER: the AI terms are not accepted, no chats are read")), 2);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.extraction.scheduler"),
+                         QStringLiteral("the AI terms are not accepted, no chats are read")),
+              2);
     EXPECT_TRUE(h.calls("claim").empty());
     EXPECT_TRUE(h.calls("sync").empty());
     EXPECT_TRUE(h.calls("saveLease").empty());
