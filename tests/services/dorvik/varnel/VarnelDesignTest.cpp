@@ -710,10 +710,10 @@ TEST_F(DesignTest, ADesignerGoneWhileTheNoteSavesKeepsWhatTheSaveCapturedUntilIt
     auto* closing = new VarnelDesigner(*controller, std::move(ports));
     Future<QString> said = closing->saveBusinessContext(QStringLiteral("Fabric."));
     delete closing;
-    settle();
+    ::pellum::test::settle();
     EXPECT_FALSE(watch.expired()) << "the waiting save lost its captures";
     answer.complete(true);
-    settle();
+    ::pellum::test::settle();
     EXPECT_EQ(savedIn, QStringLiteral("org"));
     EXPECT_TRUE(watch.expired());
     EXPECT_THROW(await(said), async::OwnerGoneError);
