@@ -24,6 +24,15 @@
 //! temporary operand is safe only when the `co_await` is a statement of its own, an
 //! initialiser (`T v = co_await load(id);`) or an assignment's right side; everywhere else
 //! name the future in a local first (`Future<bool> ready = setUp(); if (!co_await ready)`).
+//!
+//! A lambda whose body is a coroutine keeps its captures in the lambda object, not in the
+//! coroutine's frame: once the lambda (or the std::function holding it) is destroyed, a
+//! coroutine still waiting reads freed memory when it resumes. A capturing coroutine lambda
+//! is fine only while whoever holds it outlives every call it started, or when it reads no
+//! capture after its first `co_await`. Where a caller may give up waiting, drop or replace
+//! the callable, or go itself while a call waits, write the body as a named coroutine that
+//! takes what it needs as parameters (`[chats] { return deviceVerified(*chats); }`:
+//! parameters are copied into the frame), or call it through `callKeptAlive`.
 
 #include "core/async/Scheduler.h"
 #include "core/async/TaskLocal.h"
@@ -337,6 +346,18 @@ struct Promise<void> : PromiseBase
 };
 
 } // namespace detail
+
+//! Calls \a operation with \a args and keeps \a operation alive until the future it
+//! returned completes, so that a coroutine lambda's captures outlive a caller that stops
+//! waiting, drops the callable or goes first.
+template<typename F, typename... Args>
+auto callKeptAlive(F operation, Args&&... args) -> std::invoke_result_t<F&, Args...>
+{
+    auto held = std::make_shared<F>(std::move(operation));
+    auto pending = std::invoke(*held, std::forward<Args>(args)...);
+    pending.onComplete([held] {});
+    return pending;
+}
 
 } // namespace pellum::async
 

@@ -7,8 +7,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
-#include <memory>
-
 namespace pellum::splash {
 
 using app::ServicePriority;
@@ -30,9 +28,7 @@ Future<void> verifyDevice(std::function<Future<bool>()> check, std::function<voi
     try {
         // A check given up at the limit still runs to its end: the callable that began it, and
         // whatever a coroutine lambda captured, stays alive until then.
-        auto held = std::make_shared<std::function<Future<bool>()>>(std::move(check));
-        Future<bool> pending = (*held)();
-        pending.onComplete([held] {});
+        Future<bool> pending = async::callKeptAlive(std::move(check));
         Future<bool> answer = async::withTimeout(std::move(pending), limit, "Encryption was not ready in time");
         verified = co_await answer;
     } catch (...) {

@@ -37,6 +37,9 @@ struct FutureResult<Future<T>>
 //! task started inside a body that is still writing after the turn was given back
 //! takes a turn of its own instead of writing unguarded.
 //!
+//! The body is kept alive until its future completes, whether it ran at once or after a
+//! turn was granted: a capturing coroutine lambda is a safe body.
+//!
 //! Reads take no turn. UI thread only.
 class WriteQueue
 {
@@ -47,7 +50,7 @@ public:
     {
         using T = typename detail::FutureResult<std::invoke_result_t<F&>>::Type;
         if (callerAlreadyHoldsTurn())
-            return body();
+            return async::callKeptAlive(std::move(body)); // a coroutine body may outlive this call
         return acquireThenRun<T>(std::function<Future<T>()>(std::move(body)));
     }
 

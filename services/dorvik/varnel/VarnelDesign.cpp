@@ -843,7 +843,8 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
     const bool withoutChats = arguments.contains("without_chats") && arguments["without_chats"].is_boolean()
                               && arguments["without_chats"].get<bool>();
     if (m_ports.prepare) {
-        Future<void> preparing = m_ports.prepare();
+        // The designer may go while the preparation waits; the port stays until it ends.
+        Future<void> preparing = async::callKeptAlive(m_ports.prepare);
         co_await async::guarded(this, preparing);
     }
     const std::vector<VarnelLinkedAccount> linked =

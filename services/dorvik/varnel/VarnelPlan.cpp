@@ -557,7 +557,8 @@ Future<QString> VarnelDesigner::saveBusinessContext(QString text)
     if (note.isEmpty() || !m_ports.saveBusinessNote)
         co_return QString();
     try {
-        Future<bool> saving = m_ports.saveBusinessNote(note);
+        // The designer may go while the note saves; the port stays until it ends.
+        Future<bool> saving = async::callKeptAlive(m_ports.saveBusinessNote, note);
         const bool saved = co_await async::guarded(this, saving);
         co_return saved ? QStringLiteral(" Saved as the workspace's business note.") : QString();
     } catch (const async::OwnerGoneError&) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 
 namespace pellum::test {
 namespace {
@@ -48,6 +50,31 @@ TEST_F(WriteQueueTest, NestedWritesShareTheOuterTurnAndTheMarkerOutlivesAwaits)
     EXPECT_EQ(await(result), 5);
     EXPECT_TRUE(insideAfterAwait);
     EXPECT_FALSE(WriteQueue::callerAlreadyHoldsTurn());
+    EXPECT_EQ(core.events, (std::vector<std::string>{"acquire", "release 100"}));
+}
+
+// A nested write runs at once inside the outer turn; its body, and what a coroutine lambda
+// captured, stays alive while it waits and goes once it ends.
+TEST_F(WriteQueueTest, ANestedCoroutineBodyKeepsWhatItCapturedUntilItEnds)
+{
+    Completer<void> gate;
+    std::weak_ptr<std::string> watch;
+    std::string seen;
+    auto result = WriteQueue::run([&] {
+        auto captured = std::make_shared<std::string>("row");
+        watch = captured;
+        return WriteQueue::run([captured = std::move(captured), &gate, &seen]() -> Future<void> {
+            Future<void> opened = gate.future();
+            co_await opened;
+            seen = *captured;
+        });
+    });
+    settle();
+    EXPECT_FALSE(watch.expired()) << "the waiting body lost its captures";
+    gate.complete();
+    await(result);
+    EXPECT_EQ(seen, "row");
+    EXPECT_TRUE(watch.expired());
     EXPECT_EQ(core.events, (std::vector<std::string>{"acquire", "release 100"}));
 }
 

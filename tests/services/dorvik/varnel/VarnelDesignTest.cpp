@@ -3,6 +3,7 @@
 #include "services/dorvik/varnel/VarnelDesign.h"
 
 #include "core/async/Clock.h"
+#include "core/async/Guarded.h"
 #include "services/dorvik/models/DorvikLlmToolCall.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
@@ -859,6 +860,33 @@ TEST_F(DesignTest, BusinessNoteIsSavedOnceAndOnlyByTheOwner)
     await(designer->saveDesignBusiness(design, QStringLiteral("Other.")));
     EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("Fabric.")});
     EXPECT_EQ(await(designer->saveBusinessContext(QStringLiteral("  "))), QString());
+}
+
+// A designer closed while the business note saves: the save runs to its end with what it
+// captured, and lets it go then.
+TEST_F(DesignTest, ADesignerGoneWhileTheNoteSavesKeepsWhatTheSaveCapturedUntilItEnds)
+{
+    Completer<bool> answer;
+    auto captured = std::make_shared<QString>(QStringLiteral("org"));
+    std::weak_ptr<QString> watch = captured;
+    QString savedIn;
+    VarnelDesignPorts ports = designPorts();
+    ports.saveBusinessNote = [captured = std::move(captured), &answer, &savedIn](const QString&) -> Future<bool> {
+        Future<bool> saving = answer.future();
+        const bool saved = co_await saving;
+        savedIn = *captured;
+        co_return saved;
+    };
+    auto* closing = new VarnelDesigner(*controller, std::move(ports));
+    Future<QString> said = closing->saveBusinessContext(QStringLiteral("Fabric."));
+    delete closing;
+    ::pellum::test::settle();
+    EXPECT_FALSE(watch.expired()) << "the waiting save lost its captures";
+    answer.complete(true);
+    ::pellum::test::settle();
+    EXPECT_EQ(savedIn, QStringLiteral("org"));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_THROW(await(said), async::OwnerGoneError);
 }
 
 TEST_F(DesignTest, TheTurnIsStoppedAtItsTimeLimit)
