@@ -81,13 +81,13 @@ bool say(const QString& hs, const QStringList& orders)
     return true;
 }
 
-//! The runs, drafts, coverage and settings row on the backend, read with
-//! postgrest-js.
+//! The runs, the drafted records of Orders (it holds nothing else), the coverage and
+//! the settings row on the backend, read with postgrest-js.
 nlohmann::json backendRows(const QString& base)
 {
     const nlohmann::json all = nlohmann::json::object();
     return readByPostgrestJs(base, {{{"table", "extraction_runs"}, {"eq", all}},
-                                    {{"table", "ai_record_changes"}, {"eq", all}},
+                                    {{"table", "collection_records"}, {"eq", {{"collection", kCollection.toStdString()}}}},
                                     {{"table", "extraction_coverage"}, {"eq", all}},
                                     {{"table", "extraction_agents"}, {"eq", all}}});
 }
@@ -372,9 +372,9 @@ bool settledOnce(const nlohmann::json& read, const std::string& run, qsizetype e
 {
     std::map<std::string, int> perRun;
     std::set<std::string> records;
-    for (const nlohmann::json& change : read[1]) {
-        ++perRun[textAt(change, "run")];
-        records.insert(textAt(change, "record"));
+    for (const nlohmann::json& record : read[1]) {
+        ++perRun[textAt(record, "run")];
+        records.insert(textAt(record, "uid"));
     }
     std::printf("walkthrough: %zu drafts, %zu distinct, %d of run %s\n", read[1].size(), records.size(), perRun[run],
                 run.c_str());
@@ -429,25 +429,32 @@ bool readOnlyWhatWasLeft(const nlohmann::json& killed, const QStringList& orders
     return true;
 }
 
-nlohmann::json killedNote()
+//! The start after a kill: the program's lease lines kept, the killed run's note read
+//! and the program back at its home with its chats; the note, null (said why) otherwise.
+nlohmann::json restartBegins(app::Program& program)
 {
+    keepLeaseLog();
     QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
-    if (!note.open(QIODevice::ReadOnly))
+    const nlohmann::json killed = note.open(QIODevice::ReadOnly)
+                                      ? nlohmann::json::parse(note.readAll().toStdString(), nullptr, false)
+                                      : nlohmann::json();
+    if (!killed.is_object())
+        return fail("the killed run left no note"), nullptr;
+    if (!backAtHome(program))
         return nullptr;
-    return nlohmann::json::parse(note.readAll().toStdString(), nullptr, false);
+    return killed;
 }
 
 //! Started again at once after the kill: the saved lease is still there, the claim is
 //! made with its token and names the open run, which is carried on and finishes once.
 bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
 {
-    keepLeaseLog();
-    const nlohmann::json killed = killedNote();
+    const nlohmann::json killed = restartBegins(program);
     if (!killed.is_object())
-        return fail("the killed run left no note");
+        return false;
     const std::string run = killed.value("run", "");
     std::optional<extraction::ExtractionAgentLease> lease;
-    if (!backAtHome(program) || !waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease))
+    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease))
         return false;
     if (!lease || lease->token.toStdString() != killed.value("token", "") || lease->run.value_or(QString()).toStdString() != run)
         return fail("the lease saved before the kill is not there after the restart");
@@ -489,16 +496,13 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
 //! reads on from where the coverage ends.
 bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
 {
-    keepLeaseLog();
-    const nlohmann::json killed = killedNote();
+    const nlohmann::json killed = restartBegins(program);
     if (!killed.is_object())
-        return fail("the killed run left no note");
+        return false;
     const std::string run = killed.value("run", "");
     std::set<std::string> known;
     for (const nlohmann::json& each : killed.value("runs", nlohmann::json::array()))
         known.insert(each.get<std::string>());
-    if (!backAtHome(program))
-        return false;
 
     nlohmann::json read;
     std::string fresh;
@@ -532,8 +536,8 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
     std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
     if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), allOrders().size()))
         return false;
-    for (const nlohmann::json& change : read[1])
-        if (textAt(change, "run") == run)
+    for (const nlohmann::json& record : read[1])
+        if (textAt(record, "run") == run)
             return fail("the stale run left a draft");
     std::printf("walkthrough: the new run read on where the coverage ended and gave its lease back\n");
     return true;
