@@ -340,8 +340,12 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     bool open = false;
     for (const nlohmann::json& run : read[0])
         open = open || (textAt(run, "uid") == lease->run->toStdString() && textAt(run, "status") == "running");
-    if (!open || textAt(agent, "lease_token") != lease->token.toStdString())
+    if (!open || textAt(agent, "lease_token") != lease->token.toStdString()) {
+        std::printf("walkthrough: saved token %s, backend's agent %s\n", qPrintable(lease->token), agent.dump().c_str());
+        for (const nlohmann::json& run : read[0])
+            std::printf("walkthrough: run %s: status %s\n", textAt(run, "uid").c_str(), textAt(run, "status").c_str());
         return fail("the backend does not hold the saved lease and its running run");
+    }
     nlohmann::json runs = nlohmann::json::array();
     for (const nlohmann::json& run : read[0])
         runs.push_back(textAt(run, "uid"));
