@@ -276,6 +276,18 @@ bool logged(const QString& line)
     return false;
 }
 
+//! The device the last kept claim was granted to; empty when none was granted.
+QString lastClaimHolder()
+{
+    const QString granted = QStringLiteral("-> claimed, held by ");
+    for (auto line = leaseLines().crbegin(); line != leaseLines().crend(); ++line) {
+        const qsizetype at = line->indexOf(granted);
+        if (at >= 0)
+            return line->mid(at + granted.size()).section(QLatin1Char(','), 0, 0);
+    }
+    return {};
+}
+
 //! The bodies of the record-extraction requests the model stand-in received so far.
 QStringList extractionBodies(const QString& model)
 {
@@ -337,11 +349,17 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     const nlohmann::json& agent = read[3][0];
     std::printf("walkthrough: the cycle waits on the model; the saved lease names run %s, the backend's lease ends %s\n",
                 qPrintable(*lease->run), textAt(agent, "lease_until").c_str());
+    // The backend never shows a lease's token: the lease it holds is the one this device
+    // claimed last, not ended yet.
     bool open = false;
     for (const nlohmann::json& run : read[0])
         open = open || (textAt(run, "uid") == lease->run->toStdString() && textAt(run, "status") == "running");
-    if (!open || textAt(agent, "lease_token") != lease->token.toStdString()) {
-        std::printf("walkthrough: saved token %s, backend's agent %s\n", qPrintable(lease->token), agent.dump().c_str());
+    const std::optional<utils::Instant> until = utils::parseIsoTime(textAt(agent, "lease_until"));
+    const QString holder = lastClaimHolder();
+    if (!open || holder.isEmpty() || textAt(agent, "lease_device") != holder.toStdString() || !until
+        || *until <= utils::nowInstant()) {
+        std::printf("walkthrough: saved token %s, claimed by %s, backend's agent %s\n", qPrintable(lease->token),
+                    qPrintable(holder), agent.dump().c_str());
         for (const nlohmann::json& run : read[0])
             std::printf("walkthrough: run %s: status %s\n", textAt(run, "uid").c_str(), textAt(run, "status").c_str());
         return fail("the backend does not hold the saved lease and its running run");
@@ -402,7 +420,8 @@ bool settledOnce(const nlohmann::json& read, const std::string& run, qsizetype e
     for (const nlohmann::json& each : read[0])
         if (textAt(each, "status") == "running")
             return fail("a run is left running");
-    if (read[3].size() != 1 || !read[3][0].value("lease_token", nlohmann::json()).is_null())
+    if (read[3].size() != 1 || !read[3][0].value("lease_until", nlohmann::json()).is_null()
+        || !read[3][0].value("lease_device", nlohmann::json()).is_null())
         return fail("the lease was not given back at the end");
     return true;
 }
