@@ -364,6 +364,9 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
         return chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
+    p.drafting.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
+        return extraction::FileRuns::besideForDrafts(roomEvents, eventId);
+    };
     p.complete = [](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
         if (!ai)

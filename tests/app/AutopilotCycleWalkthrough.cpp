@@ -4,9 +4,12 @@
 // another desktop of the same user would; Anna sends orders from the phone. The first cycle
 // leaves drafts on the backend, read back with postgrest-js, and a notice whose Notify call
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
-// display and shot from there; a click on it opens its route. Then Anna sends more orders,
-// the next cycle's model call is held and the program is killed with SIGKILL; started again,
-// it carries the open run on with its saved lease and ends it once, each order drafted once.
+// display and shot from there; a click on it opens its route. Twice more Anna sends orders,
+// the next cycle's model call is held and the program is killed with SIGKILL: started again
+// at once, it carries the open run on with its saved lease and ends it once; started again
+// after the backend's clock passed the run's 600 s, it gives the saved lease back, the stale
+// run is closed and a new run reads on from where the coverage ends. Each order is read
+// once and drafted once.
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -17,6 +20,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -27,6 +31,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
@@ -52,11 +57,7 @@ using namespace test::walkthrough;
 const QString kCollection = QStringLiteral("cycle-walk-orders");
 const QStringList kOrders = {QStringLiteral("Anna Berg orders two boxes of tiles for 45 EUR, delivery to Hamburg"),
                              QStringLiteral("Anna Berg orders a tin of grout for 12 EUR, delivery to Bremen")};
-const QStringList kLaterOrders = {QStringLiteral("Anna Berg orders three rolls of tape for 9 EUR, delivery to Kiel"),
-                                  QStringLiteral("Anna Berg orders a ladder for 80 EUR, delivery to Lübeck")};
 const char* kRoute = "/home/autopilot?tab=drafts&entry=notification";
-//! What the killed run leaves for the next one: the lease it held and the run it named.
-const char* kKilledLease = "killed-lease.json";
 
 std::string textAt(const nlohmann::json& row, const char* key)
 {
@@ -65,18 +66,7 @@ std::string textAt(const nlohmann::json& row, const char* key)
     return row[key].is_string() ? row[key].get<std::string>() : row[key].dump();
 }
 
-//! The record-extraction requests the model stand-in received so far.
-int extractionRequests(const QString& model)
-{
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    int count = 0;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array())
-        count += entry.toObject().value(QStringLiteral("span_name")).toString() == QLatin1String("extract_records");
-    reply->deleteLater();
-    return count;
-}
+QStringList extractionBodies(const QString& model);
 
 bool say(const QString& hs, const QStringList& orders)
 {
@@ -91,13 +81,13 @@ bool say(const QString& hs, const QStringList& orders)
     return true;
 }
 
-//! The runs, drafts, coverage and settings row on the backend, read with
-//! postgrest-js.
+//! The runs, the drafted records of Orders (it holds nothing else), the coverage and
+//! the settings row on the backend, read with postgrest-js.
 nlohmann::json backendRows(const QString& base)
 {
     const nlohmann::json all = nlohmann::json::object();
     return readByPostgrestJs(base, {{{"table", "extraction_runs"}, {"eq", all}},
-                                    {{"table", "ai_record_changes"}, {"eq", all}},
+                                    {{"table", "collection_records"}, {"eq", {{"collection", kCollection.toStdString()}}}},
                                     {{"table", "extraction_coverage"}, {"eq", all}},
                                     {{"table", "extraction_agents"}, {"eq", all}}});
 }
@@ -154,11 +144,12 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!me || !seedHeldCollection(base, kCollection, QStringLiteral("Orders"), 0))
         return false;
 
-    // Another desktop of the same user turns the autopilot on, watching Orders from now on:
-    // what the phone brought before is not read.
+    // Another desktop of the same user turns the autopilot on, watching Orders in every
+    // chat from now on: what the phone brought before is not read.
     const utils::Instant now = utils::nowInstant();
     extraction::ExtractionWatch::Make watch;
     watch.collection = kCollection;
+    watch.rule = extraction::ExtractionWatchRule::all;
     watch.startFrom = now;
     watch.addedAt = now;
     const extraction::ExtractionAgent agent = app::programAgent().copyWith(
@@ -176,9 +167,16 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         captured += monitor.process.readAllStandardOutput();
         return captured.contains("\"Autopilot\"");
     };
-    if (!spin(noticed, 300000))
-        return std::printf("walkthrough: dbus-monitor saw %s\n", captured.constData()),
-               fail("no notice of the cycle reached the notification service");
+    if (!spin(noticed, 300000)) {
+        std::printf("walkthrough: dbus-monitor saw %s\n", captured.constData());
+        const nlohmann::json read = backendRows(base);
+        if (!read.is_null())
+            for (const nlohmann::json& run : read[0])
+                std::printf("walkthrough: run %s\n", run.dump().c_str());
+        for (const QString& body : extractionBodies(qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL")))
+            std::printf("walkthrough: the model was asked %s\n", qPrintable(body));
+        return fail("no notice of the cycle reached the notification service");
+    }
     spin([] { return false; }, 1500);
     captured += monitor.process.readAllStandardOutput();
     std::printf("walkthrough: dbus-monitor captured\n%s\n", captured.constData());
@@ -218,25 +216,129 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     return true;
 }
 
-//! Anna's later orders reach the program; the next cycle's first model call is
-//! held and the program is killed while it waits, its lease and open run noted
-//! for the restart.
-bool killedRun(QQuickWindow*, app::Program& program, const QString& base, const QString& hs, const QDir&)
+//! One kill of the program in the middle of a cycle and the start after it: the
+//! orders Anna sends first, and how far the backend's clock is moved on before the
+//! restart (0: restarted at once).
+struct Restart
 {
-    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
+    const char* name;
+    QStringList orders;
+    int clockSeconds;
+};
+
+const Restart kAtOnce{"at once", {QStringLiteral("Anna Berg orders three rolls of tape for 9 EUR, delivery to Kiel"),
+                                  QStringLiteral("Anna Berg orders a ladder for 80 EUR, delivery to Luebeck")},
+                      0};
+const Restart kLapsed{"after the lease lapsed",
+                      {QStringLiteral("Anna Berg orders four buckets of paint for 60 EUR, delivery to Rostock"),
+                       QStringLiteral("Anna Berg orders a box of screws for 7 EUR, delivery to Emden")},
+                      660};
+
+//! Every order the walkthrough sends, in order.
+QStringList allOrders()
+{
+    return kOrders + kAtOnce.orders + kLapsed.orders;
+}
+
+//! The program's own lease and scheduler lines, kept as they are written.
+QStringList& leaseLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void keepLeaseLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("EXTRACTION LEASE")) || message.contains(QLatin1String("EXTRACTION SCHEDULER")))
+        leaseLines() << message;
+    if (previousHandler())
+        previousHandler()(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void keepLeaseLog()
+{
+    previousHandler() = qInstallMessageHandler(keepLeaseLines);
+}
+
+bool logged(const QString& line)
+{
+    for (const QString& kept : leaseLines())
+        if (kept.contains(line))
+            return true;
+    return false;
+}
+
+//! The device the last kept claim was granted to; empty when none was granted.
+QString lastClaimHolder()
+{
+    const QString granted = QStringLiteral("-> claimed, held by ");
+    for (auto line = leaseLines().crbegin(); line != leaseLines().crend(); ++line) {
+        const qsizetype at = line->indexOf(granted);
+        if (at >= 0)
+            return line->mid(at + granted.size()).section(QLatin1Char(','), 0, 0);
+    }
+    return {};
+}
+
+//! The bodies of the record-extraction requests the model stand-in received so far.
+QStringList extractionBodies(const QString& model)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
+    spin([reply] { return reply->isFinished(); });
+    QStringList bodies;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array())
+        if (entry.toObject().value(QStringLiteral("span_name")).toString() == QLatin1String("extract_records"))
+            bodies << entry.toObject().value(QStringLiteral("body")).toString();
+    reply->deleteLater();
+    return bodies;
+}
+
+//! What a killed run notes for the start after it.
+const char* kKilledNote = "killed-run.json";
+
+//! The program's home and chats are back, and the program is brought to the front
+//! again: its scheduler wakes and runs its check once the chats have been connected
+//! 60 s.
+bool backAtHome(app::Program& program)
+{
     if (!spin([&] { return program.router().location().startsWith(QStringLiteral("/home")); }, 60000)
         || !spin(chatConnected, 60000))
         return fail("the program did not come back to its home and chats");
-    const int before = extractionRequests(model);
+    extraction::ExtractionScheduler::lifecycleChanged(true);
+    return true;
+}
+
+//! Anna's next orders reach the program; the next cycle's first model call is held and
+//! the program is killed while it waits, its lease, open run and the model's requests so
+//! far noted for the start after it. The backend's clock is moved on first when
+//! \a restart says so.
+bool killedRun(const Restart& restart, app::Program& program, const QString& base, const QString& hs)
+{
+    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
+    keepLeaseLog();
+    if (!backAtHome(program))
+        return false;
+    const qsizetype before = extractionBodies(model).size();
     homeserver(model, "POST", QStringLiteral("/_test/scripts"),
                {{QStringLiteral("format"), QStringLiteral("openai")},
                 {QStringLiteral("key"), QStringLiteral("extract_records")},
                 {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
                                                        {QStringLiteral("head_delay_ms"), 600000},
                                                        {QStringLiteral("end"), QStringLiteral("hang")}}}});
-    if (!say(hs, kLaterOrders) || !saveFromOutside(base, app::programAgent()))
+    // The orders come, and the agent is made due again from outside.
+    if (!say(hs, restart.orders) || !saveFromOutside(base, app::programAgent()))
         return false;
-    if (!spin([&] { return extractionRequests(model) > before; }, 300000))
+    qsizetype asked = 0;
+    if (!spin([&] { return (asked = extractionBodies(model).size()) > before; }, 300000))
         return fail("the next cycle did not ask the model");
     std::optional<extraction::ExtractionAgentLease> lease;
     if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease) || !lease || !lease->run)
@@ -245,88 +347,60 @@ bool killedRun(QQuickWindow*, app::Program& program, const QString& base, const 
     if (read.is_null() || read[3].size() != 1)
         return false;
     const nlohmann::json& agent = read[3][0];
-    std::printf("walkthrough: the cycle waits on the model; the saved lease "
-                "names run %s, the backend's lease ends %s\n",
+    std::printf("walkthrough: the cycle waits on the model; the saved lease names run %s, the backend's lease ends %s\n",
                 qPrintable(*lease->run), textAt(agent, "lease_until").c_str());
+    // The backend never shows a lease's token: the lease it holds is the one this device
+    // claimed last, not ended yet.
     bool open = false;
     for (const nlohmann::json& run : read[0])
         open = open || (textAt(run, "uid") == lease->run->toStdString() && textAt(run, "status") == "running");
-    if (!open || textAt(agent, "lease_token") != lease->token.toStdString())
+    const std::optional<utils::Instant> until = utils::parseIsoTime(textAt(agent, "lease_until"));
+    const QString holder = lastClaimHolder();
+    if (!open || holder.isEmpty() || textAt(agent, "lease_device") != holder.toStdString() || !until
+        || *until <= utils::nowInstant()) {
+        std::printf("walkthrough: saved token %s, claimed by %s, backend's agent %s\n", qPrintable(lease->token),
+                    qPrintable(holder), agent.dump().c_str());
+        for (const nlohmann::json& run : read[0])
+            std::printf("walkthrough: run %s: status %s\n", textAt(run, "uid").c_str(), textAt(run, "status").c_str());
         return fail("the backend does not hold the saved lease and its running run");
-    QFile note(QDir::home().filePath(QString::fromLatin1(kKilledLease)));
+    }
+    nlohmann::json runs = nlohmann::json::array();
+    for (const nlohmann::json& run : read[0])
+        runs.push_back(textAt(run, "uid"));
+    QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
     if (!note.open(QIODevice::WriteOnly))
-        return fail("the lease could not be noted");
+        return fail("the killed run could not be noted");
     note.write(QByteArray::fromStdString(nlohmann::json{{"token", lease->token.toStdString()},
                                                         {"run", lease->run->toStdString()},
-                                                        {"lease_until", textAt(agent, "lease_until")}}
+                                                        {"runs", runs},
+                                                        {"asked", asked}}
                                              .dump()));
     note.close();
-    std::printf("walkthrough: killed in the middle of the cycle\n");
+    if (restart.clockSeconds > 0) {
+        homeserver(base, "POST", QStringLiteral("/__test/clock"),
+                   {{QStringLiteral("offset_seconds"), restart.clockSeconds}});
+        std::printf("walkthrough: the backend's clock moved on %d s\n", restart.clockSeconds);
+    }
+    std::printf("walkthrough: killed in the middle of the cycle (%s)\n", restart.name);
     std::fflush(stdout);
     ::raise(SIGKILL);
     return fail("the program outlived its SIGKILL");
 }
 
-//! The program started again after the kill: the saved lease is still there,
-//! the open run is carried on and finishes once, every order is drafted once
-//! and no two done coverages of Anna's chat overlap.
-bool restartedRun(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
+//! After the program's work settled: each of the \a sent orders drafted once and \a run's
+//! drafts the \a expected ones, no two done coverages of one chat and collection
+//! overlapping, no run left running and the agent lease given back.
+bool settledOnce(const nlohmann::json& read, const std::string& run, qsizetype expected, qsizetype sent)
 {
-    QFile note(QDir::home().filePath(QString::fromLatin1(kKilledLease)));
-    if (!note.open(QIODevice::ReadOnly))
-        return fail("the killed run left no note");
-    const nlohmann::json killed = nlohmann::json::parse(note.readAll().toStdString(), nullptr, false);
-    std::optional<extraction::ExtractionAgentLease> lease;
-    if (!spin([&] { return program.router().location().startsWith(QStringLiteral("/home")); }, 60000)
-        || !waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease))
-        return fail("the program did not come back");
-    if (!lease || lease->token.toStdString() != killed.value("token", "")
-        || lease->run.value_or(QString()).toStdString() != killed.value("run", ""))
-        return fail("the lease saved before the kill is not there after the restart");
-    std::printf("walkthrough: the restart found the saved lease of run %s\n", qPrintable(*lease->run));
-
-    nlohmann::json read;
-    const auto finished = [&] {
-        read = backendRows(base);
-        if (read.is_null())
-            return false;
-        for (const nlohmann::json& run : read[0])
-            if (textAt(run, "uid") == killed.value("run", ""))
-                return textAt(run, "status") == "done";
-        return false;
-    };
-    if (!spin(finished, 300000))
-        return fail("the open run was not carried on to its end");
-    spin([] { return false; }, 3000);
-    read = backendRows(base);
-    if (read.is_null())
-        return false;
-    for (const nlohmann::json& run : read[0])
-        std::printf("walkthrough: run %s: status %s, finished %s\n", textAt(run, "uid").c_str(),
-                    textAt(run, "status").c_str(), textAt(run, "finished_at").c_str());
-    if (read[0].size() != 2)
-        return fail("the restart made a new run instead of carrying on the open one");
-    for (const nlohmann::json& run : read[0])
-        if (textAt(run, "status") != "done")
-            return fail("a run is left unfinished");
-    // A new token could not have been granted while the old lease held: the
-    // carry-on ended before it would have lapsed, so the saved token was the one
-    // claimed with.
-    for (const nlohmann::json& run : read[0])
-        if (textAt(run, "uid") == killed.value("run", "")
-            && textAt(run, "finished_at") >= killed.value("lease_until", ""))
-            return fail("the carried-on run ended only after the old lease had lapsed");
-
     std::map<std::string, int> perRun;
     std::set<std::string> records;
-    for (const nlohmann::json& change : read[1]) {
-        ++perRun[textAt(change, "run")];
-        records.insert(textAt(change, "record"));
+    for (const nlohmann::json& record : read[1]) {
+        ++perRun[textAt(record, "run")];
+        records.insert(textAt(record, "uid"));
     }
-    std::printf("walkthrough: %zu drafts, %zu distinct, %d of the carried-on run\n", read[1].size(), records.size(),
-                perRun[killed.value("run", "")]);
-    if (read[1].size() != std::size_t(kOrders.size() + kLaterOrders.size()) || records.size() != read[1].size()
-        || perRun[killed.value("run", "")] != kLaterOrders.size())
+    std::printf("walkthrough: %zu drafts, %zu distinct, %d of run %s\n", read[1].size(), records.size(), perRun[run],
+                run.c_str());
+    if (read[1].size() != std::size_t(sent) || records.size() != read[1].size() || perRun[run] != expected)
         return fail("an order was drafted twice or not at all");
 
     std::vector<nlohmann::json> done;
@@ -343,9 +417,152 @@ bool restartedRun(QQuickWindow*, app::Program& program, const QString& base, con
                        fail("two done coverages of one chat and collection overlap");
         }
     std::printf("walkthrough: %zu done coverages, none overlapping\n", done.size());
-    if (read[3].size() != 1 || !read[3][0].value("lease_token", nlohmann::json()).is_null())
+    for (const nlohmann::json& each : read[0])
+        if (textAt(each, "status") == "running")
+            return fail("a run is left running");
+    if (read[3].size() != 1 || !read[3][0].value("lease_until", nlohmann::json()).is_null()
+        || !read[3][0].value("lease_device", nlohmann::json()).is_null())
         return fail("the lease was not given back at the end");
+    return true;
+}
+
+//! The model requests made after the kill read \a orders and none of the orders read
+//! before them.
+bool readOnlyWhatWasLeft(const nlohmann::json& killed, const QStringList& orders)
+{
+    const QStringList bodies = extractionBodies(qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL"));
+    const qsizetype asked = killed.value("asked", 0);
+    const QStringList after = bodies.mid(asked);
+    if (after.isEmpty())
+        return fail("the start after the kill did not ask the model");
+    const QString read = after.join(QLatin1Char('\n'));
+    // The first words of each order tell them apart ("orders a ladder").
+    const auto words = [](const QString& order) { return order.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" for "), 0, 0); };
+    for (const QString& order : orders)
+        if (!read.contains(words(order)))
+            return std::printf("walkthrough: not read again: %s\n", qPrintable(order)), fail("an order left was not read");
+    for (const QString& order : allOrders()) {
+        if (orders.contains(order))
+            continue;
+        if (read.contains(words(order)))
+            return std::printf("walkthrough: read again: %s\n", qPrintable(order)), fail("an order read before was read again");
+    }
+    std::printf("walkthrough: %lld model requests after the kill read only the %lld orders left\n",
+                static_cast<long long>(after.size()), static_cast<long long>(orders.size()));
+    return true;
+}
+
+//! The start after a kill: the program's lease lines kept, the killed run's note read
+//! and the program back at its home with its chats; the note, null (said why) otherwise.
+nlohmann::json restartBegins(app::Program& program)
+{
+    keepLeaseLog();
+    QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
+    const nlohmann::json killed = note.open(QIODevice::ReadOnly)
+                                      ? nlohmann::json::parse(note.readAll().toStdString(), nullptr, false)
+                                      : nlohmann::json();
+    if (!killed.is_object())
+        return fail("the killed run left no note"), nullptr;
+    if (!backAtHome(program))
+        return nullptr;
+    return killed;
+}
+
+//! Started again at once after the kill: the saved lease is still there, the claim is
+//! made with its token and names the open run, which is carried on and finishes once.
+bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
+{
+    const nlohmann::json killed = restartBegins(program);
+    if (!killed.is_object())
+        return false;
+    const std::string run = killed.value("run", "");
+    std::optional<extraction::ExtractionAgentLease> lease;
+    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease))
+        return false;
+    if (!lease || lease->token.toStdString() != killed.value("token", "") || lease->run.value_or(QString()).toStdString() != run)
+        return fail("the lease saved before the kill is not there after the restart");
+    std::printf("walkthrough: the restart found the saved lease of run %s\n", run.c_str());
+
+    nlohmann::json read;
+    const auto finished = [&] {
+        read = backendRows(base);
+        if (read.is_null())
+            return false;
+        for (const nlohmann::json& each : read[0])
+            if (textAt(each, "uid") == run)
+                return textAt(each, "status") == "done";
+        return false;
+    };
+    if (!spin(finished, 300000))
+        return fail("the open run was not carried on to its end");
+    spin([] { return false; }, 3000);
+    read = backendRows(base);
+    if (read.is_null())
+        return false;
+    for (const nlohmann::json& each : read[0])
+        std::printf("walkthrough: run %s: status %s, finished %s\n", textAt(each, "uid").c_str(),
+                    textAt(each, "status").c_str(), textAt(each, "finished_at").c_str());
+    const QString uid = QString::fromStdString(run);
+    if (!logged(QStringLiteral("claiming with the token this device held when it stopped (run %1)").arg(uid))
+        || !logged(QStringLiteral("-> claimed, held by")) || !logged(QStringLiteral(", run %1, manual").arg(uid)))
+        return fail("the claim after the restart was not made with the saved token naming the open run");
+    if (read[0].size() != killed.value("runs", nlohmann::json::array()).size())
+        return fail("the restart made a new run instead of carrying on the open one");
+    if (!readOnlyWhatWasLeft(killed, kAtOnce.orders) || !settledOnce(read, run, kAtOnce.orders.size(), kOrders.size() + kAtOnce.orders.size()))
+        return false;
     std::printf("walkthrough: the carried-on run ended once and gave its lease back\n");
+    return true;
+}
+
+//! Started again after the backend's clock passed the lease and the run's 600 s: the
+//! stale run is closed, the saved token given back, and a new run under a new lease
+//! reads on from where the coverage ends.
+bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
+{
+    const nlohmann::json killed = restartBegins(program);
+    if (!killed.is_object())
+        return false;
+    const std::string run = killed.value("run", "");
+    std::set<std::string> known;
+    for (const nlohmann::json& each : killed.value("runs", nlohmann::json::array()))
+        known.insert(each.get<std::string>());
+
+    nlohmann::json read;
+    std::string fresh;
+    const auto finished = [&] {
+        read = backendRows(base);
+        if (read.is_null())
+            return false;
+        for (const nlohmann::json& each : read[0])
+            if (!known.contains(textAt(each, "uid")) && textAt(each, "status") == "done")
+                return fresh = textAt(each, "uid"), true;
+        return false;
+    };
+    if (!spin(finished, 300000))
+        return fail("no new run ended after the restart");
+    spin([] { return false; }, 3000);
+    read = backendRows(base);
+    if (read.is_null())
+        return false;
+    for (const nlohmann::json& each : read[0]) {
+        std::printf("walkthrough: run %s: status %s, error %s\n", textAt(each, "uid").c_str(),
+                    textAt(each, "status").c_str(), textAt(each, "error").c_str());
+        if (textAt(each, "uid") == run && (textAt(each, "status") != "partial" || textAt(each, "error") != "interrupted"))
+            return fail("the stale run was not closed as interrupted");
+    }
+    if (read[0].size() != known.size() + 1)
+        return fail("not exactly one new run was made after the stale one");
+    const QString uid = QString::fromStdString(run);
+    if (!logged(QStringLiteral("giving back the lease this device held when it stopped (run %1)").arg(uid))
+        || !logged(QStringLiteral("-> claimed, held by")) || logged(QStringLiteral(", run %1, manual").arg(uid)))
+        return fail("the saved token was not given back before a claim of its own");
+    std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
+    if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), allOrders().size()))
+        return false;
+    for (const nlohmann::json& record : read[1])
+        if (textAt(record, "run") == run)
+            return fail("the stale run left a draft");
+    std::printf("walkthrough: the new run read on where the coverage ended and gave its lease back\n");
     return true;
 }
 
@@ -379,8 +596,15 @@ int main(int argc, char* argv[])
     SessionBus bus;
     ChatWalkRun first{cycleRun, 480000};
     first.onOwnXDisplay = true;
-    ChatWalkRun killed{killedRun, 420000};
-    killed.endsKilled = true;
-    return chatWalkthroughMain(argc, argv, {first, killed, {restartedRun, 420000}},
+    const auto killedAt = [](const Restart& restart) {
+        ChatWalkRun killed{[&restart](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,
+                                      const QDir&) { return killedRun(restart, program, base, hs); },
+                           420000};
+        killed.endsKilled = true;
+        return killed;
+    };
+    return chatWalkthroughMain(argc, argv,
+                               {first, killedAt(kAtOnce), {restartedAtOnce, 420000}, killedAt(kLapsed),
+                                {restartedLapsed, 420000}},
                                [&bus](const QString&) { return bus.start(); });
 }

@@ -182,6 +182,28 @@ std::vector<FileRuns::Beside> FileRuns::beside(std::span<const ChatEvent> events
     return out;
 }
 
+std::vector<dorvik::FileRun> FileRuns::besideForDrafts(const std::vector<chat::ChatEventPtr>& events,
+                                                       const QString& eventId)
+{
+    std::vector<ChatEvent> held;
+    held.reserve(events.size());
+    for (const auto& event : events)
+        if (event)
+            held.push_back(*event);
+    std::vector<dorvik::FileRun> out;
+    for (const Beside& run : beside(held, eventId)) {
+        dorvik::FileRun drafted{run.before, run.from.toStdString(), {}};
+        for (const Part& part : run.parts) {
+            dorvik::FileRun::Part made{part.at.toStdString(), {}};
+            for (const QString& id : part.ids)
+                made.ids.push_back(id.toStdString());
+            drafted.parts.push_back(std::move(made));
+        }
+        out.push_back(std::move(drafted));
+    }
+    return out;
+}
+
 std::optional<QString> FileRuns::noteBefore(const QString& eventId) const
 {
     const auto it = m_notes.find(eventId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/chat/models/ChatEvent.h"
+#include "services/dorvik/drafting/DraftBatchResolver.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -60,6 +61,9 @@ public:
     //! The runs of \a events (one room, oldest first) that \a eventId describes, in run
     //! order: one after it has `before` false, one before it `before` true.
     static std::vector<Beside> beside(std::span<const chat::ChatEvent> events, const QString& eventId);
+    //! The same runs in the form the drafting resolver reads (its `fileRunsBeside`).
+    static std::vector<dorvik::FileRun> besideForDrafts(const std::vector<chat::ChatEventPtr>& events,
+                                                        const QString& eventId);
 
     //! The half-open index ranges of the runs of \a events (one room, oldest first).
     static std::vector<std::pair<std::size_t, std::size_t>> runs(std::span<const chat::ChatEvent> events);

@@ -116,5 +116,26 @@ TEST(FileRunsBeside, FindsTheRunsAMessageDescribes)
     EXPECT_TRUE(FileRuns::beside(events, QStringLiteral("$b")).empty());
 }
 
+TEST(FileRunsBeside, GivesTheDraftingResolverTheSameRuns)
+{
+    std::vector<chat::ChatEventPtr> events;
+    for (const ChatEvent& event : {text("$t", 10), photo("$p1", 100), photo("$p2", 101), text("$b", 110, kBen),
+                                   photo("$p3", 300), text("$after", 400)})
+        events.push_back(std::make_shared<const ChatEvent>(event));
+    const std::vector<dorvik::FileRun> runs = FileRuns::besideForDrafts(events, QStringLiteral("$t"));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(runs[0].before);
+    EXPECT_EQ(runs[0].from, kAnn.toStdString());
+    ASSERT_EQ(runs[0].parts.size(), 1u);
+    EXPECT_EQ(runs[0].parts[0].at, at(100).toStdString());
+    EXPECT_EQ(runs[0].parts[0].ids, (std::vector<std::string>{"$p1", "$p2"}));
+    EXPECT_EQ(runs[1].parts[0].ids, (std::vector<std::string>{"$p3"}));
+    const std::vector<dorvik::FileRun> later = FileRuns::besideForDrafts(events, QStringLiteral("$after"));
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_TRUE(later[0].before);
+    EXPECT_TRUE(FileRuns::besideForDrafts(events, QStringLiteral("$b")).empty());
+    EXPECT_TRUE(FileRuns::besideForDrafts({}, QStringLiteral("$t")).empty());
+}
+
 } // namespace file_runs_test
 } // namespace pellum::test
