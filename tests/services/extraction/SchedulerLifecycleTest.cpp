@@ -4,8 +4,6 @@
 #include "tests/services/extraction/SchedulerTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-#include <QtCore/QRegularExpression>
-
 #include <gtest/gtest.h>
 
 namespace pellum::test {
@@ -94,7 +92,7 @@ TEST(SchedulerLifecycleTest, ARenewalThatCannotReachTheBackendKeepsTheCycleGoing
     EXPECT_EQ(h.analytics->completed().back().outcome, QStringLiteral("done"));
     EXPECT_EQ(h.calls("release"), std::vector<std::string>{"release completed org-1 token-1"});
     EXPECT_EQ(h.calls("renew").size(), 5u);
-    EXPECT_EQ(log.lines().filter(QRegularExpression(QStringLiteral("^EXTRACTION SCHEDULER: renewing the agent lease failed"))).size(),
+    EXPECT_EQ(log.countIn(QStringLiteral("services.extraction.scheduler"), QStringLiteral("renewing the agent lease failed")),
               5);
 }
 

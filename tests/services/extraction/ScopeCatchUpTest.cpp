@@ -186,7 +186,9 @@ TEST_F(ScopeCatchUpTest, PriorStartsThatCannotBeReadCountAsNone)
     const StartsByRoom starts =
         await(ExtractionScopeResolver::catchUpStarts(stores(), requests, QStringLiteral("org-1"), failing));
     EXPECT_EQ(starts.at(kA).at(QStringLiteral("c1")), atMillis(51 * kDay));
-    EXPECT_TRUE(log.containsPrefix(QStringLiteral("EXTRACTION: reading the starts a raised catch-up keeps failed")));
+    EXPECT_GE(log.countIn(QStringLiteral("services.extraction.runner"),
+                          QStringLiteral("reading the starts a raised catch-up keeps failed")),
+              1);
     ASSERT_EQ(saved.size(), 1u);
 }
 
