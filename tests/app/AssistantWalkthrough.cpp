@@ -434,14 +434,18 @@ bool staleProposalRun(QQuickWindow* window, const QString& model, const QDir& ou
     return true;
 }
 
-//! Shots of the window as it is in both themes, then in a narrow window (560 px, light).
-void shotsAndNarrow(QQuickWindow* window, const QDir& out, const QString& name)
+//! Shots of the window as it is in both themes, then in a narrow window (560 px): in the
+//! light theme, or in both when \a narrowInBothThemes.
+void shotsAndNarrow(QQuickWindow* window, const QDir& out, const QString& name, bool narrowInBothThemes = false)
 {
     idle(window);
     shotsBothThemes(window, out, name);
     window->resize(560, 800);
     idle(window);
-    shot(window, out, name + QStringLiteral("-narrow"));
+    if (narrowInBothThemes)
+        shotsBothThemes(window, out, name + QStringLiteral("-narrow"));
+    else
+        shot(window, out, name + QStringLiteral("-narrow"));
     window->resize(1280, 800);
 }
 
@@ -695,17 +699,6 @@ QString scopeEstimate(QQuickWindow* window)
     return line && line->isVisible() ? line->property("text").toString() : QString();
 }
 
-//! Shots of \a name in both themes, 1280 wide and then 560 wide.
-void shotsWideAndNarrow(QQuickWindow* window, const QDir& out, const QString& name)
-{
-    idle(window);
-    shotsBothThemes(window, out, name);
-    window->resize(560, 800);
-    idle(window);
-    shotsBothThemes(window, out, name + QStringLiteral("-narrow"));
-    window->resize(1280, 800);
-}
-
 //! What the model was told in its latest request, compact.
 QString lastRequestText(const QString& model)
 {
@@ -775,7 +768,7 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
         return false;
     if (!spin([&] { return cardTitle(window) == QLatin1String("Which chats, for Orders?"); }, 30000))
         return describePanel(window, model), fail("pick_chats did not show the which-chats card");
-    shotsWideAndNarrow(window, out, QStringLiteral("assistant-16b-which-chats"));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-16b-which-chats"), true);
 
     QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow2")), "activate");
     if (!press(window, QStringLiteral("assistantCardNext")))
@@ -787,7 +780,7 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
                                    .arg(scopeEstimate(window))));
     std::printf("walkthrough: the from-when card estimates \"%s\" for the last 7 days of the one-to-one chats\n",
                 qPrintable(scopeEstimate(window)));
-    shotsWideAndNarrow(window, out, QStringLiteral("assistant-16c-from-when"));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-16c-from-when"), true);
 
     // What is new since Orders was set up: 12 messages in 3 chats.
     const QStringList said = newPhoneMessages(hs, {5, 4, 3});
