@@ -628,7 +628,8 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
         || !logged(QStringLiteral("-> claimed, held by")) || logged(QStringLiteral(", run %1, manual").arg(uid)))
         return fail("the saved token was not given back before a claim of its own");
     std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
-    if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), allOrders().size()))
+    const qsizetype sent = kOrders.size() + kAtOnce.orders.size() + kLapsed.orders.size();
+    if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), sent))
         return false;
     for (const nlohmann::json& record : read[1])
         if (textAt(record, "run") == run)
