@@ -8,8 +8,9 @@
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
 // at once, it carries the open run on with its saved lease and ends it once; started again
 // after the backend's clock passed the run's 600 s, it gives the saved lease back, the stale
-// run is closed and a new run reads on from where the coverage ends. Each order is read
-// once and drafted once.
+// run is closed and a new run reads on from where the coverage ends. Last, the program is
+// killed right after a commit of its cycle was answered and started again at once: the run
+// is carried on and ends without reading those orders again. Each order is drafted once.
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -39,6 +40,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -234,10 +236,15 @@ const Restart kLapsed{"after the lease lapsed",
                        QStringLiteral("Anna Berg orders a box of screws for 7 EUR, delivery to Emden")},
                       660};
 
+const Restart kAfterCommit{"right after a commit",
+                           {QStringLiteral("Anna Berg orders a bag of sand for 5 EUR, delivery to Wismar"),
+                            QStringLiteral("Anna Berg orders two hammers for 30 EUR, delivery to Husum")},
+                           0};
+
 //! Every order the walkthrough sends, in order.
 QStringList allOrders()
 {
-    return kOrders + kAtOnce.orders + kLapsed.orders;
+    return kOrders + kAtOnce.orders + kLapsed.orders + kAfterCommit.orders;
 }
 
 //! The program's own lease and scheduler lines, kept as they are written.
@@ -387,6 +394,51 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     return fail("the program outlived its SIGKILL");
 }
 
+//! Anna's next orders reach the program and the next cycle runs unheld; the program is
+//! killed as soon as the first commit's answer of that cycle is in, its lease and open
+//! run noted for the start after it.
+bool killedAfterCommit(app::Program& program, const QString& base, const QString& hs)
+{
+    keepLeaseLog();
+    if (!backAtHome(program))
+        return false;
+    const nlohmann::json before = backendRows(base);
+    if (before.is_null())
+        return false;
+    nlohmann::json runs = nlohmann::json::array();
+    std::set<QString> known;
+    for (const nlohmann::json& run : before[0]) {
+        runs.push_back(textAt(run, "uid"));
+        known.insert(QString::fromStdString(textAt(run, "uid")));
+    }
+    // The commit's answer is mirrored and the changes reloaded before the run goes on:
+    // the first change of the new run is the moment to die.
+    extraction::ExtractionService& service = extraction::ExtractionService::instance();
+    QObject::connect(&service, &extraction::ExtractionService::changesChanged, &service, [&service, known, runs]() mutable {
+        const std::optional<extraction::ExtractionAgentLease>& lease
+            = extraction::ExtractionRepository::instance().currentLease();
+        if (!lease || !lease->run || known.contains(*lease->run))
+            return;
+        const QString run = *lease->run;
+        const auto& changes = service.changes();
+        if (std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.run() == run; }))
+            return;
+        runs.push_back(run.toStdString());
+        QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
+        if (note.open(QIODevice::WriteOnly))
+            note.write(QByteArray::fromStdString(
+                nlohmann::json{{"token", lease->token.toStdString()}, {"run", run.toStdString()}, {"runs", runs}}.dump()));
+        note.close();
+        std::printf("walkthrough: killed right after run %s's first commit was answered\n", qPrintable(run));
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    });
+    if (!say(hs, kAfterCommit.orders) || !saveFromOutside(base, app::programAgent()))
+        return false;
+    spin([] { return false; }, 300000);
+    return fail("no commit of the next cycle was answered");
+}
+
 //! After the program's work settled: each of the \a sent orders drafted once and \a run's
 //! drafts the \a expected ones, no two done coverages of one chat and collection
 //! overlapping, no run left running and the agent lease given back.
@@ -468,6 +520,45 @@ nlohmann::json restartBegins(app::Program& program)
     return killed;
 }
 
+//! Waits until \a run is done on the backend and the program's work after it settled;
+//! the backend's rows then, each run printed, or null (said why).
+nlohmann::json carriedOnToItsEnd(const QString& base, const std::string& run)
+{
+    nlohmann::json read;
+    const auto finished = [&] {
+        read = backendRows(base);
+        if (read.is_null())
+            return false;
+        for (const nlohmann::json& each : read[0])
+            if (textAt(each, "uid") == run)
+                return textAt(each, "status") == "done";
+        return false;
+    };
+    if (!spin(finished, 300000))
+        return fail("the open run was not carried on to its end"), nullptr;
+    spin([] { return false; }, 3000);
+    read = backendRows(base);
+    if (read.is_null())
+        return nullptr;
+    for (const nlohmann::json& each : read[0])
+        std::printf("walkthrough: run %s: status %s, finished %s\n", textAt(each, "uid").c_str(),
+                    textAt(each, "status").c_str(), textAt(each, "finished_at").c_str());
+    return read;
+}
+
+//! The claim after the restart was made with the token saved before the kill, named the
+//! open \a run of the note \a killed, and no new run was made beside it.
+bool carriedOnWithSavedToken(const nlohmann::json& read, const nlohmann::json& killed, const std::string& run)
+{
+    const QString uid = QString::fromStdString(run);
+    if (!logged(QStringLiteral("claiming with the token this device held when it stopped (run %1)").arg(uid))
+        || !logged(QStringLiteral("-> claimed, held by")) || !logged(QStringLiteral(", run %1, manual").arg(uid)))
+        return fail("the claim after the restart was not made with the saved token naming the open run");
+    if (read[0].size() != killed.value("runs", nlohmann::json::array()).size())
+        return fail("the restart made a new run instead of carrying on the open one");
+    return true;
+}
+
 //! Started again at once after the kill: the saved lease is still there, the claim is
 //! made with its token and names the open run, which is carried on and finishes once.
 bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
@@ -483,31 +574,9 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
         return fail("the lease saved before the kill is not there after the restart");
     std::printf("walkthrough: the restart found the saved lease of run %s\n", run.c_str());
 
-    nlohmann::json read;
-    const auto finished = [&] {
-        read = backendRows(base);
-        if (read.is_null())
-            return false;
-        for (const nlohmann::json& each : read[0])
-            if (textAt(each, "uid") == run)
-                return textAt(each, "status") == "done";
+    const nlohmann::json read = carriedOnToItsEnd(base, run);
+    if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
         return false;
-    };
-    if (!spin(finished, 300000))
-        return fail("the open run was not carried on to its end");
-    spin([] { return false; }, 3000);
-    read = backendRows(base);
-    if (read.is_null())
-        return false;
-    for (const nlohmann::json& each : read[0])
-        std::printf("walkthrough: run %s: status %s, finished %s\n", textAt(each, "uid").c_str(),
-                    textAt(each, "status").c_str(), textAt(each, "finished_at").c_str());
-    const QString uid = QString::fromStdString(run);
-    if (!logged(QStringLiteral("claiming with the token this device held when it stopped (run %1)").arg(uid))
-        || !logged(QStringLiteral("-> claimed, held by")) || !logged(QStringLiteral(", run %1, manual").arg(uid)))
-        return fail("the claim after the restart was not made with the saved token naming the open run");
-    if (read[0].size() != killed.value("runs", nlohmann::json::array()).size())
-        return fail("the restart made a new run instead of carrying on the open one");
     if (!readOnlyWhatWasLeft(killed, kAtOnce.orders) || !settledOnce(read, run, kAtOnce.orders.size(), kOrders.size() + kAtOnce.orders.size()))
         return false;
     std::printf("walkthrough: the carried-on run ended once and gave its lease back\n");
@@ -527,6 +596,8 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
     for (const nlohmann::json& each : killed.value("runs", nlohmann::json::array()))
         known.insert(each.get<std::string>());
 
+    // The killed run's room leases lapse by the program's own clock, which the backend's
+    // move did not take along: until then the cycles find the chats leased.
     nlohmann::json read;
     std::string fresh;
     const auto finished = [&] {
@@ -557,12 +628,39 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
         || !logged(QStringLiteral("-> claimed, held by")) || logged(QStringLiteral(", run %1, manual").arg(uid)))
         return fail("the saved token was not given back before a claim of its own");
     std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
-    if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), allOrders().size()))
+    const qsizetype sent = kOrders.size() + kAtOnce.orders.size() + kLapsed.orders.size();
+    if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), sent))
         return false;
     for (const nlohmann::json& record : read[1])
         if (textAt(record, "run") == run)
             return fail("the stale run left a draft");
     std::printf("walkthrough: the new run read on where the coverage ended and gave its lease back\n");
+    return true;
+}
+
+//! Started again at once after a kill right behind a commit: the open run is carried on
+//! with the saved lease and ends once, its orders read by the one request before the kill
+//! and drafted once.
+bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
+{
+    const nlohmann::json killed = restartBegins(program);
+    if (!killed.is_object())
+        return false;
+    const std::string run = killed.value("run", "");
+    const nlohmann::json read = carriedOnToItsEnd(base, run);
+    if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
+        return false;
+    const QStringList bodies = extractionBodies(qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL"));
+    for (const QString& order : kAfterCommit.orders) {
+        const QString words = order.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" for "), 0, 0);
+        const auto asked = std::count_if(bodies.begin(), bodies.end(), [&](const QString& body) { return body.contains(words); });
+        if (asked != 1)
+            return std::printf("walkthrough: %s read %lld times\n", qPrintable(order), static_cast<long long>(asked)),
+                   fail("an order committed before the kill was read again");
+    }
+    if (!settledOnce(read, run, kAfterCommit.orders.size(), allOrders().size()))
+        return false;
+    std::printf("walkthrough: the run killed behind its commit ended once without reading its orders again\n");
     return true;
 }
 
@@ -603,8 +701,12 @@ int main(int argc, char* argv[])
         killed.endsKilled = true;
         return killed;
     };
+    ChatWalkRun afterCommit{[](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,
+                               const QDir&) { return killedAfterCommit(program, base, hs); },
+                            420000};
+    afterCommit.endsKilled = true;
     return chatWalkthroughMain(argc, argv,
                                {first, killedAt(kAtOnce), {restartedAtOnce, 420000}, killedAt(kLapsed),
-                                {restartedLapsed, 420000}},
+                                {restartedLapsed, 420000}, afterCommit, {restartedAfterCommit, 420000}},
                                [&bus](const QString&) { return bus.start(); });
 }
