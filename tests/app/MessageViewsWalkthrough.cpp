@@ -753,11 +753,24 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     files::FileDialogs* programDialogs = files::FileDialogs::instance();
     files::FileDialogs::setInstance(&dialogs);
     const auto restore = qScopeGuard([programDialogs] { files::FileDialogs::setInstance(programDialogs); });
-    if (!openMenuOn(window, [&] { return inView(window, [&] { return shownPicture(window); }); }, QStringLiteral("save")))
-        return false;
-    clickItem(window, find(window, QStringLiteral("messageMenu_save")));
-    const auto saved = [&] { return dialogs.asked.isEmpty() ? QString() : QDir(saves.path()).filePath(dialogs.asked.front()); };
-    if (!spin([&] { return !saved().isEmpty() && QFileInfo(saved()).size() > 0; }, 30000))
+    // A choice whose row was made anew while its menu was open is dropped (the row that opened
+    // the menu is gone), and the save dialog is never asked: the menu is opened again, twice at most.
+    bool asked = false;
+    for (int attempt = 1; attempt <= 3 && !asked; ++attempt) {
+        if (!openMenuOn(window, [&] { return inView(window, [&] { return shownPicture(window); }); },
+                        QStringLiteral("save")))
+            return false;
+        clickItem(window, find(window, QStringLiteral("messageMenu_save")));
+        asked = spin([&] { return !dialogs.asked.isEmpty(); }, 10000);
+        if (!asked) {
+            std::printf("walkthrough: the save dialog was not asked after save (try %d)\n", attempt);
+            dismissMenu(window);
+        }
+    }
+    if (!asked)
+        return fail("saving the picture from its menu never asked where to save it");
+    const auto saved = [&] { return QDir(saves.path()).filePath(dialogs.asked.front()); };
+    if (!spin([&] { return QFileInfo(saved()).size() > 0; }, 30000))
         return fail("saving the picture from its menu wrote no file");
     if (QImage(saved()).isNull())
         return fail("the saved picture is not an image");
