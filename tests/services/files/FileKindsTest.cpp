@@ -181,7 +181,19 @@ TEST_F(AppFileTest, BytesAreReadOnceWhileHeld)
     QFile::remove(file->path());
     EXPECT_EQ(await(file->bytes()), first); // still held, so not read again
     first.reset();
-    EXPECT_THROW(await(file->bytes()), RecoverableError);
+    // Once nobody holds them the bytes are read again, and the file is gone. The worker that
+    // read them may still be letting go of its copy for a moment after the answer arrived.
+    const bool readAgain = spinUntil(
+        [&] {
+            try {
+                await(file->bytes());
+                return false;
+            } catch (const RecoverableError&) {
+                return true;
+            }
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(readAgain) << "the bytes stayed held after the last holder let go";
 }
 
 } // namespace
