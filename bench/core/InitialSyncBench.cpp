@@ -2,6 +2,7 @@
 // the time to fetch the response alone, the time until the core has written it, and the
 // same rows inserted bare into an empty store, with rows per second and peak memory.
 // Scale: PELLUM_BENCH_ROOMS (default 2000) rooms of PELLUM_BENCH_EVENTS (default 100) messages.
+#include "bench/support/BenchSupport.h"
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "services/database/AppDatabase.h"
@@ -71,30 +72,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-//! Starts the process's peak resident size over from what it holds now (Linux), so that
-//! the sync's peak is not hidden by an earlier one.
-void restartPeak()
-{
-    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
-}
-
-//! The peak resident size since `restartPeak` (VmHWM), in MB.
-double peakSinceRestart()
-{
-    double kilobytes = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1)
-                break;
-        std::fclose(status);
-    }
-    return kilobytes / 1024.0;
 }
 
 json call(httplib::Client& client, const std::string& method, const std::string& path, const json& body,
@@ -270,7 +247,7 @@ void BM_InitialSync(benchmark::State& state)
         auto& api = corelink::NativeCore::instance().api();
         api.init(app.connection().filePath().toStdString(), matrix.connection().filePath().toStdString());
 
-        restartPeak();
+        bench::restartPeakResident();
         const auto syncStart = std::chrono::steady_clock::now();
         const double syncCpuStart = cpuSeconds();
         bool roomsWritten = false;
@@ -292,7 +269,7 @@ void BM_InitialSync(benchmark::State& state)
             awaitEvent();
         const double syncSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
         const double syncCpu = cpuSeconds() - syncCpuStart;
-        const double syncPeak = peakSinceRestart();
+        const double syncPeak = bench::peakResidentMB();
         sub.cancel();
         wait(api.stopSync());
         if (!failure.empty()) {

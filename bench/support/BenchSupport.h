@@ -90,6 +90,12 @@ private:
     std::map<std::string, double> m_statements;
 };
 
+//! Starts the process's resident high-water mark over from what it holds now (Linux), so
+//! that a phase's peak is not hidden by an earlier one.
+void restartPeakResident();
+//! The resident set's high-water mark ("VmHWM") in MB; 0 where it cannot be read.
+double peakResidentMB();
+
 //! The main of a store benchmark: the application object, database and lifecycle logs
 //! off, the runs with a RatioReporter and its ratios printed at the end.
 int runWithRatios(int argc, char** argv);

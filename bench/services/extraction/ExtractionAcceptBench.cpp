@@ -11,14 +11,12 @@
 #include "tests/services/extraction/CommitTestSupport.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,16 +30,6 @@ namespace accept_bench {
 constexpr int kChanges = 1000;
 constexpr int kSlice = 25;
 const utils::Instant kNow{std::chrono::seconds(1'750'000'000)};
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 //! A file database with a records table and a changes table.
 struct Store
@@ -216,7 +204,7 @@ void BM_AcceptAll1000Changes(benchmark::State& state)
     if (saved != kChanges)
         state.SkipWithError("not every change was saved");
     state.counters["saved"] = double(saved);
-    state.counters["peak_mb"] = peakMegabytes();
+    state.counters["peak_mb"] = bench::peakResidentMB();
 }
 BENCHMARK(BM_AcceptAll1000Changes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,7 +223,7 @@ void BM_AcceptAll1000Changes_RawSqlite(benchmark::State& state)
         }
     }
     state.counters["saved"] = double(kChanges);
-    state.counters["peak_mb"] = peakMegabytes();
+    state.counters["peak_mb"] = bench::peakResidentMB();
 }
 BENCHMARK(BM_AcceptAll1000Changes_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

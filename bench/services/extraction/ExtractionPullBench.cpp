@@ -18,7 +18,6 @@
 #include "testing/backend/BackendServer.h"
 #include "tests/services/extraction/ExtractionBulkRows.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 
@@ -26,7 +25,6 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,23 +56,6 @@ struct Store : bench::BenchExtractionStore
 {
     Store() : bench::BenchExtractionStore(backendOnce()) {}
 };
-
-//! The resident set's high-water mark in kB ("VmHWM"), after \a reset set it to the
-//! current size when asked.
-long peakKb(bool reset)
-{
-    if (reset) {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return 0;
-}
 
 //! The bare form of one table: the same request, its body parsed, its rows inserted with
 //! the columns the local table shares with the rows.
@@ -128,10 +109,17 @@ void insertBare(sqlite3* db, const std::string& table, const nlohmann::json& row
     sqlite3_finalize(insert);
 }
 
-void finish(benchmark::State& state, long before, long peak)
+void finish(benchmark::State& state, double before, double peak)
 {
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["peak_rss_mb"] = double(peak - before) / 1024.0;
+    state.counters["peak_rss_mb"] = peak - before;
+}
+
+//! The resident high-water mark in MB, started over from what the process holds now.
+double restartedPeak()
+{
+    bench::restartPeakResident();
+    return bench::peakResidentMB();
 }
 
 } // namespace extraction_pull_bench
@@ -141,17 +129,17 @@ namespace epb = extraction_pull_bench;
 static void BM_ExtractionFirstPull(benchmark::State& state)
 {
     epb::backendOnce();
-    long before = 0;
-    long peak = 0;
+    double before = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             epb::Store store;
-            before = epb::peakKb(true);
+            before = epb::restartedPeak();
             state.ResumeTiming();
             const bool changed = epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
             state.PauseTiming();
-            peak = std::max(peak, epb::peakKb(false));
+            peak = std::max(peak, bench::peakResidentMB());
             if (!changed)
                 state.SkipWithError("the first pull fetched nothing");
         }
@@ -176,15 +164,15 @@ static void BM_ExtractionFirstPull_RawSqlite(benchmark::State& state)
         {"extraction_coverage", "select=*&organisation=eq." + org},
         {"extraction_room_states", "select=*&organisation=eq." + org}};
     supabase::HttpClient http;
-    long before = 0;
-    long peak = 0;
+    double before = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             epb::Store store;
             sqlite3* db = nullptr;
             sqlite3_open((store.dir.path() + "/app.sqlite").toStdString().c_str(), &db);
-            before = epb::peakKb(true);
+            before = epb::restartedPeak();
             state.ResumeTiming();
             std::vector<Future<supabase::HttpResponse>> answers;
             for (const auto& [table, query] : requests) {
@@ -201,7 +189,7 @@ static void BM_ExtractionFirstPull_RawSqlite(benchmark::State& state)
             }
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             state.PauseTiming();
-            peak = std::max(peak, epb::peakKb(false));
+            peak = std::max(peak, bench::peakResidentMB());
             sqlite3_close(db);
         }
         state.ResumeTiming();

@@ -7,25 +7,18 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/collection/models/Record.h"
-#include "services/dorvik/agents/RecordLookups.h"
-#include "services/dorvik/inference/rest/AgentLoop.h"
-#include "services/dorvik/inference/rest/providers/OpenAiProvider.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
-#include "services/extraction/models/AiCommitPayload.h"
-#include "services/extraction/models/ContactStaging.h"
 #include "services/extraction/models/ExtractionRunMake.h"
-#include "services/extraction/models/ExtractionUpdateFilter.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
-#include "services/extraction/runner/ExtractionLeaseHolder.h"
-#include "services/extraction/runner/MediaExpander.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "testing/model/ModelServer.h"
+#include "tests/services/extraction/CycleStandIn.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
 #include "tests/services/extraction/PostgrestReadBack.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
@@ -53,39 +46,16 @@ using namespace extraction;
 using namespace std::chrono_literals;
 using collection::Collection;
 using collection::Record;
-using dorvik::ConversationPtr;
-using dorvik::DorvikLlmTool;
 
-struct NoStagedContacts final : ContactStaging
-{
-    std::vector<AiCommitContact> referencedBy(const std::vector<Record>&) const override { return {}; }
-};
-
-struct NoRecordLookups final : dorvik::RecordLookups
-{
-    Future<std::vector<dorvik::RankedRecord>> findRanked(Collection, std::optional<utils::Instant>, std::optional<double>,
-                                                         std::optional<QString>) override
-    {
-        return Future<std::vector<dorvik::RankedRecord>>::ready({});
-    }
-    Future<std::vector<Record>> fetchRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>, int,
-                                             int) override
-    {
-        return Future<std::vector<Record>>::ready({});
-    }
-    Future<int> countRecords(Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
-    {
-        return Future<int>::ready(0);
-    }
-    Future<std::map<QString, int>> countPins(Collection, std::vector<collection::SchemaFieldPtr>) override
-    {
-        return Future<std::map<QString, int>>::ready({});
-    }
-};
-
-class ExtractionCycleStandInTest : public LeaseCallsTest
+class ExtractionCycleStandInTest : public LeaseCallsTest, protected CycleStandIn
 {
 protected:
+    ExtractionCycleStandInTest()
+        : CycleStandIn({[this] { return m_events.get(); }, [this] { return m_modelUrl; }, [this] { return m_org; },
+                        [this] { return m_member; }})
+    {
+    }
+
     void SetUp() override
     {
         LeaseCallsTest::SetUp();
@@ -106,7 +76,6 @@ protected:
         m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(*m_connection, [this] { return m_org; });
         m_events = std::make_unique<chat::ChatEventDataAccess>(
             *m_connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
-        m_collection = collectionOf(QStringLiteral("c1"));
         // The records' collection on the backend as well.
         if (!inChild())
             m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
@@ -160,161 +129,6 @@ protected:
                 {"summaries", {{{"room", room.toStdString()}, {"summary", "orders"}, {"digest", "o"}}}}};
         reporting.toolCalls = {{"call_report", "report", {report->dump()}, ""}};
         m_model->enqueueReply(model::Format::openAi, reporting);
-    }
-
-    ExtractionScopeStores stores()
-    {
-        return {[this] { return readyCoverage(); },
-                [this] { return Future<chat::ChatEventDataAccess*>::ready(m_events.get()); }};
-    }
-    Future<ExtractionCoverageDataAccess*> readyCoverage()
-    {
-        Future<void> started = repo().initialize();
-        co_await started;
-        co_return &repo().local().coverage();
-    }
-
-    //! The runner over the test's chat store, the model stand-in and the backend's commit.
-    ExtractionRunnerPorts runnerPorts(QString room)
-    {
-        ExtractionRunnerPorts made;
-        made.fetchRange = [this](QString roomId, QDateTime from, QDateTime to) {
-            return m_events->getRange(std::move(roomId), from, to);
-        };
-        made.media = std::make_shared<CachingMediaReader>(
-            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
-            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
-            [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); });
-        made.rooms = [](QSet<QString>) { return Future<std::map<QString, chat::ChatRoom>>::ready({}); };
-        made.chatUserId = [] { return QStringLiteral("@me:x.org"); };
-        made.me = [this] { return m_member; };
-        made.knownRecords = [](ExtractionChunk, std::optional<QString>, std::vector<Collection>) {
-            return Future<ExtractionKnownRecords::Block>::ready({});
-        };
-        made.carryIn = [](ExtractionChunk, std::set<QString>) { return Future<QString>::ready(QString()); };
-        made.carriedEvents = [](ExtractionChunk) { return Future<std::vector<chat::ChatEvent>>::ready({}); };
-        made.workspaceCollections = [this] { return std::vector<Collection>{m_collection}; };
-        made.recordLookups = std::make_shared<NoRecordLookups>();
-        made.draftTool = [this, room](dorvik::DraftRecordsTool::Inputs inputs) {
-            return newRecordsTool(std::move(inputs), m_collection, m_org, room);
-        };
-        made.complete = [this](ConversationPtr conversation, std::function<void()>) {
-            auto provider = std::make_shared<dorvik::OpenAiProvider>(
-                dorvik::ProviderContext{}, dorvik::LanguageModel{QStringLiteral("demo")},
-                QString::fromStdString(m_modelUrl) + "/v1", QStringLiteral("sk-local"));
-            dorvik::AgentLoopPorts loopPorts;
-            loopPorts.provider = provider;
-            auto loop = std::make_shared<dorvik::AgentLoop>(std::move(loopPorts));
-            return runLoop(loop, std::move(conversation));
-        };
-        made.commit = [this](const QString& run, ContactStaging& staging, std::vector<ExtractionDraftedRecord> drafts,
-                             std::vector<ExtractionCoverage> coverage, std::vector<ExtractionRoomState> states,
-                             const ExtractionRefillTarget*, std::function<bool()>) {
-            return commit(run, AiCommitPayload::build(drafts, staging, m_filter, nullptr), std::move(coverage),
-                          std::move(states));
-        };
-        return made;
-    }
-
-    static Future<dorvik::AgentRunResult> runLoop(std::shared_ptr<dorvik::AgentLoop> loop, ConversationPtr conversation)
-    {
-        Future<dorvik::AgentRunResult> running = loop->run(std::move(conversation));
-        co_return co_await running;
-    }
-
-    Future<ExtractionCommitOutcome> commit(QString run, AiCommitPayload payload, std::vector<ExtractionCoverage> coverage,
-                                           std::vector<ExtractionRoomState> states)
-    {
-        ++commits;
-        Future<AiCommitResult> sent = repo().commitChunkV2(std::move(coverage), std::move(payload), std::move(states), run);
-        AiCommitResult result = co_await sent;
-        Future<void> mirrored = repo().applyCommitResult(result);
-        co_await mirrored;
-        co_return ExtractionCommitOutcome::from(result, {});
-    }
-
-    //! The launcher over the repository, the test's stores and \a room's runner.
-    ExtractionLauncher launcher(QString room)
-    {
-        ExtractionLauncher::Ports p;
-        p.leasedRooms = [this](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
-            return repo().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
-        };
-        p.resolve = [this](ExtractionScopeResolver::Request request) {
-            return ExtractionScopeResolver::resolve(stores(), std::move(request));
-        };
-        p.starter.startRun = [this](ExtractionRunPtr run) {
-            runs[run->uid()] = run;
-            launched.push_back(run->uid());
-            return repo().startRun(run);
-        };
-        p.starter.finishRun = [this](ExtractionRunPtr run) { return save(run); };
-        p.starter.newUid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-        p.starter.now = systemWallClock();
-        p.claimRun = [this](ExtractionRunPtr run) -> Future<ExtractionRunPtr> { return claim(std::move(run)); };
-        p.leaseHolder = [](QString run) {
-            return std::make_unique<ExtractionLeaseHolder>(run, QStringLiteral("DEVICE"),
-                                                           ExtractionLeaseHolder::repositoryLeases());
-        };
-        p.sessionPorts = [this, room](ExtractionRunPtr, QString) {
-            ExtractionSession::Ports ports;
-            ports.runChunk = ExtractionSession::throughRunner(runnerPorts(room));
-            ports.finishRun = [this](ExtractionRunPtr run) { return save(std::move(run)); };
-            ports.refreshRooms = [this](QSet<QString> rooms, QString organisation) {
-                return repo().refreshRooms(std::move(rooms), std::move(organisation));
-            };
-            ports.resolveChunk = [this](ExtractionChunk chunk, QString organisation, bool reprocess,
-                                        std::optional<StartsByRoom> starts) {
-                return ExtractionScopeResolver::resolveChunk(stores(), std::move(chunk), std::move(organisation),
-                                                             reprocess, std::move(starts));
-            };
-            ports.now = systemWallClock();
-            return ports;
-        };
-        p.staging = [this](QString) {
-            ExtractionLauncher::Staging staging;
-            staging.commits = m_staging;
-            return staging;
-        };
-        return ExtractionLauncher(std::move(p));
-    }
-
-    //! A scheduled run of collection c1 over \a rooms from two hours ago; carrying \a resume on.
-    ExtractionLauncher::Launch backgroundLaunch(const std::vector<QString>& rooms, ExtractionRunPtr resume = nullptr) const
-    {
-        ExtractionLauncher::Launch launch;
-        launch.collections = {m_collection};
-        launch.organisation = m_org;
-        launch.rooms = rooms;
-        launch.scope = ExtractionScope{ExtractionScopeKind::rooms, utils::nowInstant(), false};
-        launch.planSummary = [](const std::vector<ExtractionChunk>&) { return Json{{"kind", "background"}}; };
-        StartsByRoom starts;
-        for (const QString& room : rooms)
-            starts[room] = {{QStringLiteral("c1"), utils::nowInstant() - std::chrono::hours(2)}};
-        launch.starts = std::move(starts);
-        launch.resume = std::move(resume);
-        launch.trigger = ExtractionTrigger::scheduled;
-        return launch;
-    }
-
-    Future<void> save(ExtractionRunPtr run)
-    {
-        runs[run->uid()] = run;
-        if (run->status() != ExtractionRunStatus::running)
-            ++endSaves;
-        return repo().saveRun(std::move(run));
-    }
-
-    Future<ExtractionRunPtr> claim(ExtractionRunPtr run)
-    {
-        ++claims;
-        Future<std::optional<ExtractionRun>> claiming = repo().claimRun(run->uid());
-        const std::optional<ExtractionRun> onBackend = co_await claiming;
-        if (!onBackend)
-            co_return nullptr;
-        auto claimed = std::make_shared<ExtractionRun>(*onBackend);
-        runs[claimed->uid()] = claimed;
-        co_return claimed;
     }
 
     ExtractionAgent agent() const
@@ -508,18 +322,10 @@ protected:
     std::shared_ptr<database::Connection> m_connection;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
     std::unique_ptr<chat::ChatEventDataAccess> m_events;
-    Collection m_collection = collectionOf(QStringLiteral("c1"));
-    ExtractionUpdateFilter m_filter;
-    std::shared_ptr<ContactStaging> m_staging = std::make_shared<NoStagedContacts>();
     std::shared_ptr<RecordingAutopilotAnalytics> m_analytics = std::make_shared<RecordingAutopilotAnalytics>();
     std::unique_ptr<ExtractionScheduler> m_scheduler;
-    std::map<QString, ExtractionRunPtr> runs;
-    std::vector<QString> launched;
-    int commits = 0;
-    int claims = 0;
     //! Catch-up starts saved into the member's autopilot settings by fills.
     int agentSaves = 0;
-    int endSaves = 0;
 };
 
 //! The model's answer to one chunk of \a room: its report, nothing drafted.
