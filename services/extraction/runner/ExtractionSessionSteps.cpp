@@ -288,6 +288,9 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
         std::vector<ExtractionChunk> packed
             = ChunkBuilder::pack(std::move(putBack), ExtractionRunner::mediaPolicyFor(m_collections));
         m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(m_stepIndex), packed.begin(), packed.end());
+        // The chunks put back are chunks of the run like the ones it began with: without
+        // them the run would count more chunks done than planned.
+        m_run->setChunksPlanned(m_run->chunksPlanned() + static_cast<int>(packed.size()));
     }
 
     std::set<QString> rooms = chunk.roomIds();

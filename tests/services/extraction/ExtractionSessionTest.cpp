@@ -365,8 +365,11 @@ TEST_F(ExtractionSessionTest, LeftoverWindowsRunAsTheVeryNextChunk)
     partial.leftover = {std::make_shared<const ExtractionWindow>(windowOf("!a", 2, 5'000'000, "late"))};
     script = {partial};
     auto s = session({chunkOf("!a", 4), chunkOf("!b", 3)});
+    m_run->setChunksPlanned(2);
     runToEnd(*s);
     ASSERT_EQ(contexts.size(), 3u);
+    EXPECT_EQ(m_run->chunksPlanned(), 3) << "the chunk put back counts among those planned";
+    EXPECT_EQ(m_run->chunksDone() + m_run->chunksFailed(), m_run->chunksPlanned());
     EXPECT_EQ(contexts[1].chunk.messageCount(), 2);
     EXPECT_EQ(*contexts[1].chunk.windows().front().fromEventId(), QStringLiteral("$late0"));
     EXPECT_EQ(contexts[2].chunk.roomIds(), (std::set<QString>{"!b"}));
@@ -393,8 +396,11 @@ TEST_F(ExtractionSessionTest, ResolvingUnderTheLeaseRunsTheFirstPackAndDefersThe
         }
     };
     auto s = session({chunkOf("!a", 13), chunkOf("!b", 2)});
+    m_run->setChunksPlanned(2);
     runToEnd(*s);
 
+    EXPECT_EQ(m_run->chunksPlanned(), 3) << "the deferred window's chunk counts among those planned";
+    EXPECT_EQ(m_run->chunksDone() + m_run->chunksFailed(), m_run->chunksPlanned());
     ASSERT_EQ(refreshed.size(), 1u);
     EXPECT_EQ(refreshed.front(), (Rooms{"!a"}));
     ASSERT_TRUE(ranNow);
