@@ -13,8 +13,11 @@
 // One iteration each. Counters: messages and chunks per second, and "peak_MB", the growth
 // of the process's resident high-water mark over the phase (the stand-ins count in the
 // run's); the floor's figures with "floor_"; "ratio", the run's time over the floor's.
-// The backend's records, coverage and run status are checked after the run: a chunk
-// without its record or coverage fails the benchmark.
+// A chunk planned for a whole chat of 500 messages is cut into pieces when it is read, and
+// the pieces run as chunks of their own: "chunks" counts the chunks stepped through,
+// "planned_chunks" those of the launch. The backend's records, coverage and run are
+// checked after the run: a chunk without its record or coverage, or a run that does not
+// count every chunk as planned and done, fails the benchmark.
 #include "bench/services/extraction/BenchBackend.h"
 #include "bench/support/BenchSupport.h"
 #include "core/utils/IsoTime.h"
@@ -41,7 +44,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,14 +63,32 @@ QString roomId(int r)
     return QStringLiteral("!c%1").arg(r);
 }
 
+//! The message ids ("$c12-345") \a body holds, in order; a plain scan, so that the
+//! stand-in's answers cost little beside the run.
+std::vector<std::string> messageIds(const std::string& body)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = body.find("$c"); at != std::string::npos; at = body.find("$c", at + 2)) {
+        std::size_t end = at + 2;
+        const auto digits = [&] {
+            const std::size_t from = end;
+            while (end < body.size() && body[end] >= '0' && body[end] <= '9')
+                ++end;
+            return end > from;
+        };
+        if (digits() && end < body.size() && body[end] == '-' && (++end, digits()))
+            out.push_back(body.substr(at, end - at));
+    }
+    return out;
+}
+
 //! The model's answer to one request of a chunk: the first time, one draft made of the
 //! first message the chunk holds; once the draft's result is in the conversation, the
 //! report, done, with a summary of each chat the chunk holds.
 std::optional<model::Script> answer(const model::CapturedRequest& request)
 {
-    static const std::regex id(R"(\$c([0-9]+)-[0-9]+)");
-    std::smatch first;
-    if (!std::regex_search(request.rawBody, first, id))
+    const std::vector<std::string> ids = messageIds(request.rawBody);
+    if (ids.empty())
         return std::nullopt;
     bool drafted = false;
     for (const auto& message : request.body.value("messages", nlohmann::ordered_json::array()))
@@ -77,14 +97,13 @@ std::optional<model::Script> answer(const model::CapturedRequest& request)
     if (!drafted) {
         const nlohmann::json fresh{{"new",
                                     {{{"uid", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                                      {"ids", {first.str()}}}}}};
+                                      {"ids", {ids.front()}}}}}};
         reply.id = "chatcmpl-draft";
         reply.toolCalls = {{"call_draft", "draft_records", {fresh.dump()}, ""}};
     } else {
         std::set<std::string> rooms;
-        for (auto it = std::sregex_iterator(request.rawBody.begin(), request.rawBody.end(), id);
-             it != std::sregex_iterator(); ++it)
-            rooms.insert("!c" + (*it)[1].str());
+        for (const std::string& id : ids)
+            rooms.insert("!c" + id.substr(2, id.find('-') - 2));
         nlohmann::json summaries = nlohmann::json::array();
         for (const std::string& room : rooms)
             summaries.push_back({{"room", room}, {"summary", "orders"}, {"digest", "o"}});
@@ -271,7 +290,11 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         const std::string ofRun = " WHERE run = '" + run + "'";
         const int records = std::stoi(b.backendText("SELECT count(*) FROM collection_records" + ofRun));
         const int covered = std::stoi(b.backendText("SELECT count(*) FROM extraction_coverage" + ofRun));
-        const std::string status = b.backendText("SELECT status FROM extraction_runs WHERE uid = '" + run + "'");
+        const std::string ofUid = " FROM extraction_runs WHERE uid = '" + run + "'";
+        const std::string status = b.backendText("SELECT status" + ofUid);
+        const std::string plannedDone
+            = b.backendText("SELECT chunks_planned || ' ' || chunks_done || ' ' || steps_done" + ofUid);
+        std::fprintf(stderr, "backend run: chunks planned, done and steps: %s\n", plannedDone.c_str());
         // A planned chunk too large for one step is cut when it is read: its pieces are
         // the chunks the run steps through.
         const double chunks = double(steps);
@@ -300,6 +323,8 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
             state.SkipWithError("not every message was planned or read");
         else if (status != "done" || failed != 0 || records != int(chunks) || covered < int(chunks))
             state.SkipWithError("the backend does not show every chunk committed with its record and coverage");
+        else if (const std::string all = std::to_string(steps); plannedDone != all + " " + all + " " + all)
+            state.SkipWithError("the backend's run does not count every chunk stepped through as planned and done");
     }
 }
 BENCHMARK(BM_BackgroundRun100kMessages)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
