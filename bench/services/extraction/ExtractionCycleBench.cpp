@@ -1,7 +1,8 @@
 // One background extraction run over a backlog: 100,000 messages in 200 group chats (500
 // each, a second apart, from two hours ago), one watch of collection "c1" over all chats
 // with a start recorded for each. The run is planned (the watch's targets, the rooms
-// other runs lease, every room read and cut), packed into chunks and run to its end:
+// other runs lease, each room's messages counted and estimated), packed into chunks and
+// run to its end, each chunk read under its lease:
 // each chunk goes through the runner to the model stand-in, scripted to draft one record
 // from the chunk's first message and then report at once, and is committed to the
 // backend stand-in; a last sync brings the run's end to the backend. Both stand-ins run
