@@ -18,9 +18,7 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats)
 {
     // Process-wide, like the dialogs and views that use them.
     static QtFileDialogs s_dialogs;
-    static RemoteFileStore s_store;
     files::FileDialogs::setInstance(&s_dialogs);
-    ui::RemoteFiles::setInstance(&s_store);
 
     // The upload queue and the chat media cache behind the file service, made on first use.
     files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
@@ -35,6 +33,13 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine)
     ChatMediaStore& given = *store;
     lifecycle::keepUntilExit(std::move(store));
     return given;
+}
+
+void provideFileViews(QJSEngine& engine)
+{
+    auto store = std::make_shared<RemoteFileStore>();
+    ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
+    lifecycle::keepUntilExit(std::move(store));
 }
 
 } // namespace pellum::app

@@ -24,4 +24,9 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 //! reach it then.
 ChatMediaStore& provideChatMedia(QJSEngine& engine);
 
+//! Builds what the window's file views reach, the backend's file storage behind the image
+//! file views, and gives it to \a engine, before it loads the window. It stays until the
+//! process ends, like the chat media cache.
+void provideFileViews(QJSEngine& engine);
+
 } // namespace pellum::app

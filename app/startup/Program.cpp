@@ -332,6 +332,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installFilePlatform(chatRepository);
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine));
+    provideFileViews(m_parts->engine);
     chatui::installMessageMediaBackend(chatService);
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
