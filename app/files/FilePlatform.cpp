@@ -22,8 +22,6 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats)
 
     // The upload queue and the chat media cache behind the file service, made on first use.
     files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
-    static VoicePlayer s_player(files::MediaService::instance().playback().controller());
-    ui::VoiceNotePlayer::setInstance(&s_player);
 }
 
 ChatMediaStore& provideChatMedia(QJSEngine& engine)
@@ -40,6 +38,11 @@ void provideFileViews(QJSEngine& engine)
     auto store = std::make_shared<RemoteFileStore>();
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
     lifecycle::keepUntilExit(std::move(store));
+
+    // The audio controls' one player, over the media service's playback.
+    auto player = std::make_shared<VoicePlayer>(files::MediaService::instance().playback().controller());
+    ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, player.get());
+    lifecycle::keepUntilExit(std::move(player));
 }
 
 } // namespace pellum::app

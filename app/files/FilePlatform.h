@@ -13,8 +13,7 @@ namespace pellum::app {
 class ChatMediaStore;
 
 //! Gives the files area the program's own platform pieces: Qt's open and save dialogs for
-//! picking and saving, and the backend's file storage behind the image file view; the chat
-//! media go through the chat client \a chats reaches. Once per process, before the window
+//! picking and saving; the chat media go through the chat client \a chats reaches. Once per process, before the window
 //! loads.
 void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 
@@ -25,7 +24,7 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 ChatMediaStore& provideChatMedia(QJSEngine& engine);
 
 //! Builds what the window's file views reach, the backend's file storage behind the image
-//! file views, and gives it to \a engine, before it loads the window. It stays until the
+//! file views and the audio controls' one voice-note player, and gives them to \a engine, before it loads the window. It stays until the
 //! process ends, like the chat media cache.
 void provideFileViews(QJSEngine& engine);
 

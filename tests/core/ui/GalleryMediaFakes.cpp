@@ -37,14 +37,13 @@ GalleryMediaFakes::GalleryMediaFakes(QJSEngine& engine)
     ui::QmlProgramObjects::provide<ui::ChatMediaFiles>(engine, m_chatMedia.get());
     m_remoteFiles = std::make_unique<GalleryRemoteFiles>(m_picture);
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, m_remoteFiles.get());
+    ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, this);
     ui::MapTileStore::setShared(m_tiles.get());
-    ui::VoiceNotePlayer::setInstance(this);
 }
 
 GalleryMediaFakes::~GalleryMediaFakes()
 {
     ui::MapTileStore::setShared(nullptr);
-    ui::VoiceNotePlayer::setInstance(nullptr);
 }
 
 std::optional<QString> GalleryChatMedia::locallyCached(const ui::ChatMediaFile& file) const
