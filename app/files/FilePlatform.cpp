@@ -1,6 +1,7 @@
 #include "app/files/FilePlatform.h"
 
 #include "app/files/ChatMediaStore.h"
+#include "app/files/MediaFrameExtractor.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
 #include "app/files/VoicePlayer.h"
@@ -43,6 +44,10 @@ void provideFileViews(QJSEngine& engine)
     auto player = std::make_shared<VoicePlayer>(files::MediaService::instance().playback().controller());
     ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, player.get());
     lifecycle::keepUntilExit(std::move(player));
+    // The video views' stills of encrypted videos, made from their local copies.
+    auto extractor = std::make_shared<MediaFrameExtractor>();
+    ui::QmlProgramObjects::provide<ui::VideoFrameExtractor>(engine, extractor.get());
+    lifecycle::keepUntilExit(std::move(extractor));
 }
 
 } // namespace pellum::app

@@ -24,7 +24,8 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 ChatMediaStore& provideChatMedia(QJSEngine& engine);
 
 //! Builds what the window's file views reach, the backend's file storage behind the image
-//! file views and the audio controls' one voice-note player, and gives them to \a engine, before it loads the window. It stays until the
+//! file views, the audio controls' one voice-note player and the video views' frame
+//! extraction, and gives them to \a engine, before it loads the window. They stay until the
 //! process ends, like the chat media cache.
 void provideFileViews(QJSEngine& engine);
 
