@@ -30,6 +30,9 @@
 #include "corelink/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/BuddyItem.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -333,6 +336,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine));
     provideFileViews(m_parts->engine);
+    // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
+    auto motion = std::make_shared<ui::MotionPreference>();
+    ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
+    lifecycle::keepUntilExit(std::move(motion));
     chatui::installMessageMediaBackend(chatService);
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
