@@ -158,7 +158,7 @@ void installSignInBackend(ChatWiring& chats)
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend()
+void installOnboardingBackend(SentryService& errorReports)
 {
     onboarding::OnboardingEnvironment environment;
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
@@ -191,8 +191,9 @@ void installOnboardingBackend()
         co_await workspaces;
         co_await profile;
     };
-    environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
-        async::detach(SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");
+    environment.identify = [reports = &errorReports](const onboarding::ProfileRow& row,
+                                                     const std::optional<QString>& workspace) {
+        async::detach(reports->identify(workspace, row.email, row.uid, row.fullName), "identify");
     };
     onboarding::OnboardingEnvironment::install(std::move(environment));
 }
@@ -249,7 +250,7 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.registry = &root.registry();
     d.user = [] { return AppService::instance().user(); };
     d.profile = &root.profileState();
-    d.tracking = SentryService::instance().startupTracking();
+    d.tracking = root.errorReports().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
@@ -296,7 +297,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats);
-    installOnboardingBackend();
+    installOnboardingBackend(m_parts->root.errorReports());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -435,7 +436,7 @@ QWindow* Program::start()
     if (p.engine.rootObjects().isEmpty())
         throw std::runtime_error("the window did not load");
     p.window = qobject_cast<QWindow*>(p.engine.rootObjects().constFirst());
-    WindowService::instance().setWindow(p.window);
+    p.root.window().setWindow(p.window);
 #ifndef PELLUM_SHIPPED
     logFrames(p.window, p.router);
 #endif
