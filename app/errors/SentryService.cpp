@@ -155,11 +155,10 @@ void Transaction::finish(const QString& status)
                        {QStringLiteral("spans"), spans}});
 }
 
-SentryService& SentryService::instance()
+std::unique_ptr<SentryService> SentryService::forThisBuild()
 {
-    static SentryService service(QStringLiteral(PELLUM_ERROR_REPORTING_DSN),
-                                 QStringLiteral("pellum@" PELLUM_VERSION "+" PELLUM_BUILD_NUMBER));
-    return service;
+    return std::make_unique<SentryService>(QStringLiteral(PELLUM_ERROR_REPORTING_DSN),
+                                           QStringLiteral("pellum@" PELLUM_VERSION "+" PELLUM_BUILD_NUMBER));
 }
 
 SentryService::SentryService(QString dsn, QString release, Transport transport)

@@ -64,7 +64,8 @@ public:
     //! Sends one finished event (a JSON object) to the service.
     using Transport = std::function<void(const QJsonObject&)>;
 
-    static SentryService& instance();
+    //! The program's reporter: this build's address (none turns it off) and release.
+    static std::unique_ptr<SentryService> forThisBuild();
     //! \a dsn the service's address ("https://<key>@host/<project>"), empty for off;
     //! \a transport null for the program's HTTP sender.
     SentryService(QString dsn, QString release, Transport transport = {});

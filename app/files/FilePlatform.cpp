@@ -1,6 +1,7 @@
 #include "app/files/FilePlatform.h"
 
 #include "app/files/ChatMediaStore.h"
+#include "app/files/MediaFrameExtractor.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
 #include "app/files/VoicePlayer.h"
@@ -18,14 +19,10 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats)
 {
     // Process-wide, like the dialogs and views that use them.
     static QtFileDialogs s_dialogs;
-    static RemoteFileStore s_store;
     files::FileDialogs::setInstance(&s_dialogs);
-    ui::RemoteFiles::setInstance(&s_store);
 
     // The upload queue and the chat media cache behind the file service, made on first use.
     files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
-    static VoicePlayer s_player(files::MediaService::instance().playback().controller());
-    ui::VoiceNotePlayer::setInstance(&s_player);
 }
 
 ChatMediaStore& provideChatMedia(QJSEngine& engine)
@@ -35,6 +32,22 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine)
     ChatMediaStore& given = *store;
     lifecycle::keepUntilExit(std::move(store));
     return given;
+}
+
+void provideFileViews(QJSEngine& engine)
+{
+    auto store = std::make_shared<RemoteFileStore>();
+    ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
+    lifecycle::keepUntilExit(std::move(store));
+
+    // The audio controls' one player, over the media service's playback.
+    auto player = std::make_shared<VoicePlayer>(files::MediaService::instance().playback().controller());
+    ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, player.get());
+    lifecycle::keepUntilExit(std::move(player));
+    // The video views' stills of encrypted videos, made from their local copies.
+    auto extractor = std::make_shared<MediaFrameExtractor>();
+    ui::QmlProgramObjects::provide<ui::VideoFrameExtractor>(engine, extractor.get());
+    lifecycle::keepUntilExit(std::move(extractor));
 }
 
 } // namespace pellum::app

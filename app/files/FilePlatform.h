@@ -13,8 +13,7 @@ namespace pellum::app {
 class ChatMediaStore;
 
 //! Gives the files area the program's own platform pieces: Qt's open and save dialogs for
-//! picking and saving, and the backend's file storage behind the image file view; the chat
-//! media go through the chat client \a chats reaches. Once per process, before the window
+//! picking and saving; the chat media go through the chat client \a chats reaches. Once per process, before the window
 //! loads.
 void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 
@@ -23,5 +22,11 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats);
 //! process ends: the window's views, which the engine tears down after the program, still
 //! reach it then.
 ChatMediaStore& provideChatMedia(QJSEngine& engine);
+
+//! Builds what the window's file views reach, the backend's file storage behind the image
+//! file views, the audio controls' one voice-note player and the video views' frame
+//! extraction, and gives them to \a engine, before it loads the window. They stay until the
+//! process ends, like the chat media cache.
+void provideFileViews(QJSEngine& engine);
 
 } // namespace pellum::app

@@ -35,10 +35,4 @@ QString TextLookup::t(const QString& key, const QVariant& args, const QVariant& 
     return m_service.table().tr(key, positional, named);
 }
 
-RouterService& RouterService::instance()
-{
-    static RouterService service;
-    return service;
-}
-
 } // namespace pellum::app

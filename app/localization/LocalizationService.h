@@ -47,7 +47,6 @@ private:
 class RouterService : public lifecycle::Initializer
 {
 public:
-    static RouterService& instance();
     RouterService() : Initializer("RouterService") {}
 
 protected:

@@ -298,11 +298,14 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
+    m_errorReports = SentryService::forThisBuild();
+    m_window = std::make_unique<WindowService>();
+    m_routerService = std::make_unique<RouterService>();
     using P = ServicePriority;
-    m_registry.add(P::essential, "SentryService", [] { return &SentryService::instance(); })
-        .add(P::essential, "WindowService", [] { return &WindowService::instance(); })
+    m_registry.add(P::essential, "SentryService", [this] { return m_errorReports.get(); })
+        .add(P::essential, "WindowService", [this] { return m_window.get(); })
         .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
-        .add(P::essential, "RouterService", [] { return &RouterService::instance(); })
+        .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
         .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })

@@ -37,6 +37,9 @@ namespace pellum::app {
 class AiWiring;
 class ChatWiring;
 class ContactsAndPlaces;
+class RouterService;
+class SentryService;
+class WindowService;
 
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
@@ -71,6 +74,10 @@ public:
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
+    //! The error reporting of this run.
+    SentryService& errorReports() { return *m_errorReports; }
+    //! Prepares the one application window; the program gives it the window it loads.
+    WindowService& window() { return *m_window; }
     //! The system keystore with its file fallback, which tells where secrets are kept;
     //! null when the run put another store in its place.
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
@@ -90,6 +97,9 @@ private:
     ServiceRegistry m_registry;
     AppUpdateViews m_appUpdateViews;
     std::unique_ptr<app_update::AppUpdateService> m_appUpdate;
+    std::unique_ptr<SentryService> m_errorReports;
+    std::unique_ptr<WindowService> m_window;
+    std::unique_ptr<RouterService> m_routerService;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;

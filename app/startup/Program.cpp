@@ -30,6 +30,9 @@
 #include "corelink/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/BuddyItem.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -155,7 +158,7 @@ void installSignInBackend(ChatWiring& chats)
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend()
+void installOnboardingBackend(SentryService& errorReports)
 {
     onboarding::OnboardingEnvironment environment;
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
@@ -188,8 +191,9 @@ void installOnboardingBackend()
         co_await workspaces;
         co_await profile;
     };
-    environment.identify = [](const onboarding::ProfileRow& row, const std::optional<QString>& workspace) {
-        async::detach(SentryService::instance().identify(workspace, row.email, row.uid, row.fullName), "identify");
+    environment.identify = [reports = &errorReports](const onboarding::ProfileRow& row,
+                                                     const std::optional<QString>& workspace) {
+        async::detach(reports->identify(workspace, row.email, row.uid, row.fullName), "identify");
     };
     onboarding::OnboardingEnvironment::install(std::move(environment));
 }
@@ -246,7 +250,7 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.registry = &root.registry();
     d.user = [] { return AppService::instance().user(); };
     d.profile = &root.profileState();
-    d.tracking = SentryService::instance().startupTracking();
+    d.tracking = root.errorReports().startupTracking();
     d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
@@ -293,7 +297,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats);
-    installOnboardingBackend();
+    installOnboardingBackend(m_parts->root.errorReports());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -332,6 +336,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installFilePlatform(chatRepository);
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine));
+    provideFileViews(m_parts->engine);
+    // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
+    auto motion = std::make_shared<ui::MotionPreference>();
+    ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
+    lifecycle::keepUntilExit(std::move(motion));
     chatui::installMessageMediaBackend(chatService);
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
@@ -427,7 +436,7 @@ QWindow* Program::start()
     if (p.engine.rootObjects().isEmpty())
         throw std::runtime_error("the window did not load");
     p.window = qobject_cast<QWindow*>(p.engine.rootObjects().constFirst());
-    WindowService::instance().setWindow(p.window);
+    p.root.window().setWindow(p.window);
 #ifndef PELLUM_SHIPPED
     logFrames(p.window, p.router);
 #endif

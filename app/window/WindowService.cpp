@@ -25,12 +25,6 @@ const char* kGeometryKey = "window/geometry";
 
 } // namespace
 
-WindowService& WindowService::instance()
-{
-    static WindowService service;
-    return service;
-}
-
 WindowSizes WindowService::sizesFor(QSize screen)
 {
     return {QSize(std::min(screen.width(), 800), std::min(screen.height(), 600)),

@@ -22,7 +22,6 @@ struct WindowSizes
 class WindowService : public lifecycle::Initializer
 {
 public:
-    static WindowService& instance();
     WindowService() : Initializer("WindowService") {}
 
     //! The sizes for a screen of logical size \a screen.

@@ -1,26 +1,13 @@
 #include "core/ui/AudioPlayerState.h"
 
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/WaveformMath.h"
+
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 
 namespace pellum::ui {
-
-namespace {
-
-// Stands in until the media service installs its player: nothing ever loads.
-class IdleVoiceNotePlayer : public VoiceNotePlayer
-{
-public:
-    QString currentId() const override { return {}; }
-    State state() const override { return State::Idle; }
-    double position() const override { return 0; }
-    double duration() const override { return 0; }
-    void play(const QString&, const QString&, bool) override {}
-    void seek(double) override {}
-};
-
-} // namespace
 
 double VoiceNotePlayer::progress() const
 {
@@ -28,19 +15,8 @@ double VoiceNotePlayer::progress() const
     return length > 0 ? std::clamp(position() / length, 0.0, 1.0) : 0.0;
 }
 
-VoiceNotePlayer* VoiceNotePlayer::instance()
-{
-    static IdleVoiceNotePlayer idle;
-    return s_instance ? s_instance : &idle;
-}
-
-void VoiceNotePlayer::setInstance(VoiceNotePlayer* player)
-{
-    s_instance = player;
-}
-
 AudioPlayerState::AudioPlayerState(QObject* parent)
-    : AudioPlayerState(VoiceNotePlayer::instance(), parent)
+    : QObject(parent), m_playerFromEngine(true)
 {
 }
 
@@ -50,9 +26,20 @@ AudioPlayerState::AudioPlayerState(VoiceNotePlayer* player, QObject* parent)
     attach(player);
 }
 
+void AudioPlayerState::componentComplete()
+{
+    // One that QML made knows its engine by now.
+    if (m_playerFromEngine) {
+        attach(QmlProgramObjects::provided<VoiceNotePlayer>(qmlEngine(this)));
+        emit changed();
+    }
+}
+
 void AudioPlayerState::attach(VoiceNotePlayer* player)
 {
     m_player = player;
+    if (!player)
+        return;
     connect(player, &VoiceNotePlayer::progressChanged, this, &AudioPlayerState::changed);
     connect(player, &VoiceNotePlayer::currentIdChanged, this, &AudioPlayerState::changed);
     connect(player, &VoiceNotePlayer::stateChanged, this, [this](VoiceNotePlayer::State state, const QString& currentId) {

@@ -3,6 +3,7 @@
 #include "core/ui/VoiceNotePlayer.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -12,9 +13,10 @@ namespace pellum::ui {
 //! \brief One clip's view of the shared voice-note player: whether it is the active clip,
 //! the progress and time it shows, seeking (taps and drags on the waveform) and the
 //! failure notice.
-class AudioPlayerState : public QObject
+class AudioPlayerState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString clipId READ clipId WRITE setClipId NOTIFY changed)
     Q_PROPERTY(QString filePath READ filePath WRITE setFilePath NOTIFY changed)
@@ -29,8 +31,9 @@ class AudioPlayerState : public QObject
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
 
 public:
+    //! For QML: takes the player its engine was given when it starts.
     explicit AudioPlayerState(QObject* parent = nullptr);
-    //! For tests: a player of its own instead of the shared one.
+    //! Over \a player; without one nothing plays.
     explicit AudioPlayerState(VoiceNotePlayer* player, QObject* parent = nullptr);
 
     QString clipId() const { return m_clipId; }
@@ -57,6 +60,9 @@ public:
     Q_INVOKABLE void dragEnd();
     Q_INVOKABLE void dragCancel();
 
+    void classBegin() override {}
+    void componentComplete() override;
+
 signals:
     void changed();
     //! Just before this clip replaces another (or none) in the shared player.
@@ -67,6 +73,8 @@ private:
     bool dragSeeking() const { return active() && m_bubble; }
 
     QPointer<VoiceNotePlayer> m_player;
+    //! Made by QML: the player comes from its engine at the start.
+    bool m_playerFromEngine = false;
     QString m_clipId;
     QString m_filePath;
     double m_durationMs = -1;

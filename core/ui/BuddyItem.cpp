@@ -1,10 +1,12 @@
 #include "core/ui/BuddyItem.h"
 
 #include "core/ui/BuddyPainter.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <random>
@@ -70,12 +72,6 @@ BuddySimulation::Random randomSource()
 
 } // namespace
 
-MotionPreference& MotionPreference::instance()
-{
-    static MotionPreference preference;
-    return preference;
-}
-
 void MotionPreference::setReduceMotion(bool on)
 {
     if (on == m_reduceMotion)
@@ -103,8 +99,6 @@ BuddyItem::BuddyItem(QQuickItem* parent)
         }
         emit tickingChanged();
     };
-    connect(&MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this,
-            [this] { m_sim.setReduceMotion(MotionPreference::instance().reduceMotion()); });
 }
 
 BuddyItem::~BuddyItem()
@@ -170,7 +164,12 @@ void BuddyItem::setPointerRadius(qreal radius)
 void BuddyItem::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
-    m_sim.setReduceMotion(MotionPreference::instance().reduceMotion());
+    // The engine is known by now.
+    m_motion = QmlProgramObjects::provided<MotionPreference>(qmlEngine(this));
+    if (m_motion)
+        connect(m_motion, &MotionPreference::reduceMotionChanged, this,
+                [this] { m_sim.setReduceMotion(m_motion->reduceMotion()); });
+    m_sim.setReduceMotion(m_motion && m_motion->reduceMotion());
     m_sim.show();
     attachToWindow(window());
 }

@@ -16,14 +16,18 @@ namespace pellum::ui {
 //! \brief Whether the platform asks applications to reduce motion.
 //!
 //! Qt gives no such setting on this platform, so it stays false unless the application (or a
-//! test) sets it; every mascot follows changes at once.
+//! test) sets it; every mascot follows changes at once. The program builds one and gives it
+//! to the QML engine of its window (`QmlProgramObjects::provide<MotionPreference>`); the
+//! mascots take it from their engine when they start, and one whose engine was given none
+//! never reduces motion.
 class MotionPreference : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    static MotionPreference& instance();
+    using QObject::QObject;
+
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool on);
 
@@ -96,6 +100,7 @@ private:
     void frame();
 
     BuddySimulation m_sim;
+    QPointer<MotionPreference> m_motion;
     QColor m_color = Qt::black;
     QColor m_accent = Qt::black;
     bool m_followPointer = false;

@@ -1,15 +1,22 @@
 #include "core/ui/ImageFileState.h"
 
 #include "core/errors/Errors.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 #include <QtQml/QQmlInfo>
 
 namespace pellum::ui {
 
 ImageFileState::ImageFileState(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_filesFromEngine(true)
+{
+}
+
+ImageFileState::ImageFileState(RemoteFiles* files, QObject* parent)
+    : QObject(parent), m_files(files)
 {
 }
 
@@ -46,15 +53,18 @@ void ImageFileState::setFileType(const QString& type)
 
 void ImageFileState::componentComplete()
 {
+    // One that QML made knows its engine by now.
+    if (m_filesFromEngine)
+        m_files = QmlProgramObjects::provided<RemoteFiles>(qmlEngine(this));
     m_complete = true;
     show();
 }
 
 std::optional<QString> ImageFileState::existingPath() const
 {
-    if (!RemoteFiles::instance() || m_fileId.isEmpty())
+    if (!m_files || m_fileId.isEmpty())
         return std::nullopt;
-    const auto path = RemoteFiles::instance()->existingPath(m_fileId);
+    const auto path = m_files->existingPath(m_fileId);
     if (path && QFileInfo(*path).isFile())
         return path;
     return std::nullopt;
@@ -83,13 +93,13 @@ void ImageFileState::show()
 
 void ImageFileState::download()
 {
-    if (m_invalid || m_downloading || !RemoteFiles::instance() || m_fileId.isEmpty())
+    if (m_invalid || m_downloading || !m_files || m_fileId.isEmpty())
         return;
     m_downloading = true;
     emit stateChanged();
     const unsigned generation = m_generation;
     QPointer<ImageFileState> self(this);
-    async::Future<void> done = RemoteFiles::instance()->download(m_fileId);
+    async::Future<void> done = m_files->download(m_fileId);
     done.onComplete([self, generation] {
         // A view that went away or moved on leaves the finished file for the next view.
         if (!self || self->m_generation != generation)

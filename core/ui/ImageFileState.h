@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,21 +12,21 @@
 namespace pellum::ui {
 
 //! \brief The backend file store as the image file view sees it.
-class RemoteFiles
+//!
+//! The program builds its store and gives it to the QML engine of its window
+//! (`QmlProgramObjects::provide<RemoteFiles>`); the image file views that QML makes take it
+//! from their engine when they start.
+class RemoteFiles : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~RemoteFiles() = default;
+    using QObject::QObject;
+    ~RemoteFiles() override = default;
     //! The local file of \a fileId when one is attached or on disk; found without waiting.
     virtual std::optional<QString> existingPath(const QString& fileId) const = 0;
     //! Downloads \a fileId into local storage; errors are the file layer's to log.
     virtual async::Future<void> download(const QString& fileId) = 0;
-
-    static RemoteFiles* instance() { return s_instance; }
-    //! Not owned; pass nullptr before the store goes away.
-    static void setInstance(RemoteFiles* files) { s_instance = files; }
-
-private:
-    static inline RemoteFiles* s_instance = nullptr;
 };
 
 //! \brief State of `ImageFileView`: the local file of a stored picture, downloading it when
@@ -42,7 +43,10 @@ class ImageFileState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool invalid READ invalid NOTIFY stateChanged)
 
 public:
+    //! For QML: takes the file store its engine was given when it starts.
     explicit ImageFileState(QObject* parent = nullptr);
+    //! Over \a files; without one no picture is found or downloaded.
+    explicit ImageFileState(RemoteFiles* files, QObject* parent = nullptr);
     ~ImageFileState() override;
 
     //! Throws ArgumentError unless \a fileType is "image".
@@ -70,6 +74,9 @@ private:
     void show();
     std::optional<QString> existingPath() const;
 
+    QPointer<RemoteFiles> m_files;
+    //! Made by QML: the store comes from its engine at the start.
+    bool m_filesFromEngine = false;
     QString m_fileId;
     QString m_fileType = QStringLiteral("image");
     QString m_path;

@@ -11,13 +11,13 @@
 namespace pellum::ui {
 
 MatrixVideoState::MatrixVideoState(QObject* parent)
-    : MatrixVideoState(nullptr, parent)
+    : MatrixVideoState(nullptr, nullptr, parent)
 {
     m_filesFromEngine = true;
 }
 
-MatrixVideoState::MatrixVideoState(ChatMediaFiles* files, QObject* parent)
-    : QObject(parent), m_files(files)
+MatrixVideoState::MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor, QObject* parent)
+    : QObject(parent), m_files(files), m_extractor(extractor)
 {
     connect(this, &MatrixVideoState::inputsChanged, this, &MatrixVideoState::inputChanged);
 }
@@ -95,8 +95,10 @@ bool MatrixVideoState::showImmediate()
 void MatrixVideoState::componentComplete()
 {
     // One that QML made knows its engine by now.
-    if (m_filesFromEngine)
+    if (m_filesFromEngine) {
         m_files = QmlProgramObjects::provided<ChatMediaFiles>(qmlEngine(this));
+        m_extractor = QmlProgramObjects::provided<VideoFrameExtractor>(qmlEngine(this));
+    }
     m_complete = true;
     m_shown = m_eventId + QLatin1Char('\n') + m_contentUri + QLatin1Char('\n') + m_localPath;
     if (!showImmediate())
@@ -162,7 +164,7 @@ void MatrixVideoState::makeFallback()
 {
     if (m_generating || m_hasBytes || m_failed)
         return;
-    VideoThumbnailRequest request{m_eventId, {}, m_maxWidth > 0 ? m_maxWidth : kDefaultMaxWidth, m_roomId, videoFile(), {}, m_files};
+    VideoThumbnailRequest request{m_eventId, {}, m_maxWidth > 0 ? m_maxWidth : kDefaultMaxWidth, m_roomId, videoFile(), {}, m_files, m_extractor};
     // Only a file this program is sending is read straight from its path.
     if (!m_localPath.isEmpty() && OwnMediaPaths::isOwn(m_localPath) && QFileInfo(m_localPath).isFile()) {
         request.source = m_localPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/ChatMediaFiles.h"
+#include "core/ui/VideoThumbnailUtils.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -42,10 +43,11 @@ class MatrixVideoState : public QObject, public QQmlParserStatus
 public:
     static constexpr int kDefaultMaxWidth = 512;
 
-    //! For QML: takes the file store its engine was given when it starts.
+    //! For QML: takes the file store and the frame extraction its engine was given when it starts.
     explicit MatrixVideoState(QObject* parent = nullptr);
-    //! Over \a files; none finds no thumbnail and streams no video for a still.
-    explicit MatrixVideoState(ChatMediaFiles* files, QObject* parent = nullptr);
+    //! Over \a files; none finds no thumbnail and streams no video for a still. Without
+    //! \a extractor an encrypted video gets no still.
+    explicit MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor = nullptr, QObject* parent = nullptr);
     ~MatrixVideoState() override;
 
     QString contentUri() const { return m_contentUri; }
@@ -85,7 +87,8 @@ private:
     void reset();
 
     QPointer<ChatMediaFiles> m_files;
-    //! Made by QML: the store comes from its engine at the start.
+    QPointer<VideoFrameExtractor> m_extractor;
+    //! Made by QML: the store and the extraction come from its engine at the start.
     bool m_filesFromEngine = false;
     QString m_eventId, m_roomId, m_contentUri, m_fileName, m_thumbnailUri, m_thumbnailName, m_localPath;
     double m_fileSize = -1;

@@ -87,7 +87,7 @@ async::Future<Bytes> fromLocalCopy(VideoThumbnailRequest request, QString file)
         const std::optional<QString> path = co_await local;
         if (!path || !QFileInfo(*path).isFile())
             co_return std::nullopt;
-        VideoThumbnailUtils::BytesFuture extracted = VideoThumbnailUtils::generateWithFFmpeg(file, request.maxWidth, *path);
+        VideoThumbnailUtils::BytesFuture extracted = VideoThumbnailUtils::generateWithFFmpeg(request.extractor, file, request.maxWidth, *path);
         const Bytes bytes = co_await extracted;
         co_return bytes;
     } catch (...) {
@@ -182,12 +182,12 @@ VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generate(const VideoThumbn
     return pool().run([request, key] { return inPool(request, key); });
 }
 
-VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generateWithFFmpeg(const QString& output, int maxWidth, const QString& input)
+VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generateWithFFmpeg(VideoFrameExtractor* extractor, const QString& output,
+                                                                         int maxWidth, const QString& input)
 {
     const QString key = extractionKey(input, maxWidth);
     if (auto hit = memory().take(key))
         return BytesFuture::ready(Bytes(*hit));
-    VideoFrameExtractor* extractor = VideoFrameExtractor::instance();
     qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Using FFmpeg for " + input;
     if (!extractor || !QDir().mkpath(QFileInfo(output).path()))
         return BytesFuture::ready(Bytes());

@@ -5,6 +5,7 @@
 #include "core/ui/ThumbnailMemoryCache.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
@@ -12,22 +13,21 @@
 
 namespace pellum::ui {
 
-//! \brief The native media library's frame extraction, as the video views use it. The media
-//! service installs it; until then there is no extraction and encrypted videos get no still.
-class VideoFrameExtractor
+//! \brief The native media library's frame extraction, as the video views use it.
+//!
+//! The program builds its extractor and gives it to the QML engine of its window
+//! (`QmlProgramObjects::provide<VideoFrameExtractor>`); the video views that QML makes take it
+//! from their engine when they start. Without one encrypted videos get no still.
+class VideoFrameExtractor : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~VideoFrameExtractor() = default;
+    using QObject::QObject;
+    ~VideoFrameExtractor() override = default;
     //! Writes a JPEG frame of \a input at \a positionMs, scaled to fit \a maxWidth (and
     //! \a maxHeight unless 0), to \a output; 0 on success. Runs off the UI thread.
     virtual async::Future<int> imageThumb(const QString& input, const QString& output, int positionMs, int maxWidth, int maxHeight) = 0;
-
-    static VideoFrameExtractor* instance() { return s_instance; }
-    //! Not owned; nullptr before it goes away.
-    static void setInstance(VideoFrameExtractor* extractor) { s_instance = extractor; }
-
-private:
-    static inline VideoFrameExtractor* s_instance = nullptr;
 };
 
 //! \brief What a still is made from.
@@ -43,6 +43,9 @@ struct VideoThumbnailRequest
     //! The file store an encrypted video's local copy comes from; without one an encrypted
     //! video gets no still.
     QPointer<ChatMediaFiles> files;
+    //! What makes an encrypted video's still from its local copy; without one an encrypted
+    //! video gets no still.
+    QPointer<VideoFrameExtractor> extractor;
 };
 
 //! \brief Makes and keeps the stills of chat videos: a memory cache of 10, files on disk and
@@ -58,8 +61,9 @@ public:
     //! JPEG bytes of a still of the video, from memory, from its file or newly made; none
     //! when none could be had.
     static BytesFuture generate(const VideoThumbnailRequest& request);
-    //! A still of the local file \a input through the native frame extraction, written to \a output.
-    static BytesFuture generateWithFFmpeg(const QString& output, int maxWidth, const QString& input);
+    //! A still of the local file \a input through \a extractor, written to \a output; none
+    //! without an extractor.
+    static BytesFuture generateWithFFmpeg(VideoFrameExtractor* extractor, const QString& output, int maxWidth, const QString& input);
 
     //! Digest of "source|1000|maxWidth|image/jpeg".
     static QString generationKey(const QString& source, int maxWidth);

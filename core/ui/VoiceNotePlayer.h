@@ -8,8 +8,9 @@ namespace pellum::ui {
 //! \brief The application's one voice-note player, as the audio controls see it: at most
 //! one loaded clip, shared by every player on screen.
 //!
-//! The media service installs its player; until then `instance()` is an idle player that
-//! loads nothing.
+//! The program builds its player and gives it to the QML engine of its window
+//! (`QmlProgramObjects::provide<VoiceNotePlayer>`); the audio controls that QML makes take it
+//! from their engine when they start. A control whose engine was given none plays nothing.
 class VoiceNotePlayer : public QObject
 {
     Q_OBJECT
@@ -43,18 +44,11 @@ public:
     bool isLoaded(const QString& id) const { return !id.isEmpty() && currentId() == id; }
     bool isPlaying(const QString& id) const { return isLoaded(id) && state() == State::Playing; }
 
-    static VoiceNotePlayer* instance();
-    //! Not owned; pass nullptr before the player goes away.
-    static void setInstance(VoiceNotePlayer* player);
-
 signals:
     void currentIdChanged();
     //! \a currentId is the clip loaded at the moment of the change, before an error clears it.
     void stateChanged(pellum::ui::VoiceNotePlayer::State state, const QString& currentId);
     void progressChanged();
-
-private:
-    static inline VoiceNotePlayer* s_instance = nullptr;
 };
 
 } // namespace pellum::ui

@@ -77,8 +77,10 @@ Future<HostValue> alert(LinuxHostLayer::Services services, std::optional<QByteAr
 LinuxHostLayer::Services LinuxHostLayer::defaultServices()
 {
     Services services;
-    services.showAlert = [](QString title, QString message, QString confirm, QString cancel) {
-        return QmlAlertPresenter::instance().show(title, message, confirm, cancel);
+    // Never deleted: its engine would otherwise be torn down after the application object.
+    auto* presenter = new QmlAlertPresenter();
+    services.showAlert = [presenter](QString title, QString message, QString confirm, QString cancel) {
+        return presenter->show(title, message, confirm, cancel);
     };
     services.notificationServiceAnswers = &LinuxHostLayer::probeNotificationService;
     services.hideApp = &LinuxHostLayer::minimiseAllWindows;

@@ -28,7 +28,8 @@ public:
         std::function<void()> hideApp;
     };
 
-    //! The real services: QmlAlertPresenter, the D-Bus probe and minimiseAllWindows().
+    //! The real services: a QmlAlertPresenter of their own, the D-Bus probe and
+    //! minimiseAllWindows().
     static Services defaultServices();
 
     //! Answers on all eight channels of \a registry with \a services.

@@ -68,12 +68,6 @@ Window {
 
 } // namespace
 
-QmlAlertPresenter& QmlAlertPresenter::instance()
-{
-    static QmlAlertPresenter* s_instance = new QmlAlertPresenter(); // lives as long as the program
-    return *s_instance;
-}
-
 QmlAlertPresenter::QmlAlertPresenter() = default;
 QmlAlertPresenter::~QmlAlertPresenter() = default;
 

@@ -24,7 +24,8 @@ class QmlAlertPresenter : public QObject
     Q_OBJECT
 
 public:
-    static QmlAlertPresenter& instance();
+    QmlAlertPresenter();
+    ~QmlAlertPresenter() override;
 
     Future<AlertResult> show(const QString& title, const QString& message, const QString& confirmText,
                              const QString& cancelText);
@@ -33,9 +34,6 @@ public:
     QQuickWindow* currentWindow() const { return m_current; }
 
 private:
-    QmlAlertPresenter();
-    ~QmlAlertPresenter() override;
-
     QQmlEngine& engine();
 
     std::unique_ptr<QQmlEngine> m_engine;

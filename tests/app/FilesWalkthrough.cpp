@@ -222,6 +222,8 @@ int main(int argc, char* argv[])
     ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The image file view takes the program's backend file store from its engine.
+    app::provideFileViews(engine);
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());

@@ -1,13 +1,19 @@
+#include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
 #include "core/errors/Errors.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/VideoThumbnailUtils.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtQml/QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,52 @@ TEST_F(RemoteFileStoreTest, IdsThatNameNoSafeFileFindNothing)
     EXPECT_THROW(await(m_store.download(QStringLiteral("not json"))), ArgumentError);
     // Refused before any request: the file layer answers no, the view finds nothing.
     EXPECT_NO_THROW(await(m_store.download(QStringLiteral(R"({"name":"s","path":"../secret","bucket":"users"})"))));
+}
+
+//! The decrypted copy of a chat video, on disk already.
+class DecryptedCopy : public ui::ChatMediaFiles
+{
+public:
+    explicit DecryptedCopy(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> locallyCached(const ui::ChatMediaFile&) const override { return m_path; }
+    PathFuture cachedChatMedia(const ui::ChatMediaFile&) override { return PathFuture::ready(m_path); }
+    PathFuture resolveChatMedia(const ui::ChatMediaFile&) override { return PathFuture::ready(m_path); }
+
+private:
+    QString m_path;
+};
+
+// A video of an encrypted room can only be read from its local copy: the window's video
+// views make its still with the frame extraction the program gives their engine, the media
+// library's, fitted to the asked width.
+TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsGiven)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", video});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0) << "ffmpeg could not make the test video";
+
+    QQmlEngine engine;
+    app::provideFileViews(engine);
+    ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
+    ASSERT_NE(extractor, nullptr);
+    DecryptedCopy files(video);
+    ui::VideoThumbnailUtils::setStorageRoot(dir.filePath(QStringLiteral("store")));
+    ui::VideoThumbnailRequest request;
+    request.eventId = QStringLiteral("$clip");
+    request.roomId = QStringLiteral("!room");
+    request.maxWidth = 160;
+    request.file = {QStringLiteral("mxc://example.org/clip"), QStringLiteral("clip.mp4"), 1'000'000, true};
+    request.source = QStringLiteral("https://hs.example/clip");
+    request.files = &files;
+    request.extractor = extractor;
+    const auto still = await(ui::VideoThumbnailUtils::generate(request));
+    ui::VideoThumbnailUtils::setStorageRoot({});
+    ASSERT_TRUE(still && !still->isEmpty());
+    const QImage frame = QImage::fromData(*still);
+    EXPECT_EQ(frame.size(), QSize(160, 120));
 }
 
 } // namespace

@@ -35,16 +35,15 @@ GalleryMediaFakes::GalleryMediaFakes(QJSEngine& engine)
     makeTiles();
     m_chatMedia = std::make_unique<GalleryChatMedia>(m_picture, m_videoStill);
     ui::QmlProgramObjects::provide<ui::ChatMediaFiles>(engine, m_chatMedia.get());
+    m_remoteFiles = std::make_unique<GalleryRemoteFiles>(m_picture);
+    ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, m_remoteFiles.get());
+    ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, this);
     ui::MapTileStore::setShared(m_tiles.get());
-    ui::RemoteFiles::setInstance(this);
-    ui::VoiceNotePlayer::setInstance(this);
 }
 
 GalleryMediaFakes::~GalleryMediaFakes()
 {
     ui::MapTileStore::setShared(nullptr);
-    ui::RemoteFiles::setInstance(nullptr);
-    ui::VoiceNotePlayer::setInstance(nullptr);
 }
 
 std::optional<QString> GalleryChatMedia::locallyCached(const ui::ChatMediaFile& file) const
@@ -115,14 +114,14 @@ ui::ChatMediaFiles::PathFuture GalleryChatMedia::resolveChatMedia(const ui::Chat
     return PathFuture::ready(std::optional<QString>());
 }
 
-std::optional<QString> GalleryMediaFakes::existingPath(const QString& fileId) const
+std::optional<QString> GalleryRemoteFiles::existingPath(const QString& fileId) const
 {
     if (fileId == QLatin1String("gallery-photo"))
         return m_picture;
     return std::nullopt;
 }
 
-async::Future<void> GalleryMediaFakes::download(const QString&)
+async::Future<void> GalleryRemoteFiles::download(const QString&)
 {
     return async::Future<void>::failed(std::make_exception_ptr(BackendError("offline")));
 }

@@ -32,16 +32,27 @@ private:
     QString m_videoStill;
 };
 
-//! Example files behind the gallery's media views, so a screenshot shows each state.
-class GalleryMediaFakes : public ui::RemoteFiles, public ui::VoiceNotePlayer
+//! The gallery's stored files: one picture, on disk already.
+class GalleryRemoteFiles : public ui::RemoteFiles
 {
 public:
-    //! Gives \a engine the chat files, for the media views it makes.
-    explicit GalleryMediaFakes(QJSEngine& engine);
-    ~GalleryMediaFakes() override;
+    explicit GalleryRemoteFiles(QString picture) : m_picture(std::move(picture)) {}
 
     std::optional<QString> existingPath(const QString& fileId) const override;
     async::Future<void> download(const QString& fileId) override;
+
+private:
+    QString m_picture;
+};
+
+//! Example files behind the gallery's media views, so a screenshot shows each state.
+class GalleryMediaFakes : public ui::VoiceNotePlayer
+{
+public:
+    //! Gives \a engine the chat and stored files and itself as the voice-note player, for the
+    //! media views it makes.
+    explicit GalleryMediaFakes(QJSEngine& engine);
+    ~GalleryMediaFakes() override;
 
     QString currentId() const override { return QStringLiteral("gallery-voice"); }
     State state() const override { return State::Playing; }
@@ -59,6 +70,7 @@ private:
     QString m_videoStill;
     std::unique_ptr<ui::MapTileStore> m_tiles;
     std::unique_ptr<GalleryChatMedia> m_chatMedia;
+    std::unique_ptr<GalleryRemoteFiles> m_remoteFiles;
 };
 
 } // namespace pellum::test

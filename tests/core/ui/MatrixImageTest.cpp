@@ -284,21 +284,18 @@ public:
 TEST_F(MatrixImageTest, ImageFileShowsLocalCopyWithoutDownload)
 {
     FakeRemoteFiles remote;
-    RemoteFiles::setInstance(&remote);
     remote.local["f1"] = picture;
-    ImageFileState state;
+    ImageFileState state(&remote);
     state.setFileId("f1");
     state.componentComplete();
     EXPECT_EQ(state.path(), picture);
     EXPECT_EQ(remote.downloads, 0);
-    RemoteFiles::setInstance(nullptr);
 }
 
 TEST_F(MatrixImageTest, ImageFileDownloadFailsThenSucceeds)
 {
     FakeRemoteFiles remote;
-    RemoteFiles::setInstance(&remote);
-    ImageFileState state;
+    ImageFileState state(&remote);
     state.setFileId("f2");
     state.componentComplete();
     EXPECT_TRUE(state.downloading());
@@ -312,7 +309,6 @@ TEST_F(MatrixImageTest, ImageFileDownloadFailsThenSucceeds)
     pellum::test::settle();
     EXPECT_EQ(state.path(), picture);
     EXPECT_EQ(remote.downloads, 2);
-    RemoteFiles::setInstance(nullptr);
 }
 
 TEST(ImageFileState, RejectsFilesThatAreNotPictures)

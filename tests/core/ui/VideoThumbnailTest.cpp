@@ -134,7 +134,7 @@ protected:
 
     static VideoThumbnailRequest request(const QString& source, int maxWidth, const QString& room = {}, const QString& event = "$ev")
     {
-        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}};
+        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}, {}};
     }
 
     QTemporaryDir m_dir;
@@ -248,13 +248,12 @@ TEST_F(VideoStills, StreamedWithHeadersThatAreNeverLogged)
     EXPECT_FALSE(log.lines().join("\n").contains("secret-token"));
 }
 
-//! The file store and frame extraction of an encrypted room.
-class EncryptedFakes : public ChatMediaFiles, public VideoFrameExtractor
+//! The file store of an encrypted room.
+class EncryptedFakes : public ChatMediaFiles
 {
 public:
     std::optional<QString> video;
     int downloads = 0;
-    QList<QStringList> extractions;
 
     std::optional<QString> locallyCached(const ChatMediaFile&) const override { return std::nullopt; }
     PathFuture cachedChatMedia(const ChatMediaFile&) override { return PathFuture::ready(video); }
@@ -263,6 +262,14 @@ public:
         ++downloads;
         return PathFuture::ready(video);
     }
+};
+
+//! A frame extraction that writes a blue frame of the asked width.
+class ExtractorFake : public VideoFrameExtractor
+{
+public:
+    QList<QStringList> extractions;
+
     pellum::async::Future<int> imageThumb(const QString& input, const QString& output, int positionMs, int maxWidth, int maxHeight) override
     {
         extractions.append({input, output, QString::number(positionMs), QString::number(maxWidth), QString::number(maxHeight)});
@@ -275,7 +282,7 @@ public:
 TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
 {
     EncryptedFakes fakes;
-    VideoFrameExtractor::setInstance(&fakes);
+    ExtractorFake extractor;
     fakes.video = m_dir.filePath("decrypted.mp4");
     QFile(*fakes.video).open(QIODevice::WriteOnly);
 
@@ -283,16 +290,18 @@ TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
     small.file.encrypted = true;
     small.file.size = 1'000'000;
     small.files = &fakes;
+    small.extractor = &extractor;
     EXPECT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(small)));
     EXPECT_EQ(fakes.downloads, 1);
-    ASSERT_EQ(fakes.extractions.size(), 1);
-    EXPECT_EQ(fakes.extractions[0], (QStringList{*fakes.video, m_dir.filePath("store/chat/room1/_small_thumb.jpg"), "1000", "200", "0"}));
+    ASSERT_EQ(extractor.extractions.size(), 1);
+    EXPECT_EQ(extractor.extractions[0], (QStringList{*fakes.video, m_dir.filePath("store/chat/room1/_small_thumb.jpg"), "1000", "200", "0"}));
 
     // A 40 MB video is never downloaded for a still: without a copy on disk there is none.
     VideoThumbnailRequest large = request("https://hs.example/big", 200, "!room1", "$large");
     large.file.encrypted = true;
     large.file.size = 40'000'000;
     large.files = &fakes;
+    large.extractor = &extractor;
     fakes.video.reset();
     EXPECT_FALSE(pellum::test::await(VideoThumbnailUtils::generate(large)));
     EXPECT_EQ(fakes.downloads, 1);
@@ -301,9 +310,7 @@ TEST_F(VideoStills, EncryptedVideosAreExtractedFromTheirLocalCopy)
     QFile(*fakes.video).open(QIODevice::WriteOnly);
     EXPECT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(large)));
     EXPECT_EQ(fakes.downloads, 1);
-    EXPECT_EQ(fakes.extractions.size(), 2);
-
-    VideoFrameExtractor::setInstance(nullptr);
+    EXPECT_EQ(extractor.extractions.size(), 2);
 }
 
 } // namespace

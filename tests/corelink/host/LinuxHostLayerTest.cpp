@@ -77,7 +77,7 @@ QQuickItem* button(QQuickWindow* window, const char* name)
 
 TEST(QmlAlertPresenterTest, ButtonsAndClosing)
 {
-    auto& presenter = QmlAlertPresenter::instance();
+    QmlAlertPresenter presenter;
     for (const auto& [name, expected] : {std::pair{"confirmButton", AlertResult::confirmed},
                                          std::pair{"cancelButton", AlertResult::cancelled}}) {
         auto shown = presenter.show(QStringLiteral("Title"), QStringLiteral("Body"), QStringLiteral("OK"),
