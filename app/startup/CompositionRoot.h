@@ -22,6 +22,7 @@ class AppUpdateService;
 namespace pellum::supabase {
 class FallbackSecretStore;
 class SecretStore;
+class SupabaseService;
 } // namespace pellum::supabase
 
 namespace pellum::contact {
@@ -74,6 +75,8 @@ public:
     //! The system keystore with its file fallback, which tells where secrets are kept;
     //! null when the run put another store in its place.
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
+    //! The one holder of the backend client.
+    supabase::SupabaseService& backend() { return *m_backend; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<ChatWiring> m_chat;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;

@@ -30,6 +30,8 @@
 #include "corelink/host/LinuxHostLayer.h"
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -109,11 +111,13 @@ AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
     return hooks;
 }
 
-//! The backend client's authentication, once the backend service has started; none before.
-std::shared_ptr<supabase::AuthClient> startedAuthClient()
+//! The authentication of \a backend's client, once the backend service has started; none
+//! before.
+std::function<std::shared_ptr<supabase::AuthClient>()> startedAuthClient(supabase::SupabaseService& backend)
 {
-    auto& backend = supabase::SupabaseService::instance();
-    return backend.isInitialized() ? backend.client().authHandle() : nullptr;
+    return [&backend]() -> std::shared_ptr<supabase::AuthClient> {
+        return backend.isInitialized() ? backend.client().authHandle() : nullptr;
+    };
 }
 
 //! After a verified code: the chat service starts (homeserver sign-in and sync) and its
@@ -138,10 +142,10 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
 {
     auth::AuthEnvironment environment;
-    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
+    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
     environment.startUserServices = []() -> Future<void> {
         std::vector<Future<void>> started;
         for (auto* service : AppService::instance().servicesUserRelated())
@@ -155,14 +159,14 @@ void installSignInBackend(ChatWiring& chats)
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend()
+void installOnboardingBackend(supabase::SupabaseService& backend)
 {
     onboarding::OnboardingEnvironment environment;
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
-        &startedAuthClient, [] { return AppService::instance().logout(); });
+        startedAuthClient(backend), [] { return AppService::instance().logout(); });
     session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
         return AppService::instance().logoutIfConfirmed(std::move(confirm));
     });
@@ -292,8 +296,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats);
-    installOnboardingBackend();
+    installSignInBackend(chats, m_parts->root.backend());
+    installOnboardingBackend(m_parts->root.backend());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -337,6 +341,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();
+    auto shareEntry = std::make_shared<chatui::ShareToChatDevelopment>(
+        [backend = &m_parts->root.backend()]() -> std::optional<std::string> {
+            return backend->isInitialized() ? backend->currentUserId() : std::nullopt;
+        });
+    ui::QmlProgramObjects::provide(m_parts->engine, shareEntry.get());
+    lifecycle::keepUntilExit(std::move(shareEntry));
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
