@@ -446,7 +446,7 @@ QWindow* Program::start()
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
-                          [] { return &notifications::MessageNotifier::instance(); });
+                          [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
