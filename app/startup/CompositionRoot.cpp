@@ -257,7 +257,17 @@ CompositionRoot::CompositionRoot(Overrides overrides)
       m_profile(std::make_unique<AccountProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
           return m_appUpdate->status() == app_update::AppUpdateStatus::required;
-      }))
+      })),
+      // The onboarding screens' state reads the stored current workspace.
+      m_onboarding([this] {
+          onboarding::OnboardingState::Dependencies deps;
+          deps.storedWorkspace = [] {
+              const auto uid = AppService::instance().currentOrganisation();
+              return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+          };
+          deps.retire = m_onboarding.retirement();
+          return std::make_unique<onboarding::OnboardingState>(std::move(deps));
+      })
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
@@ -342,7 +352,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &user::UserService::instance(); })
-        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
+        .add(P::userRelated, "OnboardingState", [this] { return &m_onboarding.get(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {
                  auto& service = chats->service();
@@ -358,10 +368,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "ReviewService",
              [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
-    onboarding::OnboardingState::setStoredWorkspaceSource([] {
-        const auto uid = AppService::instance().currentOrganisation();
-        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
-    });
 }
 
 // The chat engine's services may still have work queued when the program ends, as the
@@ -370,6 +376,11 @@ CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_backend));
+}
+
+std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()
+{
+    return m_onboarding.accessor();
 }
 
 contact::ContactService& CompositionRoot::contacts()

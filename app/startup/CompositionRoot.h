@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/router/RouteGuard.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "features/splash/ProfileState.h"
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
@@ -32,6 +33,9 @@ class RunContactStaging;
 namespace pellum::location {
 class LocationService;
 } // namespace pellum::location
+namespace pellum::onboarding {
+class OnboardingState;
+} // namespace pellum::onboarding
 
 namespace pellum::app {
 
@@ -81,6 +85,8 @@ public:
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
     ChatWiring& chat() { return *m_chat; }
+    //! Reaches the current onboarding state (a sign-out replaces it).
+    std::function<onboarding::OnboardingState&()> onboardingState();
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -102,6 +108,7 @@ private:
     std::shared_ptr<ChatWiring> m_chat;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
+    lifecycle::RetiringSlot<onboarding::OnboardingState> m_onboarding;
 };
 
 //! \brief The profile answers of the account services, read through their current

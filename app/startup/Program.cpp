@@ -159,9 +159,11 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend(supabase::SupabaseService& backend)
+void installOnboardingBackend(supabase::SupabaseService& backend,
+                              std::function<onboarding::OnboardingState&()> state)
 {
     onboarding::OnboardingEnvironment environment;
+    environment.state = std::move(state);
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
     environment.profiles = accounts;
     environment.workspaces = accounts;
@@ -297,7 +299,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats, m_parts->root.backend());
-    installOnboardingBackend(m_parts->root.backend());
+    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
