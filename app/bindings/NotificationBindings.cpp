@@ -4,6 +4,7 @@
 #include "app/router/RoutePath.h"
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
+#include "core/errors/Errors.h"
 #include "corelink/notify/NotifyCalls.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/permissions/PermissionService.h"
@@ -70,15 +71,22 @@ QString chatRoomLocation(const QString& roomId)
 }
 
 NotificationBindings::NotificationBindings(Router& router, QWindow* window)
-    : m_service(m_center, m_permission, notificationRouting(router, window))
+    : m_service(m_center, m_permission, notificationRouting(router, window)),
+      m_notifier([this] {
+          if (!m_chat)
+              throw StateError("MessageNotifier: no chat to listen to was installed");
+          return std::make_unique<notifications::MessageNotifier>(notifications::MessageNotifier::Dependencies{
+              *m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation, currentPushLabels,
+              m_notifier.retirement()});
+      })
 {
 }
 
+// Work queued on the notifier may still run: it stays until the process ends.
 NotificationBindings::~NotificationBindings()
 {
-    if (m_chat)
-        notifications::MessageNotifier::reset();
-    notifications::MessageNotifier::setFactory({});
+    if (m_notifier.exists())
+        m_notifier.retire(&m_notifier.get());
 }
 
 void NotificationBindings::installChat(std::shared_ptr<notifications::NotifierChat> chat)
@@ -86,10 +94,6 @@ void NotificationBindings::installChat(std::shared_ptr<notifications::NotifierCh
     if (!chat)
         return;
     m_chat = std::move(chat);
-    notifications::MessageNotifier::setFactory([this] {
-        return new notifications::MessageNotifier(
-            {*m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation, currentPushLabels});
-    });
 }
 
 } // namespace pellum::app

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/notifications/DbusNotificationCenter.h"
+#include "services/notifications/MessageNotifier.h"
 #include "services/notifications/MessageNotifierPorts.h"
 #include "services/notifications/NotificationPorts.h"
 #include "services/notifications/NotificationService.h"
@@ -59,12 +61,16 @@ public:
     //! The message notifiers built from now on listen to \a chat.
     void installChat(std::shared_ptr<notifications::NotifierChat> chat);
     bool hasChat() const { return m_chat != nullptr; }
+    //! The current message notifier, built on first use (StateError before `installChat`);
+    //! its wipe retires it, and the next use builds a fresh one.
+    notifications::MessageNotifier& notifier() { return m_notifier.get(); }
 
 private:
     notifications::DbusNotificationCenter m_center;
     PermissionServiceNotificationPermission m_permission;
     notifications::NotificationService m_service;
     std::shared_ptr<notifications::NotifierChat> m_chat;
+    lifecycle::RetiringSlot<notifications::MessageNotifier> m_notifier;
 };
 
 } // namespace pellum::app

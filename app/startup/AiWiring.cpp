@@ -60,9 +60,8 @@ struct AiWiring::Parts
 
 namespace ai_wiring {
 
-std::optional<QString> sessionToken()
+std::optional<QString> sessionToken(const supabase::SupabaseService& backend)
 {
-    auto& backend = supabase::SupabaseService::instance();
     if (!backend.isInitialized())
         return std::nullopt;
     const auto session = backend.session();
@@ -123,7 +122,8 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
-dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::DorvikServices* services,
+dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase::SupabaseService* backend,
+                                                     dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
@@ -207,7 +207,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, dorvik::
         return LocalizationService::instance().table().plural(key, count);
     };
     ports.collections = collectionPorts();
-    ports.setup = assistantSetupPorts(*chats);
+    ports.setup = assistantSetupPorts(*chats, *backend);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
     ports.readChats = [](dorvik::Json arguments, QString conversationId) {
@@ -262,13 +262,14 @@ struct DesignState
 };
 
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::DorvikServices* services,
+dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
+                                              dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
                                               std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, services, sources, {}, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {});
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
@@ -390,7 +391,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, dorvik::Dorvik
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   contact::ContactService& contacts, ChatWiring& chats)
+                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -399,9 +400,9 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     m->store = std::make_unique<dorvik::LocalDorvikStore>(std::move(localPorts));
 
     dorvik::DorvikRoutingPorts routingPorts;
-    routingPorts.initializeBackend = [] { return supabase::SupabaseService::instance().initialize(); };
+    routingPorts.initializeBackend = [&backend] { return backend.initialize(); };
     routingPorts.callProcedure =
-        dorvik::backendProcedures([]() -> supabase::SupabaseClient& { return supabase::SupabaseService::instance().client(); });
+        dorvik::backendProcedures([&backend]() -> supabase::SupabaseClient& { return backend.client(); });
     routingPorts.store = m->store.get();
     m->routing = std::make_unique<dorvik::DorvikRoutingRepository>(std::move(routingPorts));
 
@@ -420,7 +421,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.inference.context.organisationUid = ai_wiring::workspaceUid;
     repository.inference.context.routingUpdatedAt = [routing = m->routing.get()] { return routing->routingUpdatedAt(); };
     repository.routing = m->routing.get();
-    repository.sessionToken = ai_wiring::sessionToken;
+    repository.sessionToken = [&backend] { return ai_wiring::sessionToken(backend); };
     repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);
     repository.loadLiveApiKey = [key = m->liveKey.get()] { return key->load(); };
     repository.userId = [&chats] { return chats.service().userId().value_or(QString()); };
@@ -438,12 +439,12 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [chats = &chats, services = m->services.get(), roomSources, consent = m->consent, status = m->extractionStatus,
-         analytics = m->analytics] {
-            return ai_wiring::assistantPorts(chats, services, roomSources, consent, *status, analytics);
+        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
+         status = m->extractionStatus, analytics = m->analytics] {
+            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
         },
-        [chats = &chats, services = m->services.get(), roomSources, analytics = m->analytics] {
-            return ai_wiring::designPorts(chats, services, roomSources, analytics);
+        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics] {
+            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics);
         });
 }
 

@@ -11,6 +11,7 @@ class QString;
 
 namespace pellum::supabase {
 class SecretStore;
+class SupabaseService;
 }
 namespace pellum::dorvik {
 class DorvikServices;
@@ -34,11 +35,11 @@ class ChatWiring;
 class AiWiring
 {
 public:
-    //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address;
-    //! \a contacts names the people of chats rendered for the models and \a chats reaches the
-    //! chat engine; both must outlive this.
-    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, contact::ContactService& contacts,
-             ChatWiring& chats);
+    //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
+    //! and \a backend its client holder; \a contacts names the people of chats rendered for
+    //! the models and \a chats reaches the chat engine; all three must outlive this.
+    AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
+             contact::ContactService& contacts, ChatWiring& chats);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

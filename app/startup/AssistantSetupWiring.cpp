@@ -11,7 +11,7 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats)
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
@@ -24,8 +24,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats)
         return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
                                                    : std::nullopt;
     };
-    ports.backendUser = []() -> std::optional<QString> {
-        auto& backend = supabase::SupabaseService::instance();
+    ports.backendUser = [&backend]() -> std::optional<QString> {
         if (!backend.isInitialized())
             return std::nullopt;
         const std::optional<std::string> id = backend.currentUserId();

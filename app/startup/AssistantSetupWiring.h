@@ -5,11 +5,14 @@
 namespace pellum::app {
 class ChatWiring;
 } // namespace pellum::app
+namespace pellum::supabase {
+class SupabaseService;
+} // namespace pellum::supabase
 
 namespace pellum::app::ai_wiring {
 
 //! The chat, collection and extraction services as the assistant's set-up reaches them;
-//! \a chats must outlive the ports.
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats);
+//! \a chats and the backend client holder \a backend must outlive the ports.
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend);
 
 } // namespace pellum::app::ai_wiring

@@ -42,7 +42,7 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 } // namespace
 
-ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore)
+ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend)
     : m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -61,11 +61,10 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore)
           local.retire = m_local.retirement();
           return std::make_unique<chat::LocalChatRepository>(std::move(local));
       }),
-      m_repository([this] {
+      m_repository([this, &backend] {
           chat::ChatRepository::Dependencies repository;
           repository.local = m_local.accessor();
-          repository.backendToken = []() -> std::optional<QString> {
-              auto& backend = supabase::SupabaseService::instance();
+          repository.backendToken = [&backend]() -> std::optional<QString> {
               if (!backend.isInitialized())
                   return std::nullopt;
               const auto session = backend.session();

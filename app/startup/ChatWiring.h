@@ -6,6 +6,7 @@
 
 namespace pellum::supabase {
 class SecretStore;
+class SupabaseService;
 } // namespace pellum::supabase
 
 namespace pellum::chat {
@@ -27,8 +28,9 @@ namespace pellum::app {
 class ChatWiring
 {
 public:
-    //! \a sessionStore keeps the chat's secrets; null means the system keystore.
-    explicit ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore);
+    //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
+    //! signs in with the session of \a backend, which must outlive this.
+    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

@@ -12,6 +12,7 @@
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
+#include "core/config/AppConfig.h"
 #include "core/network/NetworkUtils.h"
 #include "features/onboarding/OnboardingState.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -28,6 +29,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
@@ -41,6 +43,7 @@
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
+#include "services/user/AccountsEnvironment.h"
 #include "services/user/service/UserService.h"
 
 #include <QtGui/QDesktopServices>
@@ -75,6 +78,20 @@ public:
     }
 };
 
+//! The signed-in user of \a backend's session; none before it has started.
+std::optional<user::SignedInUser> signedInUserOf(const supabase::SupabaseService& backend)
+{
+    if (!backend.isInitialized())
+        return std::nullopt;
+    auto user = backend.currentUser();
+    if (!user)
+        return std::nullopt;
+    user::SignedInUser signedIn{user->id, user->email, std::nullopt};
+    if (user->raw.contains("phone") && user->raw["phone"].is_string())
+        signedIn.phone = user->raw["phone"].get<std::string>();
+    return signedIn;
+}
+
 AuthUser toAuthUser(const supabase::User& user)
 {
     return {user.id, user.email.value_or(std::string())};
@@ -83,23 +100,25 @@ AuthUser toAuthUser(const supabase::User& user)
 class SupabaseAuthPort : public AuthPort
 {
 public:
-    lifecycle::Initializer& holder() override { return supabase::SupabaseService::instance(); }
-    bool hasSession() const override { return ready() && supabase::SupabaseService::instance().session().has_value(); }
+    explicit SupabaseAuthPort(supabase::SupabaseService& backend) : m_backend(backend) {}
+
+    lifecycle::Initializer& holder() override { return m_backend; }
+    bool hasSession() const override { return ready() && m_backend.session().has_value(); }
     std::optional<AuthUser> sessionUser() const override
     {
         if (!ready())
             return std::nullopt;
-        const auto user = supabase::SupabaseService::instance().currentUser();
+        const auto user = m_backend.currentUser();
         return user ? std::optional<AuthUser>(toAuthUser(*user)) : std::nullopt;
     }
     Future<AuthUser> getUser() override
     {
-        Future<supabase::User> request = supabase::SupabaseService::instance().auth().getUser();
+        Future<supabase::User> request = m_backend.auth().getUser();
         supabase::User user = co_await request;
         co_return toAuthUser(user);
     }
-    Future<void> signOut() override { return supabase::SupabaseService::instance().auth().signOut(); }
-    Future<void> signOutLocally() override { return supabase::SupabaseService::instance().auth().signOutLocally(); }
+    Future<void> signOut() override { return m_backend.auth().signOut(); }
+    Future<void> signOutLocally() override { return m_backend.auth().signOutLocally(); }
     AuthFailureKind classify(const std::exception_ptr& error, std::string* code) const override
     {
         try {
@@ -122,7 +141,9 @@ public:
     }
 
 private:
-    static bool ready() { return supabase::SupabaseService::instance().isInitialized(); }
+    bool ready() const { return m_backend.isInitialized(); }
+
+    supabase::SupabaseService& m_backend;
 };
 
 class LocalSettingsPort : public SettingsPort
@@ -156,11 +177,11 @@ public:
     }
 };
 
-app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views)
+app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase::SupabaseService& backend)
 {
     app_update::AppUpdatePorts ports;
-    ports.prepareBackend = [] { return supabase::SupabaseService::instance().initialize(); };
-    ports.fetchPolicyRow = [] { return app_update::fetchAppUpdateRow(supabase::SupabaseService::instance().config()); };
+    ports.prepareBackend = [&backend] { return backend.initialize(); };
+    ports.fetchPolicyRow = [&backend] { return app_update::fetchAppUpdateRow(backend.config()); };
     ports.installedVersion = [] { return QStringLiteral(PELLUM_VERSION); };
     // The settings open with the database service, which starts in the same phase; until
     // then nothing counts as skipped and a choice of "later" is not kept.
@@ -232,12 +253,21 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_appUpdate(std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews))),
-      m_auth(std::make_unique<SupabaseAuthPort>()), m_settings(std::make_unique<LocalSettingsPort>()),
+    : m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
           return m_appUpdate->status() == app_update::AppUpdateStatus::required;
-      }))
+      })),
+      // The onboarding screens' state reads the stored current workspace.
+      m_onboarding([this] {
+          onboarding::OnboardingState::Dependencies deps;
+          deps.storedWorkspace = [] {
+              const auto uid = AppService::instance().currentOrganisation();
+              return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+          };
+          deps.retire = m_onboarding.retirement();
+          return std::make_unique<onboarding::OnboardingState>(std::move(deps));
+      })
 {
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>();
@@ -259,11 +289,24 @@ CompositionRoot::CompositionRoot(Overrides overrides)
             supabase::FallbackSecretStore::defaultFile());
         backend.secretStore = m_secrets;
     }
-    m_chat = std::make_shared<ChatWiring>(backend.secretStore);
+    const std::string backendUrl = backend.url;
+    const std::shared_ptr<supabase::SecretStore> sessionStore = backend.secretStore;
+    if (backend.url.empty())
+        backend.url = config::AppConfig::supabaseUrl();
+    backend.anonKey = config::AppConfig::supabaseAnonKey();
+    m_backend = std::make_shared<supabase::SupabaseService>(std::move(backend));
+    m_appUpdate = std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews, *m_backend));
+    m_auth = std::make_unique<SupabaseAuthPort>(*m_backend);
+    // The account repositories reach the backend and the signed-in user of its session.
+    user::AccountsEnvironment accounts;
+    accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
+    accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
+    user::AccountsEnvironment::set(std::move(accounts));
+    files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
-    m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts(), *m_chat);
-    supabase::SupabaseService::setDefaultDependencies(std::move(backend));
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
+    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -308,11 +351,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
-        .add(P::core, "SupabaseService", [] { return &supabase::SupabaseService::instance(); })
+        .add(P::core, "SupabaseService", [backend = m_backend.get()] { return backend; })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
         .add(P::userRelated, "UserService", [] { return &user::UserService::instance(); })
-        .add(P::userRelated, "OnboardingState", [] { return &onboarding::OnboardingState::instance(); })
+        .add(P::userRelated, "OnboardingState", [this] { return &m_onboarding.get(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {
                  auto& service = chats->service();
@@ -328,10 +371,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "ReviewService",
              [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
-    onboarding::OnboardingState::setStoredWorkspaceSource([] {
-        const auto uid = AppService::instance().currentOrganisation();
-        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
-    });
 }
 
 // The chat engine's services may still have work queued when the program ends, as the
@@ -339,6 +378,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
+    lifecycle::keepUntilExit(std::move(m_backend));
+}
+
+std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()
+{
+    return m_onboarding.accessor();
 }
 
 contact::ContactService& CompositionRoot::contacts()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/router/RouteGuard.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "features/splash/ProfileState.h"
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
@@ -22,6 +23,7 @@ class AppUpdateService;
 namespace pellum::supabase {
 class FallbackSecretStore;
 class SecretStore;
+class SupabaseService;
 } // namespace pellum::supabase
 
 namespace pellum::contact {
@@ -31,6 +33,9 @@ class RunContactStaging;
 namespace pellum::location {
 class LocationService;
 } // namespace pellum::location
+namespace pellum::onboarding {
+class OnboardingState;
+} // namespace pellum::onboarding
 
 namespace pellum::app {
 
@@ -81,10 +86,14 @@ public:
     //! The system keystore with its file fallback, which tells where secrets are kept;
     //! null when the run put another store in its place.
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
+    //! The one holder of the backend client.
+    supabase::SupabaseService& backend() { return *m_backend; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
     ChatWiring& chat() { return *m_chat; }
+    //! Reaches the current onboarding state (a sign-out replaces it).
+    std::function<onboarding::OnboardingState&()> onboardingState();
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -105,9 +114,11 @@ private:
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
+    std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<ChatWiring> m_chat;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
+    lifecycle::RetiringSlot<onboarding::OnboardingState> m_onboarding;
 };
 
 //! \brief The profile answers of the account services, read through their current

@@ -22,9 +22,8 @@ QString currentWorkspace()
     return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
 }
 
-QString signedInUser()
+QString signedInUser(const supabase::SupabaseService& backend)
 {
-    auto& backend = supabase::SupabaseService::instance();
     if (!backend.isInitialized())
         return {};
     return QString::fromStdString(backend.currentUserId().value_or(std::string()));
@@ -41,13 +40,13 @@ Future<std::optional<QString>> normalisePhone(QString phone)
 
 } // namespace contacts_and_places
 
-ContactsAndPlaces::ContactsAndPlaces()
+ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend)
 {
     m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
     contact::LocalContactPorts ports;
     ports.connection = [] { return database::DatabaseService::instance().appConnection()(); };
     ports.workspaceUid = contacts_and_places::currentWorkspace;
-    ports.userId = contacts_and_places::signedInUser;
+    ports.userId = [&backend] { return contacts_and_places::signedInUser(backend); };
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
     ports.coreSync = [](QString workspaceUid, QString region) {
@@ -61,7 +60,7 @@ ContactsAndPlaces::ContactsAndPlaces()
     m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));
 
     m_places = std::make_unique<location::BackendLocationService>(location::backendPlaceProcedures(
-        []() -> supabase::SupabaseClient& { return supabase::SupabaseService::instance().client(); }));
+        [&backend]() -> supabase::SupabaseClient& { return backend.client(); }));
 }
 
 ContactsAndPlaces::~ContactsAndPlaces() = default;

@@ -13,6 +13,10 @@ class BackendLocationService;
 class LocationService;
 } // namespace pellum::location
 
+namespace pellum::supabase {
+class SupabaseService;
+} // namespace pellum::supabase
+
 namespace pellum::app {
 
 //! \brief The program's contact book over the local contact tables, synced by the native
@@ -21,7 +25,9 @@ namespace pellum::app {
 class ContactsAndPlaces
 {
 public:
-    ContactsAndPlaces();
+    //! The contacts are the signed-in user's of \a backend, and the places are searched
+    //! through it; it must outlive this.
+    explicit ContactsAndPlaces(supabase::SupabaseService& backend);
     ~ContactsAndPlaces();
     ContactsAndPlaces(const ContactsAndPlaces&) = delete;
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;

@@ -112,11 +112,13 @@ AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
     return hooks;
 }
 
-//! The backend client's authentication, once the backend service has started; none before.
-std::shared_ptr<supabase::AuthClient> startedAuthClient()
+//! The authentication of \a backend's client, once the backend service has started; none
+//! before.
+std::function<std::shared_ptr<supabase::AuthClient>()> startedAuthClient(supabase::SupabaseService& backend)
 {
-    auto& backend = supabase::SupabaseService::instance();
-    return backend.isInitialized() ? backend.client().authHandle() : nullptr;
+    return [&backend]() -> std::shared_ptr<supabase::AuthClient> {
+        return backend.isInitialized() ? backend.client().authHandle() : nullptr;
+    };
 }
 
 //! After a verified code: the chat service starts (homeserver sign-in and sync) and its
@@ -141,10 +143,10 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
 {
     auth::AuthEnvironment environment;
-    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(&startedAuthClient);
+    environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
     environment.startUserServices = []() -> Future<void> {
         std::vector<Future<void>> started;
         for (auto* service : AppService::instance().servicesUserRelated())
@@ -158,14 +160,16 @@ void installSignInBackend(ChatWiring& chats)
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend(SentryService& errorReports)
+void installOnboardingBackend(supabase::SupabaseService& backend,
+                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports)
 {
     onboarding::OnboardingEnvironment environment;
+    environment.state = std::move(state);
     auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
-        &startedAuthClient, [] { return AppService::instance().logout(); });
+        startedAuthClient(backend), [] { return AppService::instance().logout(); });
     session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
         return AppService::instance().logoutIfConfirmed(std::move(confirm));
     });
@@ -296,8 +300,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats);
-    installOnboardingBackend(m_parts->root.errorReports());
+    installSignInBackend(chats, m_parts->root.backend());
+    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -346,6 +350,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();
+    auto shareEntry = std::make_shared<chatui::ShareToChatDevelopment>(
+        [backend = &m_parts->root.backend()]() -> std::optional<std::string> {
+            return backend->isInitialized() ? backend->currentUserId() : std::nullopt;
+        });
+    ui::QmlProgramObjects::provide(m_parts->engine, shareEntry.get());
+    lifecycle::keepUntilExit(std::move(shareEntry));
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
@@ -445,7 +455,7 @@ QWindow* Program::start()
     p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
-                          [] { return &notifications::MessageNotifier::instance(); });
+                          [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),

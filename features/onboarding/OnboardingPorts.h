@@ -101,8 +101,13 @@ public:
 
 //! \brief Everything the onboarding controllers talk to. The program installs one at
 //! start; tests install fakes. Unset hooks are skipped.
+class OnboardingState;
+
 struct OnboardingEnvironment
 {
+    //! The current onboarding state (a sign-out replaces it); the profile and workspace
+    //! screens need it, and fail with StateError without it.
+    std::function<OnboardingState&()> state;
     std::shared_ptr<ProfilePort> profiles;
     std::shared_ptr<WorkspacePort> workspaces;
     std::shared_ptr<SessionPort> session;

@@ -1,33 +1,26 @@
 #include "features/onboarding/OnboardingState.h"
 
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 
 namespace pellum::onboarding {
 
 namespace {
 
-using Holder = lifecycle::RetiringSingleton<OnboardingState>;
-
-std::function<std::optional<QString>()>& storedWorkspace()
-{
-    static std::function<std::optional<QString>()> s_source;
-    return s_source;
-}
-
 bool filled(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
 
 } // namespace
 
-OnboardingState::OnboardingState() : Wipe("OnboardingState") {}
-
-OnboardingState& OnboardingState::instance()
+OnboardingState& currentState(const std::function<OnboardingState&()>& state)
 {
-    return Holder::get([] { return new OnboardingState(); });
+    if (!state)
+        throw StateError("OnboardingEnvironment: no onboarding state was given");
+    return state();
 }
 
-void OnboardingState::setStoredWorkspaceSource(std::function<std::optional<QString>()> source)
+OnboardingState::OnboardingState(Dependencies dependencies) : Wipe("OnboardingState"), m_deps(std::move(dependencies))
 {
-    storedWorkspace() = std::move(source);
+    requirePorts("OnboardingState", {{"retire", bool(m_deps.retire)}});
 }
 
 bool OnboardingState::profileComplete(const std::optional<ProfileRow>& row)
@@ -77,7 +70,7 @@ Future<void> OnboardingState::refresh()
     m_profile = std::move(row);
     m_workspaces = std::move(list);
     m_current.reset();
-    const std::optional<QString> stored = storedWorkspace() ? storedWorkspace()() : std::nullopt;
+    const std::optional<QString> stored = m_deps.storedWorkspace ? m_deps.storedWorkspace() : std::nullopt;
     for (const Workspace& w : m_workspaces)
         if (stored && w.uid == *stored)
             m_current = w;
@@ -109,13 +102,13 @@ Future<void> OnboardingState::onWipe()
     m_workspaces.clear();
     m_current.reset();
     // The next user's services start on a fresh, uninitialised instance.
-    Holder::retire(this);
+    m_deps.retire(this);
     co_return;
 }
 
 void OnboardingState::reset()
 {
-    Holder::retire(this);
+    m_deps.retire(this);
 }
 
 } // namespace pellum::onboarding

@@ -6,6 +6,7 @@
 
 #include <QtCore/QList>
 
+#include <functional>
 #include <optional>
 
 namespace pellum::onboarding {
@@ -16,11 +17,22 @@ enum class OnboardingStep { profile, workspace, home };
 //! \brief The signed-in user's profile row and workspaces as the onboarding screens see
 //! them, read through the account services when the user's services start and kept up
 //! to date by the onboarding screens. A sign-out wipes it and retires the instance, so the
-//! next user starts from a fresh read.
+//! next user starts from a fresh read. The program holds the current one and gives the
+//! onboarding screens a way to reach it (`OnboardingEnvironment::state`).
 class OnboardingState : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    static OnboardingState& instance();
+    struct Dependencies
+    {
+        //! The stored current workspace uid (the settings store). Optional: unset, none is
+        //! stored and the first workspace becomes the current one.
+        std::function<std::optional<QString>()> storedWorkspace;
+        //! Lets the holder drop this instance (reset, and the end of a wipe). Required.
+        std::function<void(const OnboardingState*)> retire;
+    };
+
+    //! Fails (ArgumentError) when a required port is unset.
+    explicit OnboardingState(Dependencies dependencies);
 
     //! A row with a full name, an e-mail and a non-blank username.
     static bool profileComplete(const std::optional<ProfileRow>& row);
@@ -42,21 +54,21 @@ public:
     bool userDataIncomplete() const { return !profileComplete(m_profile); }
     bool hasCurrentOrganisation() const { return m_current.has_value(); }
 
-    //! Where the stored current workspace uid is read from (the settings store).
-    static void setStoredWorkspaceSource(std::function<std::optional<QString>()> source);
-
     void reset() override;
-
-    OnboardingState();
 
 protected:
     Future<void> onInitialize() override;
     Future<void> onWipe() override;
 
 private:
+    Dependencies m_deps;
     std::optional<ProfileRow> m_profile;
     QList<Workspace> m_workspaces;
     std::optional<Workspace> m_current;
 };
+
+//! The current onboarding state that \a state reaches (`OnboardingEnvironment::state`);
+//! StateError when it is unset.
+OnboardingState& currentState(const std::function<OnboardingState&()>& state);
 
 } // namespace pellum::onboarding

@@ -19,6 +19,7 @@ namespace {
 // Not bound to the screen that asks: a created workspace is stored, adopted and counted even
 // when that screen is gone by then.
 Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, NewWorkspace request,
+                                     std::function<OnboardingState&()> state,
                                      std::function<Future<void>(const QString&)> setCurrentWorkspace,
                                      std::function<void(const QString&, const QVariantMap&)> track,
                                      bool fromOnboarding, bool isDefaultName)
@@ -35,7 +36,7 @@ Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, 
         qCCritical(lcOnboarding).noquote() << logging::text("create org failed", std::current_exception());
         throw;
     }
-    OnboardingState::instance().adoptWorkspace(created);
+    currentState(state).adoptWorkspace(created);
     if (track)
         track(QStringLiteral("workspace_created"),
               {{QStringLiteral("org_uid"), created.uid},
@@ -83,7 +84,7 @@ Future<void> OrganisationController::onInitialize()
 {
     if (!m_suggestName || !m_name.isEmpty())
         co_return;
-    const auto& row = OnboardingState::instance().profile();
+    const auto& row = currentState(m_env.state).profile();
     if (!row)
         throw StateError("no profile row");
     const QString suggestion = suggestionFor(row->fullName);
@@ -156,7 +157,7 @@ Future<void> OrganisationController::createOrganisation()
     const bool fromOnboarding = m_suggestName;
     const bool isDefaultName = m_suggestedName && name == m_suggestedName->trimmed();
     try {
-        Future<void> creating = createAndAdoptWorkspace(m_env.workspaces, request, m_env.setCurrentWorkspace,
+        Future<void> creating = createAndAdoptWorkspace(m_env.workspaces, request, m_env.state, m_env.setCurrentWorkspace,
                                                         m_env.track, fromOnboarding, isDefaultName);
         co_await guarded(this, creating);
     } catch (...) {
@@ -179,7 +180,7 @@ Future<void> OrganisationController::syncAfterCreate()
             Future<void> pulling = m_env.syncAccounts();
             co_await pulling;
         }
-        Future<void> refreshing = OnboardingState::instance().refresh();
+        Future<void> refreshing = currentState(m_env.state).refresh();
         co_await refreshing;
     } catch (...) {
         qCCritical(lcOnboarding).noquote() << logging::text("post create org sync failed", std::current_exception());

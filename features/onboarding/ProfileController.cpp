@@ -220,7 +220,7 @@ Future<void> ProfileController::runSuggestion(int timerGeneration)
 
 QString ProfileController::resolveEmail() const
 {
-    if (const auto& row = OnboardingState::instance().profile(); row && row->email && !row->email->isEmpty())
+    if (const auto& row = currentState(m_env.state).profile(); row && row->email && !row->email->isEmpty())
         return *row->email;
     if (m_env.session)
         if (const auto user = m_env.session->user())
@@ -279,7 +279,7 @@ Future<void> ProfileController::save()
         Future<void> refreshing = m_env.session->refresh();
         co_await guarded(this, refreshing);
     }
-    OnboardingState& state = OnboardingState::instance();
+    OnboardingState& state = currentState(m_env.state);
     state.setProfile(row);
     try {
         if (m_env.identify)

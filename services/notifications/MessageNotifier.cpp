@@ -2,7 +2,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/notifications/NotificationService.h"
@@ -12,8 +11,6 @@
 namespace pellum::notifications {
 
 namespace {
-
-using Holder = lifecycle::RetiringSingleton<MessageNotifier>;
 
 //! Runs one queued job; its failure is logged and the queue goes on.
 Future<void> guarded(std::function<Future<void>()> job)
@@ -26,12 +23,6 @@ Future<void> guarded(std::function<Future<void>()> job)
     }
 }
 
-std::function<MessageNotifier*()>& factory()
-{
-    static std::function<MessageNotifier*()> s_factory;
-    return s_factory;
-}
-
 } // namespace
 
 MessageNotifier::MessageNotifier(Dependencies dependencies) : Wipe("MessageNotifier"), m(std::move(dependencies))
@@ -39,25 +30,6 @@ MessageNotifier::MessageNotifier(Dependencies dependencies) : Wipe("MessageNotif
     requirePorts("MessageNotifier", {{"render", bool(m.render)},
                                      {"chatRoomLocation", bool(m.chatRoomLocation)},
                                      {"labels", bool(m.labels)}});
-}
-
-MessageNotifier& MessageNotifier::instance()
-{
-    return Holder::get([] {
-        if (!factory())
-            throw StateError("MessageNotifier: no factory set");
-        return factory()();
-    });
-}
-
-void MessageNotifier::setFactory(std::function<MessageNotifier*()> make)
-{
-    factory() = std::move(make);
-}
-
-void MessageNotifier::reset()
-{
-    Holder::retireCurrent();
 }
 
 bool MessageNotifier::shouldNotify(const chat::ChatRoom& room, const QString& eventId,
@@ -235,7 +207,8 @@ Future<void> MessageNotifier::onWipe()
     Future<void> badge = m.notifications.setBadgeCount(0);
     co_await badge;
     m_tracked.clear();
-    Holder::retire(this);
+    if (m.retire)
+        m.retire(this);
 }
 
 } // namespace pellum::notifications

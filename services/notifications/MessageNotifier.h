@@ -45,16 +45,13 @@ public:
         //! The words the native core may use in a notification text, in the user's
         //! language. Required.
         std::function<corelink::notify::PushLabels()> labels = {};
+        //! Called at the end of a wipe, so that its holder lets it go and builds a fresh one
+        //! on the next use. Optional: unset, the wiped notifier stays in place.
+        std::function<void(const MessageNotifier*)> retire = {};
     };
 
     //! Fails (ArgumentError) when a required port is unset.
     explicit MessageNotifier(Dependencies dependencies);
-
-    //! The process-wide notifier, built by the factory that the composition root sets.
-    static MessageNotifier& instance();
-    static void setFactory(std::function<MessageNotifier*()> factory);
-    //! Drops the process-wide notifier, so that the next use builds a fresh one.
-    static void reset();
 
     //! Whether \a eventId of \a room should notify: it is the room's newest event, the
     //! room is not being viewed, it is not the user's own, and it is at most 600 s old.

@@ -1,42 +1,8 @@
 #include "services/supabase/SupabaseService.h"
 
-#include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
-#include "services/supabase/FallbackSecretStore.h"
-#include "services/supabase/KeychainSecretStore.h"
 
 namespace pellum::supabase {
-
-namespace {
-
-SupabaseService::Dependencies& defaults()
-{
-    static SupabaseService::Dependencies s_defaults;
-    return s_defaults;
-}
-
-} // namespace
-
-SupabaseService& SupabaseService::instance()
-{
-    static SupabaseService s_instance([] {
-        Dependencies d = defaults();
-        if (d.url.empty())
-            d.url = config::AppConfig::supabaseUrl();
-        if (d.anonKey.empty())
-            d.anonKey = config::AppConfig::supabaseAnonKey();
-        if (!d.secretStore)
-            d.secretStore = std::make_shared<FallbackSecretStore>(
-                std::make_shared<KeychainSecretStore>(QStringLiteral("Pellum")), FallbackSecretStore::defaultFile());
-        return d;
-    }());
-    return s_instance;
-}
-
-void SupabaseService::setDefaultDependencies(Dependencies dependencies)
-{
-    defaults() = std::move(dependencies);
-}
 
 SupabaseService::SupabaseService(Dependencies dependencies)
     : Initializer("SupabaseService"), m_dependencies(std::move(dependencies))

@@ -10,7 +10,8 @@
 
 namespace pellum::supabase {
 
-//! \brief The one holder of the backend client.
+//! \brief The one holder of the backend client, which the program builds (the composition
+//! root) and gives to the services that talk to the backend.
 //!
 //! `initialize` builds the client (restoring the stored session), hands the address and
 //! client key to the native core, then the current access token, and from then on every
@@ -27,14 +28,7 @@ public:
         std::shared_ptr<NativeCoreAuthSink> nativeCore;
     };
 
-    //! The process-wide instance, built on first use from the defaults below.
-    static SupabaseService& instance();
-    //! What the process-wide instance is built from; set before its first use. Unset
-    //! parts default to the build settings and the system keystore (a private file where
-    //! none answers); without a native core initialisation fails as with an unloaded core.
-    static void setDefaultDependencies(Dependencies dependencies);
-
-    //! A separate holder (tests).
+    //! Without a native core initialisation fails as with an unloaded core.
     explicit SupabaseService(Dependencies dependencies);
     ~SupabaseService() override;
 

@@ -1,8 +1,8 @@
 #include "services/user/AccountsEnvironment.h"
 
+#include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/settings/LocalAppRepository.h"
-#include "services/supabase/SupabaseService.h"
 
 namespace pellum::user {
 
@@ -12,19 +12,11 @@ AccountsEnvironment defaults()
 {
     AccountsEnvironment e;
     e.database = []() -> database::DatabaseService& { return database::DatabaseService::instance(); };
-    e.backend = []() -> supabase::SupabaseService& { return supabase::SupabaseService::instance(); };
-    e.signedInUser = []() -> std::optional<SignedInUser> {
-        auto& backend = supabase::SupabaseService::instance();
-        if (!backend.isInitialized())
-            return std::nullopt;
-        auto user = backend.currentUser();
-        if (!user)
-            return std::nullopt;
-        SignedInUser signedIn{user->id, user->email, std::nullopt};
-        if (user->raw.contains("phone") && user->raw["phone"].is_string())
-            signedIn.phone = user->raw["phone"].get<std::string>();
-        return signedIn;
+    // The program gives the backend holder and the signed-in user (the composition root).
+    e.backend = []() -> supabase::SupabaseService& {
+        throw StateError("AccountsEnvironment: no backend client holder was given");
     };
+    e.signedInUser = []() -> std::optional<SignedInUser> { return std::nullopt; };
     e.currentOrganisation = [] { return settings::LocalAppRepository::instance().currentOrganisation(); };
     e.setPreferredCountry = [](const QString& code) {
         settings::LocalAppRepository::instance().setPreferredCountry(code);

@@ -27,9 +27,10 @@ struct SignedInUser
 //! service, the backend client holder, the signed-in user, the current workspace and the
 //! preferred-country setting.
 //!
-//! The defaults are the program's own services (the signed-in user of the backend
-//! session, the stored current workspace); the composition root or a test replaces
-//! parts of it. A part left empty in `set` keeps its default.
+//! The composition root gives the backend holder and the signed-in user of its session;
+//! the other parts default to the program's own services (the stored current workspace).
+//! A test replaces parts of it. A part left empty in `set` keeps its default: without a
+//! backend holder, `backend` throws StateError, and nobody is signed in.
 struct AccountsEnvironment
 {
     std::function<database::DatabaseService&()> database;

@@ -243,7 +243,7 @@ void describePanel(QQuickWindow* window, const QString& model)
 nlohmann::json backendRows(const char* table, const char* column, const QString& value)
 {
     nlohmann::json rows = nlohmann::json::array();
-    waitFor(supabase::SupabaseService::instance().publicSchema().from(table).select("*").eq(column, value.toStdString()).execute(),
+    waitFor(programBackend().publicSchema().from(table).select("*").eq(column, value.toStdString()).execute(),
          &rows);
     return rows;
 }

@@ -139,7 +139,7 @@ bool showsText(QQuickItem* item, const QString& name, const QString& text)
 //! ("name:kind"). Installs the locked packages first when they are missing.
 bool supabaseJsFinds(const QString& base, const QString& name, const QStringList& fields)
 {
-    const auto session = supabase::SupabaseService::instance().session();
+    const auto session = programBackend().session();
     if (!session)
         return fail("no session to read the backend with");
     const QString checks = QStringLiteral(PELLUM_BACKEND_CHECKS_DIR);
@@ -308,7 +308,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // A client library written elsewhere reads the backend as the signed-in user does.
     if (!supabaseJsFinds(base, QStringLiteral("Deliveries"), {QStringLiteral("Address:text"), QStringLiteral("Weight:number")}))
         return fail("@supabase/supabase-js does not find one Deliveries with its two fields");
-    auto& backend = supabase::SupabaseService::instance();
+    auto& backend = programBackend();
 
     program.router().go(QStringLiteral("/home/collections"));
     const QString card = QStringLiteral("collectionCard_") + uid;

@@ -31,6 +31,7 @@
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "services/supabase/SupabaseService.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/chat/service/ChatReadResults.h"
@@ -681,7 +682,7 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         file.write("%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
                    "endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
     }
-    const QVariantList samples = chatui::ShareToChatDevelopment().storedSamples();
+    const QVariantList samples = chatui::ShareToChatDevelopment([] { return programBackend().currentUserId(); }).storedSamples();
     if (samples.size() != 2)
         return fail("the gallery entry knows no sample files");
     for (const auto& [sample, local] : {std::pair{samples[0].toMap(), picture}, std::pair{samples[1].toMap(), document}}) {

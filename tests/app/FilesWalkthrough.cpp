@@ -7,8 +7,10 @@
 #include "app/files/QtFileDialogs.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -202,9 +204,13 @@ int main(int argc, char* argv[])
     options.auth.codeIntervalSeconds = 0;
     backend::BackendServer server(options);
     server.start();
-    supabase::SupabaseService::setDefaultDependencies(
-        {server.url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<SilentCore>()});
-    auto& backend = supabase::SupabaseService::instance();
+    // The backend client holder the stored files go through, kept until the process ends as
+    // the program keeps its own.
+    auto holder = std::make_shared<supabase::SupabaseService>(supabase::SupabaseService::Dependencies{
+        server.url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<SilentCore>()});
+    lifecycle::keepUntilExit(holder);
+    supabase::SupabaseService& backend = *holder;
+    files::RemoteFileRepository::setBackend([&backend]() -> supabase::SupabaseService& { return backend; });
     Future<void> started = backend.initialize();
     if (!wait(started) || started.hasError())
         return fail("the backend client did not start"), 1;

@@ -102,7 +102,7 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
         return fail("the chat home shows no shell");
     if (!step(window, out, QStringLiteral("7-home")))
         return false;
-    auto& backend = supabase::SupabaseService::instance();
+    auto& backend = programBackend();
     auto rows = backend.publicSchema().from("organisations").select("*").execute();
     spin([&] { return rows.isReady(); });
     if (rows.hasError() || rows.result().size() != 1 || rows.result()[0]["superadmin_uid"] != backend.currentUser()->id)

@@ -1,6 +1,7 @@
 #include "tests/app/PostgrestJs.h"
 
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDir>
@@ -19,7 +20,7 @@ namespace {
 nlohmann::json runScript(const QString& base, const QString& name, const nlohmann::json& input)
 {
     const QString reader = qEnvironmentVariable("PELLUM_ROWS_READ");
-    const std::optional<supabase::Session> session = supabase::SupabaseService::instance().session();
+    const std::optional<supabase::Session> session = programBackend().session();
     if (reader.isEmpty() || !session)
         return fail("no postgrest-js reader or no session to read with"), nullptr;
     QTemporaryFile file;

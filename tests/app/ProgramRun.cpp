@@ -63,6 +63,13 @@ app::ChatWiring& programChats()
     throw StateError("no program is running");
 }
 
+supabase::SupabaseService& programBackend()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().backend();
+}
+
 const app::ChatScreenHosts& programChatHosts()
 {
     if (running())

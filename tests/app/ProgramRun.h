@@ -21,6 +21,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::supabase {
+class SupabaseService;
+} // namespace pellum::supabase
 
 namespace pellum::test::walkthrough {
 
@@ -39,6 +42,8 @@ app::ChatWiring& programChats();
 //! Its current chat service and chat repository (a sign-out replaces them).
 chat::ChatService& programChat();
 chat::ChatRepository& programChatRepository();
+//! The backend client holder of the program `runProgram` runs; StateError outside a run.
+supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before
 //! any run.
 const app::ChatScreenHosts& programChatHosts();

@@ -8,6 +8,9 @@
 
 #include <QtQml/qqml.h>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace pellum::chatui {
 
 struct ShareToChatStateForeign
@@ -17,12 +20,16 @@ struct ShareToChatStateForeign
     QML_NAMED_ELEMENT(ShareToChatState)
 };
 
+//! `ShareToChatDevelopment`: the entry the program gave the engine.
 struct ShareToChatDevelopmentForeign
 {
     Q_GADGET
     QML_FOREIGN(pellum::chatui::ShareToChatDevelopment)
     QML_NAMED_ELEMENT(ShareToChatDevelopment)
     QML_SINGLETON
+
+public:
+    static ShareToChatDevelopment* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 } // namespace pellum::chatui

@@ -1,12 +1,25 @@
 #include "features/chat/share/ShareToChatDevelopment.h"
 
+#include "core/errors/RequiredPorts.h"
 #include "core/ui/GalleryEntries.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "features/chat/share/ShareQmlTypes.h"
 #include "services/files/models/RemoteFile.h"
-#include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QUrl>
 
 namespace pellum::chatui {
+
+ShareToChatDevelopment* ShareToChatDevelopmentForeign::create(QQmlEngine*, QJSEngine* js)
+{
+    return ui::QmlProgramObjects::singleton<ShareToChatDevelopment>(js);
+}
+
+ShareToChatDevelopment::ShareToChatDevelopment(SignedInUser signedInUser, QObject* parent)
+    : QObject(parent), m_signedInUser(std::move(signedInUser))
+{
+    requirePorts("ShareToChatDevelopment", {{"signedInUser", bool(m_signedInUser)}});
+}
 
 void ShareToChatDevelopment::registerGalleryEntry()
 {
@@ -16,8 +29,7 @@ void ShareToChatDevelopment::registerGalleryEntry()
 
 QVariantList ShareToChatDevelopment::storedSamples() const
 {
-    auto& backend = supabase::SupabaseService::instance();
-    const std::optional<std::string> user = backend.isInitialized() ? backend.currentUserId() : std::nullopt;
+    const std::optional<std::string> user = m_signedInUser();
     if (!user || user->empty())
         return {};
     const QString folder = QString::fromStdString(*user);

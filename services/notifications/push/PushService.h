@@ -7,14 +7,10 @@
 namespace pellum::notifications {
 
 //! \brief The registry's place for remote push. This desktop receives no remote push, so
-//! every operation does nothing.
+//! every operation does nothing (its wipe too).
 class PushService : public lifecycle::Wipe
 {
 public:
-    static PushService& instance();
-    //! Drops the process-wide service, so that the next use builds a fresh one.
-    static void reset();
-
     PushService() : Wipe("PushService") {}
 
     //! Starts background push handling at program start: nothing to start here.
@@ -24,7 +20,7 @@ public:
 
 protected:
     Future<void> onInitialize() override { return Future<void>::ready(); }
-    Future<void> onWipe() override;
+    Future<void> onWipe() override { return Future<void>::ready(); }
 };
 
 } // namespace pellum::notifications

@@ -5,9 +5,6 @@
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/user/data/repository/LocalUserRepository.h"
-#include "services/user/data/repository/RemoteUserRepository.h"
-#include "services/user/data/repository/UserRepository.h"
 
 #include <algorithm>
 
@@ -65,7 +62,11 @@ void UserService::setDefaultDependencies(Dependencies dependencies)
     defaultDependencies() = std::move(base);
 }
 
-UserService::UserService(Dependencies dependencies) : Wipe("UserService"), m_deps(std::move(dependencies)) {}
+UserService::UserService(Dependencies dependencies)
+    : Wipe("UserService"), m_deps(std::move(dependencies)),
+      m_repository([this] { return std::make_unique<UserRepository>(m_repository.retirement()); })
+{
+}
 
 const User& UserService::userData() const
 {
@@ -118,7 +119,7 @@ Future<void> UserService::reload()
 
 Future<void> UserService::load()
 {
-    Future<std::vector<OrganisationUser>> read = UserRepository::instance().getCurrentOrganisationUsers();
+    Future<std::vector<OrganisationUser>> read = repository().getCurrentOrganisationUsers();
     std::vector<OrganisationUser> members = co_await read;
     const QString id = signedInUserId();
     std::optional<User> profile;
@@ -126,7 +127,7 @@ Future<void> UserService::load()
     if (own != members.end()) {
         profile = own->users;
     } else {
-        Future<std::optional<User>> stored = user::LocalUserRepository::instance().users().getByUid(id);
+        Future<std::optional<User>> stored = repository().local().users().getByUid(id);
         profile = co_await stored;
     }
     m_users = std::move(members);
@@ -148,7 +149,7 @@ Future<bool> UserService::reloadWhen(bool changed)
 
 Future<bool> UserService::sync()
 {
-    Future<bool> pulled = UserRepository::instance().sync();
+    Future<bool> pulled = repository().sync();
     const bool changed = co_await pulled;
     Future<bool> done = reloadWhen(changed);
     co_return co_await done;
@@ -156,7 +157,7 @@ Future<bool> UserService::sync()
 
 Future<bool> UserService::syncCurrentUser()
 {
-    Future<bool> pulled = UserRepository::instance().syncCurrentUser();
+    Future<bool> pulled = repository().syncCurrentUser();
     const bool changed = co_await pulled;
     Future<bool> done = reloadWhen(changed);
     co_return co_await done;
@@ -165,7 +166,7 @@ Future<bool> UserService::syncCurrentUser()
 Future<User> UserService::updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
                                             QString username, std::optional<QString> country)
 {
-    Future<User> written = UserRepository::instance().updateCurrentUser(email, fullName, username, country);
+    Future<User> written = repository().updateCurrentUser(email, fullName, username, country);
     User stored = co_await written;
     m_profile = stored;
     Future<void> reloaded = reload();
@@ -175,8 +176,7 @@ Future<User> UserService::updateCurrentUser(std::optional<QString> email, std::o
 
 Future<QStringList> UserService::generateUniqueUsername(std::optional<QString> email, QString name, QString username)
 {
-    return user::RemoteUserRepository::instance().generateUniqueUsername(std::move(email), std::move(name),
-                                                                         std::move(username));
+    return repository().remote().generateUniqueUsername(std::move(email), std::move(name), std::move(username));
 }
 
 Future<void> UserService::onInitialize()
@@ -185,7 +185,7 @@ Future<void> UserService::onInitialize()
     if (m_deps.organisationService)
         if (lifecycle::Initializer* organisations = m_deps.organisationService())
             starts.push_back(organisations->initialize());
-    starts.push_back(UserRepository::instance().initialize());
+    starts.push_back(repository().initialize());
     Future<void> started = async::whenAll(std::move(starts));
     co_await started;
     Future<void> loaded = reload();
@@ -202,15 +202,15 @@ Future<void> UserService::onWipe()
 {
     m_users.clear();
     m_profile.reset();
-    Future<bool> wiped = UserRepository::instance().wipe();
+    Future<bool> wiped = repository().wipe();
     co_await wiped;
     reset();
 }
 
 void UserService::reset()
 {
-    if (lifecycle::RetiringSingleton<UserRepository>::exists())
-        UserRepository::instance().reset();
+    if (m_repository.exists())
+        m_repository.get().reset();
     Holder::retire(this);
 }
 

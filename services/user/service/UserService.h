@@ -2,8 +2,10 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/user/data/repository/UserRepository.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/user/models/User.h"
 
@@ -26,7 +28,8 @@ QString toString(ProfileStatus status);
 //!
 //! Reloads run one at a time; a burst of them collapses to the one running and the
 //! newest waiting. `reset` drops the instance: the next `instance()` is uninitialised,
-//! with no members and no callbacks.
+//! with no members and no callbacks. It builds and holds the user repository, which its
+//! reset retires with it.
 class UserService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
@@ -65,6 +68,9 @@ public:
     //! Loads the members and the profile from the local tables and calls the callbacks.
     Future<void> reload();
 
+    //! The current user repository, built on first use.
+    UserRepository& repository() { return m_repository.get(); }
+
     void reset() override;
 
 protected:
@@ -78,6 +84,7 @@ private:
     Future<bool> reloadWhen(bool changed);
 
     Dependencies m_deps;
+    lifecycle::RetiringSlot<UserRepository> m_repository;
     std::vector<user::OrganisationUser> m_users;
     std::optional<user::User> m_profile;
     std::vector<std::pair<std::string, std::function<void()>>> m_callbacks;

@@ -5,6 +5,7 @@
 #include "services/chat/data/repository/LocalChatRepository.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/supabase/SecretStore.h"
+#include "services/supabase/SupabaseService.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QFile>
@@ -50,7 +51,9 @@ ChatEvent cardEvent(const QString& id)
 class ChatWiringTest : public ::testing::Test
 {
 protected:
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>()};
+    //! Never started: nothing here talks to the backend.
+    supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend};
 };
 
 } // namespace

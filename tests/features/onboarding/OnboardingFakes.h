@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "features/onboarding/OnboardingPorts.h"
+#include "features/onboarding/OnboardingState.h"
 
 #include <deque>
 #include <memory>
@@ -106,7 +108,8 @@ public:
     }
 };
 
-//! An environment over the two fakes that records analytics events.
+//! An environment over the two fakes that records analytics events, with the onboarding
+//! state it holds (reading \a stored as the stored workspace).
 struct FakeOnboarding
 {
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
@@ -114,10 +117,16 @@ struct FakeOnboarding
     std::optional<QString> preferred = QStringLiteral("DE");
     std::optional<QString> current;
     std::vector<std::pair<QString, QVariantMap>> events;
+    std::optional<QString> stored;
+    lifecycle::RetiringSlot<onboarding::OnboardingState> state{[this] {
+        return std::make_unique<onboarding::OnboardingState>(
+            onboarding::OnboardingState::Dependencies{[this] { return stored; }, state.retirement()});
+    }};
 
     onboarding::OnboardingEnvironment environment()
     {
         onboarding::OnboardingEnvironment env;
+        env.state = state.accessor();
         env.profiles = accounts;
         env.workspaces = accounts;
         env.session = session;

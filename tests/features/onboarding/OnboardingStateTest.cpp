@@ -1,6 +1,9 @@
 #include "features/onboarding/OnboardingState.h"
+
+#include "core/errors/Errors.h"
 #include "tests/features/onboarding/OnboardingFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +20,16 @@ class OnboardingStateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
         OnboardingEnvironment::install(fake.environment());
-        OnboardingState::setStoredWorkspaceSource([this] { return stored; });
     }
     void TearDown() override
     {
         test::settle();
-        OnboardingState::setStoredWorkspaceSource({});
         OnboardingEnvironment::install({});
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
     }
     test::FakeOnboarding fake;
-    std::optional<QString> stored;
 };
 
 ProfileRow complete()
@@ -68,8 +68,8 @@ TEST_F(OnboardingStateTest, TheStartStepFollowsProfileAndWorkspace)
         fake.accounts->workspaces.clear();
         if (c.hasWorkspace)
             fake.accounts->workspaces.append({QStringLiteral("w1"), QStringLiteral("Ada's workspace")});
-        OnboardingState::instance().reset();
-        OnboardingState& state = OnboardingState::instance();
+        fake.state.get().reset();
+        OnboardingState& state = fake.state.get();
         test::await(state.initialize());
         EXPECT_EQ(OnboardingState::routeFor(state.step()), QString::fromLatin1(c.route)) << c.name;
         EXPECT_EQ(state.userDataIncomplete(), QString::fromLatin1(c.route) == "/set-up/create-user") << c.name;
@@ -81,14 +81,14 @@ TEST_F(OnboardingStateTest, TheStoredWorkspaceStaysCurrentElseTheFirstIsChosenAn
 {
     fake.accounts->row = complete();
     fake.accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("One")}, {QStringLiteral("w2"), QStringLiteral("Two")}};
-    stored = QStringLiteral("w2");
-    test::await(OnboardingState::instance().initialize());
-    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, QStringLiteral("w2"));
+    fake.stored = QStringLiteral("w2");
+    test::await(fake.state.get().initialize());
+    EXPECT_EQ(fake.state.get().currentWorkspace()->uid, QStringLiteral("w2"));
     EXPECT_FALSE(fake.current.has_value());
 
-    stored = QStringLiteral("gone");
-    test::await(OnboardingState::instance().refresh());
-    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, QStringLiteral("w1"));
+    fake.stored = QStringLiteral("gone");
+    test::await(fake.state.get().refresh());
+    EXPECT_EQ(fake.state.get().currentWorkspace()->uid, QStringLiteral("w1"));
     EXPECT_EQ(fake.current, QStringLiteral("w1"));
 }
 
@@ -96,12 +96,12 @@ TEST_F(OnboardingStateTest, AWipeForgetsTheUserAndTheNextInstanceReadsAgain)
 {
     fake.accounts->row = complete();
     fake.accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("One")}};
-    OnboardingState* first = &OnboardingState::instance();
+    OnboardingState* first = &fake.state.get();
     test::await(first->initialize());
     EXPECT_EQ(first->step(), OnboardingStep::home);
     EXPECT_TRUE(test::await(first->wipe()));
     EXPECT_FALSE(first->profile().has_value());
-    OnboardingState& next = OnboardingState::instance();
+    OnboardingState& next = fake.state.get();
     EXPECT_NE(&next, first);
     EXPECT_FALSE(next.isInitialized());
     fake.accounts->row.reset();
@@ -125,9 +125,15 @@ TEST_F(OnboardingStateTest, AFailedReadFailsTheStartAndKeepsNothing)
     env.profiles = failing;
     env.workspaces = failing;
     OnboardingEnvironment::install(env);
-    EXPECT_THROW(test::await(OnboardingState::instance().initialize()), std::runtime_error);
-    EXPECT_FALSE(OnboardingState::instance().isInitialized());
-    EXPECT_FALSE(OnboardingState::instance().profile().has_value());
+    EXPECT_THROW(test::await(fake.state.get().initialize()), std::runtime_error);
+    EXPECT_FALSE(fake.state.get().isInitialized());
+    EXPECT_FALSE(fake.state.get().profile().has_value());
+}
+
+TEST(OnboardingStatePorts, WithoutItsRetirePortItIsNotBuilt)
+{
+    test::LogCapture logs;
+    EXPECT_THROW(OnboardingState(OnboardingState::Dependencies{}), ArgumentError);
 }
 
 } // namespace

@@ -17,10 +17,10 @@ class OrganisationControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
         fake.accounts->row = onboarding::ProfileRow{QStringLiteral("u1"), QStringLiteral("  ada   lovelace "),
                                                     QStringLiteral("ada@example.com"), QStringLiteral("ada"), std::nullopt};
-        OnboardingState::instance().setProfile(*fake.accounts->row);
+        fake.state.get().setProfile(*fake.accounts->row);
         // The state re-reads through the installed environment after a creation.
         onboarding::OnboardingEnvironment::install(fake.environment());
         controller = std::make_unique<OrganisationController>(fake.environment());
@@ -31,7 +31,7 @@ protected:
         test::settle();
         utils::CountryDetector::setSources({});
         onboarding::OnboardingEnvironment::install({});
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
     }
     test::FakeOnboarding fake;
     std::unique_ptr<OrganisationController> controller;
@@ -77,7 +77,7 @@ TEST_F(OrganisationControllerTest, TheSuggestionFillsTheNameAndCountsAsDefault)
 
 TEST_F(OrganisationControllerTest, WithoutAProfileRowTheStartFailsVisibly)
 {
-    OnboardingState::instance().reset();
+    fake.state.get().reset();
     EXPECT_ANY_THROW(test::await(controller->initialize()));
     test::settle();
     EXPECT_EQ(controller->status(), OrganisationController::Error);
@@ -112,8 +112,8 @@ TEST_F(OrganisationControllerTest, AFailedCreationLeavesNothingAndTheRetryKeepsT
     test::await(controller->createOrganisation());
     EXPECT_EQ(controller->status(), OrganisationController::Error);
     EXPECT_EQ(controller->errorMessage(), QStringLiteral("new row violates row-level security policy"));
-    EXPECT_FALSE(OnboardingState::instance().hasCurrentOrganisation());
-    EXPECT_TRUE(OnboardingState::instance().workspaces().isEmpty());
+    EXPECT_FALSE(fake.state.get().hasCurrentOrganisation());
+    EXPECT_TRUE(fake.state.get().workspaces().isEmpty());
     EXPECT_FALSE(fake.current.has_value());
     EXPECT_EQ(fake.event(QStringLiteral("workspace_created")), nullptr);
     EXPECT_EQ(controller->orgUid(), uid);
@@ -125,7 +125,7 @@ TEST_F(OrganisationControllerTest, AFailedCreationLeavesNothingAndTheRetryKeepsT
     EXPECT_NE(controller->orgUid(), uid);
     EXPECT_EQ(controller->status(), OrganisationController::Success);
     EXPECT_EQ(fake.current, uid);
-    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, uid);
+    EXPECT_EQ(fake.state.get().currentWorkspace()->uid, uid);
 }
 
 //! Accounts whose workspace creation answers only when the test completes it.
@@ -168,8 +168,8 @@ TEST_F(OrganisationControllerTest, AScreenClosedDuringTheCreationStillAdoptsAndC
     c.reset();
     slow->answer.complete({uid, QStringLiteral("Acme")});
     test::await(creating);
-    ASSERT_TRUE(OnboardingState::instance().currentWorkspace().has_value());
-    EXPECT_EQ(OnboardingState::instance().currentWorkspace()->uid, uid);
+    ASSERT_TRUE(fake.state.get().currentWorkspace().has_value());
+    EXPECT_EQ(fake.state.get().currentWorkspace()->uid, uid);
     ASSERT_EQ(fake.events.size(), 1u);
     EXPECT_EQ(fake.events[0].first, QStringLiteral("workspace_created"));
     EXPECT_EQ(fake.events[0].second.value(QStringLiteral("org_uid")).toString(), uid);
@@ -202,7 +202,7 @@ TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
     test::await(c.createOrganisation());
     EXPECT_EQ(c.status(), OrganisationController::Success);
     EXPECT_EQ(pulls, 1);
-    EXPECT_TRUE(OnboardingState::instance().hasCurrentOrganisation());
+    EXPECT_TRUE(fake.state.get().hasCurrentOrganisation());
     EXPECT_EQ(permissions, 1);
 }
 

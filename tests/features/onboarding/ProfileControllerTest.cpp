@@ -24,7 +24,7 @@ protected:
         test::await(utils::CountriesUtil::load());
         utils::CountryDetector::setSources({[] { return std::optional<QString>(); }, [] { return QStringLiteral("FR"); },
                                             [] { return QString(); }});
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
         controller = std::make_unique<ProfileController>(fake.environment());
     }
     void TearDown() override
@@ -32,7 +32,7 @@ protected:
         controller.reset();
         test::settle();
         utils::CountryDetector::setSources({});
-        OnboardingState::instance().reset();
+        fake.state.get().reset();
     }
     void type(const QString& name, std::chrono::milliseconds wait)
     {
@@ -222,7 +222,7 @@ TEST_F(ProfileControllerTest, ASavedProfileLeadsToTheFirstWorkspaceAndIsReported
     EXPECT_EQ(fake.preferred, QStringLiteral("GB"));
     EXPECT_EQ(fake.session->refreshes, 1);
     EXPECT_EQ(controller->nextRoute(), QStringLiteral("/set-up/create-organization-setup"));
-    EXPECT_FALSE(OnboardingState::instance().userDataIncomplete());
+    EXPECT_FALSE(fake.state.get().userDataIncomplete());
     const QVariantMap* signedUp = fake.event(QStringLiteral("user_signed_up"));
     ASSERT_NE(signedUp, nullptr);
     EXPECT_EQ(signedUp->value(QStringLiteral("is_invited")), true);
@@ -231,7 +231,7 @@ TEST_F(ProfileControllerTest, ASavedProfileLeadsToTheFirstWorkspaceAndIsReported
 
 TEST_F(ProfileControllerTest, AUserWithAWorkspaceGoesHomeAndIsAskedForPermissions)
 {
-    OnboardingState::instance().adoptWorkspace({QStringLiteral("w1"), QStringLiteral("Mine")});
+    fake.state.get().adoptWorkspace({QStringLiteral("w1"), QStringLiteral("Mine")});
     int asked = 0;
     auto env = fake.environment();
     env.requestStartupPermissions = [&] { ++asked; };
@@ -252,7 +252,7 @@ TEST_F(ProfileControllerTest, ATakenUsernameIsShownAndReportedAndAnEditClearsIt)
     EXPECT_EQ(controller->errorMessage(), QStringLiteral("This username is already taken. Please choose another one."));
     EXPECT_EQ(fake.event(QStringLiteral("user_sign_up_failed"))->value(QStringLiteral("error_type")),
               QStringLiteral("username_taken"));
-    EXPECT_TRUE(OnboardingState::instance().userDataIncomplete());
+    EXPECT_TRUE(fake.state.get().userDataIncomplete());
     controller->usernameChanged(QStringLiteral("ada2"));
     EXPECT_EQ(controller->status(), ProfileController::Initial);
     EXPECT_FALSE(controller->hasErrorMessage());

@@ -43,14 +43,15 @@ void AccountsTest::SetUp()
     e.setPreferredCountry = [this](const QString& code) { m_preferredCountries.push_back(code); };
     user::AccountsEnvironment::set(std::move(e));
     await(organisation::OrganisationRepository::instance().initialize());
-    await(user::UserRepository::instance().initialize());
+    await(userRepository().initialize());
 }
 
 void AccountsTest::TearDown()
 {
     settle();
     organisation::OrganisationRepository::instance().reset();
-    user::UserRepository::instance().reset();
+    if (m_userRepository.exists())
+        m_userRepository.get().reset();
     user::AccountsEnvironment::set({});
     settle();
     if (m_database)

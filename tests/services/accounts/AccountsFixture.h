@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/supabase/SupabaseService.h"
+#include "services/user/data/repository/UserRepository.h"
 #include "tests/services/database/RecordingCore.h"
 #include "tests/services/supabase/BackendFixture.h"
 
@@ -36,6 +38,9 @@ protected:
 
     static std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+    //! The user repository the test works on: the fixture's own, built on first use.
+    virtual user::UserRepository& userRepository() { return m_userRepository.get(); }
+
     const std::string m_email = "ann@example.com";
     std::string m_userId;
     std::optional<QString> m_currentOrganisation;
@@ -44,6 +49,8 @@ protected:
     RecordingCore m_core;
     std::unique_ptr<database::DatabaseService> m_database;
     std::unique_ptr<supabase::SupabaseService> m_backend;
+    lifecycle::RetiringSlot<user::UserRepository> m_userRepository{
+        [this] { return std::make_unique<user::UserRepository>(m_userRepository.retirement()); }};
 };
 
 } // namespace pellum::test

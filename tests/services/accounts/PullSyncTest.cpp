@@ -138,7 +138,7 @@ TEST_F(AccountsTest, ASecondWorkspaceAfterASwitchGetsAllItsMembers)
     // Older than every member of the first workspace.
     seedMember(3, m_userId, "org-b", "2024-01-01T00:00:00+00:00");
     seedMember(4, "u-2", "org-b", "2024-01-02T00:00:00+00:00");
-    auto& repository = UserRepository::instance();
+    auto& repository = userRepository();
 
     m_currentOrganisation = QStringLiteral("org-a");
     EXPECT_TRUE(await(repository.sync()));
@@ -161,7 +161,7 @@ TEST_F(AccountsTest, MemberPullWithNothingNewFallsBackToTheProfileAndRemembersOn
     seedProfile(101, "u-1", "2023-01-01T00:00:00+00:00", "tz");
     seedMember(1, m_userId, "org-a", "2024-06-01T00:00:00+00:00");
     seedMember(2, "u-1", "org-a", "2024-06-01T00:00:00+00:00");
-    auto& repository = UserRepository::instance();
+    auto& repository = userRepository();
     m_currentOrganisation = QStringLiteral("org-a");
     EXPECT_TRUE(await(repository.sync()));
     EXPECT_EQ(m_preferredCountries, (std::vector<QString>{QStringLiteral("KE")}));
@@ -171,7 +171,7 @@ TEST_F(AccountsTest, MemberPullWithNothingNewFallsBackToTheProfileAndRemembersOn
     // Nothing newer: the profile pull runs instead, and sync still answers true.
     m_server->seed("UPDATE users SET full_name = 'Ann Again' WHERE uid = '" + m_userId + "'");
     EXPECT_TRUE(await(repository.sync()));
-    auto profile = await(LocalUserRepository::instance().users().getByUid(QString::fromStdString(m_userId)));
+    auto profile = await(userRepository().local().users().getByUid(QString::fromStdString(m_userId)));
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->fullName, QStringLiteral("Ann Again"));
     EXPECT_EQ(profile->country, std::nullopt);
@@ -180,10 +180,10 @@ TEST_F(AccountsTest, MemberPullWithNothingNewFallsBackToTheProfileAndRemembersOn
 TEST_F(AccountsTest, SyncWithoutWorkspacePullsOnlyTheProfile)
 {
     seedProfile(100, m_userId, "2023-01-01T00:00:00+00:00");
-    EXPECT_TRUE(await(UserRepository::instance().sync()));
+    EXPECT_TRUE(await(userRepository().sync()));
     EXPECT_EQ(localCount("SELECT count(*) FROM users"), 1);
     EXPECT_EQ(localCount("SELECT count(*) FROM organisation_users"), 0);
-    EXPECT_TRUE(await(UserRepository::instance().getCurrentOrganisationUsers()).empty());
+    EXPECT_TRUE(await(userRepository().getCurrentOrganisationUsers()).empty());
 }
 
 TEST_F(AccountsTest, WipeEmptiesTheTablesAndBuildsFreshRepositories)

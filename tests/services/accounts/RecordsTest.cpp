@@ -6,6 +6,8 @@
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/user/models/User.h"
+#include "services/user/data/repository/RemoteUserRepository.h"
+#include "services/user/data/repository/UserRepository.h"
 #include "services/user/data/repository/UsersRepository.h"
 #include "tests/services/accounts/AccountsFixture.h"
 #include "tests/support/LogCapture.h"
@@ -201,7 +203,7 @@ TEST_F(AccountsTest, MemberWithoutProfileRowCannotBeRead)
     await(m_database->database().connection().execute(
         "INSERT INTO organisation_users (id, user, organisation, created_at) VALUES (1, 'ghost', 'org-a', 5)"));
     EXPECT_ANY_THROW(
-        await(user::LocalUserRepository::instance().organisationUsers().getByOrganisation(QStringLiteral("org-a"))));
+        await(userRepository().local().organisationUsers().getByOrganisation(QStringLiteral("org-a"))));
 }
 
 TEST_F(AccountsTest, AccountDeletionAnswersFailureForASignedInUserAndNotLoggedInWithout)
@@ -213,6 +215,19 @@ TEST_F(AccountsTest, AccountDeletionAnswersFailureForASignedInUserAndNotLoggedIn
     user::UsersRepository signedOut([]() -> std::optional<std::string> { return std::nullopt; });
     EXPECT_EQ(await(signedOut.deleteAccount()), user::DeleteUserResult::notLoggedIn);
     EXPECT_EQ(user::toString(user::DeleteUserResult::isSuperAdmin), QStringLiteral("DeleteUserResult.isSuperAdmin"));
+}
+
+TEST(AccountRepositoryPorts, AnUnsetRequiredPortFailsTheConstruction)
+{
+    LogCapture logs;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"UsersRepository", [] { user::UsersRepository repository(user::UsersRepository::SessionUserId{}); }},
+        {"UserRepository", [] { user::UserRepository repository({}); }},
+        {"LocalUserRepository", [] { user::LocalUserRepository repository({}); }},
+        {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}); }},
+    };
+    for (const auto& [name, build] : cases)
+        EXPECT_THROW(build(), ArgumentError) << name;
 }
 
 } // namespace

@@ -17,10 +17,12 @@ class UserServiceTest : public AccountsTest
 protected:
     void SetUp() override
     {
-        AccountsTest::SetUp();
         UserService::setDefaultDependencies(
             {[]() -> lifecycle::Initializer* { return nullptr; }, [this] { return m_currentOrganisation.has_value(); }});
+        AccountsTest::SetUp();
     }
+    //! The service's own repository.
+    user::UserRepository& userRepository() override { return service().repository(); }
     void TearDown() override
     {
         settle();
@@ -38,7 +40,7 @@ protected:
         u.email = std::move(email);
         u.username = std::move(username);
         u.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        await(user::LocalUserRepository::instance().users().insert(u, true));
+        await(service().repository().local().users().insert(u, true));
     }
     static std::string stateErrorOf(const std::function<void()>& call)
     {
@@ -113,7 +115,7 @@ TEST_F(UserServiceTest, OwnMembershipFailsWithThreeMessagesInOrder)
     EXPECT_EQ(service().users().size(), 2u);
 
     m_server->seed("DELETE FROM user_orgs WHERE id = 1");
-    await(user::LocalUserRepository::instance().organisationUsers().deleteByPrimaryKey(std::int64_t{1}));
+    await(service().repository().local().organisationUsers().deleteByPrimaryKey(std::int64_t{1}));
     await(service().reload());
     EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
               "Unknown error. Could not access org related details of user.");
@@ -182,7 +184,7 @@ TEST_F(UserServiceTest, AfterSignOutTheNextServiceIsFresh)
     EXPECT_FALSE(service().isInitialized());
     EXPECT_TRUE(service().users().empty());
     EXPECT_FALSE(service().hasUserData());
-    await(user::UserRepository::instance().initialize());
+    await(service().repository().initialize());
     await(service().reload());
     EXPECT_EQ(calls, 0);
 }

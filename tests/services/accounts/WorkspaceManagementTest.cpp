@@ -259,7 +259,7 @@ TEST_P(DeclineTest, DeclineRemovesTheInviteAndTheWorkspaceOnlyForANonMember)
     if (c.member) {
         // The local membership comes with the member pull of that workspace.
         m_currentOrganisation = QStringLiteral("org-x");
-        await(user::UserRepository::instance().sync());
+        await(userRepository().sync());
         m_currentOrganisation.reset();
     }
     await(service().initialize());

@@ -1,6 +1,7 @@
 #include "services/notifications/MessageNotifier.h"
 
 #include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/notifications/NotificationService.h"
 #include "tests/services/notifications/NotificationFakes.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -374,23 +375,23 @@ TEST_F(MessageNotifierTest, JobStillRenderingAtSignOutShowsNothing)
     EXPECT_TRUE(notifier->trackedRooms().empty());
 }
 
-TEST_F(MessageNotifierTest, WipeDropsTheProcessWideNotifier)
+TEST_F(MessageNotifierTest, WipeRetiresTheNotifierFromItsHolder)
 {
     int built = 0;
-    MessageNotifier::setFactory([this, &built] {
+    lifecycle::RetiringSlot<MessageNotifier> holder([this, &built, &holder] {
         ++built;
-        return new MessageNotifier({chat, service, permission, renderNothing, {}, chatRoomLocation, labels});
+        return std::make_unique<MessageNotifier>(MessageNotifier::Dependencies{
+            chat, service, permission, renderNothing, {}, chatRoomLocation, labels, holder.retirement()});
     });
-    MessageNotifier* first = &MessageNotifier::instance();
-    EXPECT_EQ(&MessageNotifier::instance(), first);
+    MessageNotifier* first = &holder.get();
+    EXPECT_EQ(&holder.get(), first);
     test::await(first->initialize());
     EXPECT_TRUE(test::await(first->wipe()));
-    MessageNotifier* second = &MessageNotifier::instance();
+    EXPECT_FALSE(holder.exists());
+    MessageNotifier* second = &holder.get();
     EXPECT_NE(second, first);
     EXPECT_FALSE(second->isInitialized());
     EXPECT_EQ(built, 2);
-    MessageNotifier::reset();
-    MessageNotifier::setFactory({});
 }
 
 } // namespace

@@ -67,7 +67,9 @@ Future<void> RemoteFileRepository::onInitialize()
 
 supabase::SupabaseService& RemoteFileRepository::backend()
 {
-    return backendSource() ? backendSource()() : supabase::SupabaseService::instance();
+    if (!backendSource())
+        throw StateError("RemoteFileRepository: no backend client holder was given");
+    return backendSource()();
 }
 
 Future<QString> RemoteFileRepository::uploadFile(QString bucket, QString localPath, QString objectPath,

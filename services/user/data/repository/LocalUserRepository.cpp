@@ -2,28 +2,20 @@
 
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/user/AccountsEnvironment.h"
-#include "core/lifecycle/RetiringSingleton.h"
 
 namespace pellum::user {
 
-using Holder = lifecycle::RetiringSingleton<LocalUserRepository>;
-
-LocalUserRepository::LocalUserRepository() : Wipe("LocalUserRepository") {}
-
-LocalUserRepository& LocalUserRepository::instance()
+LocalUserRepository::LocalUserRepository(std::function<void(const LocalUserRepository*)> retire)
+    : Wipe("LocalUserRepository"), m_retire(std::move(retire))
 {
-    return Holder::get([] { return new LocalUserRepository(); });
-}
-
-void LocalUserRepository::resetInstance()
-{
-    Holder::retireCurrent();
+    requirePorts("LocalUserRepository", {{"retire", bool(m_retire)}});
 }
 
 void LocalUserRepository::reset()
 {
-    Holder::retire(this);
+    m_retire(this);
 }
 
 UserDataAccess& LocalUserRepository::users() const

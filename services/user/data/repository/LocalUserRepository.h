@@ -5,19 +5,20 @@
 #include "services/user/data/tables/OrganisationUserDataAccess.h"
 #include "services/user/data/tables/UserDataAccess.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellum::user {
 
-//! \brief The local tables "users" and "organisation_users" of the signed-in account.
+//! \brief The local tables "users" and "organisation_users" of the signed-in account, held
+//! by the user repository. A wipe empties them and resets this one.
 class LocalUserRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    static LocalUserRepository& instance();
-    //! Retires the current instance without building one.
-    static void resetInstance();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    explicit LocalUserRepository(std::function<void(const LocalUserRepository*)> retire);
 
     //! StateError before `initialize`.
     UserDataAccess& users() const;
@@ -30,6 +31,7 @@ public:
     //! workspace visited for the first time is pulled in full.
     Future<std::optional<QDateTime>> userLastUpdatedAt(QString organisationUid);
 
+    //! Retires this one through its port; the holder's next use builds a fresh one.
     void reset() override;
 
 protected:
@@ -37,8 +39,7 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    LocalUserRepository();
-
+    std::function<void(const LocalUserRepository*)> m_retire;
     std::unique_ptr<UserDataAccess> m_users;
     std::unique_ptr<OrganisationUserDataAccess> m_organisationUsers;
 };

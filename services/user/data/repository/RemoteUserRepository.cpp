@@ -1,32 +1,25 @@
 #include "services/user/data/repository/RemoteUserRepository.h"
 
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/supabase/SupabaseService.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/BackendRows_p.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "services/user/models/RecordJson.h"
 
 namespace pellum::user {
 
-using Holder = lifecycle::RetiringSingleton<RemoteUserRepository>;
 using nlohmann::json;
 
-RemoteUserRepository::RemoteUserRepository() : Initializer("RemoteUserRepository") {}
-
-RemoteUserRepository& RemoteUserRepository::instance()
+RemoteUserRepository::RemoteUserRepository(std::function<void(const RemoteUserRepository*)> retire)
+    : Initializer("RemoteUserRepository"), m_retire(std::move(retire))
 {
-    return Holder::get([] { return new RemoteUserRepository(); });
-}
-
-void RemoteUserRepository::resetInstance()
-{
-    Holder::retireCurrent();
+    requirePorts("RemoteUserRepository", {{"retire", bool(m_retire)}});
 }
 
 void RemoteUserRepository::reset()
 {
-    Holder::retire(this);
+    m_retire(this);
 }
 
 Future<void> RemoteUserRepository::onInitialize()

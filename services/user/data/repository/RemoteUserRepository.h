@@ -7,18 +7,20 @@
 
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace pellum::user {
 
 //! \brief The backend side of profiles and memberships (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use.
+//! every call goes through the backend client holder, started on first use. Held by the
+//! user repository.
 class RemoteUserRepository : public lifecycle::Initializer, public lifecycle::Reset
 {
 public:
-    static RemoteUserRepository& instance();
-    static void resetInstance();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    explicit RemoteUserRepository(std::function<void(const RemoteUserRepository*)> retire);
 
     //! The id of the signed-in authentication user, or none.
     std::optional<QString> currentAuthUid() const;
@@ -41,7 +43,7 @@ protected:
     Future<void> onInitialize() override;
 
 private:
-    RemoteUserRepository();
+    std::function<void(const RemoteUserRepository*)> m_retire;
 };
 
 } // namespace pellum::user

@@ -1,16 +1,14 @@
 #include "services/user/data/repository/UserRepository.h"
 
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/data/repository/RemoteUserRepository.h"
-#include "core/lifecycle/RetiringSingleton.h"
 
 namespace pellum::user {
-
-using Holder = lifecycle::RetiringSingleton<UserRepository>;
 
 namespace {
 
@@ -30,35 +28,38 @@ Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
 
 } // namespace
 
-UserRepository::UserRepository() : Wipe("UserRepository") {}
-
-UserRepository& UserRepository::instance()
+UserRepository::UserRepository(std::function<void(const UserRepository*)> retire)
+    : Wipe("UserRepository"), m_retire(std::move(retire)),
+      m_local([this] { return std::make_unique<LocalUserRepository>(m_local.retirement()); }),
+      m_remote([this] { return std::make_unique<RemoteUserRepository>(m_remote.retirement()); })
 {
-    return Holder::get([] { return new UserRepository(); });
+    requirePorts("UserRepository", {{"retire", bool(m_retire)}});
 }
 
 void UserRepository::reset()
 {
-    RemoteUserRepository::resetInstance();
-    LocalUserRepository::resetInstance();
-    Holder::retire(this);
+    if (m_remote.exists())
+        m_remote.retire(&m_remote.get());
+    if (m_local.exists())
+        m_local.retire(&m_local.get());
+    m_retire(this);
 }
 
 Future<void> UserRepository::onInitialize()
 {
     std::vector<Future<void>> parts;
-    parts.push_back(RemoteUserRepository::instance().initialize());
-    parts.push_back(LocalUserRepository::instance().initialize());
+    parts.push_back(remote().initialize());
+    parts.push_back(local().initialize());
     Future<void> both = async::whenAll(std::move(parts));
     co_await both;
 }
 
 Future<void> UserRepository::onWipe()
 {
-    LocalUserRepository& local = LocalUserRepository::instance();
-    Future<void> started = local.initialize();
+    LocalUserRepository& store = local();
+    Future<void> started = store.initialize();
     co_await started;
-    Future<bool> wiped = local.wipe();
+    Future<bool> wiped = store.wipe();
     co_await wiped;
     reset();
 }
@@ -99,21 +100,21 @@ Future<bool> UserRepository::runSync()
 
 Future<bool> UserRepository::pullMembers()
 {
-    LocalUserRepository& local = LocalUserRepository::instance();
+    LocalUserRepository& store = local();
     QString organisation = currentOrganisationOrFail();
-    Future<std::optional<QDateTime>> newest = local.userLastUpdatedAt(organisation);
+    Future<std::optional<QDateTime>> newest = store.userLastUpdatedAt(organisation);
     std::optional<QDateTime> since = co_await newest;
     const QString requested = currentOrganisationOrFail();
     if (requested != organisation) {
         // Switched meanwhile: the cut-off must belong to the workspace actually asked for.
-        Future<std::optional<QDateTime>> again = local.userLastUpdatedAt(requested);
+        Future<std::optional<QDateTime>> again = store.userLastUpdatedAt(requested);
         since = co_await again;
     }
     Future<std::vector<OrganisationUser>> fetched =
-        RemoteUserRepository::instance().getUsersByOrganisation(requested, since);
+        remote().getUsersByOrganisation(requested, since);
     std::vector<OrganisationUser> members = co_await fetched;
     const bool any = !members.empty();
-    Future<void> stored = local.organisationUsers().transaction(
+    Future<void> stored = store.organisationUsers().transaction(
         [this, members = std::move(members)](auto&) { return storeMembers(members); });
     co_await stored;
     co_return any;
@@ -129,11 +130,11 @@ Future<void> UserRepository::storeMembers(std::vector<OrganisationUser> members)
 
 Future<void> UserRepository::storeMember(OrganisationUser member)
 {
-    LocalUserRepository& local = LocalUserRepository::instance();
+    LocalUserRepository& store = local();
     rememberCountry(member.users);
     std::optional<OrganisationUser> existing;
     try {
-        Future<std::optional<OrganisationUser>> read = local.organisationUsers().select(member.id);
+        Future<std::optional<OrganisationUser>> read = store.organisationUsers().select(member.id);
         existing = co_await read;
     } catch (const TimeoutError&) {
         throw;
@@ -141,40 +142,40 @@ Future<void> UserRepository::storeMember(OrganisationUser member)
         existing.reset(); // an unreadable row counts as absent; the insert then says why
     }
     if (!existing) {
-        Future<int64_t> inserted = local.organisationUsers().insert(member);
+        Future<int64_t> inserted = store.organisationUsers().insert(member);
         co_await inserted;
-        Future<int64_t> profile = local.users().insert(member.users, true);
+        Future<int64_t> profile = store.users().insert(member.users, true);
         co_await profile;
         co_return;
     }
-    Future<int> updated = local.organisationUsers().update(member);
+    Future<int> updated = store.organisationUsers().update(member);
     co_await updated;
-    Future<int> profile = local.users().update(member.users);
+    Future<int> profile = store.users().update(member.users);
     if (co_await profile == 0) {
         // A member must never be left without its profile row: reads join it.
-        Future<int64_t> inserted = local.users().insert(member.users, true);
+        Future<int64_t> inserted = store.users().insert(member.users, true);
         co_await inserted;
     }
 }
 
 Future<bool> UserRepository::pullCurrentUser()
 {
-    Future<User> fetched = RemoteUserRepository::instance().getCurrentUser();
+    Future<User> fetched = remote().getCurrentUser();
     User profile = co_await fetched;
     rememberCountry(profile);
-    Future<int64_t> stored = LocalUserRepository::instance().users().insert(profile, true);
+    Future<int64_t> stored = local().users().insert(profile, true);
     co_await stored;
     co_return true;
 }
 
-void UserRepository::rememberCountry(const User& profile) const
+void UserRepository::rememberCountry(const User& profile)
 {
     if (!profile.country)
         return;
     const QString code = profile.country->trimmed().toUpper();
     if (code.isEmpty())
         return;
-    if (!profile.uid || profile.uid != RemoteUserRepository::instance().currentAuthUid())
+    if (!profile.uid || profile.uid != remote().currentAuthUid())
         return;
     try {
         AccountsEnvironment::current().setPreferredCountry(code);
@@ -188,16 +189,16 @@ Future<std::vector<OrganisationUser>> UserRepository::getCurrentOrganisationUser
     auto organisation = AccountsEnvironment::current().currentOrganisation();
     if (!organisation)
         return Future<std::vector<OrganisationUser>>::ready({});
-    return LocalUserRepository::instance().getUsers(*organisation);
+    return local().getUsers(*organisation);
 }
 
 Future<User> UserRepository::updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
                                                QString username, std::optional<QString> country)
 {
-    Future<User> written = RemoteUserRepository::instance().updateCurrentUser(country, email, fullName, username);
+    Future<User> written = remote().updateCurrentUser(country, email, fullName, username);
     User profile = co_await written;
     rememberCountry(profile);
-    Future<int64_t> stored = LocalUserRepository::instance().users().insert(profile, true);
+    Future<int64_t> stored = local().users().insert(profile, true);
     co_await stored;
     co_return profile;
 }

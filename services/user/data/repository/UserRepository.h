@@ -2,11 +2,15 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/user/models/OrganisationUser.h"
+#include "services/user/data/repository/LocalUserRepository.h"
+#include "services/user/data/repository/RemoteUserRepository.h"
 #include "services/user/models/User.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,11 +21,17 @@ namespace pellum::user {
 //! and writes the signed-in user's own profile.
 //!
 //! Pulls run one at a time on the lifecycle lock, the lock of the initialisation and the
-//! wipe, so a wipe waits for a running pull.
+//! wipe, so a wipe waits for a running pull. It builds and holds its local and remote parts;
+//! whoever builds it holds it (a sign-out replaces it).
 class UserRepository : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
-    static UserRepository& instance();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    explicit UserRepository(std::function<void(const UserRepository*)> retire);
+
+    //! The current local and remote parts, built on first use.
+    LocalUserRepository& local() { return m_local.get(); }
+    RemoteUserRepository& remote() { return m_remote.get(); }
 
     //! Pulls the current workspace's members, or else the signed-in user's profile.
     //! Every completed sync answers true.
@@ -42,14 +52,16 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    UserRepository();
-
     Future<bool> runSync();
     Future<bool> pullMembers();
     Future<void> storeMembers(std::vector<OrganisationUser> members);
     Future<void> storeMember(OrganisationUser member);
     Future<bool> pullCurrentUser();
-    void rememberCountry(const User& profile) const;
+    void rememberCountry(const User& profile);
+
+    std::function<void(const UserRepository*)> m_retire;
+    lifecycle::RetiringSlot<LocalUserRepository> m_local;
+    lifecycle::RetiringSlot<RemoteUserRepository> m_remote;
 
     async::SequentialLock<bool> m_syncLock{{true, true}};
     async::SequentialLock<bool> m_syncCurrentUserLock{{true, true}};

@@ -2,21 +2,14 @@
 
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "services/supabase/SupabaseService.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/user/service/LegacyUserService.h"
 
 namespace pellum::user {
 
 UsersRepository::UsersRepository(SessionUserId sessionUserId) : m_sessionUserId(std::move(sessionUserId))
 {
-    if (!m_sessionUserId) {
-        m_sessionUserId = []() -> std::optional<std::string> {
-            auto& backend = supabase::SupabaseService::instance();
-            if (!backend.isInitialized())
-                return std::nullopt;
-            return backend.currentUserId();
-        };
-    }
+    requirePorts("UsersRepository", {{"sessionUserId", bool(m_sessionUserId)}});
 }
 
 Future<DeleteUserResult> UsersRepository::deleteAccount()

@@ -16,8 +16,8 @@ public:
     //! The id of the backend session's user, none without a session.
     using SessionUserId = std::function<std::optional<std::string>()>;
 
-    //! \a sessionUserId defaults to the backend client holder's current user.
-    explicit UsersRepository(SessionUserId sessionUserId = {});
+    //! \a sessionUserId is required: an unset one fails the construction.
+    explicit UsersRepository(SessionUserId sessionUserId);
 
     //! Never fails: notLoggedIn without a session, failure otherwise (the remote
     //! deletion is not available). Nothing is deleted and the session stays.
