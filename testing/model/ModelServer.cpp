@@ -4,6 +4,7 @@
 #include "testing/model/RawHttp.h"
 #include "testing/model/RequestChecks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
@@ -178,10 +179,10 @@ void ModelServer::enqueueReply(Format format, ScriptedReply reply, StreamShape s
         key);
 }
 
-void ModelServer::enqueueAnswer(Format format, Answer answer, const std::string& key)
+void ModelServer::enqueueAnswer(Format format, Answer answer, const std::string& key, std::string bodyContains)
 {
     std::lock_guard lock(m_mutex);
-    m_queues[{format, key}].push_back(std::move(answer));
+    m_queues[{format, key}].push_back(Queued{std::move(answer), std::move(bodyContains)});
 }
 
 void ModelServer::setHandler(Handler handler)
@@ -237,9 +238,15 @@ std::optional<Script> ModelServer::takeAnswer(const CapturedRequest& request)
         keys.emplace_back();
         for (const std::string& key : keys) {
             auto it = m_queues.find({request.format, key});
-            if (it != m_queues.end() && !it->second.empty()) {
-                answer = std::move(it->second.front());
-                it->second.pop_front();
+            if (it == m_queues.end())
+                continue;
+            std::deque<Queued>& queue = it->second;
+            const auto taken = std::find_if(queue.begin(), queue.end(), [&request](const Queued& queued) {
+                return queued.bodyContains.empty() || request.rawBody.find(queued.bodyContains) != std::string::npos;
+            });
+            if (taken != queue.end()) {
+                answer = std::move(taken->answer);
+                queue.erase(taken);
                 break;
             }
         }
@@ -377,6 +384,7 @@ void ModelServer::testRoute(HttpExchange& exchange)
             if (!formatFromName(body.value("format", std::string()), format))
                 throw std::invalid_argument("\"format\" is openai, anthropic or gemini");
             const std::string key = body.value("key", std::string());
+            const std::string bodyContains = body.value("when_body_contains", std::string());
             if (body.contains("reply")) {
                 StreamShape shape;
                 shape.splitEvery = body.value("split_every", std::size_t(0));
@@ -409,15 +417,15 @@ void ModelServer::testRoute(HttpExchange& exchange)
                         script.ending = ending;
                         return script;
                     },
-                    key);
+                    key, bodyContains);
             } else if (body.contains("error")) {
                 const Json& e = body["error"];
                 Script script = errorScript(format, e.value("status", 500), e.value("message", std::string("Scripted error")));
                 script.headDelayMs = e.value("head_delay_ms", 0);
-                enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key);
+                enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key, bodyContains);
             } else {
                 Script script = Script::fromJson(body.value("script", Json::object()));
-                enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key);
+                enqueueAnswer(format, [script](const CapturedRequest&) { return script; }, key, bodyContains);
             }
             return sendTestJson(exchange, 200, Json::object());
         }

@@ -94,7 +94,9 @@ public:
     void enqueueFor(Format format, const std::string& key, Script script);
     //! Queues a reply, built into the wire format the request asks for (Gemini: SSE or array).
     void enqueueReply(Format format, ScriptedReply reply, StreamShape shape = {}, const std::string& key = {});
-    void enqueueAnswer(Format format, Answer answer, const std::string& key = {});
+    //! Queues \a answer under \a key; with \a bodyContains it waits for the first request
+    //! whose body bytes hold that text, and the requests without it pass it by.
+    void enqueueAnswer(Format format, Answer answer, const std::string& key = {}, std::string bodyContains = {});
     //! Asked when no queued answer waits, before the demo.
     void setHandler(Handler handler);
 
@@ -118,7 +120,13 @@ private:
     std::unique_ptr<RawHttpServer> m_server;
     int m_port = 0;
     mutable std::mutex m_mutex;
-    std::map<std::pair<Format, std::string>, std::deque<Answer>> m_queues;
+    //! A queued answer and the text a request's body must hold to take it (any, when empty).
+    struct Queued
+    {
+        Answer answer;
+        std::string bodyContains;
+    };
+    std::map<std::pair<Format, std::string>, std::deque<Queued>> m_queues;
     Handler m_handler;
     std::vector<CapturedRequest> m_requests;
     std::map<std::string, int> m_pathCounts;

@@ -8,9 +8,11 @@
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
 // at once, it carries the open run on with its saved lease and ends it once; started again
 // after the backend's clock passed the run's 600 s, it gives the saved lease back, the stale
-// run is closed and a new run reads on from where the coverage ends. Last, the program is
-// killed right after a commit of its cycle was answered and started again at once: the run
-// is carried on and ends without reading those orders again. Each order is drafted once.
+// run is closed and a new run reads on from where the coverage ends. Last, Anna's two orders
+// come with chatter between them that the cycle reads in two chunks; the second chunk's
+// model call is held, so the first chunk's commit has been answered, and the program is
+// killed there and started again at once: the run is carried on and ends without reading
+// the first order again. Each order is drafted once.
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -79,7 +81,7 @@ bool say(const QString& hs, const QStringList& orders)
         if (said.value(QStringLiteral("room_id")).toString().isEmpty())
             return fail("the phone did not send Anna's order");
     }
-    std::printf("walkthrough: Anna sent %lld orders from the phone\n", static_cast<long long>(orders.size()));
+    std::printf("walkthrough: Anna sent %lld messages from the phone\n", static_cast<long long>(orders.size()));
     return true;
 }
 
@@ -247,7 +249,8 @@ QStringList allOrders()
     return kOrders + kAtOnce.orders + kLapsed.orders + kAfterCommit.orders;
 }
 
-//! The program's own lease and scheduler lines, kept as they are written.
+//! The program's own extraction lines (its lease and scheduler lines among them), kept
+//! as they are written.
 QStringList& leaseLines()
 {
     static QStringList lines;
@@ -262,7 +265,7 @@ QtMessageHandler& previousHandler()
 
 void keepLeaseLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("EXTRACTION LEASE")) || message.contains(QLatin1String("EXTRACTION SCHEDULER")))
+    if (context.category && QLatin1String(context.category).startsWith(QLatin1String("services.extraction")))
         leaseLines() << message;
     if (previousHandler())
         previousHandler()(type, context, message);
@@ -293,6 +296,12 @@ QString lastClaimHolder()
             return line->mid(at + granted.size()).section(QLatin1Char(','), 0, 0);
     }
     return {};
+}
+
+//! The first words of \a order, which tell the orders apart ("orders a ladder").
+QString orderWords(const QString& order)
+{
+    return order.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" for "), 0, 0);
 }
 
 //! The bodies of the record-extraction requests the model stand-in received so far.
@@ -394,49 +403,91 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     return fail("the program outlived its SIGKILL");
 }
 
-//! Anna's next orders reach the program and the next cycle runs unheld; the program is
-//! killed as soon as the first commit's answer of that cycle is in, its lease and open
-//! run noted for the start after it.
+//! Anna's chatter between the last two orders: no facts, and enough of it that the
+//! cycle reads the two orders in two chunks, the second one from the last of it on.
+QStringList chatter()
+{
+    QString line;
+    while (line.size() < 9000)
+        line += QStringLiteral("the tiles are still in the yard and we wait for the truck so nothing moves today ");
+    return QStringList(5, line.trimmed());
+}
+
+//! Anna's next orders reach the program, her chatter between them, and the next cycle
+//! reads them in two chunks. The model call of the second chunk, the one with the second
+//! order, is held: by then the first chunk's commit has been answered. Its draft is on
+//! the backend and the program is killed, its lease and open run noted for the start
+//! after it.
 bool killedAfterCommit(app::Program& program, const QString& base, const QString& hs)
 {
+    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     keepLeaseLog();
     if (!backAtHome(program))
         return false;
     const nlohmann::json before = backendRows(base);
     if (before.is_null())
         return false;
-    nlohmann::json runs = nlohmann::json::array();
-    std::set<QString> known;
-    for (const nlohmann::json& run : before[0]) {
-        runs.push_back(textAt(run, "uid"));
-        known.insert(QString::fromStdString(textAt(run, "uid")));
-    }
-    // The commit's answer is mirrored and the changes reloaded before the run goes on:
-    // the first change of the new run is the moment to die.
-    extraction::ExtractionService& service = extraction::ExtractionService::instance();
-    QObject::connect(&service, &extraction::ExtractionService::changesChanged, &service, [&service, known, runs]() mutable {
-        const std::optional<extraction::ExtractionAgentLease>& lease
-            = extraction::ExtractionRepository::instance().currentLease();
-        if (!lease || !lease->run || known.contains(*lease->run))
-            return;
-        const QString run = *lease->run;
-        const auto& changes = service.changes();
-        if (std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.run() == run; }))
-            return;
-        runs.push_back(run.toStdString());
-        QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
-        if (note.open(QIODevice::WriteOnly))
-            note.write(QByteArray::fromStdString(
-                nlohmann::json{{"token", lease->token.toStdString()}, {"run", run.toStdString()}, {"runs", runs}}.dump()));
-        note.close();
-        std::printf("walkthrough: killed right after run %s's first commit was answered\n", qPrintable(run));
-        std::fflush(stdout);
-        ::raise(SIGKILL);
-    });
-    if (!say(hs, kAfterCommit.orders) || !saveFromOutside(base, app::programAgent()))
+    std::set<std::string> known;
+    for (const nlohmann::json& run : before[0])
+        known.insert(textAt(run, "uid"));
+    const qsizetype asked = extractionBodies(model).size();
+    const QString second = orderWords(kAfterCommit.orders[1]);
+    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
+               {{QStringLiteral("format"), QStringLiteral("openai")},
+                {QStringLiteral("key"), QStringLiteral("extract_records")},
+                {QStringLiteral("when_body_contains"), second},
+                {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
+                                                       {QStringLiteral("head_delay_ms"), 600000},
+                                                       {QStringLiteral("end"), QStringLiteral("hang")}}}});
+    if (!say(hs, QStringList{kAfterCommit.orders[0]} + chatter() + QStringList{kAfterCommit.orders[1]})
+        || !saveFromOutside(base, app::programAgent()))
         return false;
-    spin([] { return false; }, 300000);
-    return fail("no commit of the next cycle was answered");
+
+    QStringList bodies;
+    const auto held = [&] {
+        bodies = extractionBodies(model).mid(asked);
+        return std::any_of(bodies.begin(), bodies.end(), [&](const QString& body) { return body.contains(second); });
+    };
+    if (!spin(held, 300000))
+        return fail("the next cycle did not come to the chunk with the second order");
+    const QString first = orderWords(kAfterCommit.orders[0]);
+    if (!bodies.constFirst().contains(first) || bodies.constFirst().contains(second))
+        return fail("the cycle did not read the first order in a chunk of its own");
+
+    std::optional<extraction::ExtractionAgentLease> lease;
+    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease) || !lease || !lease->run
+        || known.contains(lease->run->toStdString()))
+        return fail("no lease naming a new run is saved while the cycle runs");
+    const std::string run = lease->run->toStdString();
+    const nlohmann::json read = backendRows(base);
+    if (read.is_null())
+        return false;
+    bool open = false;
+    for (const nlohmann::json& each : read[0])
+        open = open || (textAt(each, "uid") == run && textAt(each, "status") == "running");
+    const auto drafted = std::count_if(read[1].begin(), read[1].end(),
+                                       [&](const nlohmann::json& record) { return textAt(record, "run") == run; });
+    std::printf("walkthrough: the second chunk waits on the model; run %s has %lld draft(s) on the backend\n",
+                run.c_str(), static_cast<long long>(drafted));
+    if (!open || drafted != 1)
+        return fail("the first chunk's commit is not on the backend beside its running run");
+
+    nlohmann::json runs = nlohmann::json::array();
+    for (const nlohmann::json& each : read[0])
+        runs.push_back(textAt(each, "uid"));
+    QFile note(QDir::home().filePath(QString::fromLatin1(kKilledNote)));
+    if (!note.open(QIODevice::WriteOnly))
+        return fail("the killed run could not be noted");
+    note.write(QByteArray::fromStdString(nlohmann::json{{"token", lease->token.toStdString()},
+                                                        {"run", run},
+                                                        {"runs", runs},
+                                                        {"asked", asked + bodies.size()}}
+                                             .dump()));
+    note.close();
+    std::printf("walkthrough: killed right after the first commit of run %s was answered\n", run.c_str());
+    std::fflush(stdout);
+    ::raise(SIGKILL);
+    return fail("the program outlived its SIGKILL");
 }
 
 //! After the program's work settled: each of the \a sent orders drafted once and \a run's
@@ -488,8 +539,7 @@ bool readOnlyWhatWasLeft(const nlohmann::json& killed, const QStringList& orders
     if (after.isEmpty())
         return fail("the start after the kill did not ask the model");
     const QString read = after.join(QLatin1Char('\n'));
-    // The first words of each order tell them apart ("orders a ladder").
-    const auto words = [](const QString& order) { return order.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" for "), 0, 0); };
+    const auto words = orderWords;
     for (const QString& order : orders)
         if (!read.contains(words(order)))
             return std::printf("walkthrough: not read again: %s\n", qPrintable(order)), fail("an order left was not read");
@@ -639,8 +689,8 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
 }
 
 //! Started again at once after a kill right behind a commit: the open run is carried on
-//! with the saved lease and ends once, its orders read by the one request before the kill
-//! and drafted once.
+//! with the saved lease and ends once; what it reads after the kill holds the second
+//! order and not the first, committed before the kill, and each order is drafted once.
 bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
 {
     const nlohmann::json killed = restartBegins(program);
@@ -650,17 +700,10 @@ bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& b
     const nlohmann::json read = carriedOnToItsEnd(base, run);
     if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
         return false;
-    const QStringList bodies = extractionBodies(qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL"));
-    for (const QString& order : kAfterCommit.orders) {
-        const QString words = order.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" for "), 0, 0);
-        const auto asked = std::count_if(bodies.begin(), bodies.end(), [&](const QString& body) { return body.contains(words); });
-        if (asked != 1)
-            return std::printf("walkthrough: %s read %lld times\n", qPrintable(order), static_cast<long long>(asked)),
-                   fail("an order committed before the kill was read again");
-    }
-    if (!settledOnce(read, run, kAfterCommit.orders.size(), allOrders().size()))
+    if (!readOnlyWhatWasLeft(killed, {kAfterCommit.orders[1]})
+        || !settledOnce(read, run, kAfterCommit.orders.size(), allOrders().size()))
         return false;
-    std::printf("walkthrough: the run killed behind its commit ended once without reading its orders again\n");
+    std::printf("walkthrough: the run killed behind its commit ended once without reading its first order again\n");
     return true;
 }
 

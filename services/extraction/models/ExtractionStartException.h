@@ -8,12 +8,12 @@ namespace pellum::extraction {
 
 //! \brief Ends a start that must not go on: a stop, a lost agent lease, a read or refill
 //! that cannot be started, or a run that could not be created (the message is then that
-//! failure).
+//! failure). Its text (`what`) is "ExtractionStartException: " and the message.
 class ExtractionStartException : public std::runtime_error
 {
 public:
     explicit ExtractionStartException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error("ExtractionStartException: " + message.toStdString()), m_message(message)
     {
     }
     const QString& message() const { return m_message; }

@@ -3,6 +3,7 @@
 #include "services/dorvik/inference/rest/AgentLoopTools.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "add", R"({"title":"Ann"})", DorvikLlmToolCallStatus::success, "Add",
                     "Fixed for you: `title` is `name`. Send it this way next time.\nAdded."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentLoopTest, AnUnexpectedToolErrorIsLoggedWithTheToolsNameAndNotItsArgumentsAnExpectedOneIsNot)
+{
+    ::pellum::test::LogCapture log;
+    m_conversation->addTools({toolNamed("add", withName(), throwing(std::runtime_error("disk full"))),
+                              toolNamed("find", withName(), throwing(ToolErrorException("No such record.")))});
+    m_provider->steps.push_back(answer(replyOf(
+        "", {{"c1", "add", R"({"name":"Anna at Harbour Lane 4"})"}, {"c2", "find", R"({"name":"Anna"})"}},
+        FinishReason::toolCalls)));
+    m_provider->steps.push_back(answer(replyOf("Done.")));
+    runToEnd();
+    EXPECT_EQ(resultsOf(*m_conversation), (std::vector<std::string>{"c1: Something went wrong", "c2: Tool call failed: No such record."}));
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.inference"),
+                          QStringLiteral("AgentLoop: tool add failed unexpectedly while it ran - disk full")),
+              1);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.inference"), QStringLiteral("AgentLoop: tool find")), 0);
+    EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Harbour Lane")));
+}
 
 struct ResolutionCase
 {

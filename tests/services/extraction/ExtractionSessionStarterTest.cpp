@@ -124,6 +124,7 @@ TEST_F(ExtractionSessionStarterTest, ARunThatCannotBeCreatedEndsTheStart)
         ADD_FAILURE() << "the start should end";
     } catch (const ExtractionStartException& error) {
         EXPECT_EQ(error.message(), QStringLiteral("backend refused the run"));
+        EXPECT_STREQ(error.what(), "ExtractionStartException: backend refused the run");
     }
     EXPECT_TRUE(log.contains(QStringLiteral("EXTRACTION: starting run run-new failed")));
 }

@@ -163,6 +163,30 @@ TEST_F(ModelServerTest, ScriptsKeyedBySpanNameOrModelGoFirst)
     EXPECT_EQ(m_server->requests().back().answeredBy, "demo");
 }
 
+TEST_F(ModelServerTest, AnAnswerWaitingForABodyTextIsPassedByUntilARequestHoldsIt)
+{
+    model::ModelOptions options;
+    options.testEndpoints = true;
+    start(options);
+    const std::string held = R"({"format":"openai","key":"extract","when_body_contains":"two hammers","script":{"status":200,"body":{"from":"held"}}})";
+    const std::string next = R"({"format":"openai","key":"extract","script":{"status":200,"body":{"from":"next"}}})";
+    ASSERT_EQ(postOnce(m_port, "/_test/scripts", held).status, 200);
+    ASSERT_EQ(postOnce(m_port, "/_test/scripts", next).status, 200);
+    const std::string withText = R"({"model":"m1","messages":[{"role":"user","content":"Anna orders two hammers"}],"stream":true})";
+    auto from = [this](const std::string& body) {
+        const Json answer = Json::parse(postOnce(m_port, "/chat/completions", body, {{"X-Span-Name", "extract"}}).body,
+                                        nullptr, false);
+        return answer.is_object() ? answer.value("from", "") : std::string("not json");
+    };
+    EXPECT_EQ(from(kOpenAiBody), "next");
+    EXPECT_EQ(from(kOpenAiBody), "not json");
+    EXPECT_EQ(m_server->requests().back().answeredBy, "demo");
+    EXPECT_EQ(from(withText), "held");
+    EXPECT_EQ(m_server->requests().back().answeredBy, "script");
+    EXPECT_EQ(from(withText), "not json");
+    EXPECT_EQ(m_server->requests().back().answeredBy, "demo");
+}
+
 TEST_F(ModelServerTest, CapturesTheRequestAsSent)
 {
     m_server->enqueue(Format::openAi, Script::json(200, Json::object()));

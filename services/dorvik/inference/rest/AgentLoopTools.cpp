@@ -1,6 +1,8 @@
 #include "services/dorvik/inference/rest/AgentLoopTools.h"
 
 #include "core/async/Clock.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/TextSimilarityUtils.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/inference/rest/core/AiTelemetryScope.h"
@@ -113,6 +115,14 @@ std::optional<Json> preparedArguments(const DorvikLlmToolCall& call, const Dorvi
     return arguments;
 }
 
+//! Tells the log of a failure of \a tool that the model is only told "Something went
+//! wrong" of: the tool's name and the error, never the call's arguments.
+void logUnexpected(const std::string& tool, const char* where, const std::exception_ptr& error)
+{
+    qCWarning(lcDorvikInference).noquote()
+        << logging::text("AgentLoop: tool " + tool + " failed unexpectedly " + where, error);
+}
+
 //! Runs one call to its end; every failure becomes the result text.
 Future<CallOutcome> runCall(std::shared_ptr<PassState> pass, ToolCallPtr call, std::optional<DorvikLlmTool> tool,
                             std::string spanId)
@@ -136,6 +146,7 @@ Future<CallOutcome> runCall(std::shared_ptr<PassState> pass, ToolCallPtr call, s
             failure = kFailedPrefix + joined(errors, "; ");
         }
     } catch (...) {
+        logUnexpected(tool->name(), "while its arguments were read", std::current_exception());
         failurePreview = kSomethingWentWrong;
         failure = kSomethingWentWrong;
     }
@@ -169,6 +180,7 @@ Future<CallOutcome> runCall(std::shared_ptr<PassState> pass, ToolCallPtr call, s
         failurePreview = kToolErrorPreview;
         failure = kFailedPrefix + e.message();
     } catch (...) {
+        logUnexpected(tool->name(), "while it ran", std::current_exception());
         failurePreview = kSomethingWentWrong;
         failure = kSomethingWentWrong;
     }
