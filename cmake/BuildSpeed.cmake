@@ -4,8 +4,8 @@
 # of optimised code.
 #
 #   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all;
-#                       PELLUM_UNITY_BATCH_SIZE, and PELLUM_TEST_UNITY_BATCH_SIZE for the
-#                       targets under tests/);
+#                       PELLUM_UNITY_BATCH_SIZE), the targets under tests/ in batches of
+#                       twelve (PELLUM_TEST_UNITY_BATCH_SIZE);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
 #                       it never clashes; PELLUM_UNITY=qml batches only that generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
@@ -113,9 +113,8 @@ set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or
 set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 # Test sources are parsed and instantiated far more than they are optimised (-O0): measured
-# on the extraction tests, batches of 12 took 28 % less CPU than batches of 6. Six stays the
-# default until every test target has been built and run with 12.
-set(PELLUM_TEST_UNITY_BATCH_SIZE 6 CACHE STRING
+# on the extraction tests, batches of 12 took 28 % less CPU than batches of 6.
+set(PELLUM_TEST_UNITY_BATCH_SIZE 12 CACHE STRING
   "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
 set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
 if(PELLUM_UNITY STREQUAL "ON")

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+// The QML modules of every test in this binary, imported once for all of its sources.
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)

@@ -14,12 +14,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
 
 namespace pellum::test {
 

@@ -35,6 +35,15 @@ inline chat::ChatEvent message(const QString& id, qint64 seconds, const QString&
     return chat::ChatEvent(std::move(f));
 }
 
+//! The ids of \a events, in their order.
+inline QStringList eventIds(const std::vector<chat::ChatEvent>& events)
+{
+    QStringList out;
+    for (const auto& e : events)
+        out << e.id();
+    return out;
+}
+
 //! A joined member of the test room.
 inline chat::ChatRoomMemberPtr roomMember(const QString& userId, const std::optional<QString>& name)
 {

@@ -85,14 +85,6 @@ struct ActionsRecorder
     QStringList replies;
     int closes = 0;
 
-    static QStringList ids(const std::vector<chat::ChatEvent>& events)
-    {
-        QStringList out;
-        for (const auto& e : events)
-            out << e.id();
-        return out;
-    }
-
     chatui::MediaViewerPorts viewerPorts()
     {
         chatui::MediaViewerPorts p;
@@ -110,8 +102,8 @@ struct ActionsRecorder
             if (!selection.remove(e.id()))
                 selection.insert(e.id());
         };
-        p.attachAssistant = [this](const std::vector<chat::ChatEvent>& e) { attached.push_back(ids(e)); };
-        p.detachAssistant = [this](const std::vector<chat::ChatEvent>& e) { detached.push_back(ids(e)); };
+        p.attachAssistant = [this](const std::vector<chat::ChatEvent>& e) { attached.push_back(eventIds(e)); };
+        p.detachAssistant = [this](const std::vector<chat::ChatEvent>& e) { detached.push_back(eventIds(e)); };
         p.assistantVisible = [this] { return assistantShown; };
         p.toggleAssistant = [this](const QString& from) {
             toggledFrom << from;
@@ -318,8 +310,8 @@ protected:
         context->userId = kMe;
         chat::ChatModelContext::install(context);
         chatui::ChatFeatureEnvironment env;
-        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { attached << ActionsRecorder::ids(e); };
-        env.detachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { detached << ActionsRecorder::ids(e); };
+        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { attached << eventIds(e); };
+        env.detachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { detached << eventIds(e); };
         chatui::ChatFeatureEnvironment::install(env);
         backend->storedRoom = replyingRoom();
         auto a = viewerMedia(QStringLiteral("$p1"), chat::ChatContentType::image).fields();

@@ -53,17 +53,9 @@ struct Recorder
     }
 };
 
-QStringList ids(const std::vector<chat::ChatEvent>& events)
-{
-    QStringList out;
-    for (const auto& e : events)
-        out << e.id();
-    return out;
-}
-
 TEST(MediaViewerStateTest, OnlyImagesAndVideosAreShownAndAnUnknownIdOpensTheFirst)
 {
-    EXPECT_EQ(ids(chatui::MediaViewerState::supported(album())), (QStringList{"$i1", "$v1", "$i2"}));
+    EXPECT_EQ(eventIds(chatui::MediaViewerState::supported(album())), (QStringList{"$i1", "$v1", "$i2"}));
     EXPECT_TRUE(chatui::MediaViewerState::supported({media(QStringLiteral("$a"), chat::ChatContentType::audio)}).empty());
     Recorder r;
     chatui::MediaViewerState opened(album(), QStringLiteral("$i2"), false, r.ports());
@@ -193,7 +185,7 @@ TEST(MediaViewerStateTest, TheTimelineSyncOnlyShrinksTheListAndClosesWhenItIsEmp
             live.push_back(media(id, id.startsWith(QStringLiteral("$v")) ? chat::ChatContentType::video : chat::ChatContentType::image));
         r.timeline = live;
         viewer.syncTimeline();
-        EXPECT_EQ(ids(viewer.events()), c.left);
+        EXPECT_EQ(eventIds(viewer.events()), c.left);
         if (!c.closed) {
             EXPECT_EQ(viewer.currentIndex(), c.index);
         }

@@ -151,21 +151,13 @@ TEST(MessageBuilder, AlbumKeepsDeleteForwardSelectAndAsk)
     EXPECT_EQ(narrowed, (chat::MessageActions{false, false, false, true, false, true, false, true, true, false}));
 }
 
-std::vector<QString> ids(const std::vector<chat::ChatEvent>& events)
-{
-    std::vector<QString> out;
-    for (const auto& e : events)
-        out.push_back(e.id());
-    return out;
-}
-
 TEST(MessageBuilder, AlbumSelectionTogglesAttachAndDetachEachEventByItsNewState)
 {
     const auto item = album(3);
     // None selected: all become selected and attached.
     auto t = MessageBuilder::toggleSelection(item, {});
     EXPECT_EQ(t.toggled.size(), 3u);
-    EXPECT_EQ(ids(t.attach), (std::vector<QString>{QStringLiteral("$p0"), QStringLiteral("$p1"), QStringLiteral("$p2")}));
+    EXPECT_EQ(eventIds(t.attach), (QStringList{QStringLiteral("$p0"), QStringLiteral("$p1"), QStringLiteral("$p2")}));
     EXPECT_TRUE(t.detach.empty());
     // All selected: all leave and are removed.
     t = MessageBuilder::toggleSelection(item, {QStringLiteral("$p0"), QStringLiteral("$p1"), QStringLiteral("$p2")});
@@ -173,8 +165,8 @@ TEST(MessageBuilder, AlbumSelectionTogglesAttachAndDetachEachEventByItsNewState)
     EXPECT_EQ(t.detach.size(), 3u);
     // Some selected: the selected one leaves, the others join and are attached.
     t = MessageBuilder::toggleSelection(item, {QStringLiteral("$p1")});
-    EXPECT_EQ(ids(t.detach), (std::vector<QString>{QStringLiteral("$p1")}));
-    EXPECT_EQ(ids(t.attach), (std::vector<QString>{QStringLiteral("$p0"), QStringLiteral("$p2")}));
+    EXPECT_EQ(eventIds(t.detach), (QStringList{QStringLiteral("$p1")}));
+    EXPECT_EQ(eventIds(t.attach), (QStringList{QStringLiteral("$p0"), QStringLiteral("$p2")}));
 }
 
 TEST(MessageBuilder, CheckboxTogglesOnlyOnADifferentValue)

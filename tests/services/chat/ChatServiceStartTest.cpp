@@ -12,7 +12,7 @@ namespace {
 using namespace chat;
 using namespace corelink::chat;
 
-const char* const kWhoami = "/_matrix/client/v3/account/whoami";
+const char* const kAccountWhoami = "/_matrix/client/v3/account/whoami";
 const char* const kLogin = "/_matrix/client/v3/login";
 
 //! Start-up corners of the chat service and the message notifier's view of it.
@@ -66,7 +66,7 @@ TEST_F(ChatServiceStartTest, AStoreWithoutDeviceFailsTheStartWithTheSignOutHint)
 TEST_F(ChatServiceStartTest, AnOfflineStartEndsAndTheReconnectChecksTheStoredTokenBeforeSyncing)
 {
     const QString stored = signedInBefore();
-    script({{"method", "GET"}, {"path", kWhoami}, {"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}}}, {"count", 4}});
+    script({{"method", "GET"}, {"path", kAccountWhoami}, {"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}}}, {"count", 4}});
     buildService();
     auto started = service->initialize();
     drive(started);
@@ -77,7 +77,7 @@ TEST_F(ChatServiceStartTest, AnOfflineStartEndsAndTheReconnectChecksTheStoredTok
     driveUntil([&] { return service->status() == ChatServiceStatus::connected; });
     EXPECT_EQ(service->status(), ChatServiceStatus::connected);
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
-    EXPECT_EQ(requestsTo(kWhoami).size(), 6u)
+    EXPECT_EQ(requestsTo(kAccountWhoami).size(), 6u)
         << "the first run's check, four unanswered at the restart, one good one before the sync";
     EXPECT_EQ(requestsTo(kLogin).size(), 1u) << "the stored token is kept";
     EXPECT_EQ(repository->accessToken(), stored);
