@@ -24,7 +24,7 @@ std::size_t skipSpace(std::string_view text, std::size_t at)
 
 [[noreturn]] void broken()
 {
-    throw std::invalid_argument("a JSON object does not end where it should");
+    throw std::invalid_argument("a JSON object or array does not end where it should");
 }
 
 //! Past the string that starts (with its quote) at \a at.
@@ -282,16 +282,40 @@ bool isJson(std::string_view text)
     }
 }
 
+namespace {
+
+//! Past \a open and the white space after it, when \a text opens with it: whether an
+//! entry follows before \a close.
+bool enterList(std::string_view text, std::size_t& at, char open, char close)
+{
+    at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != open)
+        return false;
+    at = skipSpace(text, at + 1);
+    return at >= text.size() || text[at] != close;
+}
+
+//! Past the separator after an entry that ends at \a at: whether another entry follows
+//! before \a close.
+bool nextInList(std::string_view text, std::size_t& at, char close)
+{
+    at = skipSpace(text, at);
+    if (at < text.size() && text[at] == ',') {
+        at = skipSpace(text, at + 1);
+        return true;
+    }
+    if (at < text.size() && text[at] == close)
+        return false;
+    broken();
+}
+
+} // namespace
+
 std::vector<JsonMember> objectMembers(std::string_view text)
 {
     std::vector<JsonMember> members;
-    std::size_t at = skipSpace(text, 0);
-    if (at >= text.size() || text[at] != '{')
-        return members;
-    at = skipSpace(text, at + 1);
-    if (at < text.size() && text[at] == '}')
-        return members;
-    for (;;) {
+    std::size_t at = 0;
+    for (bool more = enterList(text, at, '{', '}'); more; more = nextInList(text, at, '}')) {
         if (at >= text.size() || text[at] != '"')
             broken();
         const auto keyEnd = skipString(text, at);
@@ -305,15 +329,29 @@ std::vector<JsonMember> objectMembers(std::string_view text)
         at = skipSpace(text, at + 1);
         const auto valueEnd = skipValue(text, at);
         members.push_back({std::move(key), text.substr(at, valueEnd - at)});
-        at = skipSpace(text, valueEnd);
-        if (at < text.size() && text[at] == ',') {
-            at = skipSpace(text, at + 1);
-            continue;
-        }
-        if (at < text.size() && text[at] == '}')
-            return members;
-        broken();
+        at = valueEnd;
     }
+    return members;
+}
+
+std::vector<std::string_view> arrayElements(std::string_view text)
+{
+    std::vector<std::string_view> elements;
+    std::size_t at = 0;
+    for (bool more = enterList(text, at, '[', ']'); more; more = nextInList(text, at, ']')) {
+        const auto valueEnd = skipValue(text, at);
+        if (valueEnd == at)
+            broken();
+        elements.push_back(text.substr(at, valueEnd - at));
+        at = valueEnd;
+    }
+    return elements;
+}
+
+bool opensWith(std::string_view text, char open)
+{
+    const auto at = skipSpace(text, 0);
+    return at < text.size() && text[at] == open;
 }
 
 } // namespace varnel

@@ -369,11 +369,19 @@ std::string redactedBy(const json& redaction)
 }
 
 //! The room's newest message, unless it knows a newer one.
+void latest(RowBatch& rows, const std::string& roomId, int64_t ts, const std::string& eventId, const std::string& sender)
+{
+    rows.add(kRoomLatest, {roomId, ts, eventId, sender});
+}
+
 void latest(RowBatch& rows, const std::string& roomId, const json& event, int64_t nowMs)
 {
-    rows.add(kRoomLatest,
-             {roomId, integer(event, "origin_server_ts", nowMs), text(event, "event_id"), text(event, "sender")});
+    latest(rows, roomId, integer(event, "origin_server_ts", nowMs), text(event, "event_id"), text(event, "sender"));
 }
+
+//! Timeline events written between two writes of a room's rows while its events are decoded
+//! one at a time.
+constexpr std::size_t kEventsPerWrite = 64;
 
 } // namespace
 
@@ -767,7 +775,8 @@ struct MatrixRows::SyncFound
 };
 
 void MatrixRows::syncRoom(RowBatch& rows, SyncFound& found, const std::string& roomId, const json& room,
-                          const char* membership, const json& response, bool initial, int64_t nowMs)
+                          const TimelineTexts* texts, const char* membership, const json& response, bool initial,
+                          int64_t nowMs)
 {
     rows.add(kEnsureRoom, {roomId});
     rows.add(kRoomMembership, {roomId, std::string(membership)});
@@ -784,25 +793,30 @@ void MatrixRows::syncRoom(RowBatch& rows, SyncFound& found, const std::string& r
         rows.add(kRoomUnread,
                  {roomId, present(unread, "notification_count"), present(unread, "highlight_count")});
     const auto& timeline = member(room, "timeline");
-    const auto& events = member(timeline, "events");
     int64_t oldest = -1;
-    const json* newest = nullptr;
-    for (const auto& ev : events) {
+    // The newest message so far: its time, id and sender.
+    std::optional<int64_t> newestTs;
+    std::string newestId;
+    std::string newestSender;
+    auto timelineOne = [&](const json& ev) {
         if (isState(ev))
             stateEvent(rows, roomId, ev, found.bridges);
         const bool message = timelineEvent(rows, roomId, ev, nowMs);
         const auto ts = integer(ev, "origin_server_ts", nowMs);
         if (oldest < 0 || ts < oldest)
             oldest = ts;
-        if (message && (!newest || ts >= integer(*newest, "origin_server_ts", nowMs)))
-            newest = &ev;
+        if (message && (!newestTs || ts >= *newestTs)) {
+            newestTs = ts;
+            newestId = text(ev, "event_id");
+            newestSender = text(ev, "sender");
+        }
         if (initial)
-            continue;
+            return;
         const auto eventId = text(ev, "event_id");
         const auto type = text(ev, "type");
         if (eventId.empty() || (!message && type != "m.reaction" && type != "m.room.redaction"
                                 && !member(member(ev, "content"), "m.relates_to").is_object()))
-            continue;
+            return;
         const auto& relates = member(member(ev, "content"), "m.relates_to");
         // A reaction, edit or redaction changes the row it points at.
         auto target = message ? eventId : text(relates, "event_id");
@@ -812,9 +826,22 @@ void MatrixRows::syncRoom(RowBatch& rows, SyncFound& found, const std::string& r
             found.eventUpdates.push_back(updates::event(roomId, target));
         if (message && text(ev, "sender") != m_ownUserId)
             found.eventUpdates.push_back(updates::incoming(roomId, eventId));
+    };
+    if (texts) {
+        // Each event is decoded just before its rows are made, and the rows go out every
+        // few events: a room of any size is then handled while it is still in the cache.
+        std::size_t made = 0;
+        for (const auto& eventText : texts->events) {
+            timelineOne(json::parse(eventText.begin(), eventText.end()));
+            if (++made % kEventsPerWrite == 0 && texts->flush)
+                (*texts->flush)(rows);
+        }
+    } else {
+        for (const auto& ev : member(timeline, "events"))
+            timelineOne(ev);
     }
-    if (newest)
-        latest(rows, roomId, *newest, nowMs);
+    if (newestTs)
+        latest(rows, roomId, *newestTs, newestId, newestSender);
     if (member(timeline, "limited").is_boolean() && member(timeline, "limited").get<bool>()) {
         if (auto prev = optText(timeline, "prev_batch"))
             rows.add(kGap, {roomId, *prev, oldest >= 0 ? SqlValue(oldest - 1) : SqlValue()});
@@ -861,6 +888,48 @@ namespace {
 
 const std::pair<const char*, const char*> kSyncSections[] = {{"join", "join"}, {"invite", "invite"}, {"leave", "leave"}};
 
+//! Decodes the room \a text into \a room as a whole decode would, except the timeline's
+//! events when they are an array: those stay texts, in \a events, and \a room's timeline
+//! has no "events". Answers whether they were kept apart. A repeated key counts once, with
+//! its last value, as in a decoded document.
+bool decodeRoom(std::string_view text, json& room, std::vector<std::string_view>& events)
+{
+    auto decode = [](std::string_view part) { return json::parse(part.begin(), part.end()); };
+    if (!opensWith(text, '{')) {
+        room = decode(text);
+        return false;
+    }
+    room = json::object();
+    std::optional<std::string_view> timelineText;
+    for (const auto& m : objectMembers(text)) {
+        if (m.key == "timeline")
+            timelineText = m.value;
+        else
+            room[m.key] = decode(m.value);
+    }
+    if (!timelineText)
+        return false;
+    if (!opensWith(*timelineText, '{')) {
+        room["timeline"] = decode(*timelineText);
+        return false;
+    }
+    json timeline = json::object();
+    std::optional<std::string_view> eventsText;
+    for (const auto& m : objectMembers(*timelineText)) {
+        if (m.key == "events")
+            eventsText = m.value;
+        else
+            timeline[m.key] = decode(m.value);
+    }
+    const bool apart = eventsText && opensWith(*eventsText, '[');
+    if (apart)
+        events = arrayElements(*eventsText);
+    else if (eventsText)
+        timeline["events"] = decode(*eventsText);
+    room["timeline"] = std::move(timeline);
+    return apart;
+}
+
 } // namespace
 
 SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t nowMs)
@@ -873,7 +942,7 @@ SyncChange MatrixRows::syncResponse(const json& response, bool initial, int64_t 
         if (!list.is_object())
             continue;
         for (auto it = list.begin(); it != list.end(); ++it)
-            syncRoom(change.rows, found, it.key(), it.value(), membership, response, initial, nowMs);
+            syncRoom(change.rows, found, it.key(), it.value(), nullptr, membership, response, initial, nowMs);
     }
     syncAccountData(change.rows, response);
     change.updates = syncUpdates(found);
@@ -910,7 +979,10 @@ SyncChange MatrixRows::syncResponse(std::string_view body, const json& head, boo
                 byId[std::move(m.key)] = m.value;
             // One room decoded at a time, its rows written before the next.
             for (const auto& [roomId, text] : byId) {
-                syncRoom(rows, found, roomId, json::parse(text.begin(), text.end()), membership, rest, initial, nowMs);
+                json room;
+                TimelineTexts timeline{{}, &write};
+                const bool apart = decodeRoom(text, room, timeline.events);
+                syncRoom(rows, found, roomId, room, apart ? &timeline : nullptr, membership, rest, initial, nowMs);
                 write(rows);
             }
         }

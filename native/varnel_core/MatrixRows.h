@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel {
 
@@ -79,8 +80,17 @@ public:
 private:
     struct Room;
     struct SyncFound;
+    //! A room's timeline events as their texts, and where its rows so far are written.
+    struct TimelineTexts
+    {
+        std::vector<std::string_view> events;
+        const std::function<void(RowBatch&)>* flush = nullptr;
+    };
+    //! The rows of one room of a sync response. Its timeline's events are \a room's own, or
+    //! with \a texts those texts, decoded one at a time and written out every few events.
     void syncRoom(RowBatch& rows, SyncFound& found, const std::string& roomId, const nlohmann::json& room,
-                  const char* membership, const nlohmann::json& response, bool initial, int64_t nowMs);
+                  const TimelineTexts* texts, const char* membership, const nlohmann::json& response, bool initial,
+                  int64_t nowMs);
     void syncAccountData(RowBatch& rows, const nlohmann::json& response);
     static std::vector<std::vector<uint8_t>> syncUpdates(SyncFound& found);
     Room& room(const std::string& roomId);

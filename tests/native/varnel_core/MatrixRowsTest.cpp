@@ -52,25 +52,65 @@ json response(json timeline, json extra = json::object(), const std::string& nex
     return {{"next_batch", next}, {"rooms", {{"join", {{kRoom, room}}}}}};
 }
 
-class MatrixRowsTest : public ::testing::Test
+//! The rows \a sql selects, each as its values joined.
+std::vector<std::string> dump(sqlite3* from, const std::string& sql)
 {
-protected:
-    void SetUp() override
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(from, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto* v = sqlite3_column_text(stmt, c);
+            row += (v ? reinterpret_cast<const char*>(v) : "<null>") + std::string("|");
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+//! What a sync writes, every row in the order it was written.
+const char* const kWrittenRows[] = {
+    "SELECT rowid, * FROM chat_rooms ORDER BY rowid",
+    "SELECT rowid, * FROM chat_events ORDER BY rowid",
+    "SELECT rowid, * FROM chat_room_members ORDER BY rowid",
+    "SELECT rowid, * FROM chat_reactions ORDER BY rowid",
+    "SELECT * FROM room_search_docs ORDER BY doc_id",
+    "SELECT rowid, event_id, room_id, server_ts, sender, content FROM message_search ORDER BY rowid",
+    "SELECT rowid, * FROM room_search_fts WHERE room_search_fts MATCH 'Room 1' ORDER BY rowid",
+};
+
+//! A chat store of its own, in the program's schema, and the rows made for it.
+struct Store
+{
+    Store()
     {
-        ASSERT_TRUE(dir.isValid());
+        EXPECT_TRUE(dir.isValid());
         app = std::make_unique<database::AppDatabase>(dir.path());
         await(app->connection().select("SELECT 1"));
-        ASSERT_EQ(sqlite3_open(app->connection().filePath().toStdString().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(app->connection().filePath().toStdString().c_str(), &db), SQLITE_OK);
         rows = std::make_unique<MatrixRows>(kMe, [this](const std::string& roomId) {
             return varnel::selectText(db, "SELECT content FROM chat_room_power_levels WHERE id = ?1", roomId);
         });
     }
-    void TearDown() override
+    ~Store()
     {
         sqlite3_close(db);
         await(app->close());
     }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
+    QTemporaryDir dir;
+    std::unique_ptr<database::AppDatabase> app;
+    sqlite3* db = nullptr;
+    std::unique_ptr<MatrixRows> rows;
+};
+
+class MatrixRowsTest : public ::testing::Test, protected Store
+{
+protected:
     void write(const SyncChange& change)
     {
         ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -83,11 +123,6 @@ protected:
         return varnel::selectText(db, sql.c_str(), arg).value_or("<none>");
     }
     int64_t count(const std::string& sql, const std::string& arg = {}) { return std::stoll(text(sql, arg)); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<database::AppDatabase> app;
-    sqlite3* db = nullptr;
-    std::unique_ptr<MatrixRows> rows;
 };
 
 TEST_F(MatrixRowsTest, AReplayedResponseChangesNothing)
@@ -305,18 +340,11 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
     const json head = {{"next_batch", "s9"}};
 
     // The same response decoded whole, into a store of its own.
-    QTemporaryDir otherDir;
-    database::AppDatabase other(otherDir.path());
-    await(other.connection().select("SELECT 1"));
-    sqlite3* otherDb = nullptr;
-    ASSERT_EQ(sqlite3_open(other.connection().filePath().toStdString().c_str(), &otherDb), SQLITE_OK);
-    MatrixRows whole(kMe, [&](const std::string& roomId) {
-        return varnel::selectText(otherDb, "SELECT content FROM chat_room_power_levels WHERE id = ?1", roomId);
-    });
-    const auto decoded = whole.syncResponse(json::parse(body), false, 5000);
-    ASSERT_EQ(sqlite3_exec(otherDb, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_NO_THROW(decoded.rows.apply(otherDb));
-    ASSERT_EQ(sqlite3_exec(otherDb, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    Store other;
+    const auto decoded = other.rows->syncResponse(json::parse(body), false, 5000);
+    ASSERT_EQ(sqlite3_exec(other.db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_NO_THROW(decoded.rows.apply(other.db));
+    ASSERT_EQ(sqlite3_exec(other.db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 
     auto change = rows->syncResponse(body, head, false, 5000);
     ASSERT_TRUE(change.stream);
@@ -339,34 +367,10 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.front(), varnel::updates::rooms(ids));
 
-    auto dump = [](sqlite3* from, const std::string& sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(from, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto* v = sqlite3_column_text(stmt, c);
-                row += (v ? reinterpret_cast<const char*>(v) : "<null>") + std::string("|");
-            }
-            out.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    };
-    const char* const queries[] = {
-        "SELECT rowid, * FROM chat_rooms ORDER BY rowid",
-        "SELECT rowid, * FROM chat_events ORDER BY rowid",
-        "SELECT rowid, * FROM chat_room_members ORDER BY rowid",
-        "SELECT rowid, * FROM chat_reactions ORDER BY rowid",
-        "SELECT * FROM room_search_docs ORDER BY doc_id",
-        "SELECT rowid, event_id, room_id, server_ts, sender, content FROM message_search ORDER BY rowid",
-        "SELECT rowid, * FROM room_search_fts WHERE room_search_fts MATCH 'Room 1' ORDER BY rowid",
-    };
-    for (const char* q : queries) {
+    for (const char* q : kWrittenRows) {
         const auto written = dump(db, q);
         EXPECT_FALSE(written.empty()) << q;
-        EXPECT_EQ(written, dump(otherDb, q)) << q;
+        EXPECT_EQ(written, dump(other.db, q)) << q;
     }
     // Every message row that has text has its search row, with the values of the row as
     // it is now, and nothing else is searched.
@@ -377,8 +381,87 @@ TEST_F(MatrixRowsTest, AResponseReadAsTextWritesTheSameRowsInOneTransactionAndAn
     EXPECT_EQ(text("SELECT content FROM message_search WHERE rowid = (SELECT rowid FROM chat_events WHERE id = ?1)",
                    "$a100"),
               "edited 100");
-    sqlite3_close(otherDb);
-    await(other.close());
+}
+
+TEST(MatrixRowsTextTest, ARoomOfAnyShapeReadAsTextWritesWhatItsDecodedDocumentWrites)
+{
+    const auto m = [](int i) { return message("$m" + std::to_string(i), kBob, "Room 1 message " + std::to_string(i), 10 + i).dump(); };
+    const auto member = state("m.room.member", kBob, {{"membership", "join"}, {"displayname", "Bob"}}).dump();
+    // A room larger than one write of its rows, with an edit, a reaction and a redaction
+    // each reaching back into rows written before them, and some own messages.
+    json large = json::array();
+    for (int i = 0; i < 150; ++i) {
+        const std::string target = "$m" + std::to_string(i == 100 ? 10 : i == 130 ? 5 : 71);
+        if (i == 90)
+            large.push_back(state("m.room.name", "", {{"name", "Room 1 renamed"}}, 10 + i));
+        else if (i == 100)
+            large.push_back(message("$e", kBob, "* edited", 10 + i,
+                                    {{"m.new_content", {{"msgtype", "m.text"}, {"body", "Room 1 edited"}}},
+                                     {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target}}}}));
+        else if (i == 130)
+            large.push_back({{"type", "m.reaction"}, {"event_id", "$r"}, {"sender", kBob}, {"origin_server_ts", 10 + i},
+                             {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target}, {"key", "x"}}}}}});
+        else if (i == 140)
+            large.push_back({{"type", "m.room.redaction"}, {"event_id", "$x"}, {"sender", kBob}, {"origin_server_ts", 10 + i},
+                             {"redacts", target}, {"content", json::object()}});
+        else if (i % 7 == 0)
+            large.push_back(message("$m" + std::to_string(i), kMe, "Room 1 own " + std::to_string(i), 10 + i,
+                                    json::object()));
+        else
+            large.push_back(json::parse(m(i)));
+        if (i % 7 == 0 && i != 140)
+            large.back()["unsigned"] = {{"transaction_id", "t" + std::to_string(i)}};
+    }
+    const json largeRoom = {{"state", {{"events", {json::parse(member)}}}},
+                            {"timeline", {{"events", large}, {"limited", true}, {"prev_batch", "p0"}}},
+                            {"ephemeral", {{"events", {{{"type", "m.receipt"},
+                                                        {"content", {{"$m120", {{"m.read", {{kBob, {{"ts", 500}}}}}}}}}}}}}},
+                            {"account_data", {{"events", {{{"type", "m.fully_read"}, {"content", {{"event_id", "$m120"}}}}}}}}};
+    struct Case
+    {
+        const char* shape;
+        std::string room;
+        int64_t events;
+    };
+    const Case cases[] = {
+        {"large", largeRoom.dump(), 146},
+        {"timeline repeated", R"({"timeline":{"events":[)" + m(1) + R"(]},"timeline":{"events":[)" + m(2) + "," + m(3)
+                                  + R"(],"limited":true,"prev_batch":"p1"}})",
+         2},
+        {"events repeated", R"({"timeline":{"events":[)" + m(1) + R"(],"limited":false,"events":[)" + m(2) + "]}}", 1},
+        {"events an object", R"({"timeline":{"events":{"a":)" + m(1) + R"(,"b":)" + m(2) + "}}}", 2},
+        {"events a number", R"({"timeline":{"events":5,"limited":true,"prev_batch":"p1"}})", 0},
+        {"events empty", R"({"timeline":{"events":[ ]}})", 0},
+        {"timeline null", R"({"timeline":null,"state":{"events":[)" + member + "]}}", 0},
+        {"room null", "null", 0},
+        {"keys escaped", R"({"time\u006cine":{"\u0065vents":[)" + m(1) + "]}}", 1},
+        {"white space", " {\n \"timeline\" : { \"events\" : [ " + m(1) + " ,\n " + m(2) + " ] } } ", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string body = R"({"next_batch":"s2","rooms":{"join":{")" + kRoom + R"(":)" + c.room + "}}}";
+        Store whole;
+        const auto decoded = whole.rows->syncResponse(json::parse(body), false, 5000);
+        ASSERT_EQ(sqlite3_exec(whole.db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_NO_THROW(decoded.rows.apply(whole.db));
+        ASSERT_EQ(sqlite3_exec(whole.db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        Store streamed;
+        auto change = streamed.rows->syncResponse(body, {{"next_batch", "s2"}}, false, 5000);
+        ASSERT_TRUE(change.stream);
+        change.syncState.clear(); // this store has no key store
+        ASSERT_NO_THROW(varnel::SqlRowWriter().write(change, {streamed.db, nullptr}));
+
+        auto announced = change.updates;
+        announced.insert(announced.end(), change.stream->updates.begin(), change.stream->updates.end());
+        EXPECT_EQ(announced, decoded.updates);
+        std::vector<std::string> queries(std::begin(kWrittenRows), std::end(kWrittenRows));
+        queries.push_back("SELECT room_id, direction, from_token, oldest_timestamp FROM chat_gap_infos ORDER BY rowid");
+        queries.push_back("SELECT * FROM chat_room_power_levels ORDER BY rowid");
+        for (const auto& q : queries)
+            EXPECT_EQ(dump(streamed.db, q), dump(whole.db, q)) << q;
+        EXPECT_EQ(dump(streamed.db, "SELECT COUNT(*) FROM chat_events"), std::vector<std::string>{std::to_string(c.events) + "|"});
+    }
 }
 
 } // namespace
