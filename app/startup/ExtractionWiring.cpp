@@ -31,6 +31,16 @@ collection::CollectionService& collections()
     return collection::CollectionService::instance();
 }
 
+//! The backend's rows of \a uids, read through \a remote once it has started.
+Future<std::vector<collection::Json>> fetchRecordsByUid(std::shared_ptr<collection::RemoteCollectionRepository> remote,
+                                                        QSet<QString> uids)
+{
+    Future<void> started = remote->initialize();
+    co_await started;
+    Future<std::vector<collection::Json>> rows = remote->getRecordsByUid(std::move(uids));
+    co_return co_await rows;
+}
+
 } // namespace extraction_wiring
 
 namespace ew = extraction_wiring;
@@ -72,12 +82,9 @@ extraction::ExtractionService::Ports programExtractionPorts()
         if (!done)
             throw StateError("the extraction tables could not be wiped");
     };
-    p.fetchServerRecords = [](QSet<QString> uids) -> Future<std::vector<collection::Json>> {
-        auto& remote = collection::RemoteCollectionRepository::instance();
-        Future<void> started = remote.initialize();
-        co_await started;
-        Future<std::vector<collection::Json>> rows = remote.getRecordsByUid(std::move(uids));
-        co_return co_await rows;
+    p.fetchServerRecords = [remote = std::make_shared<collection::RemoteCollectionRepository>()](
+                               QSet<QString> uids) -> Future<std::vector<collection::Json>> {
+        return ew::fetchRecordsByUid(remote, std::move(uids));
     };
     p.applyServerRecords = [](std::vector<collection::Json> rows) -> Future<void> {
         Future<QSet<QString>> stored = ew::collections().applyServerRecords(std::move(rows));
