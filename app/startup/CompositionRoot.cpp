@@ -2,6 +2,7 @@
 #include "app/bindings/CollectionBindings.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "services/contact/service/RunContactStaging.h"
@@ -27,6 +28,8 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/dorvik/services/DorvikServices.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -260,6 +263,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     m_chat = std::make_shared<ChatWiring>(backend.secretStore);
+    m_collectionWiring = std::make_shared<CollectionWiring>();
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
     m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts(), *m_chat);
@@ -321,9 +325,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService",
-             [] { return &extraction::ExtractionService::instance(programExtractionPorts()); })
-        .add(P::data, "ReviewService",
-             [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
+             [wiring = m_collectionWiring.get()] {
+                 return &extraction::ExtractionService::instance(programExtractionPorts(*wiring));
+             })
+        .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
@@ -336,6 +341,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
+    lifecycle::keepUntilExit(std::move(m_collectionWiring));
 }
 
 contact::ContactService& CompositionRoot::contacts()

@@ -36,6 +36,7 @@ namespace pellum::app {
 
 class AiWiring;
 class ChatWiring;
+class CollectionWiring;
 class ContactsAndPlaces;
 
 //! \brief What the update service needs of the window: bound by the program once its
@@ -78,6 +79,8 @@ public:
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
     ChatWiring& chat() { return *m_chat; }
+    //! The review and what else of the collection and extraction area a sign-out replaces.
+    CollectionWiring& collectionWiring() { return *m_collectionWiring; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<ChatWiring> m_chat;
+    std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
 };

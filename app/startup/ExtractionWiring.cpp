@@ -1,5 +1,6 @@
 #include "app/startup/ExtractionWiring.h"
 
+#include "app/startup/CollectionWiring.h"
 #include "core/async/Async.h"
 #include "core/utils/IsoTime.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
@@ -52,7 +53,7 @@ std::optional<QString> currentWorkspaceUid()
                                                : std::nullopt;
 }
 
-extraction::ExtractionService::Ports programExtractionPorts()
+extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wiring)
 {
     extraction::ExtractionService::Ports p;
     p.organisation = currentWorkspaceUid;
@@ -62,7 +63,7 @@ extraction::ExtractionService::Ports programExtractionPorts()
     p.runsForOrganisation = [] { return ew::repository().runsForOrganisation(); };
     p.runsByUids = [](QSet<QString> uids) { return ew::repository().runsByUids(std::move(uids)); };
     p.agentForMember = [] { return ew::repository().agentForMember(); };
-    p.wantedRuns = [] { return review::ReviewService::exists() ? review::ReviewService::instance().runs() : QSet<QString>{}; };
+    p.wantedRuns = [reviews = &wiring] { return reviews->hasReview() ? reviews->review().runs() : QSet<QString>{}; };
     p.saveRun = [](extraction::ExtractionRunPtr run) { return ew::repository().saveRun(std::move(run)); };
     p.writeChange = [](extraction::AiRecordChange change) { return ew::repository().writeChange(std::move(change)); };
     p.saveChange = [](extraction::AiRecordChange change) { return ew::repository().saveChange(std::move(change)); };
