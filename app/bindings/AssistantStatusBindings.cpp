@@ -1,6 +1,7 @@
 #include "app/bindings/AssistantStatusBindings.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
@@ -35,9 +36,10 @@ using extraction::lastMillisUntil;
 
 //! The program's extraction service, built with the program's ports when the status tool is
 //! the first to ask for it.
-ExtractionService& service()
+ExtractionService& service(CollectionWiring& collections)
 {
-    return ExtractionService::exists() ? ExtractionService::instance() : ExtractionService::instance(programExtractionPorts());
+    return ExtractionService::exists() ? ExtractionService::instance()
+                                       : ExtractionService::instance(programExtractionPorts(collections));
 }
 
 extraction::ExtractionCoverageDataAccess& coverage()
@@ -48,7 +50,9 @@ extraction::ExtractionCoverageDataAccess& coverage()
 class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
 {
 public:
-    explicit ProgramExtractionStatus(ChatWiring& chats) : m_chats(chats) {}
+    ProgramExtractionStatus(ChatWiring& chats, CollectionWiring& collections) : m_chats(chats), m_collections(collections)
+    {
+    }
 
     std::vector<VarnelStatusCollection> collections() override
     {
@@ -60,7 +64,7 @@ public:
         return out;
     }
 
-    Future<void> initialize() override { return service().initialize(); }
+    Future<void> initialize() override { return service(m_collections).initialize(); }
 
     std::vector<extraction::ExtractionRunPtr> runs() override
     {
@@ -74,7 +78,7 @@ public:
 
     Future<VarnelRunOutput> runOutput(const extraction::ExtractionRun& run) override
     {
-        Future<ExtractionService::RunOutput> reading = service().runOutput(run.uid());
+        Future<ExtractionService::RunOutput> reading = service(m_collections).runOutput(run.uid());
         const ExtractionService::RunOutput output = co_await reading;
         VarnelRunOutput out;
         out.records = int(output.records.size());
@@ -131,8 +135,8 @@ public:
 
     Future<std::map<QString, int>> unreviewedCounts() override
     {
-        if (review::ReviewService::exists()) {
-            Future<void> refreshing = review::ReviewService::instance().refresh();
+        if (m_collections.hasReview()) {
+            Future<void> refreshing = m_collections.review().refresh();
             co_await refreshing;
         }
         std::map<QString, int> out;
@@ -177,13 +181,15 @@ private:
     chat::ChatEventDataAccess& chatEvents() { return m_chats.repository().local().events(); }
 
     ChatWiring& m_chats;
+    CollectionWiring& m_collections;
 };
 
 } // namespace
 
-std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(ChatWiring& chats)
+std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> programExtractionStatus(ChatWiring& chats,
+                                                                                      CollectionWiring& collections)
 {
-    return std::make_shared<ProgramExtractionStatus>(chats);
+    return std::make_shared<ProgramExtractionStatus>(chats, collections);
 }
 
 } // namespace pellum::app

@@ -3,6 +3,7 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -128,7 +129,18 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
     return p;
 }
 
-collection::CollectionScopePorts scopePorts()
+//! The review service of \a wiring once the program's start has made it with its
+//! extraction; StateError before, since it is never made here without it.
+std::function<review::ReviewService&()> startedReview(CollectionWiring& wiring)
+{
+    return [reviews = &wiring]() -> review::ReviewService& {
+        if (!reviews->hasReview())
+            throw StateError("The review service has not started");
+        return reviews->review();
+    };
+}
+
+collection::CollectionScopePorts scopePorts(CollectionWiring& wiring)
 {
     using collection::CollectionScopePorts;
     CollectionScopePorts p;
@@ -175,8 +187,8 @@ collection::CollectionScopePorts scopePorts()
     };
     p.declining = [] { return review::ReviewService::declining().value(); };
     p.me = [] { return collection::CollectionService::me(); };
-    p.unreviewedCount = [](QString collectionUid) -> std::optional<int> {
-        if (!review::ReviewService::exists() || !review::ReviewService::instance().isInitialized())
+    p.unreviewedCount = [reviews = &wiring](QString collectionUid) -> std::optional<int> {
+        if (!reviews->hasReview() || !reviews->review().isInitialized())
             return std::nullopt;
         return review::ReviewService::unreviewedCounts().value().value(collectionUid, 0);
     };
@@ -186,7 +198,7 @@ collection::CollectionScopePorts scopePorts()
 }
 
 //! The record view's reads, saves, review controls, messages, clipboard and links.
-collection::RecordViewPorts recordViewPorts()
+collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
 {
     using collection::Record;
     collection::RecordViewPorts p;
@@ -221,14 +233,7 @@ collection::RecordViewPorts recordViewPorts()
     const auto textOf = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
     const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
-    p.review = collection::ReviewServiceActions::make(
-        {[]() -> review::ReviewService& {
-             // Made by the program's start with its extraction; never made here without it.
-             if (!review::ReviewService::exists())
-                 throw StateError("The review service has not started");
-             return review::ReviewService::instance();
-         },
-         info, error, textOf});
+    p.review = collection::ReviewServiceActions::make({startedReview(wiring), info, error, textOf});
     p.showInfo = info;
     p.showError = error;
     p.text = textOf;
@@ -265,7 +270,7 @@ collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
 
 //! The collection screen's navigation, messages and record lookups over the program's
 //! services; the opened-collection counter is set beside the screens' usage.
-collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
+collection::CollectionScreenPorts screenPorts(QPointer<Router> router, CollectionWiring& wiring)
 {
     collection::CollectionScreenPorts p;
     p.navigate = [router](QString location) {
@@ -287,10 +292,10 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
             co_return std::nullopt;
         co_return records.front();
     };
-    p.recordOfChange = [](QString uid) -> Future<std::optional<QString>> {
-        if (!review::ReviewService::exists())
+    p.recordOfChange = [held = &wiring](QString uid) -> Future<std::optional<QString>> {
+        if (!held->hasReview())
             co_return std::nullopt;
-        review::ReviewService& reviews = review::ReviewService::instance();
+        review::ReviewService& reviews = held->review();
         if (!reviews.isInitialized()) {
             Future<void> started = reviews.initialize();
             co_await started;
@@ -370,14 +375,10 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
 //! The review controls over the review service, asking their questions through \a prompts
 //! and counting cancellations in \a usage.
 std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot::ReviewPrompts> prompts,
-                                                              std::shared_ptr<collection::CollectionUsage> usage)
+                                                              std::shared_ptr<collection::CollectionUsage> usage,
+                                                              CollectionWiring& wiring)
 {
-    const auto service = []() -> review::ReviewService& {
-        // Made by the program's start with its extraction; never made here without it.
-        if (!review::ReviewService::exists())
-            throw StateError("The review service has not started");
-        return review::ReviewService::instance();
-    };
+    const auto service = startedReview(wiring);
     autopilot::ReviewActionsPorts p;
     p.accept = [service](QStringList changes, QString method, QVariantMap properties, QStringList records,
                          bool skipStale) {
@@ -418,11 +419,11 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
 //! The collection screen's bars: the review controls, the delete question, the reads of
 //! reviewed records and their deletion.
 collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
-                                          std::shared_ptr<collection::CollectionUsage> usage)
+                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring)
 {
     collection::CollectionBarsPorts p;
     p.prompts = prompts;
-    p.review = reviewActions(prompts, std::move(usage));
+    p.review = reviewActions(prompts, std::move(usage), wiring);
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
@@ -531,6 +532,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
+                                                                              CollectionWiring& wiring,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -553,13 +555,13 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (shell && !shell->aiVisible())
             shell->toggleAi(source);
     };
-    ports.scope = cb::scopePorts();
+    ports.scope = cb::scopePorts(wiring);
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts);
-    ports.recordView = cb::recordViewPorts();
-    ports.screen = cb::screenPorts(to);
+    ports.recordView = cb::recordViewPorts(wiring);
+    ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats));
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
@@ -632,7 +634,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     // The questions of the review controls and the bars; the host owns them.
     auto* prompts = new autopilot::ReviewPrompts();
-    ports.bars = cb::barsPorts(prompts, ports.scope.usage);
+    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring);
 
     auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
     prompts->setParent(host.get());

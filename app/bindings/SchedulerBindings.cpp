@@ -1,6 +1,7 @@
 #include "app/bindings/SchedulerBindings.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 
 #include "app/bindings/ExtractionSessionBindings.h"
 #include "app/localization/LocalizationService.h"
@@ -69,7 +70,7 @@ Future<void> acceptAutomatically(QStringList uids)
 
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats)
+                                                             ChatWiring& chats, CollectionWiring& collections)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -152,7 +153,9 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
                                                return collection::CollectionService::instance().getAnyByUid(std::move(uid));
                                            }));
     };
-    p.review.unreviewedForRun = [](QString run) { return review::ReviewService::instance().unreviewedForRun(std::move(run)); };
+    p.review.unreviewedForRun = [reviews = &collections](QString run) {
+        return reviews->review().unreviewedForRun(std::move(run));
+    };
     p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
     p.words.text = [](const QString& key, std::optional<qint64> count) {
         const TextTable& table = LocalizationService::instance().table();

@@ -12,6 +12,7 @@ class ExtractionLauncher;
 namespace pellum::app {
 
 class ChatWiring;
+class CollectionWiring;
 
 //! The background scheduler's ports over the program's services: the workspace and
 //! account, the chat service, the extraction service and repository, the review, the text
@@ -19,9 +20,9 @@ class ChatWiring;
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
-//! chat engine, which outlives the ports.
+//! chat engine and \a collections holds its review; both outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats);
+                                                             ChatWiring& chats, CollectionWiring& collections);
 
 } // namespace pellum::app

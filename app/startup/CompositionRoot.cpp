@@ -2,6 +2,7 @@
 #include "app/bindings/CollectionBindings.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "services/contact/service/RunContactStaging.h"
@@ -28,6 +29,8 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/dorvik/services/DorvikServices.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
@@ -304,6 +307,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     user::AccountsEnvironment::set(std::move(accounts));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
+    m_collectionWiring = std::make_shared<CollectionWiring>();
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
@@ -367,9 +371,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService",
-             [] { return &extraction::ExtractionService::instance(programExtractionPorts()); })
-        .add(P::data, "ReviewService",
-             [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
+             [wiring = m_collectionWiring.get()] {
+                 return &extraction::ExtractionService::instance(programExtractionPorts(*wiring));
+             })
+        .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
         .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
 }
 
@@ -378,6 +383,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
+    lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_backend));
 }
 

@@ -41,6 +41,7 @@ namespace pellum::app {
 
 class AiWiring;
 class ChatWiring;
+class CollectionWiring;
 class ContactsAndPlaces;
 class RouterService;
 class SentryService;
@@ -94,6 +95,8 @@ public:
     ChatWiring& chat() { return *m_chat; }
     //! Reaches the current onboarding state (a sign-out replaces it).
     std::function<onboarding::OnboardingState&()> onboardingState();
+    //! The review and what else of the collection and extraction area a sign-out replaces.
+    CollectionWiring& collectionWiring() { return *m_collectionWiring; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -116,6 +119,7 @@ private:
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<ChatWiring> m_chat;
+    std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
     lifecycle::RetiringSlot<onboarding::OnboardingState> m_onboarding;

@@ -1,5 +1,6 @@
 #include "app/startup/ExtractionWiring.h"
 
+#include "app/startup/CollectionWiring.h"
 #include "core/async/Async.h"
 #include "core/utils/IsoTime.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
@@ -31,6 +32,16 @@ collection::CollectionService& collections()
     return collection::CollectionService::instance();
 }
 
+//! The backend's rows of \a uids, read through \a remote once it has started.
+Future<std::vector<collection::Json>> fetchRecordsByUid(std::shared_ptr<collection::RemoteCollectionRepository> remote,
+                                                        QSet<QString> uids)
+{
+    Future<void> started = remote->initialize();
+    co_await started;
+    Future<std::vector<collection::Json>> rows = remote->getRecordsByUid(std::move(uids));
+    co_return co_await rows;
+}
+
 } // namespace extraction_wiring
 
 namespace ew = extraction_wiring;
@@ -42,7 +53,7 @@ std::optional<QString> currentWorkspaceUid()
                                                : std::nullopt;
 }
 
-extraction::ExtractionService::Ports programExtractionPorts()
+extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wiring)
 {
     extraction::ExtractionService::Ports p;
     p.organisation = currentWorkspaceUid;
@@ -52,7 +63,7 @@ extraction::ExtractionService::Ports programExtractionPorts()
     p.runsForOrganisation = [] { return ew::repository().runsForOrganisation(); };
     p.runsByUids = [](QSet<QString> uids) { return ew::repository().runsByUids(std::move(uids)); };
     p.agentForMember = [] { return ew::repository().agentForMember(); };
-    p.wantedRuns = [] { return review::ReviewService::exists() ? review::ReviewService::instance().runs() : QSet<QString>{}; };
+    p.wantedRuns = [reviews = &wiring] { return reviews->hasReview() ? reviews->review().runs() : QSet<QString>{}; };
     p.saveRun = [](extraction::ExtractionRunPtr run) { return ew::repository().saveRun(std::move(run)); };
     p.writeChange = [](extraction::AiRecordChange change) { return ew::repository().writeChange(std::move(change)); };
     p.saveChange = [](extraction::AiRecordChange change) { return ew::repository().saveChange(std::move(change)); };
@@ -72,12 +83,9 @@ extraction::ExtractionService::Ports programExtractionPorts()
         if (!done)
             throw StateError("the extraction tables could not be wiped");
     };
-    p.fetchServerRecords = [](QSet<QString> uids) -> Future<std::vector<collection::Json>> {
-        auto& remote = collection::RemoteCollectionRepository::instance();
-        Future<void> started = remote.initialize();
-        co_await started;
-        Future<std::vector<collection::Json>> rows = remote.getRecordsByUid(std::move(uids));
-        co_return co_await rows;
+    p.fetchServerRecords = [remote = std::make_shared<collection::RemoteCollectionRepository>()](
+                               QSet<QString> uids) -> Future<std::vector<collection::Json>> {
+        return ew::fetchRecordsByUid(remote, std::move(uids));
     };
     p.applyServerRecords = [](std::vector<collection::Json> rows) -> Future<void> {
         Future<QSet<QString>> stored = ew::collections().applyServerRecords(std::move(rows));

@@ -11,9 +11,11 @@ namespace pellum::app {
 //! The uid of the selected workspace; none while no workspace is selected.
 std::optional<QString> currentWorkspaceUid();
 
+class CollectionWiring;
+
 //! The extraction service's ports over the program's extraction repository, collection
-//! service and workspace service.
-extraction::ExtractionService::Ports programExtractionPorts();
+//! service and workspace service, and the review of \a wiring (which outlives the ports).
+extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wiring);
 
 //! \brief The review's view of the extraction service: its change rows and runs, the
 //! bulk accept, and the declines through the extraction repository's hold.

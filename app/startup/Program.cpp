@@ -412,7 +412,7 @@ QWindow* Program::start()
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
-    p.root.ai().setExtractionStatus(programExtractionStatus(chats));
+    p.root.ai().setExtractionStatus(programExtractionStatus(chats, p.root.collectionWiring()));
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.
@@ -436,7 +436,7 @@ QWindow* Program::start()
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
     withContacts.contacts = contactsLookup(p.root.contacts());
     collection::CollectionEnvironment::set(std::move(withContacts));
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService,
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(),
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
@@ -466,7 +466,8 @@ QWindow* Program::start()
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring));
+        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
+                                                                                 p.root.collectionWiring()));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

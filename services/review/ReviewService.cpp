@@ -2,7 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogText.h"
 #include "core/logging/ReviewLogCategories.h"
 
@@ -17,8 +17,6 @@ namespace pellum::review {
 using extraction::AiRecordChangeStatus;
 
 namespace review_service {
-
-using Holder = lifecycle::RetiringSingleton<ReviewService>;
 
 template<typename T>
 void replaceIfChanged(collection::NotifiedValue<T>& value, T next)
@@ -58,19 +56,10 @@ QString ReviewAccept::toString() const
            + rs::uidsText(stale) + QStringLiteral(", failed: ") + rs::uidsText(failed) + QLatin1Char(')');
 }
 
-ReviewService& ReviewService::instance(std::shared_ptr<ReviewExtraction> extraction)
+ReviewService::ReviewService(Dependencies dependencies)
+    : Wipe("ReviewService"), m_retire(std::move(dependencies.retire)), m_sources(dependencies.extraction)
 {
-    return rs::Holder::get([&extraction] { return new ReviewService(std::move(extraction)); });
-}
-
-bool ReviewService::exists()
-{
-    return rs::Holder::exists();
-}
-
-ReviewService::ReviewService(std::shared_ptr<ReviewExtraction> extraction)
-    : Wipe("ReviewService"), m_sources(std::move(extraction))
-{
+    requirePorts("ReviewService", {{"extraction", bool(dependencies.extraction)}, {"retire", bool(m_retire)}});
 }
 
 collection::NotifiedValue<QHash<QString, int>>& ReviewService::unreviewedCounts()
@@ -120,7 +109,7 @@ void ReviewService::reset()
     rs::replaceIfChanged(pendingChanges(), {});
     rs::replaceIfChanged(declining(), {});
     rs::replaceIfChanged(oldestUnreviewedAt(), std::optional<utils::Instant>{});
-    rs::Holder::retire(this);
+    m_retire(this);
 }
 
 Future<void> ReviewService::refresh()

@@ -50,15 +50,26 @@ struct ReviewDecline
 //! Reloads 150 ms after the last of a burst of changes of the collection service, the
 //! change rows or the declining set; loads never overlap, and one added while another
 //! waits replaces it. After `reset` nothing of this instance publishes again.
+//!
+//! Built by the program, which holds the current one; a sign-out's reset retires it and
+//! the next use builds a fresh one. The four published values belong to the process and
+//! outlive the instances.
 class ReviewService : public lifecycle::Wipe, public lifecycle::Reset, public lifecycle::ServiceListener
 {
 public:
     static constexpr async::Clock::Duration kDebounce{150};
     static constexpr std::chrono::milliseconds kAcceptWait{4000};
 
-    //! Built on first use over \a extraction (later calls ignore it).
-    static ReviewService& instance(std::shared_ptr<ReviewExtraction> extraction = {});
-    static bool exists();
+    struct Dependencies
+    {
+        //! The extraction state the review reads and changes. Required.
+        std::shared_ptr<ReviewExtraction> extraction;
+        //! Called by `reset` with this instance: its holder lets it go. Required.
+        std::function<void(const ReviewService*)> retire;
+    };
+
+    //! ArgumentError when a required dependency is unset.
+    explicit ReviewService(Dependencies dependencies);
 
     static collection::NotifiedValue<QHash<QString, int>>& unreviewedCounts();
     static collection::NotifiedValue<QHash<QString, AiRecordChange>>& pendingChanges();
@@ -107,7 +118,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit ReviewService(std::shared_ptr<ReviewExtraction> extraction);
 
     Future<std::vector<Record>> recordsForConversation(QString conversation, collection::ReviewScope scope);
     Future<void> load();
@@ -128,6 +138,7 @@ private:
     //! The send of \a uids' accepts, given 4 s; none when it takes longer or fails.
     Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> sendAccepts(QStringList uids);
 
+    std::function<void(const ReviewService*)> m_retire;
     ServiceReviewSources m_sources;
     ServiceReviewOutbox m_outbox{m_sources};
     bool m_wiped = false;

@@ -1175,7 +1175,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The assistant made from here on reads extraction through the slow reports.
     program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(
-        app::programExtractionStatus(programChats())));
+        app::programExtractionStatus(programChats(), program.root().collectionWiring())));
     program.root().ai().assistant().reset();
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.

@@ -1,4 +1,6 @@
 #include "core/async/Clock.h"
+#include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
@@ -109,14 +111,14 @@ protected:
                   .initialize());
         // The start-up's own sync, left running by a start over stored collections.
         ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
-        await(ReviewService::instance(m_extraction).initialize());
+        await(review().initialize());
         m_counted = ReviewService::unreviewedCounts().listen([this](const QHash<QString, int>&) { ++m_countChanges; });
     }
     void TearDown() override
     {
         ReviewService::unreviewedCounts().unlisten(m_counted);
-        if (ReviewService::exists())
-            ReviewService::instance().reset();
+        if (m_reviews.exists())
+            m_reviews.get().reset();
         settle();
         if (CollectionService::exists())
             CollectionService::instance().reset();
@@ -127,14 +129,14 @@ protected:
         RecordPushTest::adjustCollaborators(collaborators);
         m_collaborators = collaborators;
     }
-    ReviewService& review() { return ReviewService::instance(); }
+    ReviewService& review() { return m_reviews.get(); }
     CollectionService& service() { return CollectionService::instance(); }
     QHash<QString, int> counts() { return ReviewService::unreviewedCounts().value(); }
     //! Lets the debounce pass and the load it starts finish.
     void debounce()
     {
         m_clock.advance(ReviewService::kDebounce);
-        ASSERT_TRUE(spinUntil([] { return !ReviewService::instance().loading(); }));
+        ASSERT_TRUE(spinUntil([this] { return !review().loading(); }));
     }
     std::optional<std::string> backendReviewed(const QString& uid)
     {
@@ -158,6 +160,10 @@ protected:
 
     async::FakeClock m_clock;
     std::shared_ptr<FakeExtraction> m_extraction = std::make_shared<FakeExtraction>();
+    //! The review service over the fake extraction, as the program holds it.
+    lifecycle::RetiringSlot<ReviewService> m_reviews{[this] {
+        return std::make_unique<ReviewService>(ReviewService::Dependencies{m_extraction, m_reviews.retirement()});
+    }};
     CollectionRepository::Collaborators m_collaborators;
     ServiceRegistrations m_registered;
     int m_counted = 0;
@@ -474,6 +480,26 @@ TEST(ReviewRefTest, DedupeKeepsTheLastOfEachRecordInTheOrderOfLastAppearance)
     EXPECT_EQ(review::ReviewRef::dedupe({a, b, a2}), (std::vector<review::ReviewRef>{b, a2}));
     EXPECT_EQ(a2.toString(), "ReviewRef(a in c, change x)");
     EXPECT_EQ(b.toString(), "ReviewRef(b in c)");
+}
+
+TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNamingIt)
+{
+    const auto extraction = std::make_shared<FakeExtraction>();
+    const std::function<void(const ReviewService*)> retire = [](const ReviewService*) {};
+    const std::vector<std::pair<ReviewService::Dependencies, std::string>> cases = {
+        {{nullptr, retire}, "extraction"},
+        {{extraction, nullptr}, "retire"},
+        {{nullptr, nullptr}, "extraction, retire"},
+    };
+    for (const auto& [dependencies, unset] : cases) {
+        try {
+            ReviewService review(dependencies);
+            ADD_FAILURE() << "built without " << unset;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "ReviewService: required ports unset: " + unset);
+        }
+    }
+    EXPECT_NO_THROW(ReviewService review({extraction, retire}));
 }
 
 } // namespace review_service_test

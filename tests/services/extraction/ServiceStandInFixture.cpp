@@ -92,7 +92,6 @@ void ExtractionServiceStandInTest::TearDown()
     files::LocalFileRepository::setDatabase({});
     files::RemoteFileRepository::setBackend({});
     files::RemoteFile::setStorageEndpoint(std::nullopt);
-    collection::RemoteCollectionRepository::resetInstance();
     CommitMirrorTargets::restoreDefaults();
     settle();
     LeaseCallsTest::TearDown();
@@ -102,7 +101,7 @@ Record ExtractionServiceStandInTest::reviewedRecord(const QString& text)
 {
     const QString uid = ss::newUid();
     const Record made = leads().record(uid, {leads().text(uid, text.toUtf8().constData())}, {}, true, std::nullopt);
-    await(collection::RemoteCollectionRepository::instance().pushRecord(made));
+    await(m_remote->pushRecord(made));
     const std::optional<std::string> seq
         = m_server->scalar("SELECT seq_no FROM collection_records WHERE uid = '" + uid.toStdString() + "'");
     EXPECT_TRUE(seq.has_value()) << "the backend holds the record";
@@ -192,8 +191,8 @@ ExtractionService::Ports ExtractionServiceStandInTest::ports()
     p.requestStop = [this](QString organisation) { return repo().requestStop(std::move(organisation)); };
     p.saveAgent = [this](ExtractionAgent agent, bool justEnabled) { return repo().saveAgent(std::move(agent), justEnabled); };
     p.wipeRepository = [] { return Future<void>::ready(); };
-    p.fetchServerRecords = [](QSet<QString> uids) {
-        return collection::RemoteCollectionRepository::instance().getRecordsByUid(std::move(uids));
+    p.fetchServerRecords = [remote = m_remote](QSet<QString> uids) {
+        return remote->getRecordsByUid(std::move(uids));
     };
     p.applyServerRecords = [](std::vector<Json>) { return Future<void>::ready(); };
     p.recordsByRun = [](QString, bool) { return Future<std::vector<Record>>::ready({}); };
@@ -224,7 +223,7 @@ Future<void> ExtractionServiceStandInTest::pushWritten()
     ++m_told;
     const QStringList written = std::exchange(m_written, {});
     for (const QString& uid : written) {
-        Future<collection::RecordPushResult> pushed = collection::RemoteCollectionRepository::instance().pushRecord(m_records.at(uid));
+        Future<collection::RecordPushResult> pushed = m_remote->pushRecord(m_records.at(uid));
         co_await pushed;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
 #include "services/extraction/models/ExtractionDraftedRecord.h"
@@ -64,6 +65,9 @@ protected:
     std::map<QString, collection::Record> m_records;
     QStringList m_written;
     int m_told = 0;
+    //! The backend side of the records, as the program's record push and reads use it.
+    std::shared_ptr<collection::RemoteCollectionRepository> m_remote
+        = std::make_shared<collection::RemoteCollectionRepository>();
 
 private:
     Future<void> pushWritten();

@@ -62,6 +62,7 @@ CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLoo
     : Wipe("CollectionRepository"),
       m_onChanged(std::move(onChanged)),
       m_findField(std::move(findField)),
+      m_remote(std::make_unique<RemoteCollectionRepository>()),
       m_collaborators(std::move(collaborators))
 {
     if (!m_onChanged)
@@ -87,6 +88,8 @@ CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLoo
         m_collaborators.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
 }
 
+CollectionRepository::~CollectionRepository() = default;
+
 CollectionRepository& CollectionRepository::instance(OnChanged onChanged, Record::FieldLookup findField,
                                                      Collaborators collaborators)
 {
@@ -107,7 +110,7 @@ LocalCollectionRepository& CollectionRepository::local() const
 
 RemoteCollectionRepository& CollectionRepository::remote() const
 {
-    return RemoteCollectionRepository::instance();
+    return *m_remote;
 }
 
 std::optional<QString> CollectionRepository::actor() const
@@ -146,7 +149,6 @@ Future<void> CollectionRepository::onWipe()
 
 void CollectionRepository::reset()
 {
-    RemoteCollectionRepository::resetInstance();
     if (LocalCollectionRepository::exists())
         LocalCollectionRepository::instance().reset();
     CollectionRepositoryHolder::retire(this);

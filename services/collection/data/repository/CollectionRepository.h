@@ -37,7 +37,8 @@ class UnitsDirectory;
 //!
 //! One process-wide instance, built by the first `instance` with its arguments (later
 //! calls ignore theirs). A wipe empties the local tables and every cursor, then drops
-//! the instance with its local and remote parts; the next use builds fresh ones.
+//! the instance with its local and remote parts; the next use builds fresh ones. The
+//! remote part is its own, made with it.
 //!
 //! Record pulls resume from cursors of server times kept per workspace in the
 //! collection settings table, 120 s earlier; collections and their deletion events
@@ -108,6 +109,7 @@ public:
     static CollectionRepository& instance(OnChanged onChanged = {}, Record::FieldLookup findField = {},
                                           Collaborators collaborators = {});
     static bool exists();
+    ~CollectionRepository() override;
 
     LocalCollectionRepository& local() const;
     RemoteCollectionRepository& remote() const;
@@ -308,6 +310,7 @@ private:
 
     OnChanged m_onChanged;
     Record::FieldLookup m_findField;
+    std::unique_ptr<RemoteCollectionRepository> m_remote;
     Collaborators m_collaborators;
     SequentialLock<bool> m_syncTurnLock;
     SequentialLock<bool> m_collectionsAndRecordsLock{{.clearQueueOnAdd = true}};

@@ -1,7 +1,6 @@
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
@@ -12,8 +11,6 @@
 #include <algorithm>
 
 namespace pellum::collection {
-
-using RemoteCollectionHolder = lifecycle::RetiringSingleton<RemoteCollectionRepository>;
 
 namespace remote_collection_repository {
 
@@ -77,21 +74,6 @@ nlohmann::json textOrNull(const std::optional<QString>& text)
 namespace rcr = remote_collection_repository;
 
 RemoteCollectionRepository::RemoteCollectionRepository() : Initializer("RemoteCollectionRepository") {}
-
-RemoteCollectionRepository& RemoteCollectionRepository::instance()
-{
-    return RemoteCollectionHolder::get([] { return new RemoteCollectionRepository(); });
-}
-
-void RemoteCollectionRepository::resetInstance()
-{
-    RemoteCollectionHolder::retireCurrent();
-}
-
-void RemoteCollectionRepository::reset()
-{
-    RemoteCollectionHolder::retire(this);
-}
 
 Future<void> RemoteCollectionRepository::onInitialize()
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/lifecycle/Initializer.h"
-#include "core/lifecycle/Reset.h"
 #include "core/utils/IsoTime.h"
 #include "services/collection/data/repository/SyncCursor.h"
 #include "services/collection/models/Collection.h"
@@ -18,16 +17,17 @@
 namespace pellum::collection {
 
 //! \brief The backend side of collections and records (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use.
-class RemoteCollectionRepository : public lifecycle::Initializer, public lifecycle::Reset
+//! every call goes through the backend client holder, started on first use. The
+//! collection repository makes its own; others that read the backend's records directly
+//! make one of their own too.
+class RemoteCollectionRepository : public lifecycle::Initializer
 {
 public:
     static constexpr int kRecordsByUidChunk = 100;
     static constexpr const char* kRecordsTable = "public.collection_records";
     static constexpr const char* kCollectionsTable = "public.collections";
 
-    static RemoteCollectionRepository& instance();
-    static void resetInstance();
+    RemoteCollectionRepository();
 
     //! `v1_records_page`: the workspace's rows changed after \a cursor (all without one),
     //! ordered by "modified_at" then "uid", at most \a limit. FormatError unless the
@@ -68,13 +68,8 @@ public:
     //! Whether \a text is a UUID in its usual 8-4-4-4-12 hexadecimal form.
     static bool isUuid(const QString& text);
 
-    void reset() override;
-
 protected:
     Future<void> onInitialize() override;
-
-private:
-    RemoteCollectionRepository();
 };
 
 } // namespace pellum::collection

@@ -70,7 +70,10 @@ ExtractionRepository::ExtractionRepository(Collaborators collaborators)
         m_collaborators.actingUser = exr::membershipUser;
     if (!m_collaborators.now)
         m_collaborators.now = systemWallClock();
+    m_remote = std::make_unique<RemoteExtractionRepository>(m_collaborators.now);
 }
+
+ExtractionRepository::~ExtractionRepository() = default;
 
 ExtractionRepository& ExtractionRepository::instance(Collaborators collaborators)
 {
@@ -89,7 +92,7 @@ LocalExtractionRepository& ExtractionRepository::local() const
 
 RemoteExtractionRepository& ExtractionRepository::remote() const
 {
-    return RemoteExtractionRepository::instance(m_collaborators.now);
+    return *m_remote;
 }
 
 QString ExtractionRepository::currentOrganisation() const
@@ -127,7 +130,6 @@ void ExtractionRepository::reset()
     for (const std::shared_ptr<Timer>& timer : m_declineTimers)
         timer->cancelled = true;
     m_declineTimers.clear();
-    RemoteExtractionRepository::resetInstance();
     ExtractionRepositoryHolder::retire(this);
 }
 

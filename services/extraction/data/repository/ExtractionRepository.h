@@ -40,7 +40,8 @@ struct ExtractionDeletionEvent;
 //!
 //! One process-wide instance, built by the first `instance` with its collaborators (later
 //! calls ignore theirs). A wipe recreates the local tables and drops the three instances;
-//! a reset cancels the decline timers and drops them too.
+//! a reset cancels the decline timers and drops them too. The backend part is its own,
+//! made with it.
 //!
 //! `sync` pulls what changed on the backend, stream by stream from cursors of server times
 //! kept in app_datas, then pushes the rows pending here. Pulled rows are stored one by
@@ -90,6 +91,7 @@ public:
 
     static ExtractionRepository& instance(Collaborators collaborators = {});
     static bool exists();
+    ~ExtractionRepository() override;
 
     LocalExtractionRepository& local() const;
     RemoteExtractionRepository& remote() const;
@@ -286,6 +288,7 @@ private:
     Future<T> inChangeTurn(std::function<Future<T>()> operation);
 
     Collaborators m_collaborators;
+    std::unique_ptr<RemoteExtractionRepository> m_remote;
     bool m_agentChanged = false;
     QHash<QString, std::optional<utils::Instant>> m_knownContinuedAt;
     QHash<QString, async::Clock::Duration> m_declinedAt;

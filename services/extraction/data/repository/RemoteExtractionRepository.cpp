@@ -1,7 +1,6 @@
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/extraction/models/LegacyAgentUpgrade.h"
@@ -14,8 +13,6 @@
 #include <functional>
 
 namespace pellum::extraction {
-
-using RemoteExtractionHolder = lifecycle::RetiringSingleton<RemoteExtractionRepository>;
 
 namespace remote_extraction_repository {
 
@@ -133,21 +130,6 @@ namespace rer = remote_extraction_repository;
 RemoteExtractionRepository::RemoteExtractionRepository(WallClock now)
     : Initializer("RemoteExtractionRepository"), m_now(now ? std::move(now) : systemWallClock())
 {
-}
-
-RemoteExtractionRepository& RemoteExtractionRepository::instance(WallClock now)
-{
-    return RemoteExtractionHolder::get([&now] { return new RemoteExtractionRepository(std::move(now)); });
-}
-
-void RemoteExtractionRepository::resetInstance()
-{
-    RemoteExtractionHolder::retireCurrent();
-}
-
-void RemoteExtractionRepository::reset()
-{
-    RemoteExtractionHolder::retire(this);
 }
 
 Future<void> RemoteExtractionRepository::onInitialize()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/lifecycle/Initializer.h"
-#include "core/lifecycle/Reset.h"
 #include "core/utils/IsoTime.h"
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/models/ExtractionAgent.h"
@@ -35,7 +34,7 @@ struct ExtractionDeletionEvent
 //! in(...) and or(...), and times are written anew from their parsed value in UTC with
 //! their full precision. A row of a list that does not read is logged and left out;
 //! an answer that is not a list of objects fails with FormatError.
-class RemoteExtractionRepository : public lifecycle::Initializer, public lifecycle::Reset
+class RemoteExtractionRepository : public lifecycle::Initializer
 {
 public:
     //! The columns of `ai_record_changes` that a read asks for.
@@ -44,8 +43,8 @@ public:
         "auto_accepted,error,reviewed_at,reviewed_by,created_by,updated_by,created_at,updated_at";
 
     //! \a now fills the times that backend watch objects lack; default the system clock.
-    static RemoteExtractionRepository& instance(WallClock now = {});
-    static void resetInstance();
+    //! The extraction repository makes its own.
+    explicit RemoteExtractionRepository(WallClock now = {});
 
     //! The workspace's runs, only those created or updated after \a since when given.
     Future<std::vector<ExtractionRun>> getRuns(QString organisation, std::optional<utils::Instant> since);
@@ -86,14 +85,10 @@ public:
     //! Calls the remote procedure \a name with \a params (an object); its JSON answer.
     Future<Json> rpc(std::string name, Json params);
 
-    void reset() override;
-
 protected:
     Future<void> onInitialize() override;
 
 private:
-    explicit RemoteExtractionRepository(WallClock now);
-
     WallClock m_now;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/lifecycle/RetiringSlot.h"
+
+namespace pellum::review {
+class ReviewService;
+} // namespace pellum::review
+
+namespace pellum::app {
+
+//! \brief The program's objects of the collection, review and extraction area that a
+//! sign-out replaces, filled from the real neighbours. A reset retires the current one and
+//! the next use builds a fresh one; the retired ones stay alive until the process ends.
+//! Lives as long as the process.
+class CollectionWiring
+{
+public:
+    CollectionWiring();
+    ~CollectionWiring();
+    CollectionWiring(const CollectionWiring&) = delete;
+    CollectionWiring& operator=(const CollectionWiring&) = delete;
+
+    //! The current review service, built on first use over the program's extraction service.
+    review::ReviewService& review();
+    //! Whether a review service is built and not retired.
+    bool hasReview() const;
+
+private:
+    lifecycle::RetiringSlot<review::ReviewService> m_review;
+};
+
+} // namespace pellum::app
