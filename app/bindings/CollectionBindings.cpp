@@ -3,6 +3,7 @@
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -81,7 +82,8 @@ bool connectedNow()
 
 //! The editors' ports: the file editor's pickers and openers, the location editor's
 //! places, the workspace's country and members, the reference data and the contact book.
-collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts)
+collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
+                                              FileWiring& fileWiring)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -113,7 +115,8 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
     };
     p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
     p.file.opening = collection::FileOpening::program();
-    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts([](const QString& key) { return text(key, {}); });
+    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(fileWiring.videoSources(),
+                                                                        [](const QString& key) { return text(key, {}); });
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
@@ -531,6 +534,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
+                                                                              FileWiring& fileWiring,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -554,7 +558,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shell->toggleAi(source);
     };
     ports.scope = cb::scopePorts();
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts);

@@ -26,6 +26,7 @@ class LocationService;
 
 namespace pellum::app {
 
+class FileWiring;
 class Router;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
@@ -44,7 +45,8 @@ struct CollectionAssistantHooks
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
-//! the record chats read the current chat service through \a chats.
+//! the record chats read the current chat service through \a chats; the file fields pick,
+//! open and play files through the files area \a fileWiring (which outlives the host).
 //! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none.
@@ -52,6 +54,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
+                                                                              FileWiring& fileWiring,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's

@@ -14,7 +14,7 @@
 
 namespace pellum::app {
 
-void installFilePlatform(std::function<chat::ChatRepository&()> chats)
+void installFilePlatform(std::function<chat::ChatRepository&()> chats, files::MediaService& media)
 {
     // Process-wide, like the dialogs and views that use them.
     static QtFileDialogs s_dialogs;
@@ -24,7 +24,7 @@ void installFilePlatform(std::function<chat::ChatRepository&()> chats)
 
     // The upload queue and the chat media cache behind the file service, made on first use.
     files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
-    static VoicePlayer s_player(files::MediaService::instance().playback().controller());
+    static VoicePlayer s_player(media.playback().controller());
     ui::VoiceNotePlayer::setInstance(&s_player);
 }
 

@@ -4,6 +4,7 @@
 #include "app/startup/ChatWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
+#include "app/startup/FileWiring.h"
 #include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
@@ -260,6 +261,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     m_chat = std::make_shared<ChatWiring>(backend.secretStore);
+    m_files = std::make_shared<FileWiring>();
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
     m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts(), *m_chat);
@@ -324,18 +326,19 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              [] { return &extraction::ExtractionService::instance(programExtractionPorts()); })
         .add(P::data, "ReviewService",
              [] { return &review::ReviewService::instance(std::make_shared<ServiceReviewExtraction>()); })
-        .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
+        .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
     onboarding::OnboardingState::setStoredWorkspaceSource([] {
         const auto uid = AppService::instance().currentOrganisation();
         return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
     });
 }
 
-// The chat engine's services may still have work queued when the program ends, as the
+// The chat engine's and the files area's services may still have work queued when the program ends, as the
 // services of the other areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
+    lifecycle::keepUntilExit(std::move(m_files));
 }
 
 contact::ContactService& CompositionRoot::contacts()

@@ -37,6 +37,7 @@ namespace pellum::app {
 class AiWiring;
 class ChatWiring;
 class ContactsAndPlaces;
+class FileWiring;
 
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
@@ -78,6 +79,8 @@ public:
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
     ChatWiring& chat() { return *m_chat; }
+    //! The files area: voice notes, media streams and playback, the file service.
+    FileWiring& files() { return *m_files; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<ChatWiring> m_chat;
+    std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
 };

@@ -5,6 +5,7 @@
 // a PNG. Usage: files_walkthrough [out-dir]
 #include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
+#include "app/startup/FileWiring.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/themes/Theme.h"
@@ -192,7 +193,8 @@ int main(int argc, char* argv[])
     QDir().mkpath(scratch);
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
-    app::installFilePlatform({});
+    app::FileWiring fileWiring;
+    app::installFilePlatform({}, fileWiring.media());
 
     backend::BackendOptions options;
     options.port = 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace pellum::files {
+class AudioPlaybackController;
+class AudioRecordingController;
 struct PickedFileRef;
 enum class FileType;
 } // namespace pellum::files
@@ -45,9 +47,10 @@ public:
 
         static Environment& current();
         static void install(Environment environment);
-        //! The program's: the chat service \a chats reaches, the shared recorder and player,
-        //! and the file picker.
-        static Environment program(std::function<chat::ChatService&()> chats);
+        //! The program's: the chat service \a chats reaches, the shared \a recorder and
+        //! \a player (which outlive every composer), and the file picker.
+        static Environment program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
+                                   files::AudioPlaybackController& player);
     };
 
     explicit ChatComposerHost(QObject* parent = nullptr);

@@ -196,10 +196,12 @@ TEST_F(FileServiceTest, ExportToUserStorage)
 
 TEST(MediaKitServiceTest, SetsUpThePlaybackLibraryOnce)
 {
-    await(MediaKitService::instance().initialize());
-    await(MediaKitService::instance().initialize());
-    EXPECT_EQ(MediaKitService::setUpCount(), 1);
-    EXPECT_TRUE(MediaKitService::instance().isInitialized());
+    MediaKitService service;
+    const int before = MediaKitService::setUpCount();
+    await(service.initialize());
+    await(service.initialize());
+    EXPECT_EQ(MediaKitService::setUpCount(), before + 1);
+    EXPECT_TRUE(service.isInitialized());
 }
 
 } // namespace
