@@ -107,11 +107,12 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         }
     };
     p.members = [] { return user::UserService::instance().users(); };
-    p.file.pickFileRefs = [](std::vector<files::FileType> types) {
-        return files::FileService::instance().pickFileRefs(std::move(types));
+    p.file.pickFileRefs = [fileService = fileWiring.serviceAccess()](std::vector<files::FileType> types) {
+        return fileService().pickFileRefs(std::move(types));
     };
-    p.file.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
-        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    p.file.resolveFileRef = [fileService = fileWiring.serviceAccess()](files::PickedFileRef ref,
+                                                                        std::vector<files::FileType> types) {
+        return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
     p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
     p.file.opening = collection::FileOpening::program();
@@ -315,7 +316,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router)
 //! The record chats panel over the chat service, the chat media cache, the file actions
 //! and the workspace's members; the record reads and saves are the record view's.
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
-                                              std::function<chat::ChatService&()> chats)
+                                              std::function<chat::ChatService&()> chats,
+                                              std::function<files::FileService&()> fileService)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -327,8 +329,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     };
     p.attach.visible = view.visible;
     p.attach.save = view.save;
-    p.attach.download = [](chat::ChatEvent event) {
-        return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+    p.attach.download = [fileService](chat::ChatEvent event) {
+        return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
     };
     p.attach.openFile = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
     p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
@@ -564,7 +566,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.syncs = cb::syncPorts(contacts);
     ports.recordView = cb::recordViewPorts();
     ports.screen = cb::screenPorts(to);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats));
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess());
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

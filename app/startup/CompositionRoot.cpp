@@ -246,7 +246,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // Stored files are read from the same backend the program talks to: a backend chosen at
     // start must also be the one every storage address and cover picture points at.
     if (!backend.url.empty())
-        files::RemoteFile::setStorageEndpoint(QString::fromStdString(backend.url) + QStringLiteral("/storage/v1"));
+        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.url)));
     backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs may keep the session in memory for the run when asked to; shipped
@@ -261,7 +261,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.secretStore = m_secrets;
     }
     m_chat = std::make_shared<ChatWiring>(backend.secretStore);
-    m_files = std::make_shared<FileWiring>();
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>();
     m_ai = std::make_unique<AiWiring>(backend.secretStore, backend.url, m_contactsAndPlaces->contacts(), *m_chat);
@@ -319,7 +319,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                  return &service;
              })
         .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
-        .add(P::data, "FileService", [] { return &files::FileService::instance(); })
+        .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService",

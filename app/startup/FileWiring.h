@@ -1,10 +1,19 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
+
+#include <functional>
 #include <memory>
+
+namespace pellum::chat {
+class ChatRepository;
+} // namespace pellum::chat
 
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
+class FilePicker;
+class FileService;
 class MediaKitService;
 class MediaService;
 class MediaStreamProxy;
@@ -16,17 +25,25 @@ struct ProgramVideoSources;
 
 namespace pellum::app {
 
-//! \brief The program's files area: the voice-note player and recorder and the forwarders
-//! over them, the loopback proxy that streams authenticated media, and the video playback
-//! library's set-up, filled from the real neighbours. Lives as long as the process.
+//! \brief The program's files area: the file service and its picker, the voice-note player
+//! and recorder and the forwarders over them, the loopback proxy that streams
+//! authenticated media, and the video playback library's set-up, filled from the real
+//! neighbours. A sign-out's wipe retires the file service and the next use builds a fresh
+//! one; the retired ones stay alive until the process ends. Lives as long as the process.
 class FileWiring
 {
 public:
-    FileWiring();
+    //! Chat media are downloaded through the chat client \a chats reaches.
+    explicit FileWiring(std::function<chat::ChatRepository&()> chats);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;
 
+    //! The current file service, built on first use.
+    files::FileService& service();
+    //! Reaches the current file service.
+    std::function<files::FileService&()> serviceAccess();
+    files::FilePicker& picker() { return *m_picker; }
     files::AudioPlaybackController& playback() { return *m_playback; }
     files::AudioRecordingController& recording() { return *m_recording; }
     files::MediaService& media() { return *m_media; }
@@ -36,6 +53,8 @@ public:
     chatui::ProgramVideoSources videoSources();
 
 private:
+    std::unique_ptr<files::FilePicker> m_picker;
+    lifecycle::RetiringSlot<files::FileService> m_service;
     std::unique_ptr<files::AudioPlaybackController> m_playback;
     std::unique_ptr<files::AudioRecordingController> m_recording;
     std::unique_ptr<files::MediaService> m_media;

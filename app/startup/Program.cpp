@@ -332,13 +332,14 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     FileWiring& fileWiring = m_parts->root.files();
     chatui::ChatComposerHost::Environment::install(
-        chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback()));
+        chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
+                                                       fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    installFilePlatform(chatRepository, fileWiring.media());
+    installFilePlatform(fileWiring.media());
     // The window's media views and the contact-card reader share one chat media cache.
-    chats.setCardMedia(&provideChatMedia(m_parts->engine));
-    chatui::installMessageMediaBackend(chatService);
+    chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
+    chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.

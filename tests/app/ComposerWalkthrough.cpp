@@ -819,7 +819,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
     app::FileWiring& fileWiring = program.root().files();
     auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); },
-                                                              fileWiring.recording(), fileWiring.playback());
+                                                              fileWiring.recording(), fileWiring.playback(),
+                                                              fileWiring.serviceAccess());
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));

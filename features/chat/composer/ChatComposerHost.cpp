@@ -39,7 +39,8 @@ void ChatComposerHost::Environment::install(Environment environment)
 
 ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats,
                                                                     files::AudioRecordingController& recorder,
-                                                                    files::AudioPlaybackController& player)
+                                                                    files::AudioPlaybackController& player,
+                                                                    std::function<files::FileService&()> fileService)
 {
     Environment env;
     env.service = [chats] { return &chats(); };
@@ -55,11 +56,11 @@ ChatComposerHost::Environment ChatComposerHost::Environment::program(std::functi
         };
         return ports;
     };
-    env.pickFileRefs = [](std::vector<files::FileType> types) {
-        return files::FileService::instance().pickFileRefs(std::move(types));
+    env.pickFileRefs = [fileService](std::vector<files::FileType> types) {
+        return fileService().pickFileRefs(std::move(types));
     };
-    env.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
-        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    env.resolveFileRef = [fileService](files::PickedFileRef ref, std::vector<files::FileType> types) {
+        return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
     return env;
 }

@@ -14,6 +14,7 @@
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
+class FileService;
 struct PickedFileRef;
 enum class FileType;
 } // namespace pellum::files
@@ -48,9 +49,10 @@ public:
         static Environment& current();
         static void install(Environment environment);
         //! The program's: the chat service \a chats reaches, the shared \a recorder and
-        //! \a player (which outlive every composer), and the file picker.
+        //! \a player (which outlive every composer), and the picker of the file service
+        //! \a files reaches.
         static Environment program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
-                                   files::AudioPlaybackController& player);
+                                   files::AudioPlaybackController& player, std::function<files::FileService&()> files);
     };
 
     explicit ChatComposerHost(QObject* parent = nullptr);
