@@ -4,6 +4,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -82,7 +83,8 @@ bool connectedNow()
 
 //! The editors' ports: the file editor's pickers and openers, the location editor's
 //! places, the workspace's country and members, the reference data and the contact book.
-collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts)
+collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
+                                              FileWiring& fileWiring)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -106,15 +108,17 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         }
     };
     p.members = [] { return user::UserService::instance().users(); };
-    p.file.pickFileRefs = [](std::vector<files::FileType> types) {
-        return files::FileService::instance().pickFileRefs(std::move(types));
+    p.file.pickFileRefs = [fileService = fileWiring.serviceAccess()](std::vector<files::FileType> types) {
+        return fileService().pickFileRefs(std::move(types));
     };
-    p.file.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
-        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    p.file.resolveFileRef = [fileService = fileWiring.serviceAccess()](files::PickedFileRef ref,
+                                                                        std::vector<files::FileType> types) {
+        return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
     p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
     p.file.opening = collection::FileOpening::program();
-    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts([](const QString& key) { return text(key, {}); });
+    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(fileWiring.videoSources(),
+                                                                        [](const QString& key) { return text(key, {}); });
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
@@ -317,7 +321,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
 //! The record chats panel over the chat service, the chat media cache, the file actions
 //! and the workspace's members; the record reads and saves are the record view's.
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
-                                              std::function<chat::ChatService&()> chats)
+                                              std::function<chat::ChatService&()> chats,
+                                              std::function<files::FileService&()> fileService)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -329,8 +334,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     };
     p.attach.visible = view.visible;
     p.attach.save = view.save;
-    p.attach.download = [](chat::ChatEvent event) {
-        return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+    p.attach.download = [fileService](chat::ChatEvent event) {
+        return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
     };
     p.attach.openFile = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
     p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
@@ -533,6 +538,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
                                                                               CollectionWiring& wiring,
+                                                                              FileWiring& fileWiring,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -556,13 +562,13 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shell->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts);
     ports.recordView = cb::recordViewPorts(wiring);
     ports.screen = cb::screenPorts(to, wiring);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats));
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess());
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

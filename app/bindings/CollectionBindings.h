@@ -27,6 +27,7 @@ class LocationService;
 namespace pellum::app {
 
 class CollectionWiring;
+class FileWiring;
 class Router;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
@@ -46,7 +47,8 @@ struct CollectionAssistantHooks
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
 //! the record chats read the current chat service through \a chats; the review controls
-//! and counts reach the review service of \a wiring (which outlives the host).
+//! and counts reach the review service of \a wiring, and the file fields pick, open and
+//! play files through the files area \a fileWiring (both outlive the host).
 //! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none.
@@ -55,6 +57,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
                                                                               CollectionWiring& wiring,
+                                                                              FileWiring& fileWiring,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's

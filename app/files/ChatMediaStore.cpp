@@ -18,6 +18,8 @@ files::MatrixFile matrixFileOf(const ui::ChatMediaFile& file)
 
 } // namespace
 
+ChatMediaStore::ChatMediaStore(std::function<files::FileService&()> files) : m_files(std::move(files)) {}
+
 std::optional<QString> ChatMediaStore::locallyCached(const ui::ChatMediaFile& file) const
 {
     const files::MatrixFile matrixFile = matrixFileOf(file);
@@ -26,7 +28,7 @@ std::optional<QString> ChatMediaStore::locallyCached(const ui::ChatMediaFile& fi
 
 ChatMediaStore::PathFuture ChatMediaStore::cachedChatMedia(const ui::ChatMediaFile& file)
 {
-    return files::FileService::instance().cachedChatMedia(matrixFileOf(file));
+    return m_files().cachedChatMedia(matrixFileOf(file));
 }
 
 ChatMediaStore::PathFuture ChatMediaStore::resolveChatMedia(const ui::ChatMediaFile& file)
@@ -34,12 +36,12 @@ ChatMediaStore::PathFuture ChatMediaStore::resolveChatMedia(const ui::ChatMediaF
     // Without the event's key material the download would cache ciphertext.
     if (file.encrypted)
         return cachedChatMedia(file);
-    return files::FileService::instance().resolveChatMedia(matrixFileOf(file));
+    return m_files().resolveChatMedia(matrixFileOf(file));
 }
 
 Future<std::optional<QString>> ChatMediaStore::resolveChatMedia(const chat::ChatEvent& event)
 {
-    return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+    return m_files().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
 }
 
 files::ChatMediaAccess ChatMediaStore::access(std::function<chat::ChatRepository&()> chats)

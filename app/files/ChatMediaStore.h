@@ -10,6 +10,10 @@ namespace pellum::chat {
 class ChatRepository;
 } // namespace pellum::chat
 
+namespace pellum::files {
+class FileService;
+} // namespace pellum::files
+
 namespace pellum::app {
 
 //! \brief The file service's chat media cache as the media views and the contact-card
@@ -21,6 +25,9 @@ namespace pellum::app {
 class ChatMediaStore : public ui::ChatMediaFiles, public chat::ChatMediaSource
 {
 public:
+    //! Over the file service \a files reaches.
+    explicit ChatMediaStore(std::function<files::FileService&()> files);
+
     std::optional<QString> locallyCached(const ui::ChatMediaFile& file) const override;
     PathFuture cachedChatMedia(const ui::ChatMediaFile& file) override;
     PathFuture resolveChatMedia(const ui::ChatMediaFile& file) override;
@@ -29,6 +36,9 @@ public:
     //! The homeserver, token and HTTP client of the chat client \a chats reaches, and the
     //! core's decryption.
     static files::ChatMediaAccess access(std::function<chat::ChatRepository&()> chats);
+
+private:
+    std::function<files::FileService&()> m_files;
 };
 
 } // namespace pellum::app

@@ -7,41 +7,36 @@
 #include "app/files/VoicePlayer.h"
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "services/files/data/repository/FileRepository.h"
-#include "services/files/media/MediaService.h"
-#include "services/files/service/FileService.h"
+#include "services/files/media/AudioPlaybackController.h"
 
 #include <memory>
 
 namespace pellum::app {
 
-void installFilePlatform(std::function<chat::ChatRepository&()> chats)
+void installFilePlatform()
 {
     // Process-wide, like the dialogs and views that use them.
     static QtFileDialogs s_dialogs;
     files::FileDialogs::setInstance(&s_dialogs);
-
-    // The upload queue and the chat media cache behind the file service, made on first use.
-    files::FileService::setDependencies({files::FileRepository::driver(), nullptr, ChatMediaStore::access(std::move(chats))});
 }
 
-ChatMediaStore& provideChatMedia(QJSEngine& engine)
+ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileService&()> fileService)
 {
-    auto store = std::make_shared<ChatMediaStore>();
+    auto store = std::make_shared<ChatMediaStore>(std::move(fileService));
     ui::QmlProgramObjects::provide<ui::ChatMediaFiles>(engine, store.get());
     ChatMediaStore& given = *store;
     lifecycle::keepUntilExit(std::move(store));
     return given;
 }
 
-void provideFileViews(QJSEngine& engine)
+void provideFileViews(QJSEngine& engine, files::AudioPlaybackController& playback)
 {
     auto store = std::make_shared<RemoteFileStore>();
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
     lifecycle::keepUntilExit(std::move(store));
 
-    // The audio controls' one player, over the media service's playback.
-    auto player = std::make_shared<VoicePlayer>(files::MediaService::instance().playback().controller());
+    // The audio controls' one player, over the files area's playback.
+    auto player = std::make_shared<VoicePlayer>(playback);
     ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, player.get());
     lifecycle::keepUntilExit(std::move(player));
     // The video views' stills of encrypted videos, made from their local copies.

@@ -4,29 +4,30 @@
 
 class QJSEngine;
 
-namespace pellum::chat {
-class ChatRepository;
-} // namespace pellum::chat
+namespace pellum::files {
+class AudioPlaybackController;
+class FileService;
+} // namespace pellum::files
 
 namespace pellum::app {
 
 class ChatMediaStore;
 
 //! Gives the files area the program's own platform pieces: Qt's open and save dialogs for
-//! picking and saving; the chat media go through the chat client \a chats reaches. Once per process, before the window
-//! loads.
-void installFilePlatform(std::function<chat::ChatRepository&()> chats);
+//! picking and saving. Once per process, before the window loads.
+void installFilePlatform();
 
-//! Builds the chat media cache as the media views and the contact-card reader reach it and
-//! gives it to \a engine, before it loads a view that shows chat media. It stays until the
+//! Builds the chat media cache over the file service \a files reaches, as the media views
+//! and the contact-card reader reach it, and gives it to \a engine, before it loads a view that shows chat media. It stays until the
 //! process ends: the window's views, which the engine tears down after the program, still
 //! reach it then.
-ChatMediaStore& provideChatMedia(QJSEngine& engine);
+ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileService&()> files);
 
 //! Builds what the window's file views reach, the backend's file storage behind the image
 //! file views, the audio controls' one voice-note player and the video views' frame
-//! extraction, and gives them to \a engine, before it loads the window. They stay until the
-//! process ends, like the chat media cache.
-void provideFileViews(QJSEngine& engine);
+//! extraction, and gives them to \a engine, before it loads the window; the voice notes play
+//! through \a player, which outlives the process's views. They stay until the process ends,
+//! like the chat media cache.
+void provideFileViews(QJSEngine& engine, files::AudioPlaybackController& player);
 
 } // namespace pellum::app

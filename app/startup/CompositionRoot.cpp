@@ -5,6 +5,7 @@
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
+#include "app/startup/FileWiring.h"
 #include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
@@ -278,7 +279,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // Stored files are read from the same backend the program talks to: a backend chosen at
     // start must also be the one every storage address and cover picture points at.
     if (!backend.url.empty())
-        files::RemoteFile::setStorageEndpoint(QString::fromStdString(backend.url) + QStringLiteral("/storage/v1"));
+        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.url)));
     backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs may keep the session in memory for the run when asked to; shipped
@@ -308,6 +309,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
     m_collectionWiring = std::make_shared<CollectionWiring>();
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
@@ -367,7 +369,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                  return &service;
              })
         .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
-        .add(P::data, "FileService", [] { return &files::FileService::instance(); })
+        .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService",
@@ -375,15 +377,16 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                  return &extraction::ExtractionService::instance(programExtractionPorts(*wiring));
              })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
-        .add(P::optional, "MediaKitService", [] { return &files::MediaKitService::instance(); });
+        .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
-// The chat engine's services may still have work queued when the program ends, as the
+// The chat engine's and the files area's services may still have work queued when the program ends, as the
 // services of the other areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
+    lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_backend));
 }
 

@@ -46,6 +46,7 @@ class ContactsAndPlaces;
 class RouterService;
 class SentryService;
 class WindowService;
+class FileWiring;
 
 //! \brief What the update service needs of the window: bound by the program once its
 //! views exist. Left empty, the dialog counts as dismissed.
@@ -97,6 +98,8 @@ public:
     std::function<onboarding::OnboardingState&()> onboardingState();
     //! The review and what else of the collection and extraction area a sign-out replaces.
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
+    //! The files area: voice notes, media streams and playback, the file service.
+    FileWiring& files() { return *m_files; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -120,6 +123,7 @@ private:
     std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
     lifecycle::RetiringSlot<onboarding::OnboardingState> m_onboarding;

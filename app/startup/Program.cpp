@@ -16,6 +16,7 @@
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
@@ -40,6 +41,7 @@
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/controllers/ChatServiceWindowBackend.h"
 #include "features/chat/controllers/MessageMediaBackend.h"
+#include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
@@ -320,6 +322,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     };
     ShellEnvironment::install(std::move(shellEnvironment));
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
+    // A chat window's media viewer plays its videos through the files area.
+    chatEnvironment.videoPorts = chatui::programVideoPorts(m_parts->root.files().videoSources(), {});
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         ai->assistant().current().attachEvents(events);
@@ -334,18 +338,21 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             current->clearAllEvents();
     };
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
-    chatui::ChatComposerHost::Environment::install(chatui::ChatComposerHost::Environment::program(chatService));
+    FileWiring& fileWiring = m_parts->root.files();
+    chatui::ChatComposerHost::Environment::install(
+        chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
+                                                       fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    installFilePlatform(chatRepository);
+    installFilePlatform();
     // The window's media views and the contact-card reader share one chat media cache.
-    chats.setCardMedia(&provideChatMedia(m_parts->engine));
-    provideFileViews(m_parts->engine);
+    chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
+    provideFileViews(m_parts->engine, fileWiring.playback());
     // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
-    chatui::installMessageMediaBackend(chatService);
+    chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
@@ -436,7 +443,7 @@ QWindow* Program::start()
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
     withContacts.contacts = contactsLookup(p.root.contacts());
     collection::CollectionEnvironment::set(std::move(withContacts));
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(),
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.

@@ -20,6 +20,7 @@
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
@@ -817,7 +818,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!sox.waitForFinished(30000) || !QFile::exists(noteFile))
         return fail("sox could not make the voice note");
     auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
-    auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); });
+    app::FileWiring& fileWiring = program.root().files();
+    auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); },
+                                                              fileWiring.recording(), fileWiring.playback(),
+                                                              fileWiring.serviceAccess());
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));

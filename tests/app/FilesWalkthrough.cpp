@@ -5,6 +5,7 @@
 // a PNG. Usage: files_walkthrough [out-dir]
 #include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
+#include "app/startup/FileWiring.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
@@ -58,10 +59,11 @@ bool wait(const Future<T>& future, int limitMs = 15000)
 
 //! Picks \a path in the real open dialog offered for \a types, writing the dialog as
 //! \a shotName; the chosen references.
-std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<files::FileType>& types,
+std::optional<std::vector<files::PickedFileRef>> pickInDialog(files::FileService& service,
+                                                              const std::vector<files::FileType>& types,
                                                               const QString& path, const QDir& out, const QString& shotName)
 {
-    Future<std::vector<files::PickedFileRef>> picking = files::FileService::instance().pickFileRefs(types);
+    Future<std::vector<files::PickedFileRef>> picking = service.pickFileRefs(types);
     QFileDialog* dialog = nullptr;
     if (!spin([&] { return (dialog = openFileDialog()) != nullptr; }))
         return fail("the open dialog did not show"), std::nullopt;
@@ -79,8 +81,8 @@ std::optional<std::vector<files::PickedFileRef>> pickInDialog(const std::vector<
     return picking.result();
 }
 
-bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& userId, const QString& scratch,
-          const QDir& out)
+bool walk(QQuickWindow* window, files::FileService& service, backend::BackendServer& server, const QString& userId,
+          const QString& scratch, const QDir& out)
 {
     QQuickItem* message = find(window, "pickResult");
     const QString photo = QDir(scratch).filePath(QStringLiteral("photo.pdf"));
@@ -91,10 +93,10 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
 
     // As a document: refused by its content, with the refusal text word for word.
     const std::vector<files::FileType> documents(1, files::FileType::document);
-    auto refs = pickInDialog(documents, photo, out, QStringLiteral("files-1-dialog-document"));
+    auto refs = pickInDialog(service, documents, photo, out, QStringLiteral("files-1-dialog-document"));
     if (!refs || refs->size() != 1 || refs->front().name != QLatin1String("photo.pdf"))
         return fail("the dialog did not give photo.pdf");
-    Future<std::shared_ptr<files::AppFile>> refused = files::FileService::instance().resolveFileRef(refs->front(), documents);
+    Future<std::shared_ptr<files::AppFile>> refused = service.resolveFileRef(refs->front(), documents);
     if (!wait(refused) || !refused.hasError())
         return fail("a PNG named photo.pdf was taken as a document");
     const QString text = QString::fromStdString(errorText(refused.error()));
@@ -111,10 +113,10 @@ bool walk(QQuickWindow* window, backend::BackendServer& server, const QString& u
 
     // As an image: a private copy of its real size.
     const std::vector<files::FileType> images(1, files::FileType::image);
-    refs = pickInDialog(images, photo, out, QStringLiteral("files-3-dialog-image"));
+    refs = pickInDialog(service, images, photo, out, QStringLiteral("files-3-dialog-image"));
     if (!refs || refs->size() != 1)
         return fail("the dialog did not give photo.pdf again");
-    Future<std::shared_ptr<files::AppFile>> resolved = files::FileService::instance().resolveFileRef(refs->front(), images);
+    Future<std::shared_ptr<files::AppFile>> resolved = service.resolveFileRef(refs->front(), images);
     if (!wait(resolved) || resolved.hasError())
         return fail("the image pick failed");
     auto image = std::dynamic_pointer_cast<files::ImageFile>(resolved.result());
@@ -194,7 +196,9 @@ int main(int argc, char* argv[])
     QDir().mkpath(scratch);
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
-    app::installFilePlatform({});
+    // No chat here: the file service's chat media are never asked for.
+    app::FileWiring fileWiring({});
+    app::installFilePlatform();
 
     backend::BackendOptions options;
     options.port = 0;
@@ -229,7 +233,7 @@ int main(int argc, char* argv[])
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The image file view takes the program's backend file store from its engine.
-    app::provideFileViews(engine);
+    app::provideFileViews(engine, fileWiring.playback());
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());
@@ -241,7 +245,7 @@ int main(int argc, char* argv[])
     Future<void> paths = files::FilePaths::instance().initialize();
     if (!wait(paths) || paths.hasError())
         return fail("the file roots were not made"), 1;
-    const bool ok = walk(window, server, userId, scratch, out);
+    const bool ok = walk(window, fileWiring.service(), server, userId, scratch, out);
     delete window;
     server.stop();
     return ok ? 0 : 1;

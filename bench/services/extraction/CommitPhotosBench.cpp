@@ -63,7 +63,7 @@ struct World
         waitOnLoop(paths.initialize());
         QDir().mkpath(roots.filePath(QStringLiteral("scratch")));
         files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *backend.client; });
-        files::RemoteFile::setStorageEndpoint(QString::fromStdString(backend.server->url()) + QStringLiteral("/storage/v1"));
+        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.server->url())));
         files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *store->service; });
         leads = std::make_unique<test::CommitCollection>(QStringLiteral("c1"), backend.organisation);
 

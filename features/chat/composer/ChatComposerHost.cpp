@@ -37,27 +37,30 @@ void ChatComposerHost::Environment::install(Environment environment)
     composerHostEnvironment() = std::move(environment);
 }
 
-ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats)
+ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats,
+                                                                    files::AudioRecordingController& recorder,
+                                                                    files::AudioPlaybackController& player,
+                                                                    std::function<files::FileService&()> fileService)
 {
     Environment env;
     env.service = [chats] { return &chats(); };
-    env.ports = [] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player] {
         ChatComposerController::Ports ports;
         // One adapter per controller over the program's one recorder.
-        auto recorder = std::make_shared<AppComposerRecorder>(files::AudioRecordingController::instance());
+        auto recorder = std::make_shared<AppComposerRecorder>(*programRecorder);
         ports.recorder = [recorder]() -> ComposerRecorder* { return recorder.get(); };
-        ports.stopPlayerIfCurrent = [](const QString& noteId) {
-            auto& player = files::AudioPlaybackController::instance();
+        ports.stopPlayerIfCurrent = [programPlayer](const QString& noteId) {
+            auto& player = *programPlayer;
             if (player.currentId() == noteId)
                 async::detach(player.stop(), "composer voice player stop");
         };
         return ports;
     };
-    env.pickFileRefs = [](std::vector<files::FileType> types) {
-        return files::FileService::instance().pickFileRefs(std::move(types));
+    env.pickFileRefs = [fileService](std::vector<files::FileType> types) {
+        return fileService().pickFileRefs(std::move(types));
     };
-    env.resolveFileRef = [](files::PickedFileRef ref, std::vector<files::FileType> types) {
-        return files::FileService::instance().resolveFileRef(std::move(ref), std::move(types));
+    env.resolveFileRef = [fileService](files::PickedFileRef ref, std::vector<files::FileType> types) {
+        return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
     return env;
 }

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace pellum::files {
+class AudioPlaybackController;
+class AudioRecordingController;
+class FileService;
 struct PickedFileRef;
 enum class FileType;
 } // namespace pellum::files
@@ -45,9 +48,11 @@ public:
 
         static Environment& current();
         static void install(Environment environment);
-        //! The program's: the chat service \a chats reaches, the shared recorder and player,
-        //! and the file picker.
-        static Environment program(std::function<chat::ChatService&()> chats);
+        //! The program's: the chat service \a chats reaches, the shared \a recorder and
+        //! \a player (which outlive every composer), and the picker of the file service
+        //! \a files reaches.
+        static Environment program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
+                                   files::AudioPlaybackController& player, std::function<files::FileService&()> files);
     };
 
     explicit ChatComposerHost(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 
@@ -39,6 +40,9 @@ struct ChatFeatureEnvironment
     //! Attaches chat messages to the assistant's next turn, and removes them again.
     std::function<void(const std::vector<chat::ChatEvent>&)> attachAssistantEvents;
     std::function<void(const std::vector<chat::ChatEvent>&)> detachAssistantEvents;
+    //! The video pages' ports of a media viewer a chat window opens; the window gives them
+    //! the chat's texts.
+    MediaViewerVideoPorts videoPorts;
 
     static ChatFeatureEnvironment& current();
     static void install(ChatFeatureEnvironment environment);

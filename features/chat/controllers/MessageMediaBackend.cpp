@@ -8,20 +8,20 @@
 
 namespace pellum::chatui {
 
-void installMessageMediaBackend(std::function<chat::ChatService&()> chats)
+void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::function<files::FileService&()> fileService)
 {
     MessageMediaAccess access;
     // A malformed attachment fails its future instead of throwing into the view.
-    access.resolve = [](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
+    access.resolve = [fileService](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
         try {
-            return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+            return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
         } catch (...) {
             return MessageMediaAccess::PathFuture::failed(std::current_exception());
         }
     };
-    access.cached = [](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
+    access.cached = [fileService](const chat::ChatEvent& event) -> MessageMediaAccess::PathFuture {
         try {
-            return files::FileService::instance().cachedChatMedia(files::MatrixFile::fromChatEvent(event));
+            return fileService().cachedChatMedia(files::MatrixFile::fromChatEvent(event));
         } catch (...) {
             return MessageMediaAccess::PathFuture::failed(std::current_exception());
         }

@@ -10,7 +10,6 @@
 #include "features/chat/media_viewer/MediaViewerActions.h"
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
-#include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/message_views/MessageBuilder.h"
@@ -330,7 +329,9 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
                 events.push_back(e);
     if (MediaViewerState::supported(events).empty())
         return;
-    auto* video = new MediaViewerVideo(programVideoPorts([](const QString& key) { return chat::ChatTexts::t(key); }));
+    MediaViewerVideoPorts videoPorts = ChatFeatureEnvironment::current().videoPorts;
+    videoPorts.text = [](const QString& key) { return chat::ChatTexts::t(key); };
+    auto* video = new MediaViewerVideo(std::move(videoPorts));
     QPointer<ChatWindowState> self(this);
     QPointer<MediaViewerVideo> pages(video);
     MediaViewerPorts ports;

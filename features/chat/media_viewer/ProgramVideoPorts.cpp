@@ -1,5 +1,6 @@
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 
+#include "core/errors/RequiredPorts.h"
 #include "core/ui/MpvVideoPlayer.h"
 #include "services/chat/models/MxcUri.h"
 #include "services/files/media/MediaStreamProxy.h"
@@ -12,18 +13,21 @@
 
 namespace pellum::chatui {
 
-MediaViewerVideoPorts programVideoPorts(std::function<QString(const QString& key)> text)
+MediaViewerVideoPorts programVideoPorts(const ProgramVideoSources& sources, std::function<QString(const QString& key)> text)
 {
+    requirePorts("programVideoPorts", {{"files", bool(sources.files)},
+                                       {"playback", sources.playback != nullptr},
+                                       {"streams", sources.streams != nullptr}});
     MediaViewerVideoPorts ports;
     ports.makePlayer = []() -> std::unique_ptr<ui::VideoPlayer> { return ui::MpvVideoPlayer::create(); };
-    ports.initializePlayback = [] { return files::MediaKitService::instance().initialize(); };
+    ports.initializePlayback = [playback = sources.playback] { return playback->initialize(); };
     ports.localFile = [](const chat::ChatEvent& event) -> std::optional<QString> {
         const auto path = event.localPath();
         if (path && QFileInfo(*path).isFile())
             return path;
         return std::nullopt;
     };
-    ports.download = [](const chat::ChatEvent& event) -> std::optional<chat::MediaDownload> {
+    ports.download = [fileService = sources.files](const chat::ChatEvent& event) -> std::optional<chat::MediaDownload> {
         if (auto download = event.mediaUri())
             return download;
         // The media address of most events is only in their content (the attachment's "url",
@@ -36,17 +40,17 @@ MediaViewerVideoPorts programVideoPorts(std::function<QString(const QString& key
             return std::nullopt;
         }
         const auto uri = url ? chat::MxcUri::parse(*url) : std::nullopt;
-        const files::ChatMediaAccess& access = files::FileService::instance().chatMedia().access();
+        const files::ChatMediaAccess& access = fileService().chatMedia().access();
         if (!uri || !access.homeserver || !access.bearerToken)
             return std::nullopt;
         return chat::MediaDownload::forHomeserver(access.homeserver(), access.bearerToken(), *uri);
     };
     ports.encrypted = [](const chat::ChatEvent& event) { return files::MatrixFile::fromChatEvent(event).encryptionInfo().has_value(); };
-    ports.streamSource = [](const chat::MediaDownload& download) {
-        return files::MediaStreamProxy::instance().publish(download.url, download.headers).toString();
+    ports.streamSource = [streams = sources.streams](const chat::MediaDownload& download) {
+        return streams->publish(download.url, download.headers).toString();
     };
-    ports.resolveEncrypted = [](const chat::ChatEvent& event, MediaViewerVideoPorts::Progress progress) {
-        return files::FileService::instance().resolveChatMedia(files::MatrixFile::fromChatEvent(event), std::move(progress));
+    ports.resolveEncrypted = [fileService = sources.files](const chat::ChatEvent& event, MediaViewerVideoPorts::Progress progress) {
+        return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event), std::move(progress));
     };
     ports.text = std::move(text);
     return ports;

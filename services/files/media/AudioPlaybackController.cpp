@@ -3,11 +3,10 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
-#include "services/files/models/MatrixFile.h"
-#include "services/files/service/FileService.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -19,17 +18,7 @@ namespace pellum::files {
 AudioPlaybackController::AudioPlaybackController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
-    if (!m_dependencies.resolveChatMedia) {
-        m_dependencies.resolveChatMedia = [](QString uri) {
-            return FileService::instance().resolveChatMedia(MatrixFile::fromMxcUri(uri));
-        };
-    }
-}
-
-AudioPlaybackController& AudioPlaybackController::instance()
-{
-    static AudioPlaybackController* s_instance = new AudioPlaybackController();
-    return *s_instance;
+    requirePorts("AudioPlaybackController", {{"resolveChatMedia", bool(m_dependencies.resolveChatMedia)}});
 }
 
 void AudioPlaybackController::publish(PlaybackState state)

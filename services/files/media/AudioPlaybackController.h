@@ -28,13 +28,13 @@ class AudioPlaybackController : public QObject
 public:
     struct Dependencies
     {
-        //! The local copy of a chat attachment ("mxc://…"); the file service's chat media
-        //! cache by default.
+        //! The local copy of a chat attachment ("mxc://…"), from the file service's chat
+        //! media cache. Required.
         std::function<Future<std::optional<QString>>(QString uri)> resolveChatMedia;
     };
 
-    explicit AudioPlaybackController(Dependencies dependencies = {}, QObject* parent = nullptr);
-    static AudioPlaybackController& instance();
+    //! Fails with ArgumentError when \a dependencies leave a required port unset.
+    explicit AudioPlaybackController(Dependencies dependencies, QObject* parent = nullptr);
 
     //! Pauses \a id while it plays, resumes it while paused, else stops the current audio
     //! and plays \a source (a local path when \a isLocal, else an mxc URI).

@@ -2,11 +2,11 @@
 
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/paths/FilePaths.h"
-#include "services/permissions/PermissionService.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,20 +31,8 @@ QString newUuid()
 AudioRecordingController::AudioRecordingController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
-    if (!m_dependencies.microphoneGranted) {
-        m_dependencies.microphoneGranted = []() -> Future<bool> {
-            Future<permissions::PermissionStatus> status = permissions::PermissionService::instance().microphone().getStatus();
-            co_return co_await status == permissions::PermissionStatus::authorised;
-        };
-    }
-    if (!m_dependencies.requireMicrophone)
-        m_dependencies.requireMicrophone = [] { return permissions::PermissionService::instance().requireMicrophone(); };
-}
-
-AudioRecordingController& AudioRecordingController::instance()
-{
-    static AudioRecordingController* s_instance = new AudioRecordingController();
-    return *s_instance;
+    requirePorts("AudioRecordingController", {{"microphoneGranted", bool(m_dependencies.microphoneGranted)},
+                                               {"requireMicrophone", bool(m_dependencies.requireMicrophone)}});
 }
 
 QDateTime AudioRecordingController::now() const

@@ -23,17 +23,17 @@ class AudioRecordingController : public QObject
 public:
     struct Dependencies
     {
-        //! The microphone status without asking; the host permission layer by default.
+        //! The microphone status without asking. Required.
         std::function<Future<bool>()> microphoneGranted;
         //! Asks for the microphone ("voice_message") and fails with
-        //! MicrophonePermissionException unless authorised.
+        //! MicrophonePermissionException unless authorised. Required.
         std::function<Future<void>()> requireMicrophone;
+        //! The wall clock; the system's when unset.
         std::function<QDateTime()> now;
     };
 
-    explicit AudioRecordingController(Dependencies dependencies = {}, QObject* parent = nullptr);
-    //! The program's controller, made on first use.
-    static AudioRecordingController& instance();
+    //! Fails with ArgumentError when \a dependencies leave a required port unset.
+    explicit AudioRecordingController(Dependencies dependencies, QObject* parent = nullptr);
 
     const RecordingState& state() const { return m_state; }
 

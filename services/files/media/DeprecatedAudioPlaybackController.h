@@ -10,11 +10,6 @@ class DeprecatedAudioPlaybackController
 {
 public:
     explicit DeprecatedAudioPlaybackController(AudioPlaybackController& controller) : m_controller(controller) {}
-    static DeprecatedAudioPlaybackController& instance()
-    {
-        static DeprecatedAudioPlaybackController s_instance(AudioPlaybackController::instance());
-        return s_instance;
-    }
 
     AudioPlaybackController& controller() { return m_controller; }
     Future<void> play(QString id, QString source, bool isLocal) { return m_controller.play(id, source, isLocal); }

@@ -10,11 +10,6 @@ class DeprecatedAudioRecordingController
 {
 public:
     explicit DeprecatedAudioRecordingController(AudioRecordingController& controller) : m_controller(controller) {}
-    static DeprecatedAudioRecordingController& instance()
-    {
-        static DeprecatedAudioRecordingController s_instance(AudioRecordingController::instance());
-        return s_instance;
-    }
 
     AudioRecordingController& controller() { return m_controller; }
     Future<void> init() { return m_controller.init(); }

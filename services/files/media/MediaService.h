@@ -6,19 +6,21 @@
 namespace pellum::files {
 
 //! \brief Where player views take their controller from: the playback forwarder, with the
-//! recording forwarder made alongside.
+//! recording forwarder made alongside, over the controllers it is given (which outlive it).
 class MediaService
 {
 public:
-    static MediaService& instance();
+    MediaService(AudioPlaybackController& playback, AudioRecordingController& recording)
+        : m_playback(playback), m_recording(recording)
+    {
+    }
+
     DeprecatedAudioPlaybackController& playback() { return m_playback; }
     DeprecatedAudioRecordingController& recording() { return m_recording; }
 
 private:
-    MediaService();
-
-    DeprecatedAudioPlaybackController& m_playback;
-    DeprecatedAudioRecordingController& m_recording;
+    DeprecatedAudioPlaybackController m_playback;
+    DeprecatedAudioRecordingController m_recording;
 };
 
 } // namespace pellum::files

@@ -221,12 +221,6 @@ MediaStreamProxy::MediaStreamProxy(QObject* parent)
 
 MediaStreamProxy::~MediaStreamProxy() = default;
 
-MediaStreamProxy& MediaStreamProxy::instance()
-{
-    static MediaStreamProxy s_proxy;
-    return s_proxy;
-}
-
 bool MediaStreamProxy::listen()
 {
     if (m_server && m_server->isListening())

@@ -35,8 +35,6 @@ public:
     explicit MediaStreamProxy(QObject* parent = nullptr);
     ~MediaStreamProxy() override;
 
-    static MediaStreamProxy& instance();
-
     //! A loopback address that serves \a url fetched with \a headers; empty when no port
     //! could be opened or the address is not http(s).
     QUrl publish(const QUrl& url, const Headers& headers);

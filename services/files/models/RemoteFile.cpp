@@ -265,7 +265,12 @@ QString RemoteFile::storageEndpoint()
 {
     if (endpointOverride())
         return *endpointOverride();
-    return QString::fromStdString(config::AppConfig::supabaseUrl()) + QStringLiteral("/storage/v1");
+    return storageEndpointOf(QString::fromStdString(config::AppConfig::supabaseUrl()));
+}
+
+QString RemoteFile::storageEndpointOf(const QString& backendUrl)
+{
+    return backendUrl + QStringLiteral("/storage/v1");
 }
 
 void RemoteFile::setStorageEndpoint(std::optional<QString> endpoint)

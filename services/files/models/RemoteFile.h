@@ -111,9 +111,11 @@ public:
     //! no part.
     bool operator==(const RemoteFile& other) const;
 
-    //! The storage API's address ("<backend>/storage/v1"); the build's backend unless set.
+    //! The storage API's address; that of the build's backend unless set.
     static QString storageEndpoint();
     static void setStorageEndpoint(std::optional<QString> endpoint);
+    //! The storage API's address of the backend at \a backendUrl ("<backend>/storage/v1").
+    static QString storageEndpointOf(const QString& backendUrl);
 
 private:
     QString thumbnailPath() const;

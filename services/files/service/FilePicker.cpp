@@ -30,12 +30,6 @@ QString listed(const std::vector<FileType>& types)
 
 } // namespace
 
-FilePicker& FilePicker::instance()
-{
-    static FilePicker s_picker;
-    return s_picker;
-}
-
 QStringList FilePicker::extensionsFor(const std::vector<FileType>& types)
 {
     if (anyKind(types))

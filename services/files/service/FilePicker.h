@@ -14,7 +14,6 @@ namespace pellum::files {
 class FilePicker
 {
 public:
-    static FilePicker& instance();
 
     //! Shows the open dialog (several files at once), filtered by the extensions of
     //! \a types; an empty list or one holding other offers every file. Empty when cancelled.
@@ -29,9 +28,6 @@ public:
 
     //! The extensions offered for \a types: in the given order, each once; empty for all.
     static QStringList extensionsFor(const std::vector<FileType>& types);
-
-private:
-    FilePicker() = default;
 };
 
 } // namespace pellum::files

@@ -2,7 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "core/network/NetworkUtils.h"
@@ -15,22 +15,11 @@
 
 namespace pellum::files {
 
-namespace {
-
-using Holder = lifecycle::RetiringSingleton<FileService>;
-
-FileService::Dependencies& nextDependencies()
-{
-    static FileService::Dependencies s_dependencies;
-    return s_dependencies;
-}
-
-} // namespace
-
 FileService::FileService(Dependencies dependencies)
     : Wipe("FileService"), m_dependencies(std::move(dependencies)),
       m_chatMedia(std::make_unique<ChatMediaDownloads>(m_dependencies.chatMedia))
 {
+    requirePorts("FileService", {{"picker", m_dependencies.picker != nullptr}});
     if (!m_dependencies.network)
         m_dependencies.network = &network::NetworkUtils::instance();
 }
@@ -47,29 +36,19 @@ Future<std::optional<QString>> FileService::cachedChatMedia(MatrixFile file)
     return m_chatMedia->cached(std::move(file));
 }
 
-FileService& FileService::instance()
-{
-    return Holder::get([] { return new FileService(nextDependencies()); });
-}
-
-void FileService::setDependencies(Dependencies dependencies)
-{
-    nextDependencies() = std::move(dependencies);
-}
-
 Future<std::vector<PickedFileRef>> FileService::pickFileRefs(std::vector<FileType> types)
 {
-    return FilePicker::instance().pickFileRefs(std::move(types));
+    return m_dependencies.picker->pickFileRefs(std::move(types));
 }
 
 Future<std::shared_ptr<AppFile>> FileService::resolveFileRef(PickedFileRef ref, std::vector<FileType> types)
 {
-    return FilePicker::instance().resolveFileRef(std::move(ref), std::move(types));
+    return m_dependencies.picker->resolveFileRef(std::move(ref), std::move(types));
 }
 
 Future<std::vector<std::shared_ptr<AppFile>>> FileService::pickFromFiles()
 {
-    return FilePicker::instance().pickFromFiles();
+    return m_dependencies.picker->pickFromFiles();
 }
 
 Future<bool> FileService::exportToUserStorage(QString fileName, QString localPath)
@@ -119,7 +98,8 @@ void FileService::reset()
     m_connectivity = {};
     if (m_dependencies.repository)
         m_dependencies.repository->reset();
-    Holder::retire(this);
+    if (m_dependencies.retire)
+        m_dependencies.retire(this);
 }
 
 } // namespace pellum::files

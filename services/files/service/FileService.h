@@ -8,6 +8,7 @@
 
 #include <QtCore/QMetaObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class NetworkUtils;
 namespace pellum::files {
 
 class ChatMediaDownloads;
+class FilePicker;
 class UploadQueueDriver;
 
 //! \brief The file facade that screens and services use: picking, saving to the user's
@@ -34,12 +36,16 @@ public:
         network::NetworkUtils* network = nullptr;
         //! The chat client and core behind chat media downloads.
         ChatMediaAccess chatMedia;
+        //! The open dialog and the private copies of picked files; outlives the service.
+        //! Required.
+        FilePicker* picker = nullptr;
+        //! The holder's retirement of this instance, which `reset` calls; unset, the reset
+        //! leaves the instance where it is.
+        std::function<void(const FileService*)> retire;
     };
 
-    //! The one instance, made on first use; `reset` drops it.
-    static FileService& instance();
-    //! What the next instance is made with; set by the program before first use.
-    static void setDependencies(Dependencies dependencies);
+    //! Fails with ArgumentError when \a dependencies leave a required port unset.
+    explicit FileService(Dependencies dependencies);
     ~FileService() override;
 
     Future<std::vector<PickedFileRef>> pickFileRefs(std::vector<FileType> types = {});
@@ -56,7 +62,7 @@ public:
     Future<std::optional<QString>> cachedChatMedia(MatrixFile file);
     ChatMediaDownloads& chatMedia() { return *m_chatMedia; }
 
-    //! Stops listening for connectivity, resets the upload queue and drops the instance.
+    //! Stops listening for connectivity, resets the upload queue and retires the instance.
     void reset() override;
     bool listening() const { return static_cast<bool>(m_connectivity); }
 
@@ -65,7 +71,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit FileService(Dependencies dependencies);
     void drain();
 
     Dependencies m_dependencies;

@@ -15,12 +15,6 @@ std::atomic<int> s_setUps{0};
 
 MediaKitService::MediaKitService() : Initializer("MediaKitService") {}
 
-MediaKitService& MediaKitService::instance()
-{
-    static MediaKitService s_service;
-    return s_service;
-}
-
 int MediaKitService::setUpCount()
 {
     return s_setUps.load();

@@ -1,5 +1,7 @@
 #include "app/files/ChatMediaStore.h"
 #include "services/files/paths/FilePaths.h"
+#include "services/files/service/FilePicker.h"
+#include "services/files/service/FileService.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QDir>
@@ -34,7 +36,9 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_support;
-    app::ChatMediaStore m_store;
+    files::FilePicker m_picker;
+    files::FileService m_service{{nullptr, nullptr, {}, &m_picker, {}}};
+    app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};
 };
 
 TEST_F(ChatMediaStoreTest, ViewsFindTheCacheByContentAddressAndName)

@@ -4,6 +4,7 @@
 #include "core/errors/Errors.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoThumbnailUtils.h"
+#include "services/files/media/AudioPlaybackController.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -101,7 +102,9 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
     ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0) << "ffmpeg could not make the test video";
 
     QQmlEngine engine;
-    app::provideFileViews(engine);
+    // No voice note plays here.
+    files::AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
+    app::provideFileViews(engine, player);
     ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
     ASSERT_NE(extractor, nullptr);
     DecryptedCopy files(video);

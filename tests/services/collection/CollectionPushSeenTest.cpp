@@ -37,7 +37,7 @@ protected:
         RecordPushTest::SetUp();
         files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *m_database; });
         files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
-        files::RemoteFile::setStorageEndpoint(QString::fromStdString(m_server->url()) + QStringLiteral("/storage/v1"));
+        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {

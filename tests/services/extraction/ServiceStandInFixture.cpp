@@ -74,7 +74,7 @@ void ExtractionServiceStandInTest::SetUp()
     m_scratch = m_dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(m_scratch);
     files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
-    files::RemoteFile::setStorageEndpoint(QString::fromStdString(m_server->url()) + QStringLiteral("/storage/v1"));
+    files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *m_database; });
 
     ExtractionCommitFiles::Steps steps = ExtractionCommitFiles::standardSteps();

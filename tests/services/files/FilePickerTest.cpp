@@ -1,4 +1,5 @@
 #include "core/network/FakeConnectivitySource.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/network/NetworkUtils.h"
 #include "services/files/data/repository/UploadQueueDriver.h"
 #include "services/files/paths/FilePaths.h"
@@ -19,7 +20,9 @@ using namespace files;
 class FilePickerTest : public FilesTest
 {
 protected:
-    FilePicker& picker() { return FilePicker::instance(); }
+    FilePicker& picker() { return m_picker; }
+
+    FilePicker m_picker;
 };
 
 TEST_F(FilePickerTest, TheFilterFollowsTheKinds)
@@ -120,14 +123,15 @@ protected:
     {
         m_network = std::make_unique<network::NetworkUtils>(m_source);
         await(m_network->initialize());
-        FileService::setDependencies({m_repository, m_network.get(), {}});
     }
     void TearDown() override
     {
-        FileService::instance().reset();
-        FileService::setDependencies({});
+        if (m_services.exists())
+            m_services.get().reset();
         settle();
     }
+    //! The current service of the holder, as the program holds it: a reset retires it.
+    FileService& service() { return m_services.get(); }
     void connect(bool on)
     {
         m_source->emitChange({on ? network::ConnectionKind::wifi : network::ConnectionKind::none});
@@ -137,12 +141,16 @@ protected:
     std::shared_ptr<network::FakeConnectivitySource> m_source = std::make_shared<network::FakeConnectivitySource>();
     std::unique_ptr<network::NetworkUtils> m_network;
     std::shared_ptr<RecordingFileRepository> m_repository = std::make_shared<RecordingFileRepository>();
+    FilePicker m_picker;
+    lifecycle::RetiringSlot<FileService> m_services{[this] {
+        return std::make_unique<FileService>(
+            FileService::Dependencies{m_repository, m_network.get(), {}, &m_picker, m_services.retirement()});
+    }};
 };
 
 TEST_F(FileServiceTest, StartsTheQueueAndDrainsItWhenTheNetworkReturns)
 {
-    FileService& service = FileService::instance();
-    await(service.initialize());
+    await(service().initialize());
     settle();
     EXPECT_EQ(m_repository->initializations, 1);
     EXPECT_EQ(m_repository->syncs, 1);
@@ -154,12 +162,12 @@ TEST_F(FileServiceTest, StartsTheQueueAndDrainsItWhenTheNetworkReturns)
 
 TEST_F(FileServiceTest, AfterResetANewInstanceWaitsForItsOwnStart)
 {
-    FileService& first = FileService::instance();
+    FileService& first = service();
     await(first.initialize());
     settle();
     first.reset();
     EXPECT_EQ(m_repository->resets, 1);
-    FileService& second = FileService::instance();
+    FileService& second = service();
     EXPECT_NE(&first, &second);
     EXPECT_FALSE(second.listening());
     connect(true);
@@ -172,12 +180,12 @@ TEST_F(FileServiceTest, AfterResetANewInstanceWaitsForItsOwnStart)
 
 TEST_F(FileServiceTest, WipeEmptiesTheQueueAndDropsTheService)
 {
-    FileService& first = FileService::instance();
+    FileService& first = service();
     await(first.initialize());
     EXPECT_TRUE(await(first.wipe()));
     EXPECT_EQ(m_repository->wipes, 1);
     EXPECT_EQ(m_repository->resets, 1);
-    EXPECT_NE(&FileService::instance(), &first);
+    EXPECT_NE(&service(), &first);
 }
 
 TEST_F(FileServiceTest, ExportToUserStorage)
@@ -185,21 +193,33 @@ TEST_F(FileServiceTest, ExportToUserStorage)
     const QString local = writeScratch(QStringLiteral("records.xlsx"), "PK\x03\x04 sheet");
     m_dialogs.saveTarget = m_dir.filePath(QStringLiteral("Downloads/records.xlsx"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Downloads")));
-    EXPECT_TRUE(await(FileService::instance().exportToUserStorage(QStringLiteral("Records.xlsx"), local)));
+    EXPECT_TRUE(await(service().exportToUserStorage(QStringLiteral("Records.xlsx"), local)));
     EXPECT_EQ(m_dialogs.suggestedNames.back(), QStringLiteral("Records.xlsx"));
     EXPECT_EQ(QFileInfo(*m_dialogs.saveTarget).size(), QFileInfo(local).size());
     m_dialogs.saveTarget.reset();
-    EXPECT_FALSE(await(FileService::instance().exportToUserStorage(QStringLiteral("Records.xlsx"), local)));
-    EXPECT_THROW(await(FileService::instance().exportToUserStorage(QStringLiteral("x"), m_dir.filePath(QStringLiteral("gone")))),
+    EXPECT_FALSE(await(service().exportToUserStorage(QStringLiteral("Records.xlsx"), local)));
+    EXPECT_THROW(await(service().exportToUserStorage(QStringLiteral("x"), m_dir.filePath(QStringLiteral("gone")))),
                  RecoverableError);
 }
 
 TEST(MediaKitServiceTest, SetsUpThePlaybackLibraryOnce)
 {
-    await(MediaKitService::instance().initialize());
-    await(MediaKitService::instance().initialize());
-    EXPECT_EQ(MediaKitService::setUpCount(), 1);
-    EXPECT_TRUE(MediaKitService::instance().isInitialized());
+    MediaKitService service;
+    const int before = MediaKitService::setUpCount();
+    await(service.initialize());
+    await(service.initialize());
+    EXPECT_EQ(MediaKitService::setUpCount(), before + 1);
+    EXPECT_TRUE(service.isInitialized());
+}
+
+TEST(FileServiceWiringTest, AServiceWithoutItsPickerIsNotBuilt)
+{
+    try {
+        FileService service(FileService::Dependencies{});
+        ADD_FAILURE() << "no failure";
+    } catch (const ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "FileService: required ports unset: picker");
+    }
 }
 
 } // namespace

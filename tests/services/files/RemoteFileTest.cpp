@@ -226,7 +226,7 @@ protected:
         await(m_backend->initialize());
         m_userId = QString::fromStdString(signIn(m_backend->client(), "ann@example.com").user.id);
         files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
-        RemoteFile::setStorageEndpoint(QString::fromStdString(m_server->url()) + QStringLiteral("/storage/v1"));
+        RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {

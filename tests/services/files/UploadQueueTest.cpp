@@ -11,6 +11,7 @@
 #include "services/files/data/repository/UploadQueueDriver.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/service/FileProcessor.h"
+#include "services/files/service/FilePicker.h"
 #include "services/files/service/FileService.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "services/supabase/SupabaseService.h"
@@ -56,7 +57,7 @@ protected:
         m_server->seed("INSERT INTO user_orgs (id, \"user\", organisation, role, superadmin, created_at) VALUES (1, '"
                        + user + "', '" + kOrg + "', 'member', 0, '2026-01-01T00:00:00Z')");
         files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
-        RemoteFile::setStorageEndpoint(QString::fromStdString(m_server->url()) + QStringLiteral("/storage/v1"));
+        RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
         database::WriteQueue::setCore(&m_core);
         const QString folder = m_databaseDir.path();
         m_database = std::make_unique<database::DatabaseService>(
@@ -323,8 +324,8 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     auto source = std::make_shared<network::FakeConnectivitySource>();
     network::NetworkUtils network(source);
     await(network.initialize());
-    files::FileService::setDependencies({FileRepository::driver(), &network, {}});
-    files::FileService& service = files::FileService::instance();
+    files::FilePicker picker;
+    files::FileService service({FileRepository::driver(), &network, {}, &picker, {}});
     await(service.initialize());
 
     RemoteFile file = staged(QStringLiteral("r1.pdf"), "%PDF reconnect");
@@ -336,7 +337,6 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     ASSERT_TRUE(spinUntil([&] { return stored(file.path)->status == UploadStatus::synced; }));
     EXPECT_EQ(m_server->object("organisations", file.path.toStdString()), "%PDF reconnect");
     service.reset();
-    files::FileService::setDependencies({});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the finished note, and playback with the most recent request winning.
 #include "core/async/Clock.h"
 #include "core/async/Scheduler.h"
+#include "core/errors/Errors.h"
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/media/AudioRecordingController.h"
 #include "services/files/media/MediaService.h"
@@ -351,12 +352,37 @@ TEST_F(PlaybackTest, AnOpenThatFinishesLateIsStoppedBeforeTheNewerOpen)
     EXPECT_TRUE(std::none_of(calls.rbegin(), lastOpen, [](const std::string& c) { return c.rfind("player_stop", 0) == 0; }));
 }
 
-TEST(MediaServiceTest, TheForwardersReachTheOneControllerOfEachKind)
+TEST(MediaServiceTest, TheForwardersReachTheControllersItWasGiven)
 {
-    auto& media = files::MediaService::instance();
-    EXPECT_EQ(&media.playback().controller(), &AudioPlaybackController::instance());
-    EXPECT_EQ(&media.recording().controller(), &AudioRecordingController::instance());
+    AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
+    AudioRecordingController recorder({[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, {}});
+    files::MediaService media(player, recorder);
+    EXPECT_EQ(&media.playback().controller(), &player);
+    EXPECT_EQ(&media.recording().controller(), &recorder);
     EXPECT_FALSE(media.playback().isLoaded(QStringLiteral("nothing")));
+}
+
+TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
+{
+    const std::function<Future<bool>()> granted = [] { return Future<bool>::ready(true); };
+    const std::function<Future<void>()> ask = [] { return Future<void>::ready(); };
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"AudioPlaybackController: required ports unset: resolveChatMedia", [] { AudioPlaybackController player({}); }},
+        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone",
+         [] { AudioRecordingController recorder({}); }},
+        {"AudioRecordingController: required ports unset: requireMicrophone",
+         [&] { AudioRecordingController recorder({granted, {}, {}}); }},
+    };
+    for (const auto& [expected, build] : cases) {
+        try {
+            build();
+            ADD_FAILURE() << expected << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    // The clock may be left out.
+    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}}));
 }
 
 } // namespace

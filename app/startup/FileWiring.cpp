@@ -1,0 +1,82 @@
+#include "app/startup/FileWiring.h"
+
+#include "app/files/ChatMediaStore.h"
+#include "features/chat/media_viewer/ProgramVideoPorts.h"
+#include "services/files/data/repository/FileRepository.h"
+#include "services/files/media/AudioPlaybackController.h"
+#include "services/files/media/AudioRecordingController.h"
+#include "services/files/media/MediaService.h"
+#include "services/files/media/MediaStreamProxy.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/service/FilePicker.h"
+#include "services/files/service/FileService.h"
+#include "services/files/service/MediaKitService.h"
+#include "services/permissions/PermissionService.h"
+
+namespace pellum::app {
+
+namespace {
+
+files::AudioPlaybackController::Dependencies playbackDependencies(std::function<files::FileService&()> service)
+{
+    files::AudioPlaybackController::Dependencies d;
+    d.resolveChatMedia = [service = std::move(service)](QString uri) {
+        return service().resolveChatMedia(files::MatrixFile::fromMxcUri(uri));
+    };
+    return d;
+}
+
+files::AudioRecordingController::Dependencies recordingDependencies()
+{
+    files::AudioRecordingController::Dependencies d;
+    d.microphoneGranted = []() -> Future<bool> {
+        Future<permissions::PermissionStatus> status = permissions::PermissionService::instance().microphone().getStatus();
+        co_return co_await status == permissions::PermissionStatus::authorised;
+    };
+    d.requireMicrophone = [] { return permissions::PermissionService::instance().requireMicrophone(); };
+    return d;
+}
+
+} // namespace
+
+FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats)
+    : m_picker(std::make_unique<files::FilePicker>()),
+      m_service([this, chats = std::move(chats)] {
+          // The upload queue and the chat media cache behind the file service.
+          files::FileService::Dependencies service;
+          service.repository = files::FileRepository::driver();
+          service.chatMedia = ChatMediaStore::access(chats);
+          service.picker = m_picker.get();
+          service.retire = m_service.retirement();
+          return std::make_unique<files::FileService>(std::move(service));
+      }),
+      m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor()))),
+      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies())),
+      m_media(std::make_unique<files::MediaService>(*m_playback, *m_recording)),
+      m_streams(std::make_unique<files::MediaStreamProxy>()),
+      m_playbackLibrary(std::make_unique<files::MediaKitService>())
+{
+}
+
+FileWiring::~FileWiring() = default;
+
+files::FileService& FileWiring::service()
+{
+    return m_service.get();
+}
+
+std::function<files::FileService&()> FileWiring::serviceAccess()
+{
+    return m_service.accessor();
+}
+
+chatui::ProgramVideoSources FileWiring::videoSources()
+{
+    chatui::ProgramVideoSources sources;
+    sources.files = m_service.accessor();
+    sources.playback = m_playbackLibrary.get();
+    sources.streams = m_streams.get();
+    return sources;
+}
+
+} // namespace pellum::app

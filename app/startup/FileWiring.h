@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/lifecycle/RetiringSlot.h"
+
+#include <functional>
+#include <memory>
+
+namespace pellum::chat {
+class ChatRepository;
+} // namespace pellum::chat
+
+namespace pellum::files {
+class AudioPlaybackController;
+class AudioRecordingController;
+class FilePicker;
+class FileService;
+class MediaKitService;
+class MediaService;
+class MediaStreamProxy;
+} // namespace pellum::files
+
+namespace pellum::chatui {
+struct ProgramVideoSources;
+} // namespace pellum::chatui
+
+namespace pellum::app {
+
+//! \brief The program's files area: the file service and its picker, the voice-note player
+//! and recorder and the forwarders over them, the loopback proxy that streams
+//! authenticated media, and the video playback library's set-up, filled from the real
+//! neighbours. A sign-out's wipe retires the file service and the next use builds a fresh
+//! one; the retired ones stay alive until the process ends. Lives as long as the process.
+class FileWiring
+{
+public:
+    //! Chat media are downloaded through the chat client \a chats reaches.
+    explicit FileWiring(std::function<chat::ChatRepository&()> chats);
+    ~FileWiring();
+    FileWiring(const FileWiring&) = delete;
+    FileWiring& operator=(const FileWiring&) = delete;
+
+    //! The current file service, built on first use.
+    files::FileService& service();
+    //! Reaches the current file service.
+    std::function<files::FileService&()> serviceAccess();
+    files::FilePicker& picker() { return *m_picker; }
+    files::AudioPlaybackController& playback() { return *m_playback; }
+    files::AudioRecordingController& recording() { return *m_recording; }
+    files::MediaService& media() { return *m_media; }
+    files::MediaStreamProxy& streams() { return *m_streams; }
+    files::MediaKitService& playbackLibrary() { return *m_playbackLibrary; }
+    //! What the media viewers' video pages play through.
+    chatui::ProgramVideoSources videoSources();
+
+private:
+    std::unique_ptr<files::FilePicker> m_picker;
+    lifecycle::RetiringSlot<files::FileService> m_service;
+    std::unique_ptr<files::AudioPlaybackController> m_playback;
+    std::unique_ptr<files::AudioRecordingController> m_recording;
+    std::unique_ptr<files::MediaService> m_media;
+    std::unique_ptr<files::MediaStreamProxy> m_streams;
+    std::unique_ptr<files::MediaKitService> m_playbackLibrary;
+};
+
+} // namespace pellum::app
