@@ -10,6 +10,9 @@ namespace pellum::test {
 void ExtractionStoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    // Turns one after another, as the program's core grants them: two writers that each
+    // took a turn of their own never interleave their savepoints on the one connection.
+    m_core.oneTurnAtATime = true;
     database::WriteQueue::setCore(&m_core);
     const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
