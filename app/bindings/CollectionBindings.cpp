@@ -84,7 +84,7 @@ bool connectedNow()
 //! The editors' ports: the file editor's pickers and openers, the location editor's
 //! places, the workspace's country and members, the reference data and the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
-                                              FileWiring& fileWiring)
+                                              FileWiring& fileWiring, database::DatabaseService& database)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -98,9 +98,9 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         async::detach(organisation::OrganisationService::instance().initialize(), "loading the workspaces");
     };
     p.currencies = localReferenceData();
-    p.refreshReferenceData = [] {
+    p.refreshReferenceData = [db = &database] {
         try {
-            async::detach(localReferenceData()->load(database::DatabaseService::instance().database().connection()),
+            async::detach(localReferenceData()->load(db->database().connection()),
                           "reading the units and currencies");
         } catch (const std::exception& error) {
             // Before the database opens there is nothing to read yet.
@@ -539,6 +539,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               std::function<chat::ChatService&()> chats,
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
+                                                                              database::DatabaseService& database,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -562,7 +563,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shell->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts);

@@ -20,6 +20,9 @@ class LocalReferenceData;
 namespace pellum::contact {
 class ContactService;
 }
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
 namespace pellum::location {
 class LocationService;
 }
@@ -48,7 +51,8 @@ struct CollectionAssistantHooks
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
 //! the record chats read the current chat service through \a chats; the review controls
 //! and counts reach the review service of \a wiring, and the file fields pick, open and
-//! play files through the files area \a fileWiring (both outlive the host).
+//! play files through the files area \a fileWiring (both outlive the host); the units and
+//! currencies are read from the application database of \a database.
 //! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none.
@@ -58,6 +62,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               std::function<chat::ChatService&()> chats,
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
+                                                                              database::DatabaseService& database,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's

@@ -24,11 +24,13 @@ namespace pellum::app {
 
 namespace {
 
-//! Reads with a contact book over the app database, kept alive until the read ends.
+//! Reads with a contact book over the app database \a connection reaches, kept alive until
+//! the read ends.
 Future<std::vector<chat::Contact>> readContactBook(
+    const database::ConnectionProvider& appConnection,
     const std::function<Future<std::vector<chat::Contact>>(chat::LocalContactBook&)>& read)
 {
-    auto connection = database::DatabaseService::instance().appConnection()();
+    auto connection = appConnection();
     auto book = std::make_shared<chat::LocalContactBook>(*connection);
     Future<std::vector<chat::Contact>> reading = read(*book);
     reading.onComplete([book, connection] {});
@@ -65,10 +67,14 @@ chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats)
         const auto& workspaces = organisation::OrganisationService::instance();
         return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
     };
-    ports.phonebookContacts = [] { return readContactBook([](chat::LocalContactBook& b) { return b.phonebookContacts(); }); };
-    ports.whatsAppContacts = [] { return readContactBook([](chat::LocalContactBook& b) { return b.whatsAppContacts(); }); };
-    ports.workspaceContacts = [](QString uid) {
-        return readContactBook([uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
+    ports.phonebookContacts = [db = chats.appConnection()] {
+        return readContactBook(db, [](chat::LocalContactBook& b) { return b.phonebookContacts(); });
+    };
+    ports.whatsAppContacts = [db = chats.appConnection()] {
+        return readContactBook(db, [](chat::LocalContactBook& b) { return b.whatsAppContacts(); });
+    };
+    ports.workspaceContacts = [db = chats.appConnection()](QString uid) {
+        return readContactBook(db, [uid](chat::LocalContactBook& b) { return b.workspaceContacts(uid); });
     };
     ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
     ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };

@@ -391,12 +391,13 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats)
+                   supabase::SupabaseService& backend, database::DatabaseService& database,
+                   contact::ContactService& contacts, ChatWiring& chats)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
-    localPorts.initializeDatabase = [] { return database::DatabaseService::instance().initialize(); };
-    localPorts.appConnection = database::DatabaseService::instance().appConnection();
+    localPorts.initializeDatabase = [db = &database] { return db->initialize(); };
+    localPorts.appConnection = database.appConnection();
     m->store = std::make_unique<dorvik::LocalDorvikStore>(std::move(localPorts));
 
     dorvik::DorvikRoutingPorts routingPorts;

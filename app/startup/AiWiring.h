@@ -9,6 +9,9 @@
 
 class QString;
 
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
 namespace pellum::supabase {
 class SecretStore;
 class SupabaseService;
@@ -36,10 +39,11 @@ class AiWiring
 {
 public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
-    //! and \a backend its client holder; \a contacts names the people of chats rendered for
-    //! the models and \a chats reaches the chat engine; all three must outlive this.
+    //! and \a backend its client holder; the AI store is kept in \a database; \a contacts
+    //! names the people of chats rendered for the models and \a chats reaches the chat
+    //! engine; all four must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
-             contact::ContactService& contacts, ChatWiring& chats);
+             database::DatabaseService& database, contact::ContactService& contacts, ChatWiring& chats);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

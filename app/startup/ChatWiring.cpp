@@ -42,13 +42,15 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 } // namespace
 
-ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend)
-    : m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
+ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+                       database::DatabaseService& database)
+    : m_database(database),
+      m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
-          local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
-          local.app = [] { return database::DatabaseService::instance().appConnection()(); };
-          local.matrix = [] { return database::DatabaseService::instance().matrixConnection()(); };
+          local.openDatabases = [this] { return m_database.initialize(); };
+          local.app = [this] { return m_database.appConnection()(); };
+          local.matrix = [this] { return m_database.matrixConnection()(); };
           local.turn = turn;
           local.secrets = secrets;
           local.workspaceUid = [] {
@@ -102,6 +104,11 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
 }
 
 ChatWiring::~ChatWiring() = default;
+
+std::function<std::shared_ptr<database::Connection>()> ChatWiring::appConnection()
+{
+    return m_database.appConnection();
+}
 
 chat::ChatService& ChatWiring::service()
 {

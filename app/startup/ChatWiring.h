@@ -2,7 +2,13 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 
+#include <functional>
 #include <memory>
+
+namespace pellum::database {
+class Connection;
+class DatabaseService;
+} // namespace pellum::database
 
 namespace pellum::supabase {
 class SecretStore;
@@ -29,8 +35,10 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend, which must outlive this.
-    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend);
+    //! signs in with the session of \a backend and keeps its store in the files of
+    //! \a database; both must outlive this.
+    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+               database::DatabaseService& database);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -50,8 +58,12 @@ public:
     //! Where the card reader downloads attachments (the program's chat media cache, which
     //! outlives this); until set, a read gives no cards.
     void setCardMedia(chat::ChatMediaSource* media) { m_cardMedia = media; }
+    //! The application database's current connection, which the chat store and the
+    //! contact book read.
+    std::function<std::shared_ptr<database::Connection>()> appConnection();
 
 private:
+    database::DatabaseService& m_database;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;
     lifecycle::RetiringSlot<chat::ChatRepository> m_repository;

@@ -29,10 +29,13 @@
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/database/DatabaseDirectory.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/database/service/WriteQueue.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -41,6 +44,7 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
 #include "services/settings/AppRepository.h"
+#include "services/settings/KvEnvironment.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/FallbackSecretStore.h"
 #include "services/supabase/KeychainSecretStore.h"
@@ -301,18 +305,31 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_backend = std::make_shared<supabase::SupabaseService>(std::move(backend));
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews, *m_backend));
     m_auth = std::make_unique<SupabaseAuthPort>(*m_backend);
+    // The two database files, in the platform's data folder, and who opens them: the
+    // settings, the account, file and other local stores.
+    m_database = std::make_shared<database::DatabaseService>(database::NativeCoreLink::loaded(),
+                                                             [] { return database::DatabaseDirectory::get(); });
+    settings::KvEnvironment settingsStore;
+    settingsStore.initializeDatabase = [db = m_database.get()] { return db->initialize(); };
+    // Looked up per operation: every open of the service builds new database objects.
+    settingsStore.appConnection = [db = m_database.get()] { return db->appConnection()(); };
+    settingsStore.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    settings::KvEnvironment::set(std::move(settingsStore));
+    files::LocalFileRepository::setDatabase([db = m_database.get()]() -> database::DatabaseService& { return *db; });
     // The account repositories reach the backend and the signed-in user of its session.
     user::AccountsEnvironment accounts;
+    accounts.database = [db = m_database.get()]() -> database::DatabaseService& { return *db; };
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database);
     m_collectionWiring = std::make_shared<CollectionWiring>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
-    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database);
+    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
+                                      *m_chat);
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -355,7 +372,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::essential, "WindowService", [this] { return m_window.get(); })
         .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
-        .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
+        .add(P::core, "DatabaseService", [db = m_database.get()] { return db; })
         .add(P::core, "AppService", [] { return &AppService::instance(); })
         .add(P::core, "SupabaseService", [backend = m_backend.get()] { return backend; })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
@@ -388,6 +405,7 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_backend));
+    lifecycle::keepUntilExit(std::move(m_database));
 }
 
 std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()

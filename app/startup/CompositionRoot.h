@@ -26,6 +26,10 @@ class SecretStore;
 class SupabaseService;
 } // namespace pellum::supabase
 
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
+
 namespace pellum::contact {
 class ContactService;
 class RunContactStaging;
@@ -90,6 +94,8 @@ public:
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
     //! The one holder of the backend client.
     supabase::SupabaseService& backend() { return *m_backend; }
+    //! The two database files shared with the native core.
+    database::DatabaseService& database() { return *m_database; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
+    std::shared_ptr<database::DatabaseService> m_database;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::shared_ptr<FileWiring> m_files;

@@ -40,11 +40,11 @@ Future<std::optional<QString>> normalisePhone(QString phone)
 
 } // namespace contacts_and_places
 
-ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend)
+ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database)
 {
     m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
     contact::LocalContactPorts ports;
-    ports.connection = [] { return database::DatabaseService::instance().appConnection()(); };
+    ports.connection = [db = &database] { return db->appConnection()(); };
     ports.workspaceUid = contacts_and_places::currentWorkspace;
     ports.userId = [&backend] { return contacts_and_places::signedInUser(backend); };
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };

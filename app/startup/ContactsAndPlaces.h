@@ -13,6 +13,9 @@ class BackendLocationService;
 class LocationService;
 } // namespace pellum::location
 
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
 namespace pellum::supabase {
 class SupabaseService;
 } // namespace pellum::supabase
@@ -25,9 +28,10 @@ namespace pellum::app {
 class ContactsAndPlaces
 {
 public:
-    //! The contacts are the signed-in user's of \a backend, and the places are searched
-    //! through it; it must outlive this.
-    explicit ContactsAndPlaces(supabase::SupabaseService& backend);
+    //! The contacts are the signed-in user's of \a backend, kept in the application
+    //! database of \a database, and the places are searched through \a backend; both must
+    //! outlive this.
+    ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database);
     ~ContactsAndPlaces();
     ContactsAndPlaces(const ContactsAndPlaces&) = delete;
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;

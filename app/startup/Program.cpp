@@ -93,11 +93,11 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, database::DatabaseService& databases)
 {
     AppLifecycle::Hooks hooks;
-    hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
-    hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
+    hooks.closeDatabases = [db = &databases] { return db->shutdown(); };
+    hooks.reopenDatabases = [db = &databases] { return db->onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
     hooks.extractionLifecycleChanged = [](LifecycleState state) {
         extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
@@ -272,7 +272,7 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
+          lifecycle(lifecycleHooks(root.chat(), root.database())), rootView(router, splashDependencies(root), lifecycle),
           texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
@@ -444,7 +444,7 @@ QWindow* Program::start()
     withContacts.contacts = contactsLookup(p.root.contacts());
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
-                                               std::move(collectionAssistant));
+                                               p.root.database(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     provideChatListPorts(p.engine, p.router, chats, p.chatHosts);

@@ -15,11 +15,10 @@ struct KvEnvironment
     database::KeyValueDataAccess::ConnectionSource appConnection;
     database::KeyValueDataAccess::WriteTurn writeTurn;
 
-    //! The program's environment (the database service and its write queue), unless a
-    //! test has put another one in.
+    //! The environment given last (the composition root gives the program's database
+    //! service and its write queue; a test gives its own). StateError when none was given.
     static const KvEnvironment& current();
-    //! Replaces the environment for the rest of the process; an empty one restores the
-    //! program's.
+    //! Replaces the environment for the rest of the process; an empty one takes it away.
     static void set(KvEnvironment environment);
 };
 

@@ -1,7 +1,6 @@
 #include "services/user/AccountsEnvironment.h"
 
 #include "core/errors/Errors.h"
-#include "services/database/service/DatabaseService.h"
 #include "services/settings/LocalAppRepository.h"
 
 namespace pellum::user {
@@ -11,8 +10,11 @@ namespace {
 AccountsEnvironment defaults()
 {
     AccountsEnvironment e;
-    e.database = []() -> database::DatabaseService& { return database::DatabaseService::instance(); };
-    // The program gives the backend holder and the signed-in user (the composition root).
+    // The program gives the database service, the backend holder and the signed-in user
+    // (the composition root).
+    e.database = []() -> database::DatabaseService& {
+        throw StateError("AccountsEnvironment: no database service was given");
+    };
     e.backend = []() -> supabase::SupabaseService& {
         throw StateError("AccountsEnvironment: no backend client holder was given");
     };

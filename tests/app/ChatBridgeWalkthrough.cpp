@@ -72,14 +72,14 @@ bool await(const Future<T>& future, const char* what, int limitMs = 30000)
 
 std::int64_t countRows(const char* sql, const QString& value)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(value)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(value)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
 }
 
 QString storedState(const QString& accountId)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(
+    auto select = programDatabase().appConnection()()->select(
         "SELECT state FROM chat_bridges WHERE id = ?", {database::Value(accountId)});
     spin([&] { return select.isReady(); });
     return select.hasError() || select.result().empty() ? QString() : select.result()[0].at(0).toQString();

@@ -43,7 +43,7 @@ const QString kWhoami = QStringLiteral("/_matrix/client/v3/account/whoami");
 
 std::int64_t storedEvents(const QString& eventId)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(
+    auto select = programDatabase().appConnection()()->select(
         "SELECT COUNT(*) FROM chat_events WHERE id = ?", {database::Value(eventId)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
@@ -94,7 +94,7 @@ bool restartAndSync(QQuickWindow* window, app::Program& program, const QDir& out
 //! The rows of \a table that hold \a text in \a column.
 std::int64_t rowsWith(const char* table, const char* column, const QString& text)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(
+    auto select = programDatabase().appConnection()()->select(
         std::string("SELECT COUNT(*) FROM ") + table + " WHERE instr(" + column + ", ?) > 0", {database::Value(text)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();

@@ -38,14 +38,14 @@ constexpr int kHistory = 10000;
 
 std::int64_t count(const std::string& sql, const QString& arg)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
 }
 
 bool run(const std::string& sql, std::vector<std::vector<database::Value>> rows)
 {
-    auto done = database::DatabaseService::instance().appConnection()()->executeMany(sql, std::move(rows));
+    auto done = programDatabase().appConnection()()->executeMany(sql, std::move(rows));
     spin([&] { return done.isReady(); }, 60000);
     return done.isReady() && !done.hasError();
 }

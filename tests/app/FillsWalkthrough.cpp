@@ -57,7 +57,7 @@ QString orderText(int chat, int order)
 
 std::int64_t countOf(const std::string& sql, const QString& arg)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
 }
@@ -65,7 +65,7 @@ std::int64_t countOf(const std::string& sql, const QString& arg)
 //! The text of the first column of the first row \a sql selects, empty when none.
 QString textOf(const std::string& sql, const QString& arg)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
     spin([&] { return select.isReady(); });
     if (select.hasError() || select.result().empty())
         return {};

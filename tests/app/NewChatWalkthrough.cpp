@@ -67,7 +67,7 @@ QString contactWithoutChat()
 
 database::Rows select(const char* sql, std::vector<database::Value> args = {})
 {
-    auto selected = database::DatabaseService::instance().appConnection()()->select(sql, std::move(args));
+    auto selected = programDatabase().appConnection()()->select(sql, std::move(args));
     spin([&] { return selected.isReady(); });
     return selected.hasError() ? database::Rows{} : selected.result();
 }

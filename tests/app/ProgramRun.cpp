@@ -45,6 +45,14 @@ app::ChatWiring*& lastChats()
     return s_chats;
 }
 
+//! The database service of the last program run, which the root keeps until the process
+//! exits: a walkthrough reads the rows a run left after it has ended.
+database::DatabaseService*& lastDatabase()
+{
+    static database::DatabaseService* s_database = nullptr;
+    return s_database;
+}
+
 //! The chat screens' hosts of the last program run, which stay until the process exits.
 app::ChatScreenHosts& lastHosts()
 {
@@ -61,6 +69,15 @@ app::ChatWiring& programChats()
     if (lastChats())
         return *lastChats();
     throw StateError("no program is running");
+}
+
+database::DatabaseService& programDatabase()
+{
+    if (running())
+        return running()->root().database();
+    if (lastDatabase())
+        return *lastDatabase();
+    throw StateError("no program has run");
 }
 
 supabase::SupabaseService& programBackend()
@@ -110,6 +127,7 @@ int runProgram(const QString& base, const QString& home,
     app::Program program(engine, std::move(overrides));
     running() = &program;
     lastChats() = &program.root().chat();
+    lastDatabase() = &program.root().database();
     lastHosts() = program.chatHosts();
     QQuickWindow* window = nullptr;
     try {

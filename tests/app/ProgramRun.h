@@ -21,6 +21,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
 namespace pellum::supabase {
 class SupabaseService;
 } // namespace pellum::supabase
@@ -42,6 +45,9 @@ app::ChatWiring& programChats();
 //! Its current chat service and chat repository (a sign-out replaces them).
 chat::ChatService& programChat();
 chat::ChatRepository& programChatRepository();
+//! The database service of the program `runProgram` runs (or ran last); StateError before
+//! any run.
+database::DatabaseService& programDatabase();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before

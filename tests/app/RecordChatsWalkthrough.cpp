@@ -70,7 +70,7 @@ QByteArray postJson(const QString& url, const QJsonObject& body)
 
 std::int64_t countOf(const std::string& sql, const QString& arg)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
     spin([&] { return select.isReady(); });
     return select.hasError() ? -1 : select.result()[0].at(0).toInt();
 }
@@ -119,7 +119,7 @@ bool importEarlier(const QString& roomId, const QString& carol, const QString& d
                         database::Value(i % 3 == 0 ? dave : carol),
                         database::Value(QStringLiteral("Earlier message %1 of the day: sizes, colours and the delivery window.").arg(i + 1)),
                         database::Value(static_cast<std::int64_t>(startMs + qint64(i) * 120000))});
-    auto done = database::DatabaseService::instance().appConnection()()->executeMany(
+    auto done = programDatabase().appConnection()()->executeMany(
         "INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
         "VALUES (?, ?, ?, ?, 'text', ?, 'delivered')",
         std::move(rows));
@@ -130,7 +130,7 @@ bool importEarlier(const QString& roomId, const QString& carol, const QString& d
 //! The first column of the first row \a sql gives for \a arg; empty when none.
 QString textOf(const std::string& sql, const QString& arg)
 {
-    auto select = database::DatabaseService::instance().appConnection()()->select(sql, {database::Value(arg)});
+    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
     spin([&] { return select.isReady(); });
     return select.hasError() || select.result().empty() ? QString()
                                                         : QString::fromStdString(select.result()[0].at(0).toText());

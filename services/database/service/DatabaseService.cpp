@@ -1,19 +1,12 @@
 #include "services/database/service/DatabaseService.h"
 
 #include "core/errors/Errors.h"
-#include "services/database/DatabaseDirectory.h"
 
 namespace pellum::database {
 
 DatabaseService::DatabaseService(NativeCoreLink& core, DirectoryLookup directory)
     : Wipe("DatabaseService"), m_core(core), m_directory(std::move(directory))
 {
-}
-
-DatabaseService& DatabaseService::instance()
-{
-    static DatabaseService service(NativeCoreLink::loaded(), [] { return DatabaseDirectory::get(); });
-    return service;
 }
 
 AppDatabase& DatabaseService::database() const

@@ -34,11 +34,9 @@ class DatabaseService : public lifecycle::Wipe
 public:
     using DirectoryLookup = std::function<Future<QString>()>;
 
-    //! \a directory names the folder of both files (DatabaseDirectory::get in the program).
+    //! \a directory names the folder of both files (DatabaseDirectory::get in the program,
+    //! whose composition root builds the one service over the loaded core).
     DatabaseService(NativeCoreLink& core, DirectoryLookup directory);
-
-    //! The program's instance: the loaded core in the platform's directory.
-    static DatabaseService& instance();
 
     //! The application database of the current open. StateError before the first open.
     AppDatabase& database() const;

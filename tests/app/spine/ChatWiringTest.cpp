@@ -1,4 +1,5 @@
 #include "app/startup/ChatWiring.h"
+#include "services/database/service/DatabaseService.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -6,6 +7,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/supabase/SecretStore.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/services/database/RecordingCore.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QFile>
@@ -51,9 +53,11 @@ ChatEvent cardEvent(const QString& id)
 class ChatWiringTest : public ::testing::Test
 {
 protected:
-    //! Never started: nothing here talks to the backend.
+    //! Never started or opened: nothing here talks to the backend or reads the store.
     supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend};
+    RecordingCore turns;
+    database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database};
 };
 
 } // namespace

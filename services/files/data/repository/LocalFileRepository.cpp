@@ -39,7 +39,9 @@ void LocalFileRepository::reset()
 
 Future<void> LocalFileRepository::onInitialize()
 {
-    database::DatabaseService& database = databaseSource() ? databaseSource()() : database::DatabaseService::instance();
+    if (!databaseSource())
+        throw StateError("LocalFileRepository: no database was given");
+    database::DatabaseService& database = databaseSource()();
     Future<void> opened = database.initialize();
     co_await opened;
     if (!m_files)

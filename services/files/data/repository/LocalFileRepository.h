@@ -18,7 +18,8 @@ class UploadQueueDataAccess;
 class LocalFileRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    //! The database the rows live in; the program's database service unless set (tests).
+    //! The database the rows live in: the program's database service, which the composition
+    //! root gives (a test gives its own). A start without one fails with StateError.
     using DatabaseSource = std::function<database::DatabaseService&()>;
 
     static LocalFileRepository& instance();
