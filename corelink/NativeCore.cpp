@@ -60,12 +60,6 @@ F essentialEntry(const NativeBinding& binding, const char* name)
 NativeCore::NativeCore() = default;
 NativeCore::~NativeCore() = default;
 
-NativeCore& NativeCore::instance()
-{
-    static NativeCore core;
-    return core;
-}
-
 Future<void> NativeCore::init(LoadOptions options)
 {
     if (m_state)

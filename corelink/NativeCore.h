@@ -18,7 +18,8 @@ class NativeCoreApiImpl;
 //!
 //! There is no way back to uninitialised: the core's own shutdown call stops its work
 //! but leaves the core link ready for the next start. A failed `init` leaves nothing behind.
-//! UI thread only.
+//! The program's composition root builds the one the program uses and hands it to what
+//! calls the core; tests build their own. UI thread only.
 class NativeCore
 {
 public:
@@ -35,9 +36,6 @@ public:
     ~NativeCore();
     NativeCore(const NativeCore&) = delete;
     NativeCore& operator=(const NativeCore&) = delete;
-
-    //! The process-wide entry point that the call modules use.
-    static NativeCore& instance();
 
     //! Loads and checks the library. Fails with StateError when already initialised or
     //! when the interface hashes differ, with ArgumentError when an essential entry

@@ -48,10 +48,10 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
     return routing;
 }
 
-notifications::NotificationRenderer nativeCoreRenderer()
+notifications::NotificationRenderer nativeCoreRenderer(corelink::NativeCore& core)
 {
-    return [](const std::string& eventId, const corelink::notify::PushLabels& labels) {
-        return corelink::notify::renderNotification(eventId, labels);
+    return [&core](const std::string& eventId, const corelink::notify::PushLabels& labels) {
+        return corelink::notify::renderNotification(core, eventId, labels);
     };
 }
 
@@ -70,13 +70,13 @@ QString chatRoomLocation(const QString& roomId)
     return RoutePaths::build(RoutePath::chatRoom, {roomId});
 }
 
-NotificationBindings::NotificationBindings(Router& router, QWindow* window)
+NotificationBindings::NotificationBindings(Router& router, QWindow* window, corelink::NativeCore& core)
     : m_service(m_center, m_permission, notificationRouting(router, window)),
-      m_notifier([this] {
+      m_notifier([this, &core] {
           if (!m_chat)
               throw StateError("MessageNotifier: no chat to listen to was installed");
           return std::make_unique<notifications::MessageNotifier>(notifications::MessageNotifier::Dependencies{
-              *m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation, currentPushLabels,
+              *m_chat, m_service, m_permission, nativeCoreRenderer(core), {}, chatRoomLocation, currentPushLabels,
               m_notifier.retirement()});
       })
 {

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::app {
 
 class Router;
@@ -38,8 +42,9 @@ private:
 //! and \a window brought forward. "Shown" means the window is on screen.
 notifications::NotificationRouting notificationRouting(Router& router, QWindow* window);
 
-//! The native core's rendering of a message's notification text.
-notifications::NotificationRenderer nativeCoreRenderer();
+//! The rendering of a message's notification text by the native core \a core, which must
+//! outlive the renderer.
+notifications::NotificationRenderer nativeCoreRenderer(corelink::NativeCore& core);
 
 //! The labels of the current text table ("chat.preview.*") that a notification text may use.
 corelink::notify::PushLabels currentPushLabels();
@@ -54,7 +59,8 @@ QString chatRoomLocation(const QString& roomId);
 class NotificationBindings
 {
 public:
-    NotificationBindings(Router& router, QWindow* window);
+    //! Notification texts are rendered by the native core \a core, which must outlive this.
+    NotificationBindings(Router& router, QWindow* window, corelink::NativeCore& core);
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

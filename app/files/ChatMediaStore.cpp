@@ -44,15 +44,14 @@ Future<std::optional<QString>> ChatMediaStore::resolveChatMedia(const chat::Chat
     return m_files().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
 }
 
-files::ChatMediaAccess ChatMediaStore::access(std::function<chat::ChatRepository&()> chats)
+files::ChatMediaAccess ChatMediaStore::access(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core)
 {
     files::ChatMediaAccess access;
     access.homeserver = [chats] { return chats().api().homeserverUri(); };
     access.bearerToken = [chats] { return chats().api().bearerToken(); };
     access.http = [chats] { return &chats().api().httpClient(); };
-    access.decryptFile = [](QString encrypted, QString output, QString fileJson) {
-        return corelink::NativeCore::instance().api().decryptFile(encrypted.toStdString(), output.toStdString(),
-                                                               fileJson.toStdString());
+    access.decryptFile = [&core](QString encrypted, QString output, QString fileJson) {
+        return core.api().decryptFile(encrypted.toStdString(), output.toStdString(), fileJson.toStdString());
     };
     return access;
 }

@@ -10,6 +10,9 @@ namespace pellum::chat {
 class ChatRepository;
 } // namespace pellum::chat
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
 namespace pellum::files {
 class FileService;
 } // namespace pellum::files
@@ -34,8 +37,8 @@ public:
     Future<std::optional<QString>> resolveChatMedia(const chat::ChatEvent& event) override;
 
     //! The homeserver, token and HTTP client of the chat client \a chats reaches, and the
-    //! core's decryption.
-    static files::ChatMediaAccess access(std::function<chat::ChatRepository&()> chats);
+    //! decryption of the native core \a core (which must outlive the access).
+    static files::ChatMediaAccess access(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core);
 
 private:
     std::function<files::FileService&()> m_files;

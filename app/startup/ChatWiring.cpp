@@ -43,7 +43,7 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 } // namespace
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-                       database::DatabaseService& database)
+                       database::DatabaseService& database, corelink::NativeCore& core)
     : m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
@@ -81,10 +81,10 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           repository.retire = m_repository.retirement();
           return std::make_unique<chat::ChatRepository>(std::move(repository));
       }),
-      m_service([this] {
+      m_service([this, &core] {
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
-          service.core = []() -> corelink::NativeCoreApi& { return corelink::NativeCore::instance().api(); };
+          service.core = [&core]() -> corelink::NativeCoreApi& { return core.api(); };
           service.network = &network::NetworkUtils::instance();
           service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;

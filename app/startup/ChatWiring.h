@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
 namespace pellum::database {
 class Connection;
 class DatabaseService;
@@ -35,10 +38,11 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend and keeps its store in the files of
-    //! \a database; both must outlive this.
+    //! signs in with the session of \a backend, keeps its store in the files of \a database
+    //! and syncs, sends and decrypts through the native core \a core; all three must
+    //! outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-               database::DatabaseService& database);
+               database::DatabaseService& database, corelink::NativeCore& core);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

@@ -76,14 +76,18 @@ namespace {
 class BridgeAuthSink : public supabase::NativeCoreAuthSink
 {
 public:
+    explicit BridgeAuthSink(corelink::NativeCore& core) : m_core(core) {}
     void initSupabase(const std::string& url, const std::string& anonKey) override
     {
-        corelink::NativeCore::instance().api().initSupabase(url, anonKey);
+        m_core.api().initSupabase(url, anonKey);
     }
     void refreshSupabaseToken(const std::optional<std::string>& accessToken) override
     {
-        corelink::NativeCore::instance().api().refreshSupabaseToken(accessToken);
+        m_core.api().refreshSupabaseToken(accessToken);
     }
+
+private:
+    corelink::NativeCore& m_core;
 };
 
 //! The signed-in user of \a backend's session; none before it has started.
@@ -277,8 +281,13 @@ CompositionRoot::CompositionRoot(Overrides overrides)
           return std::make_unique<onboarding::OnboardingState>(std::move(deps));
       })
 {
+    // The native core library, loaded when the program starts; every write to the two
+    // database files takes its turn from it.
+    m_nativeCore = std::make_shared<corelink::NativeCore>();
+    m_coreLink = std::make_shared<database::LoadedCoreLink>(*m_nativeCore);
+    database::WriteQueue::setCore(m_coreLink.get());
     supabase::SupabaseService::Dependencies backend;
-    backend.nativeCore = std::make_shared<BridgeAuthSink>();
+    backend.nativeCore = std::make_shared<BridgeAuthSink>(*m_nativeCore);
     backend.url = std::move(overrides.backendUrl);
     // Stored files are read from the same backend the program talks to: a backend chosen at
     // start must also be the one every storage address and cover picture points at.
@@ -307,8 +316,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_auth = std::make_unique<SupabaseAuthPort>(*m_backend);
     // The two database files, in the platform's data folder, and who opens them: the
     // settings, the account, file and other local stores.
-    m_database = std::make_shared<database::DatabaseService>(database::NativeCoreLink::loaded(),
-                                                             [] { return database::DatabaseDirectory::get(); });
+    m_database = std::make_shared<database::DatabaseService>(*m_coreLink, [] { return database::DatabaseDirectory::get(); });
     settings::KvEnvironment settingsStore;
     settingsStore.initializeDatabase = [db = m_database.get()] { return db->initialize(); };
     // Looked up per operation: every open of the service builds new database objects.
@@ -323,11 +331,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore);
     m_collectionWiring = std::make_shared<CollectionWiring>();
-    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
+                                           *m_nativeCore);
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database);
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat);
     AppService::Dependencies app;
@@ -339,7 +348,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
             return Future<void>::ready();
         return chats->service().sync().stopForLogout();
     };
-    app.neighbours.nativeCoreVersion = [] { return corelink::NativeCore::instance().api().version(); };
+    app.neighbours.nativeCoreVersion = [core = m_nativeCore.get()] { return core->api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
     app.neighbours.flushExtraction = [](const std::string& uid) {
         return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
@@ -406,6 +415,8 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_backend));
     lifecycle::keepUntilExit(std::move(m_database));
+    lifecycle::keepUntilExit(std::move(m_coreLink));
+    lifecycle::keepUntilExit(std::move(m_nativeCore));
 }
 
 std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()

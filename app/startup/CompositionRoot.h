@@ -26,8 +26,12 @@ class SecretStore;
 class SupabaseService;
 } // namespace pellum::supabase
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
 namespace pellum::database {
 class DatabaseService;
+class NativeCoreLink;
 } // namespace pellum::database
 
 namespace pellum::contact {
@@ -94,6 +98,8 @@ public:
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
     //! The one holder of the backend client.
     supabase::SupabaseService& backend() { return *m_backend; }
+    //! The program's link to the native core library, loaded by the program's start.
+    corelink::NativeCore& nativeCore() { return *m_nativeCore; }
     //! The two database files shared with the native core.
     database::DatabaseService& database() { return *m_database; }
     //! The AI layer of the program, the assistant's holder with it.
@@ -127,6 +133,8 @@ private:
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
+    std::shared_ptr<corelink::NativeCore> m_nativeCore;
+    std::shared_ptr<database::NativeCoreLink> m_coreLink;
     std::shared_ptr<database::DatabaseService> m_database;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;

@@ -30,9 +30,9 @@ QString signedInUser(const supabase::SupabaseService& backend)
 }
 
 //! The native core's E.164 normaliser, in the user's region.
-Future<std::optional<QString>> normalisePhone(QString phone)
+Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QString phone)
 {
-    const std::optional<std::string> normalised = corelink::NativeCore::instance().api().normalisePhoneE164(
+    const std::optional<std::string> normalised = core.api().normalisePhoneE164(
         phone.toStdString(), utils::CountryDetector::getCurrentCountryCode().toStdString());
     return Future<std::optional<QString>>::ready(normalised ? std::optional(QString::fromStdString(*normalised))
                                                             : std::nullopt);
@@ -40,7 +40,9 @@ Future<std::optional<QString>> normalisePhone(QString phone)
 
 } // namespace contacts_and_places
 
-ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database)
+ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
+                                     corelink::NativeCore& core)
+    : m_core(core)
 {
     m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
     contact::LocalContactPorts ports;
@@ -49,8 +51,8 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
     ports.userId = [&backend] { return contacts_and_places::signedInUser(backend); };
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
-    ports.coreSync = [](QString workspaceUid, QString region) {
-        return corelink::NativeCore::instance().api().syncContacts(workspaceUid.toStdString(), region.toStdString());
+    ports.coreSync = [&core](QString workspaceUid, QString region) {
+        return core.api().syncContacts(workspaceUid.toStdString(), region.toStdString());
     };
     ports.region = [] {
         return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));
@@ -78,7 +80,9 @@ location::LocationService& ContactsAndPlaces::places()
 std::unique_ptr<contact::RunContactStaging> ContactsAndPlaces::openContactStaging()
 {
     return std::make_unique<contact::RunContactStaging>(*m_staging, contacts_and_places::currentWorkspace(),
-                                                        contacts_and_places::normalisePhone);
+                                                        [core = &m_core](QString phone) {
+                                                            return contacts_and_places::normalisePhone(*core, std::move(phone));
+                                                        });
 }
 
 } // namespace pellum::app

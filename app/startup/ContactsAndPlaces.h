@@ -13,6 +13,9 @@ class BackendLocationService;
 class LocationService;
 } // namespace pellum::location
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
 namespace pellum::database {
 class DatabaseService;
 } // namespace pellum::database
@@ -29,9 +32,10 @@ class ContactsAndPlaces
 {
 public:
     //! The contacts are the signed-in user's of \a backend, kept in the application
-    //! database of \a database, and the places are searched through \a backend; both must
-    //! outlive this.
-    ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database);
+    //! database of \a database and synced and normalised by the native core \a core, and
+    //! the places are searched through \a backend; all three must outlive this.
+    ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
+                      corelink::NativeCore& core);
     ~ContactsAndPlaces();
     ContactsAndPlaces(const ContactsAndPlaces&) = delete;
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;
@@ -44,6 +48,7 @@ public:
     contact::ContactStagingAreas& stagingAreas() { return *m_staging; }
 
 private:
+    corelink::NativeCore& m_core;
     std::unique_ptr<contact::ContactStagingAreas> m_staging;
     std::unique_ptr<contact::LocalContactService> m_contacts;
     std::unique_ptr<location::BackendLocationService> m_places;

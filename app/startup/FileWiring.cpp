@@ -39,13 +39,13 @@ files::AudioRecordingController::Dependencies recordingDependencies()
 
 } // namespace
 
-FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats)
+FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core)
     : m_picker(std::make_unique<files::FilePicker>()),
-      m_service([this, chats = std::move(chats)] {
+      m_service([this, chats = std::move(chats), &core] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;
           service.repository = files::FileRepository::driver();
-          service.chatMedia = ChatMediaStore::access(chats);
+          service.chatMedia = ChatMediaStore::access(chats, core);
           service.picker = m_picker.get();
           service.retire = m_service.retirement();
           return std::make_unique<files::FileService>(std::move(service));

@@ -9,6 +9,10 @@ namespace pellum::chat {
 class ChatRepository;
 } // namespace pellum::chat
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
@@ -33,8 +37,9 @@ namespace pellum::app {
 class FileWiring
 {
 public:
-    //! Chat media are downloaded through the chat client \a chats reaches.
-    explicit FileWiring(std::function<chat::ChatRepository&()> chats);
+    //! Chat media are downloaded through the chat client \a chats reaches and decrypted by
+    //! the native core \a core, which must outlive this.
+    FileWiring(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;

@@ -125,7 +125,7 @@ std::function<std::shared_ptr<supabase::AuthClient>()> startedAuthClient(supabas
 
 //! After a verified code: the chat service starts (homeserver sign-in and sync) and its
 //! encryption start is waited for; then the core tells whether this device is verified.
-Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
+Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats, corelink::NativeCore& core)
 {
     auto& chat = chats.service();
     // The registry hands the tracker over only when it starts its data services, which a
@@ -137,7 +137,7 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
     co_await ready;
     if (!chat.userId())
         co_return false;
-    Future<bool> verified = corelink::NativeCore::instance().api().isOwnDeviceVerified();
+    Future<bool> verified = core.api().isOwnDeviceVerified();
     co_return co_await verified;
 }
 
@@ -145,7 +145,7 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, corelink::NativeCore& core)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
@@ -155,7 +155,7 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
-    environment.deviceVerified = [wiring = &chats] { return startChatAndAskDeviceVerified(*wiring); };
+    environment.deviceVerified = [wiring = &chats, core = &core] { return startChatAndAskDeviceVerified(*wiring, *core); };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
@@ -302,7 +302,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats, m_parts->root.backend());
+    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
@@ -321,7 +321,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         return host->openApproval(flowId, userId);
     };
     ShellEnvironment::install(std::move(shellEnvironment));
-    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository);
+    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository,
+                                                                                                  m_parts->root.nativeCore());
     // A chat window's media viewer plays its videos through the files area.
     chatEnvironment.videoPorts = chatui::programVideoPorts(m_parts->root.files().videoSources(), {});
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
@@ -385,7 +386,7 @@ QWindow* Program::start()
     // notification service is on the session bus), alerts and hiding the windows. Every
     // notification waits on the first.
     corelink::host::LinuxHostLayer::install(corelink::host::HostChannelRegistry::instance());
-    wait(corelink::NativeCore::instance().init());
+    wait(p.root.nativeCore().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
     QQmlContext* context = p.engine.rootContext();
@@ -459,7 +460,7 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.nativeCore());
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
@@ -467,7 +468,7 @@ QWindow* Program::start()
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access(chatRepository));
+                                        ChatMediaStore::access(chatRepository, p.root.nativeCore()));
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));

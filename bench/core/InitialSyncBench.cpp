@@ -33,6 +33,13 @@ using nlohmann::json;
 
 namespace {
 
+//! The bench's one link to the stand-in core, loaded by `main`.
+corelink::NativeCore& benchCore()
+{
+    static corelink::NativeCore s_core;
+    return s_core;
+}
+
 //! Sleeps until the next event (at most 50 ms) and handles it. QCoreApplication::processEvents
 //! with a time returns at once when nothing is queued, so a loop over it would keep a core
 //! busy beside the sync it measures.
@@ -244,7 +251,7 @@ void BM_InitialSync(benchmark::State& state)
         control.reset();
         control.useHomeserverSync();
         control.setSyncTiming(0, 0, 0, perRoom);
-        auto& api = corelink::NativeCore::instance().api();
+        auto& api = benchCore().api();
         api.init(app.connection().filePath().toStdString(), matrix.connection().filePath().toStdString());
 
         bench::restartPeakResident();
@@ -332,7 +339,7 @@ BENCHMARK(BM_InitialSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    wait(corelink::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
+    wait(benchCore().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

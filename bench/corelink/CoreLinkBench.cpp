@@ -12,13 +12,14 @@ namespace {
 
 corelink::NativeCoreApi& api()
 {
+    static corelink::NativeCore core;
     static bool loaded = [] {
-        auto f = corelink::NativeCore::instance().init();
+        auto f = core.init();
         f.result();
         return true;
     }();
     (void)loaded;
-    return corelink::NativeCore::instance().api();
+    return core.api();
 }
 
 //! No event loop here: replies are queued by the core's thread and drained by hand.

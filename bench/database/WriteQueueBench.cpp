@@ -4,6 +4,7 @@
 #include "corelink/NativeCore.h"
 #include "services/database/Connection.h"
 #include "services/database/data/TableDataAccess.h"
+#include "services/database/service/NativeCoreLink.h"
 #include "services/database/service/WriteQueue.h"
 
 #include <QtCore/QCoreApplication>
@@ -31,10 +32,14 @@ T wait(const Future<T>& future)
     return future.result();
 }
 
+//! Loads the stand-in core once and has the write queue take its turns from it.
 void loadCore()
 {
+    static corelink::NativeCore core;
+    static database::LoadedCoreLink link(core);
     static const bool loaded = [] {
-        wait(corelink::NativeCore::instance().init({PELLUM_BENCH_VARNEL_CORE_PATH}));
+        wait(core.init({PELLUM_BENCH_VARNEL_CORE_PATH}));
+        database::WriteQueue::setCore(&link);
         return true;
     }();
     (void)loaded;

@@ -8,25 +8,25 @@ namespace pellum::corelink::chat {
 
 namespace {
 
-NativeCoreApi& api()
+NativeCoreApi& api(NativeCore& core)
 {
-    return NativeCore::instance().api();
+    return core.api();
 }
 
 } // namespace
 
-NativeStream<SyncUpdate> startSync(const std::string& userId, const std::string& deviceId,
+NativeStream<SyncUpdate> startSync(NativeCore& core, const std::string& userId, const std::string& deviceId,
                                    const std::string& homeserverUrl, const std::string& accessToken)
 {
-    return api().startSync(userId, deviceId, homeserverUrl, accessToken);
+    return api(core).startSync(userId, deviceId, homeserverUrl, accessToken);
 }
 
-Future<void> stopSync()
+Future<void> stopSync(NativeCore& core)
 {
-    return calls::guarded<void>([] { return api().stopSync(); });
+    return calls::guarded<void>([&core] { return api(core).stopSync(); });
 }
 
-Future<std::string> sendMessage(const std::string& roomId, const std::string& body,
+Future<std::string> sendMessage(NativeCore& core, const std::string& roomId, const std::string& body,
                                 const std::vector<MessageSegment>& segments, const std::string& kind,
                                 const std::optional<std::string>& replyToEventId,
                                 const std::optional<std::string>& editOriginalEventId,
@@ -36,29 +36,29 @@ Future<std::string> sendMessage(const std::string& roomId, const std::string& bo
                                 const std::optional<std::string>& contentExtrasJson)
 {
     return calls::guarded<std::string>([&] {
-        return api().sendMessage(roomId, body, segments, kind, replyToEventId, editOriginalEventId, existingTxnId,
+        return api(core).sendMessage(roomId, body, segments, kind, replyToEventId, editOriginalEventId, existingTxnId,
                                  linkPreviewsJson, media, contentExtrasJson);
     });
 }
 
-Future<std::string> sendReaction(const std::string& roomId, const std::string& targetEventId, const std::string& key)
+Future<std::string> sendReaction(NativeCore& core, const std::string& roomId, const std::string& targetEventId, const std::string& key)
 {
-    return calls::guarded<std::string>([&] { return api().sendReaction(roomId, targetEventId, key); });
+    return calls::guarded<std::string>([&] { return api(core).sendReaction(roomId, targetEventId, key); });
 }
 
-Future<void> redactEvent(const std::string& roomId, const std::string& eventId)
+Future<void> redactEvent(NativeCore& core, const std::string& roomId, const std::string& eventId)
 {
-    return calls::guarded<void>([&] { return api().redactEvent(roomId, eventId); });
+    return calls::guarded<void>([&] { return api(core).redactEvent(roomId, eventId); });
 }
 
-Future<void> setReadMarker(const std::string& roomId, const std::string& eventId, bool readReceipts)
+Future<void> setReadMarker(NativeCore& core, const std::string& roomId, const std::string& eventId, bool readReceipts)
 {
-    return calls::guarded<void>([&] { return api().setReadMarker(roomId, eventId, readReceipts); });
+    return calls::guarded<void>([&] { return api(core).setReadMarker(roomId, eventId, readReceipts); });
 }
 
-Future<void> setActiveRoom(const std::optional<std::string>& roomId)
+Future<void> setActiveRoom(NativeCore& core, const std::optional<std::string>& roomId)
 {
-    return calls::guarded<void>([&] { return api().setActiveRoom(roomId); });
+    return calls::guarded<void>([&] { return api(core).setActiveRoom(roomId); });
 }
 
 } // namespace pellum::corelink::chat

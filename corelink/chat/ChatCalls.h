@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::corelink::chat {
 
 //! Returns the stream at once (throws StateError before NativeCore::init).
-NativeStream<SyncUpdate> startSync(const std::string& userId, const std::string& deviceId,
+NativeStream<SyncUpdate> startSync(NativeCore& core, const std::string& userId, const std::string& deviceId,
                                    const std::string& homeserverUrl, const std::string& accessToken);
-Future<void> stopSync();
-Future<std::string> sendMessage(const std::string& roomId, const std::string& body,
+Future<void> stopSync(NativeCore& core);
+Future<std::string> sendMessage(NativeCore& core, const std::string& roomId, const std::string& body,
                                 const std::vector<MessageSegment>& segments, const std::string& kind,
                                 const std::optional<std::string>& replyToEventId,
                                 const std::optional<std::string>& editOriginalEventId,
@@ -27,9 +31,9 @@ Future<std::string> sendMessage(const std::string& roomId, const std::string& bo
                                 const std::optional<std::string>& linkPreviewsJson,
                                 const std::optional<MediaContent>& media,
                                 const std::optional<std::string>& contentExtrasJson);
-Future<std::string> sendReaction(const std::string& roomId, const std::string& targetEventId, const std::string& key);
-Future<void> redactEvent(const std::string& roomId, const std::string& eventId);
-Future<void> setReadMarker(const std::string& roomId, const std::string& eventId, bool readReceipts);
-Future<void> setActiveRoom(const std::optional<std::string>& roomId);
+Future<std::string> sendReaction(NativeCore& core, const std::string& roomId, const std::string& targetEventId, const std::string& key);
+Future<void> redactEvent(NativeCore& core, const std::string& roomId, const std::string& eventId);
+Future<void> setReadMarker(NativeCore& core, const std::string& roomId, const std::string& eventId, bool readReceipts);
+Future<void> setActiveRoom(NativeCore& core, const std::optional<std::string>& roomId);
 
 } // namespace pellum::corelink::chat

@@ -7,26 +7,26 @@ namespace pellum::corelink::contact {
 
 namespace {
 
-NativeCoreApi& api()
+NativeCoreApi& api(NativeCore& core)
 {
-    return NativeCore::instance().api();
+    return core.api();
 }
 
 } // namespace
 
-std::optional<std::string> normalisePhoneE164(const std::string& phone, const std::string& region)
+std::optional<std::string> normalisePhoneE164(NativeCore& core, const std::string& phone, const std::string& region)
 {
-    return api().normalisePhoneE164(phone, region);
+    return api(core).normalisePhoneE164(phone, region);
 }
 
-Future<bool> syncContacts(const std::string& organisationUid, const std::string& region)
+Future<bool> syncContacts(NativeCore& core, const std::string& organisationUid, const std::string& region)
 {
-    return calls::guarded<bool>([&] { return api().syncContacts(organisationUid, region); });
+    return calls::guarded<bool>([&] { return api(core).syncContacts(organisationUid, region); });
 }
 
-Future<void> registerPhonebookPuller(NativeCoreApi::PhonebookPuller puller)
+Future<void> registerPhonebookPuller(NativeCore& core, NativeCoreApi::PhonebookPuller puller)
 {
-    return calls::guarded<void>([&] { return api().registerPhonebookPuller(std::move(puller)); });
+    return calls::guarded<void>([&] { return api(core).registerPhonebookPuller(std::move(puller)); });
 }
 
 } // namespace pellum::corelink::contact

@@ -8,101 +8,101 @@ namespace pellum::corelink::crypto {
 
 namespace {
 
-NativeCoreApi& api()
+NativeCoreApi& api(NativeCore& core)
 {
-    return NativeCore::instance().api();
+    return core.api();
 }
 
 } // namespace
 
-Future<bool> hasSecretStorage()
+Future<bool> hasSecretStorage(NativeCore& core)
 {
-    return calls::guarded<bool>([] { return api().hasSecretStorage(); });
+    return calls::guarded<bool>([&core] { return api(core).hasSecretStorage(); });
 }
 
-Future<std::string> setupSecretStorage(bool force)
+Future<std::string> setupSecretStorage(NativeCore& core, bool force)
 {
-    return calls::guarded<std::string>([force] { return api().setupSecretStorage(force); });
+    return calls::guarded<std::string>([&core, force] { return api(core).setupSecretStorage(force); });
 }
 
-Future<void> restoreSecretStorage(const std::string& recoveryKey)
+Future<void> restoreSecretStorage(NativeCore& core, const std::string& recoveryKey)
 {
-    return calls::guarded<void>([&] { return api().restoreSecretStorage(recoveryKey); });
+    return calls::guarded<void>([&] { return api(core).restoreSecretStorage(recoveryKey); });
 }
 
-Future<std::optional<std::string>> getBackupDecryptionKey()
+Future<std::optional<std::string>> getBackupDecryptionKey(NativeCore& core)
 {
-    return calls::guarded<std::optional<std::string>>([] { return api().getBackupDecryptionKey(); });
+    return calls::guarded<std::optional<std::string>>([&core] { return api(core).getBackupDecryptionKey(); });
 }
 
-Future<uint32_t> flushBackupKeys()
+Future<uint32_t> flushBackupKeys(NativeCore& core)
 {
-    return calls::guarded<uint32_t>([] { return api().flushBackupKeys(); });
+    return calls::guarded<uint32_t>([&core] { return api(core).flushBackupKeys(); });
 }
 
-Future<void> retryDecryption()
+Future<void> retryDecryption(NativeCore& core)
 {
-    return calls::guarded<void>([] { return api().retryDecryption(); });
+    return calls::guarded<void>([&core] { return api(core).retryDecryption(); });
 }
 
-Future<bool> isOwnDeviceVerified()
+Future<bool> isOwnDeviceVerified(NativeCore& core)
 {
-    return calls::guarded<bool>([] { return api().isOwnDeviceVerified(); });
+    return calls::guarded<bool>([&core] { return api(core).isOwnDeviceVerified(); });
 }
 
-Future<std::vector<DeviceInfo>> getDevicesForUser(const std::string& userId)
+Future<std::vector<DeviceInfo>> getDevicesForUser(NativeCore& core, const std::string& userId)
 {
-    return calls::guarded<std::vector<DeviceInfo>>([&] { return api().getDevicesForUser(userId); });
+    return calls::guarded<std::vector<DeviceInfo>>([&] { return api(core).getDevicesForUser(userId); });
 }
 
-Future<EncryptedBytesResult> encryptAttachmentBytes(const std::vector<uint8_t>& bytes)
+Future<EncryptedBytesResult> encryptAttachmentBytes(NativeCore& core, const std::vector<uint8_t>& bytes)
 {
-    return calls::guarded<EncryptedBytesResult>([&] { return api().encryptAttachmentBytes(bytes); });
+    return calls::guarded<EncryptedBytesResult>([&] { return api(core).encryptAttachmentBytes(bytes); });
 }
 
-Future<void> decryptFile(const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson)
+Future<void> decryptFile(NativeCore& core, const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson)
 {
-    return calls::guarded<void>([&] { return api().decryptFile(encryptedPath, outputPath, fileJson); });
+    return calls::guarded<void>([&] { return api(core).decryptFile(encryptedPath, outputPath, fileJson); });
 }
 
-Future<void> ensureKeysUploaded()
+Future<void> ensureKeysUploaded(NativeCore& core)
 {
-    return calls::guarded<void>([] { return api().ensureKeysUploaded(); });
+    return calls::guarded<void>([&core] { return api(core).ensureKeysUploaded(); });
 }
 
-Future<void> ensureSessionForUser(const std::string& userId)
+Future<void> ensureSessionForUser(NativeCore& core, const std::string& userId)
 {
-    return calls::guarded<void>([&] { return api().ensureSessionForUser(userId); });
+    return calls::guarded<void>([&] { return api(core).ensureSessionForUser(userId); });
 }
 
-NativeStream<VerificationEvent> createVerificationStream()
+NativeStream<VerificationEvent> createVerificationStream(NativeCore& core)
 {
-    return api().createVerificationStream();
+    return api(core).createVerificationStream();
 }
 
-Future<std::string> startVerification(const std::string& userId, const std::string& deviceId)
+Future<std::string> startVerification(NativeCore& core, const std::string& userId, const std::string& deviceId)
 {
-    return calls::guarded<std::string>([&] { return api().startVerification(userId, deviceId); });
+    return calls::guarded<std::string>([&] { return api(core).startVerification(userId, deviceId); });
 }
 
-Future<void> acceptVerification(const std::string& userId, const std::string& flowId)
+Future<void> acceptVerification(NativeCore& core, const std::string& userId, const std::string& flowId)
 {
-    return calls::guarded<void>([&] { return api().acceptVerification(userId, flowId); });
+    return calls::guarded<void>([&] { return api(core).acceptVerification(userId, flowId); });
 }
 
-Future<void> cancelVerification(const std::string& userId, const std::string& flowId)
+Future<void> cancelVerification(NativeCore& core, const std::string& userId, const std::string& flowId)
 {
-    return calls::guarded<void>([&] { return api().cancelVerification(userId, flowId); });
+    return calls::guarded<void>([&] { return api(core).cancelVerification(userId, flowId); });
 }
 
-Future<void> confirmVerification(const std::string& userId, const std::string& flowId)
+Future<void> confirmVerification(NativeCore& core, const std::string& userId, const std::string& flowId)
 {
-    return calls::guarded<void>([&] { return api().confirmVerification(userId, flowId); });
+    return calls::guarded<void>([&] { return api(core).confirmVerification(userId, flowId); });
 }
 
-Future<std::vector<std::string>> getVerificationEmojis(const std::string& userId, const std::string& flowId)
+Future<std::vector<std::string>> getVerificationEmojis(NativeCore& core, const std::string& userId, const std::string& flowId)
 {
-    return calls::guarded<std::vector<std::string>>([&] { return api().getVerificationEmojis(userId, flowId); });
+    return calls::guarded<std::vector<std::string>>([&] { return api(core).getVerificationEmojis(userId, flowId); });
 }
 
 } // namespace pellum::corelink::crypto

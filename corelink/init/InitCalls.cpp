@@ -6,19 +6,19 @@
 
 namespace pellum::corelink::init {
 
-void init(const std::string& appDbPath, const std::string& matrixDbPath)
+void init(NativeCore& core, const std::string& appDbPath, const std::string& matrixDbPath)
 {
-    NativeCore::instance().api().init(appDbPath, matrixDbPath);
+    core.api().init(appDbPath, matrixDbPath);
 }
 
-Future<void> shutdown()
+Future<void> shutdown(NativeCore& core)
 {
-    return calls::guarded<void>([] { return NativeCore::instance().api().shutdown(); });
+    return calls::guarded<void>([&core] { return core.api().shutdown(); });
 }
 
-std::string version()
+std::string version(NativeCore& core)
 {
-    return NativeCore::instance().api().version();
+    return core.api().version();
 }
 
 } // namespace pellum::corelink::init

@@ -8,11 +8,15 @@
 
 #include <string>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::corelink::init {
 
 //! Synchronous: the core opens both files with connections of its own.
-void init(const std::string& appDbPath, const std::string& matrixDbPath);
-Future<void> shutdown();
-std::string version();
+void init(NativeCore& core, const std::string& appDbPath, const std::string& matrixDbPath);
+Future<void> shutdown(NativeCore& core);
+std::string version(NativeCore& core);
 
 } // namespace pellum::corelink::init

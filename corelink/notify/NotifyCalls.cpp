@@ -6,10 +6,10 @@
 
 namespace pellum::corelink::notify {
 
-Future<std::optional<PushNotification>> renderNotification(const std::string& eventId, const PushLabels& labels)
+Future<std::optional<PushNotification>> renderNotification(NativeCore& core, const std::string& eventId, const PushLabels& labels)
 {
     return calls::guarded<std::optional<PushNotification>>(
-        [&] { return NativeCore::instance().api().renderNotification(eventId, labels); });
+        [&] { return core.api().renderNotification(eventId, labels); });
 }
 
 } // namespace pellum::corelink::notify

@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::corelink::notify {
 
-Future<std::optional<PushNotification>> renderNotification(const std::string& eventId, const PushLabels& labels);
+Future<std::optional<PushNotification>> renderNotification(NativeCore& core, const std::string& eventId, const PushLabels& labels);
 
 } // namespace pellum::corelink::notify

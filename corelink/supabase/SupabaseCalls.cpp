@@ -6,15 +6,15 @@
 
 namespace pellum::corelink::supabase {
 
-void initSupabase(const std::string& anonKey)
+void initSupabase(NativeCore& core, const std::string& anonKey)
 {
-    auto& api = NativeCore::instance().api();
+    auto& api = core.api();
     api.initSupabase(config::AppConfig::supabaseUrl(), anonKey);
 }
 
-void refreshSupabaseToken(const std::optional<std::string>& accessToken)
+void refreshSupabaseToken(NativeCore& core, const std::optional<std::string>& accessToken)
 {
-    NativeCore::instance().api().refreshSupabaseToken(accessToken);
+    core.api().refreshSupabaseToken(accessToken);
 }
 
 } // namespace pellum::corelink::supabase

@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::corelink::supabase {
 
 //! Sends the build's backend address with \a anonKey.
-void initSupabase(const std::string& anonKey);
+void initSupabase(NativeCore& core, const std::string& anonKey);
 //! Absent when nobody is signed in.
-void refreshSupabaseToken(const std::optional<std::string>& accessToken);
+void refreshSupabaseToken(NativeCore& core, const std::optional<std::string>& accessToken);
 
 } // namespace pellum::corelink::supabase

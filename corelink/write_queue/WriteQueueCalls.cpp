@@ -6,14 +6,14 @@
 
 namespace pellum::corelink::write_queue {
 
-Future<int64_t> dbWriteQueueAcquire()
+Future<int64_t> dbWriteQueueAcquire(NativeCore& core)
 {
-    return calls::guarded<int64_t>([] { return NativeCore::instance().api().dbWriteQueueAcquire(); });
+    return calls::guarded<int64_t>([&core] { return core.api().dbWriteQueueAcquire(); });
 }
 
-void dbWriteQueueRelease(int64_t ticket)
+void dbWriteQueueRelease(NativeCore& core, int64_t ticket)
 {
-    NativeCore::instance().api().dbWriteQueueRelease(ticket);
+    core.api().dbWriteQueueRelease(ticket);
 }
 
 } // namespace pellum::corelink::write_queue

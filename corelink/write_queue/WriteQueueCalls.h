@@ -8,11 +8,15 @@
 
 #include <cstdint>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::corelink::write_queue {
 
 //! Completes with the ticket when the caller's turn has come.
-Future<int64_t> dbWriteQueueAcquire();
+Future<int64_t> dbWriteQueueAcquire(NativeCore& core);
 //! Synchronous. An unknown or already released ticket fails with NativeCorePanic.
-void dbWriteQueueRelease(int64_t ticket);
+void dbWriteQueueRelease(NativeCore& core, int64_t ticket);
 
 } // namespace pellum::corelink::write_queue

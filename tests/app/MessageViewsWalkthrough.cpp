@@ -1360,7 +1360,7 @@ QString viewerSendEncryptedVideo(const QString& hs, const QString& token, const 
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !plain.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = plain.readAll();
-    auto sealing = corelink::NativeCore::instance().api().encryptAttachmentBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto sealing = programNativeCore().api().encryptAttachmentBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!spin([&] { return sealing.isReady(); }) || sealing.hasError())
         return {};
     const auto sealed = sealing.result();

@@ -80,6 +80,13 @@ database::DatabaseService& programDatabase()
     throw StateError("no program has run");
 }
 
+corelink::NativeCore& programNativeCore()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().nativeCore();
+}
+
 supabase::SupabaseService& programBackend()
 {
     if (!running())

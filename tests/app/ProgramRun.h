@@ -21,6 +21,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
 namespace pellum::database {
 class DatabaseService;
 } // namespace pellum::database
@@ -48,6 +51,8 @@ chat::ChatRepository& programChatRepository();
 //! The database service of the program `runProgram` runs (or ran last); StateError before
 //! any run.
 database::DatabaseService& programDatabase();
+//! The native core of the program `runProgram` runs; StateError outside a run.
+corelink::NativeCore& programNativeCore();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before

@@ -158,9 +158,8 @@ TEST_F(CryptoCallsTest, BridgePreparationUploadsKeysBeforeASession)
 
 TEST_F(CryptoCallsTest, CallsBeforeTheCoreLinkIsUpFailThroughTheirResult)
 {
-    if (NativeCore::instance().isInitialized())
-        GTEST_SKIP() << "another test brought the process-wide core link up";
-    auto pending = corelink::crypto::hasSecretStorage();
+    NativeCore fresh;
+    auto pending = corelink::crypto::hasSecretStorage(fresh);
     EXPECT_THROW(await(pending), StateError);
 }
 

@@ -33,23 +33,23 @@ TEST_F(FrameTest, SecondInitFailsAndTheCoreLinkKeepsWorking)
     EXPECT_EQ(api().version(), "varnel_core stand-in 0.1.0");
 }
 
-TEST_F(FrameTest, ProcessEntryPointRefusesCallsBeforeInitAndSendsNothing)
+TEST_F(FrameTest, TheCallModulesRefuseCallsBeforeTheirCoreIsInitialisedAndSendNothing)
 {
-    // The only test that touches the process-wide entry point.
-    ASSERT_FALSE(NativeCore::instance().isInitialized());
-    EXPECT_THROW(init::version(), StateError);
-    EXPECT_THROW(write_queue::dbWriteQueueRelease(1), StateError);
-    EXPECT_THROW((void)chat::startSync("@u:x", "D", "http://h", "t"), StateError);
-    auto acquire = write_queue::dbWriteQueueAcquire();
+    NativeCore fresh;
+    ASSERT_FALSE(fresh.isInitialized());
+    EXPECT_THROW(init::version(fresh), StateError);
+    EXPECT_THROW(write_queue::dbWriteQueueRelease(fresh, 1), StateError);
+    EXPECT_THROW((void)chat::startSync(fresh, "@u:x", "D", "http://h", "t"), StateError);
+    auto acquire = write_queue::dbWriteQueueAcquire(fresh);
     ASSERT_TRUE(acquire.hasError());
     EXPECT_THROW(acquire.result(), StateError);
-    EXPECT_THROW(chat::stopSync().result(), StateError);
+    EXPECT_THROW(chat::stopSync(fresh).result(), StateError);
     EXPECT_TRUE(control.calls().empty());
 
-    await(NativeCore::instance().init());
-    EXPECT_EQ(init::version(), "varnel_core stand-in 0.1.0");
-    EXPECT_THROW(await(NativeCore::instance().init()), StateError);
-    EXPECT_EQ(init::version(), "varnel_core stand-in 0.1.0");
+    await(fresh.init());
+    EXPECT_EQ(init::version(fresh), "varnel_core stand-in 0.1.0");
+    EXPECT_THROW(await(fresh.init()), StateError);
+    EXPECT_EQ(init::version(fresh), "varnel_core stand-in 0.1.0");
     const auto calls = control.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].id, 43);

@@ -23,7 +23,10 @@
 
 namespace pellum::chatui {
 
-ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service) : m_service(service) {}
+ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core)
+    : m_service(service), m_core(core)
+{
+}
 
 ChatServiceWindowBackend::~ChatServiceWindowBackend()
 {
@@ -67,7 +70,7 @@ Future<void> ChatServiceWindowBackend::setReadMarker(const chat::ChatRoom& room,
 
 Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString roomId)
 {
-    return corelink::chat::redactEvent(roomId.toStdString(), eventId.toStdString());
+    return corelink::chat::redactEvent(m_core, roomId.toStdString(), eventId.toStdString());
 }
 
 void ChatServiceWindowBackend::setActiveChatRoom(std::optional<QString> roomId)
@@ -140,10 +143,11 @@ Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
 }
 
 ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat::ChatService&()> chats,
-                                                             std::function<chat::ChatRepository&()> repository)
+                                                             std::function<chat::ChatRepository&()> repository,
+                                                             corelink::NativeCore& core)
 {
     ChatFeatureEnvironment env;
-    env.windowBackend = [chats] { return std::make_shared<ChatServiceWindowBackend>(chats()); };
+    env.windowBackend = [chats, &core] { return std::make_shared<ChatServiceWindowBackend>(chats(), core); };
     env.fetchRoom = [chats](QString roomId) { return chats().queries().fetchRoom(std::move(roomId)); };
     env.startChat = [chats] { return chats().initialize(); };
     env.visibleRooms = [chats]() -> Future<std::vector<chat::ChatRoom>> {

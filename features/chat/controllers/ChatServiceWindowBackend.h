@@ -12,6 +12,10 @@ class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::chatui {
 
 //! \brief The chat window's backend over the chat service, the native core's redaction and
@@ -20,7 +24,8 @@ namespace pellum::chatui {
 class ChatServiceWindowBackend : public ChatWindowBackend
 {
 public:
-    explicit ChatServiceWindowBackend(chat::ChatService& service);
+    //! Over \a service; redactions go to the native core \a core. Both must outlive this.
+    ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core);
     ~ChatServiceWindowBackend() override;
 
     std::optional<QString> userId() const override;
@@ -51,13 +56,15 @@ public:
     Future<void> sendReaction(chat::ChatRoom room, QString key, chat::ChatEvent event) override;
     Future<void> retrySend(chat::ChatEvent event) override;
 
-    //! The chat screens' environment over the chat service \a chats reaches and the chat
-    //! repository \a repository reaches.
+    //! The chat screens' environment over the chat service \a chats reaches, the chat
+    //! repository \a repository reaches and the native core \a core (which outlives it).
     static ChatFeatureEnvironment environment(std::function<chat::ChatService&()> chats,
-                                              std::function<chat::ChatRepository&()> repository);
+                                              std::function<chat::ChatRepository&()> repository,
+                                              corelink::NativeCore& core);
 
 private:
     chat::ChatService& m_service;
+    corelink::NativeCore& m_core;
     std::map<std::string, std::function<void()>> m_contactCallbacks;
     std::map<int, QMetaObject::Connection> m_visibilityWatches;
     int m_nextWatch = 0;

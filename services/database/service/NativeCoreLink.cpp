@@ -5,26 +5,24 @@
 
 namespace pellum::database {
 
-namespace {
-
-class LoadedCoreLink final : public NativeCoreLink
+void LoadedCoreLink::init(const std::string& appDbPath, const std::string& matrixDbPath)
 {
-public:
-    void init(const std::string& appDbPath, const std::string& matrixDbPath) override
-    {
-        corelink::init::init(appDbPath, matrixDbPath);
-    }
-    Future<void> shutdown() override { return corelink::init::shutdown(); }
-    Future<int64_t> dbWriteQueueAcquire() override { return corelink::write_queue::dbWriteQueueAcquire(); }
-    void dbWriteQueueRelease(int64_t ticket) override { corelink::write_queue::dbWriteQueueRelease(ticket); }
-};
+    corelink::init::init(m_core, appDbPath, matrixDbPath);
+}
 
-} // namespace
-
-NativeCoreLink& NativeCoreLink::loaded()
+Future<void> LoadedCoreLink::shutdown()
 {
-    static LoadedCoreLink link;
-    return link;
+    return corelink::init::shutdown(m_core);
+}
+
+Future<int64_t> LoadedCoreLink::dbWriteQueueAcquire()
+{
+    return corelink::write_queue::dbWriteQueueAcquire(m_core);
+}
+
+void LoadedCoreLink::dbWriteQueueRelease(int64_t ticket)
+{
+    corelink::write_queue::dbWriteQueueRelease(m_core, ticket);
 }
 
 } // namespace pellum::database

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <string>
 
+namespace pellum::corelink {
+class NativeCore;
+} // namespace pellum::corelink
+
 namespace pellum::database {
 
 //! \brief The four native core calls the database layer makes: start and stop the core
 //! on our two files, and take and give back the write turn shared with its writers.
 //!
-//! `loaded()` reaches the loaded native core; tests hand in a recording fake.
+//! `LoadedCoreLink` reaches a loaded native core; tests hand in a recording fake.
 class NativeCoreLink
 {
 public:
@@ -23,9 +27,22 @@ public:
     virtual Future<int64_t> dbWriteQueueAcquire() = 0;
     //! Synchronous; exactly once per granted ticket.
     virtual void dbWriteQueueRelease(int64_t ticket) = 0;
+};
 
-    //! The process-wide link to the loaded native core.
-    static NativeCoreLink& loaded();
+//! \brief The link to a native core the program (or a test) has built and loads.
+class LoadedCoreLink final : public NativeCoreLink
+{
+public:
+    //! \a core must outlive this.
+    explicit LoadedCoreLink(corelink::NativeCore& core) : m_core(core) {}
+
+    void init(const std::string& appDbPath, const std::string& matrixDbPath) override;
+    Future<void> shutdown() override;
+    Future<int64_t> dbWriteQueueAcquire() override;
+    void dbWriteQueueRelease(int64_t ticket) override;
+
+private:
+    corelink::NativeCore& m_core;
 };
 
 } // namespace pellum::database

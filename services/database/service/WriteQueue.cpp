@@ -1,5 +1,7 @@
 #include "services/database/service/WriteQueue.h"
 
+#include "core/errors/Errors.h"
+
 namespace pellum::database {
 
 namespace {
@@ -16,7 +18,9 @@ bool WriteQueue::callerAlreadyHoldsTurn()
 
 NativeCoreLink& WriteQueue::core()
 {
-    return s_core ? *s_core : NativeCoreLink::loaded();
+    if (!s_core)
+        throw StateError("WriteQueue: no native core was given to grant the write turns");
+    return *s_core;
 }
 
 void WriteQueue::setCore(NativeCoreLink* core)

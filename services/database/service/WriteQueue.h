@@ -57,9 +57,10 @@ public:
     //! True exactly when the running task is inside a turn that is still held.
     static bool callerAlreadyHoldsTurn();
 
-    //! The core that grants the turns; the loaded core unless a test put another one in.
+    //! The core that grants the turns: the one the composition root (or a test) gave.
+    //! StateError when none was given.
     static NativeCoreLink& core();
-    //! Replaces the core for the rest of the process (nullptr: the loaded core again).
+    //! Replaces the core for the rest of the process (nullptr: none).
     static void setCore(NativeCoreLink* core);
 
 private:

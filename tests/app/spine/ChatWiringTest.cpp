@@ -1,4 +1,5 @@
 #include "app/startup/ChatWiring.h"
+#include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -57,7 +58,8 @@ protected:
     supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
     RecordingCore turns;
     database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database};
+    corelink::NativeCore core;
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core};
 };
 
 } // namespace

@@ -200,7 +200,7 @@ TEST_F(DatabaseServiceTest, ACryptoStoreOfAnotherVersionStopsTheOpenBeforeTheCor
 TEST_F(DatabaseServiceTest, TheStandInCoreIsStartedStoppedAndRestartedOnTheSameFiles)
 {
     StandInControl& control = freshStandIn();
-    auto service = makeService(NativeCoreLink::loaded());
+    auto service = makeService(standInLink());
     await(service->initialize());
     auto status = control.status();
     EXPECT_TRUE(status.started);

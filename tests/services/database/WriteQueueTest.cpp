@@ -5,6 +5,8 @@
 #include "tests/services/database/StandInCore.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,6 +154,8 @@ Future<int> timedBody(int* inside, int* maxInside, int value)
 TEST(WriteQueueStandInTest, TwoWritersNeverOverlapAndEachReleasesAfterItsOwnBody)
 {
     StandInControl& control = freshStandIn();
+    WriteQueue::setCore(&standInLink());
+    const auto given = qScopeGuard([] { WriteQueue::setCore(nullptr); });
     int inside = 0;
     int maxInside = 0;
     control.coreWrite(30);
