@@ -15,12 +15,12 @@
 
 namespace pellum::app {
 
-ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats)
+ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats, files::FileDialogs& dialogs)
 {
     // The application's lifecycle, which the encryption screens and the chat set-up watch;
     // their ports keep it.
     const auto appLifecycle = std::make_shared<chat::QtAppLifecycle>();
-    auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats, appLifecycle));
+    auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats, appLifecycle, dialogs));
     auto setup = std::make_shared<chat::ChatSetupHost>(chatSetupDependencies(chats, appLifecycle, encryption->setupStep()));
     auto picker = std::make_shared<chat::ContactPickerModal>(contactPickerPorts(router, chats));
     const ChatScreenHosts hosts{encryption.get(), setup.get(), picker.get()};

@@ -8,6 +8,10 @@ class ChatSetupHost;
 class ContactPickerModal;
 } // namespace pellum::chat
 
+namespace pellum::files {
+class FileDialogs;
+} // namespace pellum::files
+
 namespace pellum::app {
 
 class ChatWiring;
@@ -22,9 +26,10 @@ struct ChatScreenHosts
     chat::ContactPickerModal* contactPicker = nullptr;
 };
 
-//! Builds the hosts over the chat engine and \a router and gives them to \a engine, before
-//! it loads a view that reaches them. They stay until the process ends: the window's views,
-//! which the engine tears down after the program, still reach them then.
-ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats);
+//! Builds the hosts over the chat engine, \a router and the save dialog of \a dialogs and
+//! gives them to \a engine, before it loads a view that reaches them. They stay until the
+//! process ends: the window's views, which the engine tears down after the program, still
+//! reach them then, and so must \a dialogs.
+ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWiring& chats, files::FileDialogs& dialogs);
 
 } // namespace pellum::app

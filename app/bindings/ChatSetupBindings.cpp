@@ -43,9 +43,11 @@ public:
 class SaveDialogWriter : public chat::SaveFileDialogPort
 {
 public:
+    explicit SaveDialogWriter(files::FileDialogs& dialogs) : m_dialogs(dialogs) {}
+
     Future<std::optional<QString>> saveFile(QString suggestedName, QByteArray bytes) override
     {
-        Future<std::optional<QString>> chosen = files::FileDialogs::current().saveFile(std::move(suggestedName));
+        Future<std::optional<QString>> chosen = m_dialogs.saveFile(std::move(suggestedName));
         const std::optional<QString> path = co_await chosen;
         if (!path)
             co_return std::nullopt;
@@ -54,18 +56,22 @@ public:
             throw RecoverableError("could not write " + path->toStdString() + ": " + file.errorString().toStdString());
         co_return path;
     }
+
+private:
+    files::FileDialogs& m_dialogs;
 };
 
 } // namespace
 
-chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr<chat::AppLifecycle> lifecycle)
+chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr<chat::AppLifecycle> lifecycle,
+                                              files::FileDialogs& dialogs)
 {
     chat::ChatEncryptionPorts ports;
     ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
         [&chats]() -> chat::ChatService& { return chats.service(); },
         [](bool verified) { AppService::instance().setDeviceVerified(verified); });
     ports.clipboard = std::make_shared<SystemClipboard>();
-    ports.saveDialog = std::make_shared<SaveDialogWriter>();
+    ports.saveDialog = std::make_shared<SaveDialogWriter>(dialogs);
     ports.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };
     ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
         chat::ChatAnalytics::current().track(event, properties);

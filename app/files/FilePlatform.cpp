@@ -2,7 +2,6 @@
 
 #include "app/files/ChatMediaStore.h"
 #include "app/files/MediaFrameExtractor.h"
-#include "app/files/QtFileDialogs.h"
 #include "app/files/RemoteFileStore.h"
 #include "app/files/VoicePlayer.h"
 #include "core/lifecycle/RetiringSlot.h"
@@ -12,13 +11,6 @@
 #include <memory>
 
 namespace pellum::app {
-
-void installFilePlatform()
-{
-    // Process-wide, like the dialogs and views that use them.
-    static QtFileDialogs s_dialogs;
-    files::FileDialogs::setInstance(&s_dialogs);
-}
 
 ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileService&()> fileService)
 {

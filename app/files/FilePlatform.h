@@ -13,10 +13,6 @@ namespace pellum::app {
 
 class ChatMediaStore;
 
-//! Gives the files area the program's own platform pieces: Qt's open and save dialogs for
-//! picking and saving. Once per process, before the window loads.
-void installFilePlatform();
-
 //! Builds the chat media cache over the file service \a files reaches, as the media views
 //! and the contact-card reader reach it, and gives it to \a engine, before it loads a view that shows chat media. It stays until the
 //! process ends: the window's views, which the engine tears down after the program, still

@@ -316,12 +316,15 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_auth = std::make_unique<SupabaseAuthPort>(*m_backend);
     // The two database files, in the platform's data folder, and who opens them: the
     // settings, the account, file and other local stores.
-    m_database = std::make_shared<database::DatabaseService>(*m_coreLink, [] { return database::DatabaseDirectory::get(); });
+    m_database = std::make_shared<database::DatabaseService>(*m_coreLink,
+                                                             [] { return database::DatabaseDirectory::get(); });
     settings::KvEnvironment settingsStore;
     settingsStore.initializeDatabase = [db = m_database.get()] { return db->initialize(); };
     // Looked up per operation: every open of the service builds new database objects.
     settingsStore.appConnection = [db = m_database.get()] { return db->appConnection()(); };
-    settingsStore.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    settingsStore.writeTurn = [](std::function<Future<void>()> body) {
+        return database::WriteQueue::run(std::move(body));
+    };
     settings::KvEnvironment::set(std::move(settingsStore));
     files::LocalFileRepository::setDatabase([db = m_database.get()]() -> database::DatabaseService& { return *db; });
     // The account repositories reach the backend and the signed-in user of its session.

@@ -1,6 +1,7 @@
 #include "app/startup/FileWiring.h"
 
 #include "app/files/ChatMediaStore.h"
+#include "app/files/QtFileDialogs.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/media/AudioPlaybackController.h"
@@ -40,7 +41,8 @@ files::AudioRecordingController::Dependencies recordingDependencies()
 } // namespace
 
 FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core)
-    : m_picker(std::make_unique<files::FilePicker>()),
+    : m_dialogs(std::make_unique<QtFileDialogs>()),
+      m_picker(std::make_unique<files::FilePicker>(*m_dialogs)),
       m_service([this, chats = std::move(chats), &core] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;

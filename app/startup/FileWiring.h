@@ -16,6 +16,7 @@ class NativeCore;
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
+class FileDialogs;
 class FilePicker;
 class FileService;
 class MediaKitService;
@@ -29,11 +30,12 @@ struct ProgramVideoSources;
 
 namespace pellum::app {
 
-//! \brief The program's files area: the file service and its picker, the voice-note player
-//! and recorder and the forwarders over them, the loopback proxy that streams
-//! authenticated media, and the video playback library's set-up, filled from the real
-//! neighbours. A sign-out's wipe retires the file service and the next use builds a fresh
-//! one; the retired ones stay alive until the process ends. Lives as long as the process.
+//! \brief The program's files area: the file service, its picker and the system's open and
+//! save dialogs, the voice-note player and recorder and the forwarders over them, the
+//! loopback proxy that streams authenticated media, and the video playback library's
+//! set-up, filled from the real neighbours. A sign-out's wipe retires the file service and
+//! the next use builds a fresh one; the retired ones stay alive until the process ends.
+//! Lives as long as the process.
 class FileWiring
 {
 public:
@@ -48,6 +50,9 @@ public:
     files::FileService& service();
     //! Reaches the current file service.
     std::function<files::FileService&()> serviceAccess();
+    //! The system's open and save dialogs, which the picker, the save actions and the
+    //! screens that save files use.
+    files::FileDialogs& dialogs() { return *m_dialogs; }
     files::FilePicker& picker() { return *m_picker; }
     files::AudioPlaybackController& playback() { return *m_playback; }
     files::AudioRecordingController& recording() { return *m_recording; }
@@ -58,6 +63,7 @@ public:
     chatui::ProgramVideoSources videoSources();
 
 private:
+    std::unique_ptr<files::FileDialogs> m_dialogs;
     std::unique_ptr<files::FilePicker> m_picker;
     lifecycle::RetiringSlot<files::FileService> m_service;
     std::unique_ptr<files::AudioPlaybackController> m_playback;

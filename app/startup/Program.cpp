@@ -155,7 +155,9 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend,
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
-    environment.deviceVerified = [wiring = &chats, core = &core] { return startChatAndAskDeviceVerified(*wiring, *core); };
+    environment.deviceVerified = [wiring = &chats, core = &core] {
+        return startChatAndAskDeviceVerified(*wiring, *core);
+    };
     environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
@@ -273,7 +275,8 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat(), root.database())), rootView(router, splashDependencies(root), lifecycle),
-          texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
+          texts(LocalizationService::instance()),
+          chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs()))
     {
     }
 
@@ -345,7 +348,6 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
                                                        fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     trustAvatarOrigins();
-    installFilePlatform();
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
     provideFileViews(m_parts->engine, fileWiring.playback());
@@ -353,7 +355,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
-    chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess());
+    chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.

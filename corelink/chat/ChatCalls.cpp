@@ -41,7 +41,8 @@ Future<std::string> sendMessage(NativeCore& core, const std::string& roomId, con
     });
 }
 
-Future<std::string> sendReaction(NativeCore& core, const std::string& roomId, const std::string& targetEventId, const std::string& key)
+Future<std::string> sendReaction(NativeCore& core,
+                                 const std::string& roomId, const std::string& targetEventId, const std::string& key)
 {
     return calls::guarded<std::string>([&] { return api(core).sendReaction(roomId, targetEventId, key); });
 }

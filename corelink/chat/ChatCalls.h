@@ -31,7 +31,8 @@ Future<std::string> sendMessage(NativeCore& core, const std::string& roomId, con
                                 const std::optional<std::string>& linkPreviewsJson,
                                 const std::optional<MediaContent>& media,
                                 const std::optional<std::string>& contentExtrasJson);
-Future<std::string> sendReaction(NativeCore& core, const std::string& roomId, const std::string& targetEventId, const std::string& key);
+Future<std::string> sendReaction(NativeCore& core,
+                                 const std::string& roomId, const std::string& targetEventId, const std::string& key);
 Future<void> redactEvent(NativeCore& core, const std::string& roomId, const std::string& eventId);
 Future<void> setReadMarker(NativeCore& core, const std::string& roomId, const std::string& eventId, bool readReceipts);
 Future<void> setActiveRoom(NativeCore& core, const std::optional<std::string>& roomId);

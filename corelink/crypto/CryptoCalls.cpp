@@ -60,7 +60,8 @@ Future<EncryptedBytesResult> encryptAttachmentBytes(NativeCore& core, const std:
     return calls::guarded<EncryptedBytesResult>([&] { return api(core).encryptAttachmentBytes(bytes); });
 }
 
-Future<void> decryptFile(NativeCore& core, const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson)
+Future<void> decryptFile(NativeCore& core,
+                         const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson)
 {
     return calls::guarded<void>([&] { return api(core).decryptFile(encryptedPath, outputPath, fileJson); });
 }
@@ -100,7 +101,8 @@ Future<void> confirmVerification(NativeCore& core, const std::string& userId, co
     return calls::guarded<void>([&] { return api(core).confirmVerification(userId, flowId); });
 }
 
-Future<std::vector<std::string>> getVerificationEmojis(NativeCore& core, const std::string& userId, const std::string& flowId)
+Future<std::vector<std::string>> getVerificationEmojis(NativeCore& core,
+                                                       const std::string& userId, const std::string& flowId)
 {
     return calls::guarded<std::vector<std::string>>([&] { return api(core).getVerificationEmojis(userId, flowId); });
 }

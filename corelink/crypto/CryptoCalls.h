@@ -30,7 +30,8 @@ Future<void> retryDecryption(NativeCore& core);
 Future<bool> isOwnDeviceVerified(NativeCore& core);
 Future<std::vector<DeviceInfo>> getDevicesForUser(NativeCore& core, const std::string& userId);
 Future<EncryptedBytesResult> encryptAttachmentBytes(NativeCore& core, const std::vector<uint8_t>& bytes);
-Future<void> decryptFile(NativeCore& core, const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson);
+Future<void> decryptFile(NativeCore& core,
+                         const std::string& encryptedPath, const std::string& outputPath, const std::string& fileJson);
 Future<void> ensureKeysUploaded(NativeCore& core);
 Future<void> ensureSessionForUser(NativeCore& core, const std::string& userId);
 //! Returns the stream at once (throws StateError before NativeCore::init).
@@ -39,6 +40,7 @@ Future<std::string> startVerification(NativeCore& core, const std::string& userI
 Future<void> acceptVerification(NativeCore& core, const std::string& userId, const std::string& flowId);
 Future<void> cancelVerification(NativeCore& core, const std::string& userId, const std::string& flowId);
 Future<void> confirmVerification(NativeCore& core, const std::string& userId, const std::string& flowId);
-Future<std::vector<std::string>> getVerificationEmojis(NativeCore& core, const std::string& userId, const std::string& flowId);
+Future<std::vector<std::string>> getVerificationEmojis(NativeCore& core,
+                                                       const std::string& userId, const std::string& flowId);
 
 } // namespace pellum::corelink::crypto

@@ -6,7 +6,8 @@
 
 namespace pellum::corelink::notify {
 
-Future<std::optional<PushNotification>> renderNotification(NativeCore& core, const std::string& eventId, const PushLabels& labels)
+Future<std::optional<PushNotification>> renderNotification(NativeCore& core,
+                                                           const std::string& eventId, const PushLabels& labels)
 {
     return calls::guarded<std::optional<PushNotification>>(
         [&] { return core.api().renderNotification(eventId, labels); });

@@ -15,6 +15,7 @@ class NativeCore;
 
 namespace pellum::corelink::notify {
 
-Future<std::optional<PushNotification>> renderNotification(NativeCore& core, const std::string& eventId, const PushLabels& labels);
+Future<std::optional<PushNotification>> renderNotification(NativeCore& core,
+                                                           const std::string& eventId, const PushLabels& labels);
 
 } // namespace pellum::corelink::notify

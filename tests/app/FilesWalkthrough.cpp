@@ -11,6 +11,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "corelink/NativeCore.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
@@ -197,8 +198,9 @@ int main(int argc, char* argv[])
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
-    app::FileWiring fileWiring({});
-    app::installFilePlatform();
+    // Nor a native core: no chat media are decrypted.
+    corelink::NativeCore core;
+    app::FileWiring fileWiring({}, core);
 
     backend::BackendOptions options;
     options.port = 0;

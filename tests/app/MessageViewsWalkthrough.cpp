@@ -19,6 +19,7 @@
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "features/chat/composer/ComposerValues.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
 #include "core/async/Async.h"
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
@@ -285,6 +286,17 @@ private:
     QString m_folder;
 };
 
+//! Has the message views save through \a dialogs from now on; the dialogs they saved
+//! through before.
+files::FileDialogs* saveThrough(files::FileDialogs* dialogs)
+{
+    chatui::MessageMediaAccess access = chatui::MessageMediaAccess::current();
+    files::FileDialogs* before = access.dialogs;
+    access.dialogs = dialogs;
+    chatui::MessageMediaAccess::install(std::move(access));
+    return before;
+}
+
 //! The browser of the walkthrough: records what it is asked to open.
 class WalkthroughBrowser : public ui::UrlOpener
 {
@@ -355,12 +367,11 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
 {
     QTemporaryDir saves;
     WalkthroughSaveDialogs dialogs(saves.path());
-    files::FileDialogs* programDialogs = files::FileDialogs::instance();
-    files::FileDialogs::setInstance(&dialogs);
+    files::FileDialogs* programDialogs = saveThrough(&dialogs);
     WalkthroughBrowser browser;
     ui::UrlOpener::setInstance(&browser);
     const auto restore = qScopeGuard([programDialogs] {
-        files::FileDialogs::setInstance(programDialogs);
+        saveThrough(programDialogs);
         ui::UrlOpener::setInstance(nullptr);
     });
 
@@ -750,9 +761,8 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     // Saving the picture writes it where the save dialog says.
     QTemporaryDir saves;
     WalkthroughSaveDialogs dialogs(saves.path());
-    files::FileDialogs* programDialogs = files::FileDialogs::instance();
-    files::FileDialogs::setInstance(&dialogs);
-    const auto restore = qScopeGuard([programDialogs] { files::FileDialogs::setInstance(programDialogs); });
+    files::FileDialogs* programDialogs = saveThrough(&dialogs);
+    const auto restore = qScopeGuard([programDialogs] { saveThrough(programDialogs); });
     // A choice whose row was made anew while its menu was open is dropped (the row that opened
     // the menu is gone), and the save dialog is never asked: the menu is opened again, twice at most.
     bool asked = false;

@@ -8,7 +8,8 @@
 
 namespace pellum::chatui {
 
-void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::function<files::FileService&()> fileService)
+void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::function<files::FileService&()> fileService,
+                                files::FileDialogs& dialogs)
 {
     MessageMediaAccess access;
     // A malformed attachment fails its future instead of throwing into the view.
@@ -29,6 +30,7 @@ void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::
     access.updateEvent = [chats](const chat::ChatEvent& original, const chat::ChatEvent& changed) {
         return chats().sender().updateEvent(original, changed);
     };
+    access.dialogs = &dialogs;
     MessageMediaAccess::install(std::move(access));
 }
 

@@ -35,7 +35,8 @@ Future<bool> saveEventMedia(chat::ChatEvent event)
     const std::optional<QString> path = co_await resolving;
     if (!path || path->isEmpty() || !QFileInfo::exists(*path))
         throw std::runtime_error("media could not be fetched");
-    Future<bool> saving = files::FileActions::saveAs(*path, MessageMenuEntries::suggestedSaveName(event));
+    Future<bool> saving = files::FileActions::saveAs(MessageMediaAccess::current().saveDialogs(), *path,
+                                                     MessageMenuEntries::suggestedSaveName(event));
     co_return co_await saving;
 }
 

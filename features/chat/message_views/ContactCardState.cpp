@@ -135,7 +135,7 @@ Future<bool> ContactCardState::write(QByteArray bytes, QString name)
 {
     if (bytes.isEmpty())
         throw RecoverableError("Empty vCard data");
-    const std::optional<QString> target = co_await files::FileDialogs::current().saveFile(name);
+    const std::optional<QString> target = co_await MessageMediaAccess::current().saveDialogs().saveFile(name);
     if (!target)
         co_return false;
     QSaveFile out(*target);

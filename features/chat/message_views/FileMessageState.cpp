@@ -101,7 +101,8 @@ Future<bool> FileMessageState::download(QString name)
         emit this->changed();
     }
     // Whether or not the user completes the dialog, the file was obtained.
-    co_await files::FileActions::saveAs(*path, MediaBubbleRules::fileSaveName(name));
+    co_await files::FileActions::saveAs(MessageMediaAccess::current().saveDialogs(), *path,
+                                        MediaBubbleRules::fileSaveName(name));
     co_return true;
 }
 

@@ -1,5 +1,7 @@
 #include "features/chat/message_views/MessageMediaAccess.h"
 
+#include "core/errors/Errors.h"
+
 namespace pellum::chatui {
 
 namespace {
@@ -22,6 +24,13 @@ MessageMediaAccess& installedAccess()
 } // namespace
 
 const MessageMediaAccess& MessageMediaAccess::current() { return installedAccess(); }
+
+files::FileDialogs& MessageMediaAccess::saveDialogs() const
+{
+    if (!dialogs)
+        throw StateError("MessageMediaAccess: no save dialog was given");
+    return *dialogs;
+}
 
 void MessageMediaAccess::install(MessageMediaAccess access)
 {

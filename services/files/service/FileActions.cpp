@@ -33,13 +33,6 @@ Future<std::shared_ptr<ImageFile>> asImage(QString path)
 
 } // namespace
 
-FileDialogs& FileDialogs::current()
-{
-    if (!s_instance)
-        throw StateError("FileDialogs: no dialogs are installed");
-    return *s_instance;
-}
-
 Future<void> FileActions::remove(std::shared_ptr<AppFile> file)
 {
     const QString path = file->path();
@@ -73,9 +66,9 @@ Future<void> FileActions::move(std::shared_ptr<AppFile> file, QString target)
     file->relocate(target);
 }
 
-Future<bool> FileActions::saveAs(QString sourcePath, QString suggestedName)
+Future<bool> FileActions::saveAs(FileDialogs& dialogs, QString sourcePath, QString suggestedName)
 {
-    Future<std::optional<QString>> asking = FileDialogs::current().saveFile(suggestedName);
+    Future<std::optional<QString>> asking = dialogs.saveFile(suggestedName);
     const std::optional<QString> target = co_await asking;
     if (!target)
         co_return false;
@@ -84,9 +77,9 @@ Future<bool> FileActions::saveAs(QString sourcePath, QString suggestedName)
     co_return true;
 }
 
-Future<bool> FileActions::share(std::shared_ptr<AppFile> file)
+Future<bool> FileActions::share(FileDialogs& dialogs, std::shared_ptr<AppFile> file)
 {
-    return saveAs(file->path(), file->name());
+    return saveAs(dialogs, file->path(), file->name());
 }
 
 std::shared_ptr<AppFile> FileActions::asDocument(std::shared_ptr<AppFile> file)

@@ -9,6 +9,7 @@
 namespace pellum::files {
 
 class AppFile;
+class FileDialogs;
 class ImageFile;
 
 //! \brief The plain actions on a local file.
@@ -22,12 +23,13 @@ Future<std::shared_ptr<AppFile>> copy(std::shared_ptr<AppFile> file, QString tar
 //! Moves the file to \a target and points \a file there. Across volumes, where a rename
 //! cannot work, the file is copied and the source deleted.
 Future<void> move(std::shared_ptr<AppFile> file, QString target);
-//! Copies \a sourcePath by stream to the place the save dialog returns for
+//! Copies \a sourcePath by stream to the place the save dialog of \a dialogs returns for
 //! \a suggestedName. True when saved, false when the dialog was cancelled; a copy that
-//! fails leaves nothing at the chosen place and fails the result.
-Future<bool> saveAs(QString sourcePath, QString suggestedName);
+//! fails leaves nothing at the chosen place and fails the result. \a dialogs must outlive
+//! the result.
+Future<bool> saveAs(FileDialogs& dialogs, QString sourcePath, QString suggestedName);
 //! Offers the file in the save dialog under its own name; see saveAs.
-Future<bool> share(std::shared_ptr<AppFile> file);
+Future<bool> share(FileDialogs& dialogs, std::shared_ptr<AppFile> file);
 //! Media files become generic attachments keeping their extension and MIME type;
 //! documents and generic files come back unchanged.
 std::shared_ptr<AppFile> asDocument(std::shared_ptr<AppFile> file);

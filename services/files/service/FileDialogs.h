@@ -10,7 +10,8 @@
 namespace pellum::files {
 
 //! \brief The system's open and save dialogs, as the file picker and the save actions use
-//! them. The program installs the real dialogs; tests install a fake.
+//! them. The program's files area builds the real dialogs and gives them to the picker,
+//! the save actions and the screens that save; tests give a fake.
 class FileDialogs
 {
 public:
@@ -23,15 +24,6 @@ public:
     //! Asks where to save a file, suggesting \a suggestedName. The chosen path; none when
     //! cancelled.
     virtual Future<std::optional<QString>> saveFile(QString suggestedName) = 0;
-
-    //! Not owned; set by the program (or a test) before any dialog is asked for.
-    static FileDialogs* instance() { return s_instance; }
-    static void setInstance(FileDialogs* dialogs) { s_instance = dialogs; }
-    //! The installed dialogs; StateError when none are.
-    static FileDialogs& current();
-
-private:
-    static inline FileDialogs* s_instance = nullptr;
 };
 
 } // namespace pellum::files

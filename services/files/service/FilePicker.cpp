@@ -44,7 +44,7 @@ QStringList FilePicker::extensionsFor(const std::vector<FileType>& types)
 
 Future<std::vector<PickedFileRef>> FilePicker::pickFileRefs(std::vector<FileType> types)
 {
-    Future<QStringList> chosen = FileDialogs::current().openFiles(extensionsFor(types));
+    Future<QStringList> chosen = m_dialogs.openFiles(extensionsFor(types));
     const QStringList paths = co_await chosen;
     std::vector<PickedFileRef> refs;
     for (const QString& path : paths)

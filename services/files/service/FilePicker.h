@@ -8,12 +8,19 @@
 
 namespace pellum::files {
 
+class FileDialogs;
+
 //! \brief Lets the user pick files of allowed kinds and turns each pick into a private copy
 //! in the temporary root. The kind of a picked file comes from its content; the file the
 //! user picked is never changed or moved.
 class FilePicker
 {
 public:
+    //! Picks through the open dialog of \a dialogs, which must outlive this.
+    explicit FilePicker(FileDialogs& dialogs) : m_dialogs(dialogs) {}
+
+    //! The dialogs it picks through, which the save actions of its users share.
+    FileDialogs& dialogs() const { return m_dialogs; }
 
     //! Shows the open dialog (several files at once), filtered by the extensions of
     //! \a types; an empty list or one holding other offers every file. Empty when cancelled.
@@ -28,6 +35,9 @@ public:
 
     //! The extensions offered for \a types: in the given order, each once; empty for all.
     static QStringList extensionsFor(const std::vector<FileType>& types);
+
+private:
+    FileDialogs& m_dialogs;
 };
 
 } // namespace pellum::files

@@ -55,7 +55,7 @@ Future<bool> FileService::exportToUserStorage(QString fileName, QString localPat
 {
     if (!QFileInfo(localPath).isFile())
         throw RecoverableError("FILE SERVICE: no file to export at " + localPath.toStdString());
-    Future<bool> saving = FileActions::saveAs(localPath, fileName);
+    Future<bool> saving = FileActions::saveAs(m_dependencies.picker->dialogs(), localPath, fileName);
     co_return co_await saving;
 }
 

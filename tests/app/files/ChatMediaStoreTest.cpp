@@ -1,4 +1,5 @@
 #include "app/files/ChatMediaStore.h"
+#include "app/files/QtFileDialogs.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FilePicker.h"
 #include "services/files/service/FileService.h"
@@ -36,7 +37,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_support;
-    files::FilePicker m_picker;
+    app::QtFileDialogs m_dialogs;
+    files::FilePicker m_picker{m_dialogs};
     files::FileService m_service{{nullptr, nullptr, {}, &m_picker, {}}};
     app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};
 };

@@ -10,13 +10,10 @@
 namespace pellum::test {
 
 //! \brief The save dialog, answering \a answer (none: cancelled) and keeping the suggested
-//! names; installed while it lives.
+//! names.
 class FakeSaveDialogs : public files::FileDialogs
 {
 public:
-    FakeSaveDialogs() { files::FileDialogs::setInstance(this); }
-    ~FakeSaveDialogs() override { files::FileDialogs::setInstance(nullptr); }
-
     Future<QStringList> openFiles(QStringList) override { return Future<QStringList>::ready({}); }
     Future<std::optional<QString>> saveFile(QString suggestedName) override
     {

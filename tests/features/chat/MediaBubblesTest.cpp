@@ -67,9 +67,11 @@ public:
         Completer<std::optional<QString>> answer;
     };
 
-    ScriptedMedia()
+    //! Saves go through \a dialogs (none: a save fails).
+    explicit ScriptedMedia(files::FileDialogs* dialogs = nullptr)
     {
         chatui::MessageMediaAccess access;
+        access.dialogs = dialogs;
         access.resolve = [this](const chat::ChatEvent& e) { return ask(e, false); };
         access.cached = [this](const chat::ChatEvent& e) { return ask(e, true); };
         access.updateEvent = [this](const chat::ChatEvent&, const chat::ChatEvent& changed) {
@@ -432,8 +434,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    ScriptedMedia media;
     FakeSaveDialogs dialogs;
+    ScriptedMedia media{&dialogs};
 };
 
 TEST_F(FileMessageStateTest, TapDownloadsRemembersThePathAndOffersASafeName)
@@ -565,8 +567,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    ScriptedMedia media;
     FakeSaveDialogs dialogs;
+    ScriptedMedia media{&dialogs};
 };
 
 TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)

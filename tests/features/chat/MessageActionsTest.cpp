@@ -205,6 +205,7 @@ protected:
         access.resolve = [this](const chat::ChatEvent&) {
             return Future<std::optional<QString>>::ready(mediaPath);
         };
+        access.dialogs = &dialogs;
         chatui::MessageMediaAccess::install(std::move(access));
         chatui::ChatFeatureEnvironment env;
         env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& events) {
@@ -251,6 +252,7 @@ protected:
 
     QTemporaryDir dir;
     std::optional<QString> mediaPath;
+    FakeSaveDialogs dialogs;
     QStringList attached, replies, edits;
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     std::unique_ptr<QObject> caller = std::make_unique<QObject>();
@@ -429,7 +431,6 @@ TEST_F(MessageActionsControllerTest, SaveWritesTheMediaWhereTheDialogSaysAndCoun
         f.write("picture bytes");
     }
     mediaPath = source;
-    FakeSaveDialogs dialogs;
     dialogs.answer = dir.filePath(QStringLiteral("saved.jpg"));
     ASSERT_TRUE(open(menuEvent("$img", chat::ChatContentType::image, kAnn, chat::ChatSendStatus::delivered,
                                QStringLiteral("caption"), QStringLiteral("../cat.jpg"))));
@@ -453,7 +454,6 @@ TEST_F(MessageActionsControllerTest, SaveWritesTheMediaWhereTheDialogSaysAndCoun
 
 TEST_F(MessageActionsControllerTest, ASaveWithoutTheMediaFailsLoudly)
 {
-    FakeSaveDialogs dialogs;
     dialogs.answer = dir.filePath(QStringLiteral("never.jpg"));
     ASSERT_TRUE(open(menuEvent("$img", chat::ChatContentType::image, kAnn)));
     LogCapture log;

@@ -89,18 +89,18 @@ TEST_F(FileActionsTest, ShareCopiesToTheChosenPlaceByStream)
     QByteArray big(3 * 1024 * 1024 + 17, 'z');
     auto file = scratchFile(QStringLiteral("export.csv"), big);
     m_dialogs.saveTarget = m_dir.filePath(QStringLiteral("saved.csv"));
-    EXPECT_TRUE(await(FileActions::share(file)));
+    EXPECT_TRUE(await(FileActions::share(m_dialogs, file)));
     EXPECT_EQ(m_dialogs.suggestedNames, std::vector<QString>{QStringLiteral("export.csv")});
     EXPECT_EQ(contentOf(*m_dialogs.saveTarget), big);
 
     m_dialogs.saveTarget.reset();
-    EXPECT_FALSE(await(FileActions::share(file)));
+    EXPECT_FALSE(await(FileActions::share(m_dialogs, file)));
 }
 
 TEST_F(FileActionsTest, AFailedSaveLeavesNothingAtTheChosenPlace)
 {
     m_dialogs.saveTarget = m_dir.filePath(QStringLiteral("never.csv"));
-    EXPECT_THROW(await(FileActions::saveAs(m_dir.filePath(QStringLiteral("missing.csv")), QStringLiteral("x.csv"))),
+    EXPECT_THROW(await(FileActions::saveAs(m_dialogs, m_dir.filePath(QStringLiteral("missing.csv")), QStringLiteral("x.csv"))),
                  RecoverableError);
     EXPECT_FALSE(QFileInfo::exists(*m_dialogs.saveTarget));
 }

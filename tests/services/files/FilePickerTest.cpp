@@ -22,7 +22,7 @@ class FilePickerTest : public FilesTest
 protected:
     FilePicker& picker() { return m_picker; }
 
-    FilePicker m_picker;
+    FilePicker m_picker{m_dialogs};
 };
 
 TEST_F(FilePickerTest, TheFilterFollowsTheKinds)
@@ -141,7 +141,7 @@ protected:
     std::shared_ptr<network::FakeConnectivitySource> m_source = std::make_shared<network::FakeConnectivitySource>();
     std::unique_ptr<network::NetworkUtils> m_network;
     std::shared_ptr<RecordingFileRepository> m_repository = std::make_shared<RecordingFileRepository>();
-    FilePicker m_picker;
+    FilePicker m_picker{m_dialogs};
     lifecycle::RetiringSlot<FileService> m_services{[this] {
         return std::make_unique<FileService>(
             FileService::Dependencies{m_repository, m_network.get(), {}, &m_picker, m_services.retirement()});

@@ -35,9 +35,6 @@ private:
 class FakeFileDialogs : public files::FileDialogs
 {
 public:
-    FakeFileDialogs() { setInstance(this); }
-    ~FakeFileDialogs() override { setInstance(nullptr); }
-
     Future<QStringList> openFiles(QStringList extensions) override;
     Future<std::optional<QString>> saveFile(QString suggestedName) override;
 
