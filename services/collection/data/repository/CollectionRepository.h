@@ -4,6 +4,7 @@
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/collection/data/repository/AnsweredDecisions.h"
 #include "services/collection/data/repository/NotifiedValue.h"
 #include "services/collection/data/repository/RecordFileStore.h"
 #include "services/collection/data/repository/SyncCursor.h"
@@ -175,8 +176,12 @@ public:
     Future<QSet<QString>> refreshRecords(QSet<QString> uids);
 
     //! Writes \a records over the local rows (inside the caller's transaction when it holds
-    //! one), keeping unpushed edits and pending decisions.
-    Future<Applied> applyServerRecordsNow(std::vector<Record> records, QSet<QString> tombstones);
+    //! one), keeping unpushed edits and pending decisions. With \a readAt (the count of review
+    //! decisions the backend had answered when the rows were asked for), a row whose decision
+    //! was answered after that is left alone: it may hold the record as it was before the
+    //! decision, and the next pull brings it anew.
+    Future<Applied> applyServerRecordsNow(std::vector<Record> records, QSet<QString> tombstones,
+                                          std::optional<quint64> readAt = std::nullopt);
     //! The local row that keeps the device's unpushed edits and takes the rest from \a server.
     static Record mergeIntoDirty(const Record& local, const Record& server);
     //! Equal in everything a pull writes, times in whole seconds.
@@ -249,7 +254,7 @@ private:
     Future<bool> pullTombstonePages(QString organisation);
     //! A page's rows, then its cursor (inside the page's transaction).
     Future<void> storePage(std::vector<Record> records, QSet<QString> tombstones, std::string key, SyncCursor cursor,
-                           std::shared_ptr<Applied> applied);
+                           std::shared_ptr<Applied> applied, quint64 readAt);
     Future<void> storeDeletions(QSet<QString> uids, std::string key, SyncCursor cursor,
                                 std::shared_ptr<std::vector<RemovedRecord>> removed);
     //! Stores \a cursor under \a key unless the stored one is not earlier.
@@ -322,6 +327,7 @@ private:
     //! Record uid -> the Clock time of its decline on this device (memory only).
     QHash<QString, async::Clock::Duration> m_declinedAt;
     QHash<QString, Future<std::optional<RecordReviewOutcome>>> m_inFlightDecisions;
+    std::shared_ptr<AnsweredDecisions> m_answered = std::make_shared<AnsweredDecisions>();
     Future<void> m_decisionTail = Future<void>::ready();
 };
 
