@@ -43,7 +43,7 @@ protected:
 
     void TearDown() override
     {
-        settle();
+        awaitSyncsEnded();
         if (CollectionService::exists())
             CollectionService::instance().reset();
         CollectionSyncTest::TearDown();

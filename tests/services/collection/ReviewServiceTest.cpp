@@ -119,7 +119,7 @@ protected:
         ReviewService::unreviewedCounts().unlisten(m_counted);
         if (m_reviews.exists())
             m_reviews.get().reset();
-        settle();
+        awaitSyncsEnded();
         if (CollectionService::exists())
             CollectionService::instance().reset();
         RecordPushTest::TearDown();

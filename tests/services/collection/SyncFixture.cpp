@@ -108,7 +108,7 @@ void CollectionSyncTest::SetUp()
     restartRepository();
 }
 
-void CollectionSyncTest::TearDown()
+void CollectionSyncTest::awaitSyncsEnded()
 {
     settle();
     // A sync a test set off (a held decline's, say) may still be writing; it must end before
@@ -116,6 +116,11 @@ void CollectionSyncTest::TearDown()
     EXPECT_TRUE(spinUntil([] {
         return !CollectionRepository::exists() || !CollectionRepository::instance().syncTurnLock().isBusy();
     })) << "a sync was still running at the end of the test";
+}
+
+void CollectionSyncTest::TearDown()
+{
+    awaitSyncsEnded();
     if (CollectionRepository::exists())
         CollectionRepository::instance().reset();
     CollectionStoreTest::TearDown();

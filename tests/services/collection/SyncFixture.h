@@ -68,6 +68,10 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    //! Waits until no sync a test set off still runs. A fixture that resets the collection
+    //! service (and with it the repository) calls it first: the wait of TearDown would no
+    //! longer see the sync.
+    void awaitSyncsEnded();
 
     collection::CollectionRepository& sync() { return collection::CollectionRepository::instance(); }
     //! Rebuilds the repository (a restart of the program over the same store).
