@@ -39,6 +39,7 @@
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/review/ReviewService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
@@ -309,7 +310,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
     m_collectionWiring = std::make_shared<CollectionWiring>();
-    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
+    m_permissions = std::make_shared<permissions::PermissionService>();
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
+                                           *m_permissions);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
@@ -380,13 +383,15 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
-// The chat engine's and the files area's services may still have work queued when the program ends, as the
-// services of the other areas do; they stay until the process ends.
+// The chat engine's and the files area's services (and the permissions the recorder asks) may
+// still have work queued when the program ends, as the services of the other areas do; they
+// stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
+    lifecycle::keepUntilExit(std::move(m_permissions));
     lifecycle::keepUntilExit(std::move(m_backend));
 }
 

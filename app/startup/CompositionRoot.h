@@ -36,6 +36,9 @@ class LocationService;
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
+namespace pellum::permissions {
+class PermissionService;
+} // namespace pellum::permissions
 
 namespace pellum::app {
 
@@ -100,6 +103,8 @@ public:
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
     //! The files area: voice notes, media streams and playback, the file service.
     FileWiring& files() { return *m_files; }
+    //! The operating-system permissions and their one prompt lock.
+    permissions::PermissionService& permissions() { return *m_permissions; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -123,6 +128,7 @@ private:
     std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;

@@ -61,6 +61,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/user/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SupabaseService.h"
@@ -459,7 +460,7 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification());
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
