@@ -1,4 +1,5 @@
 #include "app/startup/AiWiring.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
@@ -265,7 +266,7 @@ struct DesignState
 dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
@@ -275,7 +276,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
-    ports.prepare = [wiring, state]() -> Future<void> {
+    ports.prepare = [wiring, state, accounts]() -> Future<void> {
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
@@ -289,7 +290,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         }
         if (const std::optional<QString> workspace = workspaceUid()) {
             Future<std::optional<QString>> loading = async::withTimeout(
-                organisation::OrganisationAiContextService::instance().load(*workspace), std::chrono::seconds(5));
+                accounts->workspaceNotes().load(*workspace), std::chrono::seconds(5));
             try {
                 state->note = co_await loading;
             } catch (const std::exception&) {
@@ -368,11 +369,11 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         return users.hasUserData() && workspaces.hasCurrentOrganisation()
                && users.userData().uid == workspaces.currentOrganisation().superadminUid;
     };
-    ports.saveBusinessNote = [state](const QString& note) -> Future<bool> {
+    ports.saveBusinessNote = [state, accounts](const QString& note) -> Future<bool> {
         const std::optional<QString> workspace = workspaceUid();
         if (!workspace)
             co_return false;
-        Future<bool> saving = organisation::OrganisationAiContextService::instance().save(*workspace, note);
+        Future<bool> saving = accounts->workspaceNotes().save(*workspace, note);
         const bool saved = co_await saving;
         if (saved)
             state->note = note;
@@ -391,7 +392,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats)
+                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats,
+                   AccountsWiring& accounts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -443,8 +445,9 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
          status = m->extractionStatus, analytics = m->analytics] {
             return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
         },
-        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics] {
-            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics);
+        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics,
+         accounts = &accounts] {
+            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics, accounts);
         });
 }
 

@@ -1,5 +1,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/bindings/CollectionBindings.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
@@ -38,6 +39,7 @@
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
+#include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/permissions/PermissionService.h"
 #include "services/review/ReviewService.h"
@@ -307,6 +309,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
+    m_accounts = std::make_shared<AccountsWiring>();
+    organisation::OrganisationServiceDependencies workspaces;
+    workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
+    organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
     m_collectionWiring = std::make_shared<CollectionWiring>();
@@ -315,7 +321,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                            *m_permissions);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
-    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
+    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,
+                                       *m_accounts);
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -383,9 +390,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
-// The chat engine's and the files area's services (and the permissions the recorder asks) may
-// still have work queued when the program ends, as the services of the other areas do; they
-// stay until the process ends.
+// The chat engine's, the files area's and the account area's services (and the permissions the
+// recorder asks) may still have work queued when the program ends, as the services of the other
+// areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
@@ -393,6 +400,7 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));
     lifecycle::keepUntilExit(std::move(m_backend));
+    lifecycle::keepUntilExit(std::move(m_accounts));
 }
 
 std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()

@@ -42,6 +42,7 @@ class PermissionService;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
@@ -93,6 +94,8 @@ public:
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
     //! The one holder of the backend client.
     supabase::SupabaseService& backend() { return *m_backend; }
+    //! The account area: the workspaces and their notes for the language model.
+    AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<GuardState> m_guardState;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
+    std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::shared_ptr<permissions::PermissionService> m_permissions;

@@ -14,6 +14,7 @@
 #include "app/bindings/SchedulerBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/FileWiring.h"
@@ -468,7 +469,7 @@ QWindow* Program::start()
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access(chatRepository));
+                                        ChatMediaStore::access(chatRepository), p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));

@@ -7,7 +7,6 @@
 #include "services/app/service/AppService.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
 #include "services/organisation/data/repository/OrganisationRepository.h"
-#include "services/organisation/service/OrganisationAiContextService.h"
 
 #include <algorithm>
 
@@ -91,6 +90,7 @@ void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies
     if (dependencies.resetDataServices)
         base.resetDataServices = std::move(dependencies.resetDataServices);
     base.tellAnalytics = std::move(dependencies.tellAnalytics);
+    base.forgetAiNotes = std::move(dependencies.forgetAiNotes);
     base.logoFiles = std::move(dependencies.logoFiles);
     defaultDependencies() = std::move(base);
 }
@@ -364,7 +364,8 @@ Future<void> OrganisationService::onWipe()
     m_invites.clear();
     m_current.reset();
     // The workspace notes belong to the user signing out.
-    OrganisationAiContextService::instance().clear();
+    if (m_deps.forgetAiNotes)
+        m_deps.forgetAiNotes();
     Future<bool> wiped = repository().wipe();
     co_await wiped;
     reset();

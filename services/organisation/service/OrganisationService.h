@@ -38,6 +38,9 @@ struct OrganisationServiceDependencies
     std::function<Future<void>()> resetDataServices;
     //! Told of every workspace made current; not waited for.
     std::function<void(const Organisation&)> tellAnalytics;
+    //! Called by the wipe: the workspace notes belong to the user signing out. An unset
+    //! port forgets nothing.
+    std::function<void()> forgetAiNotes;
     std::shared_ptr<LogoFiles> logoFiles;
 };
 

@@ -39,6 +39,7 @@ void WorkspaceTest::SetUp()
         return Future<void>::ready();
     };
     d.tellAnalytics = [this](const Organisation& o) { m_analytics.push_back(o.uid); };
+    d.forgetAiNotes = [this] { m_notes.clear(); };
     d.logoFiles = std::make_shared<organisation::LogoFiles>(m_files.path(), m_files.filePath(QStringLiteral("tmp")));
     organisation::OrganisationService::setDefaultDependencies(std::move(d));
 }

@@ -1,0 +1,11 @@
+#include "app/startup/AccountsWiring.h"
+
+#include "services/organisation/service/OrganisationAiContextService.h"
+
+namespace pellum::app {
+
+AccountsWiring::AccountsWiring() : m_notes(std::make_unique<organisation::OrganisationAiContextService>()) {}
+
+AccountsWiring::~AccountsWiring() = default;
+
+} // namespace pellum::app
