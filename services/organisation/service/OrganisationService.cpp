@@ -5,8 +5,6 @@
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
 #include "services/app/service/AppService.h"
-#include "services/organisation/data/repository/LocalOrganisationRepository.h"
-#include "services/organisation/data/repository/OrganisationRepository.h"
 
 #include <algorithm>
 
@@ -96,7 +94,10 @@ void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies
 }
 
 OrganisationService::OrganisationService(OrganisationServiceDependencies dependencies)
-    : Wipe("OrganisationService"), m_deps(std::move(dependencies))
+    : Wipe("OrganisationService"), m_deps(std::move(dependencies)),
+      m_repository([this] {
+          return std::make_unique<OrganisationRepository>([this] { return refreshData(); }, m_repository.retirement());
+      })
 {
     if (!m_deps.logoFiles)
         m_deps.logoFiles = std::make_shared<LogoFiles>();
@@ -104,7 +105,7 @@ OrganisationService::OrganisationService(OrganisationServiceDependencies depende
 
 OrganisationRepository& OrganisationService::repository()
 {
-    return OrganisationRepository::instance([this] { return refreshData(); });
+    return m_repository.get();
 }
 
 const Organisation& OrganisationService::currentOrganisation() const
@@ -151,7 +152,7 @@ Future<void> OrganisationService::refreshData()
 
 Future<void> OrganisationService::loadLists()
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    LocalOrganisationRepository& local = repository().local();
     Future<std::vector<Organisation>> organisations = local.organisations().getAll();
     Future<std::vector<OrganisationInvite>> invites = local.getInvites();
     std::vector<Organisation> loaded = co_await organisations;
@@ -373,8 +374,8 @@ Future<void> OrganisationService::onWipe()
 
 void OrganisationService::reset()
 {
-    if (lifecycle::RetiringSingleton<OrganisationRepository>::exists())
-        OrganisationRepository::instance().reset();
+    if (m_repository.exists())
+        m_repository.get().reset();
     Holder::retire(this);
 }
 

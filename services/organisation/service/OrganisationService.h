@@ -2,8 +2,10 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/organisation/data/repository/OrganisationRepository.h"
 #include "services/organisation/models/Organisation.h"
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/organisation/service/LogoFiles.h"
@@ -18,8 +20,6 @@
 #include <vector>
 
 namespace pellum::organisation {
-
-class OrganisationRepository;
 
 //! \brief What the workspace service needs of the app service: the stored current
 //! workspace, the flush of a workspace being left, the data-service reset of a switch,
@@ -51,7 +51,8 @@ struct OrganisationServiceDependencies
 //! workspace is repaired after each reload and stored through the app service. Named
 //! callbacks hear of changes: plain ones after pulls and a decline, awaited ones (and the
 //! plain ones) when the current workspace changes or a workspace is updated, deleted or
-//! joined. `reset` drops the instance: the next `instance()` has no callbacks.
+//! joined. `reset` drops the instance: the next `instance()` has no callbacks. It builds
+//! and holds the workspace repository, which its reset retires with it.
 class OrganisationService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
@@ -119,6 +120,10 @@ public:
     std::optional<OrganisationInvite> getInviteById(std::int64_t inviteId) const;
     std::optional<QString> getPendingInviteOrganisationName(std::int64_t inviteId) const;
 
+    //! The current workspace repository, built on first use; its pulls that fetch invites
+    //! reload this service's lists.
+    OrganisationRepository& repository();
+
     void reset() override;
 
 protected:
@@ -141,7 +146,6 @@ private:
     //! Makes \a chosen current and waits for every callback; the workspace left is
     //! flushed first when \a flush is set.
     Future<void> makeChosenCurrent(Organisation chosen, bool flush);
-    OrganisationRepository& repository();
     Future<void> refreshData();
     Future<void> loadLists();
     void reconcileCurrentOrganisation();
@@ -155,6 +159,7 @@ private:
     std::optional<Organisation> oldestVisible() const;
 
     OrganisationServiceDependencies m_deps;
+    lifecycle::RetiringSlot<OrganisationRepository> m_repository;
     std::vector<Organisation> m_organisations;
     std::vector<OrganisationInvite> m_invites;
     std::optional<Organisation> m_current;
