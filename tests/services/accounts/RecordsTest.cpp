@@ -1,6 +1,8 @@
 // Backend JSON forms of the account records, and their local tables.
 #include "core/errors/Errors.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
+#include "services/organisation/data/repository/OrganisationRepository.h"
+#include "services/organisation/data/repository/RemoteOrganisationRepository.h"
 #include "services/organisation/models/Organisation.h"
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/user/data/repository/LocalUserRepository.h"
@@ -224,6 +226,9 @@ TEST(AccountRepositoryPorts, AnUnsetRequiredPortFailsTheConstruction)
         {"UserRepository", [] { user::UserRepository repository({}); }},
         {"LocalUserRepository", [] { user::LocalUserRepository repository({}); }},
         {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}); }},
+        {"OrganisationRepository", [] { organisation::OrganisationRepository repository({}, {}); }},
+        {"LocalOrganisationRepository", [] { organisation::LocalOrganisationRepository repository({}); }},
+        {"RemoteOrganisationRepository", [] { organisation::RemoteOrganisationRepository repository({}); }},
     };
     for (const auto& [name, build] : cases)
         EXPECT_THROW(build(), ArgumentError) << name;
