@@ -4,7 +4,10 @@
 
 namespace pellum::app {
 
-AccountsWiring::AccountsWiring() : m_notes(std::make_unique<organisation::OrganisationAiContextService>()) {}
+AccountsWiring::AccountsWiring(std::function<AppService&()> app)
+    : m_app(std::move(app)), m_notes(std::make_unique<organisation::OrganisationAiContextService>())
+{
+}
 
 AccountsWiring::~AccountsWiring() = default;
 

@@ -128,7 +128,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
-                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
+                                                     AccountsWiring* accounts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
@@ -201,8 +202,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     ports.completeConversation = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return services->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
-    ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
+    ports.aiTermsAccepted = [accounts] { return accounts->appService().aiTermsAccepted(); };
+    ports.acceptAiTerms = [accounts] { return accounts->appService().acceptAiTerms(); };
     ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
     ports.plural = [](const QString& key, qint64 count) {
         return LocalizationService::instance().table().plural(key, count);
@@ -270,7 +271,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {}, accounts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
@@ -442,8 +443,8 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
-         status = m->extractionStatus, analytics = m->analytics] {
-            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
+         status = m->extractionStatus, analytics = m->analytics, accounts = &accounts] {
+            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics, accounts);
         },
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics,
          accounts = &accounts] {

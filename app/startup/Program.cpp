@@ -147,25 +147,26 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, std::function<AppService&()> app)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
-    environment.startUserServices = []() -> Future<void> {
+    environment.startUserServices = [app]() -> Future<void> {
         std::vector<Future<void>> started;
-        for (auto* service : AppService::instance().servicesUserRelated())
+        for (auto* service : app().servicesUserRelated())
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
     environment.deviceVerified = [wiring = &chats] { return startChatAndAskDeviceVerified(*wiring); };
-    environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    environment.setDeviceVerified = [app](bool v) { app().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend,
-                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports)
+                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
+                              std::function<AppService&()> app)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -173,9 +174,9 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
-        startedAuthClient(backend), [] { return AppService::instance().logout(); });
-    session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
-        return AppService::instance().logoutIfConfirmed(std::move(confirm));
+        startedAuthClient(backend), [app] { return app().logout(); });
+    session->setConfirmingLogout([app](std::function<Future<bool>(int)> confirm) {
+        return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
     environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
@@ -256,10 +257,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
 {
     splash::SplashCubit::Dependencies d;
     d.registry = &root.registry();
-    d.user = [] { return AppService::instance().user(); };
+    d.user = [app = root.appServiceAccess()] { return app().user(); };
     d.profile = &root.profileState();
     d.tracking = root.errorReports().startupTracking();
-    d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
     d.watchWorkspace = [](std::function<void()> hook) {
@@ -304,8 +305,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats, m_parts->root.backend());
-    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
+    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.appServiceAccess());
+    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
+                             m_parts->root.appServiceAccess());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -476,10 +478,10 @@ QWindow* Program::start()
     bindRefillSessions(programRefillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring()));
+                                                                                 p.root.collectionWiring(), p.root.accounts()));
     });
     std::vector<Future<void>> essentials;
-    for (auto* service : AppService::instance().servicesEssential())
+    for (auto* service : p.root.appService().servicesEssential())
         essentials.push_back(service->initialize());
     wait(async::whenAll(std::move(essentials)));
     QObject::connect(qApp, &QGuiApplication::aboutToQuit, &p.rootView, [&p] {

@@ -4,7 +4,6 @@
 #include "core/async/Scheduler.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
-#include "services/app/service/AppService.h"
 
 #include <algorithm>
 
@@ -15,35 +14,9 @@ using Holder = lifecycle::RetiringSingleton<OrganisationService>;
 
 namespace {
 
-std::optional<QString> toQString(const std::optional<std::string>& text)
-{
-    return text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt;
-}
-
-std::optional<std::string> toStdString(const std::optional<QString>& text)
-{
-    return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
-}
-
-OrganisationServiceDependencies appServiceDependencies()
-{
-    OrganisationServiceDependencies d;
-    d.appService = []() -> lifecycle::Initializer* { return &app::AppService::instance(); };
-    d.storedCurrent = [] { return toQString(app::AppService::instance().currentOrganisation()); };
-    d.storeCurrent = [](std::optional<QString> uid) {
-        return app::AppService::instance().setCurrentOrganisation(toStdString(uid));
-    };
-    d.flush = [](QString uid) { return app::AppService::instance().flushOrganisation(uid.toStdString()); };
-    d.flushConfirming = [](QString uid, std::function<Future<bool>(int)> confirm) {
-        return app::AppService::instance().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
-    };
-    d.resetDataServices = [] { return app::AppService::instance().resetDataServicesForOrganisationSwitch(); };
-    return d;
-}
-
 OrganisationServiceDependencies& defaultDependencies()
 {
-    static OrganisationServiceDependencies s_deps = appServiceDependencies();
+    static OrganisationServiceDependencies s_deps;
     return s_deps;
 }
 
@@ -67,30 +40,15 @@ OrganisationService& OrganisationService::instance()
 
 void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies dependencies)
 {
-    OrganisationServiceDependencies base = appServiceDependencies();
-    if (dependencies.appService)
-        base.appService = std::move(dependencies.appService);
-    if (dependencies.storedCurrent)
-        base.storedCurrent = std::move(dependencies.storedCurrent);
-    if (dependencies.storeCurrent)
-        base.storeCurrent = std::move(dependencies.storeCurrent);
     if (dependencies.flush && !dependencies.flushConfirming) {
-        base.flushConfirming = [flush = dependencies.flush](QString uid, std::function<Future<bool>(int)>) -> Future<bool> {
+        dependencies.flushConfirming = [flush = dependencies.flush](QString uid,
+                                                                   std::function<Future<bool>(int)>) -> Future<bool> {
             Future<void> flushed = flush(std::move(uid));
             co_await flushed;
             co_return true;
         };
     }
-    if (dependencies.flush)
-        base.flush = std::move(dependencies.flush);
-    if (dependencies.flushConfirming)
-        base.flushConfirming = std::move(dependencies.flushConfirming);
-    if (dependencies.resetDataServices)
-        base.resetDataServices = std::move(dependencies.resetDataServices);
-    base.tellAnalytics = std::move(dependencies.tellAnalytics);
-    base.forgetAiNotes = std::move(dependencies.forgetAiNotes);
-    base.logoFiles = std::move(dependencies.logoFiles);
-    defaultDependencies() = std::move(base);
+    defaultDependencies() = std::move(dependencies);
 }
 
 OrganisationService::OrganisationService(OrganisationServiceDependencies dependencies)

@@ -23,7 +23,7 @@ namespace pellum::organisation {
 
 //! \brief What the workspace service needs of the app service: the stored current
 //! workspace, the flush of a workspace being left, the data-service reset of a switch,
-//! and analytics. The defaults go to `app::AppService`; tests give recording fakes.
+//! and analytics. The program binds them to its app service; tests give recording fakes.
 struct OrganisationServiceDependencies
 {
     //! Started together with the repository before the first load; may be null.
@@ -32,8 +32,8 @@ struct OrganisationServiceDependencies
     std::function<Future<void>(std::optional<QString>)> storeCurrent;
     std::function<Future<void>(QString)> flush;
     //! The flush of a workspace being left, then, when some of its records or decisions
-    //! are still unsent, the answer of the given confirmation: true to leave. Default:
-    //! the app service's; with only `flush` set, that flush and true.
+    //! are still unsent, the answer of the given confirmation: true to leave. With only
+    //! `flush` set, that flush and true.
     std::function<Future<bool>(QString, std::function<Future<bool>(int)>)> flushConfirming;
     std::function<Future<void>()> resetDataServices;
     //! Told of every workspace made current; not waited for.
@@ -59,7 +59,7 @@ public:
     using Callback = std::function<Future<void>()>;
 
     static OrganisationService& instance();
-    //! Used by the next instance built.
+    //! Used by the next instance built; the composition root sets them before any is.
     static void setDefaultDependencies(OrganisationServiceDependencies dependencies);
 
     //! StateError "No organisation is currently selected" when there is none.
