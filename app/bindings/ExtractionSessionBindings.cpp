@@ -309,7 +309,8 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::ChatMediaAcce
 
 //! The runner's ports over the program's services.
 extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
-                                              const files::ChatMediaAccess& media)
+                                              const files::ChatMediaAccess& media,
+                                              organisation::OrganisationAiContextService& notes)
 {
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
@@ -337,8 +338,8 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.workspaceCollections = [] {
         return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
     };
-    p.businessContext = [](QString organisation) {
-        return organisation::OrganisationAiContextService::instance().load(std::move(organisation));
+    p.businessContext = [&notes](QString organisation) {
+        return notes.load(std::move(organisation));
     };
     auto lookups = std::make_shared<CollectionRecordLookups>();
     p.recordLookups = lookups;
@@ -430,7 +431,8 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
-                                                                       files::ChatMediaAccess media)
+                                                                       files::ChatMediaAccess media,
+                                                                       organisation::OrganisationAiContextService& notes)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
@@ -447,9 +449,9 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
     p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
-    p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
+    p.sessionPorts = [&contacts, &places, &notes, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media, notes));
         ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
             return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));

@@ -7,25 +7,19 @@
 #include "core/errors/Errors.h"
 #include "corelink/notify/NotifyCalls.h"
 #include "services/notifications/MessageNotifier.h"
-#include "services/permissions/PermissionService.h"
 
 namespace pellum::app {
 
-permissions::NotificationPermissionsRepository& PermissionServiceNotificationPermission::repository() const
-{
-    return m_repository ? *m_repository : permissions::PermissionService::instance().notification();
-}
-
 Future<bool> PermissionServiceNotificationPermission::isGranted()
 {
-    Future<corelink::host::PermissionStatus> status = repository().getStatus();
+    Future<corelink::host::PermissionStatus> status = m_repository.getStatus();
     const corelink::host::PermissionStatus value = co_await status;
     co_return value == corelink::host::PermissionStatus::authorised;
 }
 
 Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const std::string& surface)
 {
-    Future<corelink::host::PermissionStatus> asked = repository().requestAccessOnce(QString::fromStdString(surface));
+    Future<corelink::host::PermissionStatus> asked = m_repository.requestAccessOnce(QString::fromStdString(surface));
     co_await asked;
 }
 
@@ -70,8 +64,9 @@ QString chatRoomLocation(const QString& roomId)
     return RoutePaths::build(RoutePath::chatRoom, {roomId});
 }
 
-NotificationBindings::NotificationBindings(Router& router, QWindow* window)
-    : m_service(m_center, m_permission, notificationRouting(router, window)),
+NotificationBindings::NotificationBindings(Router& router, QWindow* window,
+                                           permissions::NotificationPermissionsRepository& permission)
+    : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window)),
       m_notifier([this] {
           if (!m_chat)
               throw StateError("MessageNotifier: no chat to listen to was installed");

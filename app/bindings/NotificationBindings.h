@@ -21,8 +21,7 @@ class Router;
 class PermissionServiceNotificationPermission : public notifications::NotificationPermission
 {
 public:
-    //! \a repository: the process-wide service's notification permission when null.
-    explicit PermissionServiceNotificationPermission(permissions::NotificationPermissionsRepository* repository = nullptr)
+    explicit PermissionServiceNotificationPermission(permissions::NotificationPermissionsRepository& repository)
         : m_repository(repository)
     {
     }
@@ -30,8 +29,7 @@ public:
     Future<void> requestAccessOnce(const std::string& surface) override;
 
 private:
-    permissions::NotificationPermissionsRepository& repository() const;
-    permissions::NotificationPermissionsRepository* m_repository;
+    permissions::NotificationPermissionsRepository& m_repository;
 };
 
 //! Where a clicked notification leads in this program: \a router's replacing navigation,
@@ -54,7 +52,8 @@ QString chatRoomLocation(const QString& roomId);
 class NotificationBindings
 {
 public:
-    NotificationBindings(Router& router, QWindow* window);
+    //! Notifications are shown as \a permission allows.
+    NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission);
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

@@ -1,5 +1,6 @@
 #include "app/bindings/SchedulerBindings.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 
@@ -70,7 +71,8 @@ Future<void> acceptAutomatically(QStringList uids)
 
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections)
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             AccountsWiring& accounts)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -79,7 +81,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     ExtractionScheduler::Ports p;
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
-    p.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
+    p.aiTermsAccepted = [&accounts] { return accounts.appService().aiTermsAccepted(); };
     p.online = [] {
         const auto& net = network::NetworkUtils::instance();
         return !net.isInitialized() || net.isConnected();

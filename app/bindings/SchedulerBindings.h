@@ -12,6 +12,7 @@ class ExtractionLauncher;
 namespace pellum::app {
 
 class ChatWiring;
+class AccountsWiring;
 class CollectionWiring;
 
 //! The background scheduler's ports over the program's services: the workspace and
@@ -20,9 +21,11 @@ class CollectionWiring;
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
-//! chat engine and \a collections holds its review; both outlive the ports.
+//! chat engine, \a collections holds its review and \a accounts reaches the app service
+//! (the AI terms); all three outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections);
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             AccountsWiring& accounts);
 
 } // namespace pellum::app

@@ -1,4 +1,5 @@
 #include "app/startup/AiWiring.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
@@ -127,7 +128,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
-                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
+                                                     AccountsWiring* accounts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
@@ -200,8 +202,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     ports.completeConversation = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return services->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
-    ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
+    ports.aiTermsAccepted = [accounts] { return accounts->appService().aiTermsAccepted(); };
+    ports.acceptAiTerms = [accounts] { return accounts->appService().acceptAiTerms(); };
     ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
     ports.plural = [](const QString& key, qint64 count) {
         return LocalizationService::instance().table().plural(key, count);
@@ -265,17 +267,17 @@ struct DesignState
 dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {}, accounts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
-    ports.prepare = [wiring, state]() -> Future<void> {
+    ports.prepare = [wiring, state, accounts]() -> Future<void> {
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
@@ -289,7 +291,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         }
         if (const std::optional<QString> workspace = workspaceUid()) {
             Future<std::optional<QString>> loading = async::withTimeout(
-                organisation::OrganisationAiContextService::instance().load(*workspace), std::chrono::seconds(5));
+                accounts->workspaceNotes().load(*workspace), std::chrono::seconds(5));
             try {
                 state->note = co_await loading;
             } catch (const std::exception&) {
@@ -368,11 +370,11 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         return users.hasUserData() && workspaces.hasCurrentOrganisation()
                && users.userData().uid == workspaces.currentOrganisation().superadminUid;
     };
-    ports.saveBusinessNote = [state](const QString& note) -> Future<bool> {
+    ports.saveBusinessNote = [state, accounts](const QString& note) -> Future<bool> {
         const std::optional<QString> workspace = workspaceUid();
         if (!workspace)
             co_return false;
-        Future<bool> saving = organisation::OrganisationAiContextService::instance().save(*workspace, note);
+        Future<bool> saving = accounts->workspaceNotes().save(*workspace, note);
         const bool saved = co_await saving;
         if (saved)
             state->note = note;
@@ -391,7 +393,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats)
+                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats,
+                   AccountsWiring& accounts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -440,11 +443,12 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
-         status = m->extractionStatus, analytics = m->analytics] {
-            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
+         status = m->extractionStatus, analytics = m->analytics, accounts = &accounts] {
+            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics, accounts);
         },
-        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics] {
-            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics);
+        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics,
+         accounts = &accounts] {
+            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics, accounts);
         });
 }
 

@@ -26,6 +26,7 @@ class ContactService;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class ChatWiring;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
@@ -37,9 +38,11 @@ class AiWiring
 public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
     //! and \a backend its client holder; \a contacts names the people of chats rendered for
-    //! the models and \a chats reaches the chat engine; all three must outlive this.
+    //! the models and \a chats reaches the chat engine; \a accounts holds the workspace notes
+    //! and reaches the app service (the AI terms);
+    //! all four must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
-             contact::ContactService& contacts, ChatWiring& chats);
+             contact::ContactService& contacts, ChatWiring& chats, AccountsWiring& accounts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

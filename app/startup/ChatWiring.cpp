@@ -42,8 +42,9 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 } // namespace
 
-ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend)
-    : m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
+ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+                       std::function<AppService&()> app)
+    : m_app(std::move(app)), m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
           local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
@@ -84,9 +85,9 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.repository = m_repository.accessor();
           service.core = []() -> corelink::NativeCoreApi& { return corelink::NativeCore::instance().api(); };
           service.network = &network::NetworkUtils::instance();
-          service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
+          service.logout = [this] { async::detach(m_app().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;
-          service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
+          service.setDeviceVerified = [this](bool verified) { m_app().setDeviceVerified(verified); };
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = trackChat;
           service.retire = m_service.retirement();

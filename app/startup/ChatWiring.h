@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellum::supabase {
@@ -20,6 +21,8 @@ class LocalChatRepository;
 
 namespace pellum::app {
 
+class AppService;
+
 //! \brief The program's chat engine, what it is built over (the chat repository and its
 //! local store) and what works beside it (the history imports, the contact-card reader),
 //! filled from the real neighbours. A sign-out's wipe retires the engine, the stores and the
@@ -29,8 +32,10 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend, which must outlive this.
-    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend);
+    //! signs in with the session of \a backend, which must outlive this, and tells the app
+    //! service \a app reaches of sign-outs and of the device's verification.
+    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+               std::function<AppService&()> app);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -50,8 +55,11 @@ public:
     //! Where the card reader downloads attachments (the program's chat media cache, which
     //! outlives this); until set, a read gives no cards.
     void setCardMedia(chat::ChatMediaSource* media) { m_cardMedia = media; }
+    //! The current app service, which the chat's screens also tell of the device's verification.
+    AppService& appService() { return m_app(); }
 
 private:
+    std::function<AppService&()> m_app;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;
     lifecycle::RetiringSlot<chat::ChatRepository> m_repository;

@@ -1,5 +1,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/bindings/CollectionBindings.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
@@ -38,7 +39,9 @@
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
+#include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/review/ReviewService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/LocalAppRepository.h"
@@ -231,7 +234,7 @@ splash::ProfileIdentity AccountProfileState::identity() const
         who.uid = user.uid.value_or(QString());
         who.email = user.email;
         who.fullName = user.fullName;
-    } else if (const auto user = AppService::instance().user()) {
+    } else if (const auto user = m_app().user()) {
         who.uid = QString::fromStdString(user->id);
         who.email = QString::fromStdString(user->email);
     }
@@ -253,20 +256,25 @@ bool RegistryGuardState::userServicesReady() const
 
 bool RegistryGuardState::signedIn() const
 {
-    return AppService::instance().isAuthenticated();
+    return m_signedIn && m_signedIn();
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<AccountProfileState>()),
-      m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
-          return m_appUpdate->status() == app_update::AppUpdateStatus::required;
-      })),
+      m_profile(std::make_unique<AccountProfileState>([this]() -> const AppService& { return m_appService.get(); })),
+      m_guardState(std::make_unique<RegistryGuardState>(
+          m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },
+          [this] { return m_appService.get().isAuthenticated(); })),
+      m_appService([this] {
+          AppService::Dependencies app = m_appDependencies;
+          app.retire = m_appService.retirement();
+          return std::make_unique<AppService>(std::move(app));
+      }),
       // The onboarding screens' state reads the stored current workspace.
       m_onboarding([this] {
           onboarding::OnboardingState::Dependencies deps;
-          deps.storedWorkspace = [] {
-              const auto uid = AppService::instance().currentOrganisation();
+          deps.storedWorkspace = [this] {
+              const auto uid = m_appService.get().currentOrganisation();
               return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
           };
           deps.retire = m_onboarding.retirement();
@@ -306,13 +314,36 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
+    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor());
+    // The workspace service keeps the current workspace in the app service's settings and
+    // leaves a workspace through it.
+    organisation::OrganisationServiceDependencies workspaces;
+    workspaces.appService = [this]() -> lifecycle::Initializer* { return &m_appService.get(); };
+    workspaces.storedCurrent = [this]() -> std::optional<QString> {
+        const auto uid = m_appService.get().currentOrganisation();
+        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+    };
+    workspaces.storeCurrent = [this](std::optional<QString> uid) {
+        return m_appService.get().setCurrentOrganisation(uid ? std::optional<std::string>(uid->toStdString())
+                                                             : std::nullopt);
+    };
+    workspaces.flush = [this](QString uid) { return m_appService.get().flushOrganisation(uid.toStdString()); };
+    workspaces.flushConfirming = [this](QString uid, std::function<Future<bool>(int)> confirm) {
+        return m_appService.get().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
+    };
+    workspaces.resetDataServices = [this] { return m_appService.get().resetDataServicesForOrganisationSwitch(); };
+    workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
+    organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, m_appService.accessor());
     m_collectionWiring = std::make_shared<CollectionWiring>();
-    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
+    m_permissions = std::make_shared<permissions::PermissionService>();
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
+                                           *m_permissions);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
-    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
+    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,
+                                       *m_accounts);
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -337,7 +368,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     app.neighbours.unsentCount = [](const std::string& uid) {
         return collection::CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
     };
-    AppService::setDefaultDependencies(std::move(app));
+    m_appDependencies = std::move(app);
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
     collectionEnvironment.units = localReferenceData();
@@ -356,7 +387,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
-        .add(P::core, "AppService", [] { return &AppService::instance(); })
+        .add(P::core, "AppService", [this] { return &m_appService.get(); })
         .add(P::core, "SupabaseService", [backend = m_backend.get()] { return backend; })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
@@ -380,14 +411,19 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
-// The chat engine's and the files area's services may still have work queued when the program ends, as the
-// services of the other areas do; they stay until the process ends.
+// The chat engine's, the files area's and the account area's services (and the permissions the
+// recorder asks) may still have work queued when the program ends, as the services of the other
+// areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
+    lifecycle::keepUntilExit(std::move(m_permissions));
     lifecycle::keepUntilExit(std::move(m_backend));
+    lifecycle::keepUntilExit(std::move(m_accounts));
+    if (m_appService.exists())
+        m_appService.retire(&m_appService.get());
 }
 
 std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()

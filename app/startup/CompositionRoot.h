@@ -3,6 +3,7 @@
 #include "app/router/RouteGuard.h"
 #include "core/lifecycle/RetiringSlot.h"
 #include "features/splash/ProfileState.h"
+#include "services/app/service/AppService.h"
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
 
@@ -36,9 +37,13 @@ class LocationService;
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
+namespace pellum::permissions {
+class PermissionService;
+} // namespace pellum::permissions
 
 namespace pellum::app {
 
+class AccountsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
@@ -77,6 +82,10 @@ public:
     ~CompositionRoot();
 
     ServiceRegistry& registry() { return m_registry; }
+    //! The current app service, built on first use (a sign-out retires it).
+    AppService& appService() { return m_appService.get(); }
+    //! Reaches the current app service.
+    std::function<AppService&()> appServiceAccess() { return m_appService.accessor(); }
     const GuardState& guardState() const { return *m_guardState; }
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
@@ -90,6 +99,8 @@ public:
     const supabase::FallbackSecretStore* secretStore() const { return m_secrets.get(); }
     //! The one holder of the backend client.
     supabase::SupabaseService& backend() { return *m_backend; }
+    //! The account area: the workspaces and their notes for the language model.
+    AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
@@ -100,6 +111,8 @@ public:
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
     //! The files area: voice notes, media streams and playback, the file service.
     FileWiring& files() { return *m_files; }
+    //! The operating-system permissions and their one prompt lock.
+    permissions::PermissionService& permissions() { return *m_permissions; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -119,10 +132,15 @@ private:
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
+    //! What every app service is built from; filled in by the constructor.
+    AppService::Dependencies m_appDependencies;
+    lifecycle::RetiringSlot<AppService> m_appService;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
+    std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
@@ -134,19 +152,26 @@ private:
 class AccountProfileState : public splash::ProfileState
 {
 public:
+    //! Without a profile, the identity is the user \a app knows of.
+    explicit AccountProfileState(std::function<const AppService&()> app) : m_app(std::move(app)) {}
     bool userDataIncomplete() const override;
     bool hasCurrentOrganisation() const override;
     splash::ProfileIdentity identity() const override;
+
+private:
+    std::function<const AppService&()> m_app;
 };
 
 //! \brief The guard's answers from the registry, the signed-in user and the profile.
 class RegistryGuardState : public GuardState
 {
 public:
-    //! \a updateRequired tells whether this build is below the oldest allowed version.
+    //! \a updateRequired tells whether this build is below the oldest allowed version;
+    //! \a signedIn whether a user is signed in (unset: nobody is).
     RegistryGuardState(const ServiceRegistry& registry, const splash::ProfileState& profile,
-                       std::function<bool()> updateRequired)
-        : m_registry(registry), m_profile(profile), m_updateRequired(std::move(updateRequired))
+                       std::function<bool()> updateRequired, std::function<bool()> signedIn = {})
+        : m_registry(registry), m_profile(profile), m_updateRequired(std::move(updateRequired)),
+          m_signedIn(std::move(signedIn))
     {
     }
     bool coreReady() const override;
@@ -160,6 +185,7 @@ private:
     const ServiceRegistry& m_registry;
     const splash::ProfileState& m_profile;
     std::function<bool()> m_updateRequired;
+    std::function<bool()> m_signedIn;
 };
 
 } // namespace pellum::app

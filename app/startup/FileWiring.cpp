@@ -26,20 +26,20 @@ files::AudioPlaybackController::Dependencies playbackDependencies(std::function<
     return d;
 }
 
-files::AudioRecordingController::Dependencies recordingDependencies()
+files::AudioRecordingController::Dependencies recordingDependencies(permissions::PermissionService& permissions)
 {
     files::AudioRecordingController::Dependencies d;
-    d.microphoneGranted = []() -> Future<bool> {
-        Future<permissions::PermissionStatus> status = permissions::PermissionService::instance().microphone().getStatus();
+    d.microphoneGranted = [&permissions]() -> Future<bool> {
+        Future<permissions::PermissionStatus> status = permissions.microphone().getStatus();
         co_return co_await status == permissions::PermissionStatus::authorised;
     };
-    d.requireMicrophone = [] { return permissions::PermissionService::instance().requireMicrophone(); };
+    d.requireMicrophone = [&permissions] { return permissions.requireMicrophone(); };
     return d;
 }
 
 } // namespace
 
-FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats)
+FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions)
     : m_picker(std::make_unique<files::FilePicker>()),
       m_service([this, chats = std::move(chats)] {
           // The upload queue and the chat media cache behind the file service.
@@ -51,7 +51,7 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats)
           return std::make_unique<files::FileService>(std::move(service));
       }),
       m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor()))),
-      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies())),
+      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies(permissions))),
       m_media(std::make_unique<files::MediaService>(*m_playback, *m_recording)),
       m_streams(std::make_unique<files::MediaStreamProxy>()),
       m_playbackLibrary(std::make_unique<files::MediaKitService>())

@@ -19,6 +19,10 @@ class MediaService;
 class MediaStreamProxy;
 } // namespace pellum::files
 
+namespace pellum::permissions {
+class PermissionService;
+} // namespace pellum::permissions
+
 namespace pellum::chatui {
 struct ProgramVideoSources;
 } // namespace pellum::chatui
@@ -33,8 +37,9 @@ namespace pellum::app {
 class FileWiring
 {
 public:
-    //! Chat media are downloaded through the chat client \a chats reaches.
-    explicit FileWiring(std::function<chat::ChatRepository&()> chats);
+    //! Chat media are downloaded through the chat client \a chats reaches; the recorder
+    //! asks \a permissions for the microphone.
+    FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;

@@ -14,6 +14,7 @@
 #include "app/bindings/SchedulerBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/FileWiring.h"
@@ -61,6 +62,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/user/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SupabaseService.h"
@@ -145,25 +147,26 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats)
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, std::function<AppService&()> app)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
-    environment.startUserServices = []() -> Future<void> {
+    environment.startUserServices = [app]() -> Future<void> {
         std::vector<Future<void>> started;
-        for (auto* service : AppService::instance().servicesUserRelated())
+        for (auto* service : app().servicesUserRelated())
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
     environment.deviceVerified = [wiring = &chats] { return startChatAndAskDeviceVerified(*wiring); };
-    environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    environment.setDeviceVerified = [app](bool v) { app().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend,
-                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports)
+                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
+                              std::function<AppService&()> app)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -171,9 +174,9 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
-        startedAuthClient(backend), [] { return AppService::instance().logout(); });
-    session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
-        return AppService::instance().logoutIfConfirmed(std::move(confirm));
+        startedAuthClient(backend), [app] { return app().logout(); });
+    session->setConfirmingLogout([app](std::function<Future<bool>(int)> confirm) {
+        return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
     environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
@@ -254,10 +257,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
 {
     splash::SplashCubit::Dependencies d;
     d.registry = &root.registry();
-    d.user = [] { return AppService::instance().user(); };
+    d.user = [app = root.appServiceAccess()] { return app().user(); };
     d.profile = &root.profileState();
     d.tracking = root.errorReports().startupTracking();
-    d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
     d.watchWorkspace = [](std::function<void()> hook) {
@@ -302,8 +305,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats, m_parts->root.backend());
-    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
+    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.appServiceAccess());
+    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
+                             m_parts->root.appServiceAccess());
     ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
@@ -459,7 +463,7 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification());
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
@@ -467,17 +471,17 @@ QWindow* Program::start()
     // through the notifications above.
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access(chatRepository));
+                                        ChatMediaStore::access(chatRepository), p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring()));
+                                                                                 p.root.collectionWiring(), p.root.accounts()));
     });
     std::vector<Future<void>> essentials;
-    for (auto* service : AppService::instance().servicesEssential())
+    for (auto* service : p.root.appService().servicesEssential())
         essentials.push_back(service->initialize());
     wait(async::whenAll(std::move(essentials)));
     QObject::connect(qApp, &QGuiApplication::aboutToQuit, &p.rootView, [&p] {

@@ -139,7 +139,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    if (!waitFor(app::AppService::instance().acceptAiTerms()))
+    if (!waitFor(program.root().appService().acceptAiTerms()))
         return fail("the AI terms were not accepted");
     if (!linkSimulatedPhone(hs))
         return false;

@@ -1148,8 +1148,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                            QStringLiteral("cora_lector")))
         return false;
     // The workspace made on the set-up page starts the data services in this run.
-    const auto dataServicesStarted = [] {
-        const auto services = app::AppService::instance().servicesData();
+    const auto dataServicesStarted = [&program] {
+        const auto services = program.root().appService().servicesData();
         return !services.empty() && std::all_of(services.begin(), services.end(), [](const lifecycle::Initializer* s) {
                    return s->isInitialized();
                });

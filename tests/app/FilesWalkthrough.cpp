@@ -6,6 +6,7 @@
 #include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/startup/FileWiring.h"
+#include "services/permissions/PermissionService.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
@@ -197,7 +198,8 @@ int main(int argc, char* argv[])
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
-    app::FileWiring fileWiring({});
+    permissions::PermissionService permissions;
+    app::FileWiring fileWiring({}, permissions);
     app::installFilePlatform();
 
     backend::BackendOptions options;

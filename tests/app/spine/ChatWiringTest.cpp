@@ -1,4 +1,5 @@
 #include "app/startup/ChatWiring.h"
+#include "core/errors/Errors.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -53,7 +54,9 @@ class ChatWiringTest : public ::testing::Test
 protected:
     //! Never started: nothing here talks to the backend.
     supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend};
+    //! Nothing here signs out or verifies the device.
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend,
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }};
 };
 
 } // namespace
