@@ -14,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,20 @@ protected:
 
 private:
     Future<void> pushWritten();
+    //! \a port, counted in m_portCalls from its call until its future completes.
+    template<typename T, typename... A>
+    std::function<Future<T>(A...)> counted(std::function<Future<T>(A...)> port) const
+    {
+        return [calls = m_portCalls, port = std::move(port)](A... args) {
+            Future<T> pending = port(std::forward<A>(args)...);
+            ++*calls;
+            pending.onComplete([calls] { --*calls; });
+            return pending;
+        };
+    }
+
+    //! The calls of the service's ports still on their way.
+    std::shared_ptr<int> m_portCalls = std::make_shared<int>(0);
 };
 
 } // namespace pellum::test
