@@ -34,6 +34,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/BuddyItem.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -352,6 +353,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
+    // Links, map searches and the legal pages open in the desktop's own programs.
+    auto opener = std::make_shared<ui::DesktopUrlOpener>();
+    ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
+    lifecycle::keepUntilExit(std::move(opener));
     chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
