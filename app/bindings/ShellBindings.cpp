@@ -174,10 +174,10 @@ QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUr
     return origins;
 }
 
-void trustAvatarOrigins(const std::optional<QUrl>& homeserver)
+std::shared_ptr<ui::AvatarImageLoader> avatarLoader(const std::optional<QUrl>& homeserver)
 {
     const QUrl backend(QString::fromStdString(config::AppConfig::supabaseUrl()));
-    ui::AvatarImageLoader::setCredentialOrigins(avatarCredentialOrigins(backend, homeserver));
+    return std::make_shared<ui::AvatarImageLoader>(avatarCredentialOrigins(backend, homeserver));
 }
 
 } // namespace pellum::app

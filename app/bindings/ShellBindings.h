@@ -6,10 +6,15 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace pellum::chat {
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::ui {
+class AvatarImageLoader;
+} // namespace pellum::ui
 
 namespace pellum::app {
 
@@ -48,9 +53,8 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
 //! when given, the homeserver's. Invalid or empty addresses are left out.
 QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUrl>& homeserver = std::nullopt);
 
-//! Trusts the configured backend's origin for avatar credentials and, once the chat
-//! service knows it, the homeserver's; the chat sign-in calls this again with its
-//! homeserver.
-void trustAvatarOrigins(const std::optional<QUrl>& homeserver = std::nullopt);
+//! The avatar pictures' loader, trusting the configured backend's origin for avatar
+//! credentials and, when given, the homeserver's.
+std::shared_ptr<ui::AvatarImageLoader> avatarLoader(const std::optional<QUrl>& homeserver = std::nullopt);
 
 } // namespace pellum::app

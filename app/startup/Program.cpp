@@ -32,6 +32,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/UrlOpener.h"
@@ -288,6 +289,8 @@ struct Program::Parts
     //! Given to the engine before it loads the window.
     ChatScreenHosts chatHosts;
     app_update::AppUpdateController appUpdate;
+    //! The window's avatar pictures; its network access ends with the program.
+    std::shared_ptr<ui::AvatarImageLoader> avatars;
     std::unique_ptr<NotificationBindings> notifications;
     //! Starts the extraction sessions of the background cycle and of the assistant's fills.
     std::shared_ptr<extraction::ExtractionLauncher> sessions;
@@ -344,7 +347,6 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
                                                        fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
-    trustAvatarOrigins();
     installFilePlatform();
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
@@ -353,6 +355,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
+    // The window's avatar pictures, fetched with credentials only from the backend.
+    m_parts->avatars = avatarLoader();
+    ui::QmlProgramObjects::provide<ui::AvatarImageLoader>(m_parts->engine, m_parts->avatars.get());
     // Links, map searches and the legal pages open in the desktop's own programs.
     auto opener = std::make_shared<ui::DesktopUrlOpener>();
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
