@@ -4,7 +4,7 @@
 #include "app/startup/CollectionWiring.h"
 
 #include "app/bindings/ExtractionSessionBindings.h"
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/router/RoutePath.h"
@@ -70,7 +70,8 @@ Future<void> acceptAutomatically(QStringList uids)
 
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections)
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             const TextTable& texts)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -157,9 +158,8 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         return reviews->review().unreviewedForRun(std::move(run));
     };
     p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
-    p.words.text = [](const QString& key, std::optional<qint64> count) {
-        const TextTable& table = LocalizationService::instance().table();
-        return count ? table.plural(key, *count) : table.tr(key);
+    p.words.text = [texts = &texts](const QString& key, std::optional<qint64> count) {
+        return count ? texts->plural(key, *count) : texts->tr(key);
     };
     p.words.autopilotRoute = [](const std::vector<std::pair<QString, QString>>& query) {
         return RoutePaths::build(RoutePath::autopilot, {}, query);

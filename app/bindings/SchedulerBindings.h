@@ -13,6 +13,7 @@ namespace pellum::app {
 
 class ChatWiring;
 class CollectionWiring;
+class TextTable;
 
 //! The background scheduler's ports over the program's services: the workspace and
 //! account, the chat service, the extraction service and repository, the review, the text
@@ -20,9 +21,11 @@ class CollectionWiring;
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
-//! chat engine and \a collections holds its review; both outlive the ports.
+//! chat engine and \a collections holds its review; the notifications' words come from
+//! \a texts; all three outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections);
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             const TextTable& texts);
 
 } // namespace pellum::app

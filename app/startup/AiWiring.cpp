@@ -6,7 +6,7 @@
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "services/app/service/AppService.h"
@@ -127,7 +127,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
-                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
+                                                     const TextTable& texts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
@@ -202,10 +203,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     };
     ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
     ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
-    ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    ports.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count);
-    };
+    ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
     ports.collections = collectionPorts();
     ports.setup = assistantSetupPorts(*chats, *backend);
     // Reading chats into collections on request, through the program's fill queue; new
@@ -265,11 +264,12 @@ struct DesignState
 dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
+                                              const TextTable& texts)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {});
+    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {}, texts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
@@ -391,7 +391,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 } // namespace ai_wiring
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
-                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats)
+                   supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats,
+                   const TextTable& texts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -440,12 +441,11 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
-         status = m->extractionStatus, analytics = m->analytics] {
-            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
+         status = m->extractionStatus, analytics = m->analytics, texts = &texts] {
+            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics, *texts);
         },
-        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics] {
-            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics);
-        });
+        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics,
+         texts = &texts] { return ai_wiring::designPorts(chats, backend, services, roomSources, analytics, *texts); });
 }
 
 AiWiring::~AiWiring() = default;

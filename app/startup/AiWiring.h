@@ -27,6 +27,7 @@ class ContactService;
 namespace pellum::app {
 
 class ChatWiring;
+class TextTable;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
@@ -37,9 +38,10 @@ class AiWiring
 public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
     //! and \a backend its client holder; \a contacts names the people of chats rendered for
-    //! the models and \a chats reaches the chat engine; all three must outlive this.
+    //! the models and \a chats reaches the chat engine; the assistant's texts come from
+    //! \a texts; all four must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
-             contact::ContactService& contacts, ChatWiring& chats);
+             contact::ContactService& contacts, ChatWiring& chats, const TextTable& texts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

@@ -257,7 +257,7 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_settings(std::make_unique<LocalSettingsPort>()),
+    : m_localization(std::make_unique<LocalizationService>()), m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
           return m_appUpdate->status() == app_update::AppUpdateStatus::required;
@@ -312,7 +312,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
-    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat);
+    m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,
+                                      m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -339,7 +340,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     AppService::setDefaultDependencies(std::move(app));
     collection::CollectionEnvironment collectionEnvironment;
-    collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
     collectionEnvironment.collections = [] {
         return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
@@ -353,7 +354,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     using P = ServicePriority;
     m_registry.add(P::essential, "SentryService", [this] { return m_errorReports.get(); })
         .add(P::essential, "WindowService", [this] { return m_window.get(); })
-        .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
+        .add(P::essential, "LocalizationService", [this] { return m_localization.get(); })
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [] { return &AppService::instance(); })

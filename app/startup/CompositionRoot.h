@@ -43,6 +43,7 @@ class AiWiring;
 class ChatWiring;
 class CollectionWiring;
 class ContactsAndPlaces;
+class LocalizationService;
 class RouterService;
 class SentryService;
 class WindowService;
@@ -81,6 +82,8 @@ public:
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
+    //! The text table of this run; the start-up readies it first.
+    const LocalizationService& localization() const { return *m_localization; }
     //! The error reporting of this run.
     SentryService& errorReports() { return *m_errorReports; }
     //! Prepares the one application window; the program gives it the window it loads.
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<SentryService> m_errorReports;
     std::unique_ptr<WindowService> m_window;
     std::unique_ptr<RouterService> m_routerService;
+    std::unique_ptr<LocalizationService> m_localization;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;

@@ -275,7 +275,7 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
-          texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
+          texts(root.localization()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
 
@@ -376,8 +376,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
-    p.appUpdate.setTexts([](const QString& key, const QStringList& args) {
-        return LocalizationService::instance().table().tr(key, args);
+    p.appUpdate.setTexts([texts = &p.root.localization().table()](const QString& key, const QStringList& args) {
+        return texts->tr(key, args);
     });
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };
     p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
@@ -409,9 +409,10 @@ QWindow* Program::start()
     assistantPorts.controller = [ai = &p.root.ai()]() -> dorvik::varnel::VarnelController& {
         return ai->assistant().current();
     };
-    assistantPorts.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    assistantPorts.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    const TextTable& texts = p.root.localization().table();
+    assistantPorts.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    assistantPorts.plural = [texts = &texts](const QString& key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
     };
     // The chat picker offers the visible chats in chat-list order.
     assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
@@ -451,13 +452,13 @@ QWindow* Program::start()
     // The collection model names contact values by the contact book, which the spine's
     // environment cannot reach: the program adds it here, before any collection screen.
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
-    withContacts.contacts = contactsLookup(p.root.contacts());
+    withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
-                                               std::move(collectionAssistant));
+                                               texts, std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
-    provideChatListPorts(p.engine, p.router, chats, p.chatHosts);
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
     provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
@@ -469,7 +470,7 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window);
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, texts);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
@@ -482,9 +483,9 @@ QWindow* Program::start()
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats, texts = &texts] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring()));
+                                                                                 p.root.collectionWiring(), *texts));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

@@ -161,8 +161,9 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
 TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTextTable)
 {
     EXPECT_EQ(app::chatRoomLocation(QStringLiteral("!r:x")), QStringLiteral("/home/chat/!r%3Ax"));
-    await(app::LocalizationService::instance().initialize());
-    EXPECT_EQ(app::currentPushLabels(), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
+    app::LocalizationService texts;
+    await(texts.initialize());
+    EXPECT_EQ(app::pushLabels(texts.table()), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
                                                                     "Location", "New message"}));
 }
 
