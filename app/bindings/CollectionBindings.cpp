@@ -73,9 +73,8 @@ QString text(const TextTable& table, const QString& key, const QString& arg)
     return arg.isEmpty() ? table.tr(key) : table.tr(key, {arg});
 }
 
-bool connectedNow()
+bool connectedNow(const network::NetworkUtils& net)
 {
-    network::NetworkUtils& net = network::NetworkUtils::instance();
     // Until the first report arrives the device counts as connected.
     return !net.isInitialized() || net.isConnected();
 }
@@ -542,6 +541,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               const TextTable& texts,
+                                                                              network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -579,9 +579,9 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (usage)
             usage->collectionOpened(collectionUid);
     };
-    ports.isConnected = &cb::connectedNow;
-    ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,
+    ports.isConnected = [network = &network] { return cb::connectedNow(*network); };
+    ports.watchConnectivity = [network = &network](QObject* context, std::function<void()> changed) {
+        QObject::connect(network, &network::NetworkUtils::connectionChanged, context,
                          [changed](bool) { changed(); });
     };
 
@@ -599,7 +599,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return cb::collections().countEntities(std::move(query));
     };
     list.deleteCollection = [](QString uid) { return cb::collections().deleteCollection(uid); };
-    list.isConnected = [] { return network::NetworkUtils::instance().isConnected(); };
+    list.isConnected = [network = &network] { return network->isConnected(); };
     list.open = go;
     list.unreviewedCounts = [] { return review::ReviewService::unreviewedCounts().value(); };
     list.watchUnreviewedCounts = [](std::function<void()> changed) {

@@ -23,6 +23,9 @@ class ContactService;
 namespace pellum::location {
 class LocationService;
 }
+namespace pellum::network {
+class NetworkUtils;
+}
 
 namespace pellum::app {
 
@@ -43,7 +46,7 @@ struct CollectionAssistantHooks
 
 //! The host of every collection screen's ports, the one place the program builds them:
 //! over the real collection, review, user and extraction services, the workspace, the
-//! connectivity watcher, the text table \a texts, the message bars, \a router and the places
+//! connectivity watcher \a network, the text table \a texts, the message bars, \a router and the places
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
@@ -60,6 +63,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               const TextTable& texts,
+                                                                              network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's

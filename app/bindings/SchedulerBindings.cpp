@@ -71,7 +71,7 @@ Future<void> acceptAutomatically(QStringList uids)
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
-                                                             const TextTable& texts)
+                                                             const TextTable& texts, network::NetworkUtils& network)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -81,8 +81,8 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
     p.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
-    p.online = [] {
-        const auto& net = network::NetworkUtils::instance();
+    p.online = [network = &network] {
+        const auto& net = *network;
         return !net.isInitialized() || net.isConnected();
     };
     p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };

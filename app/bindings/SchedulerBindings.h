@@ -5,6 +5,9 @@
 namespace pellum::notifications {
 class NotificationService;
 }
+namespace pellum::network {
+class NetworkUtils;
+}
 namespace pellum::extraction {
 class ExtractionLauncher;
 }
@@ -22,10 +25,10 @@ class TextTable;
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
 //! chat engine and \a collections holds its review; the notifications' words come from
-//! \a texts; all three outlive the ports.
+//! \a texts; cycles run while \a network sees a connection; all four outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
-                                                             const TextTable& texts);
+                                                             const TextTable& texts, network::NetworkUtils& network);
 
 } // namespace pellum::app

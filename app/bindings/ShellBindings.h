@@ -12,6 +12,9 @@
 namespace pellum::chat {
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 namespace pellum::ui {
 class AvatarImageLoader;
 } // namespace pellum::ui
@@ -47,7 +50,8 @@ public:
 //! Chat, assistant, search and analytics hooks stay empty until those services exist; the
 //! chat hooks reach the current chat service through \a chats, and stay empty without it;
 //! the device approval's opening is the program's, which gives its window's encryption host.
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats);
+//! The workspace's syncs wait for the connection \a network watches, which outlives them.
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,
 //! when given, the homeserver's. Invalid or empty addresses are left out.

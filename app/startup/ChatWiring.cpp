@@ -42,8 +42,9 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 } // namespace
 
-ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend)
-    : m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
+ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+                       network::NetworkUtils& network)
+    : m_network(network), m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
           local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
@@ -83,7 +84,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = []() -> corelink::NativeCoreApi& { return corelink::NativeCore::instance().api(); };
-          service.network = &network::NetworkUtils::instance();
+          service.network = &m_network;
           service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;
           service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
@@ -143,7 +144,7 @@ chat::ChatImports& ChatWiring::imports()
         auto& chats = repository();
         return chats.hasBridges() ? &chats.bridges() : nullptr;
     };
-    imports.network = &network::NetworkUtils::instance();
+    imports.network = &m_network;
     imports.track = trackChat;
     m_imports = new chat::ChatImports(std::move(imports));
     return *m_imports;

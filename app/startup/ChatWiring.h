@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+
 namespace pellum::supabase {
 class SecretStore;
 class SupabaseService;
@@ -29,8 +33,10 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend, which must outlive this.
-    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend);
+    //! signs in with the session of \a backend and reconnects when \a network sees the
+    //! connection return; both must outlive this.
+    ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
+               network::NetworkUtils& network);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -52,6 +58,7 @@ public:
     void setCardMedia(chat::ChatMediaSource* media) { m_cardMedia = media; }
 
 private:
+    network::NetworkUtils& m_network;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;
     lifecycle::RetiringSlot<chat::ChatRepository> m_repository;

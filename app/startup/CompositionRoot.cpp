@@ -257,7 +257,8 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_localization(std::make_unique<LocalizationService>()), m_settings(std::make_unique<LocalSettingsPort>()),
+    : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
+      m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>()),
       m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
           return m_appUpdate->status() == app_update::AppUpdateStatus::required;
@@ -307,9 +308,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_network);
     m_collectionWiring = std::make_shared<CollectionWiring>();
-    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); });
+    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
+                                           *m_network);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,

@@ -36,6 +36,9 @@ class LocationService;
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 
 namespace pellum::app {
 
@@ -84,6 +87,8 @@ public:
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
     //! The text table of this run; the start-up readies it first.
     const LocalizationService& localization() const { return *m_localization; }
+    //! The watcher of the device's connection.
+    network::NetworkUtils& network() { return *m_network; }
     //! The error reporting of this run.
     SentryService& errorReports() { return *m_errorReports; }
     //! Prepares the one application window; the program gives it the window it loads.
@@ -119,6 +124,7 @@ private:
     std::unique_ptr<WindowService> m_window;
     std::unique_ptr<RouterService> m_routerService;
     std::unique_ptr<LocalizationService> m_localization;
+    std::unique_ptr<network::NetworkUtils> m_network;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;

@@ -9,6 +9,10 @@ namespace pellum::chat {
 class ChatRepository;
 } // namespace pellum::chat
 
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
@@ -33,8 +37,9 @@ namespace pellum::app {
 class FileWiring
 {
 public:
-    //! Chat media are downloaded through the chat client \a chats reaches.
-    explicit FileWiring(std::function<chat::ChatRepository&()> chats);
+    //! Chat media are downloaded through the chat client \a chats reaches; uploads wait for
+    //! the connection \a network watches, which outlives this.
+    FileWiring(std::function<chat::ChatRepository&()> chats, network::NetworkUtils& network);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;

@@ -308,7 +308,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats, m_parts->root.backend());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
-    ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
+    ShellEnvironment shellEnvironment = realShellEnvironment(chatService, m_parts->root.network());
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -455,7 +455,7 @@ QWindow* Program::start()
     withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
-                                               texts, std::move(collectionAssistant));
+                                               texts, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
@@ -485,7 +485,8 @@ QWindow* Program::start()
     bindRefillSessions(programRefillLaunch(p.sessions));
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats, texts = &texts] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring(), *texts));
+                                                                                 p.root.collectionWiring(), *texts,
+                                                                                 p.root.network()));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())

@@ -9,6 +9,7 @@
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/network/NetworkUtils.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -197,7 +198,8 @@ int main(int argc, char* argv[])
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
-    app::FileWiring fileWiring({});
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
+    app::FileWiring fileWiring({}, *connectivity);
     app::installFilePlatform();
 
     backend::BackendOptions options;

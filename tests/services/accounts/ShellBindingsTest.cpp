@@ -6,6 +6,7 @@
 #include "app/shell/AccountMenuModel.h"
 #include "app/shell/AppShellState.h"
 #include "core/errors/Errors.h"
+#include "core/network/NetworkUtils.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}));
+        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity));
         shell.setRouter(&router);
     }
     void TearDown() override
@@ -33,6 +34,7 @@ protected:
         WorkspaceTest::TearDown();
     }
 
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     OpenGuardState state;
     app::RouteGuard guard{state};
     app::Router router{guard};
