@@ -1,4 +1,6 @@
 #include "app/startup/ChatWiring.h"
+#include "core/network/FakeConnectivitySource.h"
+#include "core/network/NetworkUtils.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -53,7 +55,8 @@ class ChatWiringTest : public ::testing::Test
 protected:
     //! Never started: nothing here talks to the backend.
     supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend};
+    network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, connectivity};
 };
 
 } // namespace
