@@ -1,6 +1,6 @@
 #include "app/bindings/CollectionBindings.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/CollectionWiring.h"
@@ -68,15 +68,13 @@ std::optional<QString> currentOrganisation()
     return workspaces.currentOrganisation().uid;
 }
 
-QString text(const QString& key, const QString& arg)
+QString text(const TextTable& table, const QString& key, const QString& arg)
 {
-    const TextTable& table = LocalizationService::instance().table();
     return arg.isEmpty() ? table.tr(key) : table.tr(key, {arg});
 }
 
-bool connectedNow()
+bool connectedNow(const network::NetworkUtils& net)
 {
-    network::NetworkUtils& net = network::NetworkUtils::instance();
     // Until the first report arrives the device counts as connected.
     return !net.isInitialized() || net.isConnected();
 }
@@ -84,7 +82,7 @@ bool connectedNow()
 //! The editors' ports: the file editor's pickers and openers, the location editor's
 //! places, the workspace's country and members, the reference data and the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
-                                              FileWiring& fileWiring)
+                                              FileWiring& fileWiring, const TextTable& texts)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -115,10 +113,10 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
                                                                         std::vector<files::FileType> types) {
         return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
-    p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
+    p.file.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
     p.file.opening = collection::FileOpening::program();
-    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(fileWiring.videoSources(),
-                                                                        [](const QString& key) { return text(key, {}); });
+    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(
+        fileWiring.videoSources(), [texts = &texts](const QString& key) { return text(*texts, key, {}); });
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
@@ -129,7 +127,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(copied);
     };
-    p.contact.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
+    p.contact.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
     return p;
 }
 
@@ -144,7 +142,7 @@ std::function<review::ReviewService&()> startedReview(CollectionWiring& wiring)
     };
 }
 
-collection::CollectionScopePorts scopePorts(CollectionWiring& wiring)
+collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const TextTable& texts)
 {
     using collection::CollectionScopePorts;
     CollectionScopePorts p;
@@ -196,13 +194,13 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring)
             return std::nullopt;
         return review::ReviewService::unreviewedCounts().value().value(collectionUid, 0);
     };
-    p.text = [](QString key) { return LocalizationService::instance().table().tr(key); };
+    p.text = [texts = &texts](QString key) { return texts->tr(key); };
     p.usage = std::make_shared<collection::RecordingCollectionUsage>();
     return p;
 }
 
 //! The record view's reads, saves, review controls, messages, clipboard and links.
-collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
+collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts)
 {
     using collection::Record;
     collection::RecordViewPorts p;
@@ -234,7 +232,7 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
         else
             collections().removeListener(key);
     };
-    const auto textOf = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
+    const auto textOf = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
     const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
     p.review = collection::ReviewServiceActions::make({startedReview(wiring), info, error, textOf});
@@ -322,7 +320,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
 //! and the workspace's members; the record reads and saves are the record view's.
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats,
-                                              std::function<files::FileService&()> fileService)
+                                              std::function<files::FileService&()> fileService,
+                                              const TextTable& texts)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -371,8 +370,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.copyText = view.copyText;
     p.showSuccess = [](QString t) { ui::Snackbars::instance()->showSuccess(t); };
     p.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
-    p.plural = [](QString key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    p.plural = [texts = &texts](QString key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
     };
     return p;
 }
@@ -381,7 +380,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
 //! and counting cancellations in \a usage.
 std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot::ReviewPrompts> prompts,
                                                               std::shared_ptr<collection::CollectionUsage> usage,
-                                                              CollectionWiring& wiring)
+                                                              CollectionWiring& wiring, const TextTable& texts)
 {
     const auto service = startedReview(wiring);
     autopilot::ReviewActionsPorts p;
@@ -405,8 +404,8 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
         return prompts ? prompts->pickReason(anchor)
                        : Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(std::nullopt);
     };
-    p.text = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
-    p.plural = [](QString key, int count) { return LocalizationService::instance().table().plural(key, count); };
+    p.text = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
+    p.plural = [texts = &texts](QString key, int count) { return texts->plural(key, count); };
     p.info = [](QString text, QString label, std::function<void()> action, std::chrono::milliseconds shown) {
         ui::Snackbars::instance()->info(text, label, std::move(action), shown);
     };
@@ -424,11 +423,12 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
 //! The collection screen's bars: the review controls, the delete question, the reads of
 //! reviewed records and their deletion.
 collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
-                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring)
+                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring,
+                                          const TextTable& texts)
 {
     collection::CollectionBarsPorts p;
     p.prompts = prompts;
-    p.review = reviewActions(prompts, std::move(usage), wiring);
+    p.review = reviewActions(prompts, std::move(usage), wiring, texts);
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
@@ -495,43 +495,44 @@ namespace collection_bindings {
 class ContactBookLookup final : public collection::ContactsLookup
 {
 public:
-    explicit ContactBookLookup(contact::ContactService& contacts) : m_contacts(contacts) {}
+    ContactBookLookup(contact::ContactService& contacts, const TextTable& texts) : m_contacts(contacts), m_texts(texts) {}
 
     std::optional<collection::ContactEntry> contactByUid(const QString& uid) const override
     {
         const std::optional<contact::SupabaseContact> found = m_contacts.contactByUid(uid);
         if (!found)
             return std::nullopt;
-        return entryOf(*found);
+        return entryOf(*found, m_texts);
     }
     std::vector<collection::ContactEntry> contacts() const override
     {
         std::vector<collection::ContactEntry> out;
         for (const contact::SupabaseContact& c : m_contacts.contacts())
-            out.push_back(entryOf(c));
+            out.push_back(entryOf(c, m_texts));
         return out;
     }
 
 private:
-    static collection::ContactEntry entryOf(const contact::SupabaseContact& c)
+    static collection::ContactEntry entryOf(const contact::SupabaseContact& c, const TextTable& texts)
     {
         collection::ContactEntry entry;
         entry.uid = c.uid;
         entry.name = c.name;
-        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(QStringLiteral("common.unknown_user"), {}));
+        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(texts, QStringLiteral("common.unknown_user"), {}));
         for (const contact::ContactIdentifier& identifier : c.identifiers)
             entry.identifiers.push_back({identifier.scheme, identifier.value});
         return entry;
     }
 
     contact::ContactService& m_contacts;
+    const TextTable& m_texts;
 };
 
 } // namespace collection_bindings
 
-std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts)
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts, const TextTable& texts)
 {
-    return std::make_shared<collection_bindings::ContactBookLookup>(contacts);
+    return std::make_shared<collection_bindings::ContactBookLookup>(contacts, texts);
 }
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
@@ -539,6 +540,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               std::function<chat::ChatService&()> chats,
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
+                                                                              const TextTable& texts,
+                                                                              network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -547,10 +550,11 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (to)
             to->go(location);
     };
-    const auto key = [](QString k) { return cb::text(k, {}); };
+    const auto key = [texts = &texts](QString k) { return cb::text(*texts, k, {}); };
+    const auto textWith = [texts = &texts](const QString& k, const QString& arg) { return cb::text(*texts, k, arg); };
 
     collection::CollectionFeatureHost::Ports ports;
-    ports.text = &cb::text;
+    ports.text = textWith;
     ports.openSearch = [to] {
         if (to)
             to->push(QStringLiteral("/home/search"));
@@ -561,23 +565,23 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (shell && !shell->aiVisible())
             shell->toggleAi(source);
     };
-    ports.scope = cb::scopePorts(wiring);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring);
+    ports.scope = cb::scopePorts(wiring, texts);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, texts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts);
-    ports.recordView = cb::recordViewPorts(wiring);
+    ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess());
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess(), texts);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
         if (usage)
             usage->collectionOpened(collectionUid);
     };
-    ports.isConnected = &cb::connectedNow;
-    ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,
+    ports.isConnected = [network = &network] { return cb::connectedNow(*network); };
+    ports.watchConnectivity = [network = &network](QObject* context, std::function<void()> changed) {
+        QObject::connect(network, &network::NetworkUtils::connectionChanged, context,
                          [changed](bool) { changed(); });
     };
 
@@ -595,7 +599,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return cb::collections().countEntities(std::move(query));
     };
     list.deleteCollection = [](QString uid) { return cb::collections().deleteCollection(uid); };
-    list.isConnected = [] { return network::NetworkUtils::instance().isConnected(); };
+    list.isConnected = [network = &network] { return network->isConnected(); };
     list.open = go;
     list.unreviewedCounts = [] { return review::ReviewService::unreviewedCounts().value(); };
     list.watchUnreviewedCounts = [](std::function<void()> changed) {
@@ -636,11 +640,11 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.acceptFillOffer = [offer] { return acceptFillOffer(offer, cb::collections().types()); };
     banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
-    banner.text = &cb::text;
+    banner.text = textWith;
 
     // The questions of the review controls and the bars; the host owns them.
     auto* prompts = new autopilot::ReviewPrompts();
-    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring);
+    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring, texts);
 
     auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
     prompts->setParent(host.get());

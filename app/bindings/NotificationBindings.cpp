@@ -1,6 +1,6 @@
 #include "app/bindings/NotificationBindings.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/router/RoutePath.h"
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
@@ -49,10 +49,9 @@ notifications::NotificationRenderer nativeCoreRenderer()
     };
 }
 
-corelink::notify::PushLabels currentPushLabels()
+corelink::notify::PushLabels pushLabels(const TextTable& texts)
 {
-    const TextTable& table = LocalizationService::instance().table();
-    auto label = [&table](const char* key) { return table.tr(QString::fromLatin1(key)).toStdString(); };
+    auto label = [&texts](const char* key) { return texts.tr(QString::fromLatin1(key)).toStdString(); };
     return corelink::notify::PushLabels{label("chat.preview.photo"),   label("chat.preview.voice"),
                                       label("chat.preview.video"),   label("chat.preview.file"),
                                       label("chat.preview.sticker"), label("chat.preview.location"),
@@ -65,13 +64,15 @@ QString chatRoomLocation(const QString& roomId)
 }
 
 NotificationBindings::NotificationBindings(Router& router, QWindow* window,
-                                           permissions::NotificationPermissionsRepository& permission)
+                                           permissions::NotificationPermissionsRepository& permission,
+                                           const TextTable& texts)
     : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window)),
-      m_notifier([this] {
+      m_notifier([this, texts = &texts] {
           if (!m_chat)
               throw StateError("MessageNotifier: no chat to listen to was installed");
           return std::make_unique<notifications::MessageNotifier>(notifications::MessageNotifier::Dependencies{
-              *m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation, currentPushLabels,
+              *m_chat, m_service, m_permission, nativeCoreRenderer(), {}, chatRoomLocation,
+              [texts] { return pushLabels(*texts); },
               m_notifier.retirement()});
       })
 {

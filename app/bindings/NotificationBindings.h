@@ -16,6 +16,7 @@
 namespace pellum::app {
 
 class Router;
+class TextTable;
 
 //! \brief The notification permission as the permission service keeps it.
 class PermissionServiceNotificationPermission : public notifications::NotificationPermission
@@ -39,8 +40,8 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 //! The native core's rendering of a message's notification text.
 notifications::NotificationRenderer nativeCoreRenderer();
 
-//! The labels of the current text table ("chat.preview.*") that a notification text may use.
-corelink::notify::PushLabels currentPushLabels();
+//! The labels of the text table \a texts ("chat.preview.*") that a notification text may use.
+corelink::notify::PushLabels pushLabels(const TextTable& texts);
 
 //! The location of the chat room \a roomId, which its message notification opens.
 QString chatRoomLocation(const QString& roomId);
@@ -52,8 +53,10 @@ QString chatRoomLocation(const QString& roomId);
 class NotificationBindings
 {
 public:
-    //! Notifications are shown as \a permission allows.
-    NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission);
+    //! Notifications are shown as \a permission allows; their labels come from \a texts,
+    //! which outlives the bindings.
+    NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission,
+                         const TextTable& texts);
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

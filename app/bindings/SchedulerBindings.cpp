@@ -5,7 +5,7 @@
 #include "app/startup/CollectionWiring.h"
 
 #include "app/bindings/ExtractionSessionBindings.h"
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/router/RoutePath.h"
@@ -72,7 +72,8 @@ Future<void> acceptAutomatically(QStringList uids)
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
-                                                             AccountsWiring& accounts)
+                                                             AccountsWiring& accounts, const TextTable& texts,
+                                                             network::NetworkUtils& network)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -82,8 +83,8 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
     p.aiTermsAccepted = [&accounts] { return accounts.appService().aiTermsAccepted(); };
-    p.online = [] {
-        const auto& net = network::NetworkUtils::instance();
+    p.online = [network = &network] {
+        const auto& net = *network;
         return !net.isInitialized() || net.isConnected();
     };
     p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };
@@ -159,9 +160,8 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         return reviews->review().unreviewedForRun(std::move(run));
     };
     p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
-    p.words.text = [](const QString& key, std::optional<qint64> count) {
-        const TextTable& table = LocalizationService::instance().table();
-        return count ? table.plural(key, *count) : table.tr(key);
+    p.words.text = [texts = &texts](const QString& key, std::optional<qint64> count) {
+        return count ? texts->plural(key, *count) : texts->tr(key);
     };
     p.words.autopilotRoute = [](const std::vector<std::pair<QString, QString>>& query) {
         return RoutePaths::build(RoutePath::autopilot, {}, query);

@@ -119,7 +119,7 @@ Future<void> OrganisationShellPort::syncInvites()
     co_await pulled;
 }
 
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network)
 {
     auto accounts = std::make_shared<OrganisationShellPort>();
     ShellEnvironment shell;
@@ -135,8 +135,8 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
     };
     // Each sync starts only once its service is initialised; none without a workspace or
     // a connection, since each would only fail.
-    shell.hooks.syncWorkspaceData = [] {
-        const auto& net = network::NetworkUtils::instance();
+    shell.hooks.syncWorkspaceData = [network = &network] {
+        const auto& net = *network;
         if (!workspaces().hasCurrentOrganisation() || (net.isInitialized() && !net.isConnected()))
             return;
         collection::CollectionService::startWorkspaceSync();
@@ -174,10 +174,10 @@ QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUr
     return origins;
 }
 
-void trustAvatarOrigins(const std::optional<QUrl>& homeserver)
+std::shared_ptr<ui::AvatarImageLoader> avatarLoader(const std::optional<QUrl>& homeserver)
 {
     const QUrl backend(QString::fromStdString(config::AppConfig::supabaseUrl()));
-    ui::AvatarImageLoader::setCredentialOrigins(avatarCredentialOrigins(backend, homeserver));
+    return std::make_shared<ui::AvatarImageLoader>(avatarCredentialOrigins(backend, homeserver));
 }
 
 } // namespace pellum::app

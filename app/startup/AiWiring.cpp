@@ -7,7 +7,7 @@
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "services/app/service/AppService.h"
@@ -129,7 +129,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
                                                      std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
-                                                     AccountsWiring* accounts)
+                                                     AccountsWiring* accounts, const TextTable& texts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
@@ -204,10 +204,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     };
     ports.aiTermsAccepted = [accounts] { return accounts->appService().aiTermsAccepted(); };
     ports.acceptAiTerms = [accounts] { return accounts->appService().acceptAiTerms(); };
-    ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    ports.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count);
-    };
+    ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
     ports.collections = collectionPorts();
     ports.setup = assistantSetupPorts(*chats, *backend);
     // Reading chats into collections on request, through the program's fill queue; new
@@ -267,11 +265,13 @@ struct DesignState
 dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts)
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts,
+                                              const TextTable& texts)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {}, accounts);
+    const VarnelControllerPorts assistant =
+        assistantPorts(wiring, backend, services, sources, {}, {}, {}, accounts, texts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
@@ -394,7 +394,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
                    supabase::SupabaseService& backend, contact::ContactService& contacts, ChatWiring& chats,
-                   AccountsWiring& accounts)
+                   AccountsWiring& accounts, const TextTable& texts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -443,12 +443,13 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
-         status = m->extractionStatus, analytics = m->analytics, accounts = &accounts] {
-            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics, accounts);
+         status = m->extractionStatus, analytics = m->analytics, accounts = &accounts, texts = &texts] {
+            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics, accounts,
+                                             *texts);
         },
         [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics,
-         accounts = &accounts] {
-            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics, accounts);
+         accounts = &accounts, texts = &texts] {
+            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics, accounts, *texts);
         });
 }
 

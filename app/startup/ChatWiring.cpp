@@ -43,8 +43,9 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 } // namespace
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-                       std::function<AppService&()> app)
-    : m_app(std::move(app)), m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
+                       std::function<AppService&()> app, network::NetworkUtils& network)
+    : m_app(std::move(app)), m_network(network),
+      m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
           local.openDatabases = [] { return database::DatabaseService::instance().initialize(); };
@@ -84,7 +85,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = []() -> corelink::NativeCoreApi& { return corelink::NativeCore::instance().api(); };
-          service.network = &network::NetworkUtils::instance();
+          service.network = &m_network;
           service.logout = [this] { async::detach(m_app().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;
           service.setDeviceVerified = [this](bool verified) { m_app().setDeviceVerified(verified); };
@@ -144,7 +145,7 @@ chat::ChatImports& ChatWiring::imports()
         auto& chats = repository();
         return chats.hasBridges() ? &chats.bridges() : nullptr;
     };
-    imports.network = &network::NetworkUtils::instance();
+    imports.network = &m_network;
     imports.track = trackChat;
     m_imports = new chat::ChatImports(std::move(imports));
     return *m_imports;

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+
 namespace pellum::supabase {
 class SecretStore;
 class SupabaseService;
@@ -32,10 +36,11 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend, which must outlive this, and tells the app
-    //! service \a app reaches of sign-outs and of the device's verification.
+    //! signs in with the session of \a backend, tells the app service \a app reaches of
+    //! sign-outs and of the device's verification, and reconnects when \a network sees the
+    //! connection return; \a backend and \a network must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-               std::function<AppService&()> app);
+               std::function<AppService&()> app, network::NetworkUtils& network);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -60,6 +65,7 @@ public:
 
 private:
     std::function<AppService&()> m_app;
+    network::NetworkUtils& m_network;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;
     lifecycle::RetiringSlot<chat::ChatRepository> m_repository;

@@ -260,7 +260,8 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_settings(std::make_unique<LocalSettingsPort>()),
+    : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
+      m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>([this]() -> const AppService& { return m_appService.get(); })),
       m_guardState(std::make_unique<RegistryGuardState>(
           m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },
@@ -335,15 +336,15 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
     organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, m_appService.accessor());
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, m_appService.accessor(), *m_network);
     m_collectionWiring = std::make_shared<CollectionWiring>();
     m_permissions = std::make_shared<permissions::PermissionService>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
-                                           *m_permissions);
+                                           *m_permissions, *m_network);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,
-                                       *m_accounts);
+                                      *m_accounts, m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -370,7 +371,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     m_appDependencies = std::move(app);
     collection::CollectionEnvironment collectionEnvironment;
-    collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
     collectionEnvironment.collections = [] {
         return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
@@ -384,7 +385,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     using P = ServicePriority;
     m_registry.add(P::essential, "SentryService", [this] { return m_errorReports.get(); })
         .add(P::essential, "WindowService", [this] { return m_window.get(); })
-        .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
+        .add(P::essential, "LocalizationService", [this] { return m_localization.get(); })
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [] { return &database::DatabaseService::instance(); })
         .add(P::core, "AppService", [this] { return &m_appService.get(); })

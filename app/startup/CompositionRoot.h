@@ -40,6 +40,9 @@ class OnboardingState;
 namespace pellum::permissions {
 class PermissionService;
 } // namespace pellum::permissions
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 
 namespace pellum::app {
 
@@ -48,6 +51,7 @@ class AiWiring;
 class ChatWiring;
 class CollectionWiring;
 class ContactsAndPlaces;
+class LocalizationService;
 class RouterService;
 class SentryService;
 class WindowService;
@@ -90,6 +94,10 @@ public:
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
+    //! The text table of this run; the start-up readies it first.
+    const LocalizationService& localization() const { return *m_localization; }
+    //! The watcher of the device's connection.
+    network::NetworkUtils& network() { return *m_network; }
     //! The error reporting of this run.
     SentryService& errorReports() { return *m_errorReports; }
     //! Prepares the one application window; the program gives it the window it loads.
@@ -128,6 +136,8 @@ private:
     std::unique_ptr<SentryService> m_errorReports;
     std::unique_ptr<WindowService> m_window;
     std::unique_ptr<RouterService> m_routerService;
+    std::unique_ptr<LocalizationService> m_localization;
+    std::unique_ptr<network::NetworkUtils> m_network;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;

@@ -39,12 +39,14 @@ files::AudioRecordingController::Dependencies recordingDependencies(permissions:
 
 } // namespace
 
-FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions)
+FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
+                       network::NetworkUtils& network)
     : m_picker(std::make_unique<files::FilePicker>()),
-      m_service([this, chats = std::move(chats)] {
+      m_service([this, chats = std::move(chats), network = &network] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;
           service.repository = files::FileRepository::driver();
+          service.network = network;
           service.chatMedia = ChatMediaStore::access(chats);
           service.picker = m_picker.get();
           service.retire = m_service.retirement();

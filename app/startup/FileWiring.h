@@ -9,6 +9,10 @@ namespace pellum::chat {
 class ChatRepository;
 } // namespace pellum::chat
 
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+
 namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
@@ -38,8 +42,10 @@ class FileWiring
 {
 public:
     //! Chat media are downloaded through the chat client \a chats reaches; the recorder
-    //! asks \a permissions for the microphone.
-    FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions);
+    //! asks \a permissions for the microphone; uploads wait for the connection \a network
+    //! watches; both outlive this.
+    FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
+               network::NetworkUtils& network);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;

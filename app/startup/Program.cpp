@@ -33,8 +33,10 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -276,7 +278,7 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
-          texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
+          texts(root.localization()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
 
@@ -290,6 +292,8 @@ struct Program::Parts
     //! Given to the engine before it loads the window.
     ChatScreenHosts chatHosts;
     app_update::AppUpdateController appUpdate;
+    //! The window's avatar pictures; its network access ends with the program.
+    std::shared_ptr<ui::AvatarImageLoader> avatars;
     std::unique_ptr<NotificationBindings> notifications;
     //! Starts the extraction sessions of the background cycle and of the assistant's fills.
     std::shared_ptr<extraction::ExtractionLauncher> sessions;
@@ -308,7 +312,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installSignInBackend(chats, m_parts->root.backend(), m_parts->root.appServiceAccess());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess());
-    ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
+    ShellEnvironment shellEnvironment = realShellEnvironment(chatService, m_parts->root.network());
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -347,7 +351,6 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
                                                        fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
-    trustAvatarOrigins();
     installFilePlatform();
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
@@ -356,6 +359,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
+    // The window's avatar pictures, fetched with credentials only from the backend.
+    m_parts->avatars = avatarLoader();
+    ui::QmlProgramObjects::provide<ui::AvatarImageLoader>(m_parts->engine, m_parts->avatars.get());
+    // Links, map searches and the legal pages open in the desktop's own programs.
+    auto opener = std::make_shared<ui::DesktopUrlOpener>();
+    ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
+    lifecycle::keepUntilExit(std::move(opener));
     chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
@@ -370,8 +380,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
-    p.appUpdate.setTexts([](const QString& key, const QStringList& args) {
-        return LocalizationService::instance().table().tr(key, args);
+    p.appUpdate.setTexts([texts = &p.root.localization().table()](const QString& key, const QStringList& args) {
+        return texts->tr(key, args);
     });
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };
     p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
@@ -403,9 +413,10 @@ QWindow* Program::start()
     assistantPorts.controller = [ai = &p.root.ai()]() -> dorvik::varnel::VarnelController& {
         return ai->assistant().current();
     };
-    assistantPorts.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    assistantPorts.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    const TextTable& texts = p.root.localization().table();
+    assistantPorts.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    assistantPorts.plural = [texts = &texts](const QString& key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
     };
     // The chat picker offers the visible chats in chat-list order.
     assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
@@ -445,13 +456,13 @@ QWindow* Program::start()
     // The collection model names contact values by the contact book, which the spine's
     // environment cannot reach: the program adds it here, before any collection screen.
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
-    withContacts.contacts = contactsLookup(p.root.contacts());
+    withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
-                                               std::move(collectionAssistant));
+                                               texts, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
-    provideChatListPorts(p.engine, p.router, chats, p.chatHosts);
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
     provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
@@ -463,7 +474,8 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification());
+    p.notifications =
+        std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification(), texts);
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
@@ -476,9 +488,10 @@ QWindow* Program::start()
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats, texts = &texts] {
         return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring(), p.root.accounts()));
+                                                                                 p.root.collectionWiring(), p.root.accounts(),
+                                                                                 *texts, p.root.network()));
     });
     std::vector<Future<void>> essentials;
     for (auto* service : p.root.appService().servicesEssential())

@@ -1068,7 +1068,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
             said << ui::Snackbars::instance()->message();
     });
     auto accepted = bannerState->accept();
-    const auto& texts = app::LocalizationService::instance().table();
+    const auto& texts = program.root().localization().table();
     const QString started = texts.tr(QStringLiteral("collections.fill_offer.started"));
     const bool answered = spin([&] { return accepted.isReady() && !said.isEmpty(); }, 60000);
     QObject::disconnect(listening);

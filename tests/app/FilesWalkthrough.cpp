@@ -10,6 +10,7 @@
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/network/NetworkUtils.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -199,7 +200,8 @@ int main(int argc, char* argv[])
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
     permissions::PermissionService permissions;
-    app::FileWiring fileWiring({}, permissions);
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
+    app::FileWiring fileWiring({}, permissions, *connectivity);
     app::installFilePlatform();
 
     backend::BackendOptions options;

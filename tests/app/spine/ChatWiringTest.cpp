@@ -1,5 +1,7 @@
 #include "app/startup/ChatWiring.h"
 #include "core/errors/Errors.h"
+#include "core/network/FakeConnectivitySource.h"
+#include "core/network/NetworkUtils.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -54,9 +56,10 @@ class ChatWiringTest : public ::testing::Test
 protected:
     //! Never started: nothing here talks to the backend.
     supabase::SupabaseService backend{supabase::SupabaseService::Dependencies{}};
+    network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
     //! Nothing here signs out or verifies the device.
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }};
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
 };
 
 } // namespace
