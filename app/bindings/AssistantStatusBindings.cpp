@@ -38,13 +38,14 @@ using extraction::lastMillisUntil;
 //! the first to ask for it.
 ExtractionService& service(CollectionWiring& collections)
 {
-    return ExtractionService::exists() ? ExtractionService::instance()
-                                       : ExtractionService::instance(programExtractionPorts(collections));
+    return ExtractionService::exists()
+               ? ExtractionService::instance()
+               : ExtractionService::instance(programExtractionPorts(collections.extraction(), collections));
 }
 
-extraction::ExtractionCoverageDataAccess& coverage()
+extraction::ExtractionCoverageDataAccess& coverage(CollectionWiring& collections)
 {
-    return extraction::ExtractionRepository::instance().local().coverage();
+    return collections.extraction().repository().local().coverage();
 }
 
 class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
@@ -90,7 +91,7 @@ public:
 
     Future<std::vector<ExtractionCoverage>> coverageForRun(const QString& runUid) override
     {
-        return coverage().forRun(runUid);
+        return coverage(m_collections).forRun(runUid);
     }
 
     Future<std::vector<ExtractionCoverage>> coverageForReport(const std::vector<QString>& collectionUids,
@@ -99,7 +100,7 @@ public:
         std::optional<std::vector<QString>> rooms;
         if (!roomIds.empty())
             rooms = roomIds;
-        return coverage().forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
+        return coverage(m_collections).forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
     }
 
     Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) override

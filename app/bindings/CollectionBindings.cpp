@@ -4,6 +4,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
@@ -251,7 +252,7 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
 }
 
 //! The program's syncs behind the collection screens' start and refresh.
-collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
+collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, ExtractionWiring& extractions)
 {
     collection::CollectionSyncPorts p;
     p.collections = [] { return collections().sync(); };
@@ -260,8 +261,8 @@ collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
         return extraction::ExtractionService::exists() && extraction::ExtractionService::instance().isInitialized();
     };
     // The extraction sync is the repository's; the service reloads when it brought anything.
-    p.extraction = []() -> Future<bool> {
-        Future<bool> synced = extraction::ExtractionRepository::instance().sync();
+    p.extraction = [extractions = &extractions]() -> Future<bool> {
+        Future<bool> synced = extractions->repository().sync();
         const bool changed = co_await synced;
         if (changed && extraction::ExtractionService::exists()) {
             Future<void> reloaded = extraction::ExtractionService::instance().reload();
@@ -565,7 +566,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
-    ports.syncs = cb::syncPorts(contacts);
+    ports.syncs = cb::syncPorts(contacts, wiring.extraction());
     ports.recordView = cb::recordViewPorts(wiring);
     ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess());

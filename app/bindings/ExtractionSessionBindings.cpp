@@ -59,6 +59,11 @@ chat::ChatService& chats()
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
+ExtractionRepository& repository()
+{
+    return extractionWiring().repository();
+}
+
 //! A contact drafting staged, as a commit sends it.
 class RunStagedContact final : public extraction::StagedContact
 {
@@ -175,16 +180,18 @@ private:
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &extractions.local().coverage();
 }
 
 Future<extraction::ExtractionRoomStateDataAccess*> readyStates()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().roomStates();
+    co_return &extractions.local().roomStates();
 }
 
 extraction::ExtractionScopeStores scopeStores()
@@ -380,7 +387,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
 
 Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
 {
-    Future<std::optional<extraction::ExtractionRun>> claiming = ExtractionRepository::instance().claimRun(run->uid());
+    Future<std::optional<extraction::ExtractionRun>> claiming = repository().claimRun(run->uid());
     const std::optional<extraction::ExtractionRun> onBackend = co_await claiming;
     if (!onBackend)
         co_return nullptr;
@@ -436,7 +443,7 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     using namespace extraction;
     ExtractionLauncher::Ports p;
     p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
-        return ExtractionRepository::instance().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+        return esb::repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
     };
     p.resolve = [](ExtractionScopeResolver::Request request) {
         return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
@@ -446,13 +453,16 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
+    p.leaseHolder = [](QString run) {
+        return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
+                                             extractionWiring().repositoryAccess());
+    };
     p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));
         ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
-            return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));
+            return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
         };
         ports.resolveChunk = [](ExtractionChunk chunk, QString organisation, bool reprocess,
                                 std::optional<StartsByRoom> starts) {

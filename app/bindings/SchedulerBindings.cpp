@@ -39,11 +39,6 @@ ExtractionService& service()
     return ExtractionService::instance();
 }
 
-ExtractionRepository& repository()
-{
-    return ExtractionRepository::instance();
-}
-
 Future<void> initializeServices()
 {
     std::vector<Future<void>> started;
@@ -77,6 +72,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     namespace sb = scheduler_bindings;
     using namespace extraction;
     ExtractionScheduler::Ports p;
+    ExtractionWiring* extractions = &collections.extraction();
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
     p.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
@@ -118,21 +114,23 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.changes = [] { return sb::service().changes(); };
     p.finishRun = [](ExtractionRunPtr run) { return sb::service().finishRun(std::move(run)); };
     p.acceptAutomatically = [](QStringList uids) { return sb::acceptAutomatically(std::move(uids)); };
-    p.claimAgent = [](std::optional<QString> device, bool manual, QString organisation, QString platform, int seconds,
-                      QString token) {
-        return sb::repository().claimAgent(std::move(device), manual, std::move(organisation), std::move(platform),
-                                           seconds, std::move(token));
+    p.claimAgent = [extractions](std::optional<QString> device, bool manual, QString organisation, QString platform,
+                                 int seconds, QString token) {
+        return extractions->repository().claimAgent(std::move(device), manual, std::move(organisation),
+                                                    std::move(platform), seconds, std::move(token));
     };
-    p.renewAgent = [](QString organisation, int seconds, QString token) {
-        return sb::repository().renewAgent(std::move(organisation), seconds, std::move(token));
+    p.renewAgent = [extractions](QString organisation, int seconds, QString token) {
+        return extractions->repository().renewAgent(std::move(organisation), seconds, std::move(token));
     };
-    p.releaseAgent = [](bool completed, QString organisation, QString token) {
-        return sb::repository().releaseAgent(completed, std::move(organisation), std::move(token));
+    p.releaseAgent = [extractions](bool completed, QString organisation, QString token) {
+        return extractions->repository().releaseAgent(completed, std::move(organisation), std::move(token));
     };
-    p.closeStaleRuns = [](QString organisation) { return sb::repository().closeStaleRuns(std::move(organisation)); };
-    p.savedLease = [] { return sb::repository().savedAgentLease(); };
-    p.saveLease = [](std::optional<ExtractionAgentLease> lease) {
-        return sb::repository().saveAgentLease(std::move(lease));
+    p.closeStaleRuns = [extractions](QString organisation) {
+        return extractions->repository().closeStaleRuns(std::move(organisation));
+    };
+    p.savedLease = [extractions] { return extractions->repository().savedAgentLease(); };
+    p.saveLease = [extractions](std::optional<ExtractionAgentLease> lease) {
+        return extractions->repository().saveAgentLease(std::move(lease));
     };
     p.launch = programCycleLaunch(launcher);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };

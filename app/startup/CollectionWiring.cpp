@@ -6,7 +6,7 @@
 namespace pellum::app {
 
 CollectionWiring::CollectionWiring()
-    : m_review([this] {
+    : m_extraction(std::make_unique<ExtractionWiring>(*this)), m_review([this] {
           review::ReviewService::Dependencies review;
           review.extraction = std::make_shared<ServiceReviewExtraction>();
           review.retire = m_review.retirement();

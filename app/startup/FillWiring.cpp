@@ -36,6 +36,12 @@ ChatWiring*& boundChats()
     return chats;
 }
 
+ExtractionWiring*& boundExtraction()
+{
+    static ExtractionWiring* extraction = nullptr;
+    return extraction;
+}
+
 chat::ChatService& chats()
 {
     return extractionChats().service();
@@ -51,9 +57,10 @@ extraction::WallClock wallClock()
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& repository = extractionWiring().repository();
+    Future<void> started = repository.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &repository.local().coverage();
 }
 
 Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collections, QString organisation,
@@ -202,6 +209,18 @@ ChatWiring& extractionChats()
     if (!fw::boundChats())
         throw StateError("no chat service is bound");
     return *fw::boundChats();
+}
+
+void bindExtractionWiring(ExtractionWiring* extraction)
+{
+    fw::boundExtraction() = extraction;
+}
+
+ExtractionWiring& extractionWiring()
+{
+    if (!fw::boundExtraction())
+        throw StateError("no extraction service is bound");
+    return *fw::boundExtraction();
 }
 
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)

@@ -23,6 +23,7 @@ class UnlistedValues;
 namespace pellum::app {
 
 class ChatWiring;
+class ExtractionWiring;
 
 //! The option values the program's drafts stated outside their fields' options, for the
 //! process: filled by every session's drafting, taken by the assistant when it reports a
@@ -43,6 +44,11 @@ Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::Extracti
 void bindExtractionChats(ChatWiring* chats);
 //! The bound chat engine; StateError until the program binds it.
 ChatWiring& extractionChats();
+//! Binds the extraction objects the fills and the extraction sessions use (the program binds
+//! its own, which outlive them).
+void bindExtractionWiring(ExtractionWiring* extraction);
+//! The bound extraction objects; StateError until the program binds them.
+ExtractionWiring& extractionWiring();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

@@ -16,6 +16,7 @@
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
@@ -469,6 +470,7 @@ QWindow* Program::start()
                                         [root = &p.root] { return root->openContactStaging(); },
                                         ChatMediaStore::access(chatRepository));
     bindExtractionChats(&chats);
+    bindExtractionWiring(&p.root.collectionWiring().extraction());
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));

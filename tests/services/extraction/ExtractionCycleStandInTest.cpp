@@ -52,7 +52,7 @@ class ExtractionCycleStandInTest : public LeaseCallsTest, protected CycleStandIn
 protected:
     ExtractionCycleStandInTest()
         : CycleStandIn({[this] { return m_events.get(); }, [this] { return m_modelUrl; }, [this] { return m_org; },
-                        [this] { return m_member; }})
+                        [this] { return m_member; }, [this]() -> ExtractionRepository& { return repo(); }})
     {
     }
 
