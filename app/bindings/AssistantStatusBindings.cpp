@@ -34,13 +34,11 @@ using extraction::ExtractionService;
 using extraction::firstMillisFrom;
 using extraction::lastMillisUntil;
 
-//! The program's extraction service, built with the program's ports when the status tool is
-//! the first to ask for it.
+//! The program's current extraction service, built when the status tool is the first to ask
+//! for it.
 ExtractionService& service(CollectionWiring& collections)
 {
-    return ExtractionService::exists()
-               ? ExtractionService::instance()
-               : ExtractionService::instance(programExtractionPorts(collections.extraction(), collections));
+    return collections.extraction().service();
 }
 
 extraction::ExtractionCoverageDataAccess& coverage(CollectionWiring& collections)
@@ -70,9 +68,10 @@ public:
     std::vector<extraction::ExtractionRunPtr> runs() override
     {
         std::vector<extraction::ExtractionRunPtr> out;
-        if (!ExtractionService::exists())
+        const ExtractionService* service = m_collections.extraction().builtService();
+        if (!service)
             return out;
-        for (const extraction::ExtractionRunPtr& run : ExtractionService::instance().runs())
+        for (const extraction::ExtractionRunPtr& run : service->runs())
             out.push_back(run);
         return out;
     }
@@ -157,7 +156,8 @@ public:
 
     std::optional<extraction::ExtractionAgent> savedAgent() override
     {
-        return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
+        const ExtractionService* service = m_collections.extraction().builtService();
+        return service ? service->agent() : std::nullopt;
     }
 
     VarnelSchedulerState schedulerState() override

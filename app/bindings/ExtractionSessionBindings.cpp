@@ -64,6 +64,11 @@ ExtractionRepository& repository()
     return extractionWiring().repository();
 }
 
+ExtractionService& service()
+{
+    return extractionWiring().service();
+}
+
 //! A contact drafting staged, as a commit sends it.
 class RunStagedContact final : public extraction::StagedContact
 {
@@ -381,7 +386,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
                 std::make_exception_ptr(StateError("the AI service is not set up")));
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    p.commit = extraction::ExtractionSession::commitThrough(ExtractionService::instance());
+    p.commit = extraction::ExtractionSession::commitThrough(service());
     return p;
 }
 
@@ -448,8 +453,8 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.resolve = [](ExtractionScopeResolver::Request request) {
         return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
     };
-    p.starter.startRun = [](ExtractionRunPtr run) { return ExtractionService::instance().startRun(std::move(run)); };
-    p.starter.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+    p.starter.startRun = [](ExtractionRunPtr run) { return esb::service().startRun(std::move(run)); };
+    p.starter.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
@@ -460,7 +465,7 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));
-        ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+        ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
             return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
         };

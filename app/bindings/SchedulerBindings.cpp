@@ -34,30 +34,25 @@ namespace scheduler_bindings {
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
-ExtractionService& service()
-{
-    return ExtractionService::instance();
-}
-
-Future<void> initializeServices()
+Future<void> initializeServices(ExtractionService& service)
 {
     std::vector<Future<void>> started;
     started.push_back(organisation::OrganisationService::instance().initialize());
     started.push_back(collection::CollectionService::instance().initialize());
-    started.push_back(service().initialize());
+    started.push_back(service.initialize());
     co_await async::whenAll(std::move(started));
 }
 
-Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(QString run)
+Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(ExtractionService& service, QString run)
 {
-    Future<ExtractionService::RunOutput> reading = service().runOutput(std::move(run));
+    Future<ExtractionService::RunOutput> reading = service.runOutput(std::move(run));
     ExtractionService::RunOutput output = co_await reading;
     co_return std::pair{std::move(output.changes), std::move(output.records)};
 }
 
-Future<void> acceptAutomatically(QStringList uids)
+Future<void> acceptAutomatically(ExtractionService& service, QStringList uids)
 {
-    Future<ExtractionService::AcceptCounts> accepting = service().acceptAll(std::move(uids), true);
+    Future<ExtractionService::AcceptCounts> accepting = service.acceptAll(std::move(uids), true);
     co_await accepting;
 }
 
@@ -93,27 +88,27 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.visibleRooms = [&chats](std::optional<bool> direct) {
         return chats.service().fetchVisibleRoomIds(direct, false);
     };
-    p.initializeServices = [] { return sb::initializeServices(); };
+    p.initializeServices = [extractions] { return sb::initializeServices(extractions->service()); };
     p.initializeForCycle = [&chats] { return chats.service().initialize(); };
-    p.initializeExtraction = [] { return sb::service().initialize(); };
-    p.syncExtraction = [] { return sb::service().sync(); };
+    p.initializeExtraction = [extractions] { return extractions->service().initialize(); };
+    p.syncExtraction = [extractions] { return extractions->service().sync(); };
     p.syncCollections = []() -> Future<void> {
         Future<bool> synced = collection::CollectionService::instance().sync();
         co_await synced;
     };
     p.collections = [] { return collection::CollectionService::instance().types(); };
-    p.agent = [] { return sb::service().agent(); };
-    p.saveAgent = [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); };
-    p.run = [](const QString& uid) { return sb::service().run(uid); };
-    p.runs = [] {
+    p.agent = [extractions] { return extractions->service().agent(); };
+    p.saveAgent = [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); };
+    p.run = [extractions](const QString& uid) { return extractions->service().run(uid); };
+    p.runs = [extractions] {
         std::vector<ExtractionRunPtr> out;
-        for (const auto& run : sb::service().runs())
+        for (const auto& run : extractions->service().runs())
             out.push_back(run);
         return out;
     };
-    p.changes = [] { return sb::service().changes(); };
-    p.finishRun = [](ExtractionRunPtr run) { return sb::service().finishRun(std::move(run)); };
-    p.acceptAutomatically = [](QStringList uids) { return sb::acceptAutomatically(std::move(uids)); };
+    p.changes = [extractions] { return extractions->service().changes(); };
+    p.finishRun = [extractions](ExtractionRunPtr run) { return extractions->service().finishRun(std::move(run)); };
+    p.acceptAutomatically = [extractions](QStringList uids) { return sb::acceptAutomatically(extractions->service(), std::move(uids)); };
     p.claimAgent = [extractions](std::optional<QString> device, bool manual, QString organisation, QString platform,
                                  int seconds, QString token) {
         return extractions->repository().claimAgent(std::move(device), manual, std::move(organisation),
@@ -135,26 +130,27 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.launch = programCycleLaunch(launcher);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
     p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
-    p.catchUpStarts = [](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
+    p.catchUpStarts = [extractions](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
         return ExtractionScopeResolver::catchUpStarts(
             programScopeStores(), std::move(requests), std::move(organisation),
-            ExtractionStartStore::agentStore([] { return sb::service().agent(); },
-                                             [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); }));
+            ExtractionStartStore::agentStore(
+                [extractions] { return extractions->service().agent(); },
+                [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); }));
     };
     // The assistant's fills: a background check defers while one plans or runs, and a
     // cycle waits between its steps while a fill's steps run.
     p.interactiveSteps = [] { return programFills().runningSteps(); };
     p.fillRunning = [] { return programFills().isBusy(); };
-    p.autoApplyStep = [](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
+    p.autoApplyStep = [extractions](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
-                                           ExtractionAutoApply::over(sb::service(), [](QString uid) {
+                                           ExtractionAutoApply::over(extractions->service(), [](QString uid) {
                                                return collection::CollectionService::instance().getAnyByUid(std::move(uid));
                                            }));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {
         return reviews->review().unreviewedForRun(std::move(run));
     };
-    p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
+    p.review.recordsForRun = [extractions](QString run) { return sb::recordsForRun(extractions->service(), std::move(run)); };
     p.words.text = [](const QString& key, std::optional<qint64> count) {
         const TextTable& table = LocalizationService::instance().table();
         return count ? table.plural(key, *count) : table.tr(key);

@@ -373,10 +373,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
-        .add(P::data, "ExtractionService",
-             [wiring = m_collectionWiring.get()] {
-                 return &extraction::ExtractionService::instance(programExtractionPorts(wiring->extraction(), *wiring));
-             })
+        .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }

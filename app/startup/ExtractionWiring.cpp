@@ -58,6 +58,11 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
+      }),
+      m_service([this] {
+          extraction::ExtractionService::Ports service = programExtractionPorts(*this, m_collections);
+          service.retire = m_service.retirement();
+          return std::make_unique<extraction::ExtractionService>(std::move(service));
       })
 {
 }
@@ -82,6 +87,21 @@ std::function<extraction::ExtractionRepository&()> ExtractionWiring::repositoryA
 extraction::LocalExtractionRepository& ExtractionWiring::local()
 {
     return m_local.get();
+}
+
+extraction::ExtractionService& ExtractionWiring::service()
+{
+    return m_service.get();
+}
+
+bool ExtractionWiring::hasService() const
+{
+    return m_service.exists();
+}
+
+extraction::ExtractionService* ExtractionWiring::builtService()
+{
+    return m_service.exists() ? &m_service.get() : nullptr;
 }
 
 extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& extractions, CollectionWiring& wiring)
@@ -160,19 +180,19 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
 
 Future<void> ServiceReviewExtraction::initialize()
 {
-    return extraction::ExtractionService::instance().initialize();
+    return m_extractions.service().initialize();
 }
 
 std::vector<extraction::AiRecordChange> ServiceReviewExtraction::changeRows() const
 {
-    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().changes()
+    return m_extractions.hasService() ? m_extractions.service().changes()
                                                    : std::vector<extraction::AiRecordChange>{};
 }
 
 int ServiceReviewExtraction::listenChangeRows(std::function<void()> callback)
 {
     const int id = ++m_lastListener;
-    m_listeners.insert(id, QObject::connect(&extraction::ExtractionService::instance(),
+    m_listeners.insert(id, QObject::connect(&m_extractions.service(),
                                             &extraction::ExtractionService::changesChanged, std::move(callback)));
     return id;
 }
@@ -185,26 +205,26 @@ void ServiceReviewExtraction::unlistenChangeRows(int id)
 Future<void> ServiceReviewExtraction::acceptAll(QStringList uids, bool skipStale)
 {
     Future<extraction::ExtractionService::AcceptCounts> accepted =
-        extraction::ExtractionService::instance().acceptAll(std::move(uids), false, skipStale);
+        m_extractions.service().acceptAll(std::move(uids), false, skipStale);
     co_await accepted;
 }
 
 Future<QSet<QString>> ServiceReviewExtraction::declineChanges(QStringList uids)
 {
-    return extraction::ExtractionService::instance().declineChanges(QSet<QString>(uids.begin(), uids.end()));
+    return m_extractions.service().declineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 Future<QSet<QString>> ServiceReviewExtraction::undoDeclineChanges(QStringList uids)
 {
-    return extraction::ExtractionService::instance().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end()));
+    return m_extractions.service().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) const
 {
-    if (!extraction::ExtractionService::exists())
+    if (!m_extractions.hasService())
         return {};
     std::vector<extraction::ExtractionRunPtr> found;
-    for (const extraction::ExtractionRunPtr& run : extraction::ExtractionService::instance().runs())
+    for (const extraction::ExtractionRunPtr& run : m_extractions.service().runs())
         if (run->dorvikRoomId() == conversation)
             found.push_back(run);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->createdAt() < b->createdAt(); });
@@ -216,12 +236,13 @@ QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) con
 
 extraction::ExtractionRunPtr ServiceReviewExtraction::run(const QString& id) const
 {
-    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().run(id) : nullptr;
+    return m_extractions.hasService() ? m_extractions.service().run(id) : nullptr;
 }
 
 void ServiceReviewExtraction::reloadIfRunning()
 {
-    extraction::ExtractionService::reloadIfRunning();
+    if (m_extractions.hasService())
+        m_extractions.service().reloadIfRunning();
 }
 
 } // namespace pellum::app

@@ -20,10 +20,10 @@ std::optional<QString> currentWorkspaceUid();
 class CollectionWiring;
 
 //! \brief The program's extraction objects that a sign-out replaces: the extraction
-//! repository and its local store, filled from the real neighbours. A wipe or a reset
-//! retires the current one and the next use builds a fresh one; the retired ones stay alive
-//! until the process ends. Held by the collection wiring, the holder of the collection,
-//! review and extraction area.
+//! repository and its local store and the extraction service over them, filled from the
+//! real neighbours. A wipe or a reset retires the current one and the next use builds a
+//! fresh one; the retired ones stay alive until the process ends. Held by the collection
+//! wiring, the holder of the collection, review and extraction area.
 class ExtractionWiring
 {
 public:
@@ -41,12 +41,19 @@ public:
     std::function<extraction::ExtractionRepository&()> repositoryAccess();
     //! The current local extraction store, built on first use.
     extraction::LocalExtractionRepository& local();
+    //! The current extraction service, built on first use.
+    extraction::ExtractionService& service();
+    //! Whether a service is built and not retired.
+    bool hasService() const;
+    //! The current service when one is built, else null.
+    extraction::ExtractionService* builtService();
 
 private:
     CollectionWiring& m_collections;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;
+    lifecycle::RetiringSlot<extraction::ExtractionService> m_service;
 };
 
 //! The extraction service's ports over the repository of \a extractions, the program's
@@ -57,11 +64,13 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
 //! \brief The review's view of the extraction service: its change rows and runs, the
 //! bulk accept, and the declines through the extraction repository's hold.
 //!
-//! Reaches the service at each call, so one rebuilt after a wipe is picked up; a
-//! listener stays with the service it was registered on.
+//! Reaches the current service of \a extractions (which outlives this) at each call, so one
+//! rebuilt after a wipe is picked up; a listener stays with the service it was registered on.
 class ServiceReviewExtraction : public review::ReviewExtraction
 {
 public:
+    explicit ServiceReviewExtraction(ExtractionWiring& extractions) : m_extractions(extractions) {}
+
     Future<void> initialize() override;
     std::vector<extraction::AiRecordChange> changeRows() const override;
     int listenChangeRows(std::function<void()> callback) override;
@@ -75,6 +84,7 @@ public:
     void reloadIfRunning() override;
 
 private:
+    ExtractionWiring& m_extractions;
     QHash<int, QMetaObject::Connection> m_listeners;
     int m_lastListener = 0;
 };

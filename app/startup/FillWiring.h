@@ -19,6 +19,9 @@
 namespace pellum::dorvik {
 class UnlistedValues;
 }
+namespace pellum::extraction {
+class ExtractionService;
+}
 
 namespace pellum::app {
 
@@ -49,6 +52,9 @@ ChatWiring& extractionChats();
 void bindExtractionWiring(ExtractionWiring* extraction);
 //! The bound extraction objects; StateError until the program binds them.
 ExtractionWiring& extractionWiring();
+//! The bound extraction objects' service when one is built, else null (before the program
+//! binds them too).
+extraction::ExtractionService* builtExtractionService();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).
