@@ -162,9 +162,10 @@ public:
 
     VarnelSchedulerState schedulerState() override
     {
-        if (!extraction::ExtractionScheduler::exists())
+        const extraction::ExtractionScheduler* scheduler = m_collections.extraction().builtScheduler();
+        if (!scheduler)
             return VarnelSchedulerState::idle;
-        switch (extraction::ExtractionScheduler::instance().status().state) {
+        switch (scheduler->status().state) {
         case extraction::ExtractionSchedulerState::idle: return VarnelSchedulerState::idle;
         case extraction::ExtractionSchedulerState::offline: return VarnelSchedulerState::offline;
         case extraction::ExtractionSchedulerState::waitingForChats: return VarnelSchedulerState::waitingForChats;

@@ -63,6 +63,13 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
           extraction::ExtractionService::Ports service = programExtractionPorts(*this, m_collections);
           service.retire = m_service.retirement();
           return std::make_unique<extraction::ExtractionService>(std::move(service));
+      }),
+      m_scheduler([this] {
+          if (!m_schedulerPorts)
+              throw StateError("the background scheduler's ports are not given yet");
+          extraction::ExtractionScheduler::Ports scheduler = m_schedulerPorts();
+          scheduler.retire = m_scheduler.retirement();
+          return std::make_unique<extraction::ExtractionScheduler>(std::move(scheduler));
       })
 {
 }
@@ -102,6 +109,21 @@ bool ExtractionWiring::hasService() const
 extraction::ExtractionService* ExtractionWiring::builtService()
 {
     return m_service.exists() ? &m_service.get() : nullptr;
+}
+
+void ExtractionWiring::setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports)
+{
+    m_schedulerPorts = std::move(ports);
+}
+
+extraction::ExtractionScheduler& ExtractionWiring::scheduler()
+{
+    return m_scheduler.get();
+}
+
+extraction::ExtractionScheduler* ExtractionWiring::builtScheduler()
+{
+    return m_scheduler.exists() ? &m_scheduler.get() : nullptr;
 }
 
 extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& extractions, CollectionWiring& wiring)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewSources.h"
 
@@ -20,10 +21,10 @@ std::optional<QString> currentWorkspaceUid();
 class CollectionWiring;
 
 //! \brief The program's extraction objects that a sign-out replaces: the extraction
-//! repository and its local store and the extraction service over them, filled from the
-//! real neighbours. A wipe or a reset retires the current one and the next use builds a
-//! fresh one; the retired ones stay alive until the process ends. Held by the collection
-//! wiring, the holder of the collection, review and extraction area.
+//! repository and its local store, the extraction service over them and the background
+//! scheduler, filled from the real neighbours. A wipe or a reset retires the current one and
+//! the next use builds a fresh one; the retired ones stay alive until the process ends. Held
+//! by the collection wiring, the holder of the collection, review and extraction area.
 class ExtractionWiring
 {
 public:
@@ -47,6 +48,14 @@ public:
     bool hasService() const;
     //! The current service when one is built, else null.
     extraction::ExtractionService* builtService();
+    //! Where the background scheduler's ports come from; the program gives them once the
+    //! notices and the session launcher they use exist.
+    void setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports);
+    //! The current background scheduler, built on first use; StateError before its ports
+    //! are given.
+    extraction::ExtractionScheduler& scheduler();
+    //! The current scheduler when one is built, else null.
+    extraction::ExtractionScheduler* builtScheduler();
 
 private:
     CollectionWiring& m_collections;
@@ -54,6 +63,8 @@ private:
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;
     lifecycle::RetiringSlot<extraction::ExtractionService> m_service;
+    std::function<extraction::ExtractionScheduler::Ports()> m_schedulerPorts;
+    lifecycle::RetiringSlot<extraction::ExtractionScheduler> m_scheduler;
 };
 
 //! The extraction service's ports over the repository of \a extractions, the program's

@@ -17,6 +17,7 @@
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
@@ -94,14 +95,15 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions)
 {
     AppLifecycle::Hooks hooks;
     hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
     hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
-    hooks.extractionLifecycleChanged = [](LifecycleState state) {
-        extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
+    hooks.extractionLifecycleChanged = [extractions = &extractions](LifecycleState state) {
+        if (extraction::ExtractionScheduler* scheduler = extractions->builtScheduler())
+            scheduler->onLifecycle(state == LifecycleState::resumed);
     };
     // Only a chat service that has started has a sync to pause or resume.
     hooks.pauseSync = [wiring = &chats]() -> Future<void> {
@@ -273,7 +275,8 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
+          lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction())),
+          rootView(router, splashDependencies(root), lifecycle),
           texts(LocalizationService::instance()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
@@ -474,10 +477,11 @@ QWindow* Program::start()
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring()));
+    p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats] {
+        return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring());
     });
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler",
+                          [extractions = &p.root.collectionWiring().extraction()] { return &extractions->scheduler(); });
     std::vector<Future<void>> essentials;
     for (auto* service : AppService::instance().servicesEssential())
         essentials.push_back(service->initialize());

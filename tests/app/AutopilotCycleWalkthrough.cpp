@@ -337,7 +337,8 @@ bool backAtHome(app::Program& program)
     if (!spin([&] { return program.router().location().startsWith(QStringLiteral("/home")); }, 60000)
         || !spin(chatConnected, 60000))
         return fail("the program did not come back to its home and chats");
-    extraction::ExtractionScheduler::lifecycleChanged(true);
+    if (extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler())
+        scheduler->onLifecycle(true);
     return true;
 }
 

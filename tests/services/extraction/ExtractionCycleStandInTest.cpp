@@ -151,6 +151,7 @@ protected:
     ExtractionScheduler& scheduler(ExtractionLauncher launch)
     {
         ExtractionScheduler::Ports p;
+        p.retire = [](const ExtractionScheduler*) {};
         p.organisation = [this] { return std::optional<QString>(m_org); };
         p.me = [this] { return m_member; };
         p.aiTermsAccepted = [] { return true; };
