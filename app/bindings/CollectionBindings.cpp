@@ -4,6 +4,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
@@ -249,20 +250,21 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
 }
 
 //! The program's syncs behind the collection screens' start and refresh.
-collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
+collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, ExtractionWiring& extractions)
 {
     collection::CollectionSyncPorts p;
     p.collections = [] { return collections().sync(); };
     p.contacts = [&contacts] { return contacts.syncContacts(); };
-    p.extractionInitialized = [] {
-        return extraction::ExtractionService::exists() && extraction::ExtractionService::instance().isInitialized();
+    p.extractionInitialized = [extractions = &extractions] {
+        const extraction::ExtractionService* service = extractions->builtService();
+        return service && service->isInitialized();
     };
     // The extraction sync is the repository's; the service reloads when it brought anything.
-    p.extraction = []() -> Future<bool> {
-        Future<bool> synced = extraction::ExtractionRepository::instance().sync();
+    p.extraction = [extractions = &extractions]() -> Future<bool> {
+        Future<bool> synced = extractions->repository().sync();
         const bool changed = co_await synced;
-        if (changed && extraction::ExtractionService::exists()) {
-            Future<void> reloaded = extraction::ExtractionService::instance().reload();
+        if (changed && extractions->hasService()) {
+            Future<void> reloaded = extractions->service().reload();
             co_await reloaded;
         }
         co_return changed;
@@ -447,42 +449,41 @@ collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> pro
     return p;
 }
 
-//! The extraction service once the program's start has made and initialised it, else null.
-extraction::ExtractionService* startedExtraction()
+//! The extraction service of \a extractions once the program's start has made and
+//! initialised it, else null.
+extraction::ExtractionService* startedExtraction(ExtractionWiring& extractions)
 {
-    if (!extraction::ExtractionService::exists())
-        return nullptr;
-    extraction::ExtractionService& service = extraction::ExtractionService::instance();
-    return service.isInitialized() ? &service : nullptr;
+    extraction::ExtractionService* service = extractions.builtService();
+    return service && service->isInitialized() ? service : nullptr;
 }
 
 //! The list's autopilot ports over the extraction service's settings of the member.
-void bindAutopilot(collection::CollectionListPorts& list)
+void bindAutopilot(collection::CollectionListPorts& list, ExtractionWiring& extractions)
 {
-    list.autopilotOn = [](QString uid) {
-        const extraction::ExtractionService* service = startedExtraction();
+    list.autopilotOn = [extractions = &extractions](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction(*extractions);
         return service && service->agent() && service->agent()->enabled() && service->agent()->reads(uid);
     };
-    list.autopilotWatches = [](QString uid) {
-        const extraction::ExtractionService* service = startedExtraction();
+    list.autopilotWatches = [extractions = &extractions](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction(*extractions);
         return service && service->agent() && service->agent()->watchFor(uid) != nullptr;
     };
-    list.forgetAutopilotWatch = [](QString uid, QSet<QString> existing) -> Future<void> {
-        extraction::ExtractionService* service = startedExtraction();
+    list.forgetAutopilotWatch = [extractions = &extractions](QString uid, QSet<QString> existing) -> Future<void> {
+        extraction::ExtractionService* service = startedExtraction(*extractions);
         if (!service || !service->agent())
             co_return;
         Future<extraction::ExtractionAgent> saved =
             service->saveAgent(extraction::AutopilotEdits::forget(*service->agent(), uid, existing));
         co_await saved;
     };
-    list.watchAutopilot = [](std::function<void()> changed) -> std::function<void()> {
+    list.watchAutopilot = [extractions = &extractions](std::function<void()> changed) -> std::function<void()> {
         // Before the program's start has made the service there is nothing to watch yet;
         // the list asks again on every change of the collections.
-        if (!extraction::ExtractionService::exists())
+        extraction::ExtractionService* service = extractions->builtService();
+        if (!service)
             return [] {};
         auto* watch = new QObject();
-        QObject::connect(&extraction::ExtractionService::instance(), &extraction::ExtractionService::agentChanged, watch,
-                         [changed] { changed(); });
+        QObject::connect(service, &extraction::ExtractionService::agentChanged, watch, [changed] { changed(); });
         return [watch = QPointer<QObject>(watch)] { delete watch.data(); };
     };
 }
@@ -569,7 +570,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, texts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
-    ports.syncs = cb::syncPorts(contacts);
+    ports.syncs = cb::syncPorts(contacts, wiring.extraction());
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess(), texts);
@@ -607,7 +608,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return std::function<void()>([id] { review::ReviewService::unreviewedCounts().unlisten(id); });
     };
     // The list's syncs are the host's (ports.syncs), as the table's and gallery's are.
-    cb::bindAutopilot(list);
+    cb::bindAutopilot(list, wiring.extraction());
     list.openingCollection = [usage = ports.scope.usage](QString source) {
         if (usage)
             usage->openingCollection(source);

@@ -59,6 +59,16 @@ chat::ChatService& chats()
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
+ExtractionRepository& repository()
+{
+    return extractionWiring().repository();
+}
+
+ExtractionService& service()
+{
+    return extractionWiring().service();
+}
+
 //! A contact drafting staged, as a commit sends it.
 class RunStagedContact final : public extraction::StagedContact
 {
@@ -175,16 +185,18 @@ private:
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &extractions.local().coverage();
 }
 
 Future<extraction::ExtractionRoomStateDataAccess*> readyStates()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().roomStates();
+    co_return &extractions.local().roomStates();
 }
 
 extraction::ExtractionScopeStores scopeStores()
@@ -375,13 +387,13 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
                 std::make_exception_ptr(StateError("the AI service is not set up")));
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    p.commit = extraction::ExtractionSession::commitThrough(ExtractionService::instance());
+    p.commit = extraction::ExtractionSession::commitThrough(service());
     return p;
 }
 
 Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
 {
-    Future<std::optional<extraction::ExtractionRun>> claiming = ExtractionRepository::instance().claimRun(run->uid());
+    Future<std::optional<extraction::ExtractionRun>> claiming = repository().claimRun(run->uid());
     const std::optional<extraction::ExtractionRun> onBackend = co_await claiming;
     if (!onBackend)
         co_return nullptr;
@@ -438,23 +450,26 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
     using namespace extraction;
     ExtractionLauncher::Ports p;
     p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
-        return ExtractionRepository::instance().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+        return esb::repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
     };
     p.resolve = [](ExtractionScopeResolver::Request request) {
         return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
     };
-    p.starter.startRun = [](ExtractionRunPtr run) { return ExtractionService::instance().startRun(std::move(run)); };
-    p.starter.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+    p.starter.startRun = [](ExtractionRunPtr run) { return esb::service().startRun(std::move(run)); };
+    p.starter.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
+    p.leaseHolder = [](QString run) {
+        return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
+                                             extractionWiring().repositoryAccess());
+    };
     p.sessionPorts = [&contacts, &places, &notes, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media, notes));
-        ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+        ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
-            return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));
+            return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
         };
         ports.resolveChunk = [](ExtractionChunk chunk, QString organisation, bool reprocess,
                                 std::optional<StartsByRoom> starts) {

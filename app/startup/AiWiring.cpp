@@ -142,10 +142,11 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
     // What the assistant knows of the collections' extraction is read again after runs change.
     ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
-        if (!extraction::ExtractionService::exists())
+        extraction::ExtractionService* service = builtExtractionService();
+        if (!service)
             return [] {};
-        const QMetaObject::Connection connection = QObject::connect(
-            &extraction::ExtractionService::instance(), &extraction::ExtractionService::runsChanged, std::move(onChange));
+        const QMetaObject::Connection connection =
+            QObject::connect(service, &extraction::ExtractionService::runsChanged, std::move(onChange));
         return [connection] { QObject::disconnect(connection); };
     };
     ports.askAiTerms = [consent] {

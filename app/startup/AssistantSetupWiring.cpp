@@ -1,6 +1,7 @@
 #include "app/startup/AssistantSetupWiring.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "services/chat/service/ChatService.h"
@@ -17,7 +18,8 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase
     dorvik::varnel::VarnelSetupPorts ports;
     ports.visibleRoomIds = [&chats](bool direct) { return chats.service().fetchVisibleRoomIds(direct); };
     ports.agent = []() -> std::optional<extraction::ExtractionAgent> {
-        return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
+        const ExtractionService* service = builtExtractionService();
+        return service ? service->agent() : std::nullopt;
     };
     ports.organisation = []() -> std::optional<QString> {
         const auto& workspaces = organisation::OrganisationService::instance();
@@ -43,7 +45,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase
         co_await updating;
     };
     ports.saveAgent = [](extraction::ExtractionAgent agent) {
-        return ExtractionService::instance().saveAgent(std::move(agent));
+        return extractionWiring().service().saveAgent(std::move(agent));
     };
     // First reads go through the program's one fill queue; the collections left unread wait
     // in the workspace's fill offer.

@@ -6,9 +6,9 @@
 namespace pellum::app {
 
 CollectionWiring::CollectionWiring()
-    : m_review([this] {
+    : m_extraction(std::make_unique<ExtractionWiring>(*this)), m_review([this] {
           review::ReviewService::Dependencies review;
-          review.extraction = std::make_shared<ServiceReviewExtraction>();
+          review.extraction = std::make_shared<ServiceReviewExtraction>(*m_extraction);
           review.retire = m_review.retirement();
           return std::make_unique<review::ReviewService>(std::move(review));
       })

@@ -2,11 +2,15 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 
+#include <memory>
+
 namespace pellum::review {
 class ReviewService;
 } // namespace pellum::review
 
 namespace pellum::app {
+
+class ExtractionWiring;
 
 //! \brief The program's objects of the collection, review and extraction area that a
 //! sign-out replaces, filled from the real neighbours. A reset retires the current one and
@@ -24,8 +28,11 @@ public:
     review::ReviewService& review();
     //! Whether a review service is built and not retired.
     bool hasReview() const;
+    //! The extraction repository and what else of extraction a sign-out replaces.
+    ExtractionWiring& extraction() { return *m_extraction; }
 
 private:
+    std::unique_ptr<ExtractionWiring> m_extraction;
     lifecycle::RetiringSlot<review::ReviewService> m_review;
 };
 

@@ -356,8 +356,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [] { return corelink::NativeCore::instance().api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
-    app.neighbours.flushExtraction = [](const std::string& uid) {
-        return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.flushExtraction = [extractions = &m_collectionWiring->extraction()](const std::string& uid) {
+        return extractions->hasRepository() ? extractions->repository().flushBeforeLeaving(QString::fromStdString(uid))
+                                            : Future<void>::ready();
     };
     app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
         return ai->services().initialisedService();
@@ -404,10 +405,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
         .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
         // The extraction state, and the review over it and the collections.
-        .add(P::data, "ExtractionService",
-             [wiring = m_collectionWiring.get()] {
-                 return &extraction::ExtractionService::instance(programExtractionPorts(*wiring));
-             })
+        .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }

@@ -36,6 +36,12 @@ ChatWiring*& boundChats()
     return chats;
 }
 
+ExtractionWiring*& boundExtraction()
+{
+    static ExtractionWiring* extraction = nullptr;
+    return extraction;
+}
+
 chat::ChatService& chats()
 {
     return extractionChats().service();
@@ -51,9 +57,10 @@ extraction::WallClock wallClock()
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& repository = extractionWiring().repository();
+    Future<void> started = repository.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &repository.local().coverage();
 }
 
 Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collections, QString organisation,
@@ -69,7 +76,7 @@ Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collecti
 
 Future<void> syncRuns()
 {
-    Future<bool> synced = ExtractionService::instance().sync();
+    Future<bool> synced = extractionWiring().service().sync();
     co_await synced;
 }
 
@@ -138,8 +145,8 @@ extraction::ExtractionFillPlanner planner()
         extraction::ExtractionStartStore kept =
             store ? std::move(*store)
                   : extraction::ExtractionStartStore::agentStore(
-                        [] { return ExtractionService::instance().agent(); },
-                        [](extraction::ExtractionAgent agent) { return ExtractionService::instance().saveAgent(std::move(agent)); });
+                        [] { return extractionWiring().service().agent(); },
+                        [](extraction::ExtractionAgent agent) { return extractionWiring().service().saveAgent(std::move(agent)); });
         return extraction::ExtractionScopeResolver::catchUpStarts(std::move(stores), std::move(requests),
                                                                   std::move(organisation), std::move(kept));
     };
@@ -202,6 +209,23 @@ ChatWiring& extractionChats()
     if (!fw::boundChats())
         throw StateError("no chat service is bound");
     return *fw::boundChats();
+}
+
+void bindExtractionWiring(ExtractionWiring* extraction)
+{
+    fw::boundExtraction() = extraction;
+}
+
+ExtractionWiring& extractionWiring()
+{
+    if (!fw::boundExtraction())
+        throw StateError("no extraction service is bound");
+    return *fw::boundExtraction();
+}
+
+extraction::ExtractionService* builtExtractionService()
+{
+    return fw::boundExtraction() ? fw::boundExtraction()->builtService() : nullptr;
 }
 
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)
@@ -280,7 +304,7 @@ extraction::ExtractionFillQueue& programFills()
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
-                extraction::ExtractionAutoApply::over(extraction::ExtractionService::instance(), [](QString uid) {
+                extraction::ExtractionAutoApply::over(extractionWiring().service(), [](QString uid) {
                     return collection::CollectionService::instance().getAnyByUid(std::move(uid));
                 }));
         };
@@ -319,7 +343,7 @@ Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QS
 
 extraction::ExtractionAgent programAgent()
 {
-    if (const auto& saved = extraction::ExtractionService::instance().agent())
+    if (const auto& saved = extractionWiring().service().agent())
         return *saved;
     const std::optional<QString> organisation = currentWorkspaceUid();
     const std::optional<QString> me = collection::CollectionService::me();

@@ -17,6 +17,8 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
@@ -97,14 +99,15 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats)
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions)
 {
     AppLifecycle::Hooks hooks;
     hooks.closeDatabases = [] { return database::DatabaseService::instance().shutdown(); };
     hooks.reopenDatabases = [] { return database::DatabaseService::instance().onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
-    hooks.extractionLifecycleChanged = [](LifecycleState state) {
-        extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
+    hooks.extractionLifecycleChanged = [extractions = &extractions](LifecycleState state) {
+        if (extraction::ExtractionScheduler* scheduler = extractions->builtScheduler())
+            scheduler->onLifecycle(state == LifecycleState::resumed);
     };
     // Only a chat service that has started has a sync to pause or resume.
     hooks.pauseSync = [wiring = &chats]() -> Future<void> {
@@ -277,8 +280,9 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks(root.chat())), rootView(router, splashDependencies(root), lifecycle),
-          texts(root.localization()), chatHosts(makeChatScreenHosts(engine, router, root.chat()))
+          lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction())),
+          rootView(router, splashDependencies(root), lifecycle), texts(root.localization()),
+          chatHosts(makeChatScreenHosts(engine, router, root.chat()))
     {
     }
 
@@ -485,14 +489,16 @@ QWindow* Program::start()
                                         [root = &p.root] { return root->openContactStaging(); },
                                         ChatMediaStore::access(chatRepository), p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);
+    bindExtractionWiring(&p.root.collectionWiring().extraction());
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats, texts = &texts] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring(), p.root.accounts(),
-                                                                                 *texts, p.root.network()));
+    p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats, texts = &texts] {
+        return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(),
+                                     p.root.accounts(), *texts, p.root.network());
     });
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler",
+                          [extractions = &p.root.collectionWiring().extraction()] { return &extractions->scheduler(); });
     std::vector<Future<void>> essentials;
     for (auto* service : p.root.appService().servicesEssential())
         essentials.push_back(service->initialize());

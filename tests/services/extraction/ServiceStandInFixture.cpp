@@ -39,11 +39,14 @@ struct NoContactsMirror final : CommittedContactsTarget
 };
 struct ServiceReload final : ExtractionReloadTarget
 {
+    explicit ServiceReload(lifecycle::RetiringSlot<ExtractionService>& services) : services(services) {}
     Future<void> reloadIfRunning() override
     {
-        ExtractionService::reloadIfRunning();
+        if (services.exists())
+            services.get().reloadIfRunning();
         return Future<void>::ready();
     }
+    lifecycle::RetiringSlot<ExtractionService>& services;
 };
 
 QString newUid()
@@ -61,7 +64,7 @@ void ExtractionServiceStandInTest::SetUp()
     if (HasFatalFailure())
         return;
     CommitMirrorTargets::install(std::make_shared<ss::NoRecordsMirror>(), std::make_shared<ss::NoContactsMirror>(),
-                                 std::make_shared<ss::ServiceReload>());
+                                 std::make_shared<ss::ServiceReload>(m_services));
     m_leads.emplace(QStringLiteral("c1"), m_org);
     m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
                    + m_org.toStdString() + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
@@ -95,8 +98,8 @@ void ExtractionServiceStandInTest::TearDown()
     });
     EXPECT_TRUE(ended) << *m_portCalls << " calls of the service's ports were still running";
     settle();
-    if (ExtractionService::exists())
-        ExtractionService::instance().reset();
+    if (m_services.exists())
+        m_services.get().reset();
     files::FileRepository::instance().reset();
     files::LocalFileRepository::setDatabase({});
     files::RemoteFileRepository::setBackend({});
@@ -264,9 +267,9 @@ Future<void> ExtractionServiceStandInTest::pushWritten()
 
 ExtractionService& ExtractionServiceStandInTest::service()
 {
-    if (!ExtractionService::exists())
-        await(ExtractionService::instance(ports()).initialize());
-    return ExtractionService::instance();
+    if (!m_services.exists())
+        await(m_services.get().initialize());
+    return m_services.get();
 }
 
 Future<ExtractionCommitOutcome> ExtractionServiceStandInTest::commit(const ExtractionRunPtr& run,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
@@ -48,6 +49,7 @@ protected:
     extraction::ExtractionRunPtr startedRun();
 
     extraction::ExtractionService::Ports ports();
+    //! The current service, built with `ports` and initialised on first use.
     extraction::ExtractionService& service();
     //! Commits \a drafts as a chunk of \a run through the service.
     Future<extraction::ExtractionCommitOutcome> commit(const extraction::ExtractionRunPtr& run,
@@ -69,6 +71,13 @@ protected:
     //! The backend side of the records, as the program's record push and reads use it.
     std::shared_ptr<collection::RemoteCollectionRepository> m_remote
         = std::make_shared<collection::RemoteCollectionRepository>();
+
+    //! The service, as the program holds it.
+    lifecycle::RetiringSlot<extraction::ExtractionService> m_services{[this] {
+        extraction::ExtractionService::Ports made = ports();
+        made.retire = m_services.retirement();
+        return std::make_unique<extraction::ExtractionService>(std::move(made));
+    }};
 
 private:
     Future<void> pushWritten();
