@@ -44,11 +44,11 @@ ExtractionRepository& repository()
     return ExtractionRepository::instance();
 }
 
-Future<void> initializeServices()
+Future<void> initializeServices(CollectionWiring& collections)
 {
     std::vector<Future<void>> started;
     started.push_back(organisation::OrganisationService::instance().initialize());
-    started.push_back(collection::CollectionService::instance().initialize());
+    started.push_back(collections.service().initialize());
     started.push_back(service().initialize());
     co_await async::whenAll(std::move(started));
 }
@@ -97,15 +97,15 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.visibleRooms = [&chats](std::optional<bool> direct) {
         return chats.service().fetchVisibleRoomIds(direct, false);
     };
-    p.initializeServices = [] { return sb::initializeServices(); };
+    p.initializeServices = [&collections] { return sb::initializeServices(collections); };
     p.initializeForCycle = [&chats] { return chats.service().initialize(); };
     p.initializeExtraction = [] { return sb::service().initialize(); };
     p.syncExtraction = [] { return sb::service().sync(); };
-    p.syncCollections = []() -> Future<void> {
-        Future<bool> synced = collection::CollectionService::instance().sync();
+    p.syncCollections = [&collections]() -> Future<void> {
+        Future<bool> synced = collections.service().sync();
         co_await synced;
     };
-    p.collections = [] { return collection::CollectionService::instance().types(); };
+    p.collections = [&collections] { return collections.service().types(); };
     p.agent = [] { return sb::service().agent(); };
     p.saveAgent = [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); };
     p.run = [](const QString& uid) { return sb::service().run(uid); };
@@ -147,10 +147,10 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     // cycle waits between its steps while a fill's steps run.
     p.interactiveSteps = [] { return programFills().runningSteps(); };
     p.fillRunning = [] { return programFills().isBusy(); };
-    p.autoApplyStep = [](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
+    p.autoApplyStep = [&collections](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
-                                           ExtractionAutoApply::over(sb::service(), [](QString uid) {
-                                               return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                                           ExtractionAutoApply::over(sb::service(), [&collections](QString uid) {
+                                               return collections.service().getAnyByUid(std::move(uid));
                                            }));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {

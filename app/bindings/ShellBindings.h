@@ -42,7 +42,8 @@ public:
 //! Chat, assistant, search and analytics hooks stay empty until those services exist; the
 //! chat hooks reach the current chat service through \a chats, and stay empty without it;
 //! the device approval's opening is the program's, which gives its window's encryption host.
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats);
+//! The workspace's data sync starts \a syncCollections (the collections' sync), when given.
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, std::function<void()> syncCollections);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,
 //! when given, the homeserver's. Invalid or empty addresses are left out.

@@ -27,6 +27,7 @@ class ContactService;
 namespace pellum::app {
 
 class ChatWiring;
+class CollectionWiring;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
@@ -39,7 +40,7 @@ public:
     //! and \a backend its client holder; \a contacts names the people of chats rendered for
     //! the models and \a chats reaches the chat engine; all three must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
-             contact::ContactService& contacts, ChatWiring& chats);
+             contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

@@ -1,6 +1,7 @@
 #include "app/startup/AssistantSetupWiring.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "services/chat/service/ChatService.h"
@@ -11,7 +12,8 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend)
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections,
+                                                     supabase::SupabaseService& backend)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
@@ -38,8 +40,8 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase
             names[id] = room.displayName();
         co_return names;
     };
-    ports.updateCollection = [](collection::Collection changed) -> Future<void> {
-        Future<collection::Collection> updating = collection::CollectionService::instance().updateCollection(std::move(changed));
+    ports.updateCollection = [&collections](collection::Collection changed) -> Future<void> {
+        Future<collection::Collection> updating = collections.service().updateCollection(std::move(changed));
         co_await updating;
     };
     ports.saveAgent = [](extraction::ExtractionAgent agent) {

@@ -23,6 +23,7 @@ class UnlistedValues;
 namespace pellum::app {
 
 class ChatWiring;
+class CollectionWiring;
 
 //! The option values the program's drafts stated outside their fields' options, for the
 //! process: filled by every session's drafting, taken by the assistant when it reports a
@@ -43,6 +44,11 @@ Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::Extracti
 void bindExtractionChats(ChatWiring* chats);
 //! The bound chat engine; StateError until the program binds it.
 ChatWiring& extractionChats();
+//! Binds the collection service and repositories the fills and the extraction sessions
+//! read (the program binds its own, which outlives them).
+void bindExtractionCollections(CollectionWiring* collections);
+//! The bound collection wiring; StateError until the program binds it.
+CollectionWiring& extractionCollections();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

@@ -16,6 +16,7 @@
 #include "app/errors/SentryService.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
@@ -304,7 +305,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats, m_parts->root.backend());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
-    ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
+    ShellEnvironment shellEnvironment = realShellEnvironment(
+        chatService, [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -465,6 +467,7 @@ QWindow* Program::start()
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
+    bindExtractionCollections(&p.root.collectionWiring());
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
                                         ChatMediaStore::access(chatRepository));

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}));
+        app::ShellEnvironment::install(app::realShellEnvironment({}, {}));
         shell.setRouter(&router);
     }
     void TearDown() override
