@@ -56,9 +56,9 @@ public:
     std::vector<VarnelStatusCollection> collections() override
     {
         std::vector<VarnelStatusCollection> out;
-        if (!collection::CollectionService::exists())
+        if (!m_collections.hasService())
             return out;
-        for (const collection::Collection& type : collection::CollectionService::instance().types())
+        for (const collection::Collection& type : m_collections.service().types())
             out.push_back(VarnelStatusCollection{type.uid(), type.name()});
         return out;
     }

@@ -56,11 +56,6 @@ namespace pellum::app {
 
 namespace collection_bindings {
 
-collection::CollectionService& collections()
-{
-    return collection::CollectionService::instance();
-}
-
 std::optional<QString> currentOrganisation()
 {
     auto& workspaces = organisation::OrganisationService::instance();
@@ -147,23 +142,23 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
 {
     using collection::CollectionScopePorts;
     CollectionScopePorts p;
-    p.collections = [] { return collections().types(); };
-    p.start = [] { return collections().initialize(); };
-    p.countEntities = [](collection::EntityQuery query) { return collections().countEntities(std::move(query)); };
-    p.getEntities = [](collection::EntityQuery query) { return collections().getEntities(std::move(query)); };
-    p.reviewStatesOf = [](QStringList uids) { return collections().reviewStatesOf(std::move(uids)); };
-    p.viewPreference = [](QString uid) { return collections().viewPreference(uid); };
-    p.saveViewPreference = [](QString uid, std::optional<QString> layout, std::optional<QStringList> hidden,
+    p.collections = [collections = &wiring] { return collections->service().types(); };
+    p.start = [collections = &wiring] { return collections->service().initialize(); };
+    p.countEntities = [collections = &wiring](collection::EntityQuery query) { return collections->service().countEntities(std::move(query)); };
+    p.getEntities = [collections = &wiring](collection::EntityQuery query) { return collections->service().getEntities(std::move(query)); };
+    p.reviewStatesOf = [collections = &wiring](QStringList uids) { return collections->service().reviewStatesOf(std::move(uids)); };
+    p.viewPreference = [collections = &wiring](QString uid) { return collections->service().viewPreference(uid); };
+    p.saveViewPreference = [collections = &wiring](QString uid, std::optional<QString> layout, std::optional<QStringList> hidden,
                               std::optional<QStringList> gallery) {
-        async::detach(collections().saveViewPreference(std::move(uid), std::move(layout), std::move(hidden),
+        async::detach(collections->service().saveViewPreference(std::move(uid), std::move(layout), std::move(hidden),
                                                    std::move(gallery)),
                       "collection screens: saving the view");
     };
-    p.setCollectionListener = [](const std::string& key, std::function<void()> callback) {
+    p.setCollectionListener = [collections = &wiring](const std::string& key, std::function<void()> callback) {
         if (callback)
-            collections().setListener(key, std::move(callback));
+            collections->service().setListener(key, std::move(callback));
         else
-            collections().removeListener(key);
+            collections->service().removeListener(key);
     };
     p.setMembersListener = [](const std::string& key, std::function<void()> callback) {
         if (callback)
@@ -205,8 +200,8 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
 {
     using collection::Record;
     collection::RecordViewPorts p;
-    p.visible = [](QString uid) -> Future<std::optional<Record>> {
-        Future<std::optional<Record>> read = collections().getAnyByUid(uid);
+    p.visible = [collections = &wiring](QString uid) -> Future<std::optional<Record>> {
+        Future<std::optional<Record>> read = collections->service().getAnyByUid(uid);
         std::optional<Record> stored = co_await read;
         // A deleted or declined record is gone for the view; a draft is its creator's.
         if (!stored || stored->data().deletedOn || stored->data().pendingReview == collection::PendingReview::reject)
@@ -215,23 +210,23 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
             co_return std::nullopt;
         co_return stored;
     };
-    p.stateOf = [](QString uid) -> Future<std::optional<collection::RecordReviewState>> {
-        Future<QHash<QString, collection::RecordReviewState>> read = collections().reviewStatesOf({uid});
+    p.stateOf = [collections = &wiring](QString uid) -> Future<std::optional<collection::RecordReviewState>> {
+        Future<QHash<QString, collection::RecordReviewState>> read = collections->service().reviewStatesOf({uid});
         const QHash<QString, collection::RecordReviewState> states = co_await read;
         const auto found = states.constFind(uid);
         if (found == states.constEnd())
             co_return std::nullopt;
         co_return *found;
     };
-    p.save = [](Record record, QSet<QString> changed) {
-        return collections().saveRecord(std::move(record), std::move(changed));
+    p.save = [collections = &wiring](Record record, QSet<QString> changed) {
+        return collections->service().saveRecord(std::move(record), std::move(changed));
     };
-    p.deleteRecord = [](Record record) { return collections().deleteRecord(std::move(record)); };
-    p.setCollectionListener = [](const std::string& key, std::function<void()> callback) {
+    p.deleteRecord = [collections = &wiring](Record record) { return collections->service().deleteRecord(std::move(record)); };
+    p.setCollectionListener = [collections = &wiring](const std::string& key, std::function<void()> callback) {
         if (callback)
-            collections().setListener(key, std::move(callback));
+            collections->service().setListener(key, std::move(callback));
         else
-            collections().removeListener(key);
+            collections->service().removeListener(key);
     };
     const auto textOf = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
     const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
@@ -250,10 +245,11 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
 }
 
 //! The program's syncs behind the collection screens' start and refresh.
-collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, ExtractionWiring& extractions)
+collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, CollectionWiring& wiring)
 {
     collection::CollectionSyncPorts p;
-    p.collections = [] { return collections().sync(); };
+    ExtractionWiring& extractions = wiring.extraction();
+    p.collections = [collections = &wiring] { return collections->service().sync(); };
     p.contacts = [&contacts] { return contacts.syncContacts(); };
     p.extractionInitialized = [extractions = &extractions] {
         const extraction::ExtractionService* service = extractions->builtService();
@@ -284,13 +280,13 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
     p.warn = [](QString message, QString actionLabel, std::function<void()> action) {
         ui::Snackbars::instance()->warning(message, actionLabel, std::move(action));
     };
-    p.isStarted = [] { return collections().isInitialized(); };
-    p.recordByUid = [](QString uid) -> Future<std::optional<collection::Record>> {
+    p.isStarted = [collections = &wiring] { return collections->service().isInitialized(); };
+    p.recordByUid = [collections = &wiring](QString uid) -> Future<std::optional<collection::Record>> {
         collection::EntityQuery query;
-        query.scope = collections().mine();
+        query.scope = collections->service().mine();
         query.entityUids = {uid};
         query.limit = 1;
-        Future<std::vector<collection::Record>> found = collections().getEntities(std::move(query));
+        Future<std::vector<collection::Record>> found = collections->service().getEntities(std::move(query));
         std::vector<collection::Record> records = co_await found;
         if (records.empty())
             co_return std::nullopt;
@@ -309,8 +305,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
             co_return std::nullopt;
         co_return change->recordUid();
     };
-    p.pullRecord = [](QString uid) -> Future<void> {
-        Future<QSet<QString>> pulled = collections().refreshRecords({uid});
+    p.pullRecord = [collections = &wiring](QString uid) -> Future<void> {
+        Future<QSet<QString>> pulled = collections->service().refreshRecords({uid});
         co_await pulled;
     };
     // A draft opens with the chats it came from, and so does a record with a change waiting.
@@ -434,17 +430,17 @@ collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> pro
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
-    p.reviewedRecord = [](QString uid) -> Future<std::optional<collection::Record>> {
+    p.reviewedRecord = [collections = &wiring](QString uid) -> Future<std::optional<collection::Record>> {
         collection::EntityQuery query;
         query.scope = collection::ReviewScope::reviewedOnly();
         query.entityUids = {uid};
         query.limit = 1;
-        std::vector<collection::Record> found = co_await collections().getEntities(std::move(query));
+        std::vector<collection::Record> found = co_await collections->service().getEntities(std::move(query));
         if (found.empty())
             co_return std::nullopt;
         co_return found.front();
     };
-    p.deleteRecord = [](collection::Record record) { return collections().deleteRecord(std::move(record)); };
+    p.deleteRecord = [collections = &wiring](collection::Record record) { return collections->service().deleteRecord(std::move(record)); };
     p.showError = [](QString text) { ui::Snackbars::instance()->showError(text); };
     return p;
 }
@@ -570,7 +566,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, texts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
-    ports.syncs = cb::syncPorts(contacts, wiring.extraction());
+    ports.syncs = cb::syncPorts(contacts, wiring);
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess(), texts);
@@ -587,19 +583,19 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
 
     collection::CollectionListPorts& list = ports.list;
-    list.collections = [] { return cb::collections().types(); };
-    list.isInitialized = [] { return cb::collections().isInitialized(); };
-    list.initialize = [] { return cb::collections().initialize(); };
-    list.setListener = [](const std::string& name, std::function<void()> callback) {
-        cb::collections().setListener(name, std::move(callback));
+    list.collections = [collections = &wiring] { return collections->service().types(); };
+    list.isInitialized = [collections = &wiring] { return collections->service().isInitialized(); };
+    list.initialize = [collections = &wiring] { return collections->service().initialize(); };
+    list.setListener = [collections = &wiring](const std::string& name, std::function<void()> callback) {
+        collections->service().setListener(name, std::move(callback));
     };
-    list.removeListener = [](const std::string& name) { cb::collections().removeListener(name); };
-    list.countRecords = [](QString uid) {
+    list.removeListener = [collections = &wiring](const std::string& name) { collections->service().removeListener(name); };
+    list.countRecords = [collections = &wiring](QString uid) {
         collection::EntityQuery query;
         query.entityTypeUids = {uid};
-        return cb::collections().countEntities(std::move(query));
+        return collections->service().countEntities(std::move(query));
     };
-    list.deleteCollection = [](QString uid) { return cb::collections().deleteCollection(uid); };
+    list.deleteCollection = [collections = &wiring](QString uid) { return collections->service().deleteCollection(uid); };
     list.isConnected = [network = &network] { return network->isConnected(); };
     list.open = go;
     list.unreviewedCounts = [] { return review::ReviewService::unreviewedCounts().value(); };
@@ -621,11 +617,11 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     collection::CreateCollectionPorts& create = ports.create;
     create.currentOrganisation = &cb::currentOrganisation;
-    create.createCollection = [](collection::Collection c) { return cb::collections().createCollection(std::move(c)); };
-    create.createSchemaField = [](collection::SchemaFieldPtr f) { return cb::collections().createSchemaField(std::move(f)); };
-    create.updateCollection = [](collection::Collection c) { return cb::collections().updateCollection(std::move(c)); };
-    create.cachedCollection = [](QString uid) -> std::optional<collection::Collection> {
-        const auto all = cb::collections().types();
+    create.createCollection = [collections = &wiring](collection::Collection c) { return collections->service().createCollection(std::move(c)); };
+    create.createSchemaField = [collections = &wiring](collection::SchemaFieldPtr f) { return collections->service().createSchemaField(std::move(f)); };
+    create.updateCollection = [collections = &wiring](collection::Collection c) { return collections->service().updateCollection(std::move(c)); };
+    create.cachedCollection = [collections = &wiring](QString uid) -> std::optional<collection::Collection> {
+        const auto all = collections->service().types();
         const auto found = std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.uid() == uid; });
         return found == all.end() ? std::nullopt : std::optional(*found);
     };
@@ -637,8 +633,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
-    banner.collections = [] { return cb::collections().types(); };
-    banner.acceptFillOffer = [offer] { return acceptFillOffer(offer, cb::collections().types()); };
+    banner.collections = [collections = &wiring] { return collections->service().types(); };
+    banner.acceptFillOffer = [offer, collections = &wiring] { return acceptFillOffer(offer, collections->service().types()); };
     banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     banner.text = textWith;

@@ -3,6 +3,7 @@
 #include "app/bindings/ExtractionSessionBindings.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "app/startup/ExtractionWiring.h"
@@ -54,6 +55,11 @@ ChatWiring& wiring()
 chat::ChatService& chats()
 {
     return wiring().service();
+}
+
+CollectionWiring& collections()
+{
+    return extractionCollections();
 }
 
 using extraction::ExtractionRepository;
@@ -140,7 +146,7 @@ public:
                                                          std::optional<utils::Instant> date, std::optional<double> number,
                                                          std::optional<QString> query) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<std::vector<dorvik::RankedRecord>>::ready({});
         return dorvik::rankByFetches(*this, std::move(collection), date, number, std::move(query));
     }
@@ -148,19 +154,19 @@ public:
                                                          std::vector<collection::FieldValuePtr> filters,
                                                          std::optional<QString> textQuery, int offset, int limit) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<std::vector<collection::Record>>::ready({});
         collection::EntityQuery query = queryOf(collection, std::move(filters), std::move(textQuery));
         query.offset = offset;
         query.limit = limit;
-        return collection::CollectionService::instance().getEntities(std::move(query));
+        return collections().service().getEntities(std::move(query));
     }
     Future<int> countRecords(collection::Collection collection, std::vector<collection::FieldValuePtr> filters,
                              std::optional<QString> textQuery) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<int>::ready(0);
-        return collection::CollectionService::instance().countEntities(
+        return collections().service().countEntities(
             queryOf(collection, std::move(filters), std::move(textQuery)));
     }
     Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
@@ -175,7 +181,7 @@ private:
     {
         // The collection service sets the current workspace.
         collection::EntityQuery query;
-        query.scope = collection::CollectionService::instance().mine();
+        query.scope = collections().service().mine();
         query.entityTypeUids = QStringList{collection.uid()};
         query.fieldFilters = std::move(filters);
         query.textQuery = std::move(textQuery);
@@ -255,16 +261,16 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
     using collection::CollectionService;
     extraction::ExtractionKnownRecords::Lookups lookups;
     lookups.forPair = [](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToRoom(collection, limit, room, scope);
+        return collections().service().recordsLinkedToRoom(collection, limit, room, scope);
     };
     lookups.forEvents = [](const QString& room, const QString& collection, const std::set<QString>& ids,
                            const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
+        return collections().service().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
                                                                    scope);
     };
     lookups.forContacts = [](const QString& collection, const std::set<QString>& people, int limit,
                              const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
+        return collections().service().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
                                                                      limit, scope);
     };
     lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
@@ -348,7 +354,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
             [](const QString& room, const QString& collection) { return stateOf(room, collection); });
     };
     p.workspaceCollections = [] {
-        return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
+        return collections().hasService() ? collections().service().types() : std::vector<collection::Collection>{};
     };
     p.businessContext = [&notes](QString organisation) {
         return notes.load(std::move(organisation));
@@ -364,7 +370,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
         return wiring().cards().cached(event);
     };
-    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(CollectionService::instance());
+    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(collections().service());
     p.drafting.resolver.records = lookups;
     p.drafting.resolver.render = [](const collection::Record& record, const collection::Collection& collection,
                                     const std::vector<std::string>& marks) {
@@ -542,9 +548,9 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher)
             planned.refillCandidates = [target](ExtractionChunk chunk) {
                 return ExtractionRefillPlanner::targetsIn(
                     std::move(chunk), *target, [](QString collection, QStringList ids, QString room) {
-                        return collection::CollectionService::instance().recordsLinkedToEvents(
+                        return extraction_session_bindings::collections().service().recordsLinkedToEvents(
                             std::move(collection), std::move(ids), std::move(room),
-                            collection::CollectionService::instance().mine());
+                            extraction_session_bindings::collections().service().mine());
                     });
             };
         }

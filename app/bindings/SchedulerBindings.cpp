@@ -35,12 +35,12 @@ namespace scheduler_bindings {
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
-Future<void> initializeServices(ExtractionService& service)
+Future<void> initializeServices(CollectionWiring& collections)
 {
     std::vector<Future<void>> started;
     started.push_back(organisation::OrganisationService::instance().initialize());
-    started.push_back(collection::CollectionService::instance().initialize());
-    started.push_back(service.initialize());
+    started.push_back(collections.service().initialize());
+    started.push_back(collections.extraction().service().initialize());
     co_await async::whenAll(std::move(started));
 }
 
@@ -91,15 +91,15 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.visibleRooms = [&chats](std::optional<bool> direct) {
         return chats.service().fetchVisibleRoomIds(direct, false);
     };
-    p.initializeServices = [extractions] { return sb::initializeServices(extractions->service()); };
+    p.initializeServices = [&collections] { return sb::initializeServices(collections); };
     p.initializeForCycle = [&chats] { return chats.service().initialize(); };
     p.initializeExtraction = [extractions] { return extractions->service().initialize(); };
     p.syncExtraction = [extractions] { return extractions->service().sync(); };
-    p.syncCollections = []() -> Future<void> {
-        Future<bool> synced = collection::CollectionService::instance().sync();
+    p.syncCollections = [&collections]() -> Future<void> {
+        Future<bool> synced = collections.service().sync();
         co_await synced;
     };
-    p.collections = [] { return collection::CollectionService::instance().types(); };
+    p.collections = [&collections] { return collections.service().types(); };
     p.agent = [extractions] { return extractions->service().agent(); };
     p.saveAgent = [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); };
     p.run = [extractions](const QString& uid) { return extractions->service().run(uid); };
@@ -144,10 +144,10 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     // cycle waits between its steps while a fill's steps run.
     p.interactiveSteps = [] { return programFills().runningSteps(); };
     p.fillRunning = [] { return programFills().isBusy(); };
-    p.autoApplyStep = [extractions](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
+    p.autoApplyStep = [extractions, &collections](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
-                                           ExtractionAutoApply::over(extractions->service(), [](QString uid) {
-                                               return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                                           ExtractionAutoApply::over(extractions->service(), [&collections](QString uid) {
+                                               return collections.service().getAnyByUid(std::move(uid));
                                            }));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {

@@ -50,8 +50,10 @@ public:
 //! Chat, assistant, search and analytics hooks stay empty until those services exist; the
 //! chat hooks reach the current chat service through \a chats, and stay empty without it;
 //! the device approval's opening is the program's, which gives its window's encryption host.
-//! The workspace's syncs wait for the connection \a network watches, which outlives them.
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network);
+//! The workspace's syncs wait for the connection \a network watches, which outlives them;
+//! its data sync starts \a syncCollections (the collections' sync), when given.
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network,
+                                      std::function<void()> syncCollections);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,
 //! when given, the homeserver's. Invalid or empty addresses are left out.

@@ -29,6 +29,7 @@ namespace pellum::app {
 class AccountsWiring;
 class ChatWiring;
 class TextTable;
+class CollectionWiring;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
@@ -39,11 +40,13 @@ class AiWiring
 public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
     //! and \a backend its client holder; \a contacts names the people of chats rendered for
-    //! the models and \a chats reaches the chat engine; \a accounts holds the workspace notes
+    //! the models, \a chats reaches the chat engine and \a collections the collection and
+    //! extraction services; \a accounts holds the workspace notes
     //! and reaches the app service (the AI terms); the assistant's texts come from \a texts;
-    //! all five must outlive this.
+    //! all six must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
-             contact::ContactService& contacts, ChatWiring& chats, AccountsWiring& accounts, const TextTable& texts);
+             contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
+             AccountsWiring& accounts, const TextTable& texts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

@@ -2,6 +2,7 @@
 
 #include "app/startup/ChatWiring.h"
 #include "app/startup/ExtractionWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "services/chat/service/ChatService.h"
@@ -12,7 +13,8 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend)
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections,
+                                                     supabase::SupabaseService& backend)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
@@ -40,8 +42,8 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase
             names[id] = room.displayName();
         co_return names;
     };
-    ports.updateCollection = [](collection::Collection changed) -> Future<void> {
-        Future<collection::Collection> updating = collection::CollectionService::instance().updateCollection(std::move(changed));
+    ports.updateCollection = [&collections](collection::Collection changed) -> Future<void> {
+        Future<collection::Collection> updating = collections.service().updateCollection(std::move(changed));
         co_await updating;
     };
     ports.saveAgent = [](extraction::ExtractionAgent agent) {

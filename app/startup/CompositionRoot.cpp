@@ -33,6 +33,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
@@ -338,13 +339,15 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, m_appService.accessor(), *m_network);
     m_collectionWiring = std::make_shared<CollectionWiring>();
+    // An extraction commit's records go to the collection repository.
+    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     m_permissions = std::make_shared<permissions::PermissionService>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
                                            *m_permissions, *m_network);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, m_contactsAndPlaces->contacts(), *m_chat,
-                                      *m_accounts, m_localization->table());
+                                      *m_collectionWiring, *m_accounts, m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -364,19 +367,18 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return ai->services().initialisedService();
     };
     app.neighbours.resetAssistant = [ai = m_ai.get()] { ai->assistant().reset(); };
-    app.neighbours.flushCollections = [](const std::string& uid) {
-        return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.flushCollections = [wiring = m_collectionWiring.get()](const std::string& uid) {
+        return wiring->collections().flushBeforeLeaving(QString::fromStdString(uid));
     };
-    app.neighbours.unsentCount = [](const std::string& uid) {
-        return collection::CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.unsentCount = [wiring = m_collectionWiring.get()](const std::string& uid) {
+        return wiring->collections().unsentBeforeLeaving(QString::fromStdString(uid));
     };
     m_appDependencies = std::move(app);
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.collections = [] {
-        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
-                                                       : std::vector<collection::Collection>{};
+    collectionEnvironment.collections = [wiring = m_collectionWiring.get()] {
+        return wiring->hasService() ? wiring->service().types() : std::vector<collection::Collection>{};
     };
     collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
@@ -403,7 +405,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              })
         .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
         .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
-        .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
+        .add(P::data, "CollectionService", [wiring = m_collectionWiring.get()] { return &wiring->service(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })

@@ -23,11 +23,6 @@ namespace extraction_wiring {
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
-collection::CollectionService& collections()
-{
-    return collection::CollectionService::instance();
-}
-
 //! The backend's rows of \a uids, read through \a remote once it has started.
 Future<std::vector<collection::Json>> fetchRecordsByUid(std::shared_ptr<collection::RemoteCollectionRepository> remote,
                                                         QSet<QString> uids)
@@ -161,15 +156,15 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
                                QSet<QString> uids) -> Future<std::vector<collection::Json>> {
         return ew::fetchRecordsByUid(remote, std::move(uids));
     };
-    p.applyServerRecords = [](std::vector<collection::Json> rows) -> Future<void> {
-        Future<QSet<QString>> stored = ew::collections().applyServerRecords(std::move(rows));
+    p.applyServerRecords = [collections = &wiring](std::vector<collection::Json> rows) -> Future<void> {
+        Future<QSet<QString>> stored = collections->service().applyServerRecords(std::move(rows));
         co_await stored;
     };
-    p.recordsByRun = [](QString run, bool signedIn) {
+    p.recordsByRun = [collections = &wiring](QString run, bool signedIn) {
         const std::optional<QString> me = collection::CollectionService::me();
         const collection::ReviewScope scope =
             signedIn && me ? collection::ReviewScope::withMine(*me) : collection::ReviewScope::reviewedOnly();
-        return ew::collections().recordsByRun(std::move(run), scope);
+        return collections->service().recordsByRun(std::move(run), scope);
     };
     p.commitChunkV2 = [repository](std::vector<extraction::ExtractionCoverage> coverage,
                                    extraction::AiCommitPayload payload,
@@ -181,16 +176,16 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
     };
     p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>();
     p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>();
-    p.collections = [] { return ew::collections().types(); };
-    p.readRecord = [](QString uid) { return ew::collections().getAnyByUid(std::move(uid)); };
-    p.writeRecord = [](collection::Record record, QSet<QString> fields) {
-        return ew::collections().writeRecord(std::move(record), std::move(fields));
+    p.collections = [collections = &wiring] { return collections->service().types(); };
+    p.readRecord = [collections = &wiring](QString uid) { return collections->service().getAnyByUid(std::move(uid)); };
+    p.writeRecord = [collections = &wiring](collection::Record record, QSet<QString> fields) {
+        return collections->service().writeRecord(std::move(record), std::move(fields));
     };
-    p.recordsWritten = [] { return ew::collections().recordsWritten(); };
+    p.recordsWritten = [collections = &wiring] { return collections->service().recordsWritten(); };
     // No contact book is kept in the program yet: nothing to tell.
     p.contactsWritten = [] { return Future<void>::ready(); };
-    p.inTransaction = [](std::function<Future<void>()> body) {
-        return collection::LocalCollectionRepository::instance().records().transaction(
+    p.inTransaction = [collections = &wiring](std::function<Future<void>()> body) {
+        return collections->collections().local().records().transaction(
             [body](auto&) { return body(); });
     };
     p.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {

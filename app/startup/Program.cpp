@@ -316,7 +316,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     installSignInBackend(chats, m_parts->root.backend(), m_parts->root.appServiceAccess());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess());
-    ShellEnvironment shellEnvironment = realShellEnvironment(chatService, m_parts->root.network());
+    ShellEnvironment shellEnvironment = realShellEnvironment(
+        chatService, m_parts->root.network(),
+        [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -485,11 +487,11 @@ QWindow* Program::start()
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
+    bindExtractionCollections(&p.root.collectionWiring());
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
                                         ChatMediaStore::access(chatRepository), p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);
-    bindExtractionWiring(&p.root.collectionWiring().extraction());
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));

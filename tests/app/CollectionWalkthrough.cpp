@@ -298,7 +298,7 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
     // The gallery layout is kept in the collection's view preference.
     s.bars->switchLayout(int(collection::CollectionLayout::gallery));
     if (!spin([&] {
-            const auto preference = collection::CollectionService::instance().viewPreference(uid);
+            const auto preference = programCollections().viewPreference(uid);
             return preference && preference->layout == QStringLiteral("gallery");
         }))
         return fail("the gallery layout was not kept");
@@ -997,7 +997,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     make.collection = kGalleryUid;
     make.createdByUid = *me;
     const collection::Record fresh = collection::Record::make(make);
-    auto saved = collection::CollectionService::instance().saveRecord(fresh);
+    auto saved = programCollections().saveRecord(fresh);
     if (!spin([&] { return saved.isReady(); }, 30000) || saved.hasError())
         return fail("the new record was not saved on this device");
     const auto badgeOfFresh = [&]() -> int {
@@ -1260,7 +1260,7 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     t.state->setHost(&offline);
     QString warned;
     const auto conn = QObject::connect(t.state, &RecordsTableState::warning, window, [&](const QString& text) { warned = text; });
-    const int syncsBefore = int(collection::CollectionService::instance().types().size());
+    const int syncsBefore = int(programCollections().types().size());
     t.state->refresh();
     QObject::disconnect(conn);
     t.state->setHost(programHost);

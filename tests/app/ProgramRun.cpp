@@ -3,6 +3,7 @@
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/Program.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
@@ -61,6 +62,13 @@ app::ChatWiring& programChats()
     if (lastChats())
         return *lastChats();
     throw StateError("no program is running");
+}
+
+collection::CollectionService& programCollections()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().service();
 }
 
 supabase::SupabaseService& programBackend()

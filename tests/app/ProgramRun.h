@@ -21,6 +21,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::collection {
+class CollectionService;
+} // namespace pellum::collection
 namespace pellum::supabase {
 class SupabaseService;
 } // namespace pellum::supabase
@@ -42,6 +45,9 @@ app::ChatWiring& programChats();
 //! Its current chat service and chat repository (a sign-out replaces them).
 chat::ChatService& programChat();
 chat::ChatRepository& programChatRepository();
+//! The current collection service of the program `runProgram` runs (a sign-out replaces
+//! it); StateError outside a run.
+collection::CollectionService& programCollections();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity));
+        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity, {}));
         shell.setRouter(&router);
     }
     void TearDown() override

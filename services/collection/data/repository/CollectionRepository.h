@@ -36,10 +36,10 @@ class UnitsDirectory;
 //! \brief The one object that keeps the collection tables in step with the backend: a
 //! local part (LocalCollectionRepository) and a remote part (RemoteCollectionRepository).
 //!
-//! One process-wide instance, built by the first `instance` with its arguments (later
-//! calls ignore theirs). A wipe empties the local tables and every cursor, then drops
-//! the instance with its local and remote parts; the next use builds fresh ones. The
-//! remote part is its own, made with it.
+//! Built by its holder (`CollectionObjects`) over the holder's current local part. A wipe
+//! empties the local tables and every cursor, then resets: the holder lets the instance go
+//! with its local part, and the next use builds fresh ones. The remote part is its own,
+//! made with it.
 //!
 //! Record pulls resume from cursors of server times kept per workspace in the
 //! collection settings table, 120 s earlier; collections and their deletion events
@@ -107,9 +107,22 @@ public:
     static constexpr async::Clock::Duration kDeclineHold{6000};
     static constexpr int kDeletionsPageSize = 500;
 
-    static CollectionRepository& instance(OnChanged onChanged = {}, Record::FieldLookup findField = {},
-                                          Collaborators collaborators = {});
-    static bool exists();
+    struct Dependencies
+    {
+        //! Awaited after synchronised data changed. Optional: unset, nothing is awaited.
+        OnChanged onChanged;
+        //! Optional: unset, every field is unknown (StateError "Field not found: <uid>").
+        Record::FieldLookup findField;
+        //! The current local part. Required.
+        std::function<LocalCollectionRepository&()> local;
+        Collaborators collaborators;
+        //! Called by `reset` with this instance: its holder lets it go with its local part.
+        //! Required.
+        std::function<void(const CollectionRepository*)> retire;
+    };
+
+    //! ArgumentError when a required dependency is unset.
+    explicit CollectionRepository(Dependencies dependencies);
     ~CollectionRepository() override;
 
     LocalCollectionRepository& local() const;
@@ -244,7 +257,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    CollectionRepository(OnChanged onChanged, Record::FieldLookup findField, Collaborators collaborators);
 
     //! The stored cursor of \a key looked back, or none.
     Future<std::optional<SyncCursor>> resumeFrom(std::string key);
@@ -315,6 +327,8 @@ private:
 
     OnChanged m_onChanged;
     Record::FieldLookup m_findField;
+    std::function<LocalCollectionRepository&()> m_local;
+    std::function<void(const CollectionRepository*)> m_retire;
     std::unique_ptr<RemoteCollectionRepository> m_remote;
     Collaborators m_collaborators;
     SequentialLock<bool> m_syncTurnLock;
