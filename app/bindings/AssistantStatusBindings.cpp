@@ -34,17 +34,16 @@ using extraction::ExtractionService;
 using extraction::firstMillisFrom;
 using extraction::lastMillisUntil;
 
-//! The program's extraction service, built with the program's ports when the status tool is
-//! the first to ask for it.
+//! The program's current extraction service, built when the status tool is the first to ask
+//! for it.
 ExtractionService& service(CollectionWiring& collections)
 {
-    return ExtractionService::exists() ? ExtractionService::instance()
-                                       : ExtractionService::instance(programExtractionPorts(collections));
+    return collections.extraction().service();
 }
 
-extraction::ExtractionCoverageDataAccess& coverage()
+extraction::ExtractionCoverageDataAccess& coverage(CollectionWiring& collections)
 {
-    return extraction::ExtractionRepository::instance().local().coverage();
+    return collections.extraction().repository().local().coverage();
 }
 
 class ProgramExtractionStatus final : public dorvik::varnel::VarnelExtractionStatusSource
@@ -57,9 +56,9 @@ public:
     std::vector<VarnelStatusCollection> collections() override
     {
         std::vector<VarnelStatusCollection> out;
-        if (!collection::CollectionService::exists())
+        if (!m_collections.hasService())
             return out;
-        for (const collection::Collection& type : collection::CollectionService::instance().types())
+        for (const collection::Collection& type : m_collections.service().types())
             out.push_back(VarnelStatusCollection{type.uid(), type.name()});
         return out;
     }
@@ -69,9 +68,10 @@ public:
     std::vector<extraction::ExtractionRunPtr> runs() override
     {
         std::vector<extraction::ExtractionRunPtr> out;
-        if (!ExtractionService::exists())
+        const ExtractionService* service = m_collections.extraction().builtService();
+        if (!service)
             return out;
-        for (const extraction::ExtractionRunPtr& run : ExtractionService::instance().runs())
+        for (const extraction::ExtractionRunPtr& run : service->runs())
             out.push_back(run);
         return out;
     }
@@ -90,7 +90,7 @@ public:
 
     Future<std::vector<ExtractionCoverage>> coverageForRun(const QString& runUid) override
     {
-        return coverage().forRun(runUid);
+        return coverage(m_collections).forRun(runUid);
     }
 
     Future<std::vector<ExtractionCoverage>> coverageForReport(const std::vector<QString>& collectionUids,
@@ -99,7 +99,7 @@ public:
         std::optional<std::vector<QString>> rooms;
         if (!roomIds.empty())
             rooms = roomIds;
-        return coverage().forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
+        return coverage(m_collections).forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
     }
 
     Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) override
@@ -156,14 +156,16 @@ public:
 
     std::optional<extraction::ExtractionAgent> savedAgent() override
     {
-        return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
+        const ExtractionService* service = m_collections.extraction().builtService();
+        return service ? service->agent() : std::nullopt;
     }
 
     VarnelSchedulerState schedulerState() override
     {
-        if (!extraction::ExtractionScheduler::exists())
+        const extraction::ExtractionScheduler* scheduler = m_collections.extraction().builtScheduler();
+        if (!scheduler)
             return VarnelSchedulerState::idle;
-        switch (extraction::ExtractionScheduler::instance().status().state) {
+        switch (scheduler->status().state) {
         case extraction::ExtractionSchedulerState::idle: return VarnelSchedulerState::idle;
         case extraction::ExtractionSchedulerState::offline: return VarnelSchedulerState::offline;
         case extraction::ExtractionSchedulerState::waitingForChats: return VarnelSchedulerState::waitingForChats;

@@ -1,7 +1,7 @@
 #include "app/bindings/ChatListBindings.h"
 
 #include "app/bindings/ChatScreenHosts.h"
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
 #include "core/ui/QmlProgramObjects.h"
@@ -19,11 +19,12 @@
 
 namespace pellum::app {
 
-void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts)
+void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts,
+                          const TextTable& texts)
 {
     const auto sync = [&chats]() -> chat::ChatSync& { return chats.service().sync(); };
     const auto queries = [&chats]() -> chat::ChatQueries& { return chats.service().queries(); };
-    chat::ChatTexts::install([](const QString& key) { return LocalizationService::instance().table().tr(key); });
+    chat::ChatTexts::install([texts = &texts](const QString& key) { return texts->tr(key); });
 
     QPointer<Router> to(&router);
     chat::ChatListPorts ports;

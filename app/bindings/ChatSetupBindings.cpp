@@ -69,7 +69,7 @@ chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr
     chat::ChatEncryptionPorts ports;
     ports.backend = std::make_shared<chat::ChatServiceEncryptionBackend>(
         [&chats]() -> chat::ChatService& { return chats.service(); },
-        [](bool verified) { AppService::instance().setDeviceVerified(verified); });
+        [&chats](bool verified) { chats.appService().setDeviceVerified(verified); });
     ports.clipboard = std::make_shared<SystemClipboard>();
     ports.saveDialog = std::make_shared<SaveDialogWriter>(dialogs);
     ports.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };

@@ -1,9 +1,10 @@
 #include "app/bindings/CollectionBindings.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
 #include "core/async/Async.h"
@@ -55,11 +56,6 @@ namespace pellum::app {
 
 namespace collection_bindings {
 
-collection::CollectionService& collections()
-{
-    return collection::CollectionService::instance();
-}
-
 std::optional<QString> currentOrganisation()
 {
     auto& workspaces = organisation::OrganisationService::instance();
@@ -68,15 +64,13 @@ std::optional<QString> currentOrganisation()
     return workspaces.currentOrganisation().uid;
 }
 
-QString text(const QString& key, const QString& arg)
+QString text(const TextTable& table, const QString& key, const QString& arg)
 {
-    const TextTable& table = LocalizationService::instance().table();
     return arg.isEmpty() ? table.tr(key) : table.tr(key, {arg});
 }
 
-bool connectedNow()
+bool connectedNow(const network::NetworkUtils& net)
 {
-    network::NetworkUtils& net = network::NetworkUtils::instance();
     // Until the first report arrives the device counts as connected.
     return !net.isInitialized() || net.isConnected();
 }
@@ -84,7 +78,8 @@ bool connectedNow()
 //! The editors' ports: the file editor's pickers and openers, the location editor's
 //! places, the workspace's country and members, the reference data and the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
-                                              FileWiring& fileWiring, database::DatabaseService& database)
+                                              FileWiring& fileWiring, database::DatabaseService& database,
+                                              const TextTable& texts)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = []() -> std::optional<QString> {
@@ -115,10 +110,10 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
                                                                         std::vector<files::FileType> types) {
         return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
-    p.file.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
+    p.file.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
     p.file.opening = collection::FileOpening::program();
-    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(fileWiring.videoSources(),
-                                                                        [](const QString& key) { return text(key, {}); });
+    const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(
+        fileWiring.videoSources(), [texts = &texts](const QString& key) { return text(*texts, key, {}); });
     p.file.viewer.makePlayer = video.makePlayer;
     p.file.viewer.initializePlayback = video.initializePlayback;
     p.location.places = [&places]() -> location::LocationService& { return places; };
@@ -129,7 +124,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(copied);
     };
-    p.contact.showError = [](const QString& key) { ui::Snackbars::instance()->showError(text(key, {})); };
+    p.contact.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
     return p;
 }
 
@@ -144,27 +139,27 @@ std::function<review::ReviewService&()> startedReview(CollectionWiring& wiring)
     };
 }
 
-collection::CollectionScopePorts scopePorts(CollectionWiring& wiring)
+collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const TextTable& texts)
 {
     using collection::CollectionScopePorts;
     CollectionScopePorts p;
-    p.collections = [] { return collections().types(); };
-    p.start = [] { return collections().initialize(); };
-    p.countEntities = [](collection::EntityQuery query) { return collections().countEntities(std::move(query)); };
-    p.getEntities = [](collection::EntityQuery query) { return collections().getEntities(std::move(query)); };
-    p.reviewStatesOf = [](QStringList uids) { return collections().reviewStatesOf(std::move(uids)); };
-    p.viewPreference = [](QString uid) { return collections().viewPreference(uid); };
-    p.saveViewPreference = [](QString uid, std::optional<QString> layout, std::optional<QStringList> hidden,
+    p.collections = [collections = &wiring] { return collections->service().types(); };
+    p.start = [collections = &wiring] { return collections->service().initialize(); };
+    p.countEntities = [collections = &wiring](collection::EntityQuery query) { return collections->service().countEntities(std::move(query)); };
+    p.getEntities = [collections = &wiring](collection::EntityQuery query) { return collections->service().getEntities(std::move(query)); };
+    p.reviewStatesOf = [collections = &wiring](QStringList uids) { return collections->service().reviewStatesOf(std::move(uids)); };
+    p.viewPreference = [collections = &wiring](QString uid) { return collections->service().viewPreference(uid); };
+    p.saveViewPreference = [collections = &wiring](QString uid, std::optional<QString> layout, std::optional<QStringList> hidden,
                               std::optional<QStringList> gallery) {
-        async::detach(collections().saveViewPreference(std::move(uid), std::move(layout), std::move(hidden),
+        async::detach(collections->service().saveViewPreference(std::move(uid), std::move(layout), std::move(hidden),
                                                    std::move(gallery)),
                       "collection screens: saving the view");
     };
-    p.setCollectionListener = [](const std::string& key, std::function<void()> callback) {
+    p.setCollectionListener = [collections = &wiring](const std::string& key, std::function<void()> callback) {
         if (callback)
-            collections().setListener(key, std::move(callback));
+            collections->service().setListener(key, std::move(callback));
         else
-            collections().removeListener(key);
+            collections->service().removeListener(key);
     };
     p.setMembersListener = [](const std::string& key, std::function<void()> callback) {
         if (callback)
@@ -196,18 +191,18 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring)
             return std::nullopt;
         return review::ReviewService::unreviewedCounts().value().value(collectionUid, 0);
     };
-    p.text = [](QString key) { return LocalizationService::instance().table().tr(key); };
+    p.text = [texts = &texts](QString key) { return texts->tr(key); };
     p.usage = std::make_shared<collection::RecordingCollectionUsage>();
     return p;
 }
 
 //! The record view's reads, saves, review controls, messages, clipboard and links.
-collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
+collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts)
 {
     using collection::Record;
     collection::RecordViewPorts p;
-    p.visible = [](QString uid) -> Future<std::optional<Record>> {
-        Future<std::optional<Record>> read = collections().getAnyByUid(uid);
+    p.visible = [collections = &wiring](QString uid) -> Future<std::optional<Record>> {
+        Future<std::optional<Record>> read = collections->service().getAnyByUid(uid);
         std::optional<Record> stored = co_await read;
         // A deleted or declined record is gone for the view; a draft is its creator's.
         if (!stored || stored->data().deletedOn || stored->data().pendingReview == collection::PendingReview::reject)
@@ -216,25 +211,25 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
             co_return std::nullopt;
         co_return stored;
     };
-    p.stateOf = [](QString uid) -> Future<std::optional<collection::RecordReviewState>> {
-        Future<QHash<QString, collection::RecordReviewState>> read = collections().reviewStatesOf({uid});
+    p.stateOf = [collections = &wiring](QString uid) -> Future<std::optional<collection::RecordReviewState>> {
+        Future<QHash<QString, collection::RecordReviewState>> read = collections->service().reviewStatesOf({uid});
         const QHash<QString, collection::RecordReviewState> states = co_await read;
         const auto found = states.constFind(uid);
         if (found == states.constEnd())
             co_return std::nullopt;
         co_return *found;
     };
-    p.save = [](Record record, QSet<QString> changed) {
-        return collections().saveRecord(std::move(record), std::move(changed));
+    p.save = [collections = &wiring](Record record, QSet<QString> changed) {
+        return collections->service().saveRecord(std::move(record), std::move(changed));
     };
-    p.deleteRecord = [](Record record) { return collections().deleteRecord(std::move(record)); };
-    p.setCollectionListener = [](const std::string& key, std::function<void()> callback) {
+    p.deleteRecord = [collections = &wiring](Record record) { return collections->service().deleteRecord(std::move(record)); };
+    p.setCollectionListener = [collections = &wiring](const std::string& key, std::function<void()> callback) {
         if (callback)
-            collections().setListener(key, std::move(callback));
+            collections->service().setListener(key, std::move(callback));
         else
-            collections().removeListener(key);
+            collections->service().removeListener(key);
     };
-    const auto textOf = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
+    const auto textOf = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
     const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
     p.review = collection::ReviewServiceActions::make({startedReview(wiring), info, error, textOf});
@@ -251,20 +246,22 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring)
 }
 
 //! The program's syncs behind the collection screens' start and refresh.
-collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts)
+collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, CollectionWiring& wiring)
 {
     collection::CollectionSyncPorts p;
-    p.collections = [] { return collections().sync(); };
+    ExtractionWiring& extractions = wiring.extraction();
+    p.collections = [collections = &wiring] { return collections->service().sync(); };
     p.contacts = [&contacts] { return contacts.syncContacts(); };
-    p.extractionInitialized = [] {
-        return extraction::ExtractionService::exists() && extraction::ExtractionService::instance().isInitialized();
+    p.extractionInitialized = [extractions = &extractions] {
+        const extraction::ExtractionService* service = extractions->builtService();
+        return service && service->isInitialized();
     };
     // The extraction sync is the repository's; the service reloads when it brought anything.
-    p.extraction = []() -> Future<bool> {
-        Future<bool> synced = extraction::ExtractionRepository::instance().sync();
+    p.extraction = [extractions = &extractions]() -> Future<bool> {
+        Future<bool> synced = extractions->repository().sync();
         const bool changed = co_await synced;
-        if (changed && extraction::ExtractionService::exists()) {
-            Future<void> reloaded = extraction::ExtractionService::instance().reload();
+        if (changed && extractions->hasService()) {
+            Future<void> reloaded = extractions->service().reload();
             co_await reloaded;
         }
         co_return changed;
@@ -284,13 +281,13 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
     p.warn = [](QString message, QString actionLabel, std::function<void()> action) {
         ui::Snackbars::instance()->warning(message, actionLabel, std::move(action));
     };
-    p.isStarted = [] { return collections().isInitialized(); };
-    p.recordByUid = [](QString uid) -> Future<std::optional<collection::Record>> {
+    p.isStarted = [collections = &wiring] { return collections->service().isInitialized(); };
+    p.recordByUid = [collections = &wiring](QString uid) -> Future<std::optional<collection::Record>> {
         collection::EntityQuery query;
-        query.scope = collections().mine();
+        query.scope = collections->service().mine();
         query.entityUids = {uid};
         query.limit = 1;
-        Future<std::vector<collection::Record>> found = collections().getEntities(std::move(query));
+        Future<std::vector<collection::Record>> found = collections->service().getEntities(std::move(query));
         std::vector<collection::Record> records = co_await found;
         if (records.empty())
             co_return std::nullopt;
@@ -309,8 +306,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
             co_return std::nullopt;
         co_return change->recordUid();
     };
-    p.pullRecord = [](QString uid) -> Future<void> {
-        Future<QSet<QString>> pulled = collections().refreshRecords({uid});
+    p.pullRecord = [collections = &wiring](QString uid) -> Future<void> {
+        Future<QSet<QString>> pulled = collections->service().refreshRecords({uid});
         co_await pulled;
     };
     // A draft opens with the chats it came from, and so does a record with a change waiting.
@@ -322,7 +319,8 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
 //! and the workspace's members; the record reads and saves are the record view's.
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats,
-                                              std::function<files::FileService&()> fileService)
+                                              std::function<files::FileService&()> fileService,
+                                              const TextTable& texts)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -371,8 +369,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.copyText = view.copyText;
     p.showSuccess = [](QString t) { ui::Snackbars::instance()->showSuccess(t); };
     p.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
-    p.plural = [](QString key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    p.plural = [texts = &texts](QString key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
     };
     return p;
 }
@@ -381,7 +379,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
 //! and counting cancellations in \a usage.
 std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot::ReviewPrompts> prompts,
                                                               std::shared_ptr<collection::CollectionUsage> usage,
-                                                              CollectionWiring& wiring)
+                                                              CollectionWiring& wiring, const TextTable& texts)
 {
     const auto service = startedReview(wiring);
     autopilot::ReviewActionsPorts p;
@@ -405,8 +403,8 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
         return prompts ? prompts->pickReason(anchor)
                        : Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(std::nullopt);
     };
-    p.text = [](QString key, QStringList args) { return LocalizationService::instance().table().tr(key, args); };
-    p.plural = [](QString key, int count) { return LocalizationService::instance().table().plural(key, count); };
+    p.text = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
+    p.plural = [texts = &texts](QString key, int count) { return texts->plural(key, count); };
     p.info = [](QString text, QString label, std::function<void()> action, std::chrono::milliseconds shown) {
         ui::Snackbars::instance()->info(text, label, std::move(action), shown);
     };
@@ -424,65 +422,65 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
 //! The collection screen's bars: the review controls, the delete question, the reads of
 //! reviewed records and their deletion.
 collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
-                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring)
+                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring,
+                                          const TextTable& texts)
 {
     collection::CollectionBarsPorts p;
     p.prompts = prompts;
-    p.review = reviewActions(prompts, std::move(usage), wiring);
+    p.review = reviewActions(prompts, std::move(usage), wiring, texts);
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
-    p.reviewedRecord = [](QString uid) -> Future<std::optional<collection::Record>> {
+    p.reviewedRecord = [collections = &wiring](QString uid) -> Future<std::optional<collection::Record>> {
         collection::EntityQuery query;
         query.scope = collection::ReviewScope::reviewedOnly();
         query.entityUids = {uid};
         query.limit = 1;
-        std::vector<collection::Record> found = co_await collections().getEntities(std::move(query));
+        std::vector<collection::Record> found = co_await collections->service().getEntities(std::move(query));
         if (found.empty())
             co_return std::nullopt;
         co_return found.front();
     };
-    p.deleteRecord = [](collection::Record record) { return collections().deleteRecord(std::move(record)); };
+    p.deleteRecord = [collections = &wiring](collection::Record record) { return collections->service().deleteRecord(std::move(record)); };
     p.showError = [](QString text) { ui::Snackbars::instance()->showError(text); };
     return p;
 }
 
-//! The extraction service once the program's start has made and initialised it, else null.
-extraction::ExtractionService* startedExtraction()
+//! The extraction service of \a extractions once the program's start has made and
+//! initialised it, else null.
+extraction::ExtractionService* startedExtraction(ExtractionWiring& extractions)
 {
-    if (!extraction::ExtractionService::exists())
-        return nullptr;
-    extraction::ExtractionService& service = extraction::ExtractionService::instance();
-    return service.isInitialized() ? &service : nullptr;
+    extraction::ExtractionService* service = extractions.builtService();
+    return service && service->isInitialized() ? service : nullptr;
 }
 
 //! The list's autopilot ports over the extraction service's settings of the member.
-void bindAutopilot(collection::CollectionListPorts& list)
+void bindAutopilot(collection::CollectionListPorts& list, ExtractionWiring& extractions)
 {
-    list.autopilotOn = [](QString uid) {
-        const extraction::ExtractionService* service = startedExtraction();
+    list.autopilotOn = [extractions = &extractions](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction(*extractions);
         return service && service->agent() && service->agent()->enabled() && service->agent()->reads(uid);
     };
-    list.autopilotWatches = [](QString uid) {
-        const extraction::ExtractionService* service = startedExtraction();
+    list.autopilotWatches = [extractions = &extractions](QString uid) {
+        const extraction::ExtractionService* service = startedExtraction(*extractions);
         return service && service->agent() && service->agent()->watchFor(uid) != nullptr;
     };
-    list.forgetAutopilotWatch = [](QString uid, QSet<QString> existing) -> Future<void> {
-        extraction::ExtractionService* service = startedExtraction();
+    list.forgetAutopilotWatch = [extractions = &extractions](QString uid, QSet<QString> existing) -> Future<void> {
+        extraction::ExtractionService* service = startedExtraction(*extractions);
         if (!service || !service->agent())
             co_return;
         Future<extraction::ExtractionAgent> saved =
             service->saveAgent(extraction::AutopilotEdits::forget(*service->agent(), uid, existing));
         co_await saved;
     };
-    list.watchAutopilot = [](std::function<void()> changed) -> std::function<void()> {
+    list.watchAutopilot = [extractions = &extractions](std::function<void()> changed) -> std::function<void()> {
         // Before the program's start has made the service there is nothing to watch yet;
         // the list asks again on every change of the collections.
-        if (!extraction::ExtractionService::exists())
+        extraction::ExtractionService* service = extractions->builtService();
+        if (!service)
             return [] {};
         auto* watch = new QObject();
-        QObject::connect(&extraction::ExtractionService::instance(), &extraction::ExtractionService::agentChanged, watch,
-                         [changed] { changed(); });
+        QObject::connect(service, &extraction::ExtractionService::agentChanged, watch, [changed] { changed(); });
         return [watch = QPointer<QObject>(watch)] { delete watch.data(); };
     };
 }
@@ -495,43 +493,44 @@ namespace collection_bindings {
 class ContactBookLookup final : public collection::ContactsLookup
 {
 public:
-    explicit ContactBookLookup(contact::ContactService& contacts) : m_contacts(contacts) {}
+    ContactBookLookup(contact::ContactService& contacts, const TextTable& texts) : m_contacts(contacts), m_texts(texts) {}
 
     std::optional<collection::ContactEntry> contactByUid(const QString& uid) const override
     {
         const std::optional<contact::SupabaseContact> found = m_contacts.contactByUid(uid);
         if (!found)
             return std::nullopt;
-        return entryOf(*found);
+        return entryOf(*found, m_texts);
     }
     std::vector<collection::ContactEntry> contacts() const override
     {
         std::vector<collection::ContactEntry> out;
         for (const contact::SupabaseContact& c : m_contacts.contacts())
-            out.push_back(entryOf(c));
+            out.push_back(entryOf(c, m_texts));
         return out;
     }
 
 private:
-    static collection::ContactEntry entryOf(const contact::SupabaseContact& c)
+    static collection::ContactEntry entryOf(const contact::SupabaseContact& c, const TextTable& texts)
     {
         collection::ContactEntry entry;
         entry.uid = c.uid;
         entry.name = c.name;
-        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(QStringLiteral("common.unknown_user"), {}));
+        entry.displayName = collection::contact_text::displayName(c.name, c.identifiers, text(texts, QStringLiteral("common.unknown_user"), {}));
         for (const contact::ContactIdentifier& identifier : c.identifiers)
             entry.identifiers.push_back({identifier.scheme, identifier.value});
         return entry;
     }
 
     contact::ContactService& m_contacts;
+    const TextTable& m_texts;
 };
 
 } // namespace collection_bindings
 
-std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts)
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts, const TextTable& texts)
 {
-    return std::make_shared<collection_bindings::ContactBookLookup>(contacts);
+    return std::make_shared<collection_bindings::ContactBookLookup>(contacts, texts);
 }
 
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
@@ -540,6 +539,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
+                                                                              const TextTable& texts,
+                                                                              network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -548,10 +549,11 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (to)
             to->go(location);
     };
-    const auto key = [](QString k) { return cb::text(k, {}); };
+    const auto key = [texts = &texts](QString k) { return cb::text(*texts, k, {}); };
+    const auto textWith = [texts = &texts](const QString& k, const QString& arg) { return cb::text(*texts, k, arg); };
 
     collection::CollectionFeatureHost::Ports ports;
-    ports.text = &cb::text;
+    ports.text = textWith;
     ports.openSearch = [to] {
         if (to)
             to->push(QStringLiteral("/home/search"));
@@ -562,41 +564,41 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (shell && !shell->aiVisible())
             shell->toggleAi(source);
     };
-    ports.scope = cb::scopePorts(wiring);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database);
+    ports.scope = cb::scopePorts(wiring, texts);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
-    ports.syncs = cb::syncPorts(contacts);
-    ports.recordView = cb::recordViewPorts(wiring);
+    ports.syncs = cb::syncPorts(contacts, wiring);
+    ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess());
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess(), texts);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
         if (usage)
             usage->collectionOpened(collectionUid);
     };
-    ports.isConnected = &cb::connectedNow;
-    ports.watchConnectivity = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&network::NetworkUtils::instance(), &network::NetworkUtils::connectionChanged, context,
+    ports.isConnected = [network = &network] { return cb::connectedNow(*network); };
+    ports.watchConnectivity = [network = &network](QObject* context, std::function<void()> changed) {
+        QObject::connect(network, &network::NetworkUtils::connectionChanged, context,
                          [changed](bool) { changed(); });
     };
 
     collection::CollectionListPorts& list = ports.list;
-    list.collections = [] { return cb::collections().types(); };
-    list.isInitialized = [] { return cb::collections().isInitialized(); };
-    list.initialize = [] { return cb::collections().initialize(); };
-    list.setListener = [](const std::string& name, std::function<void()> callback) {
-        cb::collections().setListener(name, std::move(callback));
+    list.collections = [collections = &wiring] { return collections->service().types(); };
+    list.isInitialized = [collections = &wiring] { return collections->service().isInitialized(); };
+    list.initialize = [collections = &wiring] { return collections->service().initialize(); };
+    list.setListener = [collections = &wiring](const std::string& name, std::function<void()> callback) {
+        collections->service().setListener(name, std::move(callback));
     };
-    list.removeListener = [](const std::string& name) { cb::collections().removeListener(name); };
-    list.countRecords = [](QString uid) {
+    list.removeListener = [collections = &wiring](const std::string& name) { collections->service().removeListener(name); };
+    list.countRecords = [collections = &wiring](QString uid) {
         collection::EntityQuery query;
         query.entityTypeUids = {uid};
-        return cb::collections().countEntities(std::move(query));
+        return collections->service().countEntities(std::move(query));
     };
-    list.deleteCollection = [](QString uid) { return cb::collections().deleteCollection(uid); };
-    list.isConnected = [] { return network::NetworkUtils::instance().isConnected(); };
+    list.deleteCollection = [collections = &wiring](QString uid) { return collections->service().deleteCollection(uid); };
+    list.isConnected = [network = &network] { return network->isConnected(); };
     list.open = go;
     list.unreviewedCounts = [] { return review::ReviewService::unreviewedCounts().value(); };
     list.watchUnreviewedCounts = [](std::function<void()> changed) {
@@ -604,7 +606,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return std::function<void()>([id] { review::ReviewService::unreviewedCounts().unlisten(id); });
     };
     // The list's syncs are the host's (ports.syncs), as the table's and gallery's are.
-    cb::bindAutopilot(list);
+    cb::bindAutopilot(list, wiring.extraction());
     list.openingCollection = [usage = ports.scope.usage](QString source) {
         if (usage)
             usage->openingCollection(source);
@@ -617,11 +619,11 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     collection::CreateCollectionPorts& create = ports.create;
     create.currentOrganisation = &cb::currentOrganisation;
-    create.createCollection = [](collection::Collection c) { return cb::collections().createCollection(std::move(c)); };
-    create.createSchemaField = [](collection::SchemaFieldPtr f) { return cb::collections().createSchemaField(std::move(f)); };
-    create.updateCollection = [](collection::Collection c) { return cb::collections().updateCollection(std::move(c)); };
-    create.cachedCollection = [](QString uid) -> std::optional<collection::Collection> {
-        const auto all = cb::collections().types();
+    create.createCollection = [collections = &wiring](collection::Collection c) { return collections->service().createCollection(std::move(c)); };
+    create.createSchemaField = [collections = &wiring](collection::SchemaFieldPtr f) { return collections->service().createSchemaField(std::move(f)); };
+    create.updateCollection = [collections = &wiring](collection::Collection c) { return collections->service().updateCollection(std::move(c)); };
+    create.cachedCollection = [collections = &wiring](QString uid) -> std::optional<collection::Collection> {
+        const auto all = collections->service().types();
         const auto found = std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.uid() == uid; });
         return found == all.end() ? std::nullopt : std::optional(*found);
     };
@@ -633,15 +635,15 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
-    banner.collections = [] { return cb::collections().types(); };
-    banner.acceptFillOffer = [offer] { return acceptFillOffer(offer, cb::collections().types()); };
+    banner.collections = [collections = &wiring] { return collections->service().types(); };
+    banner.acceptFillOffer = [offer, collections = &wiring] { return acceptFillOffer(offer, collections->service().types()); };
     banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
     banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
-    banner.text = &cb::text;
+    banner.text = textWith;
 
     // The questions of the review controls and the bars; the host owns them.
     auto* prompts = new autopilot::ReviewPrompts();
-    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring);
+    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring, texts);
 
     auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
     prompts->setParent(host.get());

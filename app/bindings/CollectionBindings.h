@@ -26,12 +26,16 @@ class DatabaseService;
 namespace pellum::location {
 class LocationService;
 }
+namespace pellum::network {
+class NetworkUtils;
+}
 
 namespace pellum::app {
 
 class CollectionWiring;
 class FileWiring;
 class Router;
+class TextTable;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
 //! and `detachFromAssistant` ports), and how the create form's assistant choice sends its
@@ -45,7 +49,7 @@ struct CollectionAssistantHooks
 
 //! The host of every collection screen's ports, the one place the program builds them:
 //! over the real collection, review, user and extraction services, the workspace, the
-//! connectivity watcher, the text table, the message bars, \a router and the places
+//! connectivity watcher \a network, the text table \a texts, the message bars, \a router and the places
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
@@ -63,6 +67,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
+                                                                              const TextTable& texts,
+                                                                              network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The units and currencies of the local reference-data tables: the collection model's
@@ -70,7 +76,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 //! The collection model's contacts over the contact book \a contacts (which outlives the
-//! lookup): contact values are named by the workspace contacts and those AI work staged.
-std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts);
+//! lookup): contact values are named by the workspace contacts and those AI work staged;
+//! a contact without a name is named from \a texts (which outlives it too).
+std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts, const TextTable& texts);
 
 } // namespace pellum::app

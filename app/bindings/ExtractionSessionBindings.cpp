@@ -3,6 +3,7 @@
 #include "app/bindings/ExtractionSessionBindings.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "app/startup/ExtractionWiring.h"
@@ -56,8 +57,23 @@ chat::ChatService& chats()
     return wiring().service();
 }
 
+CollectionWiring& collections()
+{
+    return extractionCollections();
+}
+
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
+
+ExtractionRepository& repository()
+{
+    return extractionWiring().repository();
+}
+
+ExtractionService& service()
+{
+    return extractionWiring().service();
+}
 
 //! A contact drafting staged, as a commit sends it.
 class RunStagedContact final : public extraction::StagedContact
@@ -130,7 +146,7 @@ public:
                                                          std::optional<utils::Instant> date, std::optional<double> number,
                                                          std::optional<QString> query) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<std::vector<dorvik::RankedRecord>>::ready({});
         return dorvik::rankByFetches(*this, std::move(collection), date, number, std::move(query));
     }
@@ -138,19 +154,19 @@ public:
                                                          std::vector<collection::FieldValuePtr> filters,
                                                          std::optional<QString> textQuery, int offset, int limit) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<std::vector<collection::Record>>::ready({});
         collection::EntityQuery query = queryOf(collection, std::move(filters), std::move(textQuery));
         query.offset = offset;
         query.limit = limit;
-        return collection::CollectionService::instance().getEntities(std::move(query));
+        return collections().service().getEntities(std::move(query));
     }
     Future<int> countRecords(collection::Collection collection, std::vector<collection::FieldValuePtr> filters,
                              std::optional<QString> textQuery) override
     {
-        if (!collection::CollectionService::exists())
+        if (!collections().hasService())
             return Future<int>::ready(0);
-        return collection::CollectionService::instance().countEntities(
+        return collections().service().countEntities(
             queryOf(collection, std::move(filters), std::move(textQuery)));
     }
     Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
@@ -165,7 +181,7 @@ private:
     {
         // The collection service sets the current workspace.
         collection::EntityQuery query;
-        query.scope = collection::CollectionService::instance().mine();
+        query.scope = collections().service().mine();
         query.entityTypeUids = QStringList{collection.uid()};
         query.fieldFilters = std::move(filters);
         query.textQuery = std::move(textQuery);
@@ -175,16 +191,18 @@ private:
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &extractions.local().coverage();
 }
 
 Future<extraction::ExtractionRoomStateDataAccess*> readyStates()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& extractions = repository();
+    Future<void> started = extractions.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().roomStates();
+    co_return &extractions.local().roomStates();
 }
 
 extraction::ExtractionScopeStores scopeStores()
@@ -243,16 +261,16 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactS
     using collection::CollectionService;
     extraction::ExtractionKnownRecords::Lookups lookups;
     lookups.forPair = [](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToRoom(collection, limit, room, scope);
+        return collections().service().recordsLinkedToRoom(collection, limit, room, scope);
     };
     lookups.forEvents = [](const QString& room, const QString& collection, const std::set<QString>& ids,
                            const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
+        return collections().service().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
                                                                    scope);
     };
     lookups.forContacts = [](const QString& collection, const std::set<QString>& people, int limit,
                              const collection::ReviewScope& scope) {
-        return CollectionService::instance().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
+        return collections().service().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
                                                                      limit, scope);
     };
     lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
@@ -309,7 +327,8 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::ChatMediaAcce
 
 //! The runner's ports over the program's services.
 extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
-                                              const files::ChatMediaAccess& media)
+                                              const files::ChatMediaAccess& media,
+                                              organisation::OrganisationAiContextService& notes)
 {
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
@@ -335,10 +354,10 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
             [](const QString& room, const QString& collection) { return stateOf(room, collection); });
     };
     p.workspaceCollections = [] {
-        return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
+        return collections().hasService() ? collections().service().types() : std::vector<collection::Collection>{};
     };
-    p.businessContext = [](QString organisation) {
-        return organisation::OrganisationAiContextService::instance().load(std::move(organisation));
+    p.businessContext = [&notes](QString organisation) {
+        return notes.load(std::move(organisation));
     };
     auto lookups = std::make_shared<CollectionRecordLookups>();
     p.recordLookups = lookups;
@@ -351,7 +370,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
         return wiring().cards().cached(event);
     };
-    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(CollectionService::instance());
+    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(collections().service());
     p.drafting.resolver.records = lookups;
     p.drafting.resolver.render = [](const collection::Record& record, const collection::Collection& collection,
                                     const std::vector<std::string>& marks) {
@@ -374,13 +393,13 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
                 std::make_exception_ptr(StateError("the AI service is not set up")));
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    p.commit = extraction::ExtractionSession::commitThrough(ExtractionService::instance());
+    p.commit = extraction::ExtractionSession::commitThrough(service());
     return p;
 }
 
 Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
 {
-    Future<std::optional<extraction::ExtractionRun>> claiming = ExtractionRepository::instance().claimRun(run->uid());
+    Future<std::optional<extraction::ExtractionRun>> claiming = repository().claimRun(run->uid());
     const std::optional<extraction::ExtractionRun> onBackend = co_await claiming;
     if (!onBackend)
         co_return nullptr;
@@ -430,29 +449,33 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
-                                                                       files::ChatMediaAccess media)
+                                                                       files::ChatMediaAccess media,
+                                                                       organisation::OrganisationAiContextService& notes)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
     ExtractionLauncher::Ports p;
     p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
-        return ExtractionRepository::instance().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+        return esb::repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
     };
     p.resolve = [](ExtractionScopeResolver::Request request) {
         return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
     };
-    p.starter.startRun = [](ExtractionRunPtr run) { return ExtractionService::instance().startRun(std::move(run)); };
-    p.starter.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+    p.starter.startRun = [](ExtractionRunPtr run) { return esb::service().startRun(std::move(run)); };
+    p.starter.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
     p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) { return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository())); };
-    p.sessionPorts = [&contacts, &places, media = std::move(media)](ExtractionRunPtr, QString) {
+    p.leaseHolder = [](QString run) {
+        return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
+                                             extractionWiring().repositoryAccess());
+    };
+    p.sessionPorts = [&contacts, &places, &notes, media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media));
-        ports.finishRun = [](ExtractionRunPtr run) { return ExtractionService::instance().finishRun(std::move(run)); };
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media, notes));
+        ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
-            return ExtractionRepository::instance().refreshRooms(std::move(rooms), std::move(organisation));
+            return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
         };
         ports.resolveChunk = [](ExtractionChunk chunk, QString organisation, bool reprocess,
                                 std::optional<StartsByRoom> starts) {
@@ -525,9 +548,9 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher)
             planned.refillCandidates = [target](ExtractionChunk chunk) {
                 return ExtractionRefillPlanner::targetsIn(
                     std::move(chunk), *target, [](QString collection, QStringList ids, QString room) {
-                        return collection::CollectionService::instance().recordsLinkedToEvents(
+                        return extraction_session_bindings::collections().service().recordsLinkedToEvents(
                             std::move(collection), std::move(ids), std::move(room),
-                            collection::CollectionService::instance().mine());
+                            extraction_session_bindings::collections().service().mine());
                     });
             };
         }

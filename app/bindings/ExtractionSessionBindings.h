@@ -18,6 +18,9 @@ class RunContactStaging;
 namespace pellum::location {
 class LocationService;
 }
+namespace pellum::organisation {
+class OrganisationAiContextService;
+}
 namespace pellum::extraction {
 class ExtractionLauncher;
 struct ExtractionScopeStores;
@@ -33,10 +36,12 @@ namespace pellum::app {
 //!
 //! Each session drafts into a staging area of its own (\a openStaging), closed when it
 //! ends. \a contacts and \a places are the composition root's and outlive the launcher.
-//! Chat media are read, and the files drafts attach fetched, through \a media.
+//! Chat media are read, and the files drafts attach fetched, through \a media; the
+//! workspace's note for the language model comes from \a notes, which outlives the launcher.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     contact::ContactService& contacts, location::LocationService& places,
-    std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::ChatMediaAccess media);
+    std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::ChatMediaAccess media,
+    organisation::OrganisationAiContextService& notes);
 
 //! Where scope resolution reads in the program: the extraction repository's local
 //! coverage and the chat service's stored messages, each made ready first.

@@ -1,31 +1,25 @@
 #include "app/bindings/NotificationBindings.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/router/RoutePath.h"
 #include "app/router/Router.h"
 #include "app/window/WindowService.h"
 #include "core/errors/Errors.h"
 #include "corelink/notify/NotifyCalls.h"
 #include "services/notifications/MessageNotifier.h"
-#include "services/permissions/PermissionService.h"
 
 namespace pellum::app {
 
-permissions::NotificationPermissionsRepository& PermissionServiceNotificationPermission::repository() const
-{
-    return m_repository ? *m_repository : permissions::PermissionService::instance().notification();
-}
-
 Future<bool> PermissionServiceNotificationPermission::isGranted()
 {
-    Future<corelink::host::PermissionStatus> status = repository().getStatus();
+    Future<corelink::host::PermissionStatus> status = m_repository.getStatus();
     const corelink::host::PermissionStatus value = co_await status;
     co_return value == corelink::host::PermissionStatus::authorised;
 }
 
 Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const std::string& surface)
 {
-    Future<corelink::host::PermissionStatus> asked = repository().requestAccessOnce(QString::fromStdString(surface));
+    Future<corelink::host::PermissionStatus> asked = m_repository.requestAccessOnce(QString::fromStdString(surface));
     co_await asked;
 }
 
@@ -55,10 +49,9 @@ notifications::NotificationRenderer nativeCoreRenderer(corelink::NativeCore& cor
     };
 }
 
-corelink::notify::PushLabels currentPushLabels()
+corelink::notify::PushLabels pushLabels(const TextTable& texts)
 {
-    const TextTable& table = LocalizationService::instance().table();
-    auto label = [&table](const char* key) { return table.tr(QString::fromLatin1(key)).toStdString(); };
+    auto label = [&texts](const char* key) { return texts.tr(QString::fromLatin1(key)).toStdString(); };
     return corelink::notify::PushLabels{label("chat.preview.photo"),   label("chat.preview.voice"),
                                       label("chat.preview.video"),   label("chat.preview.file"),
                                       label("chat.preview.sticker"), label("chat.preview.location"),
@@ -70,13 +63,16 @@ QString chatRoomLocation(const QString& roomId)
     return RoutePaths::build(RoutePath::chatRoom, {roomId});
 }
 
-NotificationBindings::NotificationBindings(Router& router, QWindow* window, corelink::NativeCore& core)
-    : m_service(m_center, m_permission, notificationRouting(router, window)),
-      m_notifier([this, &core] {
+NotificationBindings::NotificationBindings(Router& router, QWindow* window,
+                                           permissions::NotificationPermissionsRepository& permission,
+                                           const TextTable& texts, corelink::NativeCore& core)
+    : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window)),
+      m_notifier([this, texts = &texts, &core] {
           if (!m_chat)
               throw StateError("MessageNotifier: no chat to listen to was installed");
           return std::make_unique<notifications::MessageNotifier>(notifications::MessageNotifier::Dependencies{
-              *m_chat, m_service, m_permission, nativeCoreRenderer(core), {}, chatRoomLocation, currentPushLabels,
+              *m_chat, m_service, m_permission, nativeCoreRenderer(core), {}, chatRoomLocation,
+              [texts] { return pushLabels(*texts); },
               m_notifier.retirement()});
       })
 {

@@ -20,13 +20,13 @@ class NativeCore;
 namespace pellum::app {
 
 class Router;
+class TextTable;
 
 //! \brief The notification permission as the permission service keeps it.
 class PermissionServiceNotificationPermission : public notifications::NotificationPermission
 {
 public:
-    //! \a repository: the process-wide service's notification permission when null.
-    explicit PermissionServiceNotificationPermission(permissions::NotificationPermissionsRepository* repository = nullptr)
+    explicit PermissionServiceNotificationPermission(permissions::NotificationPermissionsRepository& repository)
         : m_repository(repository)
     {
     }
@@ -34,8 +34,7 @@ public:
     Future<void> requestAccessOnce(const std::string& surface) override;
 
 private:
-    permissions::NotificationPermissionsRepository& repository() const;
-    permissions::NotificationPermissionsRepository* m_repository;
+    permissions::NotificationPermissionsRepository& m_repository;
 };
 
 //! Where a clicked notification leads in this program: \a router's replacing navigation,
@@ -46,8 +45,8 @@ notifications::NotificationRouting notificationRouting(Router& router, QWindow* 
 //! outlive the renderer.
 notifications::NotificationRenderer nativeCoreRenderer(corelink::NativeCore& core);
 
-//! The labels of the current text table ("chat.preview.*") that a notification text may use.
-corelink::notify::PushLabels currentPushLabels();
+//! The labels of the text table \a texts ("chat.preview.*") that a notification text may use.
+corelink::notify::PushLabels pushLabels(const TextTable& texts);
 
 //! The location of the chat room \a roomId, which its message notification opens.
 QString chatRoomLocation(const QString& roomId);
@@ -59,8 +58,10 @@ QString chatRoomLocation(const QString& roomId);
 class NotificationBindings
 {
 public:
-    //! Notification texts are rendered by the native core \a core, which must outlive this.
-    NotificationBindings(Router& router, QWindow* window, corelink::NativeCore& core);
+    //! Notifications are shown as \a permission allows, their texts rendered by the native
+    //! core \a core; their labels come from \a texts; \a core and \a texts outlive the bindings.
+    NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission,
+                         const TextTable& texts, corelink::NativeCore& core);
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

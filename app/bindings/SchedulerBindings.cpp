@@ -1,10 +1,11 @@
 #include "app/bindings/SchedulerBindings.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 
 #include "app/bindings/ExtractionSessionBindings.h"
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/router/RoutePath.h"
@@ -34,35 +35,25 @@ namespace scheduler_bindings {
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
-ExtractionService& service()
-{
-    return ExtractionService::instance();
-}
-
-ExtractionRepository& repository()
-{
-    return ExtractionRepository::instance();
-}
-
-Future<void> initializeServices()
+Future<void> initializeServices(CollectionWiring& collections)
 {
     std::vector<Future<void>> started;
     started.push_back(organisation::OrganisationService::instance().initialize());
-    started.push_back(collection::CollectionService::instance().initialize());
-    started.push_back(service().initialize());
+    started.push_back(collections.service().initialize());
+    started.push_back(collections.extraction().service().initialize());
     co_await async::whenAll(std::move(started));
 }
 
-Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(QString run)
+Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(ExtractionService& service, QString run)
 {
-    Future<ExtractionService::RunOutput> reading = service().runOutput(std::move(run));
+    Future<ExtractionService::RunOutput> reading = service.runOutput(std::move(run));
     ExtractionService::RunOutput output = co_await reading;
     co_return std::pair{std::move(output.changes), std::move(output.records)};
 }
 
-Future<void> acceptAutomatically(QStringList uids)
+Future<void> acceptAutomatically(ExtractionService& service, QStringList uids)
 {
-    Future<ExtractionService::AcceptCounts> accepting = service().acceptAll(std::move(uids), true);
+    Future<ExtractionService::AcceptCounts> accepting = service.acceptAll(std::move(uids), true);
     co_await accepting;
 }
 
@@ -70,18 +61,21 @@ Future<void> acceptAutomatically(QStringList uids)
 
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections)
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             AccountsWiring& accounts, const TextTable& texts,
+                                                             network::NetworkUtils& network)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
     namespace sb = scheduler_bindings;
     using namespace extraction;
     ExtractionScheduler::Ports p;
+    ExtractionWiring* extractions = &collections.extraction();
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
-    p.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
-    p.online = [] {
-        const auto& net = network::NetworkUtils::instance();
+    p.aiTermsAccepted = [&accounts] { return accounts.appService().aiTermsAccepted(); };
+    p.online = [network = &network] {
+        const auto& net = *network;
         return !net.isInitialized() || net.isConnected();
     };
     p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };
@@ -97,69 +91,71 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.visibleRooms = [&chats](std::optional<bool> direct) {
         return chats.service().fetchVisibleRoomIds(direct, false);
     };
-    p.initializeServices = [] { return sb::initializeServices(); };
+    p.initializeServices = [&collections] { return sb::initializeServices(collections); };
     p.initializeForCycle = [&chats] { return chats.service().initialize(); };
-    p.initializeExtraction = [] { return sb::service().initialize(); };
-    p.syncExtraction = [] { return sb::service().sync(); };
-    p.syncCollections = []() -> Future<void> {
-        Future<bool> synced = collection::CollectionService::instance().sync();
+    p.initializeExtraction = [extractions] { return extractions->service().initialize(); };
+    p.syncExtraction = [extractions] { return extractions->service().sync(); };
+    p.syncCollections = [&collections]() -> Future<void> {
+        Future<bool> synced = collections.service().sync();
         co_await synced;
     };
-    p.collections = [] { return collection::CollectionService::instance().types(); };
-    p.agent = [] { return sb::service().agent(); };
-    p.saveAgent = [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); };
-    p.run = [](const QString& uid) { return sb::service().run(uid); };
-    p.runs = [] {
+    p.collections = [&collections] { return collections.service().types(); };
+    p.agent = [extractions] { return extractions->service().agent(); };
+    p.saveAgent = [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); };
+    p.run = [extractions](const QString& uid) { return extractions->service().run(uid); };
+    p.runs = [extractions] {
         std::vector<ExtractionRunPtr> out;
-        for (const auto& run : sb::service().runs())
+        for (const auto& run : extractions->service().runs())
             out.push_back(run);
         return out;
     };
-    p.changes = [] { return sb::service().changes(); };
-    p.finishRun = [](ExtractionRunPtr run) { return sb::service().finishRun(std::move(run)); };
-    p.acceptAutomatically = [](QStringList uids) { return sb::acceptAutomatically(std::move(uids)); };
-    p.claimAgent = [](std::optional<QString> device, bool manual, QString organisation, QString platform, int seconds,
-                      QString token) {
-        return sb::repository().claimAgent(std::move(device), manual, std::move(organisation), std::move(platform),
-                                           seconds, std::move(token));
+    p.changes = [extractions] { return extractions->service().changes(); };
+    p.finishRun = [extractions](ExtractionRunPtr run) { return extractions->service().finishRun(std::move(run)); };
+    p.acceptAutomatically = [extractions](QStringList uids) { return sb::acceptAutomatically(extractions->service(), std::move(uids)); };
+    p.claimAgent = [extractions](std::optional<QString> device, bool manual, QString organisation, QString platform,
+                                 int seconds, QString token) {
+        return extractions->repository().claimAgent(std::move(device), manual, std::move(organisation),
+                                                    std::move(platform), seconds, std::move(token));
     };
-    p.renewAgent = [](QString organisation, int seconds, QString token) {
-        return sb::repository().renewAgent(std::move(organisation), seconds, std::move(token));
+    p.renewAgent = [extractions](QString organisation, int seconds, QString token) {
+        return extractions->repository().renewAgent(std::move(organisation), seconds, std::move(token));
     };
-    p.releaseAgent = [](bool completed, QString organisation, QString token) {
-        return sb::repository().releaseAgent(completed, std::move(organisation), std::move(token));
+    p.releaseAgent = [extractions](bool completed, QString organisation, QString token) {
+        return extractions->repository().releaseAgent(completed, std::move(organisation), std::move(token));
     };
-    p.closeStaleRuns = [](QString organisation) { return sb::repository().closeStaleRuns(std::move(organisation)); };
-    p.savedLease = [] { return sb::repository().savedAgentLease(); };
-    p.saveLease = [](std::optional<ExtractionAgentLease> lease) {
-        return sb::repository().saveAgentLease(std::move(lease));
+    p.closeStaleRuns = [extractions](QString organisation) {
+        return extractions->repository().closeStaleRuns(std::move(organisation));
+    };
+    p.savedLease = [extractions] { return extractions->repository().savedAgentLease(); };
+    p.saveLease = [extractions](std::optional<ExtractionAgentLease> lease) {
+        return extractions->repository().saveAgentLease(std::move(lease));
     };
     p.launch = programCycleLaunch(launcher);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
     p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
-    p.catchUpStarts = [](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
+    p.catchUpStarts = [extractions](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
         return ExtractionScopeResolver::catchUpStarts(
             programScopeStores(), std::move(requests), std::move(organisation),
-            ExtractionStartStore::agentStore([] { return sb::service().agent(); },
-                                             [](ExtractionAgent agent) { return sb::service().saveAgent(std::move(agent)); }));
+            ExtractionStartStore::agentStore(
+                [extractions] { return extractions->service().agent(); },
+                [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); }));
     };
     // The assistant's fills: a background check defers while one plans or runs, and a
     // cycle waits between its steps while a fill's steps run.
     p.interactiveSteps = [] { return programFills().runningSteps(); };
     p.fillRunning = [] { return programFills().isBusy(); };
-    p.autoApplyStep = [](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
+    p.autoApplyStep = [extractions, &collections](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
-                                           ExtractionAutoApply::over(sb::service(), [](QString uid) {
-                                               return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                                           ExtractionAutoApply::over(extractions->service(), [&collections](QString uid) {
+                                               return collections.service().getAnyByUid(std::move(uid));
                                            }));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {
         return reviews->review().unreviewedForRun(std::move(run));
     };
-    p.review.recordsForRun = [](QString run) { return sb::recordsForRun(std::move(run)); };
-    p.words.text = [](const QString& key, std::optional<qint64> count) {
-        const TextTable& table = LocalizationService::instance().table();
-        return count ? table.plural(key, *count) : table.tr(key);
+    p.review.recordsForRun = [extractions](QString run) { return sb::recordsForRun(extractions->service(), std::move(run)); };
+    p.words.text = [texts = &texts](const QString& key, std::optional<qint64> count) {
+        return count ? texts->plural(key, *count) : texts->tr(key);
     };
     p.words.autopilotRoute = [](const std::vector<std::pair<QString, QString>>& query) {
         return RoutePaths::build(RoutePath::autopilot, {}, query);

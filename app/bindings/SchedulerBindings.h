@@ -5,6 +5,9 @@
 namespace pellum::notifications {
 class NotificationService;
 }
+namespace pellum::network {
+class NetworkUtils;
+}
 namespace pellum::extraction {
 class ExtractionLauncher;
 }
@@ -12,7 +15,9 @@ class ExtractionLauncher;
 namespace pellum::app {
 
 class ChatWiring;
+class AccountsWiring;
 class CollectionWiring;
+class TextTable;
 
 //! The background scheduler's ports over the program's services: the workspace and
 //! account, the chat service, the extraction service and repository, the review, the text
@@ -20,9 +25,13 @@ class CollectionWiring;
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
-//! chat engine and \a collections holds its review; both outlive the ports.
+//! chat engine, \a collections holds its review and \a accounts reaches the app service
+//! (the AI terms); the notifications' words come from \a texts; cycles run while \a network
+//! sees a connection; all five outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
-                                                             ChatWiring& chats, CollectionWiring& collections);
+                                                             ChatWiring& chats, CollectionWiring& collections,
+                                                             AccountsWiring& accounts, const TextTable& texts,
+                                                             network::NetworkUtils& network);
 
 } // namespace pellum::app

@@ -8,7 +8,6 @@
 #include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatVerificationRelay.h"
-#include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/service/UserService.h"
 
@@ -119,7 +118,8 @@ Future<void> OrganisationShellPort::syncInvites()
     co_await pulled;
 }
 
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network,
+                                      std::function<void()> syncCollections)
 {
     auto accounts = std::make_shared<OrganisationShellPort>();
     ShellEnvironment shell;
@@ -135,11 +135,12 @@ ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats)
     };
     // Each sync starts only once its service is initialised; none without a workspace or
     // a connection, since each would only fail.
-    shell.hooks.syncWorkspaceData = [] {
-        const auto& net = network::NetworkUtils::instance();
+    shell.hooks.syncWorkspaceData = [network = &network, syncCollections = std::move(syncCollections)] {
+        const auto& net = *network;
         if (!workspaces().hasCurrentOrganisation() || (net.isInitialized() && !net.isConnected()))
             return;
-        collection::CollectionService::startWorkspaceSync();
+        if (syncCollections)
+            syncCollections();
     };
     // On Linux the window channel's hide request minimises the program's windows.
     shell.hooks.hideApp = [] { corelink::host::LinuxHostLayer::minimiseAllWindows(); };
@@ -174,10 +175,10 @@ QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUr
     return origins;
 }
 
-void trustAvatarOrigins(const std::optional<QUrl>& homeserver)
+std::shared_ptr<ui::AvatarImageLoader> avatarLoader(const std::optional<QUrl>& homeserver)
 {
     const QUrl backend(QString::fromStdString(config::AppConfig::supabaseUrl()));
-    ui::AvatarImageLoader::setCredentialOrigins(avatarCredentialOrigins(backend, homeserver));
+    return std::make_shared<ui::AvatarImageLoader>(avatarCredentialOrigins(backend, homeserver));
 }
 
 } // namespace pellum::app

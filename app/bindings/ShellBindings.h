@@ -6,10 +6,18 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace pellum::chat {
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
+namespace pellum::ui {
+class AvatarImageLoader;
+} // namespace pellum::ui
 
 namespace pellum::app {
 
@@ -42,15 +50,17 @@ public:
 //! Chat, assistant, search and analytics hooks stay empty until those services exist; the
 //! chat hooks reach the current chat service through \a chats, and stay empty without it;
 //! the device approval's opening is the program's, which gives its window's encryption host.
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats);
+//! The workspace's syncs wait for the connection \a network watches, which outlives them;
+//! its data sync starts \a syncCollections (the collections' sync), when given.
+ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network,
+                                      std::function<void()> syncCollections);
 
 //! The origins whose avatar addresses get the caller's credentials: the backend's and,
 //! when given, the homeserver's. Invalid or empty addresses are left out.
 QList<QUrl> avatarCredentialOrigins(const QUrl& backend, const std::optional<QUrl>& homeserver = std::nullopt);
 
-//! Trusts the configured backend's origin for avatar credentials and, once the chat
-//! service knows it, the homeserver's; the chat sign-in calls this again with its
-//! homeserver.
-void trustAvatarOrigins(const std::optional<QUrl>& homeserver = std::nullopt);
+//! The avatar pictures' loader, trusting the configured backend's origin for avatar
+//! credentials and, when given, the homeserver's.
+std::shared_ptr<ui::AvatarImageLoader> avatarLoader(const std::optional<QUrl>& homeserver = std::nullopt);
 
 } // namespace pellum::app

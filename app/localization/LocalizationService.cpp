@@ -6,12 +6,6 @@
 
 namespace pellum::app {
 
-LocalizationService& LocalizationService::instance()
-{
-    static LocalizationService service;
-    return service;
-}
-
 Future<void> LocalizationService::onInitialize()
 {
     auto table = TextTable::load(QStringLiteral("en"));

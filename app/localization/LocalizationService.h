@@ -9,13 +9,16 @@
 namespace pellum::app {
 
 //! \brief Readies the text table before the first view; English is the only locale.
+//!
+//! The composition root builds the one of the program (`CompositionRoot::localization`);
+//! what shows texts is given its table.
 class LocalizationService : public lifecycle::Initializer
 {
 public:
-    static LocalizationService& instance();
     LocalizationService() : Initializer("LocalizationService") {}
 
-    //! The table; empty (every key echoed) before initialisation.
+    //! The table; empty (every key echoed) before initialisation. It stays the same object
+    //! when initialisation fills it.
     const TextTable& table() const { return m_table; }
 
 protected:

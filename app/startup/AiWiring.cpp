@@ -1,12 +1,14 @@
 #include "app/startup/AiWiring.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
 
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
 
-#include "app/localization/LocalizationService.h"
+#include "app/localization/TextTable.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "services/app/service/AppService.h"
@@ -77,15 +79,14 @@ std::optional<QString> workspaceUid()
 
 //! The collection service as the assistant's collection edits reach it; counts are within
 //! what the signed-in user sees.
-dorvik::varnel::VarnelCollectionPorts collectionPorts()
+dorvik::varnel::VarnelCollectionPorts collectionPorts(CollectionWiring* collections)
 {
-    using collection::CollectionService;
     dorvik::varnel::VarnelCollectionPorts ports;
-    ports.types = [] {
-        return CollectionService::exists() ? CollectionService::instance().types() : std::vector<collection::Collection>{};
+    ports.types = [collections] {
+        return collections->hasService() ? collections->service().types() : std::vector<collection::Collection>{};
     };
-    ports.countHolding = [](const QString& collectionUid, const QStringList& fieldUids) -> Future<std::map<QString, int>> {
-        auto& service = CollectionService::instance();
+    ports.countHolding = [collections](const QString& collectionUid, const QStringList& fieldUids) -> Future<std::map<QString, int>> {
+        auto& service = collections->service();
         Future<QHash<QString, int>> counting = service.countHolding(collectionUid, fieldUids, service.mine());
         const QHash<QString, int> counts = co_await counting;
         std::map<QString, int> out;
@@ -93,41 +94,43 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts()
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.countHoldingOption = [](const QString& collectionUid, const QString& fieldUid, const QString& optionUid) {
-        auto& service = CollectionService::instance();
+    ports.countHoldingOption = [collections](const QString& collectionUid, const QString& fieldUid, const QString& optionUid) {
+        auto& service = collections->service();
         return service.countHoldingOption(collectionUid, fieldUid, optionUid, service.mine());
     };
-    ports.countEntities = [](const QString& collectionUid) {
-        auto& service = CollectionService::instance();
+    ports.countEntities = [collections](const QString& collectionUid) {
+        auto& service = collections->service();
         collection::EntityQuery query;
         query.entityTypeUids = QStringList{collectionUid};
         query.scope = service.mine();
         return service.countEntities(std::move(query));
     };
-    ports.holdingMisfitFiles = [](const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field) {
-        auto& service = CollectionService::instance();
+    ports.holdingMisfitFiles = [collections](const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field) {
+        auto& service = collections->service();
         return service.holdingMisfitFiles(collectionUid, std::move(field), service.mine());
     };
-    ports.updateCollectionSchema = [](collection::Collection updated, std::vector<collection::SchemaFieldPtr> added,
+    ports.updateCollectionSchema = [collections](collection::Collection updated, std::vector<collection::SchemaFieldPtr> added,
                                       QStringList removed, std::vector<collection::SchemaFieldPtr> changed) {
-        return CollectionService::instance().updateCollectionSchema(std::move(updated), std::move(added), std::move(removed),
+        return collections->service().updateCollectionSchema(std::move(updated), std::move(added), std::move(removed),
                                                                     std::move(changed));
     };
-    ports.refreshCollection = [](const QString&) { return CollectionService::instance().refreshCollections(); };
-    ports.trimFiles = [](std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> records) {
-        return CollectionService::instance().trimFiles(std::move(field), std::move(records));
+    ports.refreshCollection = [collections](const QString&) { return collections->service().refreshCollections(); };
+    ports.trimFiles = [collections](std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> records) {
+        return collections->service().trimFiles(std::move(field), std::move(records));
     };
     return ports;
 }
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
-dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase::SupabaseService* backend,
+dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, CollectionWiring* collections,
+                                                     supabase::SupabaseService* backend,
                                                      dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
-                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                                     std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
+                                                     AccountsWiring* accounts, const TextTable& texts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
@@ -140,29 +143,30 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
     ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
     // What the assistant knows of the collections' extraction is read again after runs change.
     ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
-        if (!extraction::ExtractionService::exists())
+        extraction::ExtractionService* service = builtExtractionService();
+        if (!service)
             return [] {};
-        const QMetaObject::Connection connection = QObject::connect(
-            &extraction::ExtractionService::instance(), &extraction::ExtractionService::runsChanged, std::move(onChange));
+        const QMetaObject::Connection connection =
+            QObject::connect(service, &extraction::ExtractionService::runsChanged, std::move(onChange));
         return [connection] { QObject::disconnect(connection); };
     };
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
     ports.fetchRoom = [chats](const QString& roomId) { return chats->service().fetchRoom(roomId); };
-    ports.collectionName = [](const QString& collectionId) -> std::optional<QString> {
-        if (!collection::CollectionService::exists())
+    ports.collectionName = [collections](const QString& collectionId) -> std::optional<QString> {
+        if (!collections->hasService())
             return std::nullopt;
-        for (const collection::Collection& type : collection::CollectionService::instance().types()) {
+        for (const collection::Collection& type : collections->service().types()) {
             if (type.uid() == collectionId)
                 return type.name();
         }
         return std::nullopt;
     };
-    ports.recordOfUid = [](const QString& uid) -> Future<std::optional<dorvik::varnel::VarnelOpenRecord>> {
-        if (!collection::CollectionService::exists())
+    ports.recordOfUid = [collections](const QString& uid) -> Future<std::optional<dorvik::varnel::VarnelOpenRecord>> {
+        if (!collections->hasService())
             co_return std::nullopt;
-        auto& service = collection::CollectionService::instance();
+        auto& service = collections->service();
         Future<std::optional<collection::Record>> fetching = service.getAnyByUid(uid);
         const std::optional<collection::Record> record = co_await fetching;
         if (!record)
@@ -190,24 +194,22 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
         }
         return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
     };
-    ports.initializeServices = [services] {
+    ports.initializeServices = [services, collections] {
         std::vector<Future<void>> starts{organisation::OrganisationService::instance().initialize(),
                                          user::UserService::instance().initialize(), services->service().initialize()};
-        if (collection::CollectionService::exists())
-            starts.push_back(collection::CollectionService::instance().initialize());
+        if (collections->hasService())
+            starts.push_back(collections->service().initialize());
         return async::whenAll(std::move(starts));
     };
     ports.completeConversation = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return services->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    ports.aiTermsAccepted = [] { return AppService::instance().aiTermsAccepted(); };
-    ports.acceptAiTerms = [] { return AppService::instance().acceptAiTerms(); };
-    ports.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    ports.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count);
-    };
-    ports.collections = collectionPorts();
-    ports.setup = assistantSetupPorts(*chats, *backend);
+    ports.aiTermsAccepted = [accounts] { return accounts->appService().aiTermsAccepted(); };
+    ports.acceptAiTerms = [accounts] { return accounts->appService().acceptAiTerms(); };
+    ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
+    ports.collections = collectionPorts(collections);
+    ports.setup = assistantSetupPorts(*chats, *collections, *backend);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
     ports.readChats = [](dorvik::Json arguments, QString conversationId) {
@@ -233,19 +235,19 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, supabase
                                          const QStringList& optionsChanged) {
         return programFillOffer()->addFields(collectionUid, blank, optionsChanged);
     };
-    ports.watchCollections = [](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
-        if (!collection::CollectionService::exists())
+    ports.watchCollections = [collections](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
+        if (!collections->hasService())
             return [] {};
-        collection::CollectionService::instance().setListener(key, std::move(onChange));
-        return [key] {
-            if (collection::CollectionService::exists())
-                collection::CollectionService::instance().removeListener(key);
+        collections->service().setListener(key, std::move(onChange));
+        return [key, collections] {
+            if (collections->hasService())
+                collections->service().removeListener(key);
         };
     };
-    ports.collectionNames = [] {
+    ports.collectionNames = [collections] {
         std::vector<QString> names;
-        if (collection::CollectionService::exists()) {
-            for (const collection::Collection& type : collection::CollectionService::instance().types())
+        if (collections->hasService()) {
+            for (const collection::Collection& type : collections->service().types())
                 names.push_back(type.name());
         }
         return names;
@@ -262,20 +264,23 @@ struct DesignState
 };
 
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::SupabaseService* backend,
+dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiring* collections,
+                                              supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
+                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts,
+                                              const TextTable& texts)
 {
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant = assistantPorts(wiring, backend, services, sources, {}, {}, {});
+    const VarnelControllerPorts assistant =
+        assistantPorts(wiring, collections, backend, services, sources, {}, {}, {}, accounts, texts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
-    ports.prepare = [wiring, state]() -> Future<void> {
+    ports.prepare = [wiring, state, accounts]() -> Future<void> {
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
@@ -289,7 +294,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         }
         if (const std::optional<QString> workspace = workspaceUid()) {
             Future<std::optional<QString>> loading = async::withTimeout(
-                organisation::OrganisationAiContextService::instance().load(*workspace), std::chrono::seconds(5));
+                accounts->workspaceNotes().load(*workspace), std::chrono::seconds(5));
             try {
                 state->note = co_await loading;
             } catch (const std::exception&) {
@@ -368,22 +373,22 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
         return users.hasUserData() && workspaces.hasCurrentOrganisation()
                && users.userData().uid == workspaces.currentOrganisation().superadminUid;
     };
-    ports.saveBusinessNote = [state](const QString& note) -> Future<bool> {
+    ports.saveBusinessNote = [state, accounts](const QString& note) -> Future<bool> {
         const std::optional<QString> workspace = workspaceUid();
         if (!workspace)
             co_return false;
-        Future<bool> saving = organisation::OrganisationAiContextService::instance().save(*workspace, note);
+        Future<bool> saving = accounts->workspaceNotes().save(*workspace, note);
         const bool saved = co_await saving;
         if (saved)
             state->note = note;
         co_return saved;
     };
-    ports.collections = [] {
-        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
+    ports.collections = [collections] {
+        return collections->hasService() ? collections->service().types()
                                                        : std::vector<collection::Collection>{};
     };
-    ports.createCollections = [](std::vector<collection::Collection> made) {
-        return collection::CollectionService::instance().createCollections(std::move(made));
+    ports.createCollections = [collections](std::vector<collection::Collection> made) {
+        return collections->service().createCollections(std::move(made));
     };
     return ports;
 }
@@ -392,7 +397,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, supabase::Supa
 
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
                    supabase::SupabaseService& backend, database::DatabaseService& database,
-                   contact::ContactService& contacts, ChatWiring& chats)
+                   contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
+                   AccountsWiring& accounts, const TextTable& texts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -440,12 +446,16 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, consent = m->consent,
-         status = m->extractionStatus, analytics = m->analytics] {
-            return ai_wiring::assistantPorts(chats, backend, services, roomSources, consent, *status, analytics);
+        [chats = &chats, collections = &collections, backend = &backend, services = m->services.get(), roomSources,
+         consent = m->consent, status = m->extractionStatus, analytics = m->analytics, accounts = &accounts,
+         texts = &texts] {
+            return ai_wiring::assistantPorts(chats, collections, backend, services, roomSources, consent, *status,
+                                             analytics, accounts, *texts);
         },
-        [chats = &chats, backend = &backend, services = m->services.get(), roomSources, analytics = m->analytics] {
-            return ai_wiring::designPorts(chats, backend, services, roomSources, analytics);
+        [chats = &chats, collections = &collections, backend = &backend, services = m->services.get(), roomSources,
+         analytics = m->analytics, accounts = &accounts, texts = &texts] {
+            return ai_wiring::designPorts(chats, collections, backend, services, roomSources, analytics, accounts,
+                                          *texts);
         });
 }
 

@@ -1,6 +1,8 @@
 #include "app/startup/AssistantSetupWiring.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/ExtractionWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
 #include "services/chat/service/ChatService.h"
@@ -11,13 +13,15 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend)
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections,
+                                                     supabase::SupabaseService& backend)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
     ports.visibleRoomIds = [&chats](bool direct) { return chats.service().fetchVisibleRoomIds(direct); };
     ports.agent = []() -> std::optional<extraction::ExtractionAgent> {
-        return ExtractionService::exists() ? ExtractionService::instance().agent() : std::nullopt;
+        const ExtractionService* service = builtExtractionService();
+        return service ? service->agent() : std::nullopt;
     };
     ports.organisation = []() -> std::optional<QString> {
         const auto& workspaces = organisation::OrganisationService::instance();
@@ -38,12 +42,12 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase
             names[id] = room.displayName();
         co_return names;
     };
-    ports.updateCollection = [](collection::Collection changed) -> Future<void> {
-        Future<collection::Collection> updating = collection::CollectionService::instance().updateCollection(std::move(changed));
+    ports.updateCollection = [&collections](collection::Collection changed) -> Future<void> {
+        Future<collection::Collection> updating = collections.service().updateCollection(std::move(changed));
         co_await updating;
     };
     ports.saveAgent = [](extraction::ExtractionAgent agent) {
-        return ExtractionService::instance().saveAgent(std::move(agent));
+        return extractionWiring().service().saveAgent(std::move(agent));
     };
     // First reads go through the program's one fill queue; the collections left unread wait
     // in the workspace's fill offer.

@@ -4,6 +4,7 @@
 
 namespace pellum::app {
 class ChatWiring;
+class CollectionWiring;
 } // namespace pellum::app
 namespace pellum::supabase {
 class SupabaseService;
@@ -12,7 +13,8 @@ class SupabaseService;
 namespace pellum::app::ai_wiring {
 
 //! The chat, collection and extraction services as the assistant's set-up reaches them;
-//! \a chats and the backend client holder \a backend must outlive the ports.
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, supabase::SupabaseService& backend);
+//! \a chats, \a collections and the backend client holder \a backend must outlive the ports.
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections,
+                                                     supabase::SupabaseService& backend);
 
 } // namespace pellum::app::ai_wiring

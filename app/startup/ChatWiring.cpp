@@ -43,8 +43,9 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 } // namespace
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-                       database::DatabaseService& database, corelink::NativeCore& core)
-    : m_database(database),
+                       database::DatabaseService& database, corelink::NativeCore& core,
+                       std::function<AppService&()> app, network::NetworkUtils& network)
+    : m_app(std::move(app)), m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -85,10 +86,10 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = [&core]() -> corelink::NativeCoreApi& { return core.api(); };
-          service.network = &network::NetworkUtils::instance();
-          service.logout = [] { async::detach(AppService::instance().logout(), "CHAT SERVICE: sign-out"); };
+          service.network = &m_network;
+          service.logout = [this] { async::detach(m_app().logout(), "CHAT SERVICE: sign-out"); };
           service.startsEncryption = true;
-          service.setDeviceVerified = [](bool verified) { AppService::instance().setDeviceVerified(verified); };
+          service.setDeviceVerified = [this](bool verified) { m_app().setDeviceVerified(verified); };
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = trackChat;
           service.retire = m_service.retirement();
@@ -150,7 +151,7 @@ chat::ChatImports& ChatWiring::imports()
         auto& chats = repository();
         return chats.hasBridges() ? &chats.bridges() : nullptr;
     };
-    imports.network = &network::NetworkUtils::instance();
+    imports.network = &m_network;
     imports.track = trackChat;
     m_imports = new chat::ChatImports(std::move(imports));
     return *m_imports;

@@ -12,6 +12,9 @@ namespace pellum::database {
 class Connection;
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 
 namespace pellum::supabase {
 class SecretStore;
@@ -29,6 +32,8 @@ class LocalChatRepository;
 
 namespace pellum::app {
 
+class AppService;
+
 //! \brief The program's chat engine, what it is built over (the chat repository and its
 //! local store) and what works beside it (the history imports, the contact-card reader),
 //! filled from the real neighbours. A sign-out's wipe retires the engine, the stores and the
@@ -38,11 +43,14 @@ class ChatWiring
 {
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
-    //! signs in with the session of \a backend, keeps its store in the files of \a database
-    //! and syncs, sends and decrypts through the native core \a core; all three must
+    //! signs in with the session of \a backend, keeps its store in the files of \a database,
+    //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
+    //! reaches of sign-outs and of the device's verification, and reconnects when \a network
+    //! sees the connection return; \a backend, \a database, \a core and \a network must
     //! outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-               database::DatabaseService& database, corelink::NativeCore& core);
+               database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
+               network::NetworkUtils& network);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -65,8 +73,12 @@ public:
     //! The application database's current connection, which the chat store and the
     //! contact book read.
     std::function<std::shared_ptr<database::Connection>()> appConnection();
+    //! The current app service, which the chat's screens also tell of the device's verification.
+    AppService& appService() { return m_app(); }
 
 private:
+    std::function<AppService&()> m_app;
+    network::NetworkUtils& m_network;
     database::DatabaseService& m_database;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<chat::LocalChatRepository> m_local;

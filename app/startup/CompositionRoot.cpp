@@ -1,5 +1,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/bindings/CollectionBindings.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
@@ -34,6 +35,7 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -41,7 +43,9 @@
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
+#include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/review/ReviewService.h"
 #include "services/settings/AppRepository.h"
 #include "services/settings/KvEnvironment.h"
@@ -239,7 +243,7 @@ splash::ProfileIdentity AccountProfileState::identity() const
         who.uid = user.uid.value_or(QString());
         who.email = user.email;
         who.fullName = user.fullName;
-    } else if (const auto user = AppService::instance().user()) {
+    } else if (const auto user = m_app().user()) {
         who.uid = QString::fromStdString(user->id);
         who.email = QString::fromStdString(user->email);
     }
@@ -261,20 +265,26 @@ bool RegistryGuardState::userServicesReady() const
 
 bool RegistryGuardState::signedIn() const
 {
-    return AppService::instance().isAuthenticated();
+    return m_signedIn && m_signedIn();
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_settings(std::make_unique<LocalSettingsPort>()),
-      m_profile(std::make_unique<AccountProfileState>()),
-      m_guardState(std::make_unique<RegistryGuardState>(m_registry, *m_profile, [this] {
-          return m_appUpdate->status() == app_update::AppUpdateStatus::required;
-      })),
+    : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
+      m_settings(std::make_unique<LocalSettingsPort>()),
+      m_profile(std::make_unique<AccountProfileState>([this]() -> const AppService& { return m_appService.get(); })),
+      m_guardState(std::make_unique<RegistryGuardState>(
+          m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },
+          [this] { return m_appService.get().isAuthenticated(); })),
+      m_appService([this] {
+          AppService::Dependencies app = m_appDependencies;
+          app.retire = m_appService.retirement();
+          return std::make_unique<AppService>(std::move(app));
+      }),
       // The onboarding screens' state reads the stored current workspace.
       m_onboarding([this] {
           onboarding::OnboardingState::Dependencies deps;
-          deps.storedWorkspace = [] {
-              const auto uid = AppService::instance().currentOrganisation();
+          deps.storedWorkspace = [this] {
+              const auto uid = m_appService.get().currentOrganisation();
               return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
           };
           deps.retire = m_onboarding.retirement();
@@ -333,15 +343,39 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
     user::AccountsEnvironment::set(std::move(accounts));
+    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor());
+    // The workspace service keeps the current workspace in the app service's settings and
+    // leaves a workspace through it.
+    organisation::OrganisationServiceDependencies workspaces;
+    workspaces.appService = [this]() -> lifecycle::Initializer* { return &m_appService.get(); };
+    workspaces.storedCurrent = [this]() -> std::optional<QString> {
+        const auto uid = m_appService.get().currentOrganisation();
+        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
+    };
+    workspaces.storeCurrent = [this](std::optional<QString> uid) {
+        return m_appService.get().setCurrentOrganisation(uid ? std::optional<std::string>(uid->toStdString())
+                                                             : std::nullopt);
+    };
+    workspaces.flush = [this](QString uid) { return m_appService.get().flushOrganisation(uid.toStdString()); };
+    workspaces.flushConfirming = [this](QString uid, std::function<Future<bool>(int)> confirm) {
+        return m_appService.get().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
+    };
+    workspaces.resetDataServices = [this] { return m_appService.get().resetDataServicesForOrganisationSwitch(); };
+    workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
+    organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
+                                          *m_network);
     m_collectionWiring = std::make_shared<CollectionWiring>();
+    // An extraction commit's records go to the collection repository.
+    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
+    m_permissions = std::make_shared<permissions::PermissionService>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
-                                           *m_nativeCore);
+                                           *m_permissions, *m_network, *m_nativeCore);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
-                                      *m_chat);
+                                      *m_chat, *m_collectionWiring, *m_accounts, m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -353,26 +387,26 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.nativeCoreVersion = [core = m_nativeCore.get()] { return core->api().version(); };
     app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
-    app.neighbours.flushExtraction = [](const std::string& uid) {
-        return extraction::ExtractionRepository::flushBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.flushExtraction = [extractions = &m_collectionWiring->extraction()](const std::string& uid) {
+        return extractions->hasRepository() ? extractions->repository().flushBeforeLeaving(QString::fromStdString(uid))
+                                            : Future<void>::ready();
     };
     app.neighbours.initialisedAiFacade = [ai = m_ai.get()]() -> lifecycle::Wipe* {
         return ai->services().initialisedService();
     };
     app.neighbours.resetAssistant = [ai = m_ai.get()] { ai->assistant().reset(); };
-    app.neighbours.flushCollections = [](const std::string& uid) {
-        return collection::CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.flushCollections = [wiring = m_collectionWiring.get()](const std::string& uid) {
+        return wiring->collections().flushBeforeLeaving(QString::fromStdString(uid));
     };
-    app.neighbours.unsentCount = [](const std::string& uid) {
-        return collection::CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    app.neighbours.unsentCount = [wiring = m_collectionWiring.get()](const std::string& uid) {
+        return wiring->collections().unsentBeforeLeaving(QString::fromStdString(uid));
     };
-    AppService::setDefaultDependencies(std::move(app));
+    m_appDependencies = std::move(app);
     collection::CollectionEnvironment collectionEnvironment;
-    collectionEnvironment.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
+    collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.collections = [] {
-        return collection::CollectionService::exists() ? collection::CollectionService::instance().types()
-                                                       : std::vector<collection::Collection>{};
+    collectionEnvironment.collections = [wiring = m_collectionWiring.get()] {
+        return wiring->hasService() ? wiring->service().types() : std::vector<collection::Collection>{};
     };
     collection::CollectionEnvironment::set(std::move(collectionEnvironment));
 
@@ -382,10 +416,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     using P = ServicePriority;
     m_registry.add(P::essential, "SentryService", [this] { return m_errorReports.get(); })
         .add(P::essential, "WindowService", [this] { return m_window.get(); })
-        .add(P::essential, "LocalizationService", [] { return &LocalizationService::instance(); })
+        .add(P::essential, "LocalizationService", [this] { return m_localization.get(); })
         .add(P::essential, "RouterService", [this] { return m_routerService.get(); })
         .add(P::core, "DatabaseService", [db = m_database.get()] { return db; })
-        .add(P::core, "AppService", [] { return &AppService::instance(); })
+        .add(P::core, "AppService", [this] { return &m_appService.get(); })
         .add(P::core, "SupabaseService", [backend = m_backend.get()] { return backend; })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
@@ -399,27 +433,29 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              })
         .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
         .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
-        .add(P::data, "CollectionService", [] { return &collection::CollectionService::instance(); })
+        .add(P::data, "CollectionService", [wiring = m_collectionWiring.get()] { return &wiring->service(); })
         // The extraction state, and the review over it and the collections.
-        .add(P::data, "ExtractionService",
-             [wiring = m_collectionWiring.get()] {
-                 return &extraction::ExtractionService::instance(programExtractionPorts(*wiring));
-             })
+        .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
-// The chat engine's and the files area's services may still have work queued when the program ends, as the
-// services of the other areas do; they stay until the process ends.
+// The chat engine's, the files area's and the account area's services (and the permissions the
+// recorder asks) may still have work queued when the program ends, as the services of the other
+// areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
+    lifecycle::keepUntilExit(std::move(m_permissions));
     lifecycle::keepUntilExit(std::move(m_backend));
     lifecycle::keepUntilExit(std::move(m_database));
     lifecycle::keepUntilExit(std::move(m_coreLink));
     lifecycle::keepUntilExit(std::move(m_nativeCore));
+    lifecycle::keepUntilExit(std::move(m_accounts));
+    if (m_appService.exists())
+        m_appService.retire(&m_appService.get());
 }
 
 std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()

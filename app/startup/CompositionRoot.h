@@ -3,6 +3,7 @@
 #include "app/router/RouteGuard.h"
 #include "core/lifecycle/RetiringSlot.h"
 #include "features/splash/ProfileState.h"
+#include "services/app/service/AppService.h"
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
 
@@ -44,13 +45,21 @@ class LocationService;
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
+namespace pellum::permissions {
+class PermissionService;
+} // namespace pellum::permissions
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 
 namespace pellum::app {
 
+class AccountsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
 class ContactsAndPlaces;
+class LocalizationService;
 class RouterService;
 class SentryService;
 class WindowService;
@@ -85,10 +94,18 @@ public:
     ~CompositionRoot();
 
     ServiceRegistry& registry() { return m_registry; }
+    //! The current app service, built on first use (a sign-out retires it).
+    AppService& appService() { return m_appService.get(); }
+    //! Reaches the current app service.
+    std::function<AppService&()> appServiceAccess() { return m_appService.accessor(); }
     const GuardState& guardState() const { return *m_guardState; }
     const splash::ProfileState& profileState() const { return *m_profile; }
     app_update::AppUpdateService& appUpdate() { return *m_appUpdate; }
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
+    //! The text table of this run; the start-up readies it first.
+    const LocalizationService& localization() const { return *m_localization; }
+    //! The watcher of the device's connection.
+    network::NetworkUtils& network() { return *m_network; }
     //! The error reporting of this run.
     SentryService& errorReports() { return *m_errorReports; }
     //! Prepares the one application window; the program gives it the window it loads.
@@ -102,6 +119,8 @@ public:
     corelink::NativeCore& nativeCore() { return *m_nativeCore; }
     //! The two database files shared with the native core.
     database::DatabaseService& database() { return *m_database; }
+    //! The account area: the workspaces and their notes for the language model.
+    AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
     //! The chat engine and what it is built over.
@@ -112,6 +131,8 @@ public:
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
     //! The files area: voice notes, media streams and playback, the file service.
     FileWiring& files() { return *m_files; }
+    //! The operating-system permissions and their one prompt lock.
+    permissions::PermissionService& permissions() { return *m_permissions; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -127,17 +148,24 @@ private:
     std::unique_ptr<SentryService> m_errorReports;
     std::unique_ptr<WindowService> m_window;
     std::unique_ptr<RouterService> m_routerService;
+    std::unique_ptr<LocalizationService> m_localization;
+    std::unique_ptr<network::NetworkUtils> m_network;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
     std::unique_ptr<splash::ProfileState> m_profile;
     std::unique_ptr<GuardState> m_guardState;
+    //! What every app service is built from; filled in by the constructor.
+    AppService::Dependencies m_appDependencies;
+    lifecycle::RetiringSlot<AppService> m_appService;
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<corelink::NativeCore> m_nativeCore;
     std::shared_ptr<database::NativeCoreLink> m_coreLink;
     std::shared_ptr<database::DatabaseService> m_database;
+    std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
@@ -149,19 +177,26 @@ private:
 class AccountProfileState : public splash::ProfileState
 {
 public:
+    //! Without a profile, the identity is the user \a app knows of.
+    explicit AccountProfileState(std::function<const AppService&()> app) : m_app(std::move(app)) {}
     bool userDataIncomplete() const override;
     bool hasCurrentOrganisation() const override;
     splash::ProfileIdentity identity() const override;
+
+private:
+    std::function<const AppService&()> m_app;
 };
 
 //! \brief The guard's answers from the registry, the signed-in user and the profile.
 class RegistryGuardState : public GuardState
 {
 public:
-    //! \a updateRequired tells whether this build is below the oldest allowed version.
+    //! \a updateRequired tells whether this build is below the oldest allowed version;
+    //! \a signedIn whether a user is signed in (unset: nobody is).
     RegistryGuardState(const ServiceRegistry& registry, const splash::ProfileState& profile,
-                       std::function<bool()> updateRequired)
-        : m_registry(registry), m_profile(profile), m_updateRequired(std::move(updateRequired))
+                       std::function<bool()> updateRequired, std::function<bool()> signedIn = {})
+        : m_registry(registry), m_profile(profile), m_updateRequired(std::move(updateRequired)),
+          m_signedIn(std::move(signedIn))
     {
     }
     bool coreReady() const override;
@@ -175,6 +210,7 @@ private:
     const ServiceRegistry& m_registry;
     const splash::ProfileState& m_profile;
     std::function<bool()> m_updateRequired;
+    std::function<bool()> m_signedIn;
 };
 
 } // namespace pellum::app

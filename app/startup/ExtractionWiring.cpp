@@ -9,6 +9,7 @@
 #include "core/errors/Errors.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -21,16 +22,6 @@ namespace extraction_wiring {
 
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
-
-ExtractionRepository& repository()
-{
-    return ExtractionRepository::instance();
-}
-
-collection::CollectionService& collections()
-{
-    return collection::CollectionService::instance();
-}
 
 //! The backend's rows of \a uids, read through \a remote once it has started.
 Future<std::vector<collection::Json>> fetchRecordsByUid(std::shared_ptr<collection::RemoteCollectionRepository> remote,
@@ -53,32 +44,110 @@ std::optional<QString> currentWorkspaceUid()
                                                : std::nullopt;
 }
 
-extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wiring)
+ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
+    : m_collections(collections), m_local([this] {
+          return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, m_local.retirement());
+      }),
+      m_repository([this] {
+          extraction::ExtractionRepository::Collaborators repository;
+          repository.local = m_local.accessor();
+          repository.retire = m_repository.retirement();
+          return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
+      }),
+      m_service([this] {
+          extraction::ExtractionService::Ports service = programExtractionPorts(*this, m_collections);
+          service.retire = m_service.retirement();
+          return std::make_unique<extraction::ExtractionService>(std::move(service));
+      }),
+      m_scheduler([this] {
+          if (!m_schedulerPorts)
+              throw StateError("the background scheduler's ports are not given yet");
+          extraction::ExtractionScheduler::Ports scheduler = m_schedulerPorts();
+          scheduler.retire = m_scheduler.retirement();
+          return std::make_unique<extraction::ExtractionScheduler>(std::move(scheduler));
+      })
+{
+}
+
+ExtractionWiring::~ExtractionWiring() = default;
+
+extraction::ExtractionRepository& ExtractionWiring::repository()
+{
+    return m_repository.get();
+}
+
+bool ExtractionWiring::hasRepository() const
+{
+    return m_repository.exists();
+}
+
+std::function<extraction::ExtractionRepository&()> ExtractionWiring::repositoryAccess()
+{
+    return m_repository.accessor();
+}
+
+extraction::LocalExtractionRepository& ExtractionWiring::local()
+{
+    return m_local.get();
+}
+
+extraction::ExtractionService& ExtractionWiring::service()
+{
+    return m_service.get();
+}
+
+bool ExtractionWiring::hasService() const
+{
+    return m_service.exists();
+}
+
+extraction::ExtractionService* ExtractionWiring::builtService()
+{
+    return m_service.exists() ? &m_service.get() : nullptr;
+}
+
+void ExtractionWiring::setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports)
+{
+    m_schedulerPorts = std::move(ports);
+}
+
+extraction::ExtractionScheduler& ExtractionWiring::scheduler()
+{
+    return m_scheduler.get();
+}
+
+extraction::ExtractionScheduler* ExtractionWiring::builtScheduler()
+{
+    return m_scheduler.exists() ? &m_scheduler.get() : nullptr;
+}
+
+extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& extractions, CollectionWiring& wiring)
 {
     extraction::ExtractionService::Ports p;
+    const std::function<extraction::ExtractionRepository&()> repository = extractions.repositoryAccess();
     p.organisation = currentWorkspaceUid;
     p.me = [] { return collection::CollectionService::me(); };
-    p.startRepository = [] { return ew::repository().initialize(); };
-    p.changesForOrganisation = [] { return ew::repository().changesForOrganisation(); };
-    p.runsForOrganisation = [] { return ew::repository().runsForOrganisation(); };
-    p.runsByUids = [](QSet<QString> uids) { return ew::repository().runsByUids(std::move(uids)); };
-    p.agentForMember = [] { return ew::repository().agentForMember(); };
+    p.startRepository = [repository] { return repository().initialize(); };
+    p.changesForOrganisation = [repository] { return repository().changesForOrganisation(); };
+    p.runsForOrganisation = [repository] { return repository().runsForOrganisation(); };
+    p.runsByUids = [repository](QSet<QString> uids) { return repository().runsByUids(std::move(uids)); };
+    p.agentForMember = [repository] { return repository().agentForMember(); };
     p.wantedRuns = [reviews = &wiring] { return reviews->hasReview() ? reviews->review().runs() : QSet<QString>{}; };
-    p.saveRun = [](extraction::ExtractionRunPtr run) { return ew::repository().saveRun(std::move(run)); };
-    p.writeChange = [](extraction::AiRecordChange change) { return ew::repository().writeChange(std::move(change)); };
-    p.saveChange = [](extraction::AiRecordChange change) { return ew::repository().saveChange(std::move(change)); };
-    p.sync = [] { return ew::repository().sync(); };
-    p.startRun = [](extraction::ExtractionRunPtr run) { return ew::repository().startRun(std::move(run)); };
-    p.declineChanges = [](QSet<QString> uids) { return ew::repository().declineChanges(std::move(uids)); };
-    p.undoDeclineChanges = [](QSet<QString> uids) { return ew::repository().undoDeclineChanges(std::move(uids)); };
-    p.requestStop = [](QString organisation) { return ew::repository().requestStop(std::move(organisation)); };
-    p.saveAgent = [](extraction::ExtractionAgent agent, bool justEnabled) {
-        return ew::repository().saveAgent(std::move(agent), justEnabled);
+    p.saveRun = [repository](extraction::ExtractionRunPtr run) { return repository().saveRun(std::move(run)); };
+    p.writeChange = [repository](extraction::AiRecordChange change) { return repository().writeChange(std::move(change)); };
+    p.saveChange = [repository](extraction::AiRecordChange change) { return repository().saveChange(std::move(change)); };
+    p.sync = [repository] { return repository().sync(); };
+    p.startRun = [repository](extraction::ExtractionRunPtr run) { return repository().startRun(std::move(run)); };
+    p.declineChanges = [repository](QSet<QString> uids) { return repository().declineChanges(std::move(uids)); };
+    p.undoDeclineChanges = [repository](QSet<QString> uids) { return repository().undoDeclineChanges(std::move(uids)); };
+    p.requestStop = [repository](QString organisation) { return repository().requestStop(std::move(organisation)); };
+    p.saveAgent = [repository](extraction::ExtractionAgent agent, bool justEnabled) {
+        return repository().saveAgent(std::move(agent), justEnabled);
     };
-    p.wipeRepository = []() -> Future<void> {
-        if (!extraction::ExtractionRepository::exists())
+    p.wipeRepository = [repository, extractions = &extractions]() -> Future<void> {
+        if (!extractions->hasRepository())
             co_return;
-        Future<bool> wiped = ew::repository().wipe();
+        Future<bool> wiped = repository().wipe();
         const bool done = co_await wiped;
         if (!done)
             throw StateError("the extraction tables could not be wiped");
@@ -87,36 +156,36 @@ extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wi
                                QSet<QString> uids) -> Future<std::vector<collection::Json>> {
         return ew::fetchRecordsByUid(remote, std::move(uids));
     };
-    p.applyServerRecords = [](std::vector<collection::Json> rows) -> Future<void> {
-        Future<QSet<QString>> stored = ew::collections().applyServerRecords(std::move(rows));
+    p.applyServerRecords = [collections = &wiring](std::vector<collection::Json> rows) -> Future<void> {
+        Future<QSet<QString>> stored = collections->service().applyServerRecords(std::move(rows));
         co_await stored;
     };
-    p.recordsByRun = [](QString run, bool signedIn) {
+    p.recordsByRun = [collections = &wiring](QString run, bool signedIn) {
         const std::optional<QString> me = collection::CollectionService::me();
         const collection::ReviewScope scope =
             signedIn && me ? collection::ReviewScope::withMine(*me) : collection::ReviewScope::reviewedOnly();
-        return ew::collections().recordsByRun(std::move(run), scope);
+        return collections->service().recordsByRun(std::move(run), scope);
     };
-    p.commitChunkV2 = [](std::vector<extraction::ExtractionCoverage> coverage, extraction::AiCommitPayload payload,
-                         std::vector<extraction::ExtractionRoomState> roomStates, QString run) {
-        return ew::repository().commitChunkV2(std::move(coverage), std::move(payload), std::move(roomStates),
-                                              std::move(run));
+    p.commitChunkV2 = [repository](std::vector<extraction::ExtractionCoverage> coverage,
+                                   extraction::AiCommitPayload payload,
+                                   std::vector<extraction::ExtractionRoomState> roomStates, QString run) {
+        return repository().commitChunkV2(std::move(coverage), std::move(payload), std::move(roomStates), std::move(run));
     };
-    p.applyCommitResult = [](extraction::AiCommitResult result) {
-        return ew::repository().applyCommitResult(std::move(result));
+    p.applyCommitResult = [repository](extraction::AiCommitResult result) {
+        return repository().applyCommitResult(std::move(result));
     };
     p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>();
     p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>();
-    p.collections = [] { return ew::collections().types(); };
-    p.readRecord = [](QString uid) { return ew::collections().getAnyByUid(std::move(uid)); };
-    p.writeRecord = [](collection::Record record, QSet<QString> fields) {
-        return ew::collections().writeRecord(std::move(record), std::move(fields));
+    p.collections = [collections = &wiring] { return collections->service().types(); };
+    p.readRecord = [collections = &wiring](QString uid) { return collections->service().getAnyByUid(std::move(uid)); };
+    p.writeRecord = [collections = &wiring](collection::Record record, QSet<QString> fields) {
+        return collections->service().writeRecord(std::move(record), std::move(fields));
     };
-    p.recordsWritten = [] { return ew::collections().recordsWritten(); };
+    p.recordsWritten = [collections = &wiring] { return collections->service().recordsWritten(); };
     // No contact book is kept in the program yet: nothing to tell.
     p.contactsWritten = [] { return Future<void>::ready(); };
-    p.inTransaction = [](std::function<Future<void>()> body) {
-        return collection::LocalCollectionRepository::instance().records().transaction(
+    p.inTransaction = [collections = &wiring](std::function<Future<void>()> body) {
+        return collections->collections().local().records().transaction(
             [body](auto&) { return body(); });
     };
     p.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
@@ -128,19 +197,19 @@ extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wi
 
 Future<void> ServiceReviewExtraction::initialize()
 {
-    return extraction::ExtractionService::instance().initialize();
+    return m_extractions.service().initialize();
 }
 
 std::vector<extraction::AiRecordChange> ServiceReviewExtraction::changeRows() const
 {
-    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().changes()
+    return m_extractions.hasService() ? m_extractions.service().changes()
                                                    : std::vector<extraction::AiRecordChange>{};
 }
 
 int ServiceReviewExtraction::listenChangeRows(std::function<void()> callback)
 {
     const int id = ++m_lastListener;
-    m_listeners.insert(id, QObject::connect(&extraction::ExtractionService::instance(),
+    m_listeners.insert(id, QObject::connect(&m_extractions.service(),
                                             &extraction::ExtractionService::changesChanged, std::move(callback)));
     return id;
 }
@@ -153,26 +222,26 @@ void ServiceReviewExtraction::unlistenChangeRows(int id)
 Future<void> ServiceReviewExtraction::acceptAll(QStringList uids, bool skipStale)
 {
     Future<extraction::ExtractionService::AcceptCounts> accepted =
-        extraction::ExtractionService::instance().acceptAll(std::move(uids), false, skipStale);
+        m_extractions.service().acceptAll(std::move(uids), false, skipStale);
     co_await accepted;
 }
 
 Future<QSet<QString>> ServiceReviewExtraction::declineChanges(QStringList uids)
 {
-    return extraction::ExtractionService::instance().declineChanges(QSet<QString>(uids.begin(), uids.end()));
+    return m_extractions.service().declineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 Future<QSet<QString>> ServiceReviewExtraction::undoDeclineChanges(QStringList uids)
 {
-    return extraction::ExtractionService::instance().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end()));
+    return m_extractions.service().undoDeclineChanges(QSet<QString>(uids.begin(), uids.end()));
 }
 
 QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) const
 {
-    if (!extraction::ExtractionService::exists())
+    if (!m_extractions.hasService())
         return {};
     std::vector<extraction::ExtractionRunPtr> found;
-    for (const extraction::ExtractionRunPtr& run : extraction::ExtractionService::instance().runs())
+    for (const extraction::ExtractionRunPtr& run : m_extractions.service().runs())
         if (run->dorvikRoomId() == conversation)
             found.push_back(run);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->createdAt() < b->createdAt(); });
@@ -184,12 +253,13 @@ QStringList ServiceReviewExtraction::runsOfRoom(const QString& conversation) con
 
 extraction::ExtractionRunPtr ServiceReviewExtraction::run(const QString& id) const
 {
-    return extraction::ExtractionService::exists() ? extraction::ExtractionService::instance().run(id) : nullptr;
+    return m_extractions.hasService() ? m_extractions.service().run(id) : nullptr;
 }
 
 void ServiceReviewExtraction::reloadIfRunning()
 {
-    extraction::ExtractionService::reloadIfRunning();
+    if (m_extractions.hasService())
+        m_extractions.service().reloadIfRunning();
 }
 
 } // namespace pellum::app

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
+#include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewSources.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
+
+namespace pellum::extraction {
+class ExtractionRepository;
+class LocalExtractionRepository;
+} // namespace pellum::extraction
 
 namespace pellum::app {
 
@@ -13,18 +20,68 @@ std::optional<QString> currentWorkspaceUid();
 
 class CollectionWiring;
 
-//! The extraction service's ports over the program's extraction repository, collection
-//! service and workspace service, and the review of \a wiring (which outlives the ports).
-extraction::ExtractionService::Ports programExtractionPorts(CollectionWiring& wiring);
+//! \brief The program's extraction objects that a sign-out replaces: the extraction
+//! repository and its local store, the extraction service over them and the background
+//! scheduler, filled from the real neighbours. A wipe or a reset retires the current one and
+//! the next use builds a fresh one; the retired ones stay alive until the process ends. Held
+//! by the collection wiring, the holder of the collection, review and extraction area.
+class ExtractionWiring
+{
+public:
+    //! \a collections holds the review whose runs the extraction service keeps loaded.
+    explicit ExtractionWiring(CollectionWiring& collections);
+    ~ExtractionWiring();
+    ExtractionWiring(const ExtractionWiring&) = delete;
+    ExtractionWiring& operator=(const ExtractionWiring&) = delete;
+
+    //! The current extraction repository, built on first use.
+    extraction::ExtractionRepository& repository();
+    //! Whether a repository is built and not retired.
+    bool hasRepository() const;
+    //! Reaches the current repository, building it when needed.
+    std::function<extraction::ExtractionRepository&()> repositoryAccess();
+    //! The current local extraction store, built on first use.
+    extraction::LocalExtractionRepository& local();
+    //! The current extraction service, built on first use.
+    extraction::ExtractionService& service();
+    //! Whether a service is built and not retired.
+    bool hasService() const;
+    //! The current service when one is built, else null.
+    extraction::ExtractionService* builtService();
+    //! Where the background scheduler's ports come from; the program gives them once the
+    //! notices and the session launcher they use exist.
+    void setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports);
+    //! The current background scheduler, built on first use; StateError before its ports
+    //! are given.
+    extraction::ExtractionScheduler& scheduler();
+    //! The current scheduler when one is built, else null.
+    extraction::ExtractionScheduler* builtScheduler();
+
+private:
+    CollectionWiring& m_collections;
+    // In the order they are built over each other.
+    lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;
+    lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;
+    lifecycle::RetiringSlot<extraction::ExtractionService> m_service;
+    std::function<extraction::ExtractionScheduler::Ports()> m_schedulerPorts;
+    lifecycle::RetiringSlot<extraction::ExtractionScheduler> m_scheduler;
+};
+
+//! The extraction service's ports over the repository of \a extractions, the program's
+//! collection service and workspace service, and the review of \a wiring (both outlive the
+//! ports).
+extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& extractions, CollectionWiring& wiring);
 
 //! \brief The review's view of the extraction service: its change rows and runs, the
 //! bulk accept, and the declines through the extraction repository's hold.
 //!
-//! Reaches the service at each call, so one rebuilt after a wipe is picked up; a
-//! listener stays with the service it was registered on.
+//! Reaches the current service of \a extractions (which outlives this) at each call, so one
+//! rebuilt after a wipe is picked up; a listener stays with the service it was registered on.
 class ServiceReviewExtraction : public review::ReviewExtraction
 {
 public:
+    explicit ServiceReviewExtraction(ExtractionWiring& extractions) : m_extractions(extractions) {}
+
     Future<void> initialize() override;
     std::vector<extraction::AiRecordChange> changeRows() const override;
     int listenChangeRows(std::function<void()> callback) override;
@@ -38,6 +95,7 @@ public:
     void reloadIfRunning() override;
 
 private:
+    ExtractionWiring& m_extractions;
     QHash<int, QMetaObject::Connection> m_listeners;
     int m_lastListener = 0;
 };

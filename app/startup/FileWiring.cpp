@@ -27,33 +27,35 @@ files::AudioPlaybackController::Dependencies playbackDependencies(std::function<
     return d;
 }
 
-files::AudioRecordingController::Dependencies recordingDependencies()
+files::AudioRecordingController::Dependencies recordingDependencies(permissions::PermissionService& permissions)
 {
     files::AudioRecordingController::Dependencies d;
-    d.microphoneGranted = []() -> Future<bool> {
-        Future<permissions::PermissionStatus> status = permissions::PermissionService::instance().microphone().getStatus();
+    d.microphoneGranted = [&permissions]() -> Future<bool> {
+        Future<permissions::PermissionStatus> status = permissions.microphone().getStatus();
         co_return co_await status == permissions::PermissionStatus::authorised;
     };
-    d.requireMicrophone = [] { return permissions::PermissionService::instance().requireMicrophone(); };
+    d.requireMicrophone = [&permissions] { return permissions.requireMicrophone(); };
     return d;
 }
 
 } // namespace
 
-FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core)
+FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
+                       network::NetworkUtils& network, corelink::NativeCore& core)
     : m_dialogs(std::make_unique<QtFileDialogs>()),
       m_picker(std::make_unique<files::FilePicker>(*m_dialogs)),
-      m_service([this, chats = std::move(chats), &core] {
+      m_service([this, chats = std::move(chats), network = &network, &core] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;
           service.repository = files::FileRepository::driver();
+          service.network = network;
           service.chatMedia = ChatMediaStore::access(chats, core);
           service.picker = m_picker.get();
           service.retire = m_service.retirement();
           return std::make_unique<files::FileService>(std::move(service));
       }),
       m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor()))),
-      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies())),
+      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies(permissions))),
       m_media(std::make_unique<files::MediaService>(*m_playback, *m_recording)),
       m_streams(std::make_unique<files::MediaStreamProxy>()),
       m_playbackLibrary(std::make_unique<files::MediaKitService>())

@@ -12,6 +12,9 @@ class ChatRepository;
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
+namespace pellum::network {
+class NetworkUtils;
+} // namespace pellum::network
 
 namespace pellum::files {
 class AudioPlaybackController;
@@ -23,6 +26,10 @@ class MediaKitService;
 class MediaService;
 class MediaStreamProxy;
 } // namespace pellum::files
+
+namespace pellum::permissions {
+class PermissionService;
+} // namespace pellum::permissions
 
 namespace pellum::chatui {
 struct ProgramVideoSources;
@@ -40,8 +47,10 @@ class FileWiring
 {
 public:
     //! Chat media are downloaded through the chat client \a chats reaches and decrypted by
-    //! the native core \a core, which must outlive this.
-    FileWiring(std::function<chat::ChatRepository&()> chats, corelink::NativeCore& core);
+    //! the native core \a core; the recorder asks \a permissions for the microphone; uploads
+    //! wait for the connection \a network watches; all three outlive this.
+    FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
+               network::NetworkUtils& network, corelink::NativeCore& core);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;

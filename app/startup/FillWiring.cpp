@@ -1,6 +1,7 @@
 #include "app/startup/FillWiring.h"
 
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -41,6 +42,17 @@ chat::ChatService& chats()
     return extractionChats().service();
 }
 
+CollectionWiring*& boundCollections()
+{
+    static CollectionWiring* collections = nullptr;
+    return collections;
+}
+
+collection::CollectionService& collections()
+{
+    return extractionCollections().service();
+}
+
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
 
@@ -51,9 +63,10 @@ extraction::WallClock wallClock()
 
 Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
 {
-    Future<void> started = ExtractionRepository::instance().initialize();
+    ExtractionRepository& repository = extractionWiring().repository();
+    Future<void> started = repository.initialize();
     co_await started;
-    co_return &ExtractionRepository::instance().local().coverage();
+    co_return &repository.local().coverage();
 }
 
 Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collections, QString organisation,
@@ -69,19 +82,19 @@ Future<std::map<QString, utils::Instant>> lastRead(std::vector<QString> collecti
 
 Future<void> syncRuns()
 {
-    Future<bool> synced = ExtractionService::instance().sync();
+    Future<bool> synced = extractionWiring().service().sync();
     co_await synced;
 }
 
 collection::ReviewScope reviewScope()
 {
-    return collection::CollectionService::instance().mine();
+    return collections().mine();
 }
 
 Future<std::vector<collection::Record>> needingRefill(QSet<QString> fields, QString collection,
                                                       QHash<QString, QStringList> staleOptions)
 {
-    return collection::CollectionService::instance().recordsNeedingRefill(std::move(fields), std::move(collection),
+    return collections().recordsNeedingRefill(std::move(fields), std::move(collection),
                                                                            reviewScope(), std::move(staleOptions));
 }
 
@@ -105,13 +118,13 @@ extraction::ExtractionRefillPlanner refillPlanner()
     };
     p.needingRefill = needingRefill;
     p.countRecords = [](QString collection) {
-        return collection::CollectionService::instance().countEntities(recordsOf(std::move(collection)));
+        return collections().countEntities(recordsOf(std::move(collection)));
     };
     p.readRecords = [](QString collection, int count) {
         collection::EntityQuery query = recordsOf(std::move(collection));
         query.sort = collection::EntitySort::numberDesc;
         query.limit = count;
-        return collection::CollectionService::instance().getEntities(std::move(query));
+        return collections().getEntities(std::move(query));
     };
     p.launchSession = [](extraction::ExtractionRefillSessionRequest request) {
         return launchRefillSession(std::move(request));
@@ -138,8 +151,8 @@ extraction::ExtractionFillPlanner planner()
         extraction::ExtractionStartStore kept =
             store ? std::move(*store)
                   : extraction::ExtractionStartStore::agentStore(
-                        [] { return ExtractionService::instance().agent(); },
-                        [](extraction::ExtractionAgent agent) { return ExtractionService::instance().saveAgent(std::move(agent)); });
+                        [] { return extractionWiring().service().agent(); },
+                        [](extraction::ExtractionAgent agent) { return extractionWiring().service().saveAgent(std::move(agent)); });
         return extraction::ExtractionScopeResolver::catchUpStarts(std::move(stores), std::move(requests),
                                                                   std::move(organisation), std::move(kept));
     };
@@ -204,6 +217,30 @@ ChatWiring& extractionChats()
     return *fw::boundChats();
 }
 
+void bindExtractionCollections(CollectionWiring* collections)
+{
+    fw::boundCollections() = collections;
+}
+
+CollectionWiring& extractionCollections()
+{
+    if (!fw::boundCollections())
+        throw StateError("no collection service is bound");
+    return *fw::boundCollections();
+}
+
+ExtractionWiring& extractionWiring()
+{
+    if (!fw::boundCollections())
+        throw StateError("no extraction service is bound");
+    return fw::boundCollections()->extraction();
+}
+
+extraction::ExtractionService* builtExtractionService()
+{
+    return fw::boundCollections() ? fw::boundCollections()->extraction().builtService() : nullptr;
+}
+
 void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch)
 {
     fw::bound<extraction::ExtractionFillSessionRequest>() = std::move(launch);
@@ -253,14 +290,14 @@ Future<std::optional<extraction::ExtractionRefillTarget>> programRefillTarget(QS
                                                                               QStringList optionsChanged)
 {
     std::optional<collection::Collection> loaded;
-    for (const collection::Collection& c : collection::CollectionService::instance().types())
+    for (const collection::Collection& c : fw::collections().types())
         if (c.uid() == collectionUid)
             loaded = c;
     if (!loaded)
         co_return std::nullopt;
     Future<extraction::ExtractionRefillTarget> building = extraction::ExtractionRefillTarget::forFields(
         *loaded, std::move(blank), std::move(optionsChanged), [](QString collection, QString field) {
-            return collection::CollectionService::instance().heldOptionValues(std::move(collection), std::move(field),
+            return fw::collections().heldOptionValues(std::move(collection), std::move(field),
                                                                                fw::reviewScope());
         });
     co_return co_await building;
@@ -280,8 +317,8 @@ extraction::ExtractionFillQueue& programFills()
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
-                extraction::ExtractionAutoApply::over(extraction::ExtractionService::instance(), [](QString uid) {
-                    return collection::CollectionService::instance().getAnyByUid(std::move(uid));
+                extraction::ExtractionAutoApply::over(extractionWiring().service(), [](QString uid) {
+                    return fw::collections().getAnyByUid(std::move(uid));
                 }));
         };
         p.syncRuns = [] { return fw::syncRuns(); };
@@ -312,14 +349,14 @@ Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QS
     };
     const extraction::ExtractionAgent agent = programAgent();
     Future<std::string> filling = dorvik::varnel::varnelFillRecords(
-        std::move(ports), collection::CollectionService::instance().types(), std::move(target), agent, std::move(conversationId));
+        std::move(ports), fw::collections().types(), std::move(target), agent, std::move(conversationId));
     std::string text = co_await filling;
     co_return text;
 }
 
 extraction::ExtractionAgent programAgent()
 {
-    if (const auto& saved = extraction::ExtractionService::instance().agent())
+    if (const auto& saved = extractionWiring().service().agent())
         return *saved;
     const std::optional<QString> organisation = currentWorkspaceUid();
     const std::optional<QString> me = collection::CollectionService::me();
@@ -380,7 +417,7 @@ dorvik::varnel::VarnelScopeReads programScopeReads()
 Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId)
 {
     const extraction::ReadChatsRequest request = extraction::ReadChatsRun::requestOf(arguments, utils::nowInstant());
-    const std::vector<collection::Collection> all = collection::CollectionService::instance().types();
+    const std::vector<collection::Collection> all = fw::collections().types();
     Future<extraction::ReadChatsResult> reading = extraction::ReadChatsRun::run(
         programReadChatsPorts(), programAgent(), all, std::move(conversationId), {}, request);
     const extraction::ReadChatsResult result = co_await reading;
@@ -398,9 +435,9 @@ std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer()
                 return std::nullopt;
             return std::make_pair(*organisation, *user);
         };
-        p.read = [](QString organisation) { return collection::CollectionService::instance().readFillOffer(organisation); };
+        p.read = [](QString organisation) { return fw::collections().readFillOffer(organisation); };
         p.write = [](QString organisation, std::optional<QJsonObject> stored) {
-            return collection::CollectionService::instance().writeFillOffer(organisation, std::move(stored));
+            return fw::collections().writeFillOffer(organisation, std::move(stored));
         };
         p.fillable = [](QString collectionUid, QStringList blank, QStringList optionsChanged) {
             return fw::fillable(std::move(collectionUid), std::move(blank), std::move(optionsChanged));

@@ -19,10 +19,15 @@
 namespace pellum::dorvik {
 class UnlistedValues;
 }
+namespace pellum::extraction {
+class ExtractionService;
+}
 
 namespace pellum::app {
 
 class ChatWiring;
+class ExtractionWiring;
+class CollectionWiring;
 
 //! The option values the program's drafts stated outside their fields' options, for the
 //! process: filled by every session's drafting, taken by the assistant when it reports a
@@ -43,6 +48,17 @@ Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::Extracti
 void bindExtractionChats(ChatWiring* chats);
 //! The bound chat engine; StateError until the program binds it.
 ChatWiring& extractionChats();
+//! Binds the collection and extraction objects the fills and the extraction sessions use
+//! (the program binds its own, which outlive them).
+void bindExtractionCollections(CollectionWiring* collections);
+//! The bound collection wiring; StateError until the program binds it.
+CollectionWiring& extractionCollections();
+//! The bound extraction objects (those of the bound collection wiring); StateError until
+//! the program binds them.
+ExtractionWiring& extractionWiring();
+//! The bound extraction objects' service when one is built, else null (before the program
+//! binds them too).
+extraction::ExtractionService* builtExtractionService();
 
 //! Binds the fills' session launch (the program binds it once its session launcher
 //! exists; an empty function unbinds it).

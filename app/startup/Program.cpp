@@ -14,8 +14,11 @@
 #include "app/bindings/SchedulerBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
 #include "app/files/FilePlatform.h"
@@ -32,8 +35,10 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -61,6 +66,7 @@
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/permissions/PermissionService.h"
 #include "services/user/service/UserService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/SupabaseService.h"
@@ -93,14 +99,15 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, database::DatabaseService& databases)
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions, database::DatabaseService& databases)
 {
     AppLifecycle::Hooks hooks;
     hooks.closeDatabases = [db = &databases] { return db->shutdown(); };
     hooks.reopenDatabases = [db = &databases] { return db->onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
-    hooks.extractionLifecycleChanged = [](LifecycleState state) {
-        extraction::ExtractionScheduler::lifecycleChanged(state == LifecycleState::resumed);
+    hooks.extractionLifecycleChanged = [extractions = &extractions](LifecycleState state) {
+        if (extraction::ExtractionScheduler* scheduler = extractions->builtScheduler())
+            scheduler->onLifecycle(state == LifecycleState::resumed);
     };
     // Only a chat service that has started has a sync to pause or resume.
     hooks.pauseSync = [wiring = &chats]() -> Future<void> {
@@ -145,27 +152,29 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats, corelink::NativeCo
 //! exists: the pages copy their environment when they are made, and reach the client
 //! only when used, which is after the core services (the backend client among them) have
 //! started.
-void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, corelink::NativeCore& core)
+void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, corelink::NativeCore& core,
+                          std::function<AppService&()> app)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
-    environment.startUserServices = []() -> Future<void> {
+    environment.startUserServices = [app]() -> Future<void> {
         std::vector<Future<void>> started;
-        for (auto* service : AppService::instance().servicesUserRelated())
+        for (auto* service : app().servicesUserRelated())
             started.push_back(service->initialize());
         return async::whenAll(std::move(started));
     };
     environment.deviceVerified = [wiring = &chats, core = &core] {
         return startChatAndAskDeviceVerified(*wiring, *core);
     };
-    environment.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    environment.setDeviceVerified = [app](bool v) { app().setDeviceVerified(v); };
     auth::AuthEnvironment::install(std::move(environment));
 }
 
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend,
-                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports)
+                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
+                              std::function<AppService&()> app)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -173,9 +182,9 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
-        startedAuthClient(backend), [] { return AppService::instance().logout(); });
-    session->setConfirmingLogout([](std::function<Future<bool>(int)> confirm) {
-        return AppService::instance().logoutIfConfirmed(std::move(confirm));
+        startedAuthClient(backend), [app] { return app().logout(); });
+    session->setConfirmingLogout([app](std::function<Future<bool>(int)> confirm) {
+        return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
     environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
@@ -256,10 +265,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
 {
     splash::SplashCubit::Dependencies d;
     d.registry = &root.registry();
-    d.user = [] { return AppService::instance().user(); };
+    d.user = [app = root.appServiceAccess()] { return app().user(); };
     d.profile = &root.profileState();
     d.tracking = root.errorReports().startupTracking();
-    d.setDeviceVerified = [](bool v) { AppService::instance().setDeviceVerified(v); };
+    d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
     d.watchWorkspace = [](std::function<void()> hook) {
@@ -274,8 +283,8 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks(root.chat(), root.database())), rootView(router, splashDependencies(root), lifecycle),
-          texts(LocalizationService::instance()),
+          lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction(), root.database())),
+          rootView(router, splashDependencies(root), lifecycle), texts(root.localization()),
           chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs()))
     {
     }
@@ -290,6 +299,8 @@ struct Program::Parts
     //! Given to the engine before it loads the window.
     ChatScreenHosts chatHosts;
     app_update::AppUpdateController appUpdate;
+    //! The window's avatar pictures; its network access ends with the program.
+    std::shared_ptr<ui::AvatarImageLoader> avatars;
     std::unique_ptr<NotificationBindings> notifications;
     //! Starts the extraction sessions of the background cycle and of the assistant's fills.
     std::shared_ptr<extraction::ExtractionLauncher> sessions;
@@ -305,9 +316,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore());
-    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports());
-    ShellEnvironment shellEnvironment = realShellEnvironment(chatService);
+    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore(), m_parts->root.appServiceAccess());
+    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
+                             m_parts->root.appServiceAccess());
+    ShellEnvironment shellEnvironment = realShellEnvironment(
+        chatService, m_parts->root.network(),
+        [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -347,7 +361,6 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
                                                        fileWiring.serviceAccess()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
-    trustAvatarOrigins();
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
     provideFileViews(m_parts->engine, fileWiring.playback());
@@ -355,6 +368,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
     lifecycle::keepUntilExit(std::move(motion));
+    // The window's avatar pictures, fetched with credentials only from the backend.
+    m_parts->avatars = avatarLoader();
+    ui::QmlProgramObjects::provide<ui::AvatarImageLoader>(m_parts->engine, m_parts->avatars.get());
+    // Links, map searches and the legal pages open in the desktop's own programs.
+    auto opener = std::make_shared<ui::DesktopUrlOpener>();
+    ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
+    lifecycle::keepUntilExit(std::move(opener));
     chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
     chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
@@ -369,8 +389,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
 #endif
     Parts& p = *m_parts;
     p.appUpdate.setService(&p.root.appUpdate());
-    p.appUpdate.setTexts([](const QString& key, const QStringList& args) {
-        return LocalizationService::instance().table().tr(key, args);
+    p.appUpdate.setTexts([texts = &p.root.localization().table()](const QString& key, const QStringList& args) {
+        return texts->tr(key, args);
     });
     p.root.appUpdateViews().showDialog = [&p](QString latest) { return p.appUpdate.showDialog(latest); };
     p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
@@ -402,9 +422,10 @@ QWindow* Program::start()
     assistantPorts.controller = [ai = &p.root.ai()]() -> dorvik::varnel::VarnelController& {
         return ai->assistant().current();
     };
-    assistantPorts.text = [](const QString& key) { return LocalizationService::instance().table().tr(key); };
-    assistantPorts.plural = [](const QString& key, qint64 count) {
-        return LocalizationService::instance().table().plural(key, count, {QString::number(count)});
+    const TextTable& texts = p.root.localization().table();
+    assistantPorts.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    assistantPorts.plural = [texts = &texts](const QString& key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
     };
     // The chat picker offers the visible chats in chat-list order.
     assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
@@ -444,13 +465,13 @@ QWindow* Program::start()
     // The collection model names contact values by the contact book, which the spine's
     // environment cannot reach: the program adds it here, before any collection screen.
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
-    withContacts.contacts = contactsLookup(p.root.contacts());
+    withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
-                                               p.root.database(), std::move(collectionAssistant));
+                                               p.root.database(), texts, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
-    provideChatListPorts(p.engine, p.router, chats, p.chatHosts);
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
     provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
@@ -462,25 +483,30 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.nativeCore());
+    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification(),
+                                                             texts, p.root.nativeCore());
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
+    bindExtractionCollections(&p.root.collectionWiring());
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
-                                        ChatMediaStore::access(chatRepository, p.root.nativeCore()));
+                                        ChatMediaStore::access(chatRepository, p.root.nativeCore()),
+                                        p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
     bindFillSessions(programFillLaunch(p.sessions));
     bindRefillSessions(programRefillLaunch(p.sessions));
-    p.root.registry().add(ServicePriority::data, "ExtractionScheduler", [&p, wiring = &chats] {
-        return &extraction::ExtractionScheduler::instance(programSchedulerPorts(p.notifications->service(), p.sessions, *wiring,
-                                                                                 p.root.collectionWiring()));
+    p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats, texts = &texts] {
+        return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(),
+                                     p.root.accounts(), *texts, p.root.network());
     });
+    p.root.registry().add(ServicePriority::data, "ExtractionScheduler",
+                          [extractions = &p.root.collectionWiring().extraction()] { return &extractions->scheduler(); });
     std::vector<Future<void>> essentials;
-    for (auto* service : AppService::instance().servicesEssential())
+    for (auto* service : p.root.appService().servicesEssential())
         essentials.push_back(service->initialize());
     wait(async::whenAll(std::move(essentials)));
     QObject::connect(qApp, &QGuiApplication::aboutToQuit, &p.rootView, [&p] {

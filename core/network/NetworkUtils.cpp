@@ -18,10 +18,9 @@ ConnectionKind firstKind(const std::vector<ConnectionKind>& kinds)
 
 } // namespace
 
-NetworkUtils& NetworkUtils::instance()
+std::unique_ptr<NetworkUtils> NetworkUtils::platform()
 {
-    static NetworkUtils* s_instance = new NetworkUtils(std::make_shared<QtConnectivitySource>());
-    return *s_instance;
+    return std::make_unique<NetworkUtils>(std::make_shared<QtConnectivitySource>());
 }
 
 NetworkUtils::NetworkUtils(std::shared_ptr<ConnectivitySource> source) : m_source(std::move(source)) {}

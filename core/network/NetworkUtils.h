@@ -14,14 +14,17 @@ namespace pellum::network {
 //! Only the first connection kind a report lists counts; an empty report counts as none.
 //! `connectionChanged` is emitted from the event loop after the value has changed (and,
 //! after a failed check, with false whether or not it changed).
+//!
+//! The composition root builds the program's one, over the platform's connectivity
+//! interface (`platform`), and gives it to what watches the connection.
 class NetworkUtils : public QObject
 {
     Q_OBJECT
 public:
-    //! The process-wide instance over the platform's connectivity interface.
-    static NetworkUtils& instance();
+    //! Over the platform's connectivity interface.
+    static std::unique_ptr<NetworkUtils> platform();
 
-    //! A separate instance over \a source (tests).
+    //! Over \a source.
     explicit NetworkUtils(std::shared_ptr<ConnectivitySource> source);
     ~NetworkUtils() override;
 

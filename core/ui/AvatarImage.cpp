@@ -1,16 +1,27 @@
 #include "core/ui/AvatarImage.h"
 
 #include "core/ui/AvatarImageLoader.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::ui {
 
 AvatarImage::AvatarImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    connect(&AvatarImageLoader::instance(), &AvatarImageLoader::finished, this, &AvatarImage::onFinished);
+}
+
+void AvatarImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    m_loader = QmlProgramObjects::provided<AvatarImageLoader>(qmlEngine(this));
+    if (m_loader)
+        connect(m_loader, &AvatarImageLoader::finished, this, &AvatarImage::onFinished);
+    m_complete = true;
+    reload();
 }
 
 void AvatarImage::setSource(const QUrl& source)
@@ -49,26 +60,33 @@ void AvatarImage::setStatus(Status status)
 
 void AvatarImage::reload()
 {
+    // Its loader is known once it has started.
+    if (!m_complete)
+        return;
     m_image = QImage();
     update();
     if (m_source.isEmpty() || m_source.toString().trimmed().isEmpty()) {
         setStatus(Null);
         return;
     }
-    m_image = AvatarImageLoader::instance().cached(m_source);
+    if (!m_loader) {
+        setStatus(Error);
+        return;
+    }
+    m_image = m_loader->cached(m_source);
     if (!m_image.isNull()) {
         setStatus(Ready);
         return;
     }
     setStatus(Loading);
-    AvatarImageLoader::instance().load(m_source, m_headers);
+    m_loader->load(m_source, m_headers);
 }
 
 void AvatarImage::onFinished(const QUrl& url, bool ok)
 {
     if (url != m_source || m_status != Loading)
         return;
-    m_image = ok ? AvatarImageLoader::instance().cached(url) : QImage();
+    m_image = ok && m_loader ? m_loader->cached(url) : QImage();
     setStatus(m_image.isNull() ? Error : Ready);
     update();
 }

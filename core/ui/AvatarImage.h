@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
@@ -8,10 +9,14 @@
 
 namespace pellum::ui {
 
+class AvatarImageLoader;
+
 //! \brief A remote avatar picture, scaled to cover the item and clipped to a circle.
 //!
 //! `headers` reach the server only when the address is on a trusted origin
-//! (AvatarImageLoader). `status` tells QML when to show the initials instead.
+//! (AvatarImageLoader). `status` tells QML when to show the initials instead. The picture
+//! is fetched by the loader its engine was given, once it has started; an engine given none
+//! fetches nothing and the picture fails.
 class AvatarImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -36,6 +41,7 @@ public:
     void setCircular(bool circular);
 
     void paint(QPainter* painter) override;
+    void componentComplete() override;
 
 signals:
     void sourceChanged();
@@ -48,6 +54,8 @@ private:
     void onFinished(const QUrl& url, bool ok);
     void setStatus(Status status);
 
+    QPointer<AvatarImageLoader> m_loader;
+    bool m_complete = false;
     QUrl m_source;
     QVariantMap m_headers;
     QImage m_image;

@@ -17,22 +17,9 @@ int effectivePort(const QUrl& url)
 
 } // namespace
 
-AvatarImageLoader& AvatarImageLoader::instance()
+AvatarImageLoader::AvatarImageLoader(QList<QUrl> credentialOrigins, QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_origins(std::move(credentialOrigins))
 {
-    static auto* loader = new AvatarImageLoader;
-    return *loader;
-}
-
-AvatarImageLoader::AvatarImageLoader(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
-
-void AvatarImageLoader::setCredentialOrigins(const QList<QUrl>& origins)
-{
-    s_origins = origins;
-}
-
-QList<QUrl> AvatarImageLoader::credentialOrigins()
-{
-    return s_origins;
 }
 
 bool AvatarImageLoader::sameOrigin(const QUrl& a, const QUrl& b)
@@ -75,7 +62,7 @@ void AvatarImageLoader::load(const QUrl& url, const QVariantMap& headers)
     QNetworkRequest request(url);
     // A redirect could carry the headers to another origin; follow only same-origin ones.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const QVariantMap sent = headersFor(url, headers, s_origins);
+    const QVariantMap sent = headersFor(url, headers, m_origins);
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     QNetworkReply* reply = m_network->get(request);

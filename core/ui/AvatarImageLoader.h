@@ -18,16 +18,20 @@ namespace pellum::ui {
 //! Avatar addresses come from other people's profiles and rooms, so a caller's
 //! authorisation headers go only to the homeserver's or the backend's own origin (scheme,
 //! host and port); any other address is fetched without them.
+//!
+//! The program builds one and gives it to its window's QML engine
+//! (`QmlProgramObjects::provide<AvatarImageLoader>`); the avatar pictures QML makes take it
+//! from their engine when they start.
 class AvatarImageLoader : public QObject
 {
     Q_OBJECT
 
 public:
-    static AvatarImageLoader& instance();
+    //! Sends the caller's headers only to \a credentialOrigins (homeserver, backend).
+    explicit AvatarImageLoader(QList<QUrl> credentialOrigins, QObject* parent = nullptr);
 
     //! The origins (homeserver, backend) that may receive the caller's headers.
-    static void setCredentialOrigins(const QList<QUrl>& origins);
-    static QList<QUrl> credentialOrigins();
+    QList<QUrl> credentialOrigins() const { return m_origins; }
     //! \a headers when \a url is on one of \a origins, else none.
     static QVariantMap headersFor(const QUrl& url, const QVariantMap& headers, const QList<QUrl>& origins);
     static bool sameOrigin(const QUrl& a, const QUrl& b);
@@ -44,13 +48,12 @@ signals:
     void finished(const QUrl& url, bool ok);
 
 private:
-    explicit AvatarImageLoader(QObject* parent = nullptr);
     void onReply(QNetworkReply* reply, const QUrl& url);
 
     QNetworkAccessManager* m_network = nullptr;
     QCache<QUrl, QImage> m_cache{200};
     QHash<QUrl, QNetworkReply*> m_running;
-    static inline QList<QUrl> s_origins;
+    QList<QUrl> m_origins;
 };
 
 } // namespace pellum::ui

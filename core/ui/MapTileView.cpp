@@ -241,8 +241,9 @@ void MapTileView::openLink(const QString& url) const
     const QUrl address(url);
     if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
         return;
-    if (UrlOpener::instance().canOpen(address))
-        UrlOpener::instance().open(address);
+    UrlOpener* opener = UrlOpener::of(this);
+    if (opener && opener->canOpen(address))
+        opener->open(address);
 }
 
 void MapTileView::updateTiles()

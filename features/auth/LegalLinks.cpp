@@ -1,7 +1,7 @@
 #include "features/auth/LegalLinks.h"
 
 #include "core/logging/LogCategories.h"
-#include "core/ui/MapLauncher.h"
+#include "core/ui/UrlOpener.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/AuthTexts.h"
 
@@ -10,7 +10,11 @@
 
 namespace pellum::auth {
 
-bool LegalLinks::open(const QString& document)
+LegalLinks::LegalLinks(QObject* parent) : QObject(parent) {}
+
+LegalLinks::LegalLinks(ui::UrlOpener& opener, QObject* parent) : QObject(parent), m_opener(&opener) {}
+
+bool LegalLinks::open(const QString& document) const
 {
     if (document == QLatin1String("terms"))
         return openAddress(document, AuthTexts::t(QStringLiteral("auth.terms_url")));
@@ -20,19 +24,20 @@ bool LegalLinks::open(const QString& document)
     return false;
 }
 
-bool LegalLinks::openAddress(const QString& document, const QString& address)
+bool LegalLinks::openAddress(const QString& document, const QString& address) const
 {
     if (const auto& analytics = AuthEnvironment::current().analytics)
         analytics->track("legal_document_opened",
                          {{QStringLiteral("document"), document}, {QStringLiteral("surface"), QStringLiteral("login")}});
     // Only web pages: the address is handed to the desktop, which would run other schemes.
     const QUrl url(address, QUrl::StrictMode);
-    ui::UrlOpener& opener = ui::UrlOpener::instance();
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !opener.canOpen(url)) {
+    ui::UrlOpener* opener = m_opener ? m_opener : ui::UrlOpener::of(this);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !opener
+        || !opener->canOpen(url)) {
         qCDebug(lcAuth).noquote() << "Could not launch " + address;
         return false;
     }
-    opener.open(url);
+    opener->open(url);
     return true;
 }
 

@@ -9,12 +9,6 @@ namespace pellum::permissions {
 
 namespace {
 
-std::shared_ptr<PermissionAnalytics>& defaultAnalytics()
-{
-    static std::shared_ptr<PermissionAnalytics> analytics;
-    return analytics;
-}
-
 Future<std::optional<PermissionStatus>> askGuarded(BasePermissionRepository& repository, const char* name)
 {
     std::exception_ptr failure;
@@ -45,17 +39,6 @@ PermissionService::PermissionService(corelink::host::HostMessenger* messenger,
     , m_microphone(QStringLiteral("microphone"), messenger, m_lock, analytics)
     , m_notification(QStringLiteral("notification"), messenger, m_lock, analytics)
 {
-}
-
-PermissionService& PermissionService::instance()
-{
-    static PermissionService service(nullptr, defaultAnalytics());
-    return service;
-}
-
-void PermissionService::setDefaultAnalytics(std::shared_ptr<PermissionAnalytics> analytics)
-{
-    defaultAnalytics() = std::move(analytics);
 }
 
 Future<StartupPermissions> PermissionService::requestStartupPermissions()

@@ -18,14 +18,10 @@ struct StartupPermissions
 class PermissionService
 {
 public:
-    //! \a messenger null: the process's host endpoint. \a analytics may be null.
+    //! \a messenger null: the process's host endpoint. \a analytics may be null. The
+    //! program builds one and hands it to what asks for a permission.
     explicit PermissionService(corelink::host::HostMessenger* messenger = nullptr,
                                std::shared_ptr<PermissionAnalytics> analytics = nullptr);
-
-    //! The process-wide service, created on first use over the process's host endpoint.
-    static PermissionService& instance();
-    //! Where the process-wide service reports prompts; set at start-up before first use.
-    static void setDefaultAnalytics(std::shared_ptr<PermissionAnalytics> analytics);
 
     ContactsPermissionRepository& contacts() { return m_contacts; }
     MicrophonePermissionsRepository& microphone() { return m_microphone; }

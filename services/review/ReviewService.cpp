@@ -57,9 +57,13 @@ QString ReviewAccept::toString() const
 }
 
 ReviewService::ReviewService(Dependencies dependencies)
-    : Wipe("ReviewService"), m_retire(std::move(dependencies.retire)), m_sources(dependencies.extraction)
+    : Wipe("ReviewService"),
+      m_retire(std::move(dependencies.retire)),
+      m_sources(dependencies.extraction, dependencies.collections)
 {
-    requirePorts("ReviewService", {{"extraction", bool(dependencies.extraction)}, {"retire", bool(m_retire)}});
+    requirePorts("ReviewService", {{"extraction", bool(dependencies.extraction)},
+                                   {"retire", bool(m_retire)},
+                                   {"collections", dependencies.collections != nullptr}});
 }
 
 collection::NotifiedValue<QHash<QString, int>>& ReviewService::unreviewedCounts()

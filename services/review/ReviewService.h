@@ -66,6 +66,9 @@ public:
         std::shared_ptr<ReviewExtraction> extraction;
         //! Called by `reset` with this instance: its holder lets it go. Required.
         std::function<void(const ReviewService*)> retire;
+        //! The collection service and repository the review reads and changes (their
+        //! holder, which outlives the review). Required.
+        collection::CollectionObjects* collections = nullptr;
     };
 
     //! ArgumentError when a required dependency is unset.

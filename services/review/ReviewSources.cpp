@@ -4,6 +4,7 @@
 #include "core/logging/LogText.h"
 #include "core/logging/ReviewLogCategories.h"
 #include "services/collection/data/repository/CollectionRepository.h"
+#include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
 
 #include <nlohmann/json.hpp>
@@ -49,14 +50,15 @@ std::vector<ReviewRef> ReviewRef::dedupe(const std::vector<ReviewRef>& refs)
     return out;
 }
 
-ServiceReviewSources::ServiceReviewSources(std::shared_ptr<ReviewExtraction> extraction)
-    : m_extraction(std::move(extraction))
+ServiceReviewSources::ServiceReviewSources(std::shared_ptr<ReviewExtraction> extraction,
+                                           collection::CollectionObjects* collections)
+    : m_extraction(std::move(extraction)), m_collections(collections)
 {
 }
 
 Future<void> ServiceReviewSources::start(std::function<void()> onChange)
 {
-    Future<void> collections = CollectionService::instance().initialize();
+    Future<void> collections = m_collections->service().initialize();
     co_await collections;
     try {
         Future<void> extraction = m_extraction->initialize();
@@ -65,20 +67,20 @@ Future<void> ServiceReviewSources::start(std::function<void()> onChange)
         qCWarning(lcReview).noquote() << logging::text("change rows are unavailable");
     }
     stop();
-    CollectionService::instance().setListener("review_service", onChange);
+    m_collections->service().setListener("review_service", onChange);
     m_changeRowsListener = m_extraction->listenChangeRows(onChange);
     m_decliningListener =
-        collection::CollectionRepository::instance().declining().listen([onChange](const QSet<QString>&) { onChange(); });
+        m_collections->repository().declining().listen([onChange](const QSet<QString>&) { onChange(); });
 }
 
 void ServiceReviewSources::stop()
 {
     if (m_changeRowsListener)
         m_extraction->unlistenChangeRows(*m_changeRowsListener);
-    if (m_decliningListener && collection::CollectionRepository::exists())
-        collection::CollectionRepository::instance().declining().unlisten(*m_decliningListener);
-    if (CollectionService::exists())
-        CollectionService::instance().removeListener("review_service");
+    if (m_decliningListener && m_collections->hasRepository())
+        m_collections->repository().declining().unlisten(*m_decliningListener);
+    if (m_collections->hasService())
+        m_collections->service().removeListener("review_service");
     m_changeRowsListener.reset();
     m_decliningListener.reset();
 }
@@ -91,7 +93,7 @@ std::optional<QString> ServiceReviewSources::me() const
 std::optional<QString> ServiceReviewSources::orgUid() const
 {
     try {
-        return collection::CollectionRepository::instance().currentOrganisation();
+        return m_collections->repository().currentOrganisation();
     } catch (const StateError&) {
         return std::nullopt;
     }
@@ -104,22 +106,22 @@ std::vector<AiRecordChange> ServiceReviewSources::changeRows() const
 
 QSet<QString> ServiceReviewSources::decliningRecords() const
 {
-    return CollectionService::instance().declining();
+    return m_collections->service().declining();
 }
 
 Future<QHash<QString, RecordReviewState>> ServiceReviewSources::statesOf(QStringList uids)
 {
-    return CollectionService::instance().reviewStatesOf(std::move(uids));
+    return m_collections->service().reviewStatesOf(std::move(uids));
 }
 
 Future<QHash<QString, int>> ServiceReviewSources::ownDraftCounts()
 {
-    return CollectionService::instance().unreviewedCountsByCollection();
+    return m_collections->service().unreviewedCountsByCollection();
 }
 
 Future<std::optional<utils::Instant>> ServiceReviewSources::oldestOwnDraftAt()
 {
-    return CollectionService::instance().oldestUnreviewedCreatedAt();
+    return m_collections->service().oldestUnreviewedCreatedAt();
 }
 
 Future<std::vector<Record>> ServiceReviewSources::records(QStringList uids)
@@ -128,10 +130,10 @@ Future<std::vector<Record>> ServiceReviewSources::records(QStringList uids)
     std::vector<Record> out;
     for (qsizetype at = 0; at < all.size(); at += review_sources::kSlice) {
         collection::EntityQuery query;
-        query.scope = CollectionService::instance().mine();
+        query.scope = m_collections->service().mine();
         query.entityUids = all.mid(at, review_sources::kSlice);
         query.limit = int(query.entityUids.size());
-        Future<std::vector<Record>> read = CollectionService::instance().getEntities(std::move(query));
+        Future<std::vector<Record>> read = m_collections->service().getEntities(std::move(query));
         std::vector<Record> slice = co_await read;
         out.insert(out.end(), slice.begin(), slice.end());
     }
@@ -140,19 +142,19 @@ Future<std::vector<Record>> ServiceReviewSources::records(QStringList uids)
 
 Future<std::vector<Record>> ServiceReviewSources::recordsByRun(QString run, collection::ReviewScope scope)
 {
-    return CollectionService::instance().recordsByRun(std::move(run), std::move(scope));
+    return m_collections->service().recordsByRun(std::move(run), std::move(scope));
 }
 
 Future<std::vector<Record>> ServiceReviewSources::recordsByConversation(QString conversation, collection::ReviewScope scope)
 {
-    return CollectionService::instance().recordsByConversation(std::move(conversation), std::move(scope));
+    return m_collections->service().recordsByConversation(std::move(conversation), std::move(scope));
 }
 
 Future<QSet<QString>> ServiceReviewSources::ownDraftRuns()
 {
     if (!me() || !orgUid())
         return Future<QSet<QString>>::ready({});
-    return CollectionService::instance().ownDraftRuns();
+    return m_collections->service().ownDraftRuns();
 }
 
 collection::AnalyticsRunLookup ServiceReviewSources::analyticsRuns() const
@@ -167,19 +169,24 @@ collection::AnalyticsRunLookup ServiceReviewSources::analyticsRuns() const
 
 Future<QSet<QString>> ServiceReviewSources::ownDraftUids(QString collection)
 {
-    return CollectionService::instance().ownUnreviewedUids(std::move(collection));
+    return m_collections->service().ownUnreviewedUids(std::move(collection));
+}
+
+collection::CollectionService& ServiceReviewSources::collections()
+{
+    return m_collections->service();
 }
 
 // --- outbox ---
 
 Future<QSet<QString>> ServiceReviewOutbox::acceptRecords(QStringList uids)
 {
-    return CollectionService::instance().acceptRecords(std::move(uids));
+    return m_sources.collections().acceptRecords(std::move(uids));
 }
 
 Future<QHash<QString, collection::RecordReviewOutcome>> ServiceReviewOutbox::sendAccepts(QStringList uids)
 {
-    return CollectionService::instance().flushReviewDecisions(std::move(uids));
+    return m_sources.collections().flushReviewDecisions(std::move(uids));
 }
 
 Future<ServiceReviewOutbox::ChangeOutcome> ServiceReviewOutbox::acceptChanges(QStringList uids, bool skipStale)
@@ -204,7 +211,7 @@ Future<ServiceReviewOutbox::ChangeOutcome> ServiceReviewOutbox::acceptChanges(QS
 
 Future<QSet<QString>> ServiceReviewOutbox::declineRecords(QStringList uids)
 {
-    return CollectionService::instance().declineRecords(std::move(uids));
+    return m_sources.collections().declineRecords(std::move(uids));
 }
 
 Future<QSet<QString>> ServiceReviewOutbox::declineChanges(QStringList uids)
@@ -214,7 +221,7 @@ Future<QSet<QString>> ServiceReviewOutbox::declineChanges(QStringList uids)
 
 Future<QSet<QString>> ServiceReviewOutbox::undoDecline(QStringList uids)
 {
-    return CollectionService::instance().undoDecline(std::move(uids));
+    return m_sources.collections().undoDecline(std::move(uids));
 }
 
 Future<QSet<QString>> ServiceReviewOutbox::undoDeclineChanges(QStringList uids)

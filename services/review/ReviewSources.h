@@ -19,6 +19,11 @@
 #include <optional>
 #include <vector>
 
+namespace pellum::collection {
+class CollectionObjects;
+class CollectionService;
+} // namespace pellum::collection
+
 namespace pellum::review {
 
 using collection::Record;
@@ -67,7 +72,9 @@ struct ReviewRef
 class ServiceReviewSources
 {
 public:
-    explicit ServiceReviewSources(std::shared_ptr<ReviewExtraction> extraction);
+    //! \a collections is the holder of the collection service and repository, which
+    //! outlives these sources; the sources read nothing of it until `start`.
+    ServiceReviewSources(std::shared_ptr<ReviewExtraction> extraction, collection::CollectionObjects* collections);
 
     //! Starts the collection and extraction services (a failing extraction start is
     //! logged), then registers \a onChange with the collection service as
@@ -94,9 +101,12 @@ public:
     //! The runs as analytics reads them.
     collection::AnalyticsRunLookup analyticsRuns() const;
     ReviewExtraction& extraction() { return *m_extraction; }
+    //! The current collection service.
+    collection::CollectionService& collections();
 
 private:
     std::shared_ptr<ReviewExtraction> m_extraction;
+    collection::CollectionObjects* m_collections;
     std::optional<int> m_changeRowsListener;
     std::optional<int> m_decliningListener;
 };

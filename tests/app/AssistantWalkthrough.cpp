@@ -292,7 +292,7 @@ QJsonObject seedHeld(const QString& base, QJsonObject request)
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     if (uid.isEmpty())
         return fail("the backend stand-in did not seed the collection"), QJsonObject();
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
     const auto held = [&] {
         for (const collection::Collection& c : service.types())
             if (c.uid() == uid)
@@ -336,7 +336,7 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
         return false;
     *ordersUid = uid;
     *firstRecord = uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt());
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
 
     const QString edit = QString::fromUtf8(
         R"j({"edits":[{"collection":"Orders","rule_unchanged_because":"Orders stay orders.",)j"
@@ -400,7 +400,7 @@ bool staleProposalRun(QQuickWindow* window, const QString& model, const QDir& ou
     if (!spin([&] { return cardTitle(window) == QLatin1String("Apply changes to Orders?"); }, 30000))
         return describePanel(window, model), fail("the confirm card of the On hold option did not show");
 
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
     std::optional<collection::Collection> orders;
     for (const collection::Collection& c : service.types())
         if (c.uid() == ordersUid)
@@ -475,7 +475,7 @@ int backendFileCount(const QString& base, const QString& uid, const QString& fie
 int localFileCount(const QString& uid, const QString& field)
 {
     std::optional<collection::Record> record;
-    if (!waitFor(collection::CollectionService::instance().getAnyByUid(uid), &record) || !record)
+    if (!waitFor(programCollections().getAnyByUid(uid), &record) || !record)
         return -1;
     for (const collection::FieldValuePtr& value : record->values())
         if (const auto* files = dynamic_cast<const collection::FileValue*>(value.get()); files && value->fieldUid() == field)
@@ -502,7 +502,7 @@ bool fileFitRun(QQuickWindow* window, const QString& base, const QString& model,
     QStringList holders;
     for (const int n : {9, 19, 29})
         holders << uid + QStringLiteral("-r") + QString::number(seeded.value(QStringLiteral("first_seq_no")).toInt() + n);
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
     const auto recordsHeld = [&] {
         for (const QString& record : holders)
             if (localFileCount(record, documents) != 3)
@@ -952,7 +952,7 @@ bool planCardSetupStep(QQuickWindow* window, const QDir& out)
 std::optional<Future<extraction::ExtractionFillStart>> busyFillQueue(const QString& model, const QString& room)
 {
     std::optional<collection::Collection> orders;
-    for (const collection::Collection& c : collection::CollectionService::instance().types())
+    for (const collection::Collection& c : programCollections().types())
         if (c.name() == QLatin1String("Orders"))
             orders = c;
     if (!orders)
@@ -1046,7 +1046,7 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     if (!planCardSetupStep(window, out))
         return false;
 
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
     const auto made = [&] {
         int found = 0;
         for (const collection::Collection& c : service.types())

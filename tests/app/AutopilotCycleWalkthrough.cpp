@@ -16,6 +16,8 @@
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
 #include "core/utils/IsoTime.h"
@@ -62,6 +64,12 @@ const QString kCollection = QStringLiteral("cycle-walk-orders");
 const QStringList kOrders = {QStringLiteral("Anna Berg orders two boxes of tiles for 45 EUR, delivery to Hamburg"),
                              QStringLiteral("Anna Berg orders a tin of grout for 12 EUR, delivery to Bremen")};
 const char* kRoute = "/home/autopilot?tab=drafts&entry=notification";
+
+//! The extraction objects of the program the walkthrough runs.
+app::ExtractionWiring& extractions(app::Program& program)
+{
+    return program.root().collectionWiring().extraction();
+}
 
 std::string textAt(const nlohmann::json& row, const char* key)
 {
@@ -139,7 +147,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
-    if (!waitFor(app::AppService::instance().acceptAiTerms()))
+    if (!waitFor(program.root().appService().acceptAiTerms()))
         return fail("the AI terms were not accepted");
     if (!linkSimulatedPhone(hs))
         return false;
@@ -329,7 +337,8 @@ bool backAtHome(app::Program& program)
     if (!spin([&] { return program.router().location().startsWith(QStringLiteral("/home")); }, 60000)
         || !spin(chatConnected, 60000))
         return fail("the program did not come back to its home and chats");
-    extraction::ExtractionScheduler::lifecycleChanged(true);
+    if (extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler())
+        scheduler->onLifecycle(true);
     return true;
 }
 
@@ -357,7 +366,7 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     if (!spin([&] { return (asked = extractionBodies(model).size()) > before; }, 300000))
         return fail("the next cycle did not ask the model");
     std::optional<extraction::ExtractionAgentLease> lease;
-    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease) || !lease || !lease->run)
+    if (!waitFor(extractions(program).repository().savedAgentLease(), &lease) || !lease || !lease->run)
         return fail("no lease naming its run is saved while the cycle runs");
     const nlohmann::json read = backendRows(base);
     if (read.is_null() || read[3].size() != 1)
@@ -455,7 +464,7 @@ bool killedAfterCommit(app::Program& program, const QString& base, const QString
         return fail("the cycle did not read the first order in a chunk of its own");
 
     std::optional<extraction::ExtractionAgentLease> lease;
-    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease) || !lease || !lease->run
+    if (!waitFor(extractions(program).repository().savedAgentLease(), &lease) || !lease || !lease->run
         || known.contains(lease->run->toStdString()))
         return fail("no lease naming a new run is saved while the cycle runs");
     const std::string run = lease->run->toStdString();
@@ -618,7 +627,7 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
         return false;
     const std::string run = killed.value("run", "");
     std::optional<extraction::ExtractionAgentLease> lease;
-    if (!waitFor(extraction::ExtractionRepository::instance().savedAgentLease(), &lease))
+    if (!waitFor(extractions(program).repository().savedAgentLease(), &lease))
         return false;
     if (!lease || lease->token.toStdString() != killed.value("token", "") || lease->run.value_or(QString()).toStdString() != run)
         return fail("the lease saved before the kill is not there after the restart");

@@ -170,7 +170,7 @@ bool supabaseJsFinds(const QString& base, const QString& name, const QStringList
 //! of records in most of them.
 bool seed()
 {
-    auto& service = collection::CollectionService::instance();
+    auto& service = programCollections();
     const struct
     {
         const char* name;
@@ -217,7 +217,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     // A workspace made in this run reaches the chat home without the splash's data start;
     // the collection service starts on first use, as the list itself starts it.
-    if (!waitFor(collection::CollectionService::instance().initialize()))
+    if (!waitFor(programCollections().initialize()))
         return fail("the collection service did not start");
     if (!seed())
         return false;

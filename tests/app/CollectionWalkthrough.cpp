@@ -298,7 +298,7 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
     // The gallery layout is kept in the collection's view preference.
     s.bars->switchLayout(int(collection::CollectionLayout::gallery));
     if (!spin([&] {
-            const auto preference = collection::CollectionService::instance().viewPreference(uid);
+            const auto preference = programCollections().viewPreference(uid);
             return preference && preference->layout == QStringLiteral("gallery");
         }))
         return fail("the gallery layout was not kept");
@@ -997,7 +997,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     make.collection = kGalleryUid;
     make.createdByUid = *me;
     const collection::Record fresh = collection::Record::make(make);
-    auto saved = collection::CollectionService::instance().saveRecord(fresh);
+    auto saved = programCollections().saveRecord(fresh);
     if (!spin([&] { return saved.isReady(); }, 30000) || saved.hasError())
         return fail("the new record was not saved on this device");
     const auto badgeOfFresh = [&]() -> int {
@@ -1068,7 +1068,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
             said << ui::Snackbars::instance()->message();
     });
     auto accepted = bannerState->accept();
-    const auto& texts = app::LocalizationService::instance().table();
+    const auto& texts = program.root().localization().table();
     const QString started = texts.tr(QStringLiteral("collections.fill_offer.started"));
     const bool answered = spin([&] { return accepted.isReady() && !said.isEmpty(); }, 60000);
     QObject::disconnect(listening);
@@ -1148,8 +1148,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                            QStringLiteral("cora_lector")))
         return false;
     // The workspace made on the set-up page starts the data services in this run.
-    const auto dataServicesStarted = [] {
-        const auto services = app::AppService::instance().servicesData();
+    const auto dataServicesStarted = [&program] {
+        const auto services = program.root().appService().servicesData();
         return !services.empty() && std::all_of(services.begin(), services.end(), [](const lifecycle::Initializer* s) {
                    return s->isInitialized();
                });
@@ -1260,7 +1260,7 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     t.state->setHost(&offline);
     QString warned;
     const auto conn = QObject::connect(t.state, &RecordsTableState::warning, window, [&](const QString& text) { warned = text; });
-    const int syncsBefore = int(collection::CollectionService::instance().types().size());
+    const int syncsBefore = int(programCollections().types().size());
     t.state->refresh();
     QObject::disconnect(conn);
     t.state->setHost(programHost);

@@ -6,9 +6,11 @@
 #include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/startup/FileWiring.h"
+#include "services/permissions/PermissionService.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
+#include "core/network/NetworkUtils.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "corelink/NativeCore.h"
@@ -198,9 +200,11 @@ int main(int argc, char* argv[])
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
+    permissions::PermissionService permissions;
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     // Nor a native core: no chat media are decrypted.
     corelink::NativeCore core;
-    app::FileWiring fileWiring({}, core);
+    app::FileWiring fileWiring({}, permissions, *connectivity, core);
 
     backend::BackendOptions options;
     options.port = 0;

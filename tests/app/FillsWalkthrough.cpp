@@ -10,6 +10,7 @@
 // Usage: fills_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
 #include "core/utils/IsoTime.h"
@@ -212,7 +213,7 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     watch.addedAt = now;
     const extraction::ExtractionAgent agent = app::programAgent().copyWith(
         {.enabled = false, .collections = std::vector<extraction::ExtractionWatch>{extraction::ExtractionWatch(watch)}});
-    if (!waitFor(extraction::ExtractionService::instance().saveAgent(agent)))
+    if (!waitFor(app::extractionWiring().service().saveAgent(agent)))
         return fail("the autopilot settings were not saved");
     const nlohmann::json agentRead = {{{"table", "extraction_agents"}, {"eq", {{"uid", agent.uid().toStdString()}}}}};
     const nlohmann::json before = readByPostgrestJs(base, agentRead);
@@ -272,7 +273,7 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     }
     std::printf("walkthrough: the model read the chats in turn, each request with x-autopilot false\n");
 
-    if (!waitFor(extraction::ExtractionService::instance().sync()))
+    if (!waitFor(app::extractionWiring().service().sync()))
         return fail("the extraction data did not sync");
     nlohmann::json reads = nlohmann::json::array();
     for (const extraction::ExtractionFillPtr& fill : ran)

@@ -91,7 +91,7 @@ std::optional<collection::Collection> seedHeldCollection(const QString& base, co
                                            {QStringLiteral("chats"), false}});
     if (seeded.value(QStringLiteral("collection")).toString() != uid)
         return fail("the backend stand-in did not seed the collection"), std::nullopt;
-    auto& collections = collection::CollectionService::instance();
+    auto& collections = programCollections();
     const auto held = [&]() -> std::optional<collection::Collection> {
         for (const collection::Collection& c : collections.types())
             if (c.uid() == uid)

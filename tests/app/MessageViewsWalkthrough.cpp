@@ -23,6 +23,7 @@
 #include "core/async/Async.h"
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
@@ -47,6 +48,7 @@
 #include <QtGui/QPainter>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -302,7 +304,11 @@ class WalkthroughBrowser : public ui::UrlOpener
 {
 public:
     bool canOpen(const QUrl&) const override { return true; }
-    void open(const QUrl& url) override { opened << url; }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
     QList<QUrl> opened;
 };
 
@@ -368,11 +374,15 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     QTemporaryDir saves;
     WalkthroughSaveDialogs dialogs(saves.path());
     files::FileDialogs* programDialogs = saveThrough(&dialogs);
+    // The window's views open addresses through the opener of their engine: the browser
+    // stands in for the program's while these steps run.
+    QJSEngine& engine = *qmlEngine(window);
+    ui::UrlOpener* programOpener = ui::QmlProgramObjects::provided<ui::UrlOpener>(&engine);
     WalkthroughBrowser browser;
-    ui::UrlOpener::setInstance(&browser);
-    const auto restore = qScopeGuard([programDialogs] {
+    ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, &browser);
+    const auto restore = qScopeGuard([programDialogs, &engine, programOpener] {
         saveThrough(programDialogs);
-        ui::UrlOpener::setInstance(nullptr);
+        ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, programOpener);
     });
 
     QQuickItem* pdf = scrollTo(window, [&]() -> QQuickItem* {

@@ -3,6 +3,7 @@
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
 #include "app/startup/Program.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
@@ -85,6 +86,13 @@ corelink::NativeCore& programNativeCore()
     if (!running())
         throw StateError("no program is running");
     return running()->root().nativeCore();
+}
+
+collection::CollectionService& programCollections()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().service();
 }
 
 supabase::SupabaseService& programBackend()

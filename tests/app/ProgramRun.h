@@ -27,6 +27,9 @@ class NativeCore;
 namespace pellum::database {
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::collection {
+class CollectionService;
+} // namespace pellum::collection
 namespace pellum::supabase {
 class SupabaseService;
 } // namespace pellum::supabase
@@ -53,6 +56,9 @@ chat::ChatRepository& programChatRepository();
 database::DatabaseService& programDatabase();
 //! The native core of the program `runProgram` runs; StateError outside a run.
 corelink::NativeCore& programNativeCore();
+//! The current collection service of the program `runProgram` runs (a sign-out replaces
+//! it); StateError outside a run.
+collection::CollectionService& programCollections();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before

@@ -90,14 +90,14 @@ CollectionScopePorts ports()
     p.countEntities = [](EntityQuery q) {
         ++g_countsAsked;
         q.organisation = "org-1";
-        return LocalCollectionRepository::instance().records().countEntities(std::move(q));
+        return bench::benchCollections().objects.local().records().countEntities(std::move(q));
     };
     p.getEntities = [](EntityQuery q) {
         q.organisation = "org-1";
-        return LocalCollectionRepository::instance().records().getEntities(std::move(q));
+        return bench::benchCollections().objects.local().records().getEntities(std::move(q));
     };
     p.reviewStatesOf = [](QStringList uids) {
-        return LocalCollectionRepository::instance().records().reviewStatesOf(std::move(uids));
+        return bench::benchCollections().objects.local().records().reviewStatesOf(std::move(uids));
     };
     p.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
     p.usage = std::make_shared<RecordingCollectionUsage>();
@@ -171,7 +171,7 @@ void BM_SelectionSplit10000_RawSqlite(benchmark::State& state)
     ensureStore(false);
     const QStringList uids = everyUid();
     sb::replayBare(state, sb::statementsOf([&] {
-                       sb::wait(LocalCollectionRepository::instance().records().reviewStatesOf(uids));
+                       sb::wait(bench::benchCollections().objects.local().records().reviewStatesOf(uids));
                    }),
                    false);
 }

@@ -55,7 +55,8 @@ const std::vector<std::vector<Json>>& pages()
 
 CollectionRepository& repository()
 {
-    if (!CollectionRepository::exists()) {
+    collection::CollectionObjects& objects = bench::benchCollections().objects;
+    if (!objects.hasRepository()) {
         ServiceRecordResolver::Services services;
         services.hasCollection = [](const QString&) { return true; };
         services.hasOrganisation = [](const QString&) { return true; };
@@ -63,10 +64,11 @@ CollectionRepository& repository()
         CollectionRepository::Collaborators collaborators;
         collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
         collaborators.currentOrganisation = [] { return std::optional<QString>(QStringLiteral("org-1")); };
-        CollectionRepository::instance({}, [](const QString& uid) { return fixture().byUid.at(uid); },
-                                       std::move(collaborators));
+        CollectionRepository::Dependencies& repository = bench::benchCollections().repository;
+        repository.findField = [](const QString& uid) { return fixture().byUid.at(uid); };
+        repository.collaborators = std::move(collaborators);
     }
-    return CollectionRepository::instance();
+    return objects.repository();
 }
 
 Future<void> applyPage(CollectionRepository* repo, std::vector<Record> records, std::shared_ptr<int> changed)

@@ -76,7 +76,7 @@ void BM_ReadPagesOf500(benchmark::State& state)
 {
     fixture().clearRecords();
     writeAllThroughTheStore();
-    auto& repo = LocalCollectionRepository::instance();
+    auto& repo = bench::benchCollections().objects.local();
     auto& connection = fixture().service->database().connection();
     for (auto _ : state) {
         for (int p = 0; p < kRecords / kPage; ++p) {

@@ -33,7 +33,7 @@ void ensureQueryStore()
     QSet<QString> all;
     for (const Record& r : sb::fixture().records)
         all.insert(r.uid());
-    sb::wait(LocalCollectionRepository::instance().records().reindexSearch(all));
+    sb::wait(bench::benchCollections().objects.local().records().reindexSearch(all));
 }
 
 QStringList changedUids()
@@ -78,7 +78,7 @@ using sb::statementsOf;
 void reindexChanged()
 {
     const QStringList uids = changedUids();
-    sb::wait(LocalCollectionRepository::instance().records().reindexSearch(QSet<QString>(uids.begin(), uids.end())));
+    sb::wait(bench::benchCollections().objects.local().records().reindexSearch(QSet<QString>(uids.begin(), uids.end())));
 }
 
 void BM_ReindexSearch500(benchmark::State& state)
@@ -100,7 +100,7 @@ BENCHMARK(BM_ReindexSearch500_RawSqlite)->Unit(benchmark::kMillisecond)->UseReal
 
 void pageWithFiveFilters()
 {
-    benchmark::DoNotOptimize(sb::wait(LocalCollectionRepository::instance().records().getEntities(fiveFilters())));
+    benchmark::DoNotOptimize(sb::wait(bench::benchCollections().objects.local().records().getEntities(fiveFilters())));
 }
 
 void BM_PageFiveFiltersAndText(benchmark::State& state)
@@ -125,7 +125,7 @@ BENCHMARK(BM_PageFiveFiltersAndText_RawSqlite)->Unit(benchmark::kMillisecond)->U
 
 void linkedToEvents()
 {
-    benchmark::DoNotOptimize(sb::wait(LocalCollectionRepository::instance().records().linkedToEvents(
+    benchmark::DoNotOptimize(sb::wait(bench::benchCollections().objects.local().records().linkedToEvents(
         "c1", eventIds(), "org-1", "!room-7", ReviewScope::reviewedOnly())));
 }
 

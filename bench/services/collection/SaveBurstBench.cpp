@@ -4,6 +4,7 @@
 // sync turns and backend calls the burst caused. Its baseline pushes the same 100 records
 // with one `v1_records_push` call each, straight through the backend client, which is the
 // least any device can send for them.
+#include "bench/services/collection/BenchCollections.h"
 #include "bench/support/BenchSupport.h"
 #include "core/async/Async.h"
 #include "services/collection/data/repository/RecordResolver.h"
@@ -85,7 +86,8 @@ struct World
         e.currentOrganisation = [this]() -> std::optional<QString> { return organisation; };
         user::AccountsEnvironment::set(std::move(e));
 
-        CollectionService::Ports ports;
+        bench::BenchCollections& collections = bench::benchCollections();
+        CollectionService::Ports& ports = collections.service;
         ports.startNeighbours = [] { return Future<void>::ready(); };
         ports.onWorkspaceChanged = [](const std::string&, std::function<Future<void>()>) {};
         ports.onMembersReloaded = [](const std::string&, std::function<void()>) {};
@@ -93,16 +95,16 @@ struct World
         services.hasCollection = [](const QString&) { return true; };
         services.hasOrganisation = [this](const QString& uid) { return uid == organisation; };
         services.syncOrganisations = [] { return Future<void>::ready(); };
-        ports.repository.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
-        ports.repository.currentOrganisation = [this] { return std::optional<QString>(organisation); };
-        waitOnLoop(CollectionService::instance(std::move(ports)).initialize());
-        waitOnLoop(CollectionService::instance().createCollection(textCollection()));
+        collections.repository.collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
+        collections.repository.collaborators.currentOrganisation = [this] { return std::optional<QString>(organisation); };
+        waitOnLoop(collections.objects.service().initialize());
+        waitOnLoop(collections.objects.service().createCollection(textCollection()));
         settleSyncs();
     }
 
     ~World()
     {
-        CollectionService::instance().reset();
+        bench::benchCollections().objects.service().reset();
         waitOnLoop(database->shutdown());
         database::WriteQueue::setCore(nullptr);
     }
@@ -154,7 +156,11 @@ struct World
     }
     int stored = 0;
 
-    static bool syncBusy() { return CollectionRepository::exists() && CollectionRepository::instance().syncTurnLock().isBusy(); }
+    static bool syncBusy()
+    {
+        collection::CollectionObjects& objects = bench::benchCollections().objects;
+        return objects.hasRepository() && objects.repository().syncTurnLock().isBusy();
+    }
 };
 
 World& world()
@@ -186,7 +192,7 @@ void BM_BurstOf100Saves(benchmark::State& state)
         const std::size_t before = w.server->requests().size();
         std::vector<Future<Record>> saves;
         for (int i = 0; i < sb::kSaves; ++i)
-            saves.push_back(CollectionService::instance().saveRecord(w.record(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+            saves.push_back(bench::benchCollections().objects.service().saveRecord(w.record(QUuid::createUuid().toString(QUuid::WithoutBraces))));
         for (const Future<Record>& save : saves)
             sb::waitOnLoop(save);
         w.stored += sb::kSaves;

@@ -4,6 +4,7 @@
 // made by the program's own schema, the store over it, and a bare SQLite handle on the
 // same file that runs the same statements.
 
+#include "bench/services/collection/BenchCollections.h"
 #include "bench/support/BenchSupport.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -74,7 +75,8 @@ inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateC
     user::AccountsEnvironment accounts;
     accounts.database = [&service]() -> database::DatabaseService& { return *service; };
     user::AccountsEnvironment::set(std::move(accounts));
-    auto& repo = LocalCollectionRepository::instance(std::move(findField));
+    bench::benchCollections().local.lookup = std::move(findField);
+    auto& repo = bench::benchCollections().objects.local();
     wait(repo.initialize());
     wait(service->database().connection().execute(
         "INSERT INTO organisations (id, uid, name, country, superadmin_uid) VALUES (1, 'org-1', 'W', 'KE', 'u1')"));
@@ -178,7 +180,7 @@ inline Future<void> writePage(LocalCollectionRepository* repo, std::vector<Recor
 
 inline void writeAllThroughTheStore()
 {
-    auto* repo = &LocalCollectionRepository::instance();
+    auto* repo = &bench::benchCollections().objects.local();
     const auto& all = fixture().records;
     for (int p = 0; p < kRecords / kPage; ++p) {
         std::vector<Record> page(all.begin() + p * kPage, all.begin() + (p + 1) * kPage);

@@ -122,7 +122,7 @@ public:
         query.textQuery = std::move(textQuery);
         query.offset = offset;
         query.limit = limit;
-        return CollectionService::instance().getEntities(std::move(query));
+        return bench::benchCollections().objects.service().getEntities(std::move(query));
     }
     Future<int> countRecords(Collection, std::vector<FieldValuePtr>, std::optional<QString>) override
     {
@@ -204,17 +204,18 @@ struct Fixture
         wait(repo.schemaFields().insertMultiple(flats->fields()));
         storeRecords(repo);
 
-        CollectionService::Ports ports;
+        bench::BenchCollections& collections = bench::benchCollections();
+        CollectionService::Ports& ports = collections.service;
         ports.startNeighbours = [] { return Future<void>::ready(); };
         ports.onWorkspaceChanged = [](const std::string&, std::function<Future<void>()>) {};
         ports.onMembersReloaded = [](const std::string&, std::function<void()>) {};
-        ports.repository.currentOrganisation = [] { return std::optional<QString>(QStringLiteral("org-1")); };
+        collections.repository.collaborators.currentOrganisation = [] { return std::optional<QString>(QStringLiteral("org-1")); };
         ServiceRecordResolver::Services services;
         services.hasCollection = [](const QString&) { return true; };
         services.hasOrganisation = [](const QString&) { return true; };
         services.syncOrganisations = [] { return Future<void>::ready(); };
-        ports.repository.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
-        lookups = std::make_unique<dorvik::CollectionDraftLookups>(CollectionService::instance(std::move(ports)));
+        collections.repository.collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
+        lookups = std::make_unique<dorvik::CollectionDraftLookups>(collections.objects.service());
         makeResolver();
         makeDrafts();
     }

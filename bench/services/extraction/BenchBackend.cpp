@@ -1,8 +1,6 @@
 #include "bench/services/extraction/BenchBackend.h"
 
 #include "services/database/service/WriteQueue.h"
-#include "services/extraction/data/repository/ExtractionRepository.h"
-#include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/supabase/NativeCoreAuthSink.h"
 #include "services/user/AccountsEnvironment.h"
 
@@ -17,14 +15,6 @@ struct QuietCore : supabase::NativeCoreAuthSink
     void initSupabase(const std::string&, const std::string&) override {}
     void refreshSupabaseToken(const std::optional<std::string>&) override {}
 };
-
-void dropRepositories()
-{
-    if (extraction::ExtractionRepository::exists())
-        extraction::ExtractionRepository::instance().reset();
-    if (extraction::LocalExtractionRepository::exists())
-        extraction::LocalExtractionRepository::instance().reset();
-}
 
 } // namespace
 
@@ -60,17 +50,18 @@ BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
     e.database = [this]() -> database::DatabaseService& { return *service; };
     e.backend = [&backend]() -> supabase::SupabaseService& { return *backend.client; };
     user::AccountsEnvironment::set(std::move(e));
-    dropRepositories();
-    extraction::ExtractionRepository::Collaborators collaborators;
     collaborators.currentOrganisation = [org = backend.organisation] { return std::optional<QString>(org); };
     collaborators.signedInMember = [user = QString::fromStdString(backend.user)] { return std::optional<QString>(user); };
     collaborators.actingUser = collaborators.signedInMember;
-    waitOnLoop(extraction::ExtractionRepository::instance(std::move(collaborators)).initialize());
+    waitOnLoop(repository().initialize());
 }
 
 BenchExtractionStore::~BenchExtractionStore()
 {
-    dropRepositories();
+    if (repositories.exists())
+        repositories.get().reset();
+    if (locals.exists())
+        locals.get().reset();
     waitOnLoop(service->shutdown());
     database::WriteQueue::setCore(nullptr);
 }

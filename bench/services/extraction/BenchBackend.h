@@ -4,6 +4,9 @@
 // process with this device signed in to a workspace of its own, and a fresh app.sqlite
 // with the extraction repository over it.
 #include "bench/support/BenchSupport.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/supabase/SupabaseService.h"
 #include "testing/backend/BackendServer.h"
@@ -38,9 +41,22 @@ struct BenchExtractionStore
     BenchExtractionStore(const BenchExtractionStore&) = delete;
     BenchExtractionStore& operator=(const BenchExtractionStore&) = delete;
 
+    //! The current repository (a wipe replaces it).
+    extraction::ExtractionRepository& repository() { return repositories.get(); }
+
     QTemporaryDir dir;
     ImmediateCore core;
     std::unique_ptr<database::DatabaseService> service;
+    extraction::ExtractionRepository::Collaborators collaborators;
+    lifecycle::RetiringSlot<extraction::LocalExtractionRepository> locals{[this] {
+        return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, locals.retirement());
+    }};
+    lifecycle::RetiringSlot<extraction::ExtractionRepository> repositories{[this] {
+        extraction::ExtractionRepository::Collaborators made = collaborators;
+        made.local = locals.accessor();
+        made.retire = repositories.retirement();
+        return std::make_unique<extraction::ExtractionRepository>(std::move(made));
+    }};
 };
 
 } // namespace pellum::bench

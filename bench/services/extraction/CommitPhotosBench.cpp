@@ -73,7 +73,7 @@ struct World
         make.scope = Json{{"kind", "background"}};
         auto started = std::make_shared<ExtractionRun>(std::move(make), [] { return utils::nowInstant(); });
         run = started->uid();
-        waitOnLoop(ExtractionRepository::instance().startRun(started));
+        waitOnLoop(store->repository().startRun(started));
     }
 
     //! A photo of \a bytes staged on this device for record \a record, under a new name.
@@ -135,9 +135,9 @@ void BM_CommitChunkWith50Photos(benchmark::State& state)
     const auto files = std::make_shared<const ExtractionCommitFiles>();
     const ExtractionCommitter committer(
         [&w](AiCommitPayload payload) {
-            return ExtractionRepository::instance().commitChunkV2({}, std::move(payload), {}, w.run);
+            return w.store->repository().commitChunkV2({}, std::move(payload), {}, w.run);
         },
-        [](AiCommitResult result) { return ExtractionRepository::instance().applyCommitResult(std::move(result)); },
+        [&w](AiCommitResult result) { return w.store->repository().applyCommitResult(std::move(result)); },
         [](QSet<QString>) { return Future<QSet<QString>>::ready({}); }, files);
     const ExtractionUpdateFilter filter;
     const NoContacts contacts;

@@ -115,6 +115,9 @@ struct Fixture
         return AiRecordChange(make);
     }
 
+    //! Built on first use over `ports`; kept while the benchmarks run.
+    std::unique_ptr<ExtractionService> service;
+
     ExtractionService::Ports ports()
     {
         ExtractionService::Ports p;
@@ -191,7 +194,12 @@ Fixture& fixture()
 void BM_AcceptAll1000Changes(benchmark::State& state)
 {
     Fixture& f = fixture();
-    ExtractionService& service = ExtractionService::instance(f.ports());
+    if (!f.service) {
+        ExtractionService::Ports ports = f.ports();
+        ports.retire = [](const ExtractionService*) {};
+        f.service = std::make_unique<ExtractionService>(std::move(ports));
+    }
+    ExtractionService& service = *f.service;
     bench::waitOnLoop(service.initialize());
     QStringList uids;
     for (int i = 0; i < kChanges; ++i)

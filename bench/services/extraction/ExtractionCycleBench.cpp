@@ -133,7 +133,8 @@ struct Backlog
     std::unique_ptr<chat::ChatEventDataAccess> events;
     test::CycleStandIn cycle{{[this] { return events.get(); }, [this] { return model.url(); },
                               [this] { return backend.organisation; },
-                              [this] { return std::optional<QString>(QString::fromStdString(backend.user)); }}};
+                              [this] { return std::optional<QString>(QString::fromStdString(backend.user)); },
+                              [this]() -> ExtractionRepository& { return local.repository(); }}};
     std::vector<QString> rooms;
     utils::Instant from = utils::nowInstant() - std::chrono::hours(2);
 
@@ -276,7 +277,7 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
             return Future<void>::ready();
         };
         waitOnLoop(launched.session->runToEnd(std::move(drive)));
-        waitOnLoop(ExtractionRepository::instance().sync());
+        waitOnLoop(b.local.repository().sync());
         const double seconds = secondsSince(started);
         const double peak = bench::peakResidentMB() - base;
         state.SetIterationTime(seconds);

@@ -204,7 +204,7 @@ struct Store
                 starts[room][collection] = time;
         }
         ExtractionScopeResolver::Request request;
-        request.leasedByOthers = bench::waitOnLoop(ExtractionRepository::instance().leasedRooms(
+        request.leasedByOthers = bench::waitOnLoop(local.repository().leasedRooms(
             QSet<QString>(targets.rooms.begin(), targets.rooms.end()), std::nullopt, org));
         request.collections = targets.collections;
         request.collectionsByRoom = targets.collectionsByRoom;

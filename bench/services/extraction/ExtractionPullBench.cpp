@@ -137,7 +137,7 @@ static void BM_ExtractionFirstPull(benchmark::State& state)
             epb::Store store;
             before = epb::restartedPeak();
             state.ResumeTiming();
-            const bool changed = epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+            const bool changed = epb::waitOnLoop(store.repository().sync());
             state.PauseTiming();
             peak = std::max(peak, bench::peakResidentMB());
             if (!changed)
@@ -202,10 +202,10 @@ static void BM_ExtractionSecondPullNoChange(benchmark::State& state)
 {
     epb::backendOnce();
     epb::Store store;
-    epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+    epb::waitOnLoop(store.repository().sync());
     bool changed = false;
     for (auto _ : state)
-        changed = changed || epb::waitOnLoop(extraction::ExtractionRepository::instance().sync());
+        changed = changed || epb::waitOnLoop(store.repository().sync());
     state.counters["reported_change"] = changed ? 1 : 0;
 }
 BENCHMARK(BM_ExtractionSecondPullNoChange)->Unit(benchmark::kMillisecond)->UseRealTime();

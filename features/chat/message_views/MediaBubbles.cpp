@@ -62,6 +62,10 @@ QString MediaBubbles::sendingFile(const QString& localPath) const
     return localPath;
 }
 
-void MediaBubbles::openInMaps(double latitude, double longitude) const { ui::MapLauncher::launch(latitude, longitude); }
+void MediaBubbles::openInMaps(double latitude, double longitude) const
+{
+    if (ui::UrlOpener* opener = ui::UrlOpener::of(this))
+        ui::MapLauncher::launch(*opener, latitude, longitude);
+}
 
 } // namespace pellum::chatui

@@ -34,7 +34,7 @@ public:
     //! \a localPath of a message this program is sending (its copy in the program's sending
     //! folder), marked as the program's own so the media views may show it; empty stays empty.
     Q_INVOKABLE QString sendingFile(const QString& localPath) const;
-    //! Opens a web map search for the coordinate in the browser.
+    //! Opens a web map search for the coordinate through the opener of its engine.
     Q_INVOKABLE void openInMaps(double latitude, double longitude) const;
 };
 

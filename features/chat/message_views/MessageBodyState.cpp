@@ -1,24 +1,16 @@
 #include "features/chat/message_views/MessageBodyState.h"
 
 #include "core/logging/LogCategories.h"
+#include "core/ui/UrlOpener.h"
 
 #include <QtGui/QClipboard>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 
 namespace pellum::chatui {
 
-namespace {
-
-MessageBodyState::UrlOpener& opener()
-{
-    static MessageBodyState::UrlOpener s_opener;
-    return s_opener;
-}
-
-} // namespace
-
 MessageBodyState::MessageBodyState(QObject* parent) : QObject(parent) {}
+
+MessageBodyState::MessageBodyState(ui::UrlOpener& opener, QObject* parent) : QObject(parent), m_opener(&opener) {}
 
 void MessageBodyState::setContent(const QString& content)
 {
@@ -167,12 +159,11 @@ void MessageBodyState::copyAddress(const QString& address)
 bool MessageBodyState::open(const QString& target, const char* failure)
 {
     const QUrl url(target, QUrl::StrictMode);
-    const bool opened = url.isValid() && (opener() ? opener()(url) : QDesktopServices::openUrl(url));
+    ui::UrlOpener* opener = m_opener ? m_opener : ui::UrlOpener::of(this);
+    const bool opened = url.isValid() && opener && opener->open(url);
     if (!opened)
         qCWarning(lcUi) << failure;
     return opened;
 }
-
-void MessageBodyState::setUrlOpener(UrlOpener o) { opener() = std::move(o); }
 
 } // namespace pellum::chatui

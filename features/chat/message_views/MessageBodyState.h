@@ -8,13 +8,18 @@
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
+namespace pellum::ui {
+class UrlOpener;
+} // namespace pellum::ui
 
 namespace pellum::chatui {
 
 //! \brief The text of one message body for Qt Quick Text: the formatted body, else the
 //! content with its links found, as rich text whose anchors carry link ids, and what an
 //! activated link does.
+//!
+//! Links open outside the program through the opener of the QML engine it runs in, or the
+//! one it was built with.
 //!
 //! The text is parsed again only when the content, the formatted body, the theme colours
 //! or the font change; folding, hovering and other rebuilds reuse it.
@@ -38,10 +43,10 @@ class MessageBodyState : public QObject
     Q_PROPERTY(int parseCount READ parseCount NOTIFY textChanged)
 
 public:
-    //! Opens a web link outside the program; false when nothing could open it.
-    using UrlOpener = std::function<bool(const QUrl&)>;
-
+    //! For QML: opens links through its engine's opener.
     explicit MessageBodyState(QObject* parent = nullptr);
+    //! Opens links through \a opener, which outlives it.
+    explicit MessageBodyState(ui::UrlOpener& opener, QObject* parent = nullptr);
 
     QString content() const { return m_content; }
     void setContent(const QString& content);
@@ -70,9 +75,6 @@ public:
     //! Puts \a address on the clipboard.
     Q_INVOKABLE void copyAddress(const QString& address);
 
-    //! Replaces the system opener, for tests; none restores it.
-    static void setUrlOpener(UrlOpener opener);
-
 signals:
     void sourceChanged();
     void styleChanged();
@@ -85,8 +87,9 @@ signals:
 private:
     void markDirty(bool collapse);
     std::optional<LinkTarget> linkFor(const QString& href) const;
-    static bool open(const QString& target, const char* failure);
+    bool open(const QString& target, const char* failure);
 
+    ui::UrlOpener* m_opener = nullptr;
     QString m_content;
     QString m_formatted;
     bool m_hasFormatted = false;

@@ -1,7 +1,7 @@
 #include "services/app/service/AppService.h"
 
 #include "core/async/Async.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 
@@ -9,30 +9,13 @@
 
 namespace pellum::app {
 
-// A dropped instance may still have operations running on its lock: it is retired, not destroyed.
-using Holder = lifecycle::RetiringSingleton<AppService>;
-
-namespace {
-
-AppService::Dependencies& defaultDependencies()
+AppService::AppService(Dependencies dependencies) : Wipe("AppService"), m_deps(std::move(dependencies))
 {
-    static AppService::Dependencies deps;
-    return deps;
+    requirePorts("AppService", {{"registry", m_deps.registry != nullptr},
+                                {"auth", m_deps.auth != nullptr},
+                                {"settings", m_deps.settings != nullptr},
+                                {"retire", bool(m_deps.retire)}});
 }
-
-} // namespace
-
-AppService& AppService::instance()
-{
-    return Holder::get([] { return new AppService(defaultDependencies()); });
-}
-
-void AppService::setDefaultDependencies(Dependencies dependencies)
-{
-    defaultDependencies() = std::move(dependencies);
-}
-
-AppService::AppService(Dependencies dependencies) : Wipe("AppService"), m_deps(std::move(dependencies)) {}
 
 std::vector<lifecycle::Initializer*> AppService::servicesEssential() const
 {
@@ -173,7 +156,8 @@ void AppService::reset()
 {
     m_deps.settings->resetRepository();
     m_deviceVerified.reset();
-    Holder::retire(this);
+    // A dropped service may still have operations running on its lock: it is retired, not destroyed.
+    m_deps.retire(this);
 }
 
 } // namespace pellum::app

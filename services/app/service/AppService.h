@@ -5,6 +5,7 @@
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,8 @@ namespace pellum::app {
 //! settings, sign-out and the workspace-switch reset.
 //!
 //! Its start and wipe run on its own lock; `logout` does not (it wipes this service as
-//! one step of its walk). `reset` drops the process-wide instance: the next `instance()`
-//! is a fresh, uninitialised service.
+//! one step of its walk). The program builds it and holds the current one; `reset` retires
+//! it through its `retire` port, and the holder's next use builds a fresh, uninitialised one.
 class AppService : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
@@ -28,12 +29,12 @@ public:
         AuthPort* auth = nullptr;
         SettingsPort* settings = nullptr;
         SignOutNeighbours neighbours;
+        //! Called by `reset`.
+        std::function<void(const AppService*)> retire;
     };
 
-    //! The process-wide instance, built from the dependencies set last.
-    static AppService& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
-
+    //! The registry, the auth and settings ports and `retire` are required: one left unset
+    //! fails the construction.
     explicit AppService(Dependencies dependencies);
 
     std::vector<lifecycle::Initializer*> servicesEssential() const;

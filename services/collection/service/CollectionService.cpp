@@ -3,7 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/CollectionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
@@ -13,9 +13,7 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
-#include "services/organisation/service/OrganisationService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/user/service/UserService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,26 +23,6 @@
 namespace pellum::collection {
 
 namespace collection_service {
-
-using Holder = lifecycle::RetiringSingleton<CollectionService>;
-
-CollectionService::Ports withDefaults(CollectionService::Ports ports)
-{
-    if (!ports.startNeighbours)
-        ports.startNeighbours = []() -> Future<void> {
-            return async::whenAll(std::vector<Future<void>>{organisation::OrganisationService::instance().initialize(),
-                                                            user::UserService::instance().initialize()});
-        };
-    if (!ports.onWorkspaceChanged)
-        ports.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
-            organisation::OrganisationService::instance().setCallback(name, std::move(callback), true);
-        };
-    if (!ports.onMembersReloaded)
-        ports.onMembersReloaded = [](const std::string& name, std::function<void()> callback) {
-            user::UserService::instance().setCallback(name, std::move(callback));
-        };
-    return ports;
-}
 
 //! The collection's fields with \a removed dropped, \a changed put in place by uid (a
 //! later entry of one uid wins) and \a added appended.
@@ -69,43 +47,13 @@ std::vector<SchemaFieldPtr> reshapedFields(const Collection& collection, const s
 
 namespace cs = collection_service;
 
-CollectionService& CollectionService::instance(Ports ports)
+CollectionService::CollectionService(Ports ports) : Wipe("CollectionService"), m_ports(std::move(ports))
 {
-    return cs::Holder::get([&ports] { return new CollectionService(cs::withDefaults(std::move(ports))); });
-}
-
-bool CollectionService::exists()
-{
-    return cs::Holder::exists();
-}
-
-CollectionService::CollectionService(Ports ports) : Wipe("CollectionService"), m_ports(std::move(ports)) {}
-
-Future<void> CollectionService::flushBeforeLeaving(QString organisation)
-{
-    if (!exists() || !instance().isInitialized())
-        co_return;
-    Future<void> flushed = instance().repository().flushOrganisation(std::move(organisation));
-    co_await flushed;
-}
-
-Future<int> CollectionService::unsentBeforeLeaving(QString organisation)
-{
-    if (!exists() || !instance().isInitialized())
-        return Future<int>::ready(0);
-    return instance().unsentCount(std::move(organisation));
-}
-
-void CollectionService::startWorkspaceSync()
-{
-    if (exists() && instance().isInitialized())
-        instance().startSync();
-}
-
-CollectionRepository& CollectionService::repository()
-{
-    return CollectionRepository::instance([this]() { return refreshData(); },
-                                          [this](const QString& uid) { return findField(uid); }, m_ports.repository);
+    requirePorts("CollectionService", {{"startNeighbours", bool(m_ports.startNeighbours)},
+                                       {"onWorkspaceChanged", bool(m_ports.onWorkspaceChanged)},
+                                       {"onMembersReloaded", bool(m_ports.onMembersReloaded)},
+                                       {"repository", bool(m_ports.repository)},
+                                       {"retire", bool(m_ports.retire)}});
 }
 
 // --- lifecycle ---
@@ -148,11 +96,7 @@ Future<void> CollectionService::onWipe()
 void CollectionService::reset()
 {
     m_holdTimers.clear();
-    if (CollectionRepository::exists())
-        CollectionRepository::instance().reset();
-    if (LocalCollectionRepository::exists())
-        LocalCollectionRepository::instance().reset();
-    cs::Holder::retire(this);
+    m_ports.retire(this);
 }
 
 // --- cache ---
@@ -720,7 +664,7 @@ Future<int> CollectionService::unsentCount(QString organisation)
 
 QSet<QString> CollectionService::declining() const
 {
-    return CollectionRepository::exists() ? CollectionRepository::instance().declining().value() : QSet<QString>{};
+    return repository().declining().value();
 }
 
 void CollectionService::syncAfterHold()

@@ -44,27 +44,27 @@ class FileSchemaField;
 //! (the local rows as upserts by uid): a failing backend call leaves the device as it was
 //! and reaches the caller, and a retry of the same change never clashes on a key.
 //!
-//! One process-wide instance, made by the first `instance` with its ports (later calls
-//! ignore theirs); `reset` retires it together with the collection repositories, so the
-//! next use builds a fresh, uninitialised service that binds its own callbacks again.
+//! Built by its holder (`CollectionObjects`) over the holder's current repository; `reset`
+//! has the holder let it go together with the collection repositories, so the next use
+//! builds a fresh, uninitialised service that binds its own callbacks again.
 class CollectionService : public lifecycle::Wipe, public lifecycle::Reset, public lifecycle::ServiceListener
 {
 public:
-    //! What the service needs of the rest of the program; an unset part takes the
-    //! program's own.
+    //! What the service needs of the rest of the program; every port is required.
     struct Ports
     {
-        //! Starts the currency, workspace and user services. Default: the workspace and
-        //! user services of the program.
+        //! Starts the currency, workspace and user services.
         std::function<Future<void>()> startNeighbours;
         //! Registers a callback the workspace service awaits whenever the current
-        //! workspace is set or changed. Default: the workspace service's awaited callback.
+        //! workspace is set or changed.
         std::function<void(const std::string& name, std::function<Future<void>()>)> onWorkspaceChanged;
         //! Registers a callback run after each reload of the user and the members.
-        //! Default: the user service's callback.
         std::function<void(const std::string& name, std::function<void()>)> onMembersReloaded;
-        //! What the collection repository is built with.
-        CollectionRepository::Collaborators repository;
+        //! The current collection repository.
+        std::function<CollectionRepository&()> repository;
+        //! Called by `reset` with this instance: its holder lets it go with both
+        //! repositories.
+        std::function<void(const CollectionService*)> retire;
     };
 
     static constexpr const char* kNoOrganisation = "No organisation is currently selected";
@@ -75,17 +75,11 @@ public:
     //! decline goes with it unless it was undone.
     static constexpr async::Clock::Duration kSyncAfterDecline{7000};
 
-    static CollectionService& instance(Ports ports = {});
-    static bool exists();
-    //! Waits for the repository to send what waits for \a organisation, when a service
-    //! exists and has been initialised; otherwise does nothing.
-    static Future<void> flushBeforeLeaving(QString organisation);
-    //! unsentCount of \a organisation when a service exists and has been initialised;
-    //! otherwise 0.
-    static Future<int> unsentBeforeLeaving(QString organisation);
-    //! Starts a sync without waiting for it when a service exists and has been
-    //! initialised; otherwise does nothing.
-    static void startWorkspaceSync();
+    //! ArgumentError when a required port is unset.
+    explicit CollectionService(Ports ports);
+
+    //! The repository the service works on (the holder's current one).
+    CollectionRepository& repository() const { return m_ports.repository(); }
 
     // --- cache ---
 
@@ -215,6 +209,8 @@ public:
     Future<int> unsentCount(QString organisation);
     //! Starts a sync kSyncAfterDecline from now, unless reset comes first.
     void syncAfterHold();
+    //! Starts a sync without waiting for it.
+    void startSync();
     //! The uids whose decline waits to be sent.
     QSet<QString> declining() const;
 
@@ -233,9 +229,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit CollectionService(Ports ports);
-
-    CollectionRepository& repository();
     //! The reload's body, run on the reload lock.
     Future<void> reloadNow();
     //! Reload, then listeners.
@@ -261,7 +254,6 @@ private:
     Future<std::optional<Collection>> storedCollection(QString uid);
     //! The collection row and each of its fields as upserts.
     Future<void> storeCollection(Collection collection);
-    void startSync();
 
     Ports m_ports;
     std::vector<Collection> m_collections;

@@ -27,24 +27,26 @@ std::string roomList(const QSet<QString>& rooms)
 
 namespace elh = extraction_lease_holder;
 
-ExtractionLeaseHolder::Leases ExtractionLeaseHolder::repositoryLeases()
+ExtractionLeaseHolder::Leases ExtractionLeaseHolder::repositoryLeases(std::function<ExtractionRepository&()> repository)
 {
     Leases leases;
-    leases.claim = [](std::optional<QString> device, QSet<QString> rooms, QString run, int seconds) {
-        return ExtractionRepository::instance().claimRoomLeases(std::move(device), std::move(rooms), std::move(run), seconds);
+    leases.claim = [repository](std::optional<QString> device, QSet<QString> rooms, QString run, int seconds) {
+        return repository().claimRoomLeases(std::move(device), std::move(rooms), std::move(run), seconds);
     };
-    leases.renew = [](QSet<QString> rooms, QString run, int seconds) {
-        return ExtractionRepository::instance().renewRoomLeases(std::move(rooms), std::move(run), seconds);
+    leases.renew = [repository](QSet<QString> rooms, QString run, int seconds) {
+        return repository().renewRoomLeases(std::move(rooms), std::move(run), seconds);
     };
-    leases.release = [](std::optional<QSet<QString>> rooms, QString run) {
-        return ExtractionRepository::instance().releaseRoomLeases(std::move(rooms), std::move(run));
+    leases.release = [repository](std::optional<QSet<QString>> rooms, QString run) {
+        return repository().releaseRoomLeases(std::move(rooms), std::move(run));
     };
     return leases;
 }
 
-std::unique_ptr<ExtractionLeaseHolder> ExtractionLeaseHolder::forRun(QString run, std::optional<QString> device)
+std::unique_ptr<ExtractionLeaseHolder> ExtractionLeaseHolder::forRun(QString run, std::optional<QString> device,
+                                                                     std::function<ExtractionRepository&()> repository)
 {
-    return std::make_unique<ExtractionLeaseHolder>(std::move(run), std::move(device), repositoryLeases());
+    return std::make_unique<ExtractionLeaseHolder>(std::move(run), std::move(device),
+                                                   repositoryLeases(std::move(repository)));
 }
 
 std::optional<QString> ExtractionLeaseHolder::thisDevice(const chat::ChatRepository& chats)

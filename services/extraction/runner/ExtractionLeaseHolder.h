@@ -17,6 +17,8 @@ class ChatRepository;
 
 namespace pellum::extraction {
 
+class ExtractionRepository;
+
 //! \brief The room leases of one run on this device: claims them on the backend, renews
 //! them every kRenewEvery for kLeaseSeconds at a time, notices rooms lost on the way, and
 //! releases them when the session no longer needs them.
@@ -44,11 +46,12 @@ public:
     static constexpr async::Clock::Duration kRenewEvery{60'000};
     static constexpr async::Clock::Duration kLeaseLength{kLeaseSeconds * 1000};
 
-    //! The repository's room lease calls.
-    static Leases repositoryLeases();
+    //! The room lease calls of the current repository \a repository reaches.
+    static Leases repositoryLeases(std::function<ExtractionRepository&()> repository);
     //! A holder of \a run's leases for this device (\a device: its chat device id, none
-    //! when it cannot be read), over the repository.
-    static std::unique_ptr<ExtractionLeaseHolder> forRun(QString run, std::optional<QString> device);
+    //! when it cannot be read), over the current repository \a repository reaches.
+    static std::unique_ptr<ExtractionLeaseHolder> forRun(QString run, std::optional<QString> device,
+                                                         std::function<ExtractionRepository&()> repository);
     //! This device's id as \a chats stored it; none when it cannot be read.
     static std::optional<QString> thisDevice(const chat::ChatRepository& chats);
 

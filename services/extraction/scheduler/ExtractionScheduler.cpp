@@ -4,7 +4,6 @@
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
@@ -18,7 +17,6 @@ namespace pellum::extraction {
 
 namespace scheduler_local {
 
-using Holder = lifecycle::RetiringSingleton<ExtractionScheduler>;
 
 std::string text(const QString& value)
 {
@@ -59,7 +57,8 @@ ExtractionScheduler::ExtractionScheduler(Ports ports, QObject* parent)
 {
     const Ports& p = m_ports;
     requirePorts("ExtractionScheduler",
-                 {{"organisation", bool(p.organisation)},
+                 {{"retire", bool(p.retire)},
+                  {"organisation", bool(p.organisation)},
                   {"me", bool(p.me)},
                   {"aiTermsAccepted", bool(p.aiTermsAccepted)},
                   {"online", bool(p.online)},
@@ -106,23 +105,6 @@ ExtractionScheduler::ExtractionScheduler(Ports ports, QObject* parent)
 
 ExtractionScheduler::~ExtractionScheduler() = default;
 
-ExtractionScheduler& ExtractionScheduler::instance(Ports ports)
-{
-    return scheduler_local::Holder::get([&] { return new ExtractionScheduler(std::move(ports)); });
-}
-
-bool ExtractionScheduler::exists()
-{
-    return scheduler_local::Holder::exists();
-}
-
-void ExtractionScheduler::lifecycleChanged(bool resumed)
-{
-    if (!exists())
-        return;
-    instance().onLifecycle(resumed);
-}
-
 void ExtractionScheduler::onLifecycle(bool resumed)
 {
     if (!isInitialized() || !resumed)
@@ -134,7 +116,7 @@ void ExtractionScheduler::onLifecycle(bool resumed)
 
 void ExtractionScheduler::reset()
 {
-    scheduler_local::Holder::retire(this);
+    m_ports.retire(this);
 }
 
 Future<void> ExtractionScheduler::onInitialize()
@@ -162,7 +144,7 @@ Future<void> ExtractionScheduler::onWipe()
     }
     m_status = ExtractionSchedulerStatus{};
     emit statusChanged();
-    scheduler_local::Holder::retire(this);
+    m_ports.retire(this);
 }
 
 bool ExtractionScheduler::isBusy() const

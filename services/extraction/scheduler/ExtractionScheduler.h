@@ -110,9 +110,12 @@ public:
     using WakeReason = ExtractionWakeReason;
     using CatchUpRequests = ExtractionScopeResolver::CatchUpRequests;
 
-    //! What the scheduler needs of its neighbours; every port is required.
+    //! What the scheduler needs of its neighbours and of its holder; every port is required.
     struct Ports
     {
+        //! Called by a reset or a wipe with this instance: its holder lets it go.
+        std::function<void(const ExtractionScheduler*)> retire;
+
         // The account, the device and the chats.
         std::function<std::optional<QString>()> organisation;
         //! The signed-in user's id.
@@ -203,15 +206,13 @@ public:
     static constexpr int kLeaseSeconds = 240;
     static constexpr const char* kPlatform = "desktop";
 
+    //! ArgumentError when a port is unset. Built by the program, which holds the current one;
+    //! a sign-out's wipe retires it and the next use builds a fresh one.
     explicit ExtractionScheduler(Ports ports, QObject* parent = nullptr);
     ~ExtractionScheduler() override;
 
-    //! The process's scheduler, built with \a ports on first use (later calls ignore theirs).
-    static ExtractionScheduler& instance(Ports ports = {});
-    static bool exists();
     //! The application's lifecycle: on a resume of an initialised scheduler, starts the
-    //! periodic wake when none runs and wakes; nothing without a scheduler or otherwise.
-    static void lifecycleChanged(bool resumed);
+    //! periodic wake when none runs and wakes; nothing otherwise.
     void onLifecycle(bool resumed);
 
     const ExtractionSchedulerStatus& status() const { return m_status; }

@@ -4,7 +4,6 @@
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
-#include "core/lifecycle/RetiringSingleton.h"
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QDebug>
@@ -17,8 +16,6 @@
 namespace pellum::extraction {
 
 namespace extraction_service {
-
-using Holder = lifecycle::RetiringSingleton<ExtractionService>;
 
 QString failureText(const std::exception_ptr& error)
 {
@@ -39,27 +36,17 @@ Future<void> syncLogged(Future<bool> syncing, QString what)
 
 namespace es = extraction_service;
 
-ExtractionService& ExtractionService::instance(Ports ports)
-{
-    return es::Holder::get([&ports] { return new ExtractionService(std::move(ports)); });
-}
-
-bool ExtractionService::exists()
-{
-    return es::Holder::exists();
-}
-
 void ExtractionService::reloadIfRunning()
 {
-    if (exists() && instance().isInitialized())
-        async::detach(instance().reload(), "ExtractionService reload");
+    if (isInitialized())
+        async::detach(reload(), "ExtractionService reload");
 }
 
 ExtractionService::ExtractionService(Ports ports) : Wipe("ExtractionService"), m_ports(std::move(ports))
 {
     const Ports& p = m_ports;
     requirePorts("ExtractionService",
-                 {{"organisation", bool(p.organisation)}, {"me", bool(p.me)}, {"startRepository", bool(p.startRepository)},
+                 {{"retire", bool(p.retire)}, {"organisation", bool(p.organisation)}, {"me", bool(p.me)}, {"startRepository", bool(p.startRepository)},
                   {"changesForOrganisation", bool(p.changesForOrganisation)},
                   {"runsForOrganisation", bool(p.runsForOrganisation)}, {"runsByUids", bool(p.runsByUids)},
                   {"agentForMember", bool(p.agentForMember)}, {"wantedRuns", bool(p.wantedRuns)},
@@ -106,10 +93,10 @@ Future<void> ExtractionService::onWipe()
     try {
         co_await wiped;
     } catch (...) {
-        es::Holder::retire(this);
+        m_ports.retire(this);
         throw;
     }
-    es::Holder::retire(this);
+    m_ports.retire(this);
 }
 
 void ExtractionService::publishEmpty()
@@ -133,7 +120,7 @@ void ExtractionService::startSync(const char* what)
 void ExtractionService::reset()
 {
     publishEmpty();
-    es::Holder::retire(this);
+    m_ports.retire(this);
 }
 
 Future<void> ExtractionService::refreshData()

@@ -52,9 +52,11 @@ class ExtractionService : public QObject, public lifecycle::Wipe, public lifecyc
 
 public:
     //! What the service needs of the repository, the collection service and the account
-    //! services; every port is required.
+    //! services, and of its holder; every port is required.
     struct Ports
     {
+        //! Called by a reset or a wipe with this instance: its holder lets it go.
+        std::function<void(const ExtractionService*)> retire;
         std::function<std::optional<QString>()> organisation;
         //! The signed-in user's id, the reviewer of what a person accepts.
         std::function<std::optional<QString>()> me;
@@ -125,11 +127,12 @@ public:
     static constexpr const char* kCollectionNotFound = "Collection not found";
     static constexpr const char* kRecordGone = "The record this update was for no longer exists";
 
-    //! Built on first use with \a ports (later calls ignore theirs).
-    static ExtractionService& instance(Ports ports = {});
-    static bool exists();
-    //! Reloads when a service exists and has been initialised; nothing otherwise.
-    static void reloadIfRunning();
+    //! ArgumentError when a port is unset. Built by the program, which holds the current
+    //! one; a sign-out's wipe or reset retires it and the next use builds a fresh one.
+    explicit ExtractionService(Ports ports);
+
+    //! Reloads in the background when initialised; nothing otherwise.
+    void reloadIfRunning();
 
     //! In the repository's order.
     const std::vector<AiRecordChange>& changes() const { return m_changes; }
@@ -210,8 +213,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit ExtractionService(Ports ports);
-
     enum class Outcome { saved, stale, failed };
     struct Prepared
     {

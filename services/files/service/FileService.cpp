@@ -19,9 +19,8 @@ FileService::FileService(Dependencies dependencies)
     : Wipe("FileService"), m_dependencies(std::move(dependencies)),
       m_chatMedia(std::make_unique<ChatMediaDownloads>(m_dependencies.chatMedia))
 {
-    requirePorts("FileService", {{"picker", m_dependencies.picker != nullptr}});
-    if (!m_dependencies.network)
-        m_dependencies.network = &network::NetworkUtils::instance();
+    requirePorts("FileService",
+                 {{"network", m_dependencies.network != nullptr}, {"picker", m_dependencies.picker != nullptr}});
 }
 
 FileService::~FileService() = default;

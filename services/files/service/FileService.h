@@ -32,7 +32,8 @@ public:
     {
         //! The upload queue; none leaves uploads out.
         std::shared_ptr<UploadQueueDriver> repository;
-        //! Connectivity; the process-wide instance when null.
+        //! Connectivity, which drains the queue when the network returns; outlives the
+        //! service. Required.
         network::NetworkUtils* network = nullptr;
         //! The chat client and core behind chat media downloads.
         ChatMediaAccess chatMedia;

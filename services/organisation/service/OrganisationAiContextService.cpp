@@ -19,12 +19,6 @@ constexpr const char* kColumn = "ai_business_context";
 
 } // namespace
 
-OrganisationAiContextService& OrganisationAiContextService::instance()
-{
-    static OrganisationAiContextService s_instance;
-    return s_instance;
-}
-
 QString OrganisationAiContextService::cut(const QString& text, int limit)
 {
     // Keeping a lone high surrogate would send invalid text.

@@ -12,14 +12,13 @@ namespace pellum::organisation {
 //! \brief The short business note of a workspace that the assistant and the background
 //! extraction hand to the language model. It lives only on the backend (column
 //! "ai_business_context" of "organisations"); what was read or written is kept in memory
-//! per workspace until the user signs out.
+//! per workspace until the user signs out. The program builds one and hands it to the
+//! assistant, the background extraction and the workspace service (which clears it).
 class OrganisationAiContextService
 {
 public:
     //! Longest note, in UTF-16 code units.
     static constexpr int kMaxLength = 1000;
-
-    static OrganisationAiContextService& instance();
 
     //! The note, or none when the workspace has none. Never fails: a failed read is
     //! logged and answered with what the cache holds (and not cached).
@@ -35,8 +34,6 @@ public:
     static QString cut(const QString& text, int limit = kMaxLength);
 
 private:
-    OrganisationAiContextService() = default;
-
     std::map<QString, std::optional<QString>> m_cache;
 };
 

@@ -15,9 +15,8 @@ namespace {
 
 constexpr int kLogoEdge = 512;
 
-Future<RemoteOrganisationRepository*> remote()
+Future<RemoteOrganisationRepository*> startedRemote(RemoteOrganisationRepository& repository)
 {
-    RemoteOrganisationRepository& repository = RemoteOrganisationRepository::instance();
     Future<void> started = repository.initialize();
     co_await started;
     co_return &repository;
@@ -27,7 +26,7 @@ Future<RemoteOrganisationRepository*> remote()
 
 Future<void> OrganisationService::updateInRepository(Organisation organisation)
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    LocalOrganisationRepository& local = this->repository().local();
     if (organisation.logo && organisation.logo->localFile) {
         const std::optional<ImageFile> image = LogoFiles::inspect(*organisation.logo->localFile);
         if (!image)
@@ -48,7 +47,7 @@ Future<void> OrganisationService::updateInRepository(Organisation organisation)
                 throw BackendError("Organisation logo upload failed for " + logo.path.toStdString());
         }
     }
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<void> sent = repository->updateOrganisation(organisation);
     co_await sent;
@@ -58,7 +57,7 @@ Future<void> OrganisationService::updateInRepository(Organisation organisation)
 
 Future<Organisation> OrganisationService::createOrganisation(Organisation organisation)
 {
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<Organisation> inserted = repository->create(organisation);
     Organisation created = co_await inserted;
@@ -92,13 +91,13 @@ Future<void> OrganisationService::deleteOrganisation(Organisation organisation)
         Future<void> flushed = m_deps.flush(organisation.uid);
         co_await flushed;
     }
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<void> removed = repository->deleteOrganisation(organisation.uid);
     co_await removed;
     if (organisation.logo)
         organisation.logo->deleteLocal();
-    Future<int> row = LocalOrganisationRepository::instance().organisations().deleteByPrimaryKey(organisation.uid);
+    Future<int> row = this->repository().local().organisations().deleteByPrimaryKey(organisation.uid);
     co_await row;
     Future<void> reloaded = refreshData();
     co_await reloaded;
@@ -109,15 +108,15 @@ Future<void> OrganisationService::deleteOrganisation(Organisation organisation)
 
 Future<void> OrganisationService::storeFetched(Organisation fetched)
 {
-    OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
+    OrganisationDataAccess& table = this->repository().local().organisations();
     Future<void> applied =
-        table.transaction([fetched](auto&) { return OrganisationRepository::storeFetched(fetched); });
+        table.transaction([&table, fetched](auto&) { return OrganisationRepository::storeFetched(table, fetched); });
     co_await applied;
 }
 
 Future<std::optional<Organisation>> OrganisationService::fetchOrganisationByUid(QString uid)
 {
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<std::optional<Organisation>> read = repository->fetchOrganisation(uid);
     std::optional<Organisation> fetched = co_await read;
@@ -132,7 +131,7 @@ Future<std::optional<Organisation>> OrganisationService::fetchOrganisationByUid(
 
 Future<void> OrganisationService::createInvite(OrganisationInvite invite)
 {
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<void> sent = repository->createInvite(std::move(invite));
     co_await sent;
@@ -142,7 +141,7 @@ Future<void> OrganisationService::createInvite(OrganisationInvite invite)
 
 Future<void> OrganisationService::deleteInvite(std::int64_t inviteId, QString organisationUid)
 {
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<void> removed = repository->deleteInvite(inviteId, std::move(organisationUid));
     co_await removed;
@@ -154,11 +153,11 @@ Future<QJsonObject> OrganisationService::acceptUserInvite(std::int64_t inviteId)
 {
     const std::optional<OrganisationInvite> invite = getInviteById(inviteId);
     const std::optional<QString> organisationUid = invite ? invite->organisationUid : std::nullopt;
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<QJsonObject> accepted = repository->acceptUserInvite(inviteId);
     const QJsonObject answer = co_await accepted;
-    Future<int> removed = LocalOrganisationRepository::instance().invites().deleteByPrimaryKey(inviteId);
+    Future<int> removed = this->repository().local().invites().deleteByPrimaryKey(inviteId);
     co_await removed;
     Future<bool> pulled = syncOrganisations();
     co_await pulled;
@@ -182,10 +181,10 @@ Future<QJsonObject> OrganisationService::acceptUserInvite(std::int64_t inviteId)
 
 Future<void> OrganisationService::declineUserInvite(std::int64_t inviteId)
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    LocalOrganisationRepository& local = this->repository().local();
     Future<std::optional<OrganisationInvite>> read = local.invites().select(inviteId);
     const std::optional<OrganisationInvite> invite = co_await read;
-    Future<RemoteOrganisationRepository*> backend = remote();
+    Future<RemoteOrganisationRepository*> backend = startedRemote(this->repository().remote());
     RemoteOrganisationRepository* repository = co_await backend;
     Future<void> declined = repository->declineUserInvite(inviteId);
     co_await declined;
@@ -203,7 +202,7 @@ Future<void> OrganisationService::declineUserInvite(std::int64_t inviteId)
 
 Future<std::vector<OrganisationInvite>> OrganisationService::getInvitesByOrgUid(QString organisationUid)
 {
-    return LocalOrganisationRepository::instance().getInvitesByOrgUid(std::move(organisationUid));
+    return this->repository().local().getInvitesByOrgUid(std::move(organisationUid));
 }
 
 std::optional<OrganisationInvite> OrganisationService::getInviteById(std::int64_t inviteId) const

@@ -4,10 +4,6 @@
 #include "core/async/Scheduler.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSingleton.h"
-#include "services/app/service/AppService.h"
-#include "services/organisation/data/repository/LocalOrganisationRepository.h"
-#include "services/organisation/data/repository/OrganisationRepository.h"
-#include "services/organisation/service/OrganisationAiContextService.h"
 
 #include <algorithm>
 
@@ -18,35 +14,9 @@ using Holder = lifecycle::RetiringSingleton<OrganisationService>;
 
 namespace {
 
-std::optional<QString> toQString(const std::optional<std::string>& text)
-{
-    return text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt;
-}
-
-std::optional<std::string> toStdString(const std::optional<QString>& text)
-{
-    return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
-}
-
-OrganisationServiceDependencies appServiceDependencies()
-{
-    OrganisationServiceDependencies d;
-    d.appService = []() -> lifecycle::Initializer* { return &app::AppService::instance(); };
-    d.storedCurrent = [] { return toQString(app::AppService::instance().currentOrganisation()); };
-    d.storeCurrent = [](std::optional<QString> uid) {
-        return app::AppService::instance().setCurrentOrganisation(toStdString(uid));
-    };
-    d.flush = [](QString uid) { return app::AppService::instance().flushOrganisation(uid.toStdString()); };
-    d.flushConfirming = [](QString uid, std::function<Future<bool>(int)> confirm) {
-        return app::AppService::instance().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
-    };
-    d.resetDataServices = [] { return app::AppService::instance().resetDataServicesForOrganisationSwitch(); };
-    return d;
-}
-
 OrganisationServiceDependencies& defaultDependencies()
 {
-    static OrganisationServiceDependencies s_deps = appServiceDependencies();
+    static OrganisationServiceDependencies s_deps;
     return s_deps;
 }
 
@@ -70,33 +40,22 @@ OrganisationService& OrganisationService::instance()
 
 void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies dependencies)
 {
-    OrganisationServiceDependencies base = appServiceDependencies();
-    if (dependencies.appService)
-        base.appService = std::move(dependencies.appService);
-    if (dependencies.storedCurrent)
-        base.storedCurrent = std::move(dependencies.storedCurrent);
-    if (dependencies.storeCurrent)
-        base.storeCurrent = std::move(dependencies.storeCurrent);
     if (dependencies.flush && !dependencies.flushConfirming) {
-        base.flushConfirming = [flush = dependencies.flush](QString uid, std::function<Future<bool>(int)>) -> Future<bool> {
+        dependencies.flushConfirming = [flush = dependencies.flush](QString uid,
+                                                                   std::function<Future<bool>(int)>) -> Future<bool> {
             Future<void> flushed = flush(std::move(uid));
             co_await flushed;
             co_return true;
         };
     }
-    if (dependencies.flush)
-        base.flush = std::move(dependencies.flush);
-    if (dependencies.flushConfirming)
-        base.flushConfirming = std::move(dependencies.flushConfirming);
-    if (dependencies.resetDataServices)
-        base.resetDataServices = std::move(dependencies.resetDataServices);
-    base.tellAnalytics = std::move(dependencies.tellAnalytics);
-    base.logoFiles = std::move(dependencies.logoFiles);
-    defaultDependencies() = std::move(base);
+    defaultDependencies() = std::move(dependencies);
 }
 
 OrganisationService::OrganisationService(OrganisationServiceDependencies dependencies)
-    : Wipe("OrganisationService"), m_deps(std::move(dependencies))
+    : Wipe("OrganisationService"), m_deps(std::move(dependencies)),
+      m_repository([this] {
+          return std::make_unique<OrganisationRepository>([this] { return refreshData(); }, m_repository.retirement());
+      })
 {
     if (!m_deps.logoFiles)
         m_deps.logoFiles = std::make_shared<LogoFiles>();
@@ -104,7 +63,7 @@ OrganisationService::OrganisationService(OrganisationServiceDependencies depende
 
 OrganisationRepository& OrganisationService::repository()
 {
-    return OrganisationRepository::instance([this] { return refreshData(); });
+    return m_repository.get();
 }
 
 const Organisation& OrganisationService::currentOrganisation() const
@@ -151,7 +110,7 @@ Future<void> OrganisationService::refreshData()
 
 Future<void> OrganisationService::loadLists()
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    LocalOrganisationRepository& local = repository().local();
     Future<std::vector<Organisation>> organisations = local.organisations().getAll();
     Future<std::vector<OrganisationInvite>> invites = local.getInvites();
     std::vector<Organisation> loaded = co_await organisations;
@@ -364,7 +323,8 @@ Future<void> OrganisationService::onWipe()
     m_invites.clear();
     m_current.reset();
     // The workspace notes belong to the user signing out.
-    OrganisationAiContextService::instance().clear();
+    if (m_deps.forgetAiNotes)
+        m_deps.forgetAiNotes();
     Future<bool> wiped = repository().wipe();
     co_await wiped;
     reset();
@@ -372,8 +332,8 @@ Future<void> OrganisationService::onWipe()
 
 void OrganisationService::reset()
 {
-    if (lifecycle::RetiringSingleton<OrganisationRepository>::exists())
-        OrganisationRepository::instance().reset();
+    if (m_repository.exists())
+        m_repository.get().reset();
     Holder::retire(this);
 }
 

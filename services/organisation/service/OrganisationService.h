@@ -2,8 +2,10 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/organisation/data/repository/OrganisationRepository.h"
 #include "services/organisation/models/Organisation.h"
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/organisation/service/LogoFiles.h"
@@ -19,11 +21,9 @@
 
 namespace pellum::organisation {
 
-class OrganisationRepository;
-
 //! \brief What the workspace service needs of the app service: the stored current
 //! workspace, the flush of a workspace being left, the data-service reset of a switch,
-//! and analytics. The defaults go to `app::AppService`; tests give recording fakes.
+//! and analytics. The program binds them to its app service; tests give recording fakes.
 struct OrganisationServiceDependencies
 {
     //! Started together with the repository before the first load; may be null.
@@ -32,12 +32,15 @@ struct OrganisationServiceDependencies
     std::function<Future<void>(std::optional<QString>)> storeCurrent;
     std::function<Future<void>(QString)> flush;
     //! The flush of a workspace being left, then, when some of its records or decisions
-    //! are still unsent, the answer of the given confirmation: true to leave. Default:
-    //! the app service's; with only `flush` set, that flush and true.
+    //! are still unsent, the answer of the given confirmation: true to leave. With only
+    //! `flush` set, that flush and true.
     std::function<Future<bool>(QString, std::function<Future<bool>(int)>)> flushConfirming;
     std::function<Future<void>()> resetDataServices;
     //! Told of every workspace made current; not waited for.
     std::function<void(const Organisation&)> tellAnalytics;
+    //! Called by the wipe: the workspace notes belong to the user signing out. An unset
+    //! port forgets nothing.
+    std::function<void()> forgetAiNotes;
     std::shared_ptr<LogoFiles> logoFiles;
 };
 
@@ -48,14 +51,15 @@ struct OrganisationServiceDependencies
 //! workspace is repaired after each reload and stored through the app service. Named
 //! callbacks hear of changes: plain ones after pulls and a decline, awaited ones (and the
 //! plain ones) when the current workspace changes or a workspace is updated, deleted or
-//! joined. `reset` drops the instance: the next `instance()` has no callbacks.
+//! joined. `reset` drops the instance: the next `instance()` has no callbacks. It builds
+//! and holds the workspace repository, which its reset retires with it.
 class OrganisationService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
     using Callback = std::function<Future<void>()>;
 
     static OrganisationService& instance();
-    //! Used by the next instance built.
+    //! Used by the next instance built; the composition root sets them before any is.
     static void setDefaultDependencies(OrganisationServiceDependencies dependencies);
 
     //! StateError "No organisation is currently selected" when there is none.
@@ -116,6 +120,10 @@ public:
     std::optional<OrganisationInvite> getInviteById(std::int64_t inviteId) const;
     std::optional<QString> getPendingInviteOrganisationName(std::int64_t inviteId) const;
 
+    //! The current workspace repository, built on first use; its pulls that fetch invites
+    //! reload this service's lists.
+    OrganisationRepository& repository();
+
     void reset() override;
 
 protected:
@@ -138,7 +146,6 @@ private:
     //! Makes \a chosen current and waits for every callback; the workspace left is
     //! flushed first when \a flush is set.
     Future<void> makeChosenCurrent(Organisation chosen, bool flush);
-    OrganisationRepository& repository();
     Future<void> refreshData();
     Future<void> loadLists();
     void reconcileCurrentOrganisation();
@@ -152,6 +159,7 @@ private:
     std::optional<Organisation> oldestVisible() const;
 
     OrganisationServiceDependencies m_deps;
+    lifecycle::RetiringSlot<OrganisationRepository> m_repository;
     std::vector<Organisation> m_organisations;
     std::vector<OrganisationInvite> m_invites;
     std::optional<Organisation> m_current;

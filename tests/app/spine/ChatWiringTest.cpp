@@ -1,6 +1,9 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "core/errors/Errors.h"
+#include "core/network/FakeConnectivitySource.h"
+#include "core/network/NetworkUtils.h"
 #include "services/chat/contact_cards/ChatMediaSource.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -59,7 +62,10 @@ protected:
     RecordingCore turns;
     database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
     corelink::NativeCore core;
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core};
+    network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
+    //! Nothing here signs out or verifies the device.
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
 };
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "core/ui/MapCamera.h"
 #include "core/ui/MapLauncher.h"
+#include "core/ui/QmlProgramObjects.h"
+
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -73,49 +77,59 @@ public:
     bool openable = true;
 
     bool canOpen(const QUrl&) const override { return openable; }
-    void open(const QUrl& url) override
+    bool open(const QUrl& url) override
     {
         if (throwsLeft > 0) {
             --throwsLeft;
             throw std::runtime_error("no browser");
         }
         opened.append(url);
+        return true;
     }
 };
 
 class MapLauncherTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { UrlOpener::setInstance(&opener); }
-    void TearDown() override { UrlOpener::setInstance(nullptr); }
     RecordingOpener opener;
 };
 
 TEST_F(MapLauncherTest, OpensTheSearch)
 {
-    MapLauncher::launch(48.8584, 2.2945);
+    MapLauncher::launch(opener, 48.8584, 2.2945);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0].scheme(), "https");
     EXPECT_EQ(opener.opened[0].path(), "/maps/search/");
     EXPECT_EQ(opener.opened[0].query(), "api=1&query=48.8584,2.2945");
-    MapLauncher::launch(48, -3);
+    MapLauncher::launch(opener, 48, -3);
     EXPECT_EQ(opener.opened[1].query(), "api=1&query=48.0,-3.0");
 }
 
 TEST_F(MapLauncherTest, RetriesOnceThenReportsTheFailure)
 {
     opener.throwsLeft = 1;
-    MapLauncher::launch(1, 2);
+    MapLauncher::launch(opener, 1, 2);
     EXPECT_EQ(opener.opened.size(), 1);
     opener.throwsLeft = 2;
-    EXPECT_THROW(MapLauncher::launch(1, 2), std::runtime_error);
+    EXPECT_THROW(MapLauncher::launch(opener, 1, 2), std::runtime_error);
 }
 
 TEST_F(MapLauncherTest, UnopenableAddressIsSilentlyIgnored)
 {
     opener.openable = false;
-    EXPECT_NO_THROW(MapLauncher::launch(1, 2));
+    EXPECT_NO_THROW(MapLauncher::launch(opener, 1, 2));
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+TEST_F(MapLauncherTest, AnObjectFindsTheOpenerGivenToTheEngineItRunsIn)
+{
+    QQmlEngine engine;
+    QObject user;
+    EXPECT_EQ(UrlOpener::of(&user), nullptr) << "outside any engine";
+    QQmlEngine::setContextForObject(&user, engine.rootContext());
+    EXPECT_EQ(UrlOpener::of(&user), nullptr) << "an engine given none";
+    pellum::ui::QmlProgramObjects::provide<UrlOpener>(engine, &opener);
+    EXPECT_EQ(UrlOpener::of(&user), &opener);
 }
 
 } // namespace

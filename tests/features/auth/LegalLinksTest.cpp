@@ -1,4 +1,4 @@
-#include "core/ui/MapLauncher.h"
+#include "core/ui/UrlOpener.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/LegalLinks.h"
 #include "tests/support/LogCapture.h"
@@ -31,7 +31,11 @@ public:
     bool openable = true;
     QList<QUrl> opened;
     bool canOpen(const QUrl&) const override { return openable; }
-    void open(const QUrl& url) override { opened.append(url); }
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
 };
 
 class LegalLinksTest : public ::testing::Test
@@ -39,6 +43,7 @@ class LegalLinksTest : public ::testing::Test
 protected:
     std::shared_ptr<TrackedEvents> m_analytics = std::make_shared<TrackedEvents>();
     RecordingOpener m_opener;
+    LegalLinks m_links{m_opener};
     AuthEnvironment m_saved = AuthEnvironment::current();
 
     void SetUp() override
@@ -46,13 +51,8 @@ protected:
         AuthEnvironment env;
         env.analytics = m_analytics;
         AuthEnvironment::install(env);
-        pellum::ui::UrlOpener::setInstance(&m_opener);
     }
-    void TearDown() override
-    {
-        pellum::ui::UrlOpener::setInstance(nullptr);
-        AuthEnvironment::install(m_saved);
-    }
+    void TearDown() override { AuthEnvironment::install(m_saved); }
 };
 
 TEST_F(LegalLinksTest, EachLinkTracksItsDocumentAndOpensItsAddress)
@@ -65,7 +65,7 @@ TEST_F(LegalLinksTest, EachLinkTracksItsDocumentAndOpensItsAddress)
     for (const auto& c : cases) {
         m_analytics->events.clear();
         m_opener.opened.clear();
-        EXPECT_TRUE(LegalLinks::open(QString::fromLatin1(c.document))) << c.document;
+        EXPECT_TRUE(m_links.open(QString::fromLatin1(c.document))) << c.document;
         ASSERT_EQ(m_analytics->events.size(), 1u);
         EXPECT_EQ(m_analytics->events[0].first, "legal_document_opened");
         const QVariantMap expected{{QStringLiteral("document"), QString::fromLatin1(c.document)},
@@ -93,7 +93,7 @@ TEST_F(LegalLinksTest, AddressesThatCannotBeOpenedOnlyWriteTheDebugLine)
         m_analytics->events.clear();
         m_opener.openable = c.openable;
         const QString address = QString::fromLatin1(c.address);
-        EXPECT_FALSE(LegalLinks::openAddress(QStringLiteral("terms"), address)) << c.address;
+        EXPECT_FALSE(m_links.openAddress(QStringLiteral("terms"), address)) << c.address;
         EXPECT_TRUE(m_opener.opened.isEmpty()) << c.address;
         EXPECT_TRUE(log.contains(QStringLiteral("Could not launch ") + address)) << log.lines().join('\n').toStdString();
         EXPECT_EQ(m_analytics->events.size(), 1u) << "the tap is tracked either way";
@@ -103,7 +103,7 @@ TEST_F(LegalLinksTest, AddressesThatCannotBeOpenedOnlyWriteTheDebugLine)
 
 TEST_F(LegalLinksTest, UnknownDocumentOpensNothing)
 {
-    EXPECT_FALSE(LegalLinks::open(QStringLiteral("cookies")));
+    EXPECT_FALSE(m_links.open(QStringLiteral("cookies")));
     EXPECT_TRUE(m_analytics->events.empty());
     EXPECT_TRUE(m_opener.opened.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
+#include "core/ui/UrlOpener.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
@@ -265,9 +266,18 @@ TEST(MessageBodyState, ParsesOnlyWhenTheTextOrItsLookChanges)
 
 TEST(MessageBodyState, OpensOnlyWebLinksAndAsksForTheMenuForMailAndPhone)
 {
-    QList<QUrl> opened;
-    chatui::MessageBodyState::setUrlOpener([&](const QUrl& url) { opened << url; return true; });
-    chatui::MessageBodyState body;
+    struct : ui::UrlOpener
+    {
+        bool canOpen(const QUrl&) const override { return true; }
+        bool open(const QUrl& url) override
+        {
+            opened << url;
+            return true;
+        }
+        QList<QUrl> opened;
+    } opener;
+    const QList<QUrl>& opened = opener.opened;
+    chatui::MessageBodyState body(opener);
     body.setHasFormattedBody(true);
     body.setFormattedBody(QStringLiteral("<a href=\"javascript:alert(1)\">a</a> <a href=\"https://x.org/\">b</a> "
                                          "<a href=\"mailto:ann@x.org\">c</a> <a href=\"https://matrix.to/#/!r:x.org\">d</a>"));
@@ -292,7 +302,6 @@ TEST(MessageBodyState, OpensOnlyWebLinksAndAsksForTheMenuForMailAndPhone)
     body.launchContact(QStringLiteral("mailto:ann@x.org"));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(body.tooltipFor(QStringLiteral("link:0")), QStringLiteral("https://x.org/"));
-    chatui::MessageBodyState::setUrlOpener({});
 }
 
 TEST(MessageRowHover, ShowsAfterSixtyMillisecondsAndNeverWhileScrolling)

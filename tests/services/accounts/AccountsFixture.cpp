@@ -1,7 +1,6 @@
 #include "tests/services/accounts/AccountsFixture.h"
 
 #include "services/database/service/WriteQueue.h"
-#include "services/organisation/data/repository/OrganisationRepository.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/UserRepository.h"
 
@@ -42,14 +41,15 @@ void AccountsTest::SetUp()
     e.currentOrganisation = [this] { return m_currentOrganisation; };
     e.setPreferredCountry = [this](const QString& code) { m_preferredCountries.push_back(code); };
     user::AccountsEnvironment::set(std::move(e));
-    await(organisation::OrganisationRepository::instance().initialize());
+    await(organisationRepository().initialize());
     await(userRepository().initialize());
 }
 
 void AccountsTest::TearDown()
 {
     settle();
-    organisation::OrganisationRepository::instance().reset();
+    if (m_organisationRepository.exists())
+        m_organisationRepository.get().reset();
     if (m_userRepository.exists())
         m_userRepository.get().reset();
     user::AccountsEnvironment::set({});

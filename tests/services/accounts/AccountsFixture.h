@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/organisation/data/repository/OrganisationRepository.h"
 #include "services/supabase/SupabaseService.h"
 #include "services/user/data/repository/UserRepository.h"
 #include "tests/services/database/RecordingCore.h"
@@ -40,6 +41,8 @@ protected:
 
     //! The user repository the test works on: the fixture's own, built on first use.
     virtual user::UserRepository& userRepository() { return m_userRepository.get(); }
+    //! The fixture's own workspace repository, without a reload hook, built on first use.
+    organisation::OrganisationRepository& organisationRepository() { return m_organisationRepository.get(); }
 
     const std::string m_email = "ann@example.com";
     std::string m_userId;
@@ -51,6 +54,9 @@ protected:
     std::unique_ptr<supabase::SupabaseService> m_backend;
     lifecycle::RetiringSlot<user::UserRepository> m_userRepository{
         [this] { return std::make_unique<user::UserRepository>(m_userRepository.retirement()); }};
+    lifecycle::RetiringSlot<organisation::OrganisationRepository> m_organisationRepository{[this] {
+        return std::make_unique<organisation::OrganisationRepository>(nullptr, m_organisationRepository.retirement());
+    }};
 };
 
 } // namespace pellum::test

@@ -23,7 +23,7 @@ protected:
         notes().clear();
         WorkspaceTest::TearDown();
     }
-    static OrganisationAiContextService& notes() { return OrganisationAiContextService::instance(); }
+    OrganisationAiContextService& notes() { return m_notes; }
     std::optional<std::string> backendNote()
     {
         return m_server->scalar("SELECT ai_business_context FROM organisations WHERE uid = 'org-a'");

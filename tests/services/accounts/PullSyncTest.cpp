@@ -11,7 +11,6 @@
 namespace pellum::test {
 namespace {
 
-using organisation::LocalOrganisationRepository;
 using organisation::OrganisationRepository;
 using user::LocalUserRepository;
 using user::UserRepository;
@@ -27,8 +26,8 @@ TEST_F(AccountsTest, FirstPullTakesEveryRowAndTheNewestRowComesAgainWhileItHasAF
     seedOrganisation("org-b", "2023-01-01T08:00:00+00:00");
     seedMember(1, m_userId, "org-a", "2024-05-01T10:00:00+00:00");
     seedMember(2, m_userId, "org-b", "2024-05-01T10:00:00+00:00");
-    auto& repository = OrganisationRepository::instance();
-    auto& local = LocalOrganisationRepository::instance();
+    auto& repository = organisationRepository();
+    auto& local = organisationRepository().local();
 
     EXPECT_TRUE(await(repository.syncOrganisations()));
     EXPECT_EQ(await(local.organisations().getAll()).size(), 2u);
@@ -51,12 +50,12 @@ TEST_F(AccountsTest, WorkspaceDeletionRemovesTheRowAndAnEventWithoutRowStillCoun
 {
     seedOrganisation("org-a", "2024-05-01T10:00:00+00:00");
     seedMember(1, m_userId, "org-a", "2024-05-01T10:00:00+00:00");
-    auto& repository = OrganisationRepository::instance();
+    auto& repository = organisationRepository();
     ASSERT_TRUE(await(repository.syncOrganisations()));
     seedDeletion("public.organisations", "org-a", "2024-05-03T10:00:00+00:00");
     seedDeletion("public.organisations", "org-unknown", "2024-05-03T10:00:00+00:00");
     EXPECT_TRUE(await(repository.syncOrganisations()));
-    EXPECT_FALSE(await(LocalOrganisationRepository::instance().organisations().select(QStringLiteral("org-a"))));
+    EXPECT_FALSE(await(organisationRepository().local().organisations().select(QStringLiteral("org-a"))));
     // The events stay newer than the rows' cut-off, so they keep coming.
     EXPECT_TRUE(await(repository.syncOrganisations()));
 }
@@ -67,8 +66,8 @@ TEST_F(AccountsTest, InviteDeletionOlderThanTheRowIsKeptANonNumericRecordIsSkipp
     seedInvite(7, "org-a", "2024-05-01T12:00:00+00:00", "2024-05-01T12:00:05+00:00");
     seedDeletion("public.user_invites", "7", "2024-05-01T12:00:00+00:00");
     seedDeletion("public.user_invites", "not-a-number", "2024-05-01T12:00:00+00:00");
-    auto& repository = OrganisationRepository::instance();
-    auto& invites = LocalOrganisationRepository::instance().invites();
+    auto& repository = organisationRepository();
+    auto& invites = organisationRepository().local().invites();
 
     EXPECT_TRUE(await(repository.syncInvites()));
     auto stored = await(invites.select(std::int64_t{7}));
@@ -86,18 +85,22 @@ TEST_F(AccountsTest, InviteDeletionAtTheSameInstantAsTheRowDeletesIt)
     seedOrganisation("org-a", "2024-05-01T10:00:00+00:00");
     seedInvite(8, "org-a", "2024-05-01T12:00:00+00:00", "2024-05-01T12:00:05+00:00");
     seedDeletion("public.user_invites", "8", "2024-05-01T12:00:05+00:00");
-    EXPECT_TRUE(await(OrganisationRepository::instance().syncInvites()));
-    EXPECT_FALSE(await(LocalOrganisationRepository::instance().invites().select(std::int64_t{8})));
+    EXPECT_TRUE(await(organisationRepository().syncInvites()));
+    EXPECT_FALSE(await(organisationRepository().local().invites().select(std::int64_t{8})));
 }
 
 TEST_F(AccountsTest, SyncCallsTheRefreshOnlyWhenInvitesCame)
 {
-    OrganisationRepository::instance().reset();
     int refreshes = 0;
-    auto& repository = OrganisationRepository::instance([&refreshes] {
-        ++refreshes;
-        return Future<void>::ready();
+    lifecycle::RetiringSlot<OrganisationRepository> slot([&] {
+        return std::make_unique<OrganisationRepository>(
+            [&refreshes] {
+                ++refreshes;
+                return Future<void>::ready();
+            },
+            slot.retirement());
     });
+    auto& repository = slot.get();
     await(repository.initialize());
     seedOrganisation("org-a", "2024-05-01T10:00:00+00:00");
     seedMember(1, m_userId, "org-a", "2024-05-01T10:00:00+00:00");
@@ -113,7 +116,7 @@ TEST_F(AccountsTest, WorkspaceUpdateLeavesTheOwnerAsItIs)
     seedOrganisation("org-a", "2024-05-01T10:00:00+00:00");
     m_server->seed("INSERT INTO user_orgs (\"user\", organisation, role, superadmin, created_at) VALUES ('"
                    + m_userId + "', 'org-a', 'owner', 1, '2024-05-01T10:00:00+00:00')");
-    auto& remote = organisation::RemoteOrganisationRepository::instance();
+    auto& remote = organisationRepository().remote();
     auto fetched = await(remote.fetchOrganisation(QStringLiteral("org-a")));
     ASSERT_TRUE(fetched);
     auto changed = fetched->copyWith(QStringLiteral("New name"));
@@ -190,10 +193,11 @@ TEST_F(AccountsTest, WipeEmptiesTheTablesAndBuildsFreshRepositories)
 {
     seedOrganisation("org-a", "2024-05-01T10:00:00+00:00");
     seedMember(1, m_userId, "org-a", "2024-05-01T10:00:00+00:00");
-    auto* before = &OrganisationRepository::instance();
+    auto* before = &organisationRepository();
     ASSERT_TRUE(await(before->syncOrganisations()));
     EXPECT_TRUE(await(before->wipe()));
-    EXPECT_NE(&OrganisationRepository::instance(), before);
+    EXPECT_FALSE(m_organisationRepository.exists()) << "the wipe retires it";
+    EXPECT_NE(&organisationRepository(), before);
     EXPECT_EQ(localCount("SELECT count(*) FROM organisations"), 0);
 }
 

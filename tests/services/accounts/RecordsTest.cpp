@@ -1,6 +1,8 @@
 // Backend JSON forms of the account records, and their local tables.
 #include "core/errors/Errors.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
+#include "services/organisation/data/repository/OrganisationRepository.h"
+#include "services/organisation/data/repository/RemoteOrganisationRepository.h"
 #include "services/organisation/models/Organisation.h"
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/user/data/repository/LocalUserRepository.h"
@@ -18,7 +20,6 @@
 namespace pellum::test {
 namespace {
 
-using organisation::LocalOrganisationRepository;
 using organisation::Organisation;
 using organisation::OrganisationInvite;
 using user::OrganisationUser;
@@ -128,7 +129,7 @@ OrganisationInvite invite(std::int64_t id, const char* email, std::int64_t creat
 
 TEST_F(AccountsTest, InviteLookupByAddressIgnoresCaseAndListsOldestFirst)
 {
-    auto& invites = LocalOrganisationRepository::instance().invites();
+    auto& invites = organisationRepository().local().invites();
     await(invites.insert(invite(2, "ann@example.com", 2000)));
     await(invites.insert(invite(1, "ann@example.com", 1000)));
     await(invites.insert(invite(3, "bob@example.com", 500)));
@@ -144,7 +145,7 @@ TEST_F(AccountsTest, InviteLookupByAddressIgnoresCaseAndListsOldestFirst)
 
 TEST_F(AccountsTest, InviteExpiringThisSecondIsNotOpenButStillListedForItsWorkspace)
 {
-    auto& invites = LocalOrganisationRepository::instance().invites();
+    auto& invites = organisationRepository().local().invites();
     OrganisationInvite expiring = invite(1, "ann@example.com", 1000);
     expiring.expiresAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     OrganisationInvite later = invite(2, "ann@example.com", 1000);
@@ -155,19 +156,19 @@ TEST_F(AccountsTest, InviteExpiringThisSecondIsNotOpenButStillListedForItsWorksp
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].id, 2);
     EXPECT_EQ(await(invites.getInvitesByOrgUid(QStringLiteral("org-a"))).size(), 2u);
-    EXPECT_EQ(await(LocalOrganisationRepository::instance().getInvites()).size(), 1u);
+    EXPECT_EQ(await(organisationRepository().local().getInvites()).size(), 1u);
 }
 
 TEST_F(AccountsTest, InviteWithoutIdCannotBeStored)
 {
     OrganisationInvite noId = invite(1, "ann@example.com", 1000);
     noId.id.reset();
-    EXPECT_ANY_THROW(await(LocalOrganisationRepository::instance().invites().insert(noId)));
+    EXPECT_ANY_THROW(await(organisationRepository().local().invites().insert(noId)));
 }
 
 TEST_F(AccountsTest, StoredWorkspaceReadsBackWithItsColumnEncodings)
 {
-    auto& organisations = LocalOrganisationRepository::instance().organisations();
+    auto& organisations = organisationRepository().local().organisations();
     Organisation o = Organisation::fromJson(organisationRow(7));
     o.logo->downloaded = true;
     o.logo->localFile = QStringLiteral("/nonexistent/l.png");
@@ -189,7 +190,7 @@ TEST_F(AccountsTest, StoredWorkspaceReadsBackWithItsColumnEncodings)
 
 TEST_F(AccountsTest, TimestampOfEmptyTableIsNoneAndCreatedAtWhenNothingWasUpdated)
 {
-    auto& organisations = LocalOrganisationRepository::instance().organisations();
+    auto& organisations = organisationRepository().local().organisations();
     EXPECT_EQ(await(organisations.lastUpdatedTimestamp()), std::nullopt);
     Organisation o = Organisation::fromJson(organisationRow(7));
     await(organisations.insert(o));
@@ -225,6 +226,9 @@ TEST(AccountRepositoryPorts, AnUnsetRequiredPortFailsTheConstruction)
         {"UserRepository", [] { user::UserRepository repository({}); }},
         {"LocalUserRepository", [] { user::LocalUserRepository repository({}); }},
         {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}); }},
+        {"OrganisationRepository", [] { organisation::OrganisationRepository repository({}, {}); }},
+        {"LocalOrganisationRepository", [] { organisation::LocalOrganisationRepository repository({}); }},
+        {"RemoteOrganisationRepository", [] { organisation::RemoteOrganisationRepository repository({}); }},
     };
     for (const auto& [name, build] : cases)
         EXPECT_THROW(build(), ArgumentError) << name;

@@ -6,6 +6,7 @@
 #include "app/shell/AccountMenuModel.h"
 #include "app/shell/AppShellState.h"
 #include "core/errors/Errors.h"
+#include "core/network/NetworkUtils.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}));
+        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity, {}));
         shell.setRouter(&router);
     }
     void TearDown() override
@@ -33,6 +34,7 @@ protected:
         WorkspaceTest::TearDown();
     }
 
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     OpenGuardState state;
     app::RouteGuard guard{state};
     app::Router router{guard};
@@ -161,8 +163,9 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
 TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTextTable)
 {
     EXPECT_EQ(app::chatRoomLocation(QStringLiteral("!r:x")), QStringLiteral("/home/chat/!r%3Ax"));
-    await(app::LocalizationService::instance().initialize());
-    EXPECT_EQ(app::currentPushLabels(), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
+    app::LocalizationService texts;
+    await(texts.initialize());
+    EXPECT_EQ(app::pushLabels(texts.table()), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
                                                                     "Location", "New message"}));
 }
 

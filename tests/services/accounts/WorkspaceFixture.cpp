@@ -1,6 +1,5 @@
 #include "tests/services/accounts/WorkspaceFixture.h"
 
-#include "services/organisation/data/repository/OrganisationRepository.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
@@ -14,8 +13,6 @@ void WorkspaceTest::SetUp()
 {
     AccountsTest::SetUp();
     ASSERT_TRUE(m_files.isValid());
-    // The service builds the repository with its own reload hook.
-    organisation::OrganisationRepository::instance().reset();
     organisation::OrganisationServiceDependencies d;
     d.appService = []() -> lifecycle::Initializer* { return nullptr; };
     d.storedCurrent = [this] { return m_currentOrganisation; };
@@ -39,6 +36,7 @@ void WorkspaceTest::SetUp()
         return Future<void>::ready();
     };
     d.tellAnalytics = [this](const Organisation& o) { m_analytics.push_back(o.uid); };
+    d.forgetAiNotes = [this] { m_notes.clear(); };
     d.logoFiles = std::make_shared<organisation::LogoFiles>(m_files.path(), m_files.filePath(QStringLiteral("tmp")));
     organisation::OrganisationService::setDefaultDependencies(std::move(d));
 }
@@ -70,9 +68,9 @@ void WorkspaceTest::seedMemberOrganisation(int memberId, const std::string& uid,
 
 void WorkspaceTest::preloadLocal()
 {
-    // Built here without the service's reload hook; every service operation reloads
-    // after its pull anyway.
-    auto& repository = organisation::OrganisationRepository::instance();
+    // The fixture's own repository, without the service's reload hook; every service
+    // operation reloads after its pull anyway.
+    auto& repository = organisationRepository();
     await(repository.initialize());
     await(repository.syncOrganisations());
     await(repository.syncInvites());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/services/accounts/AccountsFixture.h"
 
@@ -11,8 +12,8 @@
 namespace pellum::test {
 
 //! AccountsTest with the workspace service on recording app-service hooks: the stored
-//! current workspace is the fixture's, flushes and data resets are counted, and logo
-//! files live in a temporary folder.
+//! current workspace is the fixture's, flushes and data resets are counted, logo files
+//! live in a temporary folder, and the wipe forgets the fixture's workspace notes.
 class WorkspaceTest : public AccountsTest
 {
 protected:
@@ -36,6 +37,7 @@ protected:
     //! What the send before leaving leaves unsent in the confirming switch.
     int m_unsent = 0;
     QTemporaryDir m_files;
+    organisation::OrganisationAiContextService m_notes;
 };
 
 } // namespace pellum::test

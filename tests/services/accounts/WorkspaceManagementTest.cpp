@@ -18,7 +18,6 @@
 namespace pellum::test {
 namespace {
 
-using organisation::LocalOrganisationRepository;
 using organisation::Organisation;
 
 Organisation draft(const QString& name, const std::string& owner)
@@ -178,7 +177,7 @@ TEST_P(DeleteTest, DeleteFlushesOnlyTheCurrentWorkspaceAndRepairs)
     EXPECT_EQ(*awaited, 1);
     EXPECT_EQ(m_server->scalar("SELECT count(*) FROM organisations WHERE uid = '" + target.uid.toStdString() + "'"),
               "0");
-    EXPECT_FALSE(await(LocalOrganisationRepository::instance().organisations().select(target.uid)));
+    EXPECT_FALSE(await(service().repository().local().organisations().select(target.uid)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "tests/services/app/FakeAppNeighbours.h"
 
+#include "core/errors/Errors.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
@@ -111,4 +112,26 @@ TEST(AppService, WipeEmptiesTheSettingsAndResets)
     EXPECT_EQ(f.wipes(), std::vector<std::string>{"AppRepository"});
     EXPECT_EQ(f.settings.resets, 1);
     EXPECT_FALSE(f.appService->deviceVerified().has_value());
+    EXPECT_EQ(f.retired, 1) << "the wipe retires the service through its port";
+}
+
+TEST(AppService, AnUnsetRequiredPortFailsTheConstruction)
+{
+    test::LogCapture logs;
+    RegistryFixture f;
+    const auto withAll = [&f] {
+        return app::AppService::Dependencies{&f.registry, &f.auth, &f.settings, {}, [](const app::AppService*) {}};
+    };
+    std::vector<std::pair<const char*, app::AppService::Dependencies>> cases;
+    cases.emplace_back("registry", withAll());
+    cases.back().second.registry = nullptr;
+    cases.emplace_back("auth", withAll());
+    cases.back().second.auth = nullptr;
+    cases.emplace_back("settings", withAll());
+    cases.back().second.settings = nullptr;
+    cases.emplace_back("retire", withAll());
+    cases.back().second.retire = nullptr;
+    for (auto& [port, dependencies] : cases)
+        EXPECT_THROW(app::AppService service(std::move(dependencies)), ArgumentError) << port;
+    EXPECT_NO_THROW(app::AppService service(withAll()));
 }

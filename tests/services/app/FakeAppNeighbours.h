@@ -135,6 +135,8 @@ struct RegistryFixture
     app::ServiceRegistry registry;
     std::vector<std::unique_ptr<lifecycle::Initializer>> owned;
     std::unique_ptr<app::AppService> appService;
+    //! How often the app service's reset retired it.
+    int retired = 0;
     std::map<std::string, lifecycle::Initializer*> byName;
 
     explicit RegistryFixture(app::SignOutNeighbours neighbours = {})
@@ -157,7 +159,8 @@ struct RegistryFixture
             {P::optional, "AutoUpdaterService", false},
         };
         appService = std::make_unique<app::AppService>(
-            app::AppService::Dependencies{&registry, &auth, &settings, std::move(neighbours)});
+            app::AppService::Dependencies{&registry, &auth, &settings, std::move(neighbours),
+                                          [this](const app::AppService*) { ++retired; }});
         for (const auto& [priority, name, wipes] : places) {
             lifecycle::Initializer* service = nullptr;
             if (name == "AppService") {

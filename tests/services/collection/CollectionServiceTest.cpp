@@ -4,6 +4,7 @@
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
+#include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
 #include "tests/services/app/FakeAppNeighbours.h"
 #include "tests/services/collection/ServiceFixture.h"
@@ -37,15 +38,15 @@ protected:
         CollectionSyncTest::SetUp();
         if (::testing::Test::HasFatalFailure())
             return;
-        CollectionRepository::instance().reset();
+        objects().repository().reset();
         startService();
     }
 
     void TearDown() override
     {
-        settle();
-        if (CollectionService::exists())
-            CollectionService::instance().reset();
+        awaitSyncsEnded();
+        if (objects().hasService())
+            objects().service().reset();
         CollectionSyncTest::TearDown();
     }
 
@@ -53,13 +54,14 @@ protected:
     {
         CollectionRepository::Collaborators base;
         base.units = m_units;
-        CollectionService& s = CollectionService::instance(testServicePorts(base, m_knownOrganisations, m_registered));
+        useService(testServicePorts(m_registered), testServiceCollaborators(base, m_knownOrganisations, objects()));
+        CollectionService& s = objects().service();
         s.setListener("test", [this] { ++m_heard; });
         if (initialise)
             await(s.initialize());
     }
 
-    CollectionService& service() { return CollectionService::instance(); }
+    CollectionService& service() { return objects().service(); }
     int localCount(const std::string& table, const QString& uid)
     {
         return int(scalar("SELECT count(*) FROM " + table + " WHERE uid = ?", {database::Value(uid)}).toInt());
@@ -144,7 +146,7 @@ TEST_F(CollectionServiceTest, StartingRegistersTheReloadWithTheWorkspaceAndUserS
     // completes only after the sync that brings it.
     createRemotely(textCollection("c1"));
     service().reset();
-    EXPECT_FALSE(CollectionRepository::exists()) << "the repositories go with the service";
+    EXPECT_FALSE(objects().hasRepository()) << "the repositories go with the service";
     startService();
     ASSERT_EQ(service().types().size(), 1u);
     EXPECT_EQ(service().findField("c1-b")->uid(), "c1-b");
@@ -411,10 +413,10 @@ TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
     service().syncAfterHold();
     EXPECT_EQ(clock.pendingTimers(), 1u);
     service().reset();
-    EXPECT_FALSE(CollectionRepository::exists());
-    EXPECT_FALSE(LocalCollectionRepository::exists());
+    EXPECT_FALSE(objects().hasRepository());
+    EXPECT_FALSE(objects().hasLocal());
     clock.advance(CollectionService::kSyncAfterDecline);
-    EXPECT_FALSE(CollectionRepository::exists()) << "a forgotten hold timer starts no sync";
+    EXPECT_FALSE(objects().hasRepository()) << "a forgotten hold timer starts no sync";
     EXPECT_FALSE(service().hasListener("test")) << "a fresh service";
     EXPECT_FALSE(service().isInitialized());
 }
@@ -490,13 +492,13 @@ TEST_F(CollectionServiceTest, WhatAnOfflineFlushLeavesIsCountedAsUnsent)
     await(service().writeRecord(Record::make(make)));
     // The flush gives up on an unreachable backend as it does before every sign-out.
     try {
-        await(CollectionService::flushBeforeLeaving(m_org));
+        await(objects().flushBeforeLeaving(m_org));
     } catch (const std::exception&) {
     }
     EXPECT_EQ(await(service().unsentCount(m_org)), 2) << "two records wait for their push";
     EXPECT_EQ(await(service().unsentCount("another")), 0);
     m_server->setOffline(false);
-    await(CollectionService::flushBeforeLeaving(m_org));
+    await(objects().flushBeforeLeaving(m_org));
     EXPECT_EQ(await(service().unsentCount(m_org)), 0);
 }
 
@@ -513,11 +515,11 @@ TEST_F(CollectionServiceTest, SigningOutOfflineAsksWithWhatIsUnsentAndStayingKee
     }
     // The sign-out's neighbours as the program binds them, over a registry of fakes.
     app::SignOutNeighbours neighbours;
-    neighbours.flushCollections = [](const std::string& uid) {
-        return CollectionService::flushBeforeLeaving(QString::fromStdString(uid));
+    neighbours.flushCollections = [this](const std::string& uid) {
+        return objects().flushBeforeLeaving(QString::fromStdString(uid));
     };
-    neighbours.unsentCount = [](const std::string& uid) {
-        return CollectionService::unsentBeforeLeaving(QString::fromStdString(uid));
+    neighbours.unsentCount = [this](const std::string& uid) {
+        return objects().unsentBeforeLeaving(QString::fromStdString(uid));
     };
     test::RegistryFixture f(std::move(neighbours));
     f.settings.organisation = m_org.toStdString();
@@ -547,11 +549,11 @@ TEST_F(CollectionServiceTest, SigningOutOfflineAsksWithWhatIsUnsentAndStayingKee
 TEST_F(CollectionServiceTest, TheWorkspaceSyncHookSyncsOnlyAStartedService)
 {
     createRemotely(textCollection("c1"));
-    CollectionService::startWorkspaceSync();
+    objects().startWorkspaceSync();
     ASSERT_TRUE(spinUntil([&] { return service().types().size() == 1; }));
     service().reset();
-    CollectionService::startWorkspaceSync();
-    EXPECT_FALSE(CollectionService::exists()) << "no service is built for it";
+    objects().startWorkspaceSync();
+    EXPECT_FALSE(objects().hasService()) << "no service is built for it";
 }
 
 TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAndTypesOnly)
@@ -566,6 +568,48 @@ TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAn
         EXPECT_EQ(value.find("Secret"), std::string::npos) << key;
         EXPECT_EQ(value.find("Phone"), std::string::npos) << key;
     }
+}
+
+TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
+{
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { LocalCollectionRepository local({}); }, "LocalCollectionRepository: required ports unset: lookup, retire"},
+        {[] {
+             LocalCollectionRepository::Dependencies local;
+             local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
+             LocalCollectionRepository made(std::move(local));
+         },
+         "LocalCollectionRepository: required ports unset: retire"},
+        {[] { CollectionRepository repository({}); }, "CollectionRepository: required ports unset: local, retire"},
+        {[] { CollectionService service({}); },
+         "CollectionService: required ports unset: startNeighbours, onWorkspaceChanged, onMembersReloaded, "
+         "repository, retire"},
+        {[] { CollectionObjects objects({}); }, "CollectionObjects: required ports unset: local, repository, service"},
+    };
+    for (const auto& [build, text] : cases) {
+        try {
+            build();
+            ADD_FAILURE() << "built without: " << text;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
+    }
+}
+
+TEST(CollectionObjectsPorts, TheHolderJoinsTheServiceToItsRepositoryAndLetsThemGoTogether)
+{
+    ServiceRegistrations registered;
+    CollectionObjects objects({.local = [] { return LocalCollectionRepository::Dependencies{}; },
+                               .repository = [] { return CollectionRepository::Dependencies{}; },
+                               .service = [&registered] { return testServicePorts(registered); }});
+    CollectionService& service = objects.service();
+    EXPECT_EQ(&service.repository(), &objects.repository());
+    EXPECT_EQ(&service.repository().local(), &objects.local());
+    EXPECT_THROW(objects.local().recordValues(), StateError) << "built, not initialised";
+    service.reset();
+    EXPECT_FALSE(objects.hasService());
+    EXPECT_FALSE(objects.hasRepository());
+    EXPECT_FALSE(objects.hasLocal());
 }
 
 } // namespace collection_service_test

@@ -3,6 +3,7 @@
 // forced flushes, decisions in flight, every outcome and how it settles the row.
 
 #include "core/async/Clock.h"
+#include "core/errors/Errors.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
@@ -168,6 +169,39 @@ TEST_F(ReviewDecisionsTest, AFlushAwaitsAnAcceptInFlightAndReportsAnEarlierConfi
     const auto again = await(sync().flushReviewDecisions(std::nullopt, QStringList{"a1"}));
     EXPECT_EQ(again.value("a1"), RecordReviewOutcome::already);
     EXPECT_EQ(calls("v1_records_accept").size(), 1u) << "no call for a confirmed accept";
+}
+
+TEST_F(ReviewDecisionsTest, APageReadBeforeADecisionWasAnsweredDoesNotUndoIt)
+{
+    draftsRemotely({"a1", "d1", "other"});
+    m_server->seed("UPDATE collection_record_field_values SET value = json_object('field', 'p1-a', 'string', "
+                   "'edited elsewhere') WHERE entity = 'other'");
+    // The page is read with both drafts as they were, and its answer waits.
+    m_server->holdAnswers("v1_records_page");
+    const Future<bool> pulling = sync().pullRecords(false);
+    ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_page") == 1; }));
+    await(sync().acceptRecords({"a1"}));
+    await(sync().declineRecords({"d1"}));
+    const auto outcomes = await(sync().flushReviewDecisions());
+    ASSERT_EQ(outcomes.value("a1"), RecordReviewOutcome::accepted);
+    ASSERT_EQ(outcomes.value("d1"), RecordReviewOutcome::deleted);
+    // The deletions pulled after the page would remove the declined row again: they fail.
+    backend::Fault deletions;
+    deletions.pathPrefix = "/rest/v1/sync_deletions";
+    deletions.status = 500;
+    deletions.remaining = 1;
+    m_server->addFault(deletions);
+    m_server->releaseAnswers("v1_records_page");
+    EXPECT_THROW(await(pulling), BackendError);
+    EXPECT_EQ(column("a1", "reviewed"), "1") << "accepted, not a draft again";
+    EXPECT_FALSE(pending("a1").has_value());
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE uid = 'd1'").toInt(), 0) << "declined, not back";
+    EXPECT_EQ(localText("other", "p1-a"), "edited elsewhere") << "the rest of the page is written";
+
+    // The next pull reads the rows as the decisions left them.
+    await(sync().pullRecords(false));
+    EXPECT_EQ(column("a1", "reviewed"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE uid = 'd1'").toInt(), 0);
 }
 
 // --- outcomes ---

@@ -106,9 +106,9 @@ protected:
         RecordPushTest::SetUp();
         if (::testing::Test::HasFatalFailure())
             return;
-        CollectionRepository::instance().reset();
-        await(CollectionService::instance(testServicePorts(m_collaborators, m_knownOrganisations, m_registered))
-                  .initialize());
+        objects().repository().reset();
+        useService(testServicePorts(m_registered), testServiceCollaborators(m_collaborators, m_knownOrganisations, objects()));
+        await(objects().service().initialize());
         // The start-up's own sync, left running by a start over stored collections.
         ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
         await(review().initialize());
@@ -119,9 +119,9 @@ protected:
         ReviewService::unreviewedCounts().unlisten(m_counted);
         if (m_reviews.exists())
             m_reviews.get().reset();
-        settle();
-        if (CollectionService::exists())
-            CollectionService::instance().reset();
+        awaitSyncsEnded();
+        if (objects().hasService())
+            objects().service().reset();
         RecordPushTest::TearDown();
     }
     void adjustCollaborators(CollectionRepository::Collaborators& collaborators) override
@@ -130,7 +130,7 @@ protected:
         m_collaborators = collaborators;
     }
     ReviewService& review() { return m_reviews.get(); }
-    CollectionService& service() { return CollectionService::instance(); }
+    CollectionService& service() { return objects().service(); }
     QHash<QString, int> counts() { return ReviewService::unreviewedCounts().value(); }
     //! Lets the debounce pass and the load it starts finish.
     void debounce()
@@ -162,7 +162,7 @@ protected:
     std::shared_ptr<FakeExtraction> m_extraction = std::make_shared<FakeExtraction>();
     //! The review service over the fake extraction, as the program holds it.
     lifecycle::RetiringSlot<ReviewService> m_reviews{[this] {
-        return std::make_unique<ReviewService>(ReviewService::Dependencies{m_extraction, m_reviews.retirement()});
+        return std::make_unique<ReviewService>(ReviewService::Dependencies{m_extraction, m_reviews.retirement(), &objects()});
     }};
     CollectionRepository::Collaborators m_collaborators;
     ServiceRegistrations m_registered;
@@ -486,10 +486,15 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
 {
     const auto extraction = std::make_shared<FakeExtraction>();
     const std::function<void(const ReviewService*)> retire = [](const ReviewService*) {};
+    // Never asked for an object: the review reads the collections only once it starts.
+    collection::CollectionObjects collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
+                                               .repository = [] { return CollectionRepository::Dependencies{}; },
+                                               .service = [] { return CollectionService::Ports{}; }});
     const std::vector<std::pair<ReviewService::Dependencies, std::string>> cases = {
-        {{nullptr, retire}, "extraction"},
-        {{extraction, nullptr}, "retire"},
-        {{nullptr, nullptr}, "extraction, retire"},
+        {{nullptr, retire, &collections}, "extraction"},
+        {{extraction, nullptr, &collections}, "retire"},
+        {{extraction, retire, nullptr}, "collections"},
+        {{nullptr, nullptr, nullptr}, "extraction, retire, collections"},
     };
     for (const auto& [dependencies, unset] : cases) {
         try {
@@ -499,7 +504,7 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
             EXPECT_EQ(std::string(e.what()), "ReviewService: required ports unset: " + unset);
         }
     }
-    EXPECT_NO_THROW(ReviewService review({extraction, retire}));
+    EXPECT_NO_THROW(ReviewService review({extraction, retire, &collections}));
 }
 
 } // namespace review_service_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/collection/data/repository/CollectionRepository.h"
+#include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
 
 #include <QtCore/QString>
@@ -22,11 +23,13 @@ struct ServiceRegistrations
 };
 
 //! Ports of a collection service under test: nothing to start, its registrations kept in
-//! \a registered, and the repository built with \a base, whose resolver knows the
-//! service's cached collections and the workspaces of \a organisations. A service left
-//! from an earlier test is reset first, so the next `instance` takes these ports.
-collection::CollectionService::Ports testServicePorts(collection::CollectionRepository::Collaborators base,
-                                                      const std::set<QString>& organisations,
-                                                      ServiceRegistrations& registered);
+//! \a registered.
+collection::CollectionService::Ports testServicePorts(ServiceRegistrations& registered);
+//! \a base with a resolver that knows the cached collections of the service \a objects
+//! holds (none while it holds no service) and the workspaces of \a organisations; both
+//! must outlive the repository.
+collection::CollectionRepository::Collaborators testServiceCollaborators(collection::CollectionRepository::Collaborators base,
+                                                                         const std::set<QString>& organisations,
+                                                                         collection::CollectionObjects& objects);
 
 } // namespace pellum::test

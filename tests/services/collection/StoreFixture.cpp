@@ -167,15 +167,22 @@ void CollectionStoreTest::SetUp()
     user::AccountsEnvironment e;
     e.database = [this]() -> database::DatabaseService& { return *m_database; };
     user::AccountsEnvironment::set(std::move(e));
-    if (LocalCollectionRepository::exists())
-        LocalCollectionRepository::instance().reset();
-    auto& repository = LocalCollectionRepository::instance([this](const QString& uid) -> SchemaFieldPtr {
-        const auto it = m_known.find(uid);
-        if (it == m_known.end())
-            throw StateError("Field not found: " + uid.toStdString());
-        return it->second;
-    });
-    await(repository.initialize());
+    CollectionObjects::Makers makers;
+    makers.local = [this] {
+        LocalCollectionRepository::Dependencies local;
+        if (!m_serviceBuilds)
+            local.lookup = [this](const QString& uid) -> SchemaFieldPtr {
+                const auto it = m_known.find(uid);
+                if (it == m_known.end())
+                    throw StateError("Field not found: " + uid.toStdString());
+                return it->second;
+            };
+        return local;
+    };
+    makers.repository = [this] { return repositoryDependencies(); };
+    makers.service = [this] { return m_servicePorts; };
+    m_objects = std::make_unique<CollectionObjects>(std::move(makers));
+    await(repo().initialize());
     seedOrganisation(QStringLiteral("org-1"));
     seedOrganisation(QStringLiteral("org-2"));
 }
@@ -183,8 +190,16 @@ void CollectionStoreTest::SetUp()
 void CollectionStoreTest::TearDown()
 {
     settle();
-    if (LocalCollectionRepository::exists())
-        LocalCollectionRepository::instance().reset();
+    if (m_objects) {
+        if (m_objects->hasService())
+            m_objects->service().reset();
+        if (m_objects->hasRepository())
+            m_objects->repository().reset();
+        if (m_objects->hasLocal())
+            m_objects->local().reset();
+        // Work queued on a retired object may still reach its holder.
+        lifecycle::keepUntilExit(std::shared_ptr<CollectionObjects>(std::move(m_objects)));
+    }
     user::AccountsEnvironment::set({});
     if (m_database)
         await(m_database->shutdown());
@@ -202,7 +217,24 @@ void EveryKindStoreTest::SetUp()
 
 LocalCollectionRepository& CollectionStoreTest::repo()
 {
-    return LocalCollectionRepository::instance();
+    return m_objects->local();
+}
+
+CollectionRepository::Dependencies CollectionStoreTest::repositoryDependencies()
+{
+    CollectionRepository::Dependencies repository;
+    if (m_serviceBuilds)
+        repository.collaborators = m_serviceCollaborators;
+    return repository;
+}
+
+void CollectionStoreTest::useService(CollectionService::Ports ports, CollectionRepository::Collaborators collaborators)
+{
+    if (m_objects->hasService())
+        m_objects->service().reset();
+    m_serviceBuilds = true;
+    m_servicePorts = std::move(ports);
+    m_serviceCollaborators = std::move(collaborators);
 }
 
 database::Rows CollectionStoreTest::query(const std::string& sql, std::vector<database::Value> args)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/IsoTime.h"
+#include "services/collection/service/CollectionObjects.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
 #include "services/database/Row.h"
@@ -20,10 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace pellum::collection {
-class LocalCollectionRepository;
-}
 
 namespace pellum::test {
 
@@ -46,11 +43,26 @@ collection::Record::Make recordData(const QString& uid, const QString& collectio
 //! database service over it with a recording core, workspaces org-1 and org-2, the
 //! collection environment of the model tests, and the local collection repository
 //! initialised with a lookup over the fields the test has made known.
+//!
+//! The local store, the repository and the collection service are held as the program
+//! holds them (`objects()`), each built on first use: the store with the known fields'
+//! lookup, the repository with `repositoryDependencies()`, the service with the ports of
+//! `useService` (a service built before that fails at construction).
 class CollectionStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    collection::CollectionObjects& objects() { return *m_objects; }
+    //! What the next repository is built with: the program's defaults, or the service's
+    //! collaborators after `useService`.
+    virtual collection::CollectionRepository::Dependencies repositoryDependencies();
+    //! Resets a service left from before; from now on the service is built with \a ports,
+    //! and the repository and local store are the service's: built with \a collaborators
+    //! and over the service's cache and field index.
+    void useService(collection::CollectionService::Ports ports, collection::CollectionRepository::Collaborators collaborators);
+    bool servicesBuild() const { return m_serviceBuilds; }
 
     //! The folder of app.sqlite; a temporary one unless a test overrides it.
     virtual QString databaseDirectory() { return m_dir.path(); }
@@ -74,6 +86,12 @@ protected:
     std::unique_ptr<database::DatabaseService> m_database;
     std::map<QString, collection::SchemaFieldPtr> m_known;
     std::optional<ScopedCollectionEnvironment> m_environment;
+
+private:
+    bool m_serviceBuilds = false;
+    collection::CollectionService::Ports m_servicePorts;
+    collection::CollectionRepository::Collaborators m_serviceCollaborators;
+    std::unique_ptr<collection::CollectionObjects> m_objects;
 };
 
 //! With collection c1 of org-1 holding one field of every kind, stored and known.

@@ -343,27 +343,24 @@ TEST_F(StoreTablesTest, WipeEmptiesEveryTableOfEveryWorkspaceAndDropsTheInstance
     for (const char* table : {"collection_datas", "record_search", "collection_record_field_values",
                               "collection_records", "collection_schema_fields", "collections"})
         EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
-    EXPECT_FALSE(LocalCollectionRepository::exists());
-    LocalCollectionRepository& fresh = LocalCollectionRepository::instance();
+    EXPECT_FALSE(objects().hasLocal());
+    LocalCollectionRepository& fresh = objects().local();
     EXPECT_NE(&fresh, before);
     EXPECT_FALSE(fresh.isInitialized());
     EXPECT_THROW(fresh.collections(), StateError);
 }
 
-TEST_F(StoreTablesTest, ALaterConstructionKeepsTheFirstLookup)
+TEST_F(StoreTablesTest, ALaterUseKeepsTheStoreAndTheLookupItWasBuiltWith)
 {
     LocalCollectionRepository& first = repo();
-    bool otherAsked = false;
-    LocalCollectionRepository& second = LocalCollectionRepository::instance([&](const QString&) -> SchemaFieldPtr {
-        otherAsked = true;
-        return nullptr;
-    });
+    // A store built from now on would ask the service's field index, which knows nothing.
+    useService({}, {});
+    LocalCollectionRepository& second = objects().local();
     EXPECT_EQ(&first, &second);
     const Collection c = makeCollection("c1", "org-1", everyKindOfField("c1"));
     storeCollection(c);
     storeRecord(Record::make(recordData("r1", "c1", "org-1", {sampleValue(c.fields()[0], "r1")})));
     EXPECT_EQ(await(second.recordValues().getRecordFieldValuesByRecord("r1")).size(), 1u);
-    EXPECT_FALSE(otherAsked);
 }
 
 } // namespace

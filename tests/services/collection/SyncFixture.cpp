@@ -108,16 +108,21 @@ void CollectionSyncTest::SetUp()
     restartRepository();
 }
 
-void CollectionSyncTest::TearDown()
+void CollectionSyncTest::awaitSyncsEnded()
 {
     settle();
     // A sync a test set off (a held decline's, say) may still be writing; it must end before
     // the database it writes to goes, or it resumes in the next test against a freed one.
-    EXPECT_TRUE(spinUntil([] {
-        return !CollectionRepository::exists() || !CollectionRepository::instance().syncTurnLock().isBusy();
+    EXPECT_TRUE(spinUntil([this] {
+        return !objects().hasRepository() || !objects().repository().syncTurnLock().isBusy();
     })) << "a sync was still running at the end of the test";
-    if (CollectionRepository::exists())
-        CollectionRepository::instance().reset();
+}
+
+void CollectionSyncTest::TearDown()
+{
+    awaitSyncsEnded();
+    if (objects().hasRepository())
+        objects().repository().reset();
     CollectionStoreTest::TearDown();
     m_other.reset();
     m_backend.reset();
@@ -126,8 +131,8 @@ void CollectionSyncTest::TearDown()
 
 void CollectionSyncTest::restartRepository()
 {
-    if (CollectionRepository::exists())
-        CollectionRepository::instance().reset();
+    if (objects().hasRepository())
+        objects().repository().reset();
     ServiceRecordResolver::Services services;
     services.hasCollection = [this](const QString& uid) {
         return std::any_of(m_cache.begin(), m_cache.end(), [&uid](const Collection& c) { return c.uid() == uid; });
@@ -147,23 +152,31 @@ void CollectionSyncTest::restartRepository()
         m_skipped.emplace_back(uid, errorText(error));
     };
     adjustCollaborators(collaborators);
-    auto& repository = CollectionRepository::instance(
-        [this]() {
-            ++m_changes;
-            reloadCache();
-            if (auto once = std::exchange(m_onNextChange, {}))
-                once();
-            return Future<void>::ready();
-        },
-        [this](const QString& uid) -> SchemaFieldPtr {
-            const auto it = m_known.find(uid);
-            if (it == m_known.end())
-                throw StateError("Field not found: " + uid.toStdString());
-            return it->second;
-        },
-        std::move(collaborators));
-    await(repository.initialize());
+    m_syncCollaborators = std::move(collaborators);
+    await(sync().initialize());
     reloadCache();
+}
+
+CollectionRepository::Dependencies CollectionSyncTest::repositoryDependencies()
+{
+    if (servicesBuild())
+        return CollectionStoreTest::repositoryDependencies();
+    CollectionRepository::Dependencies repository;
+    repository.onChanged = [this]() {
+        ++m_changes;
+        reloadCache();
+        if (auto once = std::exchange(m_onNextChange, {}))
+            once();
+        return Future<void>::ready();
+    };
+    repository.findField = [this](const QString& uid) -> SchemaFieldPtr {
+        const auto it = m_known.find(uid);
+        if (it == m_known.end())
+            throw StateError("Field not found: " + uid.toStdString());
+        return it->second;
+    };
+    repository.collaborators = m_syncCollaborators;
+    return repository;
 }
 
 void CollectionSyncTest::reloadCache()

@@ -68,10 +68,17 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    //! Waits until no sync a test set off still runs. A fixture that resets the collection
+    //! service (and with it the repository) calls it first: the wait of TearDown would no
+    //! longer see the sync.
+    void awaitSyncsEnded();
 
-    collection::CollectionRepository& sync() { return collection::CollectionRepository::instance(); }
+    collection::CollectionRepository& sync() { return objects().repository(); }
     //! Rebuilds the repository (a restart of the program over the same store).
     void restartRepository();
+    //! The test's own collaborators, change callback and lookup over the known fields;
+    //! the service's after `useService`.
+    collection::CollectionRepository::Dependencies repositoryDependencies() override;
     //! What a test changes of the repository's collaborators before each build.
     virtual void adjustCollaborators(collection::CollectionRepository::Collaborators&) {}
     //! The cache the collection service would hold: every stored collection of m_org.
@@ -115,6 +122,8 @@ protected:
     std::vector<std::pair<QString, std::string>> m_skipped;
     //! Run once inside the repository's next change report (after its cache reload).
     std::function<void()> m_onNextChange;
+    //! What restartRepository last built the repository with.
+    collection::CollectionRepository::Collaborators m_syncCollaborators;
     QTemporaryDir m_files;
     QSet<QString> m_cancelledUnder;
 };

@@ -63,21 +63,21 @@ void DraftLookupsStore::SetUp()
     collection::CollectionEnvironment environment = collection::CollectionEnvironment::current();
     environment.contacts = std::make_shared<draft_lookups_store::StoreContacts>(m_workspaceContacts, m_staging);
     collection::CollectionEnvironment::set(std::move(environment));
-    if (CollectionRepository::exists())
-        CollectionRepository::instance().reset();
+    if (objects().hasRepository())
+        objects().repository().reset();
     CollectionRepository::Collaborators base;
     base.currentOrganisation = [this] { return m_workspace; };
-    CollectionService& service = CollectionService::instance(
-        pellum::test::testServicePorts(base, {QStringLiteral("org-1"), QStringLiteral("org-2")}, m_registered));
-    m_lookups = std::make_unique<CollectionDraftLookups>(service);
+    useService(pellum::test::testServicePorts(m_registered),
+               pellum::test::testServiceCollaborators(base, m_organisations, objects()));
+    m_lookups = std::make_unique<CollectionDraftLookups>(objects().service());
 }
 
 void DraftLookupsStore::TearDown()
 {
     pellum::test::settle();
     m_lookups.reset();
-    if (CollectionService::exists())
-        CollectionService::instance().reset();
+    if (objects().hasService())
+        objects().service().reset();
     CollectionStoreTest::TearDown();
 }
 

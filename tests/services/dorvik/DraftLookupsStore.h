@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ private:
     std::optional<collection::Collection> m_flats;
     std::optional<QString> m_workspace = QStringLiteral("org-1");
     pellum::test::ServiceRegistrations m_registered;
+    std::set<QString> m_organisations{QStringLiteral("org-1"), QStringLiteral("org-2")};
     std::unique_ptr<CollectionDraftLookups> m_lookups;
     std::vector<std::unique_ptr<collection::Record>> m_kept;
     std::shared_ptr<FakeContactStaging> m_staging = std::make_shared<FakeContactStaging>();

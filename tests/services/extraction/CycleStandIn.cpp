@@ -21,7 +21,7 @@ using dorvik::ConversationPtr;
 
 ExtractionRepository& CycleStandIn::repository()
 {
-    return ExtractionRepository::instance();
+    return m_reach.repository();
 }
 
 CycleStandIn::CycleStandIn(Reach reach)
@@ -105,7 +105,7 @@ Future<ExtractionCommitOutcome> CycleStandIn::commit(QString run, AiCommitPayloa
 ExtractionLauncher CycleStandIn::launcher(QString room)
 {
     ExtractionLauncher::Ports p;
-    p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
+    p.leasedRooms = [this](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
         return repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
     };
     p.resolve = [this](ExtractionScopeResolver::Request request) {
@@ -120,15 +120,15 @@ ExtractionLauncher CycleStandIn::launcher(QString room)
     p.starter.newUid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     p.starter.now = systemWallClock();
     p.claimRun = [this](ExtractionRunPtr run) -> Future<ExtractionRunPtr> { return claim(std::move(run)); };
-    p.leaseHolder = [](QString run) {
+    p.leaseHolder = [this](QString run) {
         return std::make_unique<ExtractionLeaseHolder>(run, QStringLiteral("DEVICE"),
-                                                       ExtractionLeaseHolder::repositoryLeases());
+                                                       ExtractionLeaseHolder::repositoryLeases(m_reach.repository));
     };
     p.sessionPorts = [this, room](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
         ports.runChunk = ExtractionSession::throughRunner(runnerPorts(room));
         ports.finishRun = [this](ExtractionRunPtr run) { return save(std::move(run)); };
-        ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
+        ports.refreshRooms = [this](QSet<QString> rooms, QString organisation) {
             return repository().refreshRooms(std::move(rooms), std::move(organisation));
         };
         ports.resolveChunk = [this](ExtractionChunk chunk, QString organisation, bool reprocess,

@@ -46,6 +46,8 @@ public:
         std::function<QString()> organisation;
         //! The signed-in member.
         std::function<std::optional<QString>()> member;
+        //! The current extraction repository.
+        std::function<extraction::ExtractionRepository&()> repository;
     };
 
     explicit CycleStandIn(Reach reach);
@@ -85,7 +87,7 @@ public:
     int endSaves = 0;
 
 private:
-    static extraction::ExtractionRepository& repository();
+    extraction::ExtractionRepository& repository();
     static Future<dorvik::AgentRunResult> runLoop(std::shared_ptr<dorvik::AgentLoop> loop,
                                                   dorvik::ConversationPtr conversation);
 

@@ -52,7 +52,7 @@ class ExtractionCycleStandInTest : public LeaseCallsTest, protected CycleStandIn
 protected:
     ExtractionCycleStandInTest()
         : CycleStandIn({[this] { return m_events.get(); }, [this] { return m_modelUrl; }, [this] { return m_org; },
-                        [this] { return m_member; }})
+                        [this] { return m_member; }, [this]() -> ExtractionRepository& { return repo(); }})
     {
     }
 
@@ -151,6 +151,7 @@ protected:
     ExtractionScheduler& scheduler(ExtractionLauncher launch)
     {
         ExtractionScheduler::Ports p;
+        p.retire = [](const ExtractionScheduler*) {};
         p.organisation = [this] { return std::optional<QString>(m_org); };
         p.me = [this] { return m_member; };
         p.aiTermsAccepted = [] { return true; };

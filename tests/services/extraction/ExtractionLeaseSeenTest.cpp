@@ -70,7 +70,7 @@ TEST_F(ExtractionLeaseSeenTest, TwoDesktopsShareTheAgentLeaseAndTheHolderGetsOnl
     ASSERT_EQ(node.exitCode(), 0);
     EXPECT_EQ(json::parse(node.readAllStandardOutput().toStdString(), nullptr, false), json({"!r1", "!r2"}));
 
-    std::unique_ptr<ExtractionLeaseHolder> holder = ExtractionLeaseHolder::forRun("run-desk1", QStringLiteral("DESK1"));
+    std::unique_ptr<ExtractionLeaseHolder> holder = ExtractionLeaseHolder::forRun("run-desk1", QStringLiteral("DESK1"), repoAccess());
     EXPECT_EQ(await(holder->claim({"!r1", "!r2", "!r3", "!r4"})), (Rooms{"!r3", "!r4"}));
     EXPECT_TRUE(holder->lost().isEmpty());
     EXPECT_EQ(holder->held(), (Rooms{"!r3", "!r4"}));

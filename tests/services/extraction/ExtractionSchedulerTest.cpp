@@ -1,5 +1,6 @@
 // The scheduler's check, lease token, cycle outcomes, hand-over, stop, wipe and notice on
 // virtual time, over the recording fakes of SchedulerTestSupport.
+#include "core/errors/Errors.h"
 #include "services/extraction/models/ExtractionReport.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "tests/services/extraction/ExtractionTestSupport.h"
@@ -577,6 +578,19 @@ TEST(ExtractionCycleNoticeTest, TheNoticeTellsWhatWasMadeAndWhereItLeads)
     change.record = std::make_shared<const Json>(Json{{"chats", Json::array({Json{{"room_id", "!a"}}})}});
     const std::vector<collection::Record> records = {recordWithChats({QStringLiteral("!a"), QStringLiteral("!b")})};
     EXPECT_EQ(ExtractionCycleNotice::chatsOf({AiRecordChange(change)}, records), 2);
+}
+
+TEST(ExtractionSchedulerPorts, ABuildWithoutItsRetirementFailsNamingIt)
+{
+    SchedulerHarness h;
+    ExtractionScheduler::Ports ports = h.ports();
+    ports.retire = nullptr;
+    try {
+        ExtractionScheduler scheduler(std::move(ports));
+        ADD_FAILURE() << "built without its retirement";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(std::string(e.what()), "ExtractionScheduler: required ports unset: retire");
+    }
 }
 
 } // namespace scheduler_test

@@ -1,4 +1,5 @@
 #include "core/errors/Errors.h"
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
@@ -286,15 +287,16 @@ protected:
     }
     void TearDown() override
     {
-        if (ExtractionService::exists())
-            ExtractionService::instance().reset();
+        if (m_services.exists())
+            m_services.get().reset();
         settle();
     }
+    //! The current service, built over the neighbours and initialised on first use.
     ExtractionService& service()
     {
-        if (!ExtractionService::exists())
-            await(ExtractionService::instance(n.ports()).initialize());
-        return ExtractionService::instance();
+        if (!m_services.exists())
+            await(m_services.get().initialize());
+        return m_services.get();
     }
     ExtractionService::AcceptCounts accept(QStringList uids, bool automatic = false, bool skipStale = false)
     {
@@ -303,6 +305,12 @@ protected:
     }
 
     Neighbours n;
+    //! The service over the neighbours, as the program holds it.
+    lifecycle::RetiringSlot<ExtractionService> m_services{[this] {
+        ExtractionService::Ports ports = n.ports();
+        ports.retire = m_services.retirement();
+        return std::make_unique<ExtractionService>(std::move(ports));
+    }};
 };
 
 TEST_F(ExtractionServiceTest, TwoChangesOfOneRecordApplyOneAfterTheOtherAndARepeatedUidCountsOnce)
@@ -689,10 +697,20 @@ TEST_F(ExtractionServiceOperationsTest, AWipeEmptiesTheStateAndTheTablesAndTheNe
     EXPECT_TRUE(publishedEmpty);
     EXPECT_TRUE(n.calls.contains(QStringLiteral("wipeRepository")));
     EXPECT_TRUE(n.stored.empty()) << "the tables are emptied too";
-    EXPECT_FALSE(ExtractionService::exists());
+    EXPECT_FALSE(m_services.exists());
     settle();
     EXPECT_TRUE(service().changes().empty());
     EXPECT_TRUE(service().runs().isEmpty());
+}
+
+TEST_F(ExtractionServiceTest, ABuildWithoutItsRetirementFailsNamingIt)
+{
+    try {
+        ExtractionService built(n.ports());
+        ADD_FAILURE() << "built without its retirement";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(std::string(e.what()), "ExtractionService: required ports unset: retire");
+    }
 }
 
 } // namespace extraction_service_test

@@ -98,7 +98,7 @@ protected:
         // retries, checked on virtual time elsewhere, are cut short.
         setup.retryDelays = {1ms, 1ms};
         setup.leaseHolder = std::make_unique<ExtractionLeaseHolder>(run->uid(), QStringLiteral("DEVICE"),
-                                                                    ExtractionLeaseHolder::repositoryLeases());
+                                                                    ExtractionLeaseHolder::repositoryLeases(repoAccess()));
         ExtractionSession::Ports ports;
         ports.runChunk = [this](ExtractionRunContext context) { return runChunk(std::move(context)); };
         ports.finishRun = [this](ExtractionRunPtr saved) {

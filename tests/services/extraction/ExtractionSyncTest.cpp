@@ -3,6 +3,7 @@
 // the settings save.
 
 #include "core/async/Clock.h"
+#include "core/errors/Errors.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 #include "services/extraction/data/tables/AiRecordChangeDataAccess.h"
@@ -398,7 +399,7 @@ TEST_F(ExtractionDeclineTest, AChangeAcceptedOnAnotherDesktopDuringTheHoldIsNotD
 TEST_F(ExtractionDeclineTest, LeavingAWorkspaceDeletesItsDeclinesAtOnceAndARestartNeedsNoHold)
 {
     await(repo().declineChanges({"ch-1"}));
-    await(ExtractionRepository::flushBeforeLeaving(m_org));
+    await(repo().flushBeforeLeaving(m_org));
     EXPECT_FALSE(onBackend("ch-1"));
     EXPECT_EQ(localUids("ai_record_changes"), std::vector<std::string>{"ch-2"});
 
@@ -409,9 +410,9 @@ TEST_F(ExtractionDeclineTest, LeavingAWorkspaceDeletesItsDeclinesAtOnceAndAResta
     EXPECT_FALSE(onBackend("ch-2"));
 
     // A repository never initialised does nothing.
-    ExtractionRepository::instance().reset();
+    repo().reset();
     markRequests();
-    await(ExtractionRepository::flushBeforeLeaving(m_org));
+    await(repo().flushBeforeLeaving(m_org));
     EXPECT_EQ(count("ai_record_changes", "DELETE"), 0u);
 }
 
@@ -492,6 +493,38 @@ TEST_F(ExtractionPullTest, NoWorkspaceFailsTheSyncAndItsReads)
     EXPECT_THROW(await(repo().changesForOrganisation()), StateError);
     EXPECT_FALSE(await(repo().agentForMember()).has_value());
     EXPECT_TRUE(await(repo().runsByUids({})).empty());
+}
+
+TEST(ExtractionRepositoryPorts, AnUnsetLocalStoreOrRetirementFailsAtConstructionNamingIt)
+{
+    const std::function<LocalExtractionRepository&()> local = []() -> LocalExtractionRepository& {
+        throw StateError("not reached");
+    };
+    const std::function<void(const ExtractionRepository*)> retire = [](const ExtractionRepository*) {};
+    const std::vector<std::pair<std::pair<bool, bool>, std::string>> cases = {
+        {{false, true}, "local"},
+        {{true, false}, "retire"},
+        {{false, false}, "local, retire"},
+    };
+    for (const auto& [given, unset] : cases) {
+        ExtractionRepository::Collaborators collaborators;
+        if (given.first)
+            collaborators.local = local;
+        if (given.second)
+            collaborators.retire = retire;
+        try {
+            ExtractionRepository repository(std::move(collaborators));
+            ADD_FAILURE() << "built without " << unset;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "ExtractionRepository: required ports unset: " + unset);
+        }
+    }
+    try {
+        LocalExtractionRepository store({}, {});
+        ADD_FAILURE() << "the local store was built without its retirement";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(std::string(e.what()), "LocalExtractionRepository: required ports unset: retire");
+    }
 }
 
 } // namespace

@@ -68,10 +68,10 @@ void ExtractionSyncTest::SetUp()
 void ExtractionSyncTest::TearDown()
 {
     settle();
-    if (ExtractionRepository::exists())
-        ExtractionRepository::instance().reset();
-    if (LocalExtractionRepository::exists())
-        LocalExtractionRepository::instance().reset();
+    if (m_repositories.exists())
+        m_repositories.get().reset();
+    if (m_locals.exists())
+        m_locals.get().reset();
     ExtractionStoreTest::TearDown();
     m_other.reset();
     m_backend.reset();
@@ -80,16 +80,15 @@ void ExtractionSyncTest::TearDown()
 
 void ExtractionSyncTest::restartRepository()
 {
-    if (ExtractionRepository::exists())
-        ExtractionRepository::instance().reset();
-    if (LocalExtractionRepository::exists())
-        LocalExtractionRepository::instance().reset();
-    ExtractionRepository::Collaborators collaborators;
-    collaborators.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
-    collaborators.signedInMember = [this] { return m_member; };
-    collaborators.actingUser = [this] { return m_acting; };
-    collaborators.now = [this] { return m_now ? m_now() : utils::nowInstant(); };
-    await(ExtractionRepository::instance(std::move(collaborators)).initialize());
+    if (m_repositories.exists())
+        m_repositories.get().reset();
+    if (m_locals.exists())
+        m_locals.get().reset();
+    m_collaborators.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
+    m_collaborators.signedInMember = [this] { return m_member; };
+    m_collaborators.actingUser = [this] { return m_acting; };
+    m_collaborators.now = [this] { return m_now ? m_now() : utils::nowInstant(); };
+    await(repo().initialize());
 }
 
 void ExtractionSyncTest::seedCollection(const QString& uid)

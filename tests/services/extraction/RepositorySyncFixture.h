@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/supabase/SupabaseClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "testing/backend/BackendServer.h"
@@ -10,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +37,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    extraction::ExtractionRepository& repo() { return extraction::ExtractionRepository::instance(); }
+    //! The current repository, built over the current local store on first use.
+    extraction::ExtractionRepository& repo() { return m_repositories.get(); }
+    //! Reaches the current repository, as the program's neighbours do.
+    std::function<extraction::ExtractionRepository&()> repoAccess() { return m_repositories.accessor(); }
     //! A new repository over the same store and backend (a restart of the program).
     void restartRepository();
     //! A local collection of m_org.
@@ -75,6 +81,18 @@ protected:
     std::optional<QString> m_acting;
     extraction::WallClock m_now;
     std::size_t m_seen = 0;
+    //! What the next repository is built with; restartRepository sets it.
+    extraction::ExtractionRepository::Collaborators m_collaborators;
+    //! The local store and the repository, as the program holds them.
+    lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_locals{[this] {
+        return std::make_unique<extraction::LocalExtractionRepository>(m_collaborators.now, m_locals.retirement());
+    }};
+    lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repositories{[this] {
+        extraction::ExtractionRepository::Collaborators collaborators = m_collaborators;
+        collaborators.local = m_locals.accessor();
+        collaborators.retire = m_repositories.retirement();
+        return std::make_unique<extraction::ExtractionRepository>(std::move(collaborators));
+    }};
 };
 
 } // namespace pellum::test

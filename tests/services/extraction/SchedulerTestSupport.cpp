@@ -161,6 +161,7 @@ ExtractionScheduler::Ports SchedulerHarness::ports()
 {
     using scheduler_support_local::afterGate;
     ExtractionScheduler::Ports p;
+    p.retire = [](const ExtractionScheduler*) {};
     p.organisation = [this] { return organisation; };
     p.me = [this] { return me; };
     p.aiTermsAccepted = [this] { return aiTerms; };

@@ -39,11 +39,14 @@ struct NoContactsMirror final : CommittedContactsTarget
 };
 struct ServiceReload final : ExtractionReloadTarget
 {
+    explicit ServiceReload(lifecycle::RetiringSlot<ExtractionService>& services) : services(services) {}
     Future<void> reloadIfRunning() override
     {
-        ExtractionService::reloadIfRunning();
+        if (services.exists())
+            services.get().reloadIfRunning();
         return Future<void>::ready();
     }
+    lifecycle::RetiringSlot<ExtractionService>& services;
 };
 
 QString newUid()
@@ -61,7 +64,7 @@ void ExtractionServiceStandInTest::SetUp()
     if (HasFatalFailure())
         return;
     CommitMirrorTargets::install(std::make_shared<ss::NoRecordsMirror>(), std::make_shared<ss::NoContactsMirror>(),
-                                 std::make_shared<ss::ServiceReload>());
+                                 std::make_shared<ss::ServiceReload>(m_services));
     m_leads.emplace(QStringLiteral("c1"), m_org);
     m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
                    + m_org.toStdString() + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
@@ -85,9 +88,18 @@ void ExtractionServiceStandInTest::SetUp()
 
 void ExtractionServiceStandInTest::TearDown()
 {
+    // The service starts work of its own that no test awaits (the reload after a commit, the
+    // sync after an accept), and a reset service is kept rather than destroyed, so nothing
+    // stops that work when the test ends. It reaches this test's repositories, database and
+    // backend through the ports: it ends here, before they go, not in the next test.
+    const bool ended = spinUntil([&] {
+        settle();
+        return *m_portCalls == 0;
+    });
+    EXPECT_TRUE(ended) << *m_portCalls << " calls of the service's ports were still running";
     settle();
-    if (ExtractionService::exists())
-        ExtractionService::instance().reset();
+    if (m_services.exists())
+        m_services.get().reset();
     files::FileRepository::instance().reset();
     files::LocalFileRepository::setDatabase({});
     files::RemoteFileRepository::setBackend({});
@@ -215,6 +227,31 @@ ExtractionService::Ports ExtractionServiceStandInTest::ports()
     p.inTransaction = [](std::function<Future<void>()> body) { return body(); };
     p.onWorkspaceChanged = [](const std::string&, std::function<Future<void>()>) {};
     p.now = [] { return utils::nowInstant(); };
+    p.startRepository = counted(std::move(p.startRepository));
+    p.wipeRepository = counted(std::move(p.wipeRepository));
+    p.recordsWritten = counted(std::move(p.recordsWritten));
+    p.contactsWritten = counted(std::move(p.contactsWritten));
+    p.changesForOrganisation = counted(std::move(p.changesForOrganisation));
+    p.runsForOrganisation = counted(std::move(p.runsForOrganisation));
+    p.runsByUids = counted(std::move(p.runsByUids));
+    p.agentForMember = counted(std::move(p.agentForMember));
+    p.saveRun = counted(std::move(p.saveRun));
+    p.startRun = counted(std::move(p.startRun));
+    p.writeChange = counted(std::move(p.writeChange));
+    p.saveChange = counted(std::move(p.saveChange));
+    p.sync = counted(std::move(p.sync));
+    p.declineChanges = counted(std::move(p.declineChanges));
+    p.undoDeclineChanges = counted(std::move(p.undoDeclineChanges));
+    p.requestStop = counted(std::move(p.requestStop));
+    p.saveAgent = counted(std::move(p.saveAgent));
+    p.fetchServerRecords = counted(std::move(p.fetchServerRecords));
+    p.applyServerRecords = counted(std::move(p.applyServerRecords));
+    p.recordsByRun = counted(std::move(p.recordsByRun));
+    p.commitChunkV2 = counted(std::move(p.commitChunkV2));
+    p.applyCommitResult = counted(std::move(p.applyCommitResult));
+    p.readRecord = counted(std::move(p.readRecord));
+    p.writeRecord = counted(std::move(p.writeRecord));
+    p.inTransaction = counted(std::move(p.inTransaction));
     return p;
 }
 
@@ -230,9 +267,9 @@ Future<void> ExtractionServiceStandInTest::pushWritten()
 
 ExtractionService& ExtractionServiceStandInTest::service()
 {
-    if (!ExtractionService::exists())
-        await(ExtractionService::instance(ports()).initialize());
-    return ExtractionService::instance();
+    if (!m_services.exists())
+        await(m_services.get().initialize());
+    return m_services.get();
 }
 
 Future<ExtractionCommitOutcome> ExtractionServiceStandInTest::commit(const ExtractionRunPtr& run,

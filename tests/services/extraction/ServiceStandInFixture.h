@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +49,7 @@ protected:
     extraction::ExtractionRunPtr startedRun();
 
     extraction::ExtractionService::Ports ports();
+    //! The current service, built with `ports` and initialised on first use.
     extraction::ExtractionService& service();
     //! Commits \a drafts as a chunk of \a run through the service.
     Future<extraction::ExtractionCommitOutcome> commit(const extraction::ExtractionRunPtr& run,
@@ -69,8 +72,29 @@ protected:
     std::shared_ptr<collection::RemoteCollectionRepository> m_remote
         = std::make_shared<collection::RemoteCollectionRepository>();
 
+    //! The service, as the program holds it.
+    lifecycle::RetiringSlot<extraction::ExtractionService> m_services{[this] {
+        extraction::ExtractionService::Ports made = ports();
+        made.retire = m_services.retirement();
+        return std::make_unique<extraction::ExtractionService>(std::move(made));
+    }};
+
 private:
     Future<void> pushWritten();
+    //! \a port, counted in m_portCalls from its call until its future completes.
+    template<typename T, typename... A>
+    std::function<Future<T>(A...)> counted(std::function<Future<T>(A...)> port) const
+    {
+        return [calls = m_portCalls, port = std::move(port)](A... args) {
+            Future<T> pending = port(std::forward<A>(args)...);
+            ++*calls;
+            pending.onComplete([calls] { --*calls; });
+            return pending;
+        };
+    }
+
+    //! The calls of the service's ports still on their way.
+    std::shared_ptr<int> m_portCalls = std::make_shared<int>(0);
 };
 
 } // namespace pellum::test

@@ -212,13 +212,27 @@ TEST(MediaKitServiceTest, SetsUpThePlaybackLibraryOnce)
     EXPECT_TRUE(service.isInitialized());
 }
 
-TEST(FileServiceWiringTest, AServiceWithoutItsPickerIsNotBuilt)
+TEST(FileServiceWiringTest, AServiceWithoutItsPickerOrItsConnectivityIsNotBuilt)
 {
-    try {
-        FileService service(FileService::Dependencies{});
-        ADD_FAILURE() << "no failure";
-    } catch (const ArgumentError& e) {
-        EXPECT_STREQ(e.what(), "FileService: required ports unset: picker");
+    network::NetworkUtils network(std::make_shared<network::FakeConnectivitySource>());
+    FilePicker picker;
+    const struct
+    {
+        network::NetworkUtils* network;
+        FilePicker* picker;
+        const char* error;
+    } cases[] = {
+        {nullptr, nullptr, "FileService: required ports unset: network, picker"},
+        {&network, nullptr, "FileService: required ports unset: picker"},
+        {nullptr, &picker, "FileService: required ports unset: network"},
+    };
+    for (const auto& c : cases) {
+        try {
+            FileService service(FileService::Dependencies{{}, c.network, {}, c.picker, {}});
+            ADD_FAILURE() << "no failure: " << c.error;
+        } catch (const ArgumentError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
     }
 }
 

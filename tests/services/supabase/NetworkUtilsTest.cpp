@@ -81,9 +81,9 @@ TEST(NetworkUtils, SecondInitializeOnlyLogs)
 TEST(NetworkUtils, PlatformSourceAnswersWithoutFailing)
 {
     // In a container there may be no connectivity backend; that counts as connected.
-    NetworkUtils& utils = NetworkUtils::instance();
-    await(utils.initialize());
-    EXPECT_TRUE(utils.isInitialized());
+    const std::unique_ptr<NetworkUtils> utils = NetworkUtils::platform();
+    await(utils->initialize());
+    EXPECT_TRUE(utils->isInitialized());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/CollectionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
@@ -21,8 +21,6 @@
 #include <nlohmann/json.hpp>
 
 namespace pellum::collection {
-
-using CollectionRepositoryHolder = lifecycle::RetiringSingleton<CollectionRepository>;
 
 namespace collection_repository {
 
@@ -57,14 +55,16 @@ void reportToTracking(const QString&, std::exception_ptr error)
 
 } // namespace collection_repository
 
-CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLookup findField,
-                                           Collaborators collaborators)
+CollectionRepository::CollectionRepository(Dependencies dependencies)
     : Wipe("CollectionRepository"),
-      m_onChanged(std::move(onChanged)),
-      m_findField(std::move(findField)),
+      m_onChanged(std::move(dependencies.onChanged)),
+      m_findField(std::move(dependencies.findField)),
+      m_local(std::move(dependencies.local)),
+      m_retire(std::move(dependencies.retire)),
       m_remote(std::make_unique<RemoteCollectionRepository>()),
-      m_collaborators(std::move(collaborators))
+      m_collaborators(std::move(dependencies.collaborators))
 {
+    requirePorts("CollectionRepository", {{"local", bool(m_local)}, {"retire", bool(m_retire)}});
     if (!m_onChanged)
         m_onChanged = [] { return Future<void>::ready(); };
     if (!m_findField)
@@ -90,22 +90,9 @@ CollectionRepository::CollectionRepository(OnChanged onChanged, Record::FieldLoo
 
 CollectionRepository::~CollectionRepository() = default;
 
-CollectionRepository& CollectionRepository::instance(OnChanged onChanged, Record::FieldLookup findField,
-                                                     Collaborators collaborators)
-{
-    return CollectionRepositoryHolder::get([&] {
-        return new CollectionRepository(std::move(onChanged), std::move(findField), std::move(collaborators));
-    });
-}
-
-bool CollectionRepository::exists()
-{
-    return CollectionRepositoryHolder::exists();
-}
-
 LocalCollectionRepository& CollectionRepository::local() const
 {
-    return LocalCollectionRepository::instance(m_findField);
+    return m_local();
 }
 
 RemoteCollectionRepository& CollectionRepository::remote() const
@@ -149,9 +136,7 @@ Future<void> CollectionRepository::onWipe()
 
 void CollectionRepository::reset()
 {
-    if (LocalCollectionRepository::exists())
-        LocalCollectionRepository::instance().reset();
-    CollectionRepositoryHolder::retire(this);
+    m_retire(this);
 }
 
 std::string CollectionRepository::recordsCursorKey(const QString& organisation)

@@ -4,6 +4,7 @@
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/collection/data/repository/AnsweredDecisions.h"
 #include "services/collection/data/repository/NotifiedValue.h"
 #include "services/collection/data/repository/RecordFileStore.h"
 #include "services/collection/data/repository/SyncCursor.h"
@@ -35,10 +36,10 @@ class UnitsDirectory;
 //! \brief The one object that keeps the collection tables in step with the backend: a
 //! local part (LocalCollectionRepository) and a remote part (RemoteCollectionRepository).
 //!
-//! One process-wide instance, built by the first `instance` with its arguments (later
-//! calls ignore theirs). A wipe empties the local tables and every cursor, then drops
-//! the instance with its local and remote parts; the next use builds fresh ones. The
-//! remote part is its own, made with it.
+//! Built by its holder (`CollectionObjects`) over the holder's current local part. A wipe
+//! empties the local tables and every cursor, then resets: the holder lets the instance go
+//! with its local part, and the next use builds fresh ones. The remote part is its own,
+//! made with it.
 //!
 //! Record pulls resume from cursors of server times kept per workspace in the
 //! collection settings table, 120 s earlier; collections and their deletion events
@@ -106,9 +107,22 @@ public:
     static constexpr async::Clock::Duration kDeclineHold{6000};
     static constexpr int kDeletionsPageSize = 500;
 
-    static CollectionRepository& instance(OnChanged onChanged = {}, Record::FieldLookup findField = {},
-                                          Collaborators collaborators = {});
-    static bool exists();
+    struct Dependencies
+    {
+        //! Awaited after synchronised data changed. Optional: unset, nothing is awaited.
+        OnChanged onChanged;
+        //! Optional: unset, every field is unknown (StateError "Field not found: <uid>").
+        Record::FieldLookup findField;
+        //! The current local part. Required.
+        std::function<LocalCollectionRepository&()> local;
+        Collaborators collaborators;
+        //! Called by `reset` with this instance: its holder lets it go with its local part.
+        //! Required.
+        std::function<void(const CollectionRepository*)> retire;
+    };
+
+    //! ArgumentError when a required dependency is unset.
+    explicit CollectionRepository(Dependencies dependencies);
     ~CollectionRepository() override;
 
     LocalCollectionRepository& local() const;
@@ -175,8 +189,12 @@ public:
     Future<QSet<QString>> refreshRecords(QSet<QString> uids);
 
     //! Writes \a records over the local rows (inside the caller's transaction when it holds
-    //! one), keeping unpushed edits and pending decisions.
-    Future<Applied> applyServerRecordsNow(std::vector<Record> records, QSet<QString> tombstones);
+    //! one), keeping unpushed edits and pending decisions. With \a readAt (the count of review
+    //! decisions the backend had answered when the rows were asked for), a row whose decision
+    //! was answered after that is left alone: it may hold the record as it was before the
+    //! decision, and the next pull brings it anew.
+    Future<Applied> applyServerRecordsNow(std::vector<Record> records, QSet<QString> tombstones,
+                                          std::optional<quint64> readAt = std::nullopt);
     //! The local row that keeps the device's unpushed edits and takes the rest from \a server.
     static Record mergeIntoDirty(const Record& local, const Record& server);
     //! Equal in everything a pull writes, times in whole seconds.
@@ -239,7 +257,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    CollectionRepository(OnChanged onChanged, Record::FieldLookup findField, Collaborators collaborators);
 
     //! The stored cursor of \a key looked back, or none.
     Future<std::optional<SyncCursor>> resumeFrom(std::string key);
@@ -249,7 +266,7 @@ private:
     Future<bool> pullTombstonePages(QString organisation);
     //! A page's rows, then its cursor (inside the page's transaction).
     Future<void> storePage(std::vector<Record> records, QSet<QString> tombstones, std::string key, SyncCursor cursor,
-                           std::shared_ptr<Applied> applied);
+                           std::shared_ptr<Applied> applied, quint64 readAt);
     Future<void> storeDeletions(QSet<QString> uids, std::string key, SyncCursor cursor,
                                 std::shared_ptr<std::vector<RemovedRecord>> removed);
     //! Stores \a cursor under \a key unless the stored one is not earlier.
@@ -310,6 +327,8 @@ private:
 
     OnChanged m_onChanged;
     Record::FieldLookup m_findField;
+    std::function<LocalCollectionRepository&()> m_local;
+    std::function<void(const CollectionRepository*)> m_retire;
     std::unique_ptr<RemoteCollectionRepository> m_remote;
     Collaborators m_collaborators;
     SequentialLock<bool> m_syncTurnLock;
@@ -322,6 +341,7 @@ private:
     //! Record uid -> the Clock time of its decline on this device (memory only).
     QHash<QString, async::Clock::Duration> m_declinedAt;
     QHash<QString, Future<std::optional<RecordReviewOutcome>>> m_inFlightDecisions;
+    std::shared_ptr<AnsweredDecisions> m_answered = std::make_shared<AnsweredDecisions>();
     Future<void> m_decisionTail = Future<void>::ready();
 };
 

@@ -250,6 +250,9 @@ Future<void> CollectionRepository::sendSlices(std::shared_ptr<DecisionPlan> plan
         const QStringList slice = uids.mid(start, kDecisionSlice);
         Future<std::vector<RecordReviewResult>> calling = remote().review(procedure, slice);
         const std::vector<RecordReviewResult> results = co_await calling;
+        // The backend has decided these now: a record page read before may still show them undecided.
+        for (const QString& uid : slice)
+            m_answered->note(uid);
         for (const RecordReviewResult& result : results) {
             // Only the uids of this call that are still undecided: an answer may name others.
             if (!slice.contains(result.uid) || !plan->open.contains(result.uid))

@@ -103,6 +103,7 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
     std::optional<SyncCursor> cursor = co_await start;
     bool changed = false;
     for (;;) {
+        const AnsweredDecisions::Ask asked(m_answered);
         Future<std::vector<Json>> request = remote().getRecordsPage(organisation, cursor, kRecordsPageSize);
         std::vector<Json> page = co_await request;
         if (page.empty())
@@ -120,8 +121,8 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
         Resolved resolved = co_await resolving;
         auto applied = std::make_shared<Applied>();
         Future<void> stored = local().records().transaction(
-            [this, resolved = std::move(resolved), key, next, applied](auto&) -> Future<void> {
-                return storePage(resolved.records, resolved.tombstones, key, next, applied);
+            [this, resolved = std::move(resolved), key, next, applied, readAt = asked.at()](auto&) -> Future<void> {
+                return storePage(resolved.records, resolved.tombstones, key, next, applied, readAt);
             });
         co_await stored;
         cursor = next;
@@ -135,9 +136,9 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
 }
 
 Future<void> CollectionRepository::storePage(std::vector<Record> records, QSet<QString> tombstones, std::string key,
-                                             SyncCursor cursor, std::shared_ptr<Applied> applied)
+                                             SyncCursor cursor, std::shared_ptr<Applied> applied, quint64 readAt)
 {
-    Future<Applied> applying = applyServerRecordsNow(std::move(records), std::move(tombstones));
+    Future<Applied> applying = applyServerRecordsNow(std::move(records), std::move(tombstones), readAt);
     *applied = co_await applying;
     Future<void> advanced = advanceCursor(std::move(key), std::move(cursor));
     co_await advanced;
@@ -188,7 +189,8 @@ Future<bool> CollectionRepository::pullTombstonePages(QString organisation)
 }
 
 Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNow(std::vector<Record> records,
-                                                                                  QSet<QString> tombstones)
+                                                                                  QSet<QString> tombstones,
+                                                                                  std::optional<quint64> readAt)
 {
     CollectionRecordDataAccess& table = local().records();
     CollectionRecordFieldValueDataAccess& values = local().recordValues();
@@ -209,6 +211,9 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
     std::vector<FieldValuePtr> freshValues;
     for (Record& record : records) {
         const QString uid = record.uid();
+        // Read before the backend answered its decision: it may show the record undecided.
+        if (readAt && m_answered->answeredAfter(uid, *readAt))
+            continue;
         const auto at = storedRows.find(uid);
         std::optional<Record> stored;
         if (at != storedRows.end())

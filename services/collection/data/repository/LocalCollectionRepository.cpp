@@ -1,7 +1,7 @@
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/CollectionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
@@ -16,8 +16,6 @@
 #include <nlohmann/json.hpp>
 
 namespace pellum::collection {
-
-using LocalCollectionHolder = lifecycle::RetiringSingleton<LocalCollectionRepository>;
 
 namespace local_collection_repository {
 
@@ -41,24 +39,19 @@ Future<void> done(Future<database::ExecResult> execution)
 
 } // namespace local_collection_repository
 
-LocalCollectionRepository::LocalCollectionRepository(Record::FieldLookup lookup)
-    : Wipe("LocalCollectionRepository"), m_lookup(std::move(lookup))
+LocalCollectionRepository::LocalCollectionRepository(Dependencies dependencies)
+    : Wipe("LocalCollectionRepository"),
+      m_lookup(std::move(dependencies.lookup)),
+      m_retire(std::move(dependencies.retire))
 {
+    requirePorts("LocalCollectionRepository", {{"lookup", bool(m_lookup)}, {"retire", bool(m_retire)}});
 }
 
-LocalCollectionRepository& LocalCollectionRepository::instance(Record::FieldLookup lookup)
-{
-    return LocalCollectionHolder::get([&lookup] { return new LocalCollectionRepository(std::move(lookup)); });
-}
-
-bool LocalCollectionRepository::exists()
-{
-    return LocalCollectionHolder::exists();
-}
+LocalCollectionRepository::~LocalCollectionRepository() = default;
 
 void LocalCollectionRepository::reset()
 {
-    LocalCollectionHolder::retire(this);
+    m_retire(this);
 }
 
 CollectionDataAccess& LocalCollectionRepository::collections() const

@@ -9,6 +9,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,10 +26,9 @@ class CollectionRecordFieldValueDataAccess;
 //! \brief The local store of the collection tables: the four table data accesses and the
 //! module's settings table "collection_datas".
 //!
-//! One process-wide instance, made by the first `instance` with its field lookup (later
-//! calls ignore theirs). A wipe empties every collection table of every workspace, the
-//! record search rows and the settings, then drops the instance; the next use builds a
-//! fresh one that must be initialised again.
+//! Built by its holder (`CollectionObjects`). A wipe empties every collection table of every
+//! workspace, the record search rows and the settings, then resets: the holder lets the
+//! instance go, and the next use builds a fresh one that must be initialised again.
 //!
 //! View preferences are kept per workspace as one row: collection uid to the saved view,
 //! whose column lists name fields by id (schema-field uids and the system column names),
@@ -39,9 +39,17 @@ public:
     //! The saved views of a workspace's collections, in the stored order.
     using ViewPreferences = std::vector<std::pair<QString, CollectionViewPreference>>;
 
-    static LocalCollectionRepository& instance(Record::FieldLookup lookup = {});
-    //! True while an instance exists (it may not be initialised).
-    static bool exists();
+    struct Dependencies
+    {
+        //! Finds the schema field of a stored value by its uid. Required.
+        Record::FieldLookup lookup;
+        //! Called by `reset` with this instance: its holder lets it go. Required.
+        std::function<void(const LocalCollectionRepository*)> retire;
+    };
+
+    //! ArgumentError when a required dependency is unset.
+    explicit LocalCollectionRepository(Dependencies dependencies);
+    ~LocalCollectionRepository() override;
 
     //! StateError before initialisation.
     CollectionDataAccess& collections() const;
@@ -67,9 +75,8 @@ protected:
     Future<std::shared_ptr<database::KeyValueDataAccess>> createKvDataAccess() override;
 
 private:
-    explicit LocalCollectionRepository(Record::FieldLookup lookup);
-
     Record::FieldLookup m_lookup;
+    std::function<void(const LocalCollectionRepository*)> m_retire;
     std::unique_ptr<CollectionSchemaFieldDataAccess> m_schemaFields;
     std::unique_ptr<CollectionDataAccess> m_collections;
     std::unique_ptr<CollectionRecordFieldValueDataAccess> m_recordValues;

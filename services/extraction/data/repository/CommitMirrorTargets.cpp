@@ -1,33 +1,21 @@
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 
 #include "core/errors/Errors.h"
-#include "services/collection/data/repository/CollectionRepository.h"
 
 namespace pellum::extraction {
 
 namespace commit_mirror_targets {
 
-collection::CollectionRepository& collections()
+Future<void> noCollectionRepository(CommitRows, std::function<void(QSet<QString>)>)
 {
-    if (!collection::CollectionRepository::exists())
-        throw StateError("The collection repository is not started");
-    return collection::CollectionRepository::instance();
+    throw StateError("The collection repository is not started");
+    co_return;
 }
 
-Future<void> applyRecords(CommitRows rows, std::function<void(QSet<QString>)> onSkipped)
+Future<void> noRefresh(QSet<QString>)
 {
-    std::vector<Json> plain;
-    plain.reserve(rows.size());
-    for (const auto& row : rows)
-        plain.push_back(*row);
-    Future<QSet<QString>> applied = collections().applyServerRecords(std::move(plain), std::move(onSkipped));
-    co_await applied;
-}
-
-Future<void> refresh(QSet<QString> uids)
-{
-    Future<QSet<QString>> refreshed = collections().refreshRecords(std::move(uids));
-    co_await refreshed;
+    throw StateError("The collection repository is not started");
+    co_return;
 }
 
 Future<void> noContactService(CommitRows)
@@ -43,7 +31,7 @@ Future<void> noExtractionService()
 
 CommitMirrorTargets defaults()
 {
-    return {noContactService, applyRecords, refresh, noExtractionService};
+    return {noContactService, noCollectionRepository, noRefresh, noExtractionService};
 }
 
 } // namespace commit_mirror_targets

@@ -48,8 +48,8 @@ public:
 
 //! \brief The four operations through which a commit's result reaches other services.
 //!
-//! `services()` is the process-wide one, made on first use: records go to the collection
-//! repository, contacts fail until a contact service is installed (so the gap is logged,
+//! `services()` is the process-wide one, made on first use: records and contacts fail until
+//! the collection repository and a contact service are installed (so the gap is logged,
 //! never hidden), and reload does nothing until an extraction service is installed (a
 //! service that does not exist has nothing to reload). `install` puts the program's or a
 //! test's targets in.

@@ -2,7 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
@@ -16,8 +16,6 @@
 #include "services/user/service/UserService.h"
 
 namespace pellum::extraction {
-
-using ExtractionRepositoryHolder = lifecycle::RetiringSingleton<ExtractionRepository>;
 
 namespace extraction_repository {
 
@@ -62,6 +60,8 @@ namespace exr = extraction_repository;
 ExtractionRepository::ExtractionRepository(Collaborators collaborators)
     : Wipe("ExtractionRepository"), m_collaborators(std::move(collaborators))
 {
+    requirePorts("ExtractionRepository",
+                 {{"local", bool(m_collaborators.local)}, {"retire", bool(m_collaborators.retire)}});
     if (!m_collaborators.currentOrganisation)
         m_collaborators.currentOrganisation = exr::accountsOrganisation;
     if (!m_collaborators.signedInMember)
@@ -75,19 +75,9 @@ ExtractionRepository::ExtractionRepository(Collaborators collaborators)
 
 ExtractionRepository::~ExtractionRepository() = default;
 
-ExtractionRepository& ExtractionRepository::instance(Collaborators collaborators)
-{
-    return ExtractionRepositoryHolder::get([&collaborators] { return new ExtractionRepository(std::move(collaborators)); });
-}
-
-bool ExtractionRepository::exists()
-{
-    return ExtractionRepositoryHolder::exists();
-}
-
 LocalExtractionRepository& ExtractionRepository::local() const
 {
-    return LocalExtractionRepository::instance(m_collaborators.now);
+    return m_collaborators.local();
 }
 
 RemoteExtractionRepository& ExtractionRepository::remote() const
@@ -130,7 +120,7 @@ void ExtractionRepository::reset()
     for (const std::shared_ptr<Timer>& timer : m_declineTimers)
         timer->cancelled = true;
     m_declineTimers.clear();
-    ExtractionRepositoryHolder::retire(this);
+    m_collaborators.retire(this);
 }
 
 Future<void> ExtractionRepository::initializeBoth()
@@ -392,14 +382,11 @@ Future<QSet<QString>> ExtractionRepository::undoDeclineChanges(QSet<QString> uid
 
 Future<void> ExtractionRepository::flushBeforeLeaving(QString organisation)
 {
-    if (!exists())
+    if (!isInitialized())
         co_return;
-    ExtractionRepository& repository = instance();
-    if (!repository.isInitialized())
-        co_return;
-    Future<void> backend = repository.remote().initialize();
+    Future<void> backend = remote().initialize();
     co_await backend;
-    Future<bool> deleted = repository.deleteDeclinedChanges(std::move(organisation), true);
+    Future<bool> deleted = deleteDeclinedChanges(std::move(organisation), true);
     co_await deleted;
 }
 

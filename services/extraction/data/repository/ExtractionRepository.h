@@ -38,10 +38,10 @@ struct ExtractionDeletionEvent;
 //! (LocalExtractionRepository) and kept in step with the backend
 //! (RemoteExtractionRepository).
 //!
-//! One process-wide instance, built by the first `instance` with its collaborators (later
-//! calls ignore theirs). A wipe recreates the local tables and drops the three instances;
-//! a reset cancels the decline timers and drops them too. The backend part is its own,
-//! made with it.
+//! Built by the program, which holds the current one and its local store; a wipe recreates
+//! the local tables and resets both, a reset cancels the decline timers and lets this one
+//! go through its retire port, and the next use builds a fresh one. The backend part is its
+//! own, made with it.
 //!
 //! `sync` pulls what changed on the backend, stream by stream from cursors of server times
 //! kept in app_datas, then pushes the rows pending here. Pulled rows are stored one by
@@ -57,9 +57,13 @@ class ExtractionRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
     //! What the repository takes from the rest of the program; an unset part takes the
-    //! program's own.
+    //! program's own, but for the two required ones.
     struct Collaborators
     {
+        //! The current local store (a wipe replaces it). Required.
+        std::function<LocalExtractionRepository&()> local;
+        //! Called by `reset` with this instance: its holder lets it go. Required.
+        std::function<void(const ExtractionRepository*)> retire;
         //! Default: the current workspace of the account services.
         std::function<std::optional<QString>()> currentOrganisation;
         //! The backend session's user id; none when signed out. Default: the session.
@@ -89,8 +93,8 @@ public:
     static constexpr const char* kRoomStateDeletionsStream = "room_state_deletions";
     static constexpr const char* kAgentDeletionsStream = "agent_deletions";
 
-    static ExtractionRepository& instance(Collaborators collaborators = {});
-    static bool exists();
+    //! ArgumentError when a required collaborator is unset.
+    explicit ExtractionRepository(Collaborators collaborators);
     ~ExtractionRepository() override;
 
     LocalExtractionRepository& local() const;
@@ -157,8 +161,8 @@ public:
     //! Takes declines back unless their deletion is under way; the uids back to pending.
     Future<QSet<QString>> undoDeclineChanges(QSet<QString> uids);
     //! Deletes \a organisation's declined changes on the backend at once, when the
-    //! repository exists and has been initialised; otherwise does nothing.
-    static Future<void> flushBeforeLeaving(QString organisation);
+    //! repository has been initialised; otherwise does nothing.
+    Future<void> flushBeforeLeaving(QString organisation);
 
     // --- leases and run control (ExtractionRepositoryLeases.cpp) ---
     // Each call below but the two saved-lease ones starts the backend part and makes one
@@ -233,8 +237,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit ExtractionRepository(Collaborators collaborators);
-
     struct Fetched;
     struct Timer
     {

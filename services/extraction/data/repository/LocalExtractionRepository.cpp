@@ -1,7 +1,7 @@
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/database/kv/KeyValueDataAccess.h"
@@ -17,8 +17,6 @@
 #include <nlohmann/json.hpp>
 
 namespace pellum::extraction {
-
-using LocalExtractionHolder = lifecycle::RetiringSingleton<LocalExtractionRepository>;
 
 namespace local_extraction_repository {
 
@@ -39,24 +37,18 @@ database::DatabaseService& databaseService()
 
 namespace ler = local_extraction_repository;
 
-LocalExtractionRepository::LocalExtractionRepository(WallClock now)
-    : Wipe("LocalExtractionRepository"), m_now(now ? std::move(now) : systemWallClock())
+LocalExtractionRepository::LocalExtractionRepository(WallClock now,
+                                                     std::function<void(const LocalExtractionRepository*)> retire)
+    : Wipe("LocalExtractionRepository"), m_now(now ? std::move(now) : systemWallClock()), m_retire(std::move(retire))
 {
+    requirePorts("LocalExtractionRepository", {{"retire", bool(m_retire)}});
 }
 
-LocalExtractionRepository& LocalExtractionRepository::instance(WallClock now)
-{
-    return LocalExtractionHolder::get([&now] { return new LocalExtractionRepository(std::move(now)); });
-}
-
-bool LocalExtractionRepository::exists()
-{
-    return LocalExtractionHolder::exists();
-}
+LocalExtractionRepository::~LocalExtractionRepository() = default;
 
 void LocalExtractionRepository::reset()
 {
-    LocalExtractionHolder::retire(this);
+    m_retire(this);
 }
 
 ExtractionRunDataAccess& LocalExtractionRepository::runs() const

@@ -8,6 +8,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,9 @@ class ExtractionRunDataAccess;
 //! \brief The local store of extraction: the five extraction tables of app.sqlite and
 //! the pull cursors kept in the app settings table "app_datas".
 //!
-//! One process-wide instance, made by the first `instance` (later calls ignore their
-//! clock). A wipe recreates the five tables empty, removes the pull cursors, then drops
-//! the instance; the next use builds a fresh one that must be initialised again.
+//! Held by the extraction repository, which builds it. A wipe recreates the five tables
+//! empty, removes the pull cursors, then resets this one: its holder lets it go and the
+//! next use builds a fresh one that must be initialised again.
 //!
 //! A pull cursor is the newest server time (to the microsecond) of one stream of one
 //! workspace: the rows of a table, or the table's deletion events. It is written only by
@@ -40,9 +41,9 @@ public:
     static constexpr const char* kPullCursorsKey = "extraction_pull_cursors";
 
     //! \a now fills the times that stored watch objects lack; default the system clock.
-    static LocalExtractionRepository& instance(WallClock now = {});
-    //! True while an instance exists (it may not be initialised).
-    static bool exists();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    LocalExtractionRepository(WallClock now, std::function<void(const LocalExtractionRepository*)> retire);
+    ~LocalExtractionRepository() override;
 
     //! StateError before initialisation.
     ExtractionRunDataAccess& runs() const;
@@ -58,6 +59,7 @@ public:
     //! the caller's transaction when it holds one.
     Future<void> advancePullCursor(QString organisation, std::string stream, utils::Instant at);
 
+    //! Retires this one through its port; the holder's next use builds a fresh one.
     void reset() override;
 
 protected:
@@ -67,11 +69,10 @@ protected:
     Future<std::shared_ptr<database::KeyValueDataAccess>> createKvDataAccess() override;
 
 private:
-    explicit LocalExtractionRepository(WallClock now);
-
     Future<Json> storedCursors();
 
     WallClock m_now;
+    std::function<void(const LocalExtractionRepository*)> m_retire;
     std::unique_ptr<ExtractionRunDataAccess> m_runs;
     std::unique_ptr<AiRecordChangeDataAccess> m_changes;
     std::unique_ptr<ExtractionCoverageDataAccess> m_coverage;

@@ -3,28 +3,21 @@
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/user/AccountsEnvironment.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 
 namespace pellum::organisation {
 
-using Holder = lifecycle::RetiringSingleton<LocalOrganisationRepository>;
 using user::AccountsEnvironment;
 
-LocalOrganisationRepository::LocalOrganisationRepository() : Wipe("LocalOrganisationRepository") {}
-
-LocalOrganisationRepository& LocalOrganisationRepository::instance()
+LocalOrganisationRepository::LocalOrganisationRepository(std::function<void(const LocalOrganisationRepository*)> retire)
+    : Wipe("LocalOrganisationRepository"), m_retire(std::move(retire))
 {
-    return Holder::get([] { return new LocalOrganisationRepository(); });
-}
-
-void LocalOrganisationRepository::resetInstance()
-{
-    Holder::retireCurrent();
+    requirePorts("LocalOrganisationRepository", {{"retire", bool(m_retire)}});
 }
 
 void LocalOrganisationRepository::reset()
 {
-    Holder::retire(this);
+    m_retire(this);
 }
 
 OrganisationDataAccess& LocalOrganisationRepository::organisations() const

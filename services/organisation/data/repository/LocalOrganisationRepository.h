@@ -5,17 +5,19 @@
 #include "services/organisation/data/tables/OrganisationDataAccess.h"
 #include "services/organisation/data/tables/OrganisationInviteDataAccess.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace pellum::organisation {
 
-//! \brief The local tables "organisations" and "organisation_invites".
+//! \brief The local tables "organisations" and "organisation_invites", held by the
+//! workspace repository. A wipe empties them and resets this one.
 class LocalOrganisationRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    static LocalOrganisationRepository& instance();
-    static void resetInstance();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    explicit LocalOrganisationRepository(std::function<void(const LocalOrganisationRepository*)> retire);
 
     //! StateError before `initialize`.
     OrganisationDataAccess& organisations() const;
@@ -29,6 +31,7 @@ public:
     //! a member of it.
     Future<void> deleteOrganisationIfNotMember(QString organisationUid);
 
+    //! Retires this one through its port; the holder's next use builds a fresh one.
     void reset() override;
 
 protected:
@@ -36,8 +39,7 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    LocalOrganisationRepository();
-
+    std::function<void(const LocalOrganisationRepository*)> m_retire;
     std::unique_ptr<OrganisationDataAccess> m_organisations;
     std::unique_ptr<OrganisationInviteDataAccess> m_invites;
 };

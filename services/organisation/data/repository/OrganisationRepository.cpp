@@ -4,14 +4,12 @@
 #include "core/errors/Errors.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
 #include "services/organisation/data/repository/RemoteOrganisationRepository.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/user/models/RecordJson.h"
 
 #include <exception>
 
 namespace pellum::organisation {
-
-using Holder = lifecycle::RetiringSingleton<OrganisationRepository>;
 
 namespace {
 
@@ -22,33 +20,34 @@ Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
 
 } // namespace
 
-OrganisationRepository::OrganisationRepository(RefreshCallback refresh)
-    : Wipe("OrganisationRepository"), m_refresh(std::move(refresh))
+OrganisationRepository::OrganisationRepository(RefreshCallback refresh,
+                                               std::function<void(const OrganisationRepository*)> retire)
+    : Wipe("OrganisationRepository"), m_refresh(std::move(refresh)), m_retire(std::move(retire)),
+      m_local([this] { return std::make_unique<LocalOrganisationRepository>(m_local.retirement()); }),
+      m_remote([this] { return std::make_unique<RemoteOrganisationRepository>(m_remote.retirement()); })
 {
-}
-
-OrganisationRepository& OrganisationRepository::instance(RefreshCallback refresh)
-{
-    return Holder::get([&refresh] { return new OrganisationRepository(std::move(refresh)); });
+    requirePorts("OrganisationRepository", {{"retire", bool(m_retire)}});
 }
 
 void OrganisationRepository::reset()
 {
-    RemoteOrganisationRepository::resetInstance();
-    LocalOrganisationRepository::resetInstance();
-    Holder::retire(this);
+    if (m_remote.exists())
+        m_remote.retire(&m_remote.get());
+    if (m_local.exists())
+        m_local.retire(&m_local.get());
+    m_retire(this);
 }
 
 Future<void> OrganisationRepository::onInitialize()
 {
-    async::detach(RemoteOrganisationRepository::instance().initialize(), "RemoteOrganisationRepository start");
-    Future<void> local = LocalOrganisationRepository::instance().initialize();
-    co_await local;
+    async::detach(remote().initialize(), "RemoteOrganisationRepository start");
+    Future<void> started = local().initialize();
+    co_await started;
 }
 
 Future<void> OrganisationRepository::onWipe()
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
+    LocalOrganisationRepository& local = this->local();
     Future<void> started = local.initialize();
     co_await started;
     Future<bool> wiped = local.wipe();
@@ -58,8 +57,8 @@ Future<void> OrganisationRepository::onWipe()
 
 Future<bool> OrganisationRepository::sync()
 {
-    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
-    co_await remote;
+    Future<void> started = remote().initialize();
+    co_await started;
     auto result = std::make_shared<bool>(false);
     Future<void> done = lock().run(
         [this, result]() -> Future<void> { return keep(m_syncLock.run([this] { return runSync(); }), result); });
@@ -82,8 +81,8 @@ Future<bool> OrganisationRepository::runSync()
 
 Future<bool> OrganisationRepository::syncOrganisations()
 {
-    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
-    co_await remote;
+    Future<void> started = remote().initialize();
+    co_await started;
     auto result = std::make_shared<bool>(false);
     Future<void> done = lock().run([this, result]() -> Future<void> {
         return keep(m_syncOrganisationsLock.run([this] { return pullOrganisations(); }), result);
@@ -94,8 +93,8 @@ Future<bool> OrganisationRepository::syncOrganisations()
 
 Future<bool> OrganisationRepository::syncInvites()
 {
-    Future<void> remote = RemoteOrganisationRepository::instance().initialize();
-    co_await remote;
+    Future<void> started = remote().initialize();
+    co_await started;
     auto result = std::make_shared<bool>(false);
     Future<void> done = lock().run([this, result]() -> Future<void> {
         return keep(m_syncInvitesLock.run([this] { return pullInvites(); }), result);
@@ -106,8 +105,8 @@ Future<bool> OrganisationRepository::syncInvites()
 
 Future<bool> OrganisationRepository::pullOrganisations()
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
-    RemoteOrganisationRepository& remote = RemoteOrganisationRepository::instance();
+    LocalOrganisationRepository& local = this->local();
+    RemoteOrganisationRepository& remote = this->remote();
     Future<std::optional<QDateTime>> newest = local.organisations().lastUpdatedTimestamp();
     const std::optional<QDateTime> since = co_await newest;
     Future<std::pair<std::vector<Organisation>, std::vector<QJsonObject>>> both =
@@ -115,16 +114,15 @@ Future<bool> OrganisationRepository::pullOrganisations()
     auto [fetched, events] = co_await both;
     const bool any = !fetched.empty() || !events.empty();
     Future<void> applied = local.organisations().transaction(
-        [fetched = std::move(fetched), events = std::move(events)](auto&) {
-            return applyOrganisations(fetched, events);
+        [&table = local.organisations(), fetched = std::move(fetched), events = std::move(events)](auto&) {
+            return applyOrganisations(table, fetched, events);
         });
     co_await applied;
     co_return any;
 }
 
-Future<void> OrganisationRepository::storeFetched(Organisation organisation)
+Future<void> OrganisationRepository::storeFetched(OrganisationDataAccess& table, Organisation organisation)
 {
-    OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
     Future<std::optional<Organisation>> read = table.select(organisation.uid);
     std::optional<Organisation> stored = co_await read;
     if (!stored) {
@@ -142,12 +140,11 @@ Future<void> OrganisationRepository::storeFetched(Organisation organisation)
     co_await updated;
 }
 
-Future<void> OrganisationRepository::applyOrganisations(std::vector<Organisation> fetched,
+Future<void> OrganisationRepository::applyOrganisations(OrganisationDataAccess& table, std::vector<Organisation> fetched,
                                                         std::vector<QJsonObject> events)
 {
-    OrganisationDataAccess& table = LocalOrganisationRepository::instance().organisations();
     for (Organisation& organisation : fetched) {
-        Future<void> stored = storeFetched(std::move(organisation));
+        Future<void> stored = storeFetched(table, std::move(organisation));
         co_await stored;
     }
     for (const QJsonObject& event : events) {
@@ -168,8 +165,8 @@ Future<void> OrganisationRepository::applyOrganisations(std::vector<Organisation
 
 Future<bool> OrganisationRepository::pullInvites()
 {
-    LocalOrganisationRepository& local = LocalOrganisationRepository::instance();
-    RemoteOrganisationRepository& remote = RemoteOrganisationRepository::instance();
+    LocalOrganisationRepository& local = this->local();
+    RemoteOrganisationRepository& remote = this->remote();
     Future<std::optional<QDateTime>> newest = local.invites().lastUpdatedTimestamp();
     const std::optional<QDateTime> since = co_await newest;
     Future<std::pair<std::vector<OrganisationInvite>, std::vector<QJsonObject>>> both =
@@ -177,15 +174,16 @@ Future<bool> OrganisationRepository::pullInvites()
     auto [fetched, events] = co_await both;
     const bool any = !fetched.empty() || !events.empty();
     Future<void> applied = local.invites().transaction(
-        [fetched = std::move(fetched), events = std::move(events)](auto&) { return applyInvites(fetched, events); });
+        [&table = local.invites(), fetched = std::move(fetched), events = std::move(events)](auto&) {
+            return applyInvites(table, fetched, events);
+        });
     co_await applied;
     co_return any;
 }
 
-Future<void> OrganisationRepository::applyInvites(std::vector<OrganisationInvite> fetched,
-                                                  std::vector<QJsonObject> events)
+Future<void> OrganisationRepository::applyInvites(OrganisationInviteDataAccess& table,
+                                                  std::vector<OrganisationInvite> fetched, std::vector<QJsonObject> events)
 {
-    OrganisationInviteDataAccess& table = LocalOrganisationRepository::instance().invites();
     for (OrganisationInvite& invite : fetched) {
         if (!invite.id)
             throw FormatError("user_invites: a fetched invite has no id");

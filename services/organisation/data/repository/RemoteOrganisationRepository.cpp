@@ -3,13 +3,12 @@
 #include "core/errors/Errors.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/user/models/RecordJson.h"
 
 
 namespace pellum::organisation {
 
-using Holder = lifecycle::RetiringSingleton<RemoteOrganisationRepository>;
 using nlohmann::json;
 namespace backendrows = user::backendrows;
 
@@ -19,21 +18,15 @@ constexpr const char* kInviteColumns = "*, users!invited_by_uid(full_name), orga
 
 } // namespace
 
-RemoteOrganisationRepository::RemoteOrganisationRepository() : Initializer("RemoteOrganisationRepository") {}
-
-RemoteOrganisationRepository& RemoteOrganisationRepository::instance()
+RemoteOrganisationRepository::RemoteOrganisationRepository(std::function<void(const RemoteOrganisationRepository*)> retire)
+    : Initializer("RemoteOrganisationRepository"), m_retire(std::move(retire))
 {
-    return Holder::get([] { return new RemoteOrganisationRepository(); });
-}
-
-void RemoteOrganisationRepository::resetInstance()
-{
-    Holder::retireCurrent();
+    requirePorts("RemoteOrganisationRepository", {{"retire", bool(m_retire)}});
 }
 
 void RemoteOrganisationRepository::reset()
 {
-    Holder::retire(this);
+    m_retire(this);
 }
 
 Future<void> RemoteOrganisationRepository::onInitialize()

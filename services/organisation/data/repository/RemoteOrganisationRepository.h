@@ -7,18 +7,20 @@
 
 #include <QtCore/QJsonObject>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace pellum::organisation {
 
 //! \brief The backend side of workspaces and invites (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use.
+//! every call goes through the backend client holder, started on first use. Held by the
+//! workspace repository.
 class RemoteOrganisationRepository : public lifecycle::Initializer, public lifecycle::Reset
 {
 public:
-    static RemoteOrganisationRepository& instance();
-    static void resetInstance();
+    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
+    explicit RemoteOrganisationRepository(std::function<void(const RemoteOrganisationRepository*)> retire);
 
     //! Workspaces readable by the user; only those changed after \a since when set.
     Future<std::vector<Organisation>> getOrganisations(std::optional<QDateTime> since);
@@ -37,14 +39,16 @@ public:
     Future<void> createInvite(OrganisationInvite invite);
     Future<void> deleteInvite(std::int64_t inviteId, QString organisationUid);
 
+    //! Retires this one through its port; the holder's next use builds a fresh one.
     void reset() override;
 
 protected:
     Future<void> onInitialize() override;
 
 private:
-    RemoteOrganisationRepository();
     Future<std::vector<QJsonObject>> deleteEvents(std::string table, std::optional<QDateTime> since);
+
+    std::function<void(const RemoteOrganisationRepository*)> m_retire;
 };
 
 } // namespace pellum::organisation
