@@ -215,7 +215,8 @@ TEST(MediaKitServiceTest, SetsUpThePlaybackLibraryOnce)
 TEST(FileServiceWiringTest, AServiceWithoutItsPickerOrItsConnectivityIsNotBuilt)
 {
     network::NetworkUtils network(std::make_shared<network::FakeConnectivitySource>());
-    FilePicker picker;
+    FakeFileDialogs dialogs;
+    FilePicker picker(dialogs);
     const struct
     {
         network::NetworkUtils* network;
