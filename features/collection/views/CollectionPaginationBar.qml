@@ -44,34 +44,41 @@ Item {
                 disabled: !pages.canGoBack
                 pressHandler: function () { pages.choose(pages.currentPage - 1) }
             }
-            Repeater {
-                model: pages.items
-                delegate: Rectangle {
-                    required property var modelData
-                    required property int index
-                    readonly property bool gap: modelData === 0
-                    readonly property bool current: modelData === pages.currentPage
-                    objectName: gap ? "pageGap" : "page" + modelData
-                    function activate() {
-                        if (!current)
-                            pages.choose(gap ? pages.jumpTarget(index) : modelData)
-                    }
-                    implicitWidth: label.implicitWidth + 16
-                    implicitHeight: label.implicitHeight + 8
-                    radius: 8
-                    color: current ? Theme.colors.primaryContainer : "transparent"
-                    AppText {
-                        id: label
-                        anchors.centerIn: parent
-                        text: parent.gap ? "…" : String(parent.modelData)
-                        color: parent.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                        weight: parent.current ? 600 : -1
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: !parent.current
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: parent.activate()
+            // The page buttons stand in a Row of their own, never as the layout's children:
+            // they come and go with the count, and Qt 6.4's layouts can size a row the
+            // Repeater has just freed when the model changes during a layout pass.
+            Row {
+                spacing: 4
+                Repeater {
+                    model: pages.items
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        readonly property bool gap: modelData === 0
+                        readonly property bool current: modelData === pages.currentPage
+                        objectName: gap ? "pageGap" : "page" + modelData
+                        function activate() {
+                            if (!current)
+                                pages.choose(gap ? pages.jumpTarget(index) : modelData)
+                        }
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        implicitWidth: label.implicitWidth + 16
+                        implicitHeight: label.implicitHeight + 8
+                        radius: 8
+                        color: current ? Theme.colors.primaryContainer : "transparent"
+                        AppText {
+                            id: label
+                            anchors.centerIn: parent
+                            text: parent.gap ? "…" : String(parent.modelData)
+                            color: parent.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                            weight: parent.current ? 600 : -1
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: !parent.current
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: parent.activate()
+                        }
                     }
                 }
             }

@@ -76,6 +76,18 @@ TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
     EXPECT_EQ(title->property("text").toString(), "collections.empty_no_results_title")
         << "no text table is installed here, so the key shows";
     EXPECT_FALSE(findItem(content, QStringLiteral("emptyAction"))->isVisible()) << "no add button for no results";
+
+    // Back from no results to every record, the bar hidden and shown again with new pages:
+    // its page buttons are never a layout's own children, which a layout pass could size
+    // after the Repeater freed them.
+    await(scope->setSearchQuery(QString()));
+    ASSERT_TRUE(eventually([&] { return findItem(content, QStringLiteral("page3")) != nullptr; }))
+        << "the pages come back with the records";
+    for (const char* name : {"page1", "page2", "page3"}) {
+        QQuickItem* button = findItem(content, QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->parentItem()->inherits("QQuickLayout")) << name << " is a layout's child";
+    }
 }
 
 } // namespace records_table_view_test
