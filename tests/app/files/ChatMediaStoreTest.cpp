@@ -1,5 +1,7 @@
 #include "app/files/ChatMediaStore.h"
 #include "app/files/QtFileDialogs.h"
+#include "core/network/FakeConnectivitySource.h"
+#include "core/network/NetworkUtils.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FilePicker.h"
 #include "services/files/service/FileService.h"
@@ -39,7 +41,8 @@ protected:
     QString m_support;
     app::QtFileDialogs m_dialogs;
     files::FilePicker m_picker{m_dialogs};
-    files::FileService m_service{{nullptr, nullptr, {}, &m_picker, {}}};
+    network::NetworkUtils m_network{std::make_shared<network::FakeConnectivitySource>()};
+    files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}}};
     app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};
 };
 
