@@ -12,7 +12,6 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/models/ChatBridge.h"
-#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatEncryption.h"
 
@@ -73,9 +72,7 @@ chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr
     ports.clipboard = std::make_shared<SystemClipboard>();
     ports.saveDialog = std::make_shared<SaveDialogWriter>(dialogs);
     ports.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };
-    ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
-        chat::ChatAnalytics::current().track(event, properties);
-    };
+    ports.track = chats.track();
     // Super properties go out with every later event; until the analytics service takes
     // them, the latest value of each is kept here and changes are logged.
     ports.registerProperty = [](const std::string& name, const std::string& value) {
@@ -103,9 +100,7 @@ chat::ChatSetupHost::Dependencies chatSetupDependencies(ChatWiring& chats, std::
     deps.beginImport = [&chats](const chat::ChatBridge& account) {
         async::detach(chats.imports().begin(account), "CHAT CONFIG: history import");
     };
-    deps.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
-        chat::ChatAnalytics::current().track(event, properties);
-    };
+    deps.track = chats.track();
     deps.copyText = [](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);

@@ -12,7 +12,6 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalContactBook.h"
 #include "services/chat/models/ChatRoom.h"
-#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
@@ -78,9 +77,7 @@ chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats)
     };
     ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
     ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };
-    ports.track = [](const std::string& event, const std::map<std::string, std::string>& properties) {
-        chat::ChatAnalytics::current().track(event, properties);
-    };
+    ports.track = chats.track();
     ports.openingChat = [](const QString& source) { chat::ChatUsage::current().openingChat(source); };
     // Room ids hold no "/", so they make one path segment as they are.
     ports.openRoom = [to](const QString& roomId) {

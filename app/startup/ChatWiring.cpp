@@ -29,11 +29,6 @@ namespace pellum::app {
 
 namespace {
 
-void trackChat(const std::string& event, const std::map<std::string, std::string>& properties)
-{
-    chat::ChatAnalytics::current().track(event, properties);
-}
-
 //! Where the chat's secrets are kept: \a store, else the system keystore.
 std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretStore> store)
 {
@@ -45,7 +40,8 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
                        std::function<AppService&()> app, network::NetworkUtils& network)
-    : m_app(std::move(app)), m_network(network), m_database(database),
+    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_app(std::move(app)), m_network(network),
+      m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -78,7 +74,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
               const auto& users = user::UserService::instance();
               return users.hasUserData() ? users.userData().fullName : std::nullopt;
           };
-          repository.track = trackChat;
+          repository.track = track();
           repository.retire = m_repository.retirement();
           return std::make_unique<chat::ChatRepository>(std::move(repository));
       }),
@@ -91,7 +87,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.startsEncryption = true;
           service.setDeviceVerified = [this](bool verified) { m_app().setDeviceVerified(verified); };
           service.reloadBridges = [this] { return repository().reloadBridges(); };
-          service.track = trackChat;
+          service.track = track();
           service.retire = m_service.retirement();
           return std::make_unique<chat::ChatService>(std::move(service));
       }),
@@ -105,6 +101,13 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
 }
 
 ChatWiring::~ChatWiring() = default;
+
+std::function<void(const std::string&, const std::map<std::string, std::string>&)> ChatWiring::track() const
+{
+    return [analytics = m_analytics](const std::string& event, const std::map<std::string, std::string>& properties) {
+        analytics->track(event, properties);
+    };
+}
 
 std::function<std::shared_ptr<database::Connection>()> ChatWiring::appConnection()
 {
@@ -152,7 +155,7 @@ chat::ChatImports& ChatWiring::imports()
         return chats.hasBridges() ? &chats.bridges() : nullptr;
     };
     imports.network = &m_network;
-    imports.track = trackChat;
+    imports.track = track();
     m_imports = new chat::ChatImports(std::move(imports));
     return *m_imports;
 }

@@ -3,7 +3,9 @@
 #include "core/lifecycle/RetiringSlot.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace pellum::corelink {
 class NativeCore;
@@ -22,6 +24,7 @@ class SupabaseService;
 } // namespace pellum::supabase
 
 namespace pellum::chat {
+class ChatAnalytics;
 class ChatImports;
 class ChatMediaSource;
 class ChatRepository;
@@ -75,8 +78,14 @@ public:
     std::function<std::shared_ptr<database::Connection>()> appConnection();
     //! The current app service, which the chat's screens also tell of the device's verification.
     AppService& appService() { return m_app(); }
+    //! Where the chat area's product analytics go, for as long as the process runs.
+    chat::ChatAnalytics& analytics() { return *m_analytics; }
+    //! Sends an event to analytics(); the function may outlive this.
+    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track() const;
 
 private:
+    // Shared with every chat object that reports, which may outlive this.
+    std::shared_ptr<chat::ChatAnalytics> m_analytics;
     std::function<AppService&()> m_app;
     network::NetworkUtils& m_network;
     database::DatabaseService& m_database;

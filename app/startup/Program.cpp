@@ -357,10 +357,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     };
     chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
     FileWiring& fileWiring = m_parts->root.files();
-    chatui::ChatComposerHost::Environment::install(
-        chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
-                                                       fileWiring.serviceAccess()));
-    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    // The composers and their rewrite rows take these from the window's engine.
+    ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(
+        m_parts->engine, chatui::ChatComposerHost::Ports::program(chatService, fileWiring.recording(),
+                                                                  fileWiring.playback(), fileWiring.serviceAccess()));
+    ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(m_parts->engine,
+                                                                   chatui::ComposerAiRewrite::Ports::program(chats.track()));
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
     provideFileViews(m_parts->engine, fileWiring.playback());

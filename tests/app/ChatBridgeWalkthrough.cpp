@@ -95,7 +95,7 @@ std::optional<chat::ChatImport> importOf(const QString& accountId)
 
 chat::RecordingChatAnalytics* recorder()
 {
-    return dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current());
+    return dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics());
 }
 
 //! A contact of the simulated phone that has no chat with its owner yet.

@@ -20,9 +20,11 @@
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/ChatWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerHost.h"
@@ -155,6 +157,12 @@ void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
     shotsBothThemes(window, out, QStringLiteral("composer-") + name);
 }
 
+//! Gives the window's engine the rewrite rows' \a ports; the rows made after take them.
+void giveRewritePorts(QQuickWindow* window, chatui::ComposerAiRewrite::Ports ports)
+{
+    ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(*qmlEngine(window), std::move(ports));
+}
+
 bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)
 {
     const auto stored = [&] {
@@ -206,9 +214,9 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
     auto drafting = std::make_shared<chatui::ScriptedComposerDrafting>();
     // Long enough for the shimmer's screenshots; the walkthrough then waits for the result.
     drafting->script(chatui::ScriptedComposerDrafting::Reply::answer(proofread, std::chrono::seconds(8)));
-    auto env = chatui::ComposerAiRewrite::Environment::program();
-    env.drafting = [drafting]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
-    chatui::ComposerAiRewrite::Environment::install(env);
+    auto ports = chatui::ComposerAiRewrite::Ports::program(programChats().track());
+    ports.drafting = [drafting]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
+    giveRewritePorts(window, std::move(ports));
 
     if (!focusField(window))
         return false;
@@ -279,12 +287,12 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
         return fail("accepting did not put the result into the field");
     shootBoth(window, out, QStringLiteral("ai-accepted"));
     std::printf("walkthrough: the accepted draft \"%s\" is in the field\n", qPrintable(composer->text()));
-    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current()))
+    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics()))
         for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
             std::printf("walkthrough: reported %s\n", qPrintable(line));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
-    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    giveRewritePorts(window, chatui::ComposerAiRewrite::Ports::program(programChats().track()));
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
 }
 
@@ -358,7 +366,7 @@ bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* compos
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     if (model.isEmpty())
         return fail("the walkthrough was not told the model stand-in's address");
-    chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
+    giveRewritePorts(window, chatui::ComposerAiRewrite::Ports::program(programChats().track()));
     const auto clear = [&] {
         if (!focusField(window))
             return false;
@@ -444,7 +452,7 @@ bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* compos
     if (*failed != QLatin1String("closed") || composer->text() != kept)
         return fail("the refused rewrite did not close the row with the draft kept");
     std::printf("walkthrough: the refused rewrite closed the row and kept \"%s\"\n", qPrintable(composer->text()));
-    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&chat::ChatAnalytics::current()))
+    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics()))
         for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
             std::printf("walkthrough: reported %s\n", qPrintable(line));
     return clear();
@@ -819,9 +827,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("sox could not make the voice note");
     auto recorder = std::make_shared<WalkthroughRecorder>(noteFile);
     app::FileWiring& fileWiring = program.root().files();
-    auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); },
-                                                              fileWiring.recording(), fileWiring.playback(),
-                                                              fileWiring.serviceAccess());
+    auto env = chatui::ChatComposerHost::Ports::program([]() -> chat::ChatService& { return programChat(); },
+                                                        fileWiring.recording(), fileWiring.playback(),
+                                                        fileWiring.serviceAccess());
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));
@@ -841,7 +849,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         };
         return ports;
     };
-    chatui::ChatComposerHost::Environment::install(env);
+    // The composers the window makes from here on take these.
+    ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(*qmlEngine(window), std::move(env));
 
     if (!newUserToChatHome(window, program, base, QStringLiteral("frank.composer@example.com"),
                            QStringLiteral("frank composer"), QStringLiteral("frank_composer")))

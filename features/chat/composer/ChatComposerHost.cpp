@@ -4,6 +4,7 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
 #include "services/chat/service/ChatService.h"
@@ -13,36 +14,18 @@
 #include "services/files/service/FileActions.h"
 #include "services/files/service/FileService.h"
 
+#include <QtQml/QQmlEngine>
+
 #include <utility>
 
 namespace pellum::chatui {
 
-namespace {
-
-ChatComposerHost::Environment& composerHostEnvironment()
+ChatComposerHost::Ports ChatComposerHost::Ports::program(std::function<chat::ChatService&()> chats,
+                                                        files::AudioRecordingController& recorder,
+                                                        files::AudioPlaybackController& player,
+                                                        std::function<files::FileService&()> fileService)
 {
-    static ChatComposerHost::Environment environment;
-    return environment;
-}
-
-} // namespace
-
-ChatComposerHost::Environment& ChatComposerHost::Environment::current()
-{
-    return composerHostEnvironment();
-}
-
-void ChatComposerHost::Environment::install(Environment environment)
-{
-    composerHostEnvironment() = std::move(environment);
-}
-
-ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats,
-                                                                    files::AudioRecordingController& recorder,
-                                                                    files::AudioPlaybackController& player,
-                                                                    std::function<files::FileService&()> fileService)
-{
-    Environment env;
+    Ports env;
     env.service = [chats] { return &chats(); };
     env.ports = [programRecorder = &recorder, programPlayer = &player] {
         ChatComposerController::Ports ports;
@@ -65,9 +48,23 @@ ChatComposerHost::Environment ChatComposerHost::Environment::program(std::functi
     return env;
 }
 
-ChatComposerHost::ChatComposerHost(QObject* parent) : QObject(parent)
+ChatComposerHost::ChatComposerHost(QObject* parent) : ChatComposerHost(Ports{}, parent)
+{
+    m_portsFromEngine = true;
+}
+
+ChatComposerHost::ChatComposerHost(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
 {
     m_callbackKey = "composer:" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void ChatComposerHost::classBegin()
+{
+    if (!m_portsFromEngine)
+        return;
+    m_portsFromEngine = false;
+    if (const Ports* given = ui::QmlProgramObjects::providedPorts<ChatComposerHost>(qmlEngine(this)))
+        m_ports = *given;
 }
 
 ChatComposerHost::~ChatComposerHost()
@@ -89,8 +86,7 @@ void ChatComposerHost::setRoomId(const QString& roomId)
 
 chat::ChatService* ChatComposerHost::service() const
 {
-    const auto& env = Environment::current();
-    return env.service ? env.service() : nullptr;
+    return m_ports.service ? m_ports.service() : nullptr;
 }
 
 void ChatComposerHost::rebuild()
@@ -130,7 +126,7 @@ void ChatComposerHost::refreshRoom()
         if (!m_controller) {
             // The controller comes with the room's first value, so a restored draft's files
             // are checked against the room's rules.
-            const auto& env = Environment::current();
+            const auto& env = m_ports;
             m_controller = new ChatComposerController(*service, roomId, room,
                                                       ChatComposerController::withProgramPorts(
                                                           env.ports ? env.ports() : ChatComposerController::Ports{}),
@@ -222,7 +218,7 @@ void ChatComposerHost::pickDocument()
 
 Future<void> ChatComposerHost::pick(bool gallery)
 {
-    const auto& env = Environment::current();
+    const auto& env = m_ports;
     if (!env.pickFileRefs || !m_controller)
         co_return;
     std::vector<files::FileType> types;
@@ -246,13 +242,14 @@ Future<void> ChatComposerHost::pick(bool gallery)
 
 Future<void> ChatComposerHost::resolvePicked(int slotId, files::PickedFileRef ref, bool gallery)
 {
-    const auto& env = Environment::current();
+    // A copy: the host may go while the file resolves.
+    const auto resolveFileRef = m_ports.resolveFileRef;
     QPointer<ChatComposerController> controller = m_controller;
     std::vector<files::FileType> types;
     if (gallery)
         types = {files::FileType::image, files::FileType::video};
     try {
-        Future<std::shared_ptr<files::AppFile>> resolving = env.resolveFileRef(ref, types);
+        Future<std::shared_ptr<files::AppFile>> resolving = resolveFileRef(ref, types);
         auto file = co_await resolving;
         if (!gallery && file)
             file = files::FileActions::asDocument(file);

@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <QtQml/QQmlParserStatus>
 
 #include <functional>
 #include <memory>
@@ -25,9 +26,10 @@ namespace pellum::chatui {
 //! controller when the room opens and disposes it (writing the draft) when another room
 //! opens or the window goes, keeps the room value current, and answers the views'
 //! questions (may the user write, which action button, what a key does).
-class ChatComposerHost : public QObject
+class ChatComposerHost : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY roomIdChanged)
     Q_PROPERTY(pellum::chatui::ChatComposerController* controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(bool writable READ writable NOTIFY roomChanged)
@@ -36,27 +38,33 @@ class ChatComposerHost : public QObject
     Q_PROPERTY(QObject* contextSource READ contextSource WRITE setContextSource NOTIFY contextSourceChanged)
 
 public:
-    //! What the program hands every composer; tests install their own.
-    struct Environment
+    //! What the program gives every composer: a host that QML makes takes the ports its
+    //! engine was given when QML begins making it; view tests give their engine their own.
+    struct Ports
     {
         //! The chat service; unset: no composer.
         std::function<chat::ChatService*()> service;
+        //! The controller's ports; unset: the program's own (ChatComposerController::withProgramPorts).
         std::function<ChatComposerController::Ports()> ports;
+        //! The picker's two steps; unset: the gallery and document buttons do nothing.
         std::function<Future<std::vector<files::PickedFileRef>>(std::vector<files::FileType> types)> pickFileRefs;
         std::function<Future<std::shared_ptr<files::AppFile>>(files::PickedFileRef ref, std::vector<files::FileType> types)>
             resolveFileRef;
 
-        static Environment& current();
-        static void install(Environment environment);
         //! The program's: the chat service \a chats reaches, the shared \a recorder and
         //! \a player (which outlive every composer), and the picker of the file service
         //! \a files reaches.
-        static Environment program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
-                                   files::AudioPlaybackController& player, std::function<files::FileService&()> files);
+        static Ports program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
+                             files::AudioPlaybackController& player, std::function<files::FileService&()> files);
     };
 
+    //! One that QML makes, which takes its ports from its engine.
     explicit ChatComposerHost(QObject* parent = nullptr);
+    explicit ChatComposerHost(Ports ports, QObject* parent = nullptr);
     ~ChatComposerHost() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString roomId() const { return m_roomId; }
     void setRoomId(const QString& roomId);
@@ -94,6 +102,8 @@ private:
     Future<void> pick(bool gallery);
     Future<void> resolvePicked(int slotId, files::PickedFileRef ref, bool gallery);
 
+    Ports m_ports;
+    bool m_portsFromEngine = false;
     QString m_roomId;
     QPointer<ChatComposerController> m_controller;
     //! Shared text that came before the room's controller.

@@ -6,11 +6,12 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/AiComposerDrafting.h"
-#include "services/chat/service/ChatAnalytics.h"
 
 #include <QtCore/QMetaObject>
+#include <QtQml/QQmlEngine>
 
 #include <array>
 #include <utility>
@@ -21,36 +22,29 @@ namespace {
 
 constexpr std::array kAiActionNames{"compose", "proofread", "friendly", "professional", "shorten"};
 
-ComposerAiRewrite::Environment& aiRewriteEnvironment()
-{
-    static ComposerAiRewrite::Environment environment = ComposerAiRewrite::Environment::program();
-    return environment;
-}
-
 } // namespace
 
-ComposerAiRewrite::Environment& ComposerAiRewrite::Environment::current()
+ComposerAiRewrite::Ports ComposerAiRewrite::Ports::program(Track track)
 {
-    return aiRewriteEnvironment();
-}
-
-void ComposerAiRewrite::Environment::install(Environment environment)
-{
-    aiRewriteEnvironment() = std::move(environment);
-}
-
-ComposerAiRewrite::Environment ComposerAiRewrite::Environment::program()
-{
-    Environment env;
+    Ports ports;
     auto drafting = std::make_shared<AiComposerDrafting>(&AiComposerDrafting::programService);
-    env.drafting = [drafting]() -> std::shared_ptr<ComposerDrafting> { return drafting; };
-    env.track = [](const std::string& event, const Properties& properties) {
-        chat::ChatAnalytics::current().track(event, properties);
-    };
-    return env;
+    ports.drafting = [drafting]() -> std::shared_ptr<ComposerDrafting> { return drafting; };
+    ports.track = std::move(track);
+    return ports;
 }
 
-ComposerAiRewrite::ComposerAiRewrite(QObject* parent) : QObject(parent) {}
+ComposerAiRewrite::ComposerAiRewrite(QObject* parent) : QObject(parent), m_portsFromEngine(true) {}
+
+ComposerAiRewrite::ComposerAiRewrite(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports)) {}
+
+void ComposerAiRewrite::classBegin()
+{
+    if (!m_portsFromEngine)
+        return;
+    m_portsFromEngine = false;
+    if (const Ports* given = ui::QmlProgramObjects::providedPorts<ComposerAiRewrite>(qmlEngine(this)))
+        m_ports = *given;
+}
 
 ComposerAiRewrite::~ComposerAiRewrite()
 {
@@ -192,8 +186,7 @@ void ComposerAiRewrite::launch(const QString& typed)
 
 async::Future<void> ComposerAiRewrite::draftAndShow(QString prompt)
 {
-    const auto& env = Environment::current();
-    std::shared_ptr<ComposerDrafting> drafting = env.drafting ? env.drafting() : nullptr;
+    std::shared_ptr<ComposerDrafting> drafting = m_ports.drafting ? m_ports.drafting() : nullptr;
     std::vector<chat::ChatEvent> context;
     if (auto* source = dynamic_cast<ComposerContextSource*>(m_contextSource.data()))
         context = source->lastTextMessages();
@@ -274,9 +267,8 @@ void ComposerAiRewrite::report(const char* result, const std::string& errorType)
         properties.emplace("wait_ms", std::to_string(*m_waitMs));
     if (!errorType.empty())
         properties.emplace("error_type", errorType);
-    const auto& env = Environment::current();
-    if (env.track)
-        env.track("chat_draft_rewritten", properties);
+    if (m_ports.track)
+        m_ports.track("chat_draft_rewritten", properties);
 }
 
 bool ComposerAiRewrite::handleKey(int key, int modifiers)

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtQml/QQmlParserStatus>
 
 #include <chrono>
 #include <functional>
@@ -37,9 +38,10 @@ enum class AiPhase { instructing, loading, reviewing };
 //! Every row sends exactly one "chat_draft_rewritten" report: the first of accepted,
 //! dismissed, cancelled and failed; going away counts as a cancel. A result that comes
 //! after the row was closed is dropped.
-class ComposerAiRewrite : public QObject
+class ComposerAiRewrite : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString action READ actionName WRITE setActionName NOTIFY actionChanged)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
     //! A ComposerContextSource (the chat window); none: no context is sent.
@@ -51,22 +53,30 @@ class ComposerAiRewrite : public QObject
 public:
     using Properties = std::map<std::string, std::string>;
 
-    //! What the program hands every row; tests install their own.
-    struct Environment
-    {
-        std::function<std::shared_ptr<ComposerDrafting>()> drafting;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+    using Track = std::function<void(const std::string& event, const Properties& properties)>;
 
-        static Environment& current();
-        static void install(Environment environment);
-        //! The program's drafting goes through the AI service (AiComposerDrafting); reports
-        //! go to the chat analytics. Tests install scripted drafting instead.
-        static Environment program();
+    //! What the program gives every row: a row that QML makes takes the ports its engine
+    //! was given when QML begins making it; tests give scripted drafting.
+    struct Ports
+    {
+        //! The drafting a run goes through; unset (or null): every run fails.
+        std::function<std::shared_ptr<ComposerDrafting>()> drafting;
+        //! Where the row's report goes; unset: it goes nowhere.
+        Track track;
+
+        //! The program's: drafting through the AI service (AiComposerDrafting), reports to
+        //! \a track.
+        static Ports program(Track track);
     };
 
+    //! One that QML makes, which takes its ports from its engine.
     explicit ComposerAiRewrite(QObject* parent = nullptr);
+    explicit ComposerAiRewrite(Ports ports, QObject* parent = nullptr);
     //! Going away reports as a cancel, unless the row has reported already.
     ~ComposerAiRewrite() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     //! "compose", "proofread", "friendly", "professional", "shorten".
     static QString nameOf(ComposerAiAction action);
@@ -127,6 +137,8 @@ private:
     void reportLeaving();
     qint64 elapsedMs() const;
 
+    Ports m_ports;
+    bool m_portsFromEngine = false;
     ComposerAiAction m_action = ComposerAiAction::proofread;
     QString m_draft;
     QPointer<QObject> m_contextSource;

@@ -14,8 +14,8 @@ namespace pellum::chatui {
 
 //! \brief What the composer's rewrite row needs of the AI layer: one drafting call.
 //!
-//! The program installs its drafting through ComposerAiRewrite::Environment; the row knows
-//! only this class, so another drafting replaces the installed one without a change there.
+//! The program gives its drafting through ComposerAiRewrite::Ports; the row knows only this
+//! class, so another drafting replaces the program's without a change there.
 class ComposerDrafting
 {
 public:

@@ -5,26 +5,6 @@
 
 namespace pellum::chat {
 
-namespace {
-
-std::shared_ptr<ChatAnalytics>& installed()
-{
-    static std::shared_ptr<ChatAnalytics> analytics = std::make_shared<RecordingChatAnalytics>();
-    return analytics;
-}
-
-} // namespace
-
-ChatAnalytics& ChatAnalytics::current()
-{
-    return *installed();
-}
-
-void ChatAnalytics::install(std::shared_ptr<ChatAnalytics> analytics)
-{
-    installed() = analytics ? std::move(analytics) : std::make_shared<RecordingChatAnalytics>();
-}
-
 void RecordingChatAnalytics::track(const std::string& event, const Properties& properties)
 {
     std::string line = event;

@@ -3,12 +3,12 @@
 #include <QtCore/QStringList>
 
 #include <map>
-#include <memory>
 #include <string>
 
 namespace pellum::chat {
 
-//! \brief Where the chat area's product analytics go: an event and its properties.
+//! \brief Where the chat area's product analytics go: an event and its properties. The
+//! program's chat wiring holds one and gives its users a way to send to it.
 class ChatAnalytics
 {
 public:
@@ -16,11 +16,6 @@ public:
 
     virtual ~ChatAnalytics() = default;
     virtual void track(const std::string& event, const Properties& properties) = 0;
-
-    //! The installed sink; a recorder until the analytics service is installed.
-    static ChatAnalytics& current();
-    //! Installs \a analytics; null puts a fresh recorder back.
-    static void install(std::shared_ptr<ChatAnalytics> analytics);
 };
 
 //! \brief Keeps every event as a line ("chat_network_state_changed network=whatsapp

@@ -46,24 +46,18 @@ class ComposerAiRewriteTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ComposerAiRewrite::Environment env;
-        env.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
-        env.track = [this](const std::string& event, const ComposerAiRewrite::Properties& properties) {
+        ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
+        ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties& properties) {
             std::string line = event;
             for (const auto& [key, value] : properties)
                 line += " " + key + "=" + value;
             reports.push_back(QString::fromStdString(line));
         };
-        ComposerAiRewrite::Environment::install(std::move(env));
-    }
-    void TearDown() override
-    {
-        ComposerAiRewrite::Environment::install(ComposerAiRewrite::Environment::program());
     }
 
     std::unique_ptr<ComposerAiRewrite> shown(ComposerAiAction action)
     {
-        auto row = std::make_unique<ComposerAiRewrite>();
+        auto row = std::make_unique<ComposerAiRewrite>(ports);
         row->setAction(action);
         row->setDraft(kAiDraft);
         row->start();
@@ -74,6 +68,8 @@ protected:
     async::FakeClock clock;
     std::shared_ptr<ScriptedComposerDrafting> drafting = std::make_shared<ScriptedComposerDrafting>();
     QStringList reports;
+    //! The rows' scripted drafting and recorded reports.
+    ComposerAiRewrite::Ports ports;
 };
 
 const char* const kProofreadInstruction =
@@ -211,7 +207,7 @@ TEST_F(ComposerAiRewriteTest, AFixedActionSendsItsInstructionThenTheDraftWithThe
 {
     ContextWindow window;
     drafting->script(Reply::answer("I sent the minutes yesterday."));
-    auto row = std::make_unique<ComposerAiRewrite>();
+    auto row = std::make_unique<ComposerAiRewrite>(ports);
     row->setAction(ComposerAiAction::proofread);
     row->setDraft(kAiDraft);
     row->setContextSource(&window);
@@ -357,9 +353,8 @@ TEST_F(ComposerAiRewriteTest, AnAnswerAfterACancelIsDroppedAndAFailureClosesTheR
 
 TEST_F(ComposerAiRewriteTest, TheProgramsDraftingGoesThroughTheAiServiceAndFailsWithoutOne)
 {
-    ComposerAiRewrite::Environment::install(ComposerAiRewrite::Environment::program());
     ASSERT_EQ(dorvik::DorvikServices::program(), nullptr);
-    std::shared_ptr<chatui::ComposerDrafting> drafting = ComposerAiRewrite::Environment::current().drafting();
+    std::shared_ptr<chatui::ComposerDrafting> drafting = ComposerAiRewrite::Ports::program({}).drafting();
     EXPECT_NE(dynamic_cast<chatui::AiComposerDrafting*>(drafting.get()), nullptr);
     auto drafted = drafting->draftMessage({}, kAiDraft, {});
     EXPECT_THROW(await(drafted), StateError);

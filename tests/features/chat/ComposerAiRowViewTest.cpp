@@ -2,6 +2,7 @@
 // shimmering while it is rewritten, the result with its accept button, compose's
 // instruction field, the empty result's hint, and the shimmer's animation and colours.
 #include "core/async/Clock.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -35,18 +36,14 @@ protected:
     void SetUp() override
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        ComposerAiRewrite::Environment env;
-        env.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
-        env.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {
+        ComposerAiRewrite::Ports ports;
+        ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
+        ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {
             reports << QString::fromStdString(event);
         };
-        ComposerAiRewrite::Environment::install(std::move(env));
+        ui::QmlProgramObjects::providePorts<ComposerAiRewrite>(engine, std::move(ports));
     }
-    void TearDown() override
-    {
-        window.reset();
-        ComposerAiRewrite::Environment::install(ComposerAiRewrite::Environment::program());
-    }
+    void TearDown() override { window.reset(); }
 
     //! A window holding \a body (QML) with the results of its handlers in its properties.
     QQuickItem* show(const QByteArray& body)
