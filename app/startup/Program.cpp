@@ -378,7 +378,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
     lifecycle::keepUntilExit(std::move(opener));
     chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
-    chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
+    ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(m_parts->engine,
+                                                                  chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();

@@ -4,6 +4,7 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/message_views/MessageMeta.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/chat/service/ChatQueries.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrl>
 #include <QtQml/QJSValue>
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 
@@ -26,12 +28,6 @@ namespace {
 QVariant sharePlainVariant(const QVariant& value)
 {
     return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
-}
-
-ShareToChatPorts& installedSharePorts()
-{
-    static ShareToChatPorts ports = ShareToChatPorts::program({});
-    return ports;
 }
 
 const char* shareKindName(files::FileType type)
@@ -79,23 +75,29 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
     return ports;
 }
 
-ShareToChatPorts& ShareToChatPorts::current()
+ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::program({}), parent)
 {
-    return installedSharePorts();
+    m_portsFromEngine = true;
 }
-
-void ShareToChatPorts::install(ShareToChatPorts ports)
-{
-    installedSharePorts() = std::move(ports);
-}
-
-ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::current(), parent) {}
 
 ShareToChatState::ShareToChatState(ShareToChatPorts ports, QObject* parent)
     : QObject(parent)
     , m_ports(std::move(ports))
     , m_picker(new ForwardRoomPicker(m_ports.rooms, this))
 {
+}
+
+void ShareToChatState::classBegin()
+{
+    if (!m_portsFromEngine)
+        return;
+    m_portsFromEngine = false;
+    if (const ShareToChatPorts* given = ui::QmlProgramObjects::providedPorts<ShareToChatState>(qmlEngine(this))) {
+        m_ports = *given;
+        // Nothing has read the chats yet: QML reads its properties after this.
+        delete m_picker;
+        m_picker = new ForwardRoomPicker(m_ports.rooms, this);
+    }
 }
 
 ShareToChatState::~ShareToChatState()

@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <QtQml/QQmlParserStatus>
 
 #include <chrono>
 #include <deque>
@@ -59,8 +60,6 @@ struct ShareToChatPorts
     //! The program's, over the chat service \a chats reaches and backend storage; without
     //! \a chats, the rooms and sends throw.
     static ShareToChatPorts program(std::function<chat::ChatService&()> chats);
-    static ShareToChatPorts& current();
-    static void install(ShareToChatPorts ports);
 };
 
 //! \brief The share sheet's state: the text and the stored files to send, their downloads
@@ -69,9 +68,10 @@ struct ShareToChatPorts
 //!
 //! A send outlives the sheet: once dispose() has run it still deletes its converted
 //! copies and reports its outcome, but no longer marks rows or shows a snack bar.
-class ShareToChatState : public QObject
+class ShareToChatState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QObject* rooms READ rooms CONSTANT)
     //! The text to send, as the editor holds it.
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -110,10 +110,16 @@ public:
     static constexpr double kWeightWithFiles = 0.6;
     static constexpr double kWeightTextOnly = 0.9;
 
-    //! With the installed ports.
+    using Ports = ShareToChatPorts;
+
+    //! One that QML makes: it takes the ports its engine was given when QML begins making
+    //! it; without any, those of the program without a chat service.
     explicit ShareToChatState(QObject* parent = nullptr);
     explicit ShareToChatState(ShareToChatPorts ports, QObject* parent = nullptr);
     ~ShareToChatState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     //! Seeds the text and the files, starts the chat search and the downloads.
     //! \a analytics: a map of where the share started; anything else reports nothing.
@@ -174,6 +180,7 @@ private:
     static Future<void> runSend(std::shared_ptr<SendJob> job);
 
     ShareToChatPorts m_ports;
+    bool m_portsFromEngine = false;
     ForwardRoomPicker* m_picker = nullptr;
     QString m_text;
     QString m_openedText;

@@ -4,6 +4,7 @@
 // the stack of thumbnails with two and with four files.
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "services/files/models/AppFile.h"
@@ -498,7 +499,7 @@ struct ShareSheetScene
 {
     explicit ShareSheetScene(int width)
     {
-        chatui::ShareToChatPorts::install(readyPorts(folder, reports, &sent));
+        ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(engine, readyPorts(folder, reports, &sent));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
@@ -521,7 +522,6 @@ struct ShareSheetScene
                                   Q_ARG(QVariant, QStringLiteral("Hello")), Q_ARG(QVariant, analytics));
         settle();
     }
-    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program({})); }
 
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
 
