@@ -8,6 +8,7 @@
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
+#include "features/chat/presentation/ChatUsage.h"
 
 #include <QtQml/QJSEngine>
 
@@ -22,11 +23,15 @@ ChatScreenHosts makeChatScreenHosts(QJSEngine& engine, Router& router, ChatWirin
     const auto appLifecycle = std::make_shared<chat::QtAppLifecycle>();
     auto encryption = std::make_shared<chat::ChatEncryptionHost>(chatEncryptionPorts(chats, appLifecycle, dialogs));
     auto setup = std::make_shared<chat::ChatSetupHost>(chatSetupDependencies(chats, appLifecycle, encryption->setupStep()));
-    auto picker = std::make_shared<chat::ContactPickerModal>(contactPickerPorts(router, chats));
-    const ChatScreenHosts hosts{encryption.get(), setup.get(), picker.get()};
+    // Until a usage service exists, the counts are kept and logged.
+    auto usage = std::make_shared<chat::RecordingChatUsage>();
+    auto picker = std::make_shared<chat::ContactPickerModal>(contactPickerPorts(router, chats, *usage));
+    const ChatScreenHosts hosts{encryption.get(), setup.get(), picker.get(), usage.get()};
     ui::QmlProgramObjects::provide(engine, hosts.encryption);
     ui::QmlProgramObjects::provide(engine, hosts.setup);
     ui::QmlProgramObjects::provide(engine, hosts.contactPicker);
+    ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, hosts.usage);
+    lifecycle::keepUntilExit(std::move(usage));
     lifecycle::keepUntilExit(std::move(picker));
     lifecycle::keepUntilExit(std::move(setup));
     lifecycle::keepUntilExit(std::move(encryption));

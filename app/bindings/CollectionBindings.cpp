@@ -318,7 +318,7 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
 //! The record chats panel over the chat service, the chat media cache, the file actions
 //! and the workspace's members; the record reads and saves are the record view's.
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
-                                              std::function<chat::ChatService&()> chats,
+                                              std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService,
                                               const TextTable& texts)
 {
@@ -365,7 +365,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
                 return member.users.fullName.value_or(QString());
         return std::nullopt;
     };
-    p.chatOpened = [] { chat::ChatUsage::current().openingChat(QStringLiteral("record")); };
+    p.chatOpened = [usage = &usage] { usage->openingChat(QStringLiteral("record")); };
     p.copyText = view.copyText;
     p.showSuccess = [](QString t) { ui::Snackbars::instance()->showSuccess(t); };
     p.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
@@ -536,6 +536,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
+                                                                              chat::ChatUsage& chatUsage,
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
@@ -571,7 +572,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.syncs = cb::syncPorts(contacts, wiring);
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), fileWiring.serviceAccess(), texts);
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage,
+                                              fileWiring.serviceAccess(), texts);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

@@ -11,6 +11,7 @@ class QObject;
 
 namespace pellum::chat {
 class ChatService;
+class ChatUsage;
 } // namespace pellum::chat
 namespace pellum::collection {
 class CollectionFeatureHost;
@@ -53,7 +54,8 @@ struct CollectionAssistantHooks
 //! service \a places (which outlives the host); the open collection registers with the
 //! assistant through \a assistant.
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
-//! the record chats read the current chat service through \a chats; the review controls
+//! the record chats read the current chat service through \a chats and count the chats they
+//! open to \a chatUsage (which outlives the host); the review controls
 //! and counts reach the review service of \a wiring, and the file fields pick, open and
 //! play files through the files area \a fileWiring (both outlive the host); the units and
 //! currencies are read from the application database of \a database.
@@ -64,6 +66,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
+                                                                              chat::ChatUsage& chatUsage,
                                                                               CollectionWiring& wiring,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,

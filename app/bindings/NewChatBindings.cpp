@@ -58,7 +58,7 @@ std::vector<chat::PickerNetwork> pickerNetworks(chat::ChatRepository& repository
 
 } // namespace
 
-chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats)
+chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats, chat::ChatUsage& usage)
 {
     QPointer<Router> to(&router);
     chat::ContactPickerPorts ports;
@@ -78,7 +78,7 @@ chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats)
     ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
     ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };
     ports.track = chats.track();
-    ports.openingChat = [](const QString& source) { chat::ChatUsage::current().openingChat(source); };
+    ports.openingChat = [usage = &usage](const QString& source) { usage->openingChat(source); };
     // Room ids hold no "/", so they make one path segment as they are.
     ports.openRoom = [to](const QString& roomId) {
         if (to)

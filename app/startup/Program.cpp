@@ -355,7 +355,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->clearAllEvents();
     };
-    chatui::ChatFeatureEnvironment::install(std::move(chatEnvironment));
+    // The chat home and its windows take it from the window's engine when they start.
+    chatui::provideChatFeatureEnvironment(m_parts->engine, chatEnvironment);
     FileWiring& fileWiring = m_parts->root.files();
     // The composers and their rewrite rows take these from the window's engine.
     ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(
@@ -377,7 +378,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     auto opener = std::make_shared<ui::DesktopUrlOpener>();
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
     lifecycle::keepUntilExit(std::move(opener));
-    chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
+    chatui::provideMessageMediaBackend(m_parts->engine, chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
     ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(m_parts->engine,
                                                                   chatui::ShareToChatPorts::program(chatService));
 #ifndef PELLUM_SHIPPED
@@ -470,7 +471,7 @@ QWindow* Program::start()
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
     withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.root.collectionWiring(), p.root.files(),
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.files(),
                                                p.root.database(), texts, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.

@@ -288,14 +288,16 @@ private:
     QString m_folder;
 };
 
-//! Has the message views save through \a dialogs from now on; the dialogs they saved
-//! through before.
-files::FileDialogs* saveThrough(files::FileDialogs* dialogs)
+//! Has the message views that \a window's engine makes from now on save through \a dialogs;
+//! the dialogs they saved through before.
+files::FileDialogs* saveThrough(QQuickWindow* window, files::FileDialogs* dialogs)
 {
-    chatui::MessageMediaAccess access = chatui::MessageMediaAccess::current();
+    QJSEngine& engine = *qmlEngine(window);
+    const chatui::MessageMediaAccess* given = chatui::providedMessageMediaAccess(&engine);
+    chatui::MessageMediaAccess access = given ? *given : chatui::MessageMediaAccess::withoutStore();
     files::FileDialogs* before = access.dialogs;
     access.dialogs = dialogs;
-    chatui::MessageMediaAccess::install(std::move(access));
+    chatui::provideMessageMediaAccess(engine, std::move(access));
     return before;
 }
 
@@ -373,15 +375,15 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
 {
     QTemporaryDir saves;
     WalkthroughSaveDialogs dialogs(saves.path());
-    files::FileDialogs* programDialogs = saveThrough(&dialogs);
+    files::FileDialogs* programDialogs = saveThrough(window, &dialogs);
     // The window's views open addresses through the opener of their engine: the browser
     // stands in for the program's while these steps run.
     QJSEngine& engine = *qmlEngine(window);
     ui::UrlOpener* programOpener = ui::QmlProgramObjects::provided<ui::UrlOpener>(&engine);
     WalkthroughBrowser browser;
     ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, &browser);
-    const auto restore = qScopeGuard([programDialogs, &engine, programOpener] {
-        saveThrough(programDialogs);
+    const auto restore = qScopeGuard([window, programDialogs, &engine, programOpener] {
+        saveThrough(window, programDialogs);
         ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, programOpener);
     });
 
@@ -771,8 +773,8 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     // Saving the picture writes it where the save dialog says.
     QTemporaryDir saves;
     WalkthroughSaveDialogs dialogs(saves.path());
-    files::FileDialogs* programDialogs = saveThrough(&dialogs);
-    const auto restore = qScopeGuard([programDialogs] { saveThrough(programDialogs); });
+    files::FileDialogs* programDialogs = saveThrough(window, &dialogs);
+    const auto restore = qScopeGuard([window, programDialogs] { saveThrough(window, programDialogs); });
     // A choice whose row was made anew while its menu was open is dropped (the row that opened
     // the menu is gone), and the save dialog is never asked: the menu is opened again, twice at most.
     bool asked = false;

@@ -554,7 +554,8 @@ void ChatListController::notify()
 
 void ChatListController::openRoom(const QString& roomId)
 {
-    ChatUsage::current().openingChat(QStringLiteral("list"));
+    if (ChatUsage* usage = ChatUsage::of(this, m_ports.usage))
+        usage->openingChat(QStringLiteral("list"));
     if (m_ports.openRoom)
         m_ports.openRoom(roomId);
 }
@@ -588,15 +589,20 @@ void ChatListController::openSearch(bool byPull)
 
 Future<void> ChatListController::runSearch(bool byPull)
 {
-    ChatUsage::current().searchOpened(byPull);
+    // Held across the wait: the program's counters may go before the list.
+    const QPointer<ChatUsage> usage = ChatUsage::of(this, m_ports.usage);
+    if (usage)
+        usage->searchOpened(byPull);
     Future<void> shown = orEmpty(m_ports.openSearch);
     try {
         co_await shown;
     } catch (...) {
-        ChatUsage::current().searchClosed();
+        if (usage)
+            usage->searchClosed();
         throw;
     }
-    ChatUsage::current().searchClosed();
+    if (usage)
+        usage->searchClosed();
 }
 
 void ChatListController::dispose()

@@ -15,6 +15,7 @@
 namespace pellum::chat {
 
 class ChatRoom;
+class ChatUsage;
 
 //! \brief One linked account of the WhatsApp network, as the chat list shows it.
 struct ChatListAccount
@@ -71,6 +72,10 @@ struct ChatListPorts
     std::function<Future<void>(QString entryPoint)> openNetworkOnboarding;
     std::function<Future<void>()> openSearch;
     std::function<void(QString roomId)> openRoom;
+
+    //! Where the openings and searches are counted; not owned. Unset: the counters the engine
+    //! of a list that QML made was given (none: nothing is counted).
+    ChatUsage* usage = nullptr;
 };
 
 } // namespace pellum::chat

@@ -1,25 +1,18 @@
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 
+#include "core/ui/QmlProgramObjects.h"
+#include "features/chat/layouts/ChatRoomNamesModel.h"
+#include "features/chat/layouts/ChatScreenState.h"
+#include "features/chat/layouts/ChatWindowState.h"
+
 namespace pellum::chatui {
 
-namespace {
-
-ChatFeatureEnvironment& installed()
+void provideChatFeatureEnvironment(QJSEngine& engine, const ChatFeatureEnvironment& environment)
 {
-    static ChatFeatureEnvironment s_environment;
-    return s_environment;
-}
-
-} // namespace
-
-ChatFeatureEnvironment& ChatFeatureEnvironment::current()
-{
-    return installed();
-}
-
-void ChatFeatureEnvironment::install(ChatFeatureEnvironment environment)
-{
-    installed() = std::move(environment);
+    // Each screen object finds it under its own class, as QML makes each on its own.
+    ui::QmlProgramObjects::providePorts<ChatRoomNamesModel>(engine, environment);
+    ui::QmlProgramObjects::providePorts<ChatScreenState>(engine, environment);
+    ui::QmlProgramObjects::providePorts<ChatWindowState>(engine, environment);
 }
 
 } // namespace pellum::chatui

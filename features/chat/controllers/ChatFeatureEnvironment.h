@@ -7,6 +7,7 @@
 
 #include <QtCore/QString>
 
+class QJSEngine;
 class QObject;
 
 #include <functional>
@@ -18,8 +19,12 @@ namespace pellum::chatui {
 
 class ChatWindowBackend;
 
-//! \brief What the chat screens are given by the program; tests install fakes. Unset
-//! hooks leave the screens empty.
+//! \brief What the chat screens are given by the program: the chat home's room names, the
+//! chat home and the chat window take it from the QML engine they run in when they start
+//! (provideChatFeatureEnvironment); one built in C++ is given it. View tests give their
+//! engine fakes. Every hook is optional: an unset one leaves the screens empty (no window
+//! backend: no timeline; no room reader: no open room; no assistant hooks: nothing is
+//! attached).
 struct ChatFeatureEnvironment
 {
     //! The backend of a new chat window.
@@ -43,9 +48,9 @@ struct ChatFeatureEnvironment
     //! The video pages' ports of a media viewer a chat window opens; the window gives them
     //! the chat's texts.
     MediaViewerVideoPorts videoPorts;
-
-    static ChatFeatureEnvironment& current();
-    static void install(ChatFeatureEnvironment environment);
 };
+
+//! Gives \a engine the chat screens' \a environment, before it loads a view that uses it.
+void provideChatFeatureEnvironment(QJSEngine& engine, const ChatFeatureEnvironment& environment);
 
 } // namespace pellum::chatui

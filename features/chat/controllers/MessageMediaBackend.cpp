@@ -8,8 +8,8 @@
 
 namespace pellum::chatui {
 
-void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::function<files::FileService&()> fileService,
-                                files::FileDialogs& dialogs)
+void provideMessageMediaBackend(QJSEngine& engine, std::function<chat::ChatService&()> chats,
+                                std::function<files::FileService&()> fileService, files::FileDialogs& dialogs)
 {
     MessageMediaAccess access;
     // A malformed attachment fails its future instead of throwing into the view.
@@ -31,7 +31,7 @@ void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::
         return chats().sender().updateEvent(original, changed);
     };
     access.dialogs = &dialogs;
-    MessageMediaAccess::install(std::move(access));
+    provideMessageMediaAccess(engine, std::move(access));
 }
 
 } // namespace pellum::chatui

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QJSEngine;
+
 namespace pellum::chat {
 class ChatService;
 } // namespace pellum::chat
@@ -13,11 +15,11 @@ class FileService;
 
 namespace pellum::chatui {
 
-//! Gives the media bubbles the chat media cache of the file service \a files reaches
-//! (downloads decrypt encrypted attachments), the event writes of the chat service
-//! \a chats reaches and the save dialog of \a dialogs, which outlives the views. Once per
-//! process.
-void installMessageMediaBackend(std::function<chat::ChatService&()> chats, std::function<files::FileService&()> files,
-                                files::FileDialogs& dialogs);
+//! Gives the media bubbles and the message menu of \a engine's views the chat media cache
+//! of the file service \a files reaches (downloads decrypt encrypted attachments), the event
+//! writes of the chat service \a chats reaches and the save dialog of \a dialogs, which
+//! outlives the views.
+void provideMessageMediaBackend(QJSEngine& engine, std::function<chat::ChatService&()> chats,
+                                std::function<files::FileService&()> files, files::FileDialogs& dialogs);
 
 } // namespace pellum::chatui

@@ -4,16 +4,17 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "core/ui/QmlProgramObjects.h"
+
+#include <QtQml/QQmlEngine>
 
 namespace pellum::chatui {
 
 namespace {
 
-Future<void> run(ChatRoomNamesModel* self, std::function<void(bool, int)> started,
+Future<void> run(ChatRoomNamesModel* self, ChatFeatureEnvironment env, std::function<void(bool, int)> started,
                  std::function<void(std::vector<chat::ChatRoom>)> rooms)
 {
-    const auto& env = ChatFeatureEnvironment::current();
     try {
         if (env.startChat) {
             Future<void> starting = env.startChat();
@@ -44,7 +45,7 @@ Future<void> recount(const QObject* owner, Future<int> counting, std::function<v
 
 } // namespace
 
-ChatRoomNamesModel::ChatRoomNamesModel(QObject* parent) : QAbstractListModel(parent) {}
+ChatRoomNamesModel::ChatRoomNamesModel(QObject* parent) : QAbstractListModel(parent), m_environmentFromEngine(true) {}
 
 ChatRoomNamesModel::~ChatRoomNamesModel() = default;
 
@@ -66,6 +67,19 @@ QVariant ChatRoomNamesModel::data(const QModelIndex& index, int role) const
     }
 }
 
+const ChatFeatureEnvironment& ChatRoomNamesModel::environment()
+{
+    // One that QML made knows its engine once QML has started it.
+    if (m_environmentFromEngine) {
+        if (const QQmlEngine* engine = qmlEngine(this)) {
+            m_environmentFromEngine = false;
+            if (const ChatFeatureEnvironment* given = ui::QmlProgramObjects::providedPorts<ChatRoomNamesModel>(engine))
+                m_environment = *given;
+        }
+    }
+    return m_environment;
+}
+
 QHash<int, QByteArray> ChatRoomNamesModel::roleNames() const
 {
     return {{RoomIdRole, "roomId"}, {NameRole, "name"}, {UnreadRole, "unread"}};
@@ -76,13 +90,13 @@ void ChatRoomNamesModel::start()
     if (m_initialized)
         return;
     Future<void> running = run(
-        this,
+        this, environment(),
         [this](bool ok, int accounts) {
             m_initialized = ok;
             m_failed = !ok;
             m_accountCount = accounts;
             emit stateChanged();
-            const auto& env = ChatFeatureEnvironment::current();
+            const auto& env = environment();
             if (ok && !m_watchingAccounts && env.watchAccounts) {
                 m_watchingAccounts = true;
                 env.watchAccounts(this, [this] { recountAccounts(); });
@@ -100,7 +114,7 @@ void ChatRoomNamesModel::start()
 
 void ChatRoomNamesModel::recountAccounts()
 {
-    const auto& env = ChatFeatureEnvironment::current();
+    const auto& env = environment();
     if (!env.accountCount)
         return;
     async::detach(recount(this, env.accountCount(),

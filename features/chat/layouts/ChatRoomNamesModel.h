@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
@@ -8,7 +10,8 @@
 namespace pellum::chatui {
 
 //! \brief A plain list of the visible rooms' names and ids that holds the chat list's place
-//! in the chat home, with the start state the home reads: started, failed, accounts.
+//! in the chat home, with the start state the home reads: started, failed, accounts. One
+//! that QML makes takes the chat screens' environment from its engine when it starts.
 class ChatRoomNamesModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ class ChatRoomNamesModel : public QAbstractListModel
 
 public:
     enum Role { RoomIdRole = Qt::UserRole + 1, NameRole, UnreadRole };
+
+    using Ports = ChatFeatureEnvironment;
 
     explicit ChatRoomNamesModel(QObject* parent = nullptr);
     ~ChatRoomNamesModel() override;
@@ -39,9 +44,12 @@ signals:
     void stateChanged();
 
 private:
+    const ChatFeatureEnvironment& environment();
     //! Reads the number of linked accounts again, for an account linked or removed.
     void recountAccounts();
 
+    ChatFeatureEnvironment m_environment;
+    bool m_environmentFromEngine = false;
     bool m_watchingAccounts = false;
     struct Row
     {

@@ -2,23 +2,15 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
+#include "core/ui/QmlProgramObjects.h"
+
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 
 namespace pellum::chatui {
 
-ChatScreenState::ChatScreenState(QObject* parent)
-    : ChatScreenState(
-          [](QString roomId) {
-              const auto& env = ChatFeatureEnvironment::current();
-              if (!env.fetchRoom)
-                  return Future<std::optional<chat::ChatRoom>>::ready(std::nullopt);
-              return env.fetchRoom(std::move(roomId));
-          },
-          parent)
-{
-}
+ChatScreenState::ChatScreenState(QObject* parent) : QObject(parent), m_readerFromEngine(true) {}
 
 ChatScreenState::ChatScreenState(RoomReader reader, QObject* parent) : QObject(parent), m_reader(std::move(reader)) {}
 
@@ -45,9 +37,25 @@ void ChatScreenState::setRoute(const QString& roomId, std::optional<chat::ChatRo
         async::detach(loadSelectedRoom(m_roomId), "chat room read");
 }
 
+const ChatScreenState::RoomReader& ChatScreenState::reader()
+{
+    // One that QML made knows its engine once QML has made it.
+    if (m_readerFromEngine) {
+        if (const QQmlEngine* engine = qmlEngine(this)) {
+            m_readerFromEngine = false;
+            if (const ChatFeatureEnvironment* given = ui::QmlProgramObjects::providedPorts<ChatScreenState>(engine))
+                m_reader = given->fetchRoom;
+        }
+    }
+    return m_reader;
+}
+
 Future<void> ChatScreenState::loadSelectedRoom(QString roomId)
 {
-    Future<std::optional<chat::ChatRoom>> reading = m_reader(roomId);
+    // Without a reader the room stays unread.
+    const RoomReader& read = reader();
+    Future<std::optional<chat::ChatRoom>> reading =
+        read ? read(roomId) : Future<std::optional<chat::ChatRoom>>::ready(std::nullopt);
     std::optional<chat::ChatRoom> room = co_await guarded(this, reading);
     if (roomId != m_roomId)
         co_return;

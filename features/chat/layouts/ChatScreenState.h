@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "services/chat/models/ChatRoom.h"
 
 #include <QtCore/QObject>
@@ -15,7 +16,8 @@ namespace pellum::chatui {
 
 //! \brief The chat home's decisions: what the page shows while the chat list starts, the
 //! list width on the wide shell, whether the open room is pushed as a page on the narrow
-//! shell, and the open room as far as it has been read.
+//! shell, and the open room as far as it has been read. One that QML makes reads the room
+//! through the chat screens' environment its engine was given (`fetchRoom`).
 class ChatScreenState : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ public:
     static constexpr double kListWidthMax = 500;
 
     using RoomReader = std::function<Future<std::optional<chat::ChatRoom>>(QString roomId)>;
+    using Ports = ChatFeatureEnvironment;
 
     explicit ChatScreenState(QObject* parent = nullptr);
     ChatScreenState(RoomReader reader, QObject* parent = nullptr);
@@ -83,8 +86,10 @@ signals:
 
 private:
     Future<void> loadSelectedRoom(QString roomId);
+    const RoomReader& reader();
 
     RoomReader m_reader;
+    bool m_readerFromEngine = false;
     QString m_roomId;
     bool m_listInitialized = false;
     bool m_listFailed = false;

@@ -1,8 +1,8 @@
 #include "features/chat/layouts/ChatWindowState.h"
 
 #include "core/async/Async.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/utils/TextFormat.h"
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatTimelineLayout.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/forward/ForwardMessages.h"
@@ -25,23 +25,33 @@
 
 namespace pellum::chatui {
 
-namespace {
-
-std::shared_ptr<ChatWindowBackend> installedBackend()
+ChatWindowState::ChatWindowState(QObject* parent)
+    : QObject(parent), m_environmentFromEngine(true), m_model(std::make_unique<ChatTimelineModel>())
 {
-    const auto& env = ChatFeatureEnvironment::current();
-    return env.windowBackend ? env.windowBackend() : nullptr;
 }
 
-} // namespace
-
-ChatWindowState::ChatWindowState(QObject* parent) : ChatWindowState(installedBackend(), parent) {}
-
-ChatWindowState::ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, QObject* parent)
+ChatWindowState::ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, ChatFeatureEnvironment environment,
+                                 QObject* parent)
     : QObject(parent)
+    , m_environment(std::move(environment))
     , m_backend(std::move(backend))
     , m_model(std::make_unique<ChatTimelineModel>())
 {
+}
+
+const ChatFeatureEnvironment& ChatWindowState::environment()
+{
+    // One that QML made knows its engine once QML has made it.
+    if (m_environmentFromEngine) {
+        if (const QQmlEngine* engine = qmlEngine(this)) {
+            m_environmentFromEngine = false;
+            if (const ChatFeatureEnvironment* given = ui::QmlProgramObjects::providedPorts<ChatWindowState>(engine))
+                m_environment = *given;
+            if (!m_backend && m_environment.windowBackend)
+                m_backend = m_environment.windowBackend();
+        }
+    }
+    return m_environment;
 }
 
 ChatWindowState::~ChatWindowState()
@@ -85,6 +95,7 @@ void ChatWindowState::restart()
             m_controller->dispose();
         m_controller.reset();
         m_model->setItems({}, std::nullopt);
+        (void)environment();
         if (m_roomId.isEmpty() || !m_backend) {
             emit roomChanged();
             emit stateChanged();
@@ -202,7 +213,7 @@ void ChatWindowState::toggleSelection(const QString& eventId)
                 // The selection and the assistant's attached messages move together.
                 const auto toggle = MessageBuilder::toggleSelection(item, m_controller->selectedIds());
                 m_controller->toggleSelection(toggle.toggled);
-                const auto& env = ChatFeatureEnvironment::current();
+                const auto& env = environment();
                 if (env.detachAssistantEvents && !toggle.detach.empty())
                     env.detachAssistantEvents(toggle.detach);
                 if (env.attachAssistantEvents && !toggle.attach.empty())
@@ -216,7 +227,7 @@ void ChatWindowState::exitSelection()
     if (!m_controller)
         return;
     m_controller->clearSelection();
-    const auto& env = ChatFeatureEnvironment::current();
+    const auto& env = environment();
     if (env.clearAssistantAttachments)
         env.clearAssistantAttachments();
 }
@@ -329,7 +340,7 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
                 events.push_back(e);
     if (MediaViewerState::supported(events).empty())
         return;
-    MediaViewerVideoPorts videoPorts = ChatFeatureEnvironment::current().videoPorts;
+    MediaViewerVideoPorts videoPorts = environment().videoPorts;
     videoPorts.text = [](const QString& key) { return chat::ChatTexts::t(key); };
     auto* video = new MediaViewerVideo(std::move(videoPorts));
     QPointer<ChatWindowState> self(this);
@@ -374,12 +385,12 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
         if (self && self->m_controller)
             self->m_controller->toggleSelection({event});
     };
-    ports.attachAssistant = [](const std::vector<chat::ChatEvent>& events) {
-        if (const auto& attach = ChatFeatureEnvironment::current().attachAssistantEvents)
+    ports.attachAssistant = [attach = environment().attachAssistantEvents](const std::vector<chat::ChatEvent>& events) {
+        if (attach)
             attach(events);
     };
-    ports.detachAssistant = [](const std::vector<chat::ChatEvent>& events) {
-        if (const auto& detach = ChatFeatureEnvironment::current().detachAssistantEvents)
+    ports.detachAssistant = [detach = environment().detachAssistantEvents](const std::vector<chat::ChatEvent>& events) {
+        if (detach)
             detach(events);
     };
     ports.count = [backend](const QString& counter) { backend->count(counter); };

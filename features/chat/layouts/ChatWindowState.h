@@ -2,6 +2,7 @@
 
 #include "features/chat/controllers/ChatSelectionActions.h"
 #include "features/chat/composer/ComposerContextSource.h"
+#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -61,9 +62,15 @@ class ChatWindowState : public QObject, public ChatListView, public ComposerCont
     Q_PROPERTY(QVariantList seenBy READ seenBy NOTIFY seenChanged)
 
 public:
+    using Ports = ChatFeatureEnvironment;
+
+    //! One that QML makes: it takes the chat screens' environment from its engine, and its
+    //! backend from the environment's `windowBackend`, when its first room opens.
     explicit ChatWindowState(QObject* parent = nullptr);
-    //! With the backend \a backend instead of the installed environment's.
-    ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, QObject* parent = nullptr);
+    //! Over \a backend, with the assistant hooks and video ports of \a environment (its
+    //! `windowBackend` is not used).
+    explicit ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, ChatFeatureEnvironment environment = {},
+                             QObject* parent = nullptr);
     ~ChatWindowState() override;
 
     QString roomId() const { return m_roomId; }
@@ -74,6 +81,9 @@ public:
     ChatWindowController* controller() const { return m_controller.get(); }
     //! What the window reads and tells the chat engine through; the message menu acts on it too.
     const std::shared_ptr<ChatWindowBackend>& backend() const { return m_backend; }
+    //! The chat screens' environment this window was given (an empty one until one that
+    //! QML made has started); the message menu's ask-the-assistant attaches through it.
+    const ChatFeatureEnvironment& environment();
 
     bool hasRoom() const;
     QString roomName() const;
@@ -190,6 +200,8 @@ private:
     //! What the media viewer's app bar, grid and reaction pill reach of this window.
     MediaViewerActionPorts mediaViewerActionPorts();
 
+    ChatFeatureEnvironment m_environment;
+    bool m_environmentFromEngine = false;
     std::shared_ptr<ChatWindowBackend> m_backend;
     std::unique_ptr<ChatWindowController> m_controller;
     std::unique_ptr<ChatTimelineModel> m_model;

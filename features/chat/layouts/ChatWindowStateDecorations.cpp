@@ -1,7 +1,6 @@
 #include "core/async/Async.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "features/chat/message_views/MessageDecorations.h"
@@ -112,7 +111,7 @@ void ChatWindowState::askAssistant(const QStringList& eventIds)
     for (const auto& id : eventIds)
         if (auto event = windowEventById(*m_controller, id))
             events.push_back(std::move(*event));
-    if (const auto& attach = ChatFeatureEnvironment::current().attachAssistantEvents; attach && !events.empty())
+    if (const auto& attach = environment().attachAssistantEvents; attach && !events.empty())
         attach(events);
     m_backend->count(QStringLiteral("askAiMessage"));
     emit askAssistantRequested(eventIds);

@@ -4,7 +4,6 @@
 #include "core/logging/LogText.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerScope.h"
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/controllers/ChatSelectionActions.h"
 #include "features/chat/controllers/ChatWindowController.h"
 #include "features/chat/controllers/ChatWindowPorts.h"
@@ -27,15 +26,14 @@ namespace {
 
 //! The media of \a event saved where the user picks: true when saved, false when the
 //! dialog was cancelled; fails when the media cannot be fetched or written.
-Future<bool> saveEventMedia(chat::ChatEvent event)
+Future<bool> saveEventMedia(MessageMediaAccess access, chat::ChatEvent event)
 {
-    Future<std::optional<QString>> resolving = MessageMediaAccess::current().resolve
-                                                   ? MessageMediaAccess::current().resolve(event)
-                                                   : Future<std::optional<QString>>::ready(std::nullopt);
+    Future<std::optional<QString>> resolving =
+        access.resolve ? access.resolve(event) : Future<std::optional<QString>>::ready(std::nullopt);
     const std::optional<QString> path = co_await resolving;
     if (!path || path->isEmpty() || !QFileInfo::exists(*path))
         throw std::runtime_error("media could not be fetched");
-    Future<bool> saving = files::FileActions::saveAs(MessageMediaAccess::current().saveDialogs(), *path,
+    Future<bool> saving = files::FileActions::saveAs(access.saveDialogs(), *path,
                                                      MessageMenuEntries::suggestedSaveName(event));
     co_return co_await saving;
 }
@@ -60,6 +58,11 @@ MessageActionsController::Composer composerOf(QQuickItem* caller)
 } // namespace
 
 MessageActionsController::MessageActionsController(QObject* parent) : QObject(parent) {}
+
+MessageActionsController::MessageActionsController(MessageMediaAccess media, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media)))
+{
+}
 
 MessageActionsController::~MessageActionsController() = default;
 
@@ -87,7 +90,7 @@ bool MessageActionsController::open(ChatWindowState* window, QQuickItem* caller,
         events.push_back(*event);
     // The composer is looked up now: the calling view may be gone by the time a row is chosen.
     return open(Opening{window->backend(), *controller->room(), *event, std::move(events), caller, composerOf(caller),
-                        shell, phoneSized});
+                        shell, phoneSized, window->environment().attachAssistantEvents});
 }
 
 bool MessageActionsController::open(Opening opening)
@@ -234,8 +237,8 @@ void MessageActionsController::copy()
 
 void MessageActionsController::askAssistant()
 {
-    if (const auto& attach = ChatFeatureEnvironment::current().attachAssistantEvents)
-        attach(m_opening->events);
+    if (m_opening->attachAssistant)
+        m_opening->attachAssistant(m_opening->events);
     m_opening->backend->count(QStringLiteral("askAi"));
     QObject* shell = m_opening->shell;
     if (shell && !shell->property("aiVisible").toBool())
@@ -282,7 +285,7 @@ void MessageActionsController::deleteDialogClosed()
 void MessageActionsController::save()
 {
     const auto backend = m_opening->backend;
-    Future<bool> saving = saveEventMedia(m_opening->event);
+    Future<bool> saving = saveEventMedia(media(), m_opening->event);
     QPointer<MessageActionsController> self(this);
     saving.onComplete([self, saving, backend] {
         if (saving.hasError()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/message_actions/MessageMenuEntries.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
 
@@ -59,9 +60,17 @@ public:
         //! The app shell (aiVisible, toggleAi(from)); none where there is no shell.
         QPointer<QObject> shell;
         bool phoneSized = false;
+        //! Attaches messages to the assistant's next turn; unset: ask-the-assistant only
+        //! counts and opens the assistant.
+        std::function<void(const std::vector<chat::ChatEvent>&)> attachAssistant;
     };
 
+    using Ports = MessageMediaAccess;
+
+    //! One that QML makes, which saves media through what its engine was given.
     explicit MessageActionsController(QObject* parent = nullptr);
+    //! Saves media through \a media.
+    explicit MessageActionsController(MessageMediaAccess media, QObject* parent = nullptr);
     ~MessageActionsController() override;
 
     //! Opens on the window's message \a eventId (\a eventIds for forward and the assistant)
@@ -110,7 +119,10 @@ private:
     void askAssistant();
     void save();
     void notify(const QString& key, bool error);
+    const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
 
+    //! Given in C++; one that QML makes asks its engine.
+    std::optional<MessageMediaAccess> m_media;
     std::optional<Opening> m_opening;
     std::vector<MenuEntry> m_entries;
     bool m_deleteFailed = false;

@@ -70,7 +70,8 @@ void MessageInfoController::start()
             return;
         }
     }
-    ChatUsage::current().count(ChatUsageCount::seenByOpened);
+    if (ChatUsage* usage = ChatUsage::of(this, m_ports.usage))
+        usage->count(ChatUsageCount::seenByOpened);
     async::detach(loadNextPage(), "CHAT: seen-by page");
 }
 

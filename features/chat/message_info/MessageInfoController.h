@@ -16,6 +16,7 @@
 
 namespace pellum::chat {
 
+class ChatUsage;
 struct MemberPage;
 
 //! \brief What the seen-by list needs of the chat service. Tests give fakes. Both ports are
@@ -27,6 +28,9 @@ struct MessageInfoPorts
     std::function<Future<std::optional<QDateTime>>(QString roomId, QString eventId)> messageTime;
     //! One page of the room's readers at \a offset (at most 30, readers first).
     std::function<Future<MemberPage>(QString roomId, int offset)> seenByPage;
+    //! Where the opening is counted; not owned. Unset: the counters the engine of a list that
+    //! QML made was given (none: it is not counted).
+    ChatUsage* usage = nullptr;
 };
 
 //! \brief Who has seen one message: the members whose public read receipt is at or after

@@ -4,6 +4,7 @@
 #include "features/chat/message_views/MediaBubbleRules.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
 #include "features/chat/message_views/MessageViewUsage.h"
+#include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatMediaInfo.h"
 
 #include <QtCore/QLoggingCategory>
@@ -23,6 +24,11 @@ bool sameForAudio(const chat::ChatEvent& a, const chat::ChatEvent& b)
 } // namespace
 
 AudioMessageState::AudioMessageState(QObject* parent) : QObject(parent) {}
+
+AudioMessageState::AudioMessageState(MessageMediaAccess media, chat::ChatUsage* usage, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_usage(usage)
+{
+}
 
 AudioMessageState::~AudioMessageState()
 {
@@ -100,7 +106,7 @@ void AudioMessageState::resolve()
     }
     const auto& info = m_event->mediaInfo();
     const bool large = !m_forceDownload && info && info->size() && *info->size() > MediaBubbleRules::kUnaskedLimit;
-    const auto& access = MessageMediaAccess::current();
+    const auto& access = media();
     const Future<std::optional<QString>> answer = large ? access.cached(*m_event) : access.resolve(*m_event);
     answer.onComplete([this, self = QPointer<AudioMessageState>(this), g, answer]() {
         if (self)
@@ -134,7 +140,7 @@ void AudioMessageState::handleFailure(unsigned generation)
         return;
     }
     qCWarning(lcAudioMessage) << "AudioMessage: failed to resolve audio";
-    MessageViewUsage().mediaLoadFailed(m_event->id());
+    MessageViewUsage(chat::ChatUsage::of(this, m_usage)).mediaLoadFailed(m_event->id());
     set(std::nullopt, false, true);
 }
 

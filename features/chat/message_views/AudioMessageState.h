@@ -2,12 +2,17 @@
 
 #include "core/async/Future.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
+
+namespace pellum::chat {
+class ChatUsage;
+} // namespace pellum::chat
 
 namespace pellum::chatui {
 
@@ -33,7 +38,12 @@ public:
     static constexpr int kOwnRetries = 3;
     static constexpr int kRetryStepMs = 400;
 
+    using Ports = MessageMediaAccess;
+
+    //! One that QML makes, which reaches the media through what its engine was given.
     explicit AudioMessageState(QObject* parent = nullptr);
+    //! Over \a media, counting to \a usage (which outlives it; null: nothing is counted).
+    explicit AudioMessageState(MessageMediaAccess media, chat::ChatUsage* usage = nullptr, QObject* parent = nullptr);
     ~AudioMessageState() override;
 
     MessageItem message() const { return m_message; }
@@ -55,6 +65,8 @@ signals:
     void changed();
 
 private:
+    const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+
     bool pending() const;
     void resolve();
     void onResolved(unsigned generation, const Future<std::optional<QString>>& answer);
@@ -70,6 +82,9 @@ private:
     unsigned m_generation = 0;
     int m_retries = 0;
     bool m_forceDownload = false;
+    //! Given in C++; one that QML makes asks its engine.
+    std::optional<MessageMediaAccess> m_media;
+    chat::ChatUsage* m_usage = nullptr;
 };
 
 } // namespace pellum::chatui

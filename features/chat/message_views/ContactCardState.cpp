@@ -16,6 +16,11 @@ namespace pellum::chatui {
 
 ContactCardState::ContactCardState(QObject* parent) : QObject(parent) {}
 
+ContactCardState::ContactCardState(MessageMediaAccess media, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media)))
+{
+}
+
 ContactCardState::~ContactCardState() = default;
 
 void ContactCardState::setMessage(const MessageItem& message)
@@ -97,7 +102,8 @@ Future<QByteArray> ContactCardState::fetch(chat::ChatEvent event)
 {
     if (!event.mediaUrl() || event.mediaUrl()->isEmpty())
         throw RecoverableError("No media URI found");
-    const std::optional<QString> path = co_await MessageMediaAccess::current().resolve(event);
+    Future<std::optional<QString>> resolving = media().resolve(event);
+    const std::optional<QString> path = co_await resolving;
     if (!path || path->isEmpty())
         throw RecoverableError("Failed to download vCard");
     QFile file(*path);
@@ -135,7 +141,8 @@ Future<bool> ContactCardState::write(QByteArray bytes, QString name)
 {
     if (bytes.isEmpty())
         throw RecoverableError("Empty vCard data");
-    const std::optional<QString> target = co_await MessageMediaAccess::current().saveDialogs().saveFile(name);
+    Future<std::optional<QString>> asking = media().saveDialogs().saveFile(name);
+    const std::optional<QString> target = co_await asking;
     if (!target)
         co_return false;
     QSaveFile out(*target);

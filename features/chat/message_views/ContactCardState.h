@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -30,7 +31,11 @@ class ContactCardState : public QObject
     Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
 
 public:
+    using Ports = MessageMediaAccess;
+
+    //! One that QML makes, which reaches the media through what its engine was given.
     explicit ContactCardState(QObject* parent = nullptr);
+    explicit ContactCardState(MessageMediaAccess media, QObject* parent = nullptr);
     ~ContactCardState() override;
 
     MessageItem message() const { return m_message; }
@@ -62,6 +67,8 @@ signals:
     void saveFailed();
 
 private:
+    const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+
     Future<QByteArray> fetch(chat::ChatEvent event);
     Future<bool> write(QByteArray bytes, QString name);
 
@@ -73,6 +80,8 @@ private:
     bool m_needsTap = false;
     std::optional<QString> m_contactName; //!< set once a card was read
     QByteArray m_bytes;
+    //! Given in C++; one that QML makes asks its engine.
+    std::optional<MessageMediaAccess> m_media;
 };
 
 } // namespace pellum::chatui

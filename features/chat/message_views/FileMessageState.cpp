@@ -6,6 +6,7 @@
 #include "features/chat/message_views/MessageMeta.h"
 #include "features/chat/message_views/MessageViewUsage.h"
 #include "features/chat/presentation/ChatTexts.h"
+#include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/files/service/FileActions.h"
 
@@ -15,6 +16,11 @@
 namespace pellum::chatui {
 
 FileMessageState::FileMessageState(QObject* parent) : QObject(parent) {}
+
+FileMessageState::FileMessageState(MessageMediaAccess media, chat::ChatUsage* usage, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_usage(usage)
+{
+}
 
 FileMessageState::~FileMessageState() = default;
 
@@ -55,7 +61,7 @@ void FileMessageState::tap()
 {
     if (m_downloading || !m_event)
         return;
-    MessageViewUsage().fileOpened();
+    MessageViewUsage(chat::ChatUsage::of(this, m_usage)).fileOpened();
     m_downloading = true;
     emit changed();
     const Future<bool> done = download(fileName());
@@ -84,9 +90,10 @@ Future<bool> FileMessageState::download(QString name)
     const chat::ChatEvent event = *m_event;
     // The save dialog still opens when this bubble is gone meanwhile; only its own state waits for it.
     const QPointer<FileMessageState> self(this);
+    const MessageMediaAccess access = media();
     if (!hasUri())
         co_return false;
-    const std::optional<QString> path = co_await MessageMediaAccess::current().resolve(event);
+    const std::optional<QString> path = co_await access.resolve(event);
     if (!path || path->isEmpty() || !QFileInfo::exists(*path))
         co_return false;
     QJsonObject metadata = event.metadata();
@@ -94,14 +101,14 @@ Future<bool> FileMessageState::download(QString name)
     chat::ChatEvent::Changes changes;
     changes.metadata = metadata;
     const chat::ChatEvent changed = event.copyWith(changes);
-    co_await MessageMediaAccess::current().updateEvent(event, changed);
+    co_await access.updateEvent(event, changed);
     if (self) {
         m_event = changed;
         m_localPath = *path;
         emit this->changed();
     }
     // Whether or not the user completes the dialog, the file was obtained.
-    co_await files::FileActions::saveAs(MessageMediaAccess::current().saveDialogs(), *path,
+    co_await files::FileActions::saveAs(access.saveDialogs(), *path,
                                         MediaBubbleRules::fileSaveName(name));
     co_return true;
 }

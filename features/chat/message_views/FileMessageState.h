@@ -2,11 +2,16 @@
 
 #include "core/async/Future.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "features/chat/message_views/MessageMediaAccess.h"
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+namespace pellum::chat {
+class ChatUsage;
+} // namespace pellum::chat
 
 namespace pellum::chatui {
 
@@ -28,7 +33,12 @@ class FileMessageState : public QObject
     Q_PROPERTY(bool hasUri READ hasUri NOTIFY changed)
 
 public:
+    using Ports = MessageMediaAccess;
+
+    //! One that QML makes, which reaches the media through what its engine was given.
     explicit FileMessageState(QObject* parent = nullptr);
+    //! Over \a media, counting to \a usage (which outlives it; null: nothing is counted).
+    explicit FileMessageState(MessageMediaAccess media, chat::ChatUsage* usage = nullptr, QObject* parent = nullptr);
     ~FileMessageState() override;
 
     MessageItem message() const { return m_message; }
@@ -50,12 +60,17 @@ signals:
     void failed(const QString& text);
 
 private:
+    const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+
     Future<bool> download(QString name);
 
     MessageItem m_message;
     std::optional<chat::ChatEvent> m_event;
     bool m_downloading = false;
     QString m_localPath;
+    //! Given in C++; one that QML makes asks its engine.
+    std::optional<MessageMediaAccess> m_media;
+    chat::ChatUsage* m_usage = nullptr;
 };
 
 } // namespace pellum::chatui

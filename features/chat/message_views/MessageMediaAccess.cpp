@@ -1,29 +1,12 @@
 #include "features/chat/message_views/MessageMediaAccess.h"
 
 #include "core/errors/Errors.h"
+#include "features/chat/message_actions/MessageActionsController.h"
+#include "features/chat/message_views/AudioMessageState.h"
+#include "features/chat/message_views/ContactCardState.h"
+#include "features/chat/message_views/FileMessageState.h"
 
 namespace pellum::chatui {
-
-namespace {
-
-MessageMediaAccess withoutStore()
-{
-    MessageMediaAccess a;
-    a.resolve = [](const chat::ChatEvent&) { return MessageMediaAccess::PathFuture::ready(std::nullopt); };
-    a.cached = a.resolve;
-    a.updateEvent = [](const chat::ChatEvent&, const chat::ChatEvent&) { return Future<bool>::ready(false); };
-    return a;
-}
-
-MessageMediaAccess& installedAccess()
-{
-    static MessageMediaAccess s_access = withoutStore();
-    return s_access;
-}
-
-} // namespace
-
-const MessageMediaAccess& MessageMediaAccess::current() { return installedAccess(); }
 
 files::FileDialogs& MessageMediaAccess::saveDialogs() const
 {
@@ -32,16 +15,43 @@ files::FileDialogs& MessageMediaAccess::saveDialogs() const
     return *dialogs;
 }
 
-void MessageMediaAccess::install(MessageMediaAccess access)
+const MessageMediaAccess& MessageMediaAccess::withoutStore()
 {
-    const MessageMediaAccess fallback = withoutStore();
+    static const MessageMediaAccess none = [] {
+        MessageMediaAccess a;
+        a.resolve = [](const chat::ChatEvent&) { return PathFuture::ready(std::nullopt); };
+        a.cached = a.resolve;
+        a.updateEvent = [](const chat::ChatEvent&, const chat::ChatEvent&) { return Future<bool>::ready(false); };
+        return a;
+    }();
+    return none;
+}
+
+MessageMediaAccess MessageMediaAccess::orWithoutStore(MessageMediaAccess access)
+{
+    const MessageMediaAccess& fallback = withoutStore();
     if (!access.resolve)
         access.resolve = fallback.resolve;
     if (!access.cached)
         access.cached = fallback.cached;
     if (!access.updateEvent)
         access.updateEvent = fallback.updateEvent;
-    installedAccess() = std::move(access);
+    return access;
+}
+
+void provideMessageMediaAccess(QJSEngine& engine, MessageMediaAccess access)
+{
+    access = MessageMediaAccess::orWithoutStore(std::move(access));
+    // Each view finds it under its own class, as QML makes each on its own.
+    ui::QmlProgramObjects::providePorts<FileMessageState>(engine, access);
+    ui::QmlProgramObjects::providePorts<AudioMessageState>(engine, access);
+    ui::QmlProgramObjects::providePorts<ContactCardState>(engine, access);
+    ui::QmlProgramObjects::providePorts<MessageActionsController>(engine, access);
+}
+
+const MessageMediaAccess* providedMessageMediaAccess(const QJSEngine* engine)
+{
+    return ui::QmlProgramObjects::providedPorts<FileMessageState>(engine);
 }
 
 } // namespace pellum::chatui

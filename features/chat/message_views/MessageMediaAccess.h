@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QString>
+#include <QtQml/QQmlEngine>
 
 #include <functional>
 #include <optional>
@@ -19,8 +21,10 @@ namespace pellum::chatui {
 
 //! \brief What the media bubbles need of the chat media store and the chat service, by
 //! event so that encrypted attachments are decrypted on the way, and the save dialog. The
-//! program installs the file service's chat media cache, the chat service and the files
-//! area's dialogs; tests install fakes. Until then no file is found, no event is written
+//! program gives the window's engine the file service's chat media cache, the chat service
+//! and the files area's dialogs (provideMessageMediaAccess); the file, voice-note and
+//! contact-card bubbles and the message menu that QML makes take them from their engine,
+//! and one built in C++ is given them. Without them no file is found, no event is written
 //! and nothing is saved.
 struct MessageMediaAccess
 {
@@ -39,8 +43,27 @@ struct MessageMediaAccess
     //! The save dialog; StateError when none was given.
     files::FileDialogs& saveDialogs() const;
 
-    static const MessageMediaAccess& current();
-    static void install(MessageMediaAccess access);
+    //! \a access with every unset function replaced by the store-less one's.
+    static MessageMediaAccess orWithoutStore(MessageMediaAccess access);
+    //! No file is found, no event is written, nothing is saved.
+    static const MessageMediaAccess& withoutStore();
 };
+
+//! Gives \a engine the message views' media \a access (its unset functions find nothing),
+//! before it loads a view that uses it; a later one replaces it for the views made after.
+void provideMessageMediaAccess(QJSEngine& engine, MessageMediaAccess access);
+//! What \a engine was given; none when nothing was.
+const MessageMediaAccess* providedMessageMediaAccess(const QJSEngine* engine);
+
+//! The access of \a object: \a given when set, else what the engine of the QML-made
+//! \a object was given for its class; the store-less one without either.
+template<typename T>
+const MessageMediaAccess& messageMediaAccessOf(const T* object, const std::optional<MessageMediaAccess>& given)
+{
+    if (given)
+        return *given;
+    const MessageMediaAccess* provided = ui::QmlProgramObjects::providedPorts<T>(qmlEngine(object));
+    return provided ? *provided : MessageMediaAccess::withoutStore();
+}
 
 } // namespace pellum::chatui

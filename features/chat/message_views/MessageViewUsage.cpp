@@ -1,5 +1,6 @@
 #include "features/chat/message_views/MessageViewUsage.h"
 
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatUsage.h"
 
 #include <QtCore/QHash>
@@ -22,6 +23,13 @@ Counted& counted()
 
 } // namespace
 
+MessageViewUsage::MessageViewUsage(chat::ChatUsage* usage, QObject* parent) : QObject(parent), m_usage(usage) {}
+
+MessageViewUsage* MessageViewUsage::create(QQmlEngine*, QJSEngine* engine)
+{
+    return new MessageViewUsage(ui::QmlProgramObjects::provided<chat::ChatUsage>(engine));
+}
+
 void MessageViewUsage::unavailableShown(const QString& eventId)
 {
     unavailableShownOn(eventId, QDate::currentDate());
@@ -42,7 +50,11 @@ void MessageViewUsage::voiceNotePlayed(const QString& eventId)
     countOncePerDay(chat::ChatUsageCount::voiceNotePlayed, eventId, QDate::currentDate());
 }
 
-void MessageViewUsage::fileOpened() { chat::ChatUsage::current().count(chat::ChatUsageCount::fileOpened); }
+void MessageViewUsage::fileOpened()
+{
+    if (m_usage)
+        m_usage->count(chat::ChatUsageCount::fileOpened);
+}
 
 void MessageViewUsage::unavailableShownOn(const QString& eventId, const QDate& today)
 {
@@ -51,6 +63,8 @@ void MessageViewUsage::unavailableShownOn(const QString& eventId, const QDate& t
 
 void MessageViewUsage::countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today)
 {
+    if (!m_usage)
+        return;
     auto& c = counted();
     if (c.day != today) {
         c.day = today;
@@ -60,7 +74,7 @@ void MessageViewUsage::countOncePerDay(chat::ChatUsageCount counter, const QStri
     if (eventId.isEmpty() || ids.contains(eventId))
         return;
     ids.insert(eventId);
-    chat::ChatUsage::current().count(counter);
+    m_usage->count(counter);
 }
 
 void MessageViewUsage::reset() { counted() = Counted{}; }

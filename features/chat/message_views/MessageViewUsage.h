@@ -2,11 +2,16 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace pellum::chat {
+class ChatUsage;
 enum class ChatUsageCount;
 } // namespace pellum::chat
 
@@ -22,7 +27,10 @@ class MessageViewUsage : public QObject
     QML_SINGLETON
 
 public:
-    using QObject::QObject;
+    //! Counts to \a usage (which outlives it); null: nothing is counted.
+    explicit MessageViewUsage(chat::ChatUsage* usage, QObject* parent = nullptr);
+    //! The QML singleton of \a engine, over the usage counters the engine was given.
+    static MessageViewUsage* create(QQmlEngine* qmlEngine, QJSEngine* engine);
 
     //! The view of the unavailable event \a eventId was built.
     Q_INVOKABLE void unavailableShown(const QString& eventId);
@@ -34,11 +42,15 @@ public:
     //! A file tile was tapped (every tap counts).
     Q_INVOKABLE void fileOpened();
     //! The same on the day \a today (tests give the day).
-    static void unavailableShownOn(const QString& eventId, const QDate& today);
+    void unavailableShownOn(const QString& eventId, const QDate& today);
     //! Counts \a counter for \a eventId unless it was counted for that event on \a today.
-    static void countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today);
+    void countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today);
     //! Forgets the events counted so far (tests).
     static void reset();
+
+private:
+    //! The program's counters may go before the engine's views.
+    QPointer<chat::ChatUsage> m_usage;
 };
 
 } // namespace pellum::chatui

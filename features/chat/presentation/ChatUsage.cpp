@@ -2,16 +2,13 @@
 
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/QmlProgramObjects.h"
+
+#include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
 namespace {
-
-std::shared_ptr<ChatUsage>& installed()
-{
-    static std::shared_ptr<ChatUsage> usage = std::make_shared<RecordingChatUsage>();
-    return usage;
-}
 
 QString flag(bool value)
 {
@@ -41,14 +38,11 @@ QString toString(ChatUsageCount count)
     return {};
 }
 
-ChatUsage& ChatUsage::current()
+ChatUsage* ChatUsage::of(const QObject* object, ChatUsage* given)
 {
-    return *installed();
-}
-
-void ChatUsage::install(std::shared_ptr<ChatUsage> usage)
-{
-    installed() = usage ? std::move(usage) : std::make_shared<RecordingChatUsage>();
+    if (given)
+        return given;
+    return object ? ui::QmlProgramObjects::provided<ChatUsage>(qmlEngine(object)) : nullptr;
 }
 
 void RecordingChatUsage::count(ChatUsageCount member, int by)

@@ -5,7 +5,6 @@
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 
 namespace pellum::chat {
 
@@ -30,11 +29,15 @@ enum class ChatUsageCount {
 //! "chatLongPress", ...
 QString toString(ChatUsageCount count);
 
-//! \brief What the chat screens report to the chat usage counters.
-class ChatUsage
+//! \brief What the chat screens report to the chat usage counters. The program holds one
+//! and gives it to the window's QML engine; the views that QML makes count to the one their
+//! engine was given (none given: nothing is counted), one built in C++ to the one it is given.
+class ChatUsage : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~ChatUsage() = default;
+    using QObject::QObject;
     virtual void count(ChatUsageCount member, int by = 1) = 0;
     //! Where the next chat opening comes from ("list", "search", "new_chat", "record").
     virtual void openingChat(const QString& source) = 0;
@@ -42,10 +45,9 @@ public:
     virtual void searchClosed() = 0;
     virtual void searchPulled(bool opened) = 0;
 
-    //! The installed counters; a recorder until the usage service is installed.
-    static ChatUsage& current();
-    //! Installs \a usage; null puts a fresh recorder back.
-    static void install(std::shared_ptr<ChatUsage> usage);
+    //! \a given when set, else the counters the engine of the QML-made \a object was given;
+    //! null when neither.
+    static ChatUsage* of(const QObject* object, ChatUsage* given = nullptr);
 };
 
 //! \brief Keeps every report as a line ("count chatLongPress 1", "openingChat list",

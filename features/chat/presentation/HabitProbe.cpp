@@ -12,6 +12,17 @@ HabitProbe::HabitProbe(QQuickItem* parent) : QQuickItem(parent)
     setFiltersChildMouseEvents(true);
 }
 
+HabitProbe::HabitProbe(ChatUsage& usage, QQuickItem* parent) : HabitProbe(parent)
+{
+    m_usage = &usage;
+}
+
+void HabitProbe::countEvent()
+{
+    if (ChatUsage* usage = ChatUsage::of(this, m_usage))
+        usage->count(m_event);
+}
+
 void HabitProbe::setEventName(const QString& name)
 {
     for (auto count : {ChatUsageCount::chatLongPress, ChatUsageCount::chatHeaderTap}) {
@@ -34,7 +45,7 @@ void HabitProbe::pointerDown(QPointF position, std::uint64_t timeMs, bool second
 {
     if (secondaryButton) {
         if (m_longPress)
-            ChatUsage::current().count(m_event);
+            countEvent();
         return;
     }
     m_down = Press{position, timeMs};
@@ -50,7 +61,7 @@ void HabitProbe::pointerUp(QPointF position, std::uint64_t timeMs)
         return;
     const bool held = timeMs >= down->timeMs && timeMs - down->timeMs >= kLongPressMs;
     if (held == m_longPress)
-        ChatUsage::current().count(m_event);
+        countEvent();
 }
 
 void HabitProbe::pointerCancel()

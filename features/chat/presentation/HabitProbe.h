@@ -28,7 +28,10 @@ public:
     static constexpr std::uint64_t kLongPressMs = 500;
     static constexpr double kTolerance = 18;
 
+    //! One that QML makes, which counts to the usage its engine was given.
     explicit HabitProbe(QQuickItem* parent = nullptr);
+    //! Counts to \a usage, which outlives it.
+    explicit HabitProbe(ChatUsage& usage, QQuickItem* parent = nullptr);
 
     QString eventName() const { return toString(m_event); }
     void setEventName(const QString& name);
@@ -56,6 +59,9 @@ private:
         std::uint64_t timeMs;
     };
 
+    void countEvent();
+
+    ChatUsage* m_usage = nullptr;
     ChatUsageCount m_event = ChatUsageCount::chatLongPress;
     bool m_longPress = true;
     std::optional<Press> m_down;

@@ -8,6 +8,10 @@
 
 namespace pellum::chat {
 
+PullToReveal::PullToReveal(QObject* parent) : QObject(parent) {}
+
+PullToReveal::PullToReveal(ChatUsage& usage, QObject* parent) : QObject(parent), m_usage(&usage) {}
+
 void PullToReveal::setPull(double pull)
 {
     if (m_pull == pull)
@@ -57,8 +61,9 @@ void PullToReveal::endDrag()
     const bool reveal = m_pull >= kThreshold && !m_revealed;
     if (reveal)
         m_revealed = true;
-    if (m_pull >= kMinCounted)
-        ChatUsage::current().searchPulled(reveal);
+    ChatUsage* usage = ChatUsage::of(this, m_usage);
+    if (usage && m_pull >= kMinCounted)
+        usage->searchPulled(reveal);
     emit snapBack();
     if (reveal)
         QMetaObject::invokeMethod(this, &PullToReveal::revealRequested, Qt::QueuedConnection);

@@ -5,6 +5,8 @@
 
 namespace pellum::chat {
 
+class ChatUsage;
+
 //! \brief The state of a pull on the top of the chat list that reveals the chat search.
 //!
 //! A pull is tracked only from a drag that begins with the list at its top; it follows the
@@ -26,7 +28,10 @@ public:
     static constexpr double kMaxPull = 116;
     static constexpr double kMinCounted = 24;
 
-    using QObject::QObject;
+    //! One that QML makes, which counts to the usage its engine was given.
+    explicit PullToReveal(QObject* parent = nullptr);
+    //! Counts to \a usage, which outlives it.
+    explicit PullToReveal(ChatUsage& usage, QObject* parent = nullptr);
 
     double pull() const { return m_pull; }
     //! Set by the snap-back animation.
@@ -62,6 +67,7 @@ private:
     double m_pull = 0;
     bool m_dragging = false;
     bool m_revealed = false;
+    ChatUsage* m_usage = nullptr;
 };
 
 } // namespace pellum::chat

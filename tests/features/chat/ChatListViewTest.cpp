@@ -4,6 +4,7 @@
 // text, start-error card and network card. Pictures go to chat-list-shots/ in the working
 // directory.
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/presentation/ChatUsage.h"
@@ -108,7 +109,7 @@ struct ChatListViewTest : ::testing::Test
     void SetUp() override
     {
         ui::ThemeForeign::setInstance(&theme);
-        ChatUsage::install(usage);
+        ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
         context->userId = QStringLiteral("@me:pellum.test");
         ChatModelContext::install(context);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -119,7 +120,6 @@ struct ChatListViewTest : ::testing::Test
         controller.reset();
         pellum::test::settle();
         ChatModelContext::install(nullptr);
-        ChatUsage::install(nullptr);
         ui::ThemeForeign::setInstance(nullptr);
     }
     void load(int width, int height, bool narrow = false)
@@ -129,6 +129,7 @@ struct ChatListViewTest : ::testing::Test
             ++searches;
             return Future<void>::ready();
         };
+        ports.usage = usage.get();
         controller = std::make_unique<ChatListController>(std::move(ports));
         engine.rootContext()->setContextProperty(QStringLiteral("testController"), controller.get());
         controller->start();

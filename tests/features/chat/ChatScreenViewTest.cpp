@@ -90,9 +90,8 @@ protected:
         env.watchAccounts = [this](QObject* context, std::function<void()> changed) {
             QObject::connect(&accountsSignal, &AccountsSignal::changed, context, std::move(changed));
         };
-        chatui::ChatFeatureEnvironment::install(env);
+        chatui::provideChatFeatureEnvironment(engine, env);
     }
-    void TearDown() override { chatui::ChatFeatureEnvironment::install({}); }
 
     void show(int width, const QString& location)
     {

@@ -86,7 +86,7 @@ struct ContactPickerViewTest : ::testing::Test
     void SetUp() override
     {
         ui::ThemeForeign::setInstance(&theme);
-        ChatUsage::install(usage);
+        ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &modal);
     }
@@ -95,7 +95,6 @@ struct ContactPickerViewTest : ::testing::Test
         modal.close();
         window.reset();
         pellum::test::settle();
-        ChatUsage::install(nullptr);
         ui::ThemeForeign::setInstance(nullptr);
     }
     void load(const char* qml, int width, int height, bool narrow = false)

@@ -2,6 +2,7 @@
 // cancelled press, and that the probe's children still get every press.
 #include "features/chat/presentation/HabitProbe.h"
 
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatUsage.h"
 
 #include <QtQml/QQmlComponent>
@@ -18,9 +19,6 @@ namespace {
 class HabitProbeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ChatUsage::install(usage); }
-    void TearDown() override { ChatUsage::install(nullptr); }
-
     std::shared_ptr<RecordingChatUsage> usage = std::make_shared<RecordingChatUsage>();
 };
 
@@ -46,7 +44,7 @@ TEST_F(HabitProbeTest, PressesCountByModeTimeAndMovement)
     };
     for (const auto& c : cases) {
         usage->clear();
-        HabitProbe probe;
+        HabitProbe probe(*usage);
         probe.setLongPress(c.longPressMode);
         probe.pointerDown({10, 10}, 1000, false);
         probe.pointerUp({10 + c.moved, 10}, 1000 + c.heldMs);
@@ -57,11 +55,11 @@ TEST_F(HabitProbeTest, PressesCountByModeTimeAndMovement)
 
 TEST_F(HabitProbeTest, ARightClickCountsAtOnceInLongPressModeOnly)
 {
-    HabitProbe longPress;
+    HabitProbe longPress(*usage);
     longPress.pointerDown({0, 0}, 0, true);
     EXPECT_EQ(usage->lines(), QStringList{QStringLiteral("count chatLongPress 1")});
     usage->clear();
-    HabitProbe tap;
+    HabitProbe tap(*usage);
     tap.setLongPress(false);
     tap.setEventName(QStringLiteral("chatHeaderTap"));
     tap.pointerDown({0, 0}, 0, true);
@@ -71,7 +69,7 @@ TEST_F(HabitProbeTest, ARightClickCountsAtOnceInLongPressModeOnly)
 
 TEST_F(HabitProbeTest, ACancelledPressCountsNothing)
 {
-    HabitProbe probe;
+    HabitProbe probe(*usage);
     probe.pointerDown({0, 0}, 0, false);
     probe.pointerCancel();
     probe.pointerUp({0, 0}, 900);
@@ -87,6 +85,8 @@ TEST_F(HabitProbeTest, TheChildStillGetsThePress)
                      "WhatsAppHabitProbe { objectName: 'probe'; anchors.fill: parent\n"
                      "  MouseArea { anchors.fill: parent; acceptedButtons: Qt.LeftButton | Qt.RightButton\n"
                      "    onClicked: parent.parent.clicks++ } } }";
+    // The probe QML makes counts to the usage its engine was given.
+    ui::QmlProgramObjects::provide<ChatUsage>(*view.engine(), usage.get());
     QQmlComponent component(view.engine());
     component.setData(qml, QUrl());
     std::unique_ptr<QObject> root(component.create());

@@ -68,19 +68,21 @@ public:
     };
 
     //! Saves go through \a dialogs (none: a save fails).
-    explicit ScriptedMedia(files::FileDialogs* dialogs = nullptr)
+    explicit ScriptedMedia(files::FileDialogs* dialogs = nullptr) : m_dialogs(dialogs) {}
+
+    //! What the bubbles given it reach: these calls and updates.
+    chatui::MessageMediaAccess access()
     {
         chatui::MessageMediaAccess access;
-        access.dialogs = dialogs;
+        access.dialogs = m_dialogs;
         access.resolve = [this](const chat::ChatEvent& e) { return ask(e, false); };
         access.cached = [this](const chat::ChatEvent& e) { return ask(e, true); };
         access.updateEvent = [this](const chat::ChatEvent&, const chat::ChatEvent& changed) {
             updates.push_back(changed);
             return Future<bool>::ready(true);
         };
-        chatui::MessageMediaAccess::install(std::move(access));
+        return access;
     }
-    ~ScriptedMedia() { chatui::MessageMediaAccess::install({}); }
 
     chatui::MessageMediaAccess::PathFuture ask(const chat::ChatEvent& e, bool cachedOnly)
     {
@@ -93,21 +95,16 @@ public:
     std::deque<Call> calls;
     std::optional<std::optional<QString>> autoAnswer;
     std::vector<chat::ChatEvent> updates;
+
+private:
+    files::FileDialogs* m_dialogs;
 };
 
 class MediaUsageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        chatui::MessageViewUsage::reset();
-        chat::ChatUsage::install(usage);
-    }
-    void TearDown() override
-    {
-        chat::ChatUsage::install(nullptr);
-        chatui::MessageViewUsage::reset();
-    }
+    void SetUp() override { chatui::MessageViewUsage::reset(); }
+    void TearDown() override { chatui::MessageViewUsage::reset(); }
     int counted(const QString& counter) const
     {
         return int(usage->lines().filter(QStringLiteral("count ") + counter + u' ').size());
@@ -272,11 +269,12 @@ TEST(MediaBubbleRulesTest, ContactCardsAreFetchedOnTheirOwnOnlyWhenSmallAndKnown
 TEST_F(MediaUsageTest, FailuresAreCountedOncePerEventAndDay)
 {
     const QDate day(2026, 12, 16);
-    chatui::MessageViewUsage::countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day);
-    chatui::MessageViewUsage::countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day);
-    chatui::MessageViewUsage::countOncePerDay(chat::ChatUsageCount::locationUnavailable, QStringLiteral("$a"), day);
-    chatui::MessageViewUsage::countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$b"), day);
-    chatui::MessageViewUsage::countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day.addDays(1));
+    chatui::MessageViewUsage counter(usage.get());
+    counter.countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day);
+    counter.countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day);
+    counter.countOncePerDay(chat::ChatUsageCount::locationUnavailable, QStringLiteral("$a"), day);
+    counter.countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$b"), day);
+    counter.countOncePerDay(chat::ChatUsageCount::mediaLoadFailed, QStringLiteral("$a"), day.addDays(1));
     EXPECT_EQ(counted(QStringLiteral("mediaLoadFailed")), 3);
     EXPECT_EQ(counted(QStringLiteral("locationUnavailable")), 1);
 }
@@ -304,7 +302,7 @@ protected:
 
 TEST_F(AudioMessageStateTest, OwnVoiceNoteGoesFromUploadToLoadingToPlayer)
 {
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     auto pending = audio(QStringLiteral("$v"), std::nullopt, kMe, 40'000, QStringLiteral("txn1"));
     pending = withFields(pending, std::nullopt, chat::ChatSendStatus::pending);
     state.setEvent(pending, true);
@@ -326,7 +324,7 @@ TEST_F(AudioMessageStateTest, OwnVoiceNoteGoesFromUploadToLoadingToPlayer)
 TEST_F(AudioMessageStateTest, OwnEchoIsRetriedThreeTimesAfterGrowingPauses)
 {
     async::FakeClock clock;
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     state.setEvent(audio(QStringLiteral("$v"), QStringLiteral("mxc://x.org/v"), kMe, 40'000, QStringLiteral("txn1")), true);
     const int pauses[] = {400, 800, 1200};
     for (int i = 0; i < 3; ++i) {
@@ -350,7 +348,7 @@ TEST_F(AudioMessageStateTest, OwnEchoIsRetriedThreeTimesAfterGrowingPauses)
 
 TEST_F(AudioMessageStateTest, AnotherUsersAudioFailsAtOnce)
 {
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     state.setEvent(audio(QStringLiteral("$a"), QStringLiteral("mxc://x.org/a")), false);
     ASSERT_EQ(media.calls.size(), 1u);
     media.calls.front().answer.completeError(std::make_exception_ptr(RecoverableError("download failed")));
@@ -361,7 +359,7 @@ TEST_F(AudioMessageStateTest, AnotherUsersAudioFailsAtOnce)
 
 TEST_F(AudioMessageStateTest, WithoutAnAddressTheErrorShowsAtOnceUncounted)
 {
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     state.setEvent(audio(QStringLiteral("$a"), std::nullopt), false);
     EXPECT_EQ(state.face(), QStringLiteral("error"));
     EXPECT_TRUE(media.calls.empty());
@@ -370,7 +368,7 @@ TEST_F(AudioMessageStateTest, WithoutAnAddressTheErrorShowsAtOnceUncounted)
 
 TEST_F(AudioMessageStateTest, LargeAudioIsOnlyLookedUpUntilTheUserTaps)
 {
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     state.setEvent(audio(QStringLiteral("$big"), QStringLiteral("mxc://x.org/big"), kAnn, 30 * 1024 * 1024), false);
     ASSERT_EQ(media.calls.size(), 1u);
     EXPECT_TRUE(media.calls.front().cachedOnly);
@@ -385,7 +383,7 @@ TEST_F(AudioMessageStateTest, LargeAudioIsOnlyLookedUpUntilTheUserTaps)
     ASSERT_TRUE(settleUntil([&] { return state.face() == QLatin1String("player"); }));
 
     // An audio without a size is downloaded.
-    chatui::AudioMessageState unsized;
+    chatui::AudioMessageState unsized(media.access(), usage.get());
     unsized.setEvent(audio(QStringLiteral("$u"), QStringLiteral("mxc://x.org/u"), kAnn, std::nullopt), false);
     ASSERT_EQ(media.calls.size(), 3u);
     EXPECT_FALSE(media.calls.back().cachedOnly);
@@ -393,7 +391,7 @@ TEST_F(AudioMessageStateTest, LargeAudioIsOnlyLookedUpUntilTheUserTaps)
 
 TEST_F(AudioMessageStateTest, AStaleResolutionIsDropped)
 {
-    chatui::AudioMessageState state;
+    chatui::AudioMessageState state(media.access(), usage.get());
     const auto first = audio(QStringLiteral("$a"), QStringLiteral("mxc://x.org/old"));
     state.setEvent(first, false);
     state.setEvent(withFields(first, QStringLiteral("mxc://x.org/new"), first.sendStatus()), false);
@@ -412,7 +410,7 @@ TEST_F(AudioMessageStateTest, AStaleResolutionIsDropped)
 
 TEST_F(AudioMessageStateTest, AnAnswerAfterTheViewIsGoneIsDropped)
 {
-    auto state = std::make_unique<chatui::AudioMessageState>();
+    auto state = std::make_unique<chatui::AudioMessageState>(media.access(), usage.get());
     state->setEvent(audio(QStringLiteral("$a"), QStringLiteral("mxc://x.org/a")), false);
     ASSERT_EQ(media.calls.size(), 1u);
     state.reset();
@@ -447,7 +445,7 @@ TEST_F(FileMessageStateTest, TapDownloadsRemembersThePathAndOffersASafeName)
     out.close();
     dialogs.answer = dir.filePath(QStringLiteral("saved.pdf"));
 
-    chatui::FileMessageState state;
+    chatui::FileMessageState state(media.access(), usage.get());
     state.setEvent(file());
     EXPECT_EQ(state.sizeText(), QStringLiteral("1.5 KB"));
     QStringList failures;
@@ -477,7 +475,7 @@ TEST_F(FileMessageStateTest, ACancelledDialogIsNoFailure)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.close();
     media.autoAnswer = cached;
-    chatui::FileMessageState state;
+    chatui::FileMessageState state(media.access(), usage.get());
     state.setEvent(file());
     QStringList failures;
     QObject::connect(&state, &chatui::FileMessageState::failed, [&](const QString& t) { failures << t; });
@@ -502,7 +500,7 @@ TEST_F(FileMessageStateTest, DownloadFailuresShowTheFailureText)
     };
     for (const auto& c : cases) {
         media.autoAnswer = c.answer;
-        chatui::FileMessageState state;
+        chatui::FileMessageState state(media.access(), usage.get());
         state.setEvent(file(c.uri));
         QStringList failures;
         QObject::connect(&state, &chatui::FileMessageState::failed, [&](const QString& t) { failures << t; });
@@ -576,7 +574,7 @@ TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)
     const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:../Anna Berg\r\nEND:VCARD\r\n";
     media.autoAnswer = write(bytes);
     dialogs.answer = dir.filePath(QStringLiteral("out.vcf"));
-    chatui::ContactCardState state;
+    chatui::ContactCardState state(media.access());
     int saved = 0;
     QObject::connect(&state, &chatui::ContactCardState::saved, [&] { ++saved; });
     state.setEvent(card(bytes.size()));
@@ -593,7 +591,7 @@ TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)
 TEST_F(ContactCardStateTest, BlankNameSavesAsTheContactCardText)
 {
     media.autoAnswer = write("BEGIN:VCARD\nFN: \nTEL:123\nEND:VCARD\n");
-    chatui::ContactCardState state;
+    chatui::ContactCardState state(media.access());
     state.setEvent(card(40));
     ASSERT_TRUE(waitFace(state, "card"));
     const QString cardText = chat::ChatTexts::t(QStringLiteral("chat.contact_card"));
@@ -609,13 +607,13 @@ TEST_F(ContactCardStateTest, BlankNameSavesAsTheContactCardText)
 TEST_F(ContactCardStateTest, LargeOrUnknownCardsWaitForATap)
 {
     for (const Size size : {Size(std::nullopt), Size(rules::kCardAutoLimit + 1), Size(30 * 1024 * 1024)}) {
-        chatui::ContactCardState state;
+        chatui::ContactCardState state(media.access());
         state.setEvent(card(size));
         EXPECT_EQ(state.face(), QStringLiteral("tap"));
         EXPECT_TRUE(media.calls.empty());
     }
     media.autoAnswer = write("BEGIN:VCARD\nFN:Tapped\nEND:VCARD\n");
-    chatui::ContactCardState state;
+    chatui::ContactCardState state(media.access());
     state.setEvent(card(std::nullopt));
     state.load();
     ASSERT_TRUE(waitFace(state, "card"));
@@ -642,7 +640,7 @@ TEST_F(ContactCardStateTest, FailuresShowTheFailedFaceAndAreNotRetried)
     for (const auto& c : cases) {
         media.autoAnswer = c.file ? std::optional<QString>(write(*c.file)) : std::optional<QString>();
         const std::size_t before = media.calls.size();
-        chatui::ContactCardState state;
+        chatui::ContactCardState state(media.access());
         state.setEvent(card(100, c.uri));
         ASSERT_TRUE(waitFace(state, "failed")) << c.name;
         settle();

@@ -1,6 +1,7 @@
 // The media bubbles as the message list builds them: each kind gets its own view, sized
 // before its media loads, with its time, caption and failure faces.
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
@@ -46,9 +47,9 @@ protected:
         ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         chatui::MessageViewUsage::reset();
-        chat::ChatUsage::install(usage);
+        ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
         // No file is found: pictures fail and audio shows its error row.
-        chatui::MessageMediaAccess::install({});
+        chatui::provideMessageMediaAccess(engine, {});
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& w : list)
                 warnings << w.toString();
@@ -56,7 +57,6 @@ protected:
     }
     void TearDown() override
     {
-        chat::ChatUsage::install(nullptr);
         chatui::MessageViewUsage::reset();
     }
 

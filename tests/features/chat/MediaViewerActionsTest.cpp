@@ -309,10 +309,6 @@ protected:
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
         chat::ChatModelContext::install(context);
-        chatui::ChatFeatureEnvironment env;
-        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { attached << eventIds(e); };
-        env.detachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { detached << eventIds(e); };
-        chatui::ChatFeatureEnvironment::install(env);
         backend->storedRoom = replyingRoom();
         auto a = viewerMedia(QStringLiteral("$p1"), chat::ChatContentType::image).fields();
         a.serverTs = at(10);
@@ -320,7 +316,10 @@ protected:
         b.serverTs = at(11);
         backend->add(chat::ChatEvent(std::move(a)));
         backend->add(chat::ChatEvent(std::move(b)));
-        state = std::make_unique<chatui::ChatWindowState>(backend);
+        chatui::ChatFeatureEnvironment env;
+        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { attached << eventIds(e); };
+        env.detachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { detached << eventIds(e); };
+        state = std::make_unique<chatui::ChatWindowState>(backend, std::move(env));
         state->setRoomId(kRoom);
         ASSERT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->timeline().empty(); }));
         QSignalSpy requested(state.get(), &chatui::ChatWindowState::mediaViewerRequested);
@@ -338,7 +337,6 @@ protected:
     {
         delete viewer.data();
         state.reset();
-        chatui::ChatFeatureEnvironment::install({});
         chat::ChatModelContext::install(nullptr);
     }
 

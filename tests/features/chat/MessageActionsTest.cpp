@@ -1,6 +1,5 @@
 // The message menu's rows, where it opens and what each row does, against a scripted chat
 // backend, media store and save dialog; no screen is needed.
-#include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/message_actions/MessageActionsController.h"
 #include "features/chat/message_actions/MessageMenuEntries.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
@@ -198,33 +197,28 @@ public:
 class MessageActionsControllerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    //! The menu's media: mediaPath, saved through dialogs.
+    chatui::MessageMediaAccess mediaAccess()
     {
-        ASSERT_TRUE(dir.isValid());
         chatui::MessageMediaAccess access;
         access.resolve = [this](const chat::ChatEvent&) {
             return Future<std::optional<QString>>::ready(mediaPath);
         };
         access.dialogs = &dialogs;
-        chatui::MessageMediaAccess::install(std::move(access));
-        chatui::ChatFeatureEnvironment env;
-        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& events) {
-            for (const auto& e : events)
-                attached << e.id();
-        };
-        chatui::ChatFeatureEnvironment::install(std::move(env));
-    }
-    void TearDown() override
-    {
-        chatui::MessageMediaAccess::install({});
-        chatui::ChatFeatureEnvironment::install({});
+        return access;
     }
 
     //! Opens the menu of \a event (with \a events for forward and the assistant).
     bool open(const chat::ChatEvent& event, std::vector<chat::ChatEvent> events = {}, bool withComposer = true)
     {
         chatui::MessageActionsController::Opening o{backend, menuTestRoom(), event, std::move(events), caller.get(), {},
-                                                    &shell, false};
+                                                    &shell, false,
+                                                    [this](const std::vector<chat::ChatEvent>& attaching) {
+                                                        for (const auto& e : attaching)
+                                                            attached << e.id();
+                                                    }};
         if (o.events.empty())
             o.events.push_back(event);
         if (withComposer) {
@@ -257,7 +251,7 @@ protected:
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     std::unique_ptr<QObject> caller = std::make_unique<QObject>();
     FakeShell shell;
-    chatui::MessageActionsController menu;
+    chatui::MessageActionsController menu{mediaAccess()};
     QSignalSpy snackbars{&menu, &chatui::MessageActionsController::snackbarWanted};
 };
 

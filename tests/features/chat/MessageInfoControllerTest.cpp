@@ -45,6 +45,8 @@ struct SeenByStore
     std::vector<int> offsets;
     bool failing = false;
     std::optional<QDateTime> messageTime = kMessageTime;
+    //! Where the lists count their openings; none: nothing is counted.
+    ChatUsage* usage = nullptr;
 
     MessageInfoPorts ports()
     {
@@ -65,6 +67,7 @@ struct SeenByStore
             page.hasMore = static_cast<int>(rows.size()) > offset + ChatMemberListDataAccess::kPageSize;
             return Future<MemberPage>::ready(std::move(page));
         };
+        p.usage = usage;
         return p;
     }
 };
@@ -156,18 +159,17 @@ TEST(MessageInfoControllerTest, OnlyPublicReadsAtOrAfterTheMessageCount)
 
 TEST(MessageInfoControllerTest, NobodySeenShowsAnEmptyListAfterTheFirstPage)
 {
-    auto usage = std::make_shared<RecordingChatUsage>();
-    ChatUsage::install(usage);
+    RecordingChatUsage usage;
     SeenByStore store;
+    store.usage = &usage;
     store.rows = {reader(1, kMessageTime.addSecs(5), true), reader(2, kMessageTime.addSecs(-5))};
     SeenByRig rig(store);
     EXPECT_EQ(rig.controller->count(), 0);
     EXPECT_FALSE(rig.controller->isLoadingPage());
     EXPECT_FALSE(rig.controller->hasMore());
-    EXPECT_EQ(usage->lines(), QStringList{QStringLiteral("count seenByOpened 1")});
+    EXPECT_EQ(usage.lines(), QStringList{QStringLiteral("count seenByOpened 1")});
     rig.controller->start();
     EXPECT_EQ(store.offsets.size(), 1u) << "started once";
-    ChatUsage::install(nullptr);
 }
 
 TEST(MessageInfoControllerTest, ThirtyReadersAndNoThirtyFirstRowReadOnePage)

@@ -2,6 +2,7 @@
 // selection, encrypted lines and the upload ring, each in a window of its own.
 #include "core/async/Clock.h"
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "core/ui/UrlOpener.h"
 #include "core/utils/TextFormat.h"
@@ -337,7 +338,7 @@ TEST(MessageRowHover, ShowsAfterSixtyMillisecondsAndNeverWhileScrolling)
 TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavailableOnce)
 {
     auto usage = std::make_shared<chat::RecordingChatUsage>();
-    chat::ChatUsage::install(usage);
+    ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
     chatui::MessageViewUsage::reset();
     const auto encrypted = [](const QString& id, std::optional<bool> pending) {
         return withFields(textEvent(id, QString()), [&](auto& f) {
@@ -363,10 +364,9 @@ TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavai
     EXPECT_TRUE(item("messageSenderLabel")->isVisible());
     EXPECT_EQ(usage->lines(), QStringList{QStringLiteral("count unavailableMessageShown 1")});
     // Another day counts again.
-    chatui::MessageViewUsage::unavailableShownOn(QStringLiteral("$x"), QDate::currentDate().addDays(1));
+    chatui::MessageViewUsage(usage.get()).unavailableShownOn(QStringLiteral("$x"), QDate::currentDate().addDays(1));
     EXPECT_EQ(usage->lines().size(), 2);
     chat::ChatModelContext::install(nullptr);
-    chat::ChatUsage::install(nullptr);
 }
 
 TEST_F(MessageViewsViewTest, TheUploadRingReadsTheComposerProgressByKey)
@@ -440,8 +440,7 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
     chatui::ChatFeatureEnvironment env;
     env.attachAssistantEvents = [&](const std::vector<chat::ChatEvent>& e) { attached.push_back(ids(e)); };
     env.detachAssistantEvents = [&](const std::vector<chat::ChatEvent>& e) { detached.push_back(ids(e)); };
-    chatui::ChatFeatureEnvironment::install(env);
-    chatui::ChatWindowState state(backend);
+    chatui::ChatWindowState state(backend, std::move(env));
     state.setRoomId(kRoom);
     ASSERT_TRUE(spinUntil([&] { return state.loaded() && state.controller() && !state.controller()->timeline().empty(); }));
     ASSERT_EQ(state.controller()->timeline().front().kind(), chat::ChatTimelineItem::Kind::Album);
@@ -465,7 +464,6 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
     EXPECT_EQ(detached[1], QStringList{QStringLiteral("$p1")});
     ASSERT_EQ(attached.size(), 2u);
     EXPECT_EQ(attached[1], (QStringList{QStringLiteral("$p0"), QStringLiteral("$p2"), QStringLiteral("$p3")}));
-    chatui::ChatFeatureEnvironment::install({});
 }
 
 // The decorations of a message: reply snippet, reaction chip, footline, hover strip, quick
@@ -481,11 +479,18 @@ protected:
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
         chat::ChatModelContext::install(context);
-        auto state = std::make_unique<chatui::ChatWindowState>(backend);
+        chatui::ChatFeatureEnvironment env;
+        env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& events) {
+            if (attachAssistant)
+                attachAssistant(events);
+        };
+        auto state = std::make_unique<chatui::ChatWindowState>(backend, std::move(env));
         state->setRoomId(kRoom);
         EXPECT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->timeline().empty(); }));
         return state;
     }
+    //! What the windows' ask-the-assistant attaches through while set.
+    std::function<void(const std::vector<chat::ChatEvent>&)> attachAssistant;
     //! The view of the window's item holding \a eventId, as its list would hand it.
     chatui::MessageItem itemFor(chatui::ChatWindowState& state, const QString& eventId)
     {
@@ -740,15 +745,13 @@ TEST_F(MessageDecorationsViewTest, TheHoverStripKeepsItsPlaceAndReactsThroughThe
 
     // Asking the assistant attaches the message to its next turn.
     std::vector<QString> attached;
-    chatui::ChatFeatureEnvironment env;
-    env.attachAssistantEvents = [&](const std::vector<chat::ChatEvent>& events) {
+    attachAssistant = [&](const std::vector<chat::ChatEvent>& events) {
         for (const auto& e : events)
             attached.push_back(e.id());
     };
-    chatui::ChatFeatureEnvironment::install(env);
     QSignalSpy asked(state.get(), &chatui::ChatWindowState::askAssistantRequested);
     click(item("hoverButton_askAi"));
-    chatui::ChatFeatureEnvironment::install({});
+    attachAssistant = nullptr;
     EXPECT_EQ(attached, std::vector<QString>{QStringLiteral("$m")});
     EXPECT_EQ(asked.count(), 1);
     EXPECT_TRUE(backend->counted.contains(QStringLiteral("askAiMessage")));

@@ -15,9 +15,6 @@ namespace {
 class PullToRevealTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ChatUsage::install(usage); }
-    void TearDown() override { ChatUsage::install(nullptr); }
-
     std::shared_ptr<RecordingChatUsage> usage = std::make_shared<RecordingChatUsage>();
 };
 
@@ -38,7 +35,7 @@ TEST_F(PullToRevealTest, ReleasesAtTheThresholds)
     };
     for (const auto& c : cases) {
         usage->clear();
-        PullToReveal pull;
+        PullToReveal pull(*usage);
         QSignalSpy reveal(&pull, &PullToReveal::revealRequested);
         QSignalSpy snapBack(&pull, &PullToReveal::snapBack);
         pull.dragStarted(true);
@@ -57,7 +54,7 @@ TEST_F(PullToRevealTest, ReleasesAtTheThresholds)
 
 TEST_F(PullToRevealTest, ADragAwayFromTheTopNeverReveals)
 {
-    PullToReveal pull;
+    PullToReveal pull(*usage);
     QSignalSpy reveal(&pull, &PullToReveal::revealRequested);
     pull.dragStarted(false);
     pull.dragMoved(116);
@@ -70,7 +67,7 @@ TEST_F(PullToRevealTest, ADragAwayFromTheTopNeverReveals)
 
 TEST_F(PullToRevealTest, LeavingTheTopEndsThePull)
 {
-    PullToReveal pull;
+    PullToReveal pull(*usage);
     QSignalSpy reveal(&pull, &PullToReveal::revealRequested);
     pull.dragStarted(true);
     pull.dragMoved(50);
@@ -85,7 +82,7 @@ TEST_F(PullToRevealTest, LeavingTheTopEndsThePull)
 
 TEST_F(PullToRevealTest, ANewDragAtTheTopStopsTheSnapBack)
 {
-    PullToReveal pull;
+    PullToReveal pull(*usage);
     QSignalSpy stop(&pull, &PullToReveal::stopSnapBack);
     pull.dragStarted(true);
     EXPECT_EQ(stop.count(), 1);
