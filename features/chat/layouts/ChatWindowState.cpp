@@ -275,6 +275,8 @@ void ChatWindowState::deleteSelection()
 QObject* ChatWindowState::createForwardPicker()
 {
     ForwardRoomPorts ports;
+    // A picker asked for before the first room opened still reads through the backend.
+    (void)environment();
     const std::shared_ptr<ChatWindowBackend> backend = m_backend;
     ports.searchRoomIds = [backend](const QString& query) { return backend->searchRoomIds(query); };
     ports.fetchRoomsByIds = [backend](const QSet<QString>& ids) { return backend->fetchRoomsByIds(ids); };
