@@ -42,6 +42,9 @@ class RunContactStaging;
 namespace pellum::location {
 class LocationService;
 } // namespace pellum::location
+namespace pellum::settings {
+class SettingsStore;
+} // namespace pellum::settings
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
@@ -119,6 +122,8 @@ public:
     corelink::NativeCore& nativeCore() { return *m_nativeCore; }
     //! The two database files shared with the native core.
     database::DatabaseService& database() { return *m_database; }
+    //! The per-installation settings over the database (a sign-out replaces its instances).
+    settings::SettingsStore& settingsStore() { return *m_settingsStore; }
     //! The account area: the workspaces and their notes for the language model.
     AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
@@ -162,6 +167,7 @@ private:
     std::shared_ptr<corelink::NativeCore> m_nativeCore;
     std::shared_ptr<database::NativeCoreLink> m_coreLink;
     std::shared_ptr<database::DatabaseService> m_database;
+    std::shared_ptr<settings::SettingsStore> m_settingsStore;
     std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
