@@ -14,6 +14,7 @@
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
+#include "corelink/host/HostMessenger.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "core/network/NetworkUtils.h"
@@ -377,7 +378,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_collectionWiring = std::make_shared<CollectionWiring>(m_settingsStore->localAccess());
     // An extraction commit's records go to the collection repository.
     extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
-    m_permissions = std::make_shared<permissions::PermissionService>();
+    m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
+    m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
                                            *m_permissions, *m_network, *m_nativeCore);
     // The contact book over the local tables and place search over the backend.
@@ -457,6 +459,7 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));
+    lifecycle::keepUntilExit(std::move(m_hostChannels));
     lifecycle::keepUntilExit(std::move(m_backend));
     lifecycle::keepUntilExit(std::move(m_database));
     lifecycle::keepUntilExit(std::move(m_settingsStore));

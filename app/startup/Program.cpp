@@ -406,7 +406,7 @@ QWindow* Program::start()
     // This desktop's answers to the host calls: the notification permission (whether a
     // notification service is on the session bus), alerts and hiding the windows. Every
     // notification waits on the first.
-    corelink::host::LinuxHostLayer::install(corelink::host::HostChannelRegistry::instance());
+    corelink::host::LinuxHostLayer::install(p.root.hostChannels());
     wait(p.root.nativeCore().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());
