@@ -39,9 +39,10 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
-                       std::function<AppService&()> app, network::NetworkUtils& network)
-    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_app(std::move(app)), m_network(network),
-      m_database(database),
+                       std::function<AppService&()> app, network::NetworkUtils& network,
+                       std::function<settings::LocalAppRepository&()> settings)
+    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_app(std::move(app)),
+      m_settings(std::move(settings)), m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -142,10 +143,8 @@ chat::ChatImports& ChatWiring::imports()
     imports.countChats = [this](QString accountId) {
         return repository().local().rooms().countForBridgeAccount(std::move(accountId));
     };
-    imports.readStored = [] { return settings::LocalAppRepository::instance().chatImports(); };
-    imports.writeStored = [](std::optional<QString> json) {
-        settings::LocalAppRepository::instance().setChatImports(std::move(json));
-    };
+    imports.readStored = [this] { return m_settings().chatImports(); };
+    imports.writeStored = [this](std::optional<QString> json) { m_settings().setChatImports(std::move(json)); };
     imports.setRoomsCallback = [this](const std::string& key, std::function<void(const QStringList&)> callback) {
         service().sync().setRoomsUpdatedCallback(key, std::move(callback));
     };

@@ -18,6 +18,9 @@ namespace pellum::network {
 class NetworkUtils;
 } // namespace pellum::network
 
+namespace pellum::settings {
+class LocalAppRepository;
+} // namespace pellum::settings
 namespace pellum::supabase {
 class SecretStore;
 class SupabaseService;
@@ -48,12 +51,12 @@ public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
     //! signs in with the session of \a backend, keeps its store in the files of \a database,
     //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
-    //! reaches of sign-outs and of the device's verification, and reconnects when \a network
-    //! sees the connection return; \a backend, \a database, \a core and \a network must
-    //! outlive this.
+    //! reaches of sign-outs and of the device's verification, reconnects when \a network
+    //! sees the connection return, and keeps the history imports in the settings \a settings
+    //! reaches; \a backend, \a database, \a core and \a network must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
-               network::NetworkUtils& network);
+               network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -87,6 +90,7 @@ private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
     std::function<AppService&()> m_app;
+    std::function<settings::LocalAppRepository&()> m_settings;
     network::NetworkUtils& m_network;
     database::DatabaseService& m_database;
     // In the order they are built over each other.

@@ -63,8 +63,8 @@ private:
 
 } // namespace
 
-CollectionWiring::CollectionWiring()
-    : m_extraction(std::make_unique<ExtractionWiring>(*this)),
+CollectionWiring::CollectionWiring(std::function<settings::LocalAppRepository&()> settings)
+    : m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                      .repository = [] { return collection::CollectionRepository::Dependencies{}; },
                      .service = programServicePorts}),

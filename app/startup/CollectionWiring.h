@@ -3,6 +3,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/service/CollectionObjects.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellum::extraction {
@@ -12,6 +13,10 @@ class CommittedRecordsTarget;
 namespace pellum::review {
 class ReviewService;
 } // namespace pellum::review
+
+namespace pellum::settings {
+class LocalAppRepository;
+} // namespace pellum::settings
 
 namespace pellum::app {
 
@@ -24,7 +29,9 @@ class ExtractionWiring;
 class CollectionWiring
 {
 public:
-    CollectionWiring();
+    //! The extraction repository keeps its saved agent lease in the settings \a settings
+    //! reaches.
+    explicit CollectionWiring(std::function<settings::LocalAppRepository&()> settings);
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;

@@ -14,6 +14,7 @@
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
+#include "corelink/host/HostMessenger.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "core/network/NetworkUtils.h"
@@ -47,9 +48,7 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "services/permissions/PermissionService.h"
 #include "services/review/ReviewService.h"
-#include "services/settings/AppRepository.h"
-#include "services/settings/KvEnvironment.h"
-#include "services/settings/LocalAppRepository.h"
+#include "services/settings/SettingsStore.h"
 #include "services/supabase/FallbackSecretStore.h"
 #include "services/supabase/KeychainSecretStore.h"
 #include "services/supabase/SecretStore.h"
@@ -165,11 +164,13 @@ private:
 class LocalSettingsPort : public SettingsPort
 {
 public:
-    lifecycle::Wipe& repository() override { return settings::AppRepository::instance(); }
-    void resetRepository() override { settings::AppRepository::instance().reset(); }
+    explicit LocalSettingsPort(settings::SettingsStore& store) : m_store(store) {}
+
+    lifecycle::Wipe& repository() override { return m_store.repository(); }
+    void resetRepository() override { m_store.repository().reset(); }
     std::optional<std::string> currentOrganisation() const override
     {
-        auto& local = settings::LocalAppRepository::instance();
+        auto& local = m_store.local();
         if (!local.isInitialized())
             return std::nullopt;
         const auto uid = local.currentOrganisation();
@@ -177,23 +178,26 @@ public:
     }
     Future<void> setCurrentOrganisation(std::optional<std::string> uid) override
     {
-        settings::LocalAppRepository::instance().setCurrentOrganisation(
-            uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt);
+        m_store.local().setCurrentOrganisation(uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt);
         return Future<void>::ready();
     }
     bool aiTermsAccepted() const override
     {
-        auto& local = settings::LocalAppRepository::instance();
+        auto& local = m_store.local();
         return local.isInitialized() && local.aiTermsAccepted();
     }
     Future<void> setAiTermsAccepted() override
     {
-        settings::LocalAppRepository::instance().markAiTermsAccepted();
+        m_store.local().markAiTermsAccepted();
         return Future<void>::ready();
     }
+
+private:
+    settings::SettingsStore& m_store;
 };
 
-app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase::SupabaseService& backend)
+app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase::SupabaseService& backend,
+                                          settings::SettingsStore& store)
 {
     app_update::AppUpdatePorts ports;
     ports.prepareBackend = [&backend] { return backend.initialize(); };
@@ -201,12 +205,12 @@ app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase:
     ports.installedVersion = [] { return QStringLiteral(PELLUM_VERSION); };
     // The settings open with the database service, which starts in the same phase; until
     // then nothing counts as skipped and a choice of "later" is not kept.
-    ports.skippedVersion = []() -> std::optional<QString> {
-        auto& local = settings::LocalAppRepository::instance();
+    ports.skippedVersion = [&store]() -> std::optional<QString> {
+        auto& local = store.local();
         return local.isInitialized() ? local.skippedUpdateVersion() : std::nullopt;
     };
-    ports.setSkippedVersion = [](std::optional<QString> version) {
-        auto& local = settings::LocalAppRepository::instance();
+    ports.setSkippedVersion = [&store](std::optional<QString> version) {
+        auto& local = store.local();
         if (local.isInitialized())
             local.setSkippedUpdateVersion(std::move(version));
     };
@@ -270,7 +274,6 @@ bool RegistryGuardState::signedIn() const
 
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
-      m_settings(std::make_unique<LocalSettingsPort>()),
       m_profile(std::make_unique<AccountProfileState>([this]() -> const AppService& { return m_appService.get(); })),
       m_guardState(std::make_unique<RegistryGuardState>(
           m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },
@@ -322,7 +325,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         backend.url = config::AppConfig::supabaseUrl();
     backend.anonKey = config::AppConfig::supabaseAnonKey();
     m_backend = std::make_shared<supabase::SupabaseService>(std::move(backend));
-    m_appUpdate = std::make_unique<app_update::AppUpdateService>(appUpdatePorts(m_appUpdateViews, *m_backend));
     m_auth = std::make_unique<SupabaseAuthPort>(*m_backend);
     // The two database files, in the platform's data folder, and who opens them: the
     // settings, the account, file and other local stores.
@@ -335,13 +337,20 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     settingsStore.writeTurn = [](std::function<Future<void>()> body) {
         return database::WriteQueue::run(std::move(body));
     };
-    settings::KvEnvironment::set(std::move(settingsStore));
+    m_settingsStore = std::make_shared<settings::SettingsStore>(std::move(settingsStore));
+    m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
+    m_appUpdate = std::make_unique<app_update::AppUpdateService>(
+        appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
     files::LocalFileRepository::setDatabase([db = m_database.get()]() -> database::DatabaseService& { return *db; });
     // The account repositories reach the backend and the signed-in user of its session.
     user::AccountsEnvironment accounts;
     accounts.database = [db = m_database.get()]() -> database::DatabaseService& { return *db; };
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
     accounts.signedInUser = [backend = m_backend.get()] { return signedInUserOf(*backend); };
+    accounts.currentOrganisation = [store = m_settingsStore.get()] { return store->local().currentOrganisation(); };
+    accounts.setPreferredCountry = [store = m_settingsStore.get()](const QString& code) {
+        store->local().setPreferredCountry(code);
+    };
     user::AccountsEnvironment::set(std::move(accounts));
     m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor());
     // The workspace service keeps the current workspace in the app service's settings and
@@ -365,11 +374,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
-                                          *m_network);
-    m_collectionWiring = std::make_shared<CollectionWiring>();
+                                          *m_network, m_settingsStore->localAccess());
+    m_collectionWiring = std::make_shared<CollectionWiring>(m_settingsStore->localAccess());
     // An extraction commit's records go to the collection repository.
     extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
-    m_permissions = std::make_shared<permissions::PermissionService>();
+    m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
+    m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
                                            *m_permissions, *m_network, *m_nativeCore);
     // The contact book over the local tables and place search over the backend.
@@ -449,8 +459,10 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));
+    lifecycle::keepUntilExit(std::move(m_hostChannels));
     lifecycle::keepUntilExit(std::move(m_backend));
     lifecycle::keepUntilExit(std::move(m_database));
+    lifecycle::keepUntilExit(std::move(m_settingsStore));
     lifecycle::keepUntilExit(std::move(m_coreLink));
     lifecycle::keepUntilExit(std::move(m_nativeCore));
     lifecycle::keepUntilExit(std::move(m_accounts));

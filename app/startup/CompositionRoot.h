@@ -30,6 +30,9 @@ class SupabaseService;
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
+namespace pellum::corelink::host {
+class HostChannelRegistry;
+} // namespace pellum::corelink::host
 namespace pellum::database {
 class DatabaseService;
 class NativeCoreLink;
@@ -42,6 +45,9 @@ class RunContactStaging;
 namespace pellum::location {
 class LocationService;
 } // namespace pellum::location
+namespace pellum::settings {
+class SettingsStore;
+} // namespace pellum::settings
 namespace pellum::onboarding {
 class OnboardingState;
 } // namespace pellum::onboarding
@@ -119,6 +125,8 @@ public:
     corelink::NativeCore& nativeCore() { return *m_nativeCore; }
     //! The two database files shared with the native core.
     database::DatabaseService& database() { return *m_database; }
+    //! The per-installation settings over the database (a sign-out replaces its instances).
+    settings::SettingsStore& settingsStore() { return *m_settingsStore; }
     //! The account area: the workspaces and their notes for the language model.
     AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
@@ -131,8 +139,11 @@ public:
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
     //! The files area: voice notes, media streams and playback, the file service.
     FileWiring& files() { return *m_files; }
-    //! The operating-system permissions and their one prompt lock.
+    //! The operating-system permissions and their one prompt lock, asked over the host channels.
     permissions::PermissionService& permissions() { return *m_permissions; }
+    //! The program's one set of host channels: the desktop host layer answers on them (the
+    //! program's start gives them their handlers) and the permissions send on them.
+    corelink::host::HostChannelRegistry& hostChannels() { return *m_hostChannels; }
 
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
@@ -162,9 +173,11 @@ private:
     std::shared_ptr<corelink::NativeCore> m_nativeCore;
     std::shared_ptr<database::NativeCoreLink> m_coreLink;
     std::shared_ptr<database::DatabaseService> m_database;
+    std::shared_ptr<settings::SettingsStore> m_settingsStore;
     std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;
     std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;

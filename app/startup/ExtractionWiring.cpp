@@ -44,14 +44,16 @@ std::optional<QString> currentWorkspaceUid()
                                                : std::nullopt;
 }
 
-ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
-    : m_collections(collections), m_local([this] {
+ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
+                                   std::function<settings::LocalAppRepository&()> settings)
+    : m_collections(collections), m_settings(std::move(settings)), m_local([this] {
           return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, m_local.retirement());
       }),
       m_repository([this] {
           extraction::ExtractionRepository::Collaborators repository;
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
+          repository.settings = m_settings;
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
       }),
       m_service([this] {

@@ -12,6 +12,9 @@ namespace pellum::extraction {
 class ExtractionRepository;
 class LocalExtractionRepository;
 } // namespace pellum::extraction
+namespace pellum::settings {
+class LocalAppRepository;
+} // namespace pellum::settings
 
 namespace pellum::app {
 
@@ -28,8 +31,9 @@ class CollectionWiring;
 class ExtractionWiring
 {
 public:
-    //! \a collections holds the review whose runs the extraction service keeps loaded.
-    explicit ExtractionWiring(CollectionWiring& collections);
+    //! \a collections holds the review whose runs the extraction service keeps loaded;
+    //! the repository keeps its saved agent lease in the settings \a settings reaches.
+    ExtractionWiring(CollectionWiring& collections, std::function<settings::LocalAppRepository&()> settings);
     ~ExtractionWiring();
     ExtractionWiring(const ExtractionWiring&) = delete;
     ExtractionWiring& operator=(const ExtractionWiring&) = delete;
@@ -59,6 +63,7 @@ public:
 
 private:
     CollectionWiring& m_collections;
+    std::function<settings::LocalAppRepository&()> m_settings;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;

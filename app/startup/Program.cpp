@@ -68,7 +68,7 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "services/permissions/PermissionService.h"
 #include "services/user/service/UserService.h"
-#include "services/settings/LocalAppRepository.h"
+#include "services/settings/SettingsStore.h"
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QEventLoop>
@@ -174,7 +174,8 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend,
 //! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend,
                               std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
-                              std::function<AppService&()> app)
+                              std::function<AppService&()> app,
+                              std::function<settings::LocalAppRepository&()> settings)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -187,10 +188,8 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
         return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
-    environment.preferredCountry = [] { return settings::LocalAppRepository::instance().preferredCountry(); };
-    environment.setPreferredCountry = [](const QString& code) {
-        settings::LocalAppRepository::instance().setPreferredCountry(code);
-    };
+    environment.preferredCountry = [settings] { return settings().preferredCountry(); };
+    environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
     environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
         auto& workspaces = organisation::OrganisationService::instance();
         // A workspace made here is current already: choosing it again would only call
@@ -318,7 +317,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore(), m_parts->root.appServiceAccess());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
-                             m_parts->root.appServiceAccess());
+                             m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess());
     ShellEnvironment shellEnvironment = realShellEnvironment(
         chatService, m_parts->root.network(),
         [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
@@ -411,7 +410,7 @@ QWindow* Program::start()
     // This desktop's answers to the host calls: the notification permission (whether a
     // notification service is on the session bus), alerts and hiding the windows. Every
     // notification waits on the first.
-    corelink::host::LinuxHostLayer::install(corelink::host::HostChannelRegistry::instance());
+    corelink::host::LinuxHostLayer::install(p.root.hostChannels());
     wait(p.root.nativeCore().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(files::FilePaths::instance().initialize());

@@ -2,7 +2,7 @@
 
 namespace pellum::corelink::host {
 
-AlertApi::AlertApi(HostMessenger* messenger, QString suffix)
+AlertApi::AlertApi(HostMessenger& messenger, QString suffix)
     : HostApiClient(QStringLiteral("AlertApi"), messenger, std::move(suffix))
 {
 }

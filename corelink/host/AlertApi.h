@@ -9,7 +9,7 @@ namespace pellum::corelink::host {
 class AlertApi : public HostApiClient
 {
 public:
-    explicit AlertApi(HostMessenger* messenger = nullptr, QString suffix = {});
+    explicit AlertApi(HostMessenger& messenger, QString suffix = {});
 
     //! Shows the alert and completes with the user's choice; waits as long as it takes.
     Future<AlertResult> showAlert(QString title, QString message, QString confirmText, QString cancelText) const;

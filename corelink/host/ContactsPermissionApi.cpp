@@ -2,7 +2,7 @@
 
 namespace pellum::corelink::host {
 
-ContactsPermissionApi::ContactsPermissionApi(HostMessenger* messenger, QString suffix)
+ContactsPermissionApi::ContactsPermissionApi(HostMessenger& messenger, QString suffix)
     : HostApiClient(QStringLiteral("ContactsPermissionApi"), messenger, std::move(suffix))
 {
 }

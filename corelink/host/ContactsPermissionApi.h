@@ -9,7 +9,7 @@ namespace pellum::corelink::host {
 class ContactsPermissionApi : public HostApiClient
 {
 public:
-    explicit ContactsPermissionApi(HostMessenger* messenger = nullptr, QString suffix = {});
+    explicit ContactsPermissionApi(HostMessenger& messenger, QString suffix = {});
 
     //! The current state, without asking the user.
     Future<PermissionStatus> getStatus() const;

@@ -32,10 +32,8 @@ std::optional<HostValue> extractReplyValueOrThrow(const std::optional<HostValue>
     return list->front();
 }
 
-HostApiClient::HostApiClient(QString api, HostMessenger* messenger, QString suffix)
-    : m_api(std::move(api)),
-      m_messenger(messenger ? messenger : &HostMessenger::defaultMessenger()),
-      m_suffix(std::move(suffix))
+HostApiClient::HostApiClient(QString api, HostMessenger& messenger, QString suffix)
+    : m_api(std::move(api)), m_messenger(messenger), m_suffix(std::move(suffix))
 {
 }
 
@@ -52,7 +50,7 @@ Future<std::optional<HostValue>> HostApiClient::call(QString method, std::option
     if (request)
         message = HostChannelCodec::encode(*request);
     // Named future: GCC 12 destroys temporaries of a co_await full-expression twice.
-    Future<std::optional<QByteArray>> sending = m_messenger->send(channel, message);
+    Future<std::optional<QByteArray>> sending = m_messenger.send(channel, message);
     const std::optional<QByteArray> bytes = co_await sending;
     std::optional<HostValue> reply;
     if (bytes)

@@ -29,7 +29,8 @@ public:
     const QString& suffix() const { return m_suffix; }
 
 protected:
-    HostApiClient(QString api, HostMessenger* messenger, QString suffix);
+    //! \a messenger must outlive this.
+    HostApiClient(QString api, HostMessenger& messenger, QString suffix);
 
     //! pellum.host.varnel.<api>.<method><suffix>
     QString channelName(const QString& method) const;
@@ -43,7 +44,7 @@ protected:
 
 private:
     QString m_api;
-    HostMessenger* m_messenger;
+    HostMessenger& m_messenger;
     QString m_suffix;
 };
 

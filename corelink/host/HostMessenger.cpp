@@ -2,17 +2,6 @@
 
 namespace pellum::corelink::host {
 
-HostMessenger& HostMessenger::defaultMessenger()
-{
-    return HostChannelRegistry::instance();
-}
-
-HostChannelRegistry& HostChannelRegistry::instance()
-{
-    static HostChannelRegistry s_registry;
-    return s_registry;
-}
-
 void HostChannelRegistry::setHandler(const QString& channel, Handler handler)
 {
     m_handlers.insert(channel, std::move(handler));

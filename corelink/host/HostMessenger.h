@@ -20,18 +20,16 @@ public:
 
     //! \a message absent means no message at all (requests without arguments).
     virtual Future<std::optional<QByteArray>> send(const QString& channel, const std::optional<QByteArray>& message) = 0;
-
-    //! The runner's own endpoint: the process-wide HostChannelRegistry.
-    static HostMessenger& defaultMessenger();
 };
 
 //! \brief The in-process host side: one handler per channel name.
+//!
+//! The program builds one (the composition root), has the desktop host layer answer on it
+//! and gives it to what sends host messages (the permission service); a test builds its own.
 class HostChannelRegistry : public HostMessenger
 {
 public:
     using Handler = std::function<Future<QByteArray>(const std::optional<QByteArray>& message)>;
-
-    static HostChannelRegistry& instance();
 
     void setHandler(const QString& channel, Handler handler);
     void removeHandler(const QString& channel);

@@ -2,7 +2,7 @@
 
 namespace pellum::corelink::host {
 
-MicrophonePermissionApi::MicrophonePermissionApi(HostMessenger* messenger, QString suffix)
+MicrophonePermissionApi::MicrophonePermissionApi(HostMessenger& messenger, QString suffix)
     : HostApiClient(QStringLiteral("MicrophonePermissionApi"), messenger, std::move(suffix))
 {
 }

@@ -9,7 +9,7 @@ namespace pellum::corelink::host {
 class MicrophonePermissionApi : public HostApiClient
 {
 public:
-    explicit MicrophonePermissionApi(HostMessenger* messenger = nullptr, QString suffix = {});
+    explicit MicrophonePermissionApi(HostMessenger& messenger, QString suffix = {});
 
     //! The current state, without asking the user.
     Future<PermissionStatus> getStatus() const;

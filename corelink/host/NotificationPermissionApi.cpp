@@ -2,7 +2,7 @@
 
 namespace pellum::corelink::host {
 
-NotificationPermissionApi::NotificationPermissionApi(HostMessenger* messenger, QString suffix)
+NotificationPermissionApi::NotificationPermissionApi(HostMessenger& messenger, QString suffix)
     : HostApiClient(QStringLiteral("NotificationPermissionApi"), messenger, std::move(suffix))
 {
 }

@@ -9,7 +9,7 @@ namespace pellum::corelink::host {
 class NotificationPermissionApi : public HostApiClient
 {
 public:
-    explicit NotificationPermissionApi(HostMessenger* messenger = nullptr, QString suffix = {});
+    explicit NotificationPermissionApi(HostMessenger& messenger, QString suffix = {});
 
     //! The current state, without asking the user.
     Future<PermissionStatus> getStatus() const;

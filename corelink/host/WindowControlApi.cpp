@@ -2,7 +2,7 @@
 
 namespace pellum::corelink::host {
 
-WindowControlApi::WindowControlApi(HostMessenger* messenger, QString suffix)
+WindowControlApi::WindowControlApi(HostMessenger& messenger, QString suffix)
     : HostApiClient(QStringLiteral("WindowControlApi"), messenger, std::move(suffix))
 {
 }

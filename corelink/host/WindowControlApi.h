@@ -8,7 +8,7 @@ namespace pellum::corelink::host {
 class WindowControlApi : public HostApiClient
 {
 public:
-    explicit WindowControlApi(HostMessenger* messenger = nullptr, QString suffix = {});
+    explicit WindowControlApi(HostMessenger& messenger, QString suffix = {});
 
     Future<void> hideApp() const;
 };

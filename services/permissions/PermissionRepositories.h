@@ -13,7 +13,7 @@ template<typename Api>
 class HostPermissionRepository final : public BasePermissionRepository
 {
 public:
-    HostPermissionRepository(QString analyticsName, corelink::host::HostMessenger* messenger,
+    HostPermissionRepository(QString analyticsName, corelink::host::HostMessenger& messenger,
                              std::shared_ptr<PromptLock> lock, std::shared_ptr<PermissionAnalytics> analytics)
         : BasePermissionRepository(std::move(analyticsName), std::move(lock), std::move(analytics))
         , m_api(messenger)

@@ -32,7 +32,7 @@ MicrophonePermissionException::MicrophonePermissionException(corelink::host::Per
 {
 }
 
-PermissionService::PermissionService(corelink::host::HostMessenger* messenger,
+PermissionService::PermissionService(corelink::host::HostMessenger& messenger,
                                      std::shared_ptr<PermissionAnalytics> analytics)
     : m_lock(std::make_shared<BasePermissionRepository::PromptLock>())
     , m_contacts(QStringLiteral("contacts"), messenger, m_lock, analytics)

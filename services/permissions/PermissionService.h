@@ -18,9 +18,10 @@ struct StartupPermissions
 class PermissionService
 {
 public:
-    //! \a messenger null: the process's host endpoint. \a analytics may be null. The
-    //! program builds one and hands it to what asks for a permission.
-    explicit PermissionService(corelink::host::HostMessenger* messenger = nullptr,
+    //! Asks over \a messenger (the program's host channels), which must outlive this.
+    //! \a analytics may be null. The program builds one and hands it to what asks for a
+    //! permission.
+    explicit PermissionService(corelink::host::HostMessenger& messenger,
                                std::shared_ptr<PermissionAnalytics> analytics = nullptr);
 
     ContactsPermissionRepository& contacts() { return m_contacts; }

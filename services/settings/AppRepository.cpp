@@ -1,55 +1,31 @@
 #include "services/settings/AppRepository.h"
 
+#include "core/errors/RequiredPorts.h"
 #include "services/settings/LocalAppRepository.h"
-
-#include <memory>
-#include <vector>
 
 namespace pellum::settings {
 
-namespace {
-
-std::unique_ptr<AppRepository>& current()
+AppRepository::AppRepository(Dependencies dependencies)
+    : Wipe("AppRepository"), m_dependencies(std::move(dependencies))
 {
-    static std::unique_ptr<AppRepository> s_instance;
-    return s_instance;
-}
-
-std::vector<std::unique_ptr<AppRepository>>& retired()
-{
-    static std::vector<std::unique_ptr<AppRepository>> s_retired;
-    return s_retired;
-}
-
-} // namespace
-
-AppRepository::AppRepository() : Wipe("AppRepository") {}
-
-AppRepository& AppRepository::instance()
-{
-    auto& instance = current();
-    if (!instance)
-        instance.reset(new AppRepository());
-    return *instance;
+    requirePorts("AppRepository",
+                 {{"local", bool(m_dependencies.local)}, {"retire", bool(m_dependencies.retire)}});
 }
 
 void AppRepository::reset()
 {
-    LocalAppRepository::instance().reset();
-    auto& instance = current();
-    if (instance.get() == this)
-        retired().push_back(std::move(instance));
+    m_dependencies.retire(this);
 }
 
 Future<void> AppRepository::onInitialize()
 {
-    Future<void> started = LocalAppRepository::instance().initialize();
+    Future<void> started = m_dependencies.local().initialize();
     co_await started;
 }
 
 Future<void> AppRepository::onWipe()
 {
-    LocalAppRepository& local = LocalAppRepository::instance();
+    LocalAppRepository& local = m_dependencies.local();
     // Opened and loaded first, so that there is a table to empty.
     Future<void> started = local.initialize();
     co_await started;

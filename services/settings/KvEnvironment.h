@@ -8,18 +8,14 @@
 namespace pellum::settings {
 
 //! \brief How the settings store reaches its database: starting the database service,
-//! the current app.sqlite connection and the write turn of the native core's queue.
+//! the current app.sqlite connection and the write turn of the native core's queue. The
+//! program fills it from its database service; a test gives its own. Every part is
+//! required.
 struct KvEnvironment
 {
     std::function<Future<void>()> initializeDatabase;
     database::KeyValueDataAccess::ConnectionSource appConnection;
     database::KeyValueDataAccess::WriteTurn writeTurn;
-
-    //! The environment given last (the composition root gives the program's database
-    //! service and its write queue; a test gives its own). StateError when none was given.
-    static const KvEnvironment& current();
-    //! Replaces the environment for the rest of the process; an empty one takes it away.
-    static void set(KvEnvironment environment);
 };
 
 } // namespace pellum::settings

@@ -1,7 +1,6 @@
 #include "services/settings/LocalAppRepository.h"
 
-#include "core/lifecycle/RetiringSingleton.h"
-#include "services/settings/KvEnvironment.h"
+#include "core/errors/RequiredPorts.h"
 
 #include <vector>
 
@@ -28,24 +27,23 @@ const char* kChatImports = "chat_imports";
 
 } // namespace
 
-LocalAppRepository::LocalAppRepository() : Wipe("LocalAppRepository") {}
-
-// Operations queued on a retired instance's lock may still run, so it is kept.
-using Holder = lifecycle::RetiringSingleton<LocalAppRepository>;
-
-LocalAppRepository& LocalAppRepository::instance()
+LocalAppRepository::LocalAppRepository(KvEnvironment environment, Retire retire)
+    : Wipe("LocalAppRepository"), m_environment(std::move(environment)), m_retire(std::move(retire))
 {
-    return Holder::get([] { return new LocalAppRepository(); });
+    requirePorts("LocalAppRepository", {{"initializeDatabase", bool(m_environment.initializeDatabase)},
+                                        {"appConnection", bool(m_environment.appConnection)},
+                                        {"writeTurn", bool(m_environment.writeTurn)},
+                                        {"retire", bool(m_retire)}});
 }
 
 void LocalAppRepository::reset()
 {
-    Holder::retire(this);
+    m_retire(this);
 }
 
 Future<void> LocalAppRepository::onInitialize()
 {
-    Future<void> database = KvEnvironment::current().initializeDatabase();
+    Future<void> database = m_environment.initializeDatabase();
     co_await database;
     Future<void> loaded = initKv();
     co_await loaded;
@@ -60,8 +58,7 @@ Future<void> LocalAppRepository::onWipe()
 
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalAppRepository::createKvDataAccess()
 {
-    const KvEnvironment& e = KvEnvironment::current();
-    co_return std::make_shared<database::AppDataAccess>(e.appConnection, e.writeTurn);
+    co_return std::make_shared<database::AppDataAccess>(m_environment.appConnection, m_environment.writeTurn);
 }
 
 std::vector<KvFieldBase*> LocalAppRepository::fields()

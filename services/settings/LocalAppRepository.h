@@ -3,9 +3,11 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/database/kv/KeyValueRepository.h"
+#include "services/settings/KvEnvironment.h"
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,10 +20,16 @@ namespace pellum::settings {
 //! one-way flags: only emptying the table clears them. Use only after `initialize`:
 //! earlier, every field access throws StateError. A wipe empties the table and retires
 //! the instance, so the next use loads a fresh one.
+//!
+//! Built by its holder (SettingsStore), which keeps the current one.
 class LocalAppRepository : public lifecycle::Wipe, public lifecycle::Reset, public database::KeyValueRepository
 {
 public:
-    static LocalAppRepository& instance();
+    //! Called by `reset` with this instance: its holder lets it go.
+    using Retire = std::function<void(const LocalAppRepository*)>;
+
+    //! ArgumentError when a part of \a environment or \a retire is unset.
+    LocalAppRepository(KvEnvironment environment, Retire retire);
 
     std::optional<QString> currentOrganisation();
     void setCurrentOrganisation(std::optional<QString> uid);
@@ -49,7 +57,7 @@ public:
     std::optional<QString> chatImports();
     void setChatImports(std::optional<QString> json);
 
-    //! Retires the instance; the next `instance()` is a new, uninitialised one.
+    //! Retires the instance; the holder's next use builds a new, uninitialised one.
     void reset() override;
 
 protected:
@@ -59,7 +67,6 @@ protected:
     Future<std::shared_ptr<database::KeyValueDataAccess>> createKvDataAccess() override;
 
 private:
-    LocalAppRepository();
     using TextField = std::unique_ptr<database::KvField<QString>>;
     using FlagField = std::unique_ptr<database::KvField<bool>>;
     bool flag(FlagField& field, const char* key);
@@ -72,6 +79,8 @@ private:
     TextField m_chatUsage, m_chatActivityReportedDay;
     FlagField m_chatFirstOpenedReported, m_chatFirstMessageSentReported, m_recordFirstSavedReported;
     TextField m_collectionsReportedDay, m_skippedUpdateVersion, m_chatImports;
+    KvEnvironment m_environment;
+    Retire m_retire;
 };
 
 } // namespace pellum::settings

@@ -1,7 +1,6 @@
 #include "services/user/AccountsEnvironment.h"
 
 #include "core/errors/Errors.h"
-#include "services/settings/LocalAppRepository.h"
 
 namespace pellum::user {
 
@@ -10,8 +9,8 @@ namespace {
 AccountsEnvironment defaults()
 {
     AccountsEnvironment e;
-    // The program gives the database service, the backend holder and the signed-in user
-    // (the composition root).
+    // The program gives the database service, the backend holder, the signed-in user and
+    // the settings store's current workspace and preferred country (the composition root).
     e.database = []() -> database::DatabaseService& {
         throw StateError("AccountsEnvironment: no database service was given");
     };
@@ -19,10 +18,10 @@ AccountsEnvironment defaults()
         throw StateError("AccountsEnvironment: no backend client holder was given");
     };
     e.signedInUser = []() -> std::optional<SignedInUser> { return std::nullopt; };
-    e.currentOrganisation = [] { return settings::LocalAppRepository::instance().currentOrganisation(); };
-    e.setPreferredCountry = [](const QString& code) {
-        settings::LocalAppRepository::instance().setPreferredCountry(code);
+    e.currentOrganisation = []() -> std::optional<QString> {
+        throw StateError("AccountsEnvironment: no settings store was given");
     };
+    e.setPreferredCountry = [](const QString&) { throw StateError("AccountsEnvironment: no settings store was given"); };
     return e;
 }
 

@@ -27,11 +27,11 @@ struct SignedInUser
 //! service, the backend client holder, the signed-in user, the current workspace and the
 //! preferred-country setting.
 //!
-//! The composition root gives the database service, the backend holder and the signed-in
-//! user of its session; the other parts default to the program's own services (the stored
-//! current workspace). A test replaces parts of it. A part left empty in `set` keeps its
-//! default: without a database service or a backend holder, `database` or `backend` throws
-//! StateError, and nobody is signed in.
+//! The composition root gives the database service, the backend holder, the signed-in
+//! user of its session and the settings store's current workspace and preferred country.
+//! A test replaces parts of it. A part left empty in `set` keeps its default: without a
+//! database service, a backend holder or a settings store, `database`, `backend`,
+//! `currentOrganisation` or `setPreferredCountry` throws StateError, and nobody is signed in.
 struct AccountsEnvironment
 {
     std::function<database::DatabaseService&()> database;

@@ -6,6 +6,7 @@
 #include "app/files/FilePlatform.h"
 #include "app/files/QtFileDialogs.h"
 #include "app/startup/FileWiring.h"
+#include "corelink/host/HostMessenger.h"
 #include "services/permissions/PermissionService.h"
 #include "core/async/Future.h"
 #include "core/errors/Errors.h"
@@ -200,7 +201,9 @@ int main(int argc, char* argv[])
     files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                                  [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     // No chat here: the file service's chat media are never asked for.
-    permissions::PermissionService permissions;
+    // Nothing answers on these host channels: no permission is asked here.
+    corelink::host::HostChannelRegistry hostChannels;
+    permissions::PermissionService permissions(hostChannels);
     const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     // Nor a native core: no chat media are decrypted.
     corelink::NativeCore core;

@@ -53,6 +53,12 @@ BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
     collaborators.currentOrganisation = [org = backend.organisation] { return std::optional<QString>(org); };
     collaborators.signedInMember = [user = QString::fromStdString(backend.user)] { return std::optional<QString>(user); };
     collaborators.actingUser = collaborators.signedInMember;
+    settings::KvEnvironment store;
+    store.initializeDatabase = [] { return Future<void>::ready(); };
+    store.appConnection = service->appConnection();
+    store.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    settings = std::make_unique<settings::SettingsStore>(std::move(store));
+    collaborators.settings = settings->localAccess();
     waitOnLoop(repository().initialize());
 }
 

@@ -8,6 +8,7 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/settings/SettingsStore.h"
 #include "services/supabase/SupabaseService.h"
 #include "testing/backend/BackendServer.h"
 
@@ -47,6 +48,8 @@ struct BenchExtractionStore
     QTemporaryDir dir;
     ImmediateCore core;
     std::unique_ptr<database::DatabaseService> service;
+    //! The app settings on the same app.sqlite, where the repository keeps its saved lease.
+    std::unique_ptr<settings::SettingsStore> settings;
     extraction::ExtractionRepository::Collaborators collaborators;
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> locals{[this] {
         return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, locals.retirement());

@@ -63,9 +63,10 @@ protected:
     database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
     corelink::NativeCore core;
     network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
-    //! Nothing here signs out or verifies the device.
+    //! Nothing here signs out, verifies the device or keeps history imports.
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
+                          []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); }};
 };
 
 } // namespace

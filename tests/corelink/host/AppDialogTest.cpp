@@ -12,7 +12,7 @@ const QString kAlert = QStringLiteral("pellum.host.varnel.AlertApi.showAlert");
 
 Future<std::optional<bool>> ask(HostMessenger& host)
 {
-    AlertApi alerts(&host);
+    AlertApi alerts(host);
     return AppDialog::showDialog(alerts, QStringLiteral("Use the assistant?"), QStringLiteral("Read the terms first."),
                                  QStringLiteral("Agree"), QStringLiteral("Not now"));
 }

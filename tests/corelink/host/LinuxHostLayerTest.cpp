@@ -38,27 +38,27 @@ protected:
 
 TEST_F(LinuxHostLayerTest, PermissionAnswers)
 {
-    EXPECT_EQ(test::await(MicrophonePermissionApi(&m_registry).getStatus()), PermissionStatus::authorised);
-    EXPECT_EQ(test::await(MicrophonePermissionApi(&m_registry).requestAccess()), PermissionStatus::authorised);
-    EXPECT_EQ(test::await(ContactsPermissionApi(&m_registry).getStatus()), PermissionStatus::restricted);
-    EXPECT_EQ(test::await(ContactsPermissionApi(&m_registry).requestAccess()), PermissionStatus::restricted);
-    EXPECT_EQ(test::await(NotificationPermissionApi(&m_registry).getStatus()), PermissionStatus::authorised);
+    EXPECT_EQ(test::await(MicrophonePermissionApi(m_registry).getStatus()), PermissionStatus::authorised);
+    EXPECT_EQ(test::await(MicrophonePermissionApi(m_registry).requestAccess()), PermissionStatus::authorised);
+    EXPECT_EQ(test::await(ContactsPermissionApi(m_registry).getStatus()), PermissionStatus::restricted);
+    EXPECT_EQ(test::await(ContactsPermissionApi(m_registry).requestAccess()), PermissionStatus::restricted);
+    EXPECT_EQ(test::await(NotificationPermissionApi(m_registry).getStatus()), PermissionStatus::authorised);
     m_notifications = false;
-    EXPECT_EQ(test::await(NotificationPermissionApi(&m_registry).requestAccess()), PermissionStatus::blocked);
+    EXPECT_EQ(test::await(NotificationPermissionApi(m_registry).requestAccess()), PermissionStatus::blocked);
 }
 
 TEST_F(LinuxHostLayerTest, AlertAndHide)
 {
-    EXPECT_EQ(test::await(AlertApi(&m_registry).showAlert(QStringLiteral("Terms"), {}, {}, {})), AlertResult::confirmed);
+    EXPECT_EQ(test::await(AlertApi(m_registry).showAlert(QStringLiteral("Terms"), {}, {}, {})), AlertResult::confirmed);
     EXPECT_EQ(m_alertTitles, QStringList{QStringLiteral("Terms")});
-    test::await(WindowControlApi(&m_registry).hideApp());
+    test::await(WindowControlApi(m_registry).hideApp());
     EXPECT_EQ(m_hidden, 1);
 }
 
 TEST_F(LinuxHostLayerTest, UninstalledChannelsDoNotAnswer)
 {
     LinuxHostLayer::uninstall(m_registry);
-    EXPECT_THROW(test::await(MicrophonePermissionApi(&m_registry).getStatus()), RecoverableError);
+    EXPECT_THROW(test::await(MicrophonePermissionApi(m_registry).getStatus()), RecoverableError);
 }
 
 TEST(NotificationProbeTest, NoSessionBusMeansBlocked)
@@ -67,7 +67,7 @@ TEST(NotificationProbeTest, NoSessionBusMeansBlocked)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pellum-test-bus");
     HostChannelRegistry registry;
     LinuxHostLayer::install(registry);
-    EXPECT_EQ(test::await(NotificationPermissionApi(&registry).getStatus()), PermissionStatus::blocked);
+    EXPECT_EQ(test::await(NotificationPermissionApi(registry).getStatus()), PermissionStatus::blocked);
 }
 
 QQuickItem* button(QQuickWindow* window, const char* name)

@@ -214,7 +214,7 @@ TEST_F(LeaseCallsTest, TheSavedLeaseIsCurrentBeforeItIsWrittenAndNoneRemovesTheK
     EXPECT_EQ(await(repo().savedAgentLease()), lease);
 
     restartRepository();
-    settings::LocalAppRepository::instance().reset();
+    m_settings->local().reset();
     EXPECT_EQ(repo().currentLease(), std::nullopt);
     EXPECT_EQ(await(repo().savedAgentLease()), lease) << "kept across a restart";
     EXPECT_EQ(repo().currentLease(), std::nullopt) << "reading does not make it current";

@@ -495,28 +495,39 @@ TEST_F(ExtractionPullTest, NoWorkspaceFailsTheSyncAndItsReads)
     EXPECT_TRUE(await(repo().runsByUids({})).empty());
 }
 
-TEST(ExtractionRepositoryPorts, AnUnsetLocalStoreOrRetirementFailsAtConstructionNamingIt)
+TEST(ExtractionRepositoryPorts, AnUnsetLocalStoreRetirementOrSettingsFailsAtConstructionNamingIt)
 {
     const std::function<LocalExtractionRepository&()> local = []() -> LocalExtractionRepository& {
         throw StateError("not reached");
     };
     const std::function<void(const ExtractionRepository*)> retire = [](const ExtractionRepository*) {};
-    const std::vector<std::pair<std::pair<bool, bool>, std::string>> cases = {
-        {{false, true}, "local"},
-        {{true, false}, "retire"},
-        {{false, false}, "local, retire"},
+    const std::function<settings::LocalAppRepository&()> store = []() -> settings::LocalAppRepository& {
+        throw StateError("not reached");
     };
-    for (const auto& [given, unset] : cases) {
+    struct Case
+    {
+        bool local, retire, settings;
+        std::string unset;
+    };
+    const std::vector<Case> cases = {
+        {false, true, true, "local"},
+        {true, false, true, "retire"},
+        {true, true, false, "settings"},
+        {false, false, false, "local, retire, settings"},
+    };
+    for (const Case& c : cases) {
         ExtractionRepository::Collaborators collaborators;
-        if (given.first)
+        if (c.local)
             collaborators.local = local;
-        if (given.second)
+        if (c.retire)
             collaborators.retire = retire;
+        if (c.settings)
+            collaborators.settings = store;
         try {
             ExtractionRepository repository(std::move(collaborators));
-            ADD_FAILURE() << "built without " << unset;
+            ADD_FAILURE() << "built without " << c.unset;
         } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), "ExtractionRepository: required ports unset: " + unset);
+            EXPECT_EQ(std::string(e.what()), "ExtractionRepository: required ports unset: " + c.unset);
         }
     }
     try {

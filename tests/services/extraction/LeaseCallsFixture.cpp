@@ -1,7 +1,5 @@
 #include "tests/services/extraction/LeaseCallsFixture.h"
 
-#include "services/database/service/WriteQueue.h"
-#include "services/settings/KvEnvironment.h"
 #include "services/settings/LocalAppRepository.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,12 +12,6 @@ namespace pellum::test {
 void LeaseCallsTest::SetUp()
 {
     ExtractionSyncTest::SetUp();
-    settings::KvEnvironment e;
-    e.initializeDatabase = [] { return Future<void>::ready(); };
-    e.appConnection = m_database->appConnection();
-    e.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
-    settings::KvEnvironment::set(std::move(e));
-    settings::LocalAppRepository::instance().reset();
     if (!inChild())
         m_server->seed("INSERT INTO extraction_agents (uid, organisation, user_uid, enabled, cadence_minutes, created_at) "
                        "VALUES ('agent-1', '"
@@ -29,8 +21,7 @@ void LeaseCallsTest::SetUp()
 void LeaseCallsTest::TearDown()
 {
     settle();
-    settings::LocalAppRepository::instance().reset();
-    settings::KvEnvironment::set({});
+    m_settings->local().reset();
     ExtractionSyncTest::TearDown();
 }
 
@@ -56,7 +47,7 @@ void LeaseCallsTest::backendRun(const std::string& uid)
 
 void LeaseCallsTest::writeSavedLeaseText(const QString& text)
 {
-    settings::LocalAppRepository& settings = settings::LocalAppRepository::instance();
+    settings::LocalAppRepository& settings = m_settings->local();
     await(settings.initialize());
     await(settings.writeKv(extraction::ExtractionRepository::kSavedAgentLeaseKey, database::KvValue(text)));
 }

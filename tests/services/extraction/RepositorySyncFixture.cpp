@@ -1,5 +1,6 @@
 #include "tests/services/extraction/RepositorySyncFixture.h"
 
+#include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/user/AccountsEnvironment.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -62,6 +63,11 @@ void ExtractionSyncTest::SetUp()
     e.signedInUser = [this]() -> std::optional<user::SignedInUser> { return user::SignedInUser{m_userId, {}, {}}; };
     e.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
     user::AccountsEnvironment::set(std::move(e));
+    settings::KvEnvironment store;
+    store.initializeDatabase = [] { return Future<void>::ready(); };
+    store.appConnection = m_database->appConnection();
+    store.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    m_settings = std::make_unique<settings::SettingsStore>(std::move(store));
     restartRepository();
 }
 
@@ -88,6 +94,7 @@ void ExtractionSyncTest::restartRepository()
     m_collaborators.signedInMember = [this] { return m_member; };
     m_collaborators.actingUser = [this] { return m_acting; };
     m_collaborators.now = [this] { return m_now ? m_now() : utils::nowInstant(); };
+    m_collaborators.settings = m_settings->localAccess();
     await(repo().initialize());
 }
 

@@ -3,6 +3,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/settings/SettingsStore.h"
 #include "services/supabase/SupabaseClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "testing/backend/BackendServer.h"
@@ -81,6 +82,9 @@ protected:
     std::optional<QString> m_acting;
     extraction::WallClock m_now;
     std::size_t m_seen = 0;
+    //! The app settings on this device's app.sqlite, where the repository keeps its saved
+    //! agent lease.
+    std::unique_ptr<settings::SettingsStore> m_settings;
     //! What the next repository is built with; restartRepository sets it.
     extraction::ExtractionRepository::Collaborators m_collaborators;
     //! The local store and the repository, as the program holds them.

@@ -57,7 +57,7 @@ protected:
 
     FakeHost host;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
-    PermissionService service{&host, analytics};
+    PermissionService service{host, analytics};
 };
 
 TEST(PermissionPrompt, ResultOfEachStatus)

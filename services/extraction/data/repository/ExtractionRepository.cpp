@@ -60,8 +60,9 @@ namespace exr = extraction_repository;
 ExtractionRepository::ExtractionRepository(Collaborators collaborators)
     : Wipe("ExtractionRepository"), m_collaborators(std::move(collaborators))
 {
-    requirePorts("ExtractionRepository",
-                 {{"local", bool(m_collaborators.local)}, {"retire", bool(m_collaborators.retire)}});
+    requirePorts("ExtractionRepository", {{"local", bool(m_collaborators.local)},
+                                          {"retire", bool(m_collaborators.retire)},
+                                          {"settings", bool(m_collaborators.settings)}});
     if (!m_collaborators.currentOrganisation)
         m_collaborators.currentOrganisation = exr::accountsOrganisation;
     if (!m_collaborators.signedInMember)

@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::settings {
+class LocalAppRepository;
+} // namespace pellum::settings
+
 namespace pellum::extraction {
 
 class LocalExtractionRepository;
@@ -57,13 +61,15 @@ class ExtractionRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
     //! What the repository takes from the rest of the program; an unset part takes the
-    //! program's own, but for the two required ones.
+    //! program's own, but for the three required ones.
     struct Collaborators
     {
         //! The current local store (a wipe replaces it). Required.
         std::function<LocalExtractionRepository&()> local;
         //! Called by `reset` with this instance: its holder lets it go. Required.
         std::function<void(const ExtractionRepository*)> retire;
+        //! The current app settings store, which keeps the saved agent lease. Required.
+        std::function<settings::LocalAppRepository&()> settings;
         //! Default: the current workspace of the account services.
         std::function<std::optional<QString>()> currentOrganisation;
         //! The backend session's user id; none when signed out. Default: the session.

@@ -193,7 +193,7 @@ Future<void> ExtractionRepository::saveAgentLease(std::optional<ExtractionAgentL
     m_currentLease = lease;
     Future<void> started = initialize();
     co_await started;
-    settings::LocalAppRepository& settings = settings::LocalAppRepository::instance();
+    settings::LocalAppRepository& settings = m_collaborators.settings();
     Future<void> settingsStarted = settings.initialize();
     co_await settingsStarted;
     std::optional<database::KvValue> value;
@@ -207,7 +207,7 @@ Future<std::optional<ExtractionAgentLease>> ExtractionRepository::savedAgentLeas
 {
     Future<void> started = initialize();
     co_await started;
-    settings::LocalAppRepository& settings = settings::LocalAppRepository::instance();
+    settings::LocalAppRepository& settings = m_collaborators.settings();
     Future<void> settingsStarted = settings.initialize();
     co_await settingsStarted;
     Future<std::optional<QString>> read = settings.readKv<QString>(kSavedAgentLeaseKey);

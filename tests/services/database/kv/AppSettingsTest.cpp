@@ -1,6 +1,5 @@
-#include "services/settings/AppRepository.h"
-#include "services/settings/KvEnvironment.h"
-#include "services/settings/LocalAppRepository.h"
+#include "core/errors/Errors.h"
+#include "services/settings/SettingsStore.h"
 
 #include "tests/services/database/kv/KvTestDatabase.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -17,7 +16,7 @@ namespace {
 class AppSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    KvEnvironment environment()
     {
         KvEnvironment e;
         e.initializeDatabase = [this]() -> Future<void> {
@@ -26,20 +25,18 @@ protected:
         };
         e.appConnection = m_db.source();
         e.writeTurn = m_db.writeTurn();
-        KvEnvironment::set(std::move(e));
-        AppRepository::instance().reset();
+        return e;
     }
     void TearDown() override
     {
         m_db.flush();
-        AppRepository::instance().reset();
-        KvEnvironment::set({});
+        m_store.repository().reset();
     }
 
     LocalAppRepository& started()
     {
-        test::await(AppRepository::instance().initialize());
-        return LocalAppRepository::instance();
+        test::await(m_store.repository().initialize());
+        return m_store.local();
     }
     std::set<std::string> storedKeys()
     {
@@ -52,13 +49,14 @@ protected:
     LocalAppRepository& restarted()
     {
         m_db.flush();
-        AppRepository::instance().reset();
+        m_store.repository().reset();
         m_db.reopen();
         return started();
     }
 
     test::KvTestDatabase m_db;
     int databaseStarts = 0;
+    SettingsStore m_store{environment()};
 };
 
 void setEverything(LocalAppRepository& s)
@@ -127,7 +125,7 @@ TEST_F(AppSettingsTest, ClearingTheWorkspaceRemovesItsRow)
 {
     started().setCurrentOrganisation(QStringLiteral("org-1"));
     m_db.flush();
-    LocalAppRepository::instance().setCurrentOrganisation(std::nullopt);
+    m_store.local().setCurrentOrganisation(std::nullopt);
 
     EXPECT_EQ(restarted().currentOrganisation(), std::nullopt);
     EXPECT_EQ(storedKeys().count("current_organisation"), 0u);
@@ -137,17 +135,48 @@ TEST_F(AppSettingsTest, SignOutEmptiesTheTableAndRetiresBothInstances)
 {
     setEverything(started());
     m_db.flush();
-    AppRepository* facade = &AppRepository::instance();
+    AppRepository* facade = &m_store.repository();
 
     EXPECT_TRUE(test::await(facade->wipe()));
 
     EXPECT_TRUE(storedKeys().empty());
-    EXPECT_NE(&AppRepository::instance(), facade);
-    EXPECT_FALSE(LocalAppRepository::instance().isInitialized());
+    EXPECT_NE(&m_store.repository(), facade);
+    EXPECT_FALSE(m_store.local().isInitialized());
     expectFresh(started());
 }
 
 TEST_F(AppSettingsTest, FieldsAreRefusedBeforeTheStoreHasStarted)
 {
-    EXPECT_THROW(LocalAppRepository::instance().aiTermsAccepted(), StateError);
+    EXPECT_THROW(m_store.local().aiTermsAccepted(), StateError);
+}
+
+TEST(SettingsStorePorts, AnUnsetPartFailsAtConstructionNamingIt)
+{
+    const auto start = [] { return Future<void>::ready(); };
+    const database::KeyValueDataAccess::ConnectionSource connection = [] { return std::shared_ptr<database::Connection>(); };
+    const database::KeyValueDataAccess::WriteTurn turn = [](std::function<Future<void>()> body) { return body(); };
+    struct Case
+    {
+        std::function<void()> build;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[] { SettingsStore store{KvEnvironment{}}; },
+         "LocalAppRepository: required ports unset: initializeDatabase, appConnection, writeTurn"},
+        {[&] { SettingsStore store{KvEnvironment{start, connection, {}}}; },
+         "LocalAppRepository: required ports unset: writeTurn"},
+        {[&] { SettingsStore store{KvEnvironment{{}, connection, turn}}; },
+         "LocalAppRepository: required ports unset: initializeDatabase"},
+        {[&] { LocalAppRepository local(KvEnvironment{start, connection, turn}, {}); },
+         "LocalAppRepository: required ports unset: retire"},
+        {[] { AppRepository repository(AppRepository::Dependencies{}); }, "AppRepository: required ports unset: local, retire"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.build();
+            ADD_FAILURE() << "built without: " << c.message;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
 }
