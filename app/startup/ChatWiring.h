@@ -12,6 +12,9 @@ namespace pellum::database {
 class Connection;
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::files {
+class FilePaths;
+} // namespace pellum::files
 namespace pellum::network {
 class NetworkUtils;
 } // namespace pellum::network
@@ -46,11 +49,11 @@ public:
     //! signs in with the session of \a backend, keeps its store in the files of \a database,
     //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
     //! reaches of sign-outs and of the device's verification, and reconnects when \a network
-    //! sees the connection return; \a backend, \a database, \a core and \a network must
-    //! outlive this.
+    //! sees the connection return; sent attachments are kept below the file roots \a paths;
+    //! \a backend, \a database, \a core, \a network and \a paths must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
-               network::NetworkUtils& network);
+               network::NetworkUtils& network, files::FilePaths& paths);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

@@ -63,10 +63,16 @@ private:
 
 } // namespace
 
-CollectionWiring::CollectionWiring()
-    : m_extraction(std::make_unique<ExtractionWiring>(*this)),
+CollectionWiring::CollectionWiring(files::FileStorage files)
+    : m_files(std::move(files)),
+      m_extraction(std::make_unique<ExtractionWiring>(*this)),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
-                     .repository = [] { return collection::CollectionRepository::Dependencies{}; },
+                     .repository =
+                         [this] {
+                             collection::CollectionRepository::Dependencies repository;
+                             repository.collaborators.fileStorage = m_files;
+                             return repository;
+                         },
                      .service = programServicePorts}),
       m_review([this] {
           review::ReviewService::Dependencies review;

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/service/CollectionObjects.h"
+#include "services/files/models/FileStorage.h"
 
 #include <memory>
 
@@ -24,7 +25,8 @@ class ExtractionWiring;
 class CollectionWiring
 {
 public:
-    CollectionWiring();
+    //! The records' files are kept, queued and stored through the files area's \a files.
+    explicit CollectionWiring(files::FileStorage files);
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;
@@ -46,8 +48,11 @@ public:
     bool hasReview() const;
     //! The extraction repository and what else of extraction a sign-out replaces.
     ExtractionWiring& extraction() { return *m_extraction; }
+    //! The files area's objects the records' files go through.
+    const files::FileStorage& fileStorage() const { return m_files; }
 
 private:
+    files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;
     lifecycle::RetiringSlot<review::ReviewService> m_review;

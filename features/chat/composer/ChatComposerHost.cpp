@@ -44,8 +44,11 @@ ChatComposerHost::Environment ChatComposerHost::Environment::program(std::functi
 {
     Environment env;
     env.service = [chats] { return &chats(); };
-    env.ports = [programRecorder = &recorder, programPlayer = &player] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService] {
         ChatComposerController::Ports ports;
+        ports.downloadRemote = [fileService](files::RemoteFile file) {
+            return ChatComposerController::downloadToLocal(std::move(file), fileService().storage());
+        };
         // One adapter per controller over the program's one recorder.
         auto recorder = std::make_shared<AppComposerRecorder>(*programRecorder);
         ports.recorder = [recorder]() -> ComposerRecorder* { return recorder.get(); };

@@ -1,6 +1,7 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/paths/FilePaths.h"
 #include "core/errors/Errors.h"
 #include "core/network/FakeConnectivitySource.h"
 #include "core/network/NetworkUtils.h"
@@ -63,9 +64,12 @@ protected:
     database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
     corelink::NativeCore core;
     network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
+    //! Never started: nothing here sends an attachment.
+    files::FilePaths paths;
     //! Nothing here signs out or verifies the device.
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
+                          paths};
 };
 
 } // namespace

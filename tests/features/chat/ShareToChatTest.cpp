@@ -521,7 +521,7 @@ struct ShareSheetScene
                                   Q_ARG(QVariant, QStringLiteral("Hello")), Q_ARG(QVariant, analytics));
         settle();
     }
-    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program({})); }
+    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program({}, {})); }
 
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
 

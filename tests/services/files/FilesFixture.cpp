@@ -95,10 +95,9 @@ FilesWorld::FilesWorld()
     m_permanentRoot = m_dir.filePath(QStringLiteral("support-root"));
     m_scratch = m_dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(m_scratch);
-    auto& paths = files::FilePaths::instance();
-    // Copies, not this: the roots outlive the test in the process-wide holder.
-    paths.setDirectories({[t = m_temporaryRoot] { return t; }, [p = m_permanentRoot] { return p; }});
-    await(paths.initialize());
+    m_paths = std::make_unique<files::FilePaths>(
+        files::FilePaths::Directories{[t = m_temporaryRoot] { return t; }, [p = m_permanentRoot] { return p; }});
+    await(m_paths->initialize());
 }
 
 FilesWorld::~FilesWorld()

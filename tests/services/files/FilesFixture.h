@@ -1,12 +1,15 @@
 #pragma once
 
 #include "native/varnel_media/VarnelMediaAbi.h"
+#include "services/files/models/FileStorage.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileDialogs.h"
 
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,10 +60,16 @@ public:
     //! A real PNG of the given size.
     static QByteArray png(int width, int height);
 
+    //! The test's file roots, started.
+    files::FilePaths& paths() { return *m_paths; }
+    //! The roots alone, as the file models' storage operations take them.
+    files::FileStorage storage() { return {m_paths.get(), nullptr, {}}; }
+
     QTemporaryDir m_dir;
     QString m_temporaryRoot;
     QString m_permanentRoot;
     QString m_scratch;
+    std::unique_ptr<files::FilePaths> m_paths;
     FakeMedia m_media;
     FakeFileDialogs m_dialogs;
 };
