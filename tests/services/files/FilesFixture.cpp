@@ -1,5 +1,6 @@
 #include "tests/services/files/FilesFixture.h"
 
+#include "core/errors/Errors.h"
 #include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -123,6 +124,18 @@ QByteArray FilesWorld::png(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+void expectRefused(const std::vector<RefusedBuild>& cases)
+{
+    for (const auto& [expected, build] : cases) {
+        try {
+            build();
+            ADD_FAILURE() << expected << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
 }
 
 } // namespace pellum::test

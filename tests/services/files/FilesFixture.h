@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellum::test {
@@ -77,5 +79,10 @@ public:
 class FilesTest : public ::testing::Test, public FilesWorld
 {
 };
+
+//! A build that must fail, with the ArgumentError text it must fail with.
+using RefusedBuild = std::pair<std::string, std::function<void()>>;
+//! Runs each build of \a cases and expects it to fail with an ArgumentError of exactly its text.
+void expectRefused(const std::vector<RefusedBuild>& cases);
 
 } // namespace pellum::test

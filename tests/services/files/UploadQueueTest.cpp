@@ -354,7 +354,7 @@ TEST(UploadQueueWiringTest, AQueueOrAStoreWithoutARequiredPortIsNotBuilt)
         throw StateError("not reached");
     };
     const std::function<void(const FileRepository*)> retire = [](const FileRepository*) {};
-    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+    const std::vector<RefusedBuild> cases = {
         {"FileRepository: required ports unset: paths, remote, processor, database, retire",
          [] { FileRepository queue(FileRepository::Dependencies{}); }},
         {"FileRepository: required ports unset: processor, retire",
@@ -365,14 +365,7 @@ TEST(UploadQueueWiringTest, AQueueOrAStoreWithoutARequiredPortIsNotBuilt)
         {"RemoteFileRepository: required ports unset: backend",
          [] { files::RemoteFileRepository storage(files::RemoteFileRepository::Backend{}); }},
     };
-    for (const auto& [expected, build] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << expected << ": no failure";
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
-        }
-    }
+    expectRefused(cases);
     EXPECT_NO_THROW(FileRepository queue({&roots, &remote, &processor, rows, retire}));
 }
 

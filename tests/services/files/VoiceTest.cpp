@@ -370,7 +370,7 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
     const std::function<Future<bool>()> granted = [] { return Future<bool>::ready(true); };
     const std::function<Future<void>()> ask = [] { return Future<void>::ready(); };
     files::FilePaths roots;
-    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+    const std::vector<RefusedBuild> cases = {
         {"AudioPlaybackController: required ports unset: resolveChatMedia", [] { AudioPlaybackController player({}); }},
         {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone, paths",
          [] { AudioRecordingController recorder({}); }},
@@ -379,14 +379,7 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
         {"AudioRecordingController: required ports unset: paths",
          [&] { AudioRecordingController recorder({granted, ask, {}, nullptr}); }},
     };
-    for (const auto& [expected, build] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << expected << ": no failure";
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
-        }
-    }
+    expectRefused(cases);
     // The clock may be left out.
     EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}, &roots}));
 }
